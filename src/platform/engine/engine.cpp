@@ -1,0 +1,180 @@
+// The engine over Qt: owns the QApplication, loads the application library and hosts its root
+// widget in one top-level window.
+#include "velmo_engine.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using AppStart = void* (*)(int, const char* const*);
+using AppStop = void (*)();
+
+std::unique_ptr<QApplication> g_app;
+int g_views = 0;
+
+// Qt ends the process when the X server cannot be reached; ask the server first so that a
+// missing display is an ordinary failure.
+bool displayReachable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true; // offscreen, minimal, wayland: Qt reports these itself
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb)
+        return false;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
+    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    bool ok = false;
+    if (connect && hasError && disconnect) {
+        void* conn = connect(nullptr, nullptr);
+        ok = conn && hasError(conn) == 0;
+        if (conn)
+            disconnect(conn);
+    }
+    dlclose(xcb);
+    return ok;
+}
+
+class TopWindow : public QWidget {
+public:
+    velmo_frame_callback frameCallback = nullptr;
+    void* frameData = nullptr;
+    bool framed = false;
+    bool quitWhenClosed = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool r = QWidget::event(e);
+        if (e->type() == QEvent::Paint && !framed) {
+            framed = true;
+            // Queued so that the callback runs after the frame reached the screen.
+            QTimer::singleShot(0, this, [this] {
+                if (frameCallback)
+                    frameCallback(frameData);
+            });
+        }
+        return r;
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        QWidget::closeEvent(e);
+        if (quitWhenClosed)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+};
+
+} // namespace
+
+struct velmo_toplevel {
+    std::unique_ptr<TopWindow> window;
+    AppStop stop = nullptr;
+};
+
+extern "C" {
+
+velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, int height,
+                                    const velmo_project* project)
+{
+    try {
+        if (!project || project->struct_size < sizeof(velmo_project) || !project->app_library_path)
+            return nullptr;
+        if (!g_app) {
+            if (!displayReachable())
+                return nullptr;
+            // Qt sees no outside arguments: those belong to the application.
+            static int qtArgc = 1;
+            static char name[] = "velmo";
+            static char* qtArgv[] = {name, nullptr};
+            g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
+            const QString libDir = QFileInfo(QString::fromUtf8(project->app_library_path)).absolutePath();
+            QCoreApplication::setLibraryPaths({QFileInfo(libDir).absolutePath(), libDir});
+        }
+        void* lib = dlopen(project->app_library_path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
+        if (!lib)
+            return nullptr;
+        auto start = reinterpret_cast<AppStart>(dlsym(lib, "velmo_app_start"));
+        if (!start)
+            return nullptr;
+        auto top = std::make_unique<velmo_toplevel>();
+        top->stop = reinterpret_cast<AppStop>(dlsym(lib, "velmo_app_stop"));
+        top->window = std::make_unique<TopWindow>();
+        top->window->setWindowTitle(QString::fromUtf8(title ? title : ""));
+        auto* root = static_cast<QWidget*>(start(project->argc, project->argv));
+        if (!root)
+            return nullptr;
+        auto* layout = new QVBoxLayout(top->window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(root);
+        top->window->setGeometry(x, y, width, height);
+        ++g_views;
+        return top.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void velmo_toplevel_set_next_frame_callback(velmo_toplevel* top, velmo_frame_callback cb, void* user_data)
+{
+    if (!top)
+        return;
+    top->window->frameCallback = cb;
+    top->window->frameData = user_data;
+}
+
+void velmo_toplevel_set_quit_when_closed(velmo_toplevel* top, int quit)
+{
+    if (top)
+        top->window->quitWhenClosed = quit != 0;
+}
+
+void velmo_toplevel_show(velmo_toplevel* top)
+{
+    if (!top)
+        return;
+    top->window->ensurePolished();
+    if (auto* l = top->window->layout())
+        l->activate();
+    top->window->show();
+}
+
+int velmo_engine_run_loop(void)
+{
+    if (!g_app)
+        return 0;
+    try {
+        QApplication::exec();
+    } catch (...) {
+    }
+    return 0;
+}
+
+void velmo_toplevel_destroy(velmo_toplevel* top)
+{
+    if (!top)
+        return;
+    if (top->stop)
+        top->stop();
+    top->window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete top;
+    if (--g_views == 0)
+        g_app.reset();
+}
+
+} // extern "C"
