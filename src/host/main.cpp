@@ -21,9 +21,9 @@ std::string programFolder()
     return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
-void exitAfterFirstFrame(void*)
+void quitAfterFirstFrame(void*)
 {
-    std::exit(0); // start-up measurements only
+    velmo_engine_quit(); // start-up measurements only
 }
 
 } // namespace
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     if (!top)
         return 1;
     if (std::getenv("VELMO_EXIT_AFTER_FIRST_FRAME"))
-        velmo_toplevel_set_next_frame_callback(top, exitAfterFirstFrame, nullptr);
+        velmo_toplevel_set_next_frame_callback(top, quitAfterFirstFrame, nullptr);
     velmo_toplevel_set_quit_when_closed(top, 1);
     velmo_toplevel_show(top);
     velmo_engine_run_loop();

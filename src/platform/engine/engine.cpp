@@ -94,7 +94,7 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
     try {
         if (!project || project->struct_size < sizeof(velmo_project) || !project->app_library_path)
             return nullptr;
-        if (!g_app) {
+        if (!QCoreApplication::instance()) {
             if (!displayReachable())
                 return nullptr;
             // Qt sees no outside arguments: those belong to the application.
@@ -155,13 +155,19 @@ void velmo_toplevel_show(velmo_toplevel* top)
 
 int velmo_engine_run_loop(void)
 {
-    if (!g_app)
+    if (!QCoreApplication::instance())
         return 0;
     try {
         QApplication::exec();
     } catch (...) {
     }
     return 0;
+}
+
+void velmo_engine_quit(void)
+{
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
 }
 
 void velmo_toplevel_destroy(velmo_toplevel* top)
@@ -174,7 +180,7 @@ void velmo_toplevel_destroy(velmo_toplevel* top)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete top;
     if (--g_views == 0)
-        g_app.reset();
+        g_app.reset(); // only when the engine made it
 }
 
 } // extern "C"

@@ -39,6 +39,8 @@ VELMO_ENGINE_API void velmo_toplevel_set_quit_when_closed(velmo_toplevel* top, i
 VELMO_ENGINE_API void velmo_toplevel_show(velmo_toplevel* top);
 /* Runs the message loop until the window closes (when asked to quit then). Returns 0. */
 VELMO_ENGINE_API int velmo_engine_run_loop(void);
+/* Ends the message loop once control returns to it. */
+VELMO_ENGINE_API void velmo_engine_quit(void);
 VELMO_ENGINE_API void velmo_toplevel_destroy(velmo_toplevel* top);
 
 #ifdef __cplusplus
