@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -25,6 +26,16 @@ inline QJsonValue day() { return QStringLiteral("2024-03-05"); }
 inline QJsonObject user() { return QJsonObject(); }
 // The smallest StoredFile that reads.
 inline QJsonObject file() { return {{"uploaded_by", QJsonObject()}, {"created_at", instant()}}; }
+
+// A JSON value or object written as JSON text, for readable test data; bad text fails the test.
+inline QJsonValue jsonValue(const char* text)
+{
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text + "]", &err);
+    EXPECT_EQ(err.error, QJsonParseError::NoError) << "bad test JSON: " << text;
+    return doc.array().at(0);
+}
+inline QJsonObject json(const char* text) { return jsonValue(text).toObject(); }
 
 // `o` with `key` set to `v` (or removed, when v is undefined).
 inline QJsonObject with(QJsonObject o, const QString& key, const QJsonValue& v)
