@@ -1,0 +1,27 @@
+#include "wait.h"
+
+namespace test {
+
+namespace {
+// Processes events until the deadline or until pred() holds; a short ticking timer wakes the
+// loop so that the deadline is seen even when nothing else happens.
+bool drive(const std::function<bool()>& pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer tick;
+    tick.start(2);
+    while (!(pred && pred())) {
+        if (deadline.hasExpired())
+            return pred && pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+} // namespace
+
+bool waitUntil(const std::function<bool()>& pred, int ms) { return drive(pred, ms); }
+
+void settle(int ms) { drive({}, ms); }
+
+} // namespace test
