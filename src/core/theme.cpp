@@ -1,0 +1,588 @@
+#include "core/theme.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QtEndian>
+
+#include <optional>
+
+#ifdef _WIN32
+#include <QAbstractNativeEventFilter>
+#include <QSettings>
+#include <windows.h>
+#endif
+
+namespace {
+
+QColor hex(QRgb rgb) { return QColor::fromRgb(rgb); }
+
+LampColors lampOf(QRgb dot, QRgb text, QRgb background) { return {hex(dot), hex(text), hex(background)}; }
+
+VeColors makeLight()
+{
+    VeColors c;
+    c.page = hex(0xEEF1F4);
+    c.surface = hex(0xFFFFFF);
+    c.soft = hex(0xF5F7F9);
+    c.track = hex(0xE6EAEE);
+    c.line = hex(0xDCE2E8);
+    c.ink = hex(0x121B24);
+    c.ink2 = hex(0x3D4B59);
+    c.muted = hex(0x56626F);
+    c.strongLine = hex(0xC3CCD5);
+    c.primary = hex(0x16283A);
+    c.onPrimary = hex(0xFFFFFF);
+    c.link = hex(0x1A5AA6);
+    c.danger = hex(0xB42318);
+    c.warn = hex(0x8A5300);
+    c.warnSoft = hex(0xFCEFD3);
+    c.ok = hex(0x127042);
+    c.chip = hex(0xEAEEF2);
+    c.button = hex(0x16283A);
+    c.onButton = hex(0xFFFFFF);
+    c.disabled = hex(0xC3CCD5);
+    c.onDisabled = hex(0x3D4B59);
+    c.band = hex(0x16283A);
+    c.lamps = {
+        {"todo", lampOf(0x8593A1, 0x4A5663, 0xEAEEF2)},
+        {"working", lampOf(0x2167D1, 0x1A55AE, 0xE3EDFB)},
+        {"waiting", lampOf(0xE39A0B, 0x8A5300, 0xFCEFD3)},
+        {"hold", lampOf(0x4E5A67, 0x3B4651, 0xE1E6EB)},
+        {"late", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)},
+        {"done", lampOf(0x1E9E5A, 0x127042, 0xE0F3E8)},
+        {"rejected", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)},
+        {"cancelled", lampOf(0x6B7783, 0x4A5663, 0xEAEEF2)},
+        {"off", lampOf(0xA9B4BF, 0x56626F, 0xEEF1F4)},
+    };
+    return c;
+}
+
+VeColors makeDark()
+{
+    VeColors c;
+    c.page = hex(0x0D1318);
+    c.surface = hex(0x151D25);
+    c.soft = hex(0x1A242E);
+    c.track = hex(0x0F161C);
+    c.line = hex(0x26323D);
+    c.ink = hex(0xE8EEF3);
+    c.ink2 = hex(0xB7C3CE);
+    c.muted = hex(0x94A3B1);
+    c.strongLine = hex(0x3A4856);
+    c.primary = hex(0xE8EEF3);
+    c.onPrimary = hex(0x0D1318);
+    c.link = hex(0x8DBBFF);
+    c.danger = hex(0xFF9A93);
+    c.warn = hex(0xF5C46A);
+    c.warnSoft = hex(0x3A2B0C);
+    c.ok = hex(0x6FD9A0);
+    c.chip = hex(0x222C36);
+    c.button = hex(0xE8EEF3);
+    c.onButton = hex(0x0D1318);
+    c.disabled = hex(0x26323D);
+    c.onDisabled = hex(0x94A3B1);
+    c.band = hex(0x22303D);
+    c.lamps = {
+        {"todo", lampOf(0x8593A1, 0xB7C3CE, 0x222C36)},
+        {"working", lampOf(0x4C8DF0, 0x8DBBFF, 0x15284A)},
+        {"waiting", lampOf(0xF2B13A, 0xF5C46A, 0x3A2B0C)},
+        {"hold", lampOf(0x8C99A6, 0xC9D2DB, 0x29323C)},
+        {"late", lampOf(0xF0605A, 0xFF9A93, 0x43181A)},
+        {"done", lampOf(0x3CBF7A, 0x6FD9A0, 0x10311F)},
+        {"rejected", lampOf(0xF0605A, 0xFF9A93, 0x43181A)},
+        {"cancelled", lampOf(0x7D8A97, 0xB7C3CE, 0x222C36)},
+        {"off", lampOf(0x5A6774, 0x94A3B1, 0x1A242E)},
+    };
+    return c;
+}
+
+QPalette paletteFor(const VeColors& c, Brightness b)
+{
+    QPalette p;
+    const auto all = {QPalette::Active, QPalette::Inactive, QPalette::Disabled};
+    for (auto g : all) {
+        p.setColor(g, QPalette::Window, c.page);
+        p.setColor(g, QPalette::WindowText, c.ink);
+        p.setColor(g, QPalette::Base, c.surface);
+        p.setColor(g, QPalette::AlternateBase, c.soft);
+        p.setColor(g, QPalette::Text, c.ink);
+        p.setColor(g, QPalette::PlaceholderText, c.muted);
+        p.setColor(g, QPalette::Button, c.surface);
+        p.setColor(g, QPalette::ButtonText, c.ink);
+        p.setColor(g, QPalette::BrightText, c.onPrimary);
+        p.setColor(g, QPalette::Highlight, c.primary);
+        p.setColor(g, QPalette::HighlightedText, c.onPrimary);
+        p.setColor(g, QPalette::Link, c.link);
+        p.setColor(g, QPalette::LinkVisited, c.link);
+        p.setColor(g, QPalette::ToolTipBase, c.button);
+        p.setColor(g, QPalette::ToolTipText, c.onButton);
+        // Fusion draws bevels and frames from these.
+        p.setColor(g, QPalette::Light, b == Brightness::light ? c.surface : c.strongLine);
+        p.setColor(g, QPalette::Midlight, c.line);
+        p.setColor(g, QPalette::Mid, c.strongLine);
+        p.setColor(g, QPalette::Dark, b == Brightness::light ? c.strongLine.darker(120) : c.track);
+        p.setColor(g, QPalette::Shadow, b == Brightness::light ? c.ink2 : QColor(Qt::black));
+        p.setColor(g, QPalette::NoRole, c.page);
+    }
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c.muted);
+    p.setColor(QPalette::Disabled, QPalette::Button, c.disabled);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, c.disabled);
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, c.onDisabled);
+    return p;
+}
+
+QString css(const QColor& color) { return color.name(QColor::HexRgb); }
+
+// Stock inputs: 14 px from the outer edge to the content whatever the border's width, so the
+// text does not move when the border thickens on focus. Style sheets round widths to whole
+// pixels; the exact widths stay in VeTheme::input for controls that paint their own.
+QString inputStyleSheet(const VeTheme& t)
+{
+    const auto& in = t.input;
+    return QStringLiteral(
+               "QLineEdit, QTextEdit, QPlainTextEdit {"
+               " background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+               " padding: %5px; selection-background-color: %6; selection-color: %7; }\n"
+               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus {"
+               " border: 2px solid %8; padding: %9px; }\n"
+               "QLineEdit[veError=\"true\"], QTextEdit[veError=\"true\"], QPlainTextEdit[veError=\"true\"] {"
+               " border: 1px solid %10; padding: %5px; }\n"
+               "QLineEdit[veError=\"true\"]:focus, QTextEdit[veError=\"true\"]:focus,"
+               " QPlainTextEdit[veError=\"true\"]:focus { border: 2px solid %10; padding: %9px; }\n")
+        .arg(css(in.fill), css(t.c.ink), css(in.border))
+        .arg(in.radius)
+        .arg(in.padding - 1)
+        .arg(css(t.c.primary), css(t.c.onPrimary), css(in.focusedBorder))
+        .arg(in.padding - 2)
+        .arg(css(in.errorBorder));
+}
+
+// The application's theme state.
+struct State {
+    std::optional<VeTheme> current;
+    bool styleSet = false;
+    std::optional<QPalette> platformPalette; // the platform's own, taken before ours replaced it
+    // install(): what the root asked for.
+    std::optional<VeTheme> light, dark;
+    ThemeMode mode = ThemeMode::system;
+    bool followerSet = false;
+    Brightness lastSystem = Brightness::light;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+QApplication* widgetsApp() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+#ifdef _WIN32
+Brightness readWindowsMode()
+{
+    QSettings personalize(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QSettings::NativeFormat);
+    const QVariant v = personalize.value(QStringLiteral("AppsUseLightTheme"));
+    return v.isValid() && v.toInt() == 0 ? Brightness::dark : Brightness::light;
+}
+#endif
+
+void systemMaybeChanged();
+
+// Hears the system's appearance change: on Windows the broadcast of "ImmersiveColorSet",
+// elsewhere the platform's theme change.
+class SystemFollower : public QObject
+#ifdef _WIN32
+    , public QAbstractNativeEventFilter
+#endif
+{
+public:
+    SystemFollower() : QObject(QCoreApplication::instance())
+    {
+#ifdef _WIN32
+        QCoreApplication::instance()->installNativeEventFilter(this);
+#else
+        QCoreApplication::instance()->installEventFilter(this);
+#endif
+    }
+
+#ifdef _WIN32
+    ~SystemFollower() override
+    {
+        if (auto* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "windows_generic_MSG" || !message)
+            return false;
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->message == WM_SETTINGCHANGE && msg->lParam
+            && lstrcmpW(reinterpret_cast<LPCWSTR>(msg->lParam), L"ImmersiveColorSet") == 0)
+            schedule();
+        return false;
+    }
+#else
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ThemeChange)
+            schedule();
+        return false;
+    }
+#endif
+
+private:
+    // Every window hears the change; read the system once afterwards.
+    void schedule()
+    {
+        if (_pending)
+            return;
+        _pending = true;
+        QTimer::singleShot(0, this, [this] {
+            _pending = false;
+#ifndef _WIN32
+            refreshPlatformPalette();
+#endif
+            systemMaybeChanged();
+        });
+    }
+
+#ifndef _WIN32
+    // Our palette covers every role; clearing it for a moment shows the platform's own again.
+    static void refreshPlatformPalette()
+    {
+        auto* app = widgetsApp();
+        auto& s = state();
+        if (!app || !s.current) {
+            s.platformPalette.reset();
+            return;
+        }
+        QApplication::setPalette(QPalette());
+        s.platformPalette = QGuiApplication::palette();
+        QApplication::setPalette(s.current->palette);
+    }
+#endif
+
+    bool _pending = false;
+};
+
+void applyNow(const VeTheme& t)
+{
+    auto& s = state();
+    if (auto* app = widgetsApp()) {
+        if (!s.platformPalette)
+            s.platformPalette = QGuiApplication::palette();
+        if (!s.styleSet) {
+            if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+                QApplication::setStyle(fusion);
+            s.styleSet = true;
+        }
+        QApplication::setPalette(t.palette);
+        QApplication::setFont(t.font);
+        app->setStyleSheet(t.styleSheet);
+    }
+    s.current = t;
+    emit theme::notifier()->changed();
+}
+
+void applyInstalled(bool force)
+{
+    auto& s = state();
+    if (!s.light || !s.dark)
+        return;
+    const Brightness b = theme::brightnessFor(s.mode);
+    if (!force && s.current && s.current->brightness == b)
+        return;
+    applyNow(b == Brightness::dark ? *s.dark : *s.light);
+}
+
+void systemMaybeChanged()
+{
+    auto& s = state();
+    const Brightness now = theme::systemBrightness();
+    if (now == s.lastSystem)
+        return;
+    s.lastSystem = now;
+    if (s.mode == ThemeMode::system)
+        applyInstalled(false);
+}
+
+VeTextStyle style(int size, int lineHeight, int weight, const QColor& color)
+{
+    VeTextStyle st;
+    st.size = size;
+    st.lineHeight = lineHeight;
+    st.weight = weight;
+    st.color = color;
+    return st;
+}
+
+quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint16 be16(const char* p) { return qFromBigEndian<quint16>(p); }
+void put32(QByteArray& out, qsizetype at, quint32 v) { qToBigEndian<quint32>(v, out.data() + at); }
+void put16(QByteArray& out, qsizetype at, quint16 v) { qToBigEndian<quint16>(v, out.data() + at); }
+
+} // namespace
+
+LampColors VeColors::lamp(const QString& word) const
+{
+    auto it = lamps.constFind(word);
+    if (it != lamps.constEnd())
+        return *it;
+    return lamps.value(QStringLiteral("todo"));
+}
+
+ToneColors VeColors::tone(const QString& name) const
+{
+    static const QMap<QString, QString> lampOfTone = {
+        {"blue", "working"}, {"red", "late"}, {"amber", "waiting"}, {"green", "done"}};
+    auto it = lampOfTone.constFind(name);
+    if (it == lampOfTone.constEnd())
+        return {chip, ink};
+    const LampColors l = lamp(*it);
+    return {l.background, l.text};
+}
+
+const VeColors& VeColors::light()
+{
+    static const VeColors set = makeLight();
+    return set;
+}
+
+const VeColors& VeColors::dark()
+{
+    static const VeColors set = makeDark();
+    return set;
+}
+
+QString themeModeName(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::light: return QStringLiteral("light");
+    case ThemeMode::dark: return QStringLiteral("dark");
+    case ThemeMode::system: break;
+    }
+    return QStringLiteral("system");
+}
+
+QStringList fontFamilies()
+{
+    return {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto"),
+            QStringLiteral("sans-serif")};
+}
+
+QFont VeTextStyle::font() const
+{
+    QFont f;
+    f.setFamilies(fontFamilies());
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(size);
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+VeTheme veTheme(Brightness brightness)
+{
+    const VeColors& c = brightness == Brightness::dark ? VeColors::dark() : VeColors::light();
+    VeTheme t;
+    t.brightness = brightness;
+    t.c = c;
+    t.palette = paletteFor(c, brightness);
+    t.families = fontFamilies();
+
+    t.bodyLarge = style(16, 22, 400, c.ink);
+    t.bodyMedium = style(15, 22, 400, c.ink);
+    t.errorText = style(13, 0, 400, c.danger);
+    t.font = t.bodyMedium.font();
+
+    t.appBar.background = c.surface;
+    t.appBar.foreground = c.ink;
+    t.appBar.border = c.line;
+    t.appBar.title = style(18, 0, 600, c.ink);
+
+    t.input.fill = c.surface;
+    t.input.border = c.strongLine;
+    t.input.focusedBorder = c.ink;
+    t.input.errorBorder = c.danger;
+    t.input.hint = c.muted;
+
+    t.sheet.background = c.surface;
+    t.snackBar.background = c.button;
+    t.snackBar.text = style(15, 0, 400, c.onButton);
+
+    t.progress = c.primary;
+    t.cursor = c.ink;
+    t.scaffold = c.page;
+    t.canvas = c.page;
+    t.divider = c.line;
+    t.styleSheet = inputStyleSheet(t);
+    return t;
+}
+
+QByteArray sfntFromWoff(const QByteArray& woff)
+{
+    constexpr qsizetype headerSize = 44, woffEntry = 20, sfntEntry = 16;
+    constexpr quint32 maxTableSize = 64u << 20;
+    if (woff.size() < headerSize || !woff.startsWith("wOFF"))
+        return {};
+    const char* d = woff.constData();
+    const quint32 flavor = be32(d + 4);
+    const quint16 numTables = be16(d + 12);
+    if (numTables == 0 || headerSize + qsizetype(numTables) * woffEntry > woff.size())
+        return {};
+
+    struct Table {
+        quint32 tag, checksum;
+        QByteArray data;
+    };
+    QList<Table> tables;
+    tables.reserve(numTables);
+    qsizetype total = 12 + qsizetype(numTables) * sfntEntry;
+    for (int i = 0; i < numTables; ++i) {
+        const char* e = d + headerSize + i * woffEntry;
+        const quint32 offset = be32(e + 4), compLength = be32(e + 8), origLength = be32(e + 12);
+        if (origLength > maxTableSize || compLength > origLength
+            || qsizetype(offset) + qsizetype(compLength) > woff.size())
+            return {};
+        QByteArray data;
+        if (compLength == origLength) {
+            data = woff.mid(offset, compLength);
+        } else {
+            // qUncompress wants the expected size in front of the zlib stream.
+            QByteArray z(4, '\0');
+            put32(z, 0, origLength);
+            z.append(d + offset, compLength);
+            data = qUncompress(z);
+            if (data.size() != qsizetype(origLength))
+                return {};
+        }
+        total += (data.size() + 3) & ~qsizetype(3);
+        tables.append({be32(e), be32(e + 16), std::move(data)});
+    }
+
+    QByteArray out(12 + qsizetype(numTables) * sfntEntry, '\0');
+    out.reserve(total);
+    quint16 pow2 = 1, log2 = 0;
+    while (quint32(pow2) * 2 <= numTables) {
+        pow2 *= 2;
+        ++log2;
+    }
+    put32(out, 0, flavor);
+    put16(out, 4, numTables);
+    put16(out, 6, quint16(pow2 * 16));
+    put16(out, 8, log2);
+    put16(out, 10, quint16(numTables * 16 - pow2 * 16));
+    for (int i = 0; i < tables.size(); ++i) {
+        const Table& tb = tables[i];
+        const qsizetype rec = 12 + i * sfntEntry;
+        put32(out, rec, tb.tag);
+        put32(out, rec + 4, tb.checksum);
+        put32(out, rec + 8, quint32(out.size()));
+        put32(out, rec + 12, quint32(tb.data.size()));
+        out.append(tb.data);
+        while (out.size() % 4)
+            out.append('\0');
+    }
+    return out;
+}
+
+int registerFonts()
+{
+    static const char* const files[] = {"IBMPlexSans-Regular", "IBMPlexSans-Medium", "IBMPlexSans-SemiBold",
+                                        "IBMPlexSans-Bold"};
+    int registered = 0;
+    for (const char* name : files) {
+        QFile f(QStringLiteral(":/fonts/plex/%1.woff").arg(QLatin1String(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray font = sfntFromWoff(f.readAll());
+        if (!font.isEmpty() && QFontDatabase::addApplicationFontFromData(font) >= 0)
+            ++registered;
+        else
+            qDebug() << "font not registered:" << name;
+    }
+    if (registered == 0)
+        qDebug() << "IBM Plex Sans is not embedded; the fallback families are used";
+    return registered;
+}
+
+namespace theme {
+
+Notifier* notifier()
+{
+    static QPointer<Notifier> n;
+    if (!n)
+        n = new Notifier;
+    return n;
+}
+
+void apply(const VeTheme& t) { applyNow(t); }
+
+const VeTheme& current()
+{
+    auto& s = state();
+    if (!s.current)
+        s.current = veTheme(Brightness::light);
+    return *s.current;
+}
+
+Brightness brightnessOfWindow(const QColor& window)
+{
+    return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+Brightness systemBrightness()
+{
+#ifdef _WIN32
+    return readWindowsMode();
+#else
+    auto& s = state();
+    return brightnessOfWindow(s.platformPalette ? s.platformPalette->color(QPalette::Window)
+                                                : QGuiApplication::palette().color(QPalette::Window));
+#endif
+}
+
+Brightness brightnessFor(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::light: return Brightness::light;
+    case ThemeMode::dark: return Brightness::dark;
+    case ThemeMode::system: break;
+    }
+    return systemBrightness();
+}
+
+void install(const VeTheme& light, const VeTheme& dark, ThemeMode mode)
+{
+    auto& s = state();
+    // Read the system before our palette hides the platform's.
+    if (!s.followerSet && QCoreApplication::instance()) {
+        s.lastSystem = systemBrightness();
+        new SystemFollower;
+        s.followerSet = true;
+    }
+    const bool first = !s.light;
+    s.light = light;
+    s.dark = dark;
+    s.mode = mode;
+    applyInstalled(first);
+}
+
+} // namespace theme
+
+namespace VeContext {
+const VeColors& c(const QWidget*)
+{
+    return theme::current().brightness == Brightness::dark ? VeColors::dark() : VeColors::light();
+}
+} // namespace VeContext

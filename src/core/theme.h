@@ -1,0 +1,184 @@
+#pragma once
+// The application's colours, fonts and the two themes built from them, plus the user's
+// choice of light, dark or system appearance.
+//
+// Widgets never name a colour: they read the current set through `VeContext::c(this)` and
+// pick a field by its role, e.g.
+//     QPainter p(this);
+//     const VeColors& c = VeContext::c(this);
+//     p.fillRect(rect(), c.surface);
+//     auto [dot, text, background] = c.lamp("late");
+// A theme change repaints every widget (the palette change reaches them all); widgets that
+// cache colours listen to `theme::notifier()`'s `changed` signal.
+#include <QColor>
+#include <QFont>
+#include <QMap>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The colours of one status lamp.
+struct LampColors {
+    QColor dot;        // the solid colour of a lamp or bar
+    QColor text;       // the status word and tinted text
+    QColor background; // tinted boxes and chips
+    bool operator==(const LampColors&) const = default;
+};
+
+// The colours of a tone word ("red", "amber", "green", "blue"; anything else is neutral).
+struct ToneColors {
+    QColor background;
+    QColor foreground;
+    bool operator==(const ToneColors&) const = default;
+};
+
+class VeColors {
+public:
+    QColor page;       // behind everything
+    QColor surface;    // cards, bars, sheets, filled inputs, grey and outline buttons
+    QColor soft;       // note boxes, the search box, row tints
+    QColor track;      // progress tracks, neutral icon tiles, the selected navigation item
+    QColor line;       // 1-px borders and dividers
+    QColor ink;        // main text, focused input outline, text cursor
+    QColor ink2;       // secondary text
+    QColor muted;      // muted text, hints, text buttons, disabled button text
+    QColor strongLine; // outlines of inputs, outline buttons and chips
+    QColor primary;    // primary buttons, selected pills and ticks, progress indicators
+    QColor onPrimary;
+    QColor link;
+    QColor danger;     // errors, danger text, count badges
+    QColor warn;
+    QColor warnSoft;   // the connection strip
+    QColor ok;         // good figures
+    QColor chip;       // neutral chips and tones without a colour
+    QColor button;     // selected segments, count dots, round icon buttons, snack bars
+    QColor onButton;
+    QColor disabled;   // fill of a disabled primary button
+    QColor onDisabled;
+    QColor band;       // dark band behind white text (head of a highlighted card)
+    QMap<QString, LampColors> lamps; // lamp word -> colours
+
+    // The colours of a lamp word; an unknown or empty word gives those of "todo".
+    LampColors lamp(const QString& word) const;
+    // "blue", "red", "amber", "green" take the lamps "working", "late", "waiting", "done" as
+    // (background, text); any other name gives (chip, ink).
+    ToneColors tone(const QString& name) const;
+
+    // The two constant sets.
+    static const VeColors& light();
+    static const VeColors& dark();
+};
+
+enum class Brightness { light, dark };
+enum class ThemeMode { light, dark, system };
+
+// "light", "dark", "system".
+QString themeModeName(ThemeMode mode);
+
+// One text style of the theme, in logical pixels.
+struct VeTextStyle {
+    int size = 15;
+    int lineHeight = 22;
+    int weight = 400;
+    QColor color;
+    QFont font() const; // the theme's families at this size and weight
+};
+
+// A complete theme for one brightness.
+struct VeTheme {
+    Brightness brightness = Brightness::light;
+    VeColors c;
+    QPalette palette;      // Fusion's roles filled from `c`
+    QStringList families;  // "IBM Plex Sans" first, then the fallbacks
+    QFont font;            // the application's font: the families at the medium body size
+
+    VeTextStyle bodyLarge;  // 16 / 22
+    VeTextStyle bodyMedium; // 15 / 22
+    VeTextStyle errorText;  // 13 in danger
+
+    struct AppBar {
+        QColor background, foreground, border; // the 1-px bottom border
+        int height = 60;
+        int titleSpacing = 16;
+        bool centerTitle = false;
+        VeTextStyle title; // 18, weight 600
+    } appBar;
+
+    struct Input {
+        QColor fill, border, focusedBorder, errorBorder, hint;
+        qreal borderWidth = 1.5;
+        qreal focusedBorderWidth = 2;
+        int radius = 10;
+        int padding = 14;
+    } input;
+
+    struct Sheet {
+        QColor background;
+        int topRadius = 20;
+    } sheet;
+
+    struct SnackBar {
+        QColor background;
+        VeTextStyle text; // 15 in onButton
+        bool floating = true;
+    } snackBar;
+
+    QColor progress, cursor, scaffold, canvas, divider;
+
+    // Rules for the stock text inputs (QLineEdit, QTextEdit, QPlainTextEdit); an input with
+    // the dynamic property "veError" set to true draws its error border.
+    QString styleSheet;
+};
+
+// Builds a new theme for the brightness on each call.
+VeTheme veTheme(Brightness brightness);
+
+// "IBM Plex Sans", "Segoe UI", "Roboto", "sans-serif".
+QStringList fontFamilies();
+
+// Registers the embedded interface fonts with the font database; the entry point calls it once
+// after the QApplication exists. Returns the number of font files registered: 0 when the build
+// carries none, in which case the fallback families are used.
+int registerFonts();
+
+// Decodes a WOFF 1.0 font into the plain TrueType/OpenType bytes every font database accepts;
+// gives empty bytes when the data is not a well-formed WOFF file.
+QByteArray sfntFromWoff(const QByteArray& woff);
+
+namespace theme {
+
+// Emits `changed` after every theme that `apply` or `install` puts in place.
+class Notifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+Notifier* notifier();
+
+// Puts a theme in place for the whole application: the Fusion style, the palette, the font and
+// the style sheet. Before any call the light theme is current.
+void apply(const VeTheme& theme);
+const VeTheme& current();
+
+// The system's appearance: on Windows the personalisation setting "AppsUseLightTheme",
+// elsewhere the lightness of the platform palette's window colour.
+Brightness systemBrightness();
+// light and dark as they are; system as the system's appearance.
+Brightness brightnessFor(ThemeMode mode);
+// The brightness a window colour stands for (dark below the middle lightness).
+Brightness brightnessOfWindow(const QColor& window);
+
+// What the root shows: the light and the dark theme and the mode; applies the matching theme
+// and, with the mode system, follows the system's appearance when it changes.
+void install(const VeTheme& light, const VeTheme& dark, ThemeMode mode);
+
+} // namespace theme
+
+namespace VeContext {
+// The colours of the theme in effect for a widget. The whole application shows one theme, so
+// every widget gets the current set; the reference stays valid for the whole run.
+const VeColors& c(const QWidget* context = nullptr);
+} // namespace VeContext
