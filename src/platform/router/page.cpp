@@ -1,0 +1,142 @@
+#include "platform/router/page.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "platform/router/router.h"
+
+namespace routing {
+
+Page::Page(QWidget* child, QString key, int kind, QWidget* parent)
+    : QWidget(parent)
+    , _key(std::move(key))
+    , _kind(kind)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setChild(child);
+}
+
+void Page::setChild(QWidget* child)
+{
+    if (!child || child == _child)
+        return;
+    if (_child)
+        _child->deleteLater();
+    _child = child;
+    layout()->addWidget(child);
+}
+
+bool Page::isFirst() const
+{
+    return _navigator && !_navigator->pages().isEmpty() && _navigator->pages().first() == this;
+}
+
+bool Page::mayPop() const
+{
+    if (!_mayPop)
+        return true;
+    try {
+        return _mayPop();
+    } catch (const std::exception& e) {
+        qWarning("routing: a page's pop check failed: %s", e.what());
+    } catch (...) {
+        qWarning("routing: a page's pop check failed");
+    }
+    // Refuse: losing what the page holds is worse than staying.
+    return false;
+}
+
+Page* Page::of(const QWidget* widget)
+{
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+        if (auto* page = qobject_cast<Page*>(w))
+            return page;
+    return nullptr;
+}
+
+void StackPresenter::present(Navigator& navigator, const StackChange& change)
+{
+    if (Page* top = navigator.top()) {
+        navigator.stackLayout()->setCurrentWidget(top);
+        top->show();
+    }
+    for (Page* page : change.removed) {
+        page->hide();
+        page->deleteLater();
+    }
+}
+
+Navigator::Navigator(Router* router, int branch, QWidget* parent)
+    : QWidget(parent)
+    , _router(router)
+    , _branch(branch)
+    , _layout(new QStackedLayout(this))
+{
+    setObjectName(branch < 0 ? QStringLiteral("rootNavigator")
+                             : QStringLiteral("branchNavigator%1").arg(branch));
+}
+
+Navigator::~Navigator()
+{
+    // Children die after this body; their destroyed signals must not reach a half-gone stack.
+    for (Page* page : std::as_const(_pages))
+        disconnect(page, nullptr, this, nullptr);
+    _pages.clear();
+}
+
+Navigator* Navigator::of(const QWidget* widget)
+{
+    for (auto* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+        if (auto* nav = qobject_cast<Navigator*>(w))
+            return nav;
+    return nullptr;
+}
+
+void Navigator::setPages(const QList<Page*>& pages, StackChange::Kind kind)
+{
+    StackChange change;
+    change.kind = kind;
+    for (Page* page : std::as_const(_pages))
+        if (!pages.contains(page))
+            change.removed.append(page);
+    for (Page* page : pages)
+        if (!_pages.contains(page))
+            change.added.append(page);
+
+    for (Page* page : std::as_const(change.removed)) {
+        disconnect(page, nullptr, this, nullptr);
+        _layout->removeWidget(page);
+    }
+    _pages = pages;
+    for (Page* page : std::as_const(change.added)) {
+        page->_navigator = this;
+        page->_router = _router;
+        connect(page, &QObject::destroyed, this, &Navigator::pageDestroyed);
+        _layout->addWidget(page);
+    }
+
+    if (_router)
+        _router->presenter().present(*this, change);
+    else
+        StackPresenter().present(*this, change);
+}
+
+void Navigator::pageDestroyed(QObject* page)
+{
+    // Deleted by someone else: drop it so that nothing points at it.
+    const qsizetype i = _pages.indexOf(static_cast<Page*>(page));
+    if (i < 0)
+        return;
+    _pages.removeAt(i);
+    StackChange change;
+    change.kind = StackChange::pop;
+    if (_router)
+        _router->presenter().present(*this, change);
+    else
+        StackPresenter().present(*this, change);
+}
+
+} // namespace routing
