@@ -1,0 +1,6 @@
+#include "settings.h"
+
+INSTANTIATE_TEST_SUITE_P(Settings, Formatting, ::testing::Values(Settings::machine, Settings::german),
+                         [](const ::testing::TestParamInfo<Settings>& info) {
+                             return info.param == Settings::german ? "german" : "machine";
+                         });
