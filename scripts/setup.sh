@@ -12,6 +12,7 @@ packages=(
   fonts-material-design-icons-iconfont
   dbus dbus-bin gnome-keyring libsecret-1-0
   xvfb xauth
+  locales
 )
 
 missing=()
@@ -25,6 +26,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update -qq
   $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Tests show that texts never follow the machine's language: they need a German locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || echo "setup: the German locale could not be made"
 fi
 
 # The interface font comes from the npm registry; the build embeds it when present.
