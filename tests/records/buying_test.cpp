@@ -53,16 +53,14 @@ TEST(BuyingRecords, PurchaseDetailStandsForCard)
     const PurchaseDetail detail = PurchaseDetail::fromJson(purchase());
     const PurchaseCard& asCard = detail;
 
-    EXPECT_FALSE(card.number);
-    EXPECT_FALSE(card.vendor);
-    EXPECT_FALSE(card.allowedActions);
+    EXPECT_FALSE(card.number.has_value() || card.vendor.has_value() || card.allowedActions.has_value());
     ASSERT_TRUE(asCard.number && asCard.vendor && asCard.allowedActions);
     EXPECT_EQ(*asCard.number, 0);
     EXPECT_EQ(*asCard.vendor, QString());
     EXPECT_TRUE(asCard.allowedActions->isEmpty());
 
     // An amount that is missing: no value where it is optional, the empty text where it is not.
-    EXPECT_FALSE(asCard.actualCost);
+    EXPECT_FALSE(asCard.actualCost.has_value());
     EXPECT_EQ(asCard.cost, QString());
 
     const QJsonObject full = with(with(with(purchase(), "number", 12.0), "vendor", "Shop"),
@@ -84,7 +82,7 @@ TEST(BuyingRecords, QuotationDetailStandsForCard)
     EXPECT_TRUE(asCard.isLate);
     EXPECT_EQ(asCard.openTasks, 3);
     EXPECT_TRUE(detail.files.isEmpty());
-    EXPECT_FALSE(detail.project);
+    EXPECT_FALSE(detail.project.has_value());
 }
 
 // A bad file deep inside a request fails the whole request, and one bad request the whole page.

@@ -44,22 +44,26 @@ TEST(RecordShapes, Money)
 TEST(MoneyRecords, SheetIsStricterThanLine)
 {
     const FinanceRow row = FinanceRow::fromJson(sheet());
-    EXPECT_FALSE(row.poNotNeeded);
-    EXPECT_FALSE(row.poNumber);
-    EXPECT_FALSE(row.committed);
-    EXPECT_FALSE(row.expensesWaiting);
-    EXPECT_FALSE(row.margin);
+    EXPECT_FALSE(row.poNotNeeded.has_value() || row.poNumber.has_value() || row.committed.has_value()
+                 || row.expensesWaiting.has_value() || row.margin.has_value());
 
     const FinanceDetail detail = FinanceDetail::fromJson(sheet());
-    EXPECT_FALSE(detail.poNotNeeded);
+    EXPECT_EQ(detail.poNotNeeded, false);
     EXPECT_EQ(detail.poNumber, QString());
     EXPECT_EQ(detail.committed, QString());
     EXPECT_EQ(detail.expensesWaiting, QString());
     EXPECT_EQ(detail.margin, QString());
-    EXPECT_FALSE(detail.quotationNumber);  // no value, not 0
+    EXPECT_FALSE(detail.quotationNumber.has_value());  // no value, not 0
 
     const FinanceDetail given = FinanceDetail::fromJson(
         with(with(sheet(), "quotation_number", 7.0), "margin", "-1234.50"));
     EXPECT_EQ(given.quotationNumber, 7);
     EXPECT_EQ(given.margin, QStringLiteral("-1234.50"));
+}
+
+TEST(MoneyRecords, SummaryCountersMayBeAbsent)
+{
+    const FinanceStatusCounts c = FinanceSummary::fromJson({{"count", QJsonObject()}}).count;
+    EXPECT_FALSE(c.noOrder.has_value() || c.pending.has_value() || c.partPaid.has_value()
+                 || c.overdue.has_value() || c.paid.has_value());
 }

@@ -64,8 +64,9 @@ TEST(SearchRecords, PersonStatsIsStricterThanRow)
 {
     const QJsonObject o{{"user", user()}, {"date_from", day()}, {"date_to", "2024-03-31"}};
     const StatsRow row = StatsRow::fromJson(o);
-    EXPECT_FALSE(row.sentBack || row.openNow || row.onHoldNow || row.waitingApprovalNow);
-    EXPECT_FALSE(row.expensesPaid || row.expensesWaiting);
+    EXPECT_FALSE(row.sentBack.has_value() || row.openNow.has_value() || row.onHoldNow.has_value()
+                 || row.waitingApprovalNow.has_value());
+    EXPECT_FALSE(row.expensesPaid.has_value() || row.expensesWaiting.has_value());
 
     const PersonStats mine = PersonStats::fromJson(o);
     EXPECT_EQ(mine.sentBack + mine.openNow + mine.onHoldNow + mine.waitingApprovalNow, 0);
@@ -75,9 +76,17 @@ TEST(SearchRecords, PersonStatsIsStricterThanRow)
     EXPECT_EQ(mine.dateTo, QDate(2024, 3, 31));
 }
 
-TEST(SearchRecords, OverviewProjectsAreOptional)
+TEST(SearchRecords, OverviewCountersAndProjectsAreOptional)
 {
-    EXPECT_FALSE(OrgOverview::fromJson(overview()).projects);  // no value, not the empty list
+    const OrgOverview empty = OrgOverview::fromJson(overview());
+    EXPECT_FALSE(empty.projects.has_value());  // no value, not the empty list
+    const OverviewTasks& t = empty.tasks;
+    for (const std::optional<Int>* n : {&t.open, &t.todo, &t.inProgress, &t.onHold, &t.waitingApproval,
+                                        &t.overdue, &t.dueToday, &t.declined, &t.doneThisWeek,
+                                        &empty.purchases.waitingForApproval, &empty.purchases.open,
+                                        &empty.quotations.preparing, &empty.quotations.sent,
+                                        &empty.quotations.approvedWithoutProject})
+        EXPECT_FALSE(n->has_value());
 
     const OrgOverview o = OrgOverview::fromJson(with(overview(), "projects",
         QJsonArray{QJsonObject{{"progress", 0.75}}}));
