@@ -1,0 +1,29 @@
+#pragma once
+// The preferences store: texts by key. A write is visible at once and reaches the disk later.
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+class Prefs {
+public:
+    // The application's own store: the registry on Windows, an INI file elsewhere.
+    static std::shared_ptr<Prefs> open();
+    // A store in the given INI file.
+    static std::shared_ptr<Prefs> openFile(const QString& path);
+
+    explicit Prefs(std::unique_ptr<QSettings> settings);
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    // The stored text, or none when the key is absent or holds something other than a text.
+    std::optional<QString> getString(const QString& key) const;
+    void setString(const QString& key, const QString& value);
+    void remove(const QString& key);
+
+private:
+    std::unique_ptr<QSettings> _settings;
+};
