@@ -43,34 +43,34 @@ using Redirect = std::function<std::optional<QString>(const Location&)>;
 // A route: `builder` gives a screen that the router wraps in its default page; `pageBuilder`
 // gives the page itself (and so chooses its kind). Set one of the two.
 struct Route {
-    QString path;
-    Builder builder;
-    PageBuilder pageBuilder;
+    QString path = {};
+    Builder builder = {};
+    PageBuilder pageBuilder = {};
 };
 
 // One branch of the shell: its routes, and the location it starts at and goes back to
 // (the first route's path when empty).
 struct ShellBranch {
-    QList<Route> routes;
-    QString initialLocation;
+    QList<Route> routes = {};
+    QString initialLocation = {};
 };
 
 // The shell: its branches, and the builder of the widget around them (which must place the
 // NavigationShell it is given; without a builder the branches are shown bare).
 struct ShellRoute {
-    QList<ShellBranch> branches;
-    ShellBuilder builder;
+    QList<ShellBranch> branches = {};
+    ShellBuilder builder = {};
 };
 
 using RouteEntry = std::variant<Route, ShellRoute>;
 
 struct RouterConfig {
-    QList<RouteEntry> routes;          // in order: the first match wins; one shell at most
+    QList<RouteEntry> routes = {};        // in order: the first match wins; one shell at most
     QString initialLocation = QStringLiteral("/");
-    Redirect redirect;
+    Redirect redirect = {};
     int redirectLimit = 5;             // redirects in a row before the error page
-    Builder errorBuilder;              // unknown locations and failures; a plain label if empty
-    std::shared_ptr<PagePresenter> presenter; // a StackPresenter if empty
+    Builder errorBuilder = {};            // unknown locations and failures; a plain label if empty
+    std::shared_ptr<PagePresenter> presenter = {}; // a StackPresenter if empty
 };
 
 struct RouteMatch {
