@@ -2,6 +2,18 @@
 // A declarative router for Qt Widgets: an ordered route table, one shell with branches that
 // keep their own page stacks, a redirect run before every navigation, and go/push/replace/pop.
 // Runs on the UI thread; navigations asked for while one is running are queued behind it.
+//
+//   Router router({
+//       .routes = {
+//           Route{.path = "/signin", .builder = [](const RouteState&) { return new SignIn; }},
+//           ShellRoute{.branches = {ShellBranch{.routes = {Route{.path = "/home", .builder = home}}}, ...},
+//                      .builder = [](NavigationShell& s) { return new Frame(&s); }},
+//           Route{.path = "/task/:id", .pageBuilder = [](const RouteState& s) {
+//               return new Page(new Task(s.param("id")), s.pageKey, slideKind); }},
+//       },
+//       .initialLocation = "/home",
+//       .redirect = [](const Location& loc) -> std::optional<QString> { ... loc.path ... },
+//   });
 #include <QHash>
 #include <QList>
 #include <QObject>
