@@ -84,7 +84,10 @@ TEST(Time, GrammarOfInstants)
         }
         const QDateTime t = parseTime(v);
         ASSERT_TRUE(t.isValid());
-        EXPECT_EQ(t.timeSpec(), Qt::LocalTime);
+        // Read back, the fields are the machine's wall clock.
+        const QDateTime local = t.toLocalTime();
+        EXPECT_EQ(t.date(), local.date());
+        EXPECT_EQ(t.time(), local.time());
         if (expect.startsWith(u"utc ")) {
             EXPECT_EQ(t.toUTC().toString(Qt::ISODateWithMs), expect.mid(4));
         } else {

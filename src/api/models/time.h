@@ -7,8 +7,9 @@
 namespace models {
 
 // An ISO 8601 date with an optional time and zone, as the instant it names in the machine's
-// local time. A text without a zone is local wall-clock time; one that falls into a
-// clock-change gap moves forward by the gap. Throws RecordError: Type when the value is not a
+// time zone (held in the zone the machine had when first asked, so date() and time() read
+// back the local wall clock). A text without a zone is local wall-clock time; one that falls
+// into a clock-change gap moves forward by the gap. Throws RecordError: Type when the value is not a
 // text (so also when it is missing), Format when the text is not ISO 8601 or a field is out
 // of range (month 13, 30 February, hour 24). Precision is one millisecond.
 QDateTime parseTime(const QJsonValue& value);
