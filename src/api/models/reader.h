@@ -47,6 +47,8 @@ namespace detail {
 template<class T> struct IsOptional : std::false_type {};
 template<class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
 template<class> inline constexpr bool dependentFalse = false;
+template<class T> struct IsList : std::false_type {};
+template<class T> struct IsList<QList<T>> : std::true_type { using Inner = T; };
 template<class T> inline constexpr bool isRecordList = false;
 template<class T> inline constexpr bool isRecordList<QList<T>> = Record<T>;
 
