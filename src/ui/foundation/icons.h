@@ -1,0 +1,99 @@
+#pragma once
+// Icons from the Material Icons font, drawn as outlines scaled to an exact size, so that
+// fractional sizes stay exact and sharp at any screen scale.
+//
+// To add an icon: one X(name, codepoint) line below, with the glyph's name and codepoint
+// from the font's codepoint list (the package's scss/_variables.scss).
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <QStringView>
+
+class QPainter;
+class QPainterPath;
+
+#define VELMO_ICONS(X)                 \
+    X(account_balance_wallet, 0xe850)  \
+    X(add, 0xe145)                     \
+    X(apartment, 0xea40)               \
+    X(approval, 0xe982)                \
+    X(arrow_back, 0xe5c4)              \
+    X(attach_file, 0xe226)             \
+    X(bar_chart, 0xe26b)               \
+    X(bolt, 0xea0b)                    \
+    X(calendar_today, 0xe935)          \
+    X(chat_bubble_outline, 0xe0cb)     \
+    X(check, 0xe5ca)                   \
+    X(check_box, 0xe834)               \
+    X(check_box_outline_blank, 0xe835) \
+    X(checklist, 0xe6b1)               \
+    X(chevron_left, 0xe5cb)            \
+    X(chevron_right, 0xe5cc)           \
+    X(close, 0xe5cd)                   \
+    X(cloud_off, 0xe2c1)               \
+    X(delete_, 0xe872)                 \
+    X(description, 0xe873)             \
+    X(download, 0xf090)                \
+    X(edit, 0xe3c9)                    \
+    X(error_outline, 0xe001)           \
+    X(event_note, 0xe616)              \
+    X(expand_less, 0xe5ce)             \
+    X(expand_more, 0xe5cf)             \
+    X(folder, 0xe2c7)                  \
+    X(folder_open, 0xe2c8)             \
+    X(format_list_bulleted, 0xe241)    \
+    X(group, 0xe7ef)                   \
+    X(home, 0xe88a)                    \
+    X(hourglass_empty, 0xe88b)         \
+    X(info, 0xe88e)                    \
+    X(lock, 0xe897)                    \
+    X(logout, 0xe9ba)                  \
+    X(menu, 0xe5d2)                    \
+    X(more_horiz, 0xe5d3)              \
+    X(notifications_none, 0xe7f5)      \
+    X(pause, 0xe034)                   \
+    X(person, 0xe7fd)                  \
+    X(person_outline, 0xe7ff)          \
+    X(photo_camera, 0xe412)            \
+    X(play_arrow, 0xe037)              \
+    X(priority_high, 0xe645)           \
+    X(radio_button_unchecked, 0xe836)  \
+    X(refresh, 0xe5d5)                 \
+    X(remove, 0xe15b)                  \
+    X(schedule, 0xe8b5)                \
+    X(search, 0xe8b6)                  \
+    X(send, 0xe163)                    \
+    X(settings, 0xe8b8)                \
+    X(shopping_cart, 0xe8cc)           \
+    X(sync_problem, 0xe629)            \
+    X(undo, 0xe166)                    \
+    X(wifi_off, 0xe648)                \
+    X(work_outline, 0xe943)
+
+// The enumerator's value is the glyph's codepoint.
+enum class Icon : char16_t {
+    none = 0,
+#define VELMO_ICON_ENUM(name, code) name = code,
+    VELMO_ICONS(VELMO_ICON_ENUM)
+#undef VELMO_ICON_ENUM
+};
+
+namespace icons {
+
+// The glyph's name in the font ("search", "delete"); empty for none.
+QString name(Icon icon);
+// The icon of a glyph name; Icon::none when the kit has no such icon.
+Icon fromName(QStringView name);
+
+// The family the icon font was registered under; empty when it could not be loaded.
+// Loaded on first use from the resource bundled into the application, or else from the
+// system's copy of the font package.
+QString fontFamily();
+
+// The glyph's outline in a 1 by 1 box (the font's em square), empty when unavailable.
+QPainterPath outline(Icon icon);
+
+} // namespace icons
+
+// Draws the glyph exactly px by px, centred in `rect`.
+void drawIcon(QPainter& p, Icon icon, const QRectF& rect, const QColor& colour, qreal px);

@@ -1,0 +1,65 @@
+#pragma once
+// The base of everything tappable: click, Space and Enter, focus, hover/pressed/focus
+// overlays in the ink colour, the pointing hand, and the Button role for assistive tools.
+// Subclasses paint their background and content; the overlays go between the two.
+#include <QAbstractButton>
+#include <QColor>
+#include <QPainterPath>
+
+#include <functional>
+
+class Pressable : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Pressable(QWidget* parent = nullptr);
+
+    // Run on every click (mouse, Space, Enter). Whatever it throws is caught and logged.
+    std::function<void()> onPressed;
+
+    // The overlays' colour; invalid (the default) uses the palette's WindowText.
+    QColor ink() const { return _ink; }
+    void setInk(const QColor& ink);
+    // Corner radius of the default shape.
+    qreal radius() const { return _radius; }
+    void setRadius(qreal radius);
+
+    // A chosen state that only the screen changes: setChecked() shows it, a click never
+    // toggles it (nextCheckState does nothing).
+    void setChosen(bool chosen);
+    bool isChosen() const { return isChecked(); }
+
+    // True while focus came from the keyboard (Tab, a shortcut), which shows the focus overlay.
+    bool hasKeyboardFocus() const { return _keyboardFocus; }
+
+    static constexpr qreal kHoverAlpha = 0.04;
+    static constexpr qreal kPressedAlpha = 0.10;
+    static constexpr qreal kFocusAlpha = 0.12;
+
+protected:
+    // The area the overlays fill; a rounded rectangle of radius() by default.
+    virtual QPainterPath shape() const;
+    virtual void paintBackground(QPainter& p) { Q_UNUSED(p); }
+    virtual void paintContent(QPainter& p) { Q_UNUSED(p); }
+    // Draws the hover, pressed and focus overlays into shape().
+    void paintStates(QPainter& p) const;
+    // 0 when no overlay shows, else its alpha.
+    qreal stateAlpha() const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {}
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void runPressed();
+
+    QColor _ink;
+    qreal _radius = 0;
+    bool _keyboardFocus = false;
+    bool _hovered = false;
+};

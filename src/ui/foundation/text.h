@@ -1,0 +1,99 @@
+#pragma once
+// The kit's one text primitive. Every line box is exactly `lineHeight` tall with the glyphs
+// centred in it, so texts line up to the type scale whatever the font's own metrics say.
+// The text is always plain: server text never draws markup or loads a resource.
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <memory>
+
+struct TextStyle {
+    qreal size = 15;           // font size, logical pixels (rounded to whole pixels)
+    qreal lineHeight = 0;      // line box height, logical pixels; 0 means size + 7
+    int weight = 400;          // 100..900
+    QColor colour = {};        // invalid: the widget palette's WindowText
+    qreal letterSpacing = 0;   // logical pixels after each character
+    QStringList families = {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"),
+                            QStringLiteral("Roboto")};
+    bool tabular = false;      // every digit as wide as the widest
+
+    qreal lineHeightPx() const { return lineHeight > 0 ? lineHeight : size + 7; }
+    QFont font() const;
+    bool operator==(const TextStyle&) const = default;
+};
+
+// A run drawn in another colour and/or weight (0 keeps the style's weight).
+struct TextSpan {
+    int start = 0;
+    int length = 0;
+    QColor colour = {};
+    int weight = 0;
+    bool operator==(const TextSpan&) const = default;
+};
+
+struct VTextFields {
+    QString text = {};
+    TextStyle style = {};
+    int maxLines = 0;                                  // 0: no limit; the last shown line of a
+                                                       // cut text ends with an ellipsis; 1 elides
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool scaleDown = false;                            // no wrapping; shrink (never enlarge) to fit
+    QList<TextSpan> spans = {};
+};
+
+class VText : public QWidget {
+    Q_OBJECT
+public:
+    explicit VText(VTextFields fields = {}, QWidget* parent = nullptr);
+    VText(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
+    ~VText() override;
+
+    QString text() const { return _f.text; }
+    void setText(const QString& text);
+    const TextStyle& style() const { return _f.style; }
+    void setStyle(const TextStyle& style);
+    int maxLines() const { return _f.maxLines; }
+    void setMaxLines(int lines);
+    Qt::Alignment alignment() const { return _f.alignment; }
+    void setAlignment(Qt::Alignment alignment);
+    bool scaleDown() const { return _f.scaleDown; }
+    void setScaleDown(bool on);
+    void setSpans(const QList<TextSpan>& spans);
+
+    // What is drawn at the current width: the lines' texts (the cut one with its ellipsis),
+    // whether the text was cut, and the shrink factor of scaleDown (1 when it fits).
+    QStringList visibleLines() const;
+    bool isTruncated() const;
+    qreal scaleFactor() const;
+    // The width of the longest hard line laid out on one line.
+    qreal naturalWidth() const;
+    // Baseline of line `line` (0-based) from the widget's top, at the current width.
+    qreal baseline(int line = 0) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Laid;
+    void changed();
+    const Laid& laidAt(qreal width) const;
+    std::unique_ptr<Laid> layOut(qreal width) const;
+    qreal blockTop(const Laid& laid) const;
+
+    VTextFields _f;
+    mutable std::unique_ptr<Laid> _laid;     // at the widget's width
+    mutable std::unique_ptr<Laid> _probe;    // the last heightForWidth question
+    mutable qreal _natural = -1;
+};
