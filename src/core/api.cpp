@@ -1,0 +1,646 @@
+#include "core/api.h"
+
+#include "api/models/record_error.h"
+#include "core/server.h"
+#include "platform/time/timing.h"
+
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr qint64 connectTimeout = 10'000;
+constexpr qint64 receiveTimeout = 30'000;
+constexpr qint64 sendTimeout = 60'000;
+constexpr char timedOutProperty[] = "velmoTimedOut";
+
+const QString cannotReach = QStringLiteral("Cannot reach the server. Check the connection and try again.");
+const QString tooBig = QStringLiteral("This file is too big.");
+const QString serverProblem = QStringLiteral("The server had a problem. Try again in a moment.");
+const QString somethingWrong = QStringLiteral("Something went wrong.");
+
+// The text form of a JSON value: a text as it is, a number in its shortest form (no ".0" for
+// whole numbers), true/false, other values as compact JSON. Null has none.
+std::optional<QString> textForm(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return std::nullopt;
+    }
+}
+
+// QJsonDocument refuses a top-level scalar ("true", "2"); inside an array it is fine.
+std::optional<QJsonValue> parseJson(const QByteArray& body)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson("[" + body + "]", &err);
+    if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
+}
+
+bool isJsonType(const QByteArray& contentType)
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
+}
+
+// A name inside a quoted header parameter: a quote or a line break would end it early and let
+// a file name write headers of its own.
+QByteArray quotedParam(const QString& text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return out;
+}
+
+// Neither stores nor sends cookies: the bearer token is the only credential.
+class NoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+// Qt has no connect, send or receive time-outs of its own: one timer per reply, restarted on
+// every sign of progress with the limit of the current phase. When it fires the reply is
+// aborted and counts as no answer.
+void watch(QNetworkReply* reply)
+{
+    enum class Phase { connecting, sending, receiving };
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    auto phase = std::make_shared<Phase>(Phase::connecting);
+    auto restart = [timer, phase] {
+        timer->start(timing::ms(*phase == Phase::connecting ? connectTimeout
+                                : *phase == Phase::sending  ? sendTimeout
+                                                            : receiveTimeout));
+    };
+    auto receiving = [phase, restart] {
+        *phase = Phase::receiving;
+        restart();
+    };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, [phase, restart](qint64 sent, qint64) {
+        if (sent <= 0 || *phase == Phase::receiving)
+            return;
+        *phase = Phase::sending;
+        restart();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::readyRead, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(timedOutProperty, true);
+        reply->abort();
+    });
+    restart();
+}
+
+} // namespace
+
+// ---- ApiError
+
+ApiError::ApiError(int status, QString message, QJsonObject fields)
+    : status(status), message(std::move(message)), fields(std::move(fields)),
+      _what("ApiError: status " + QByteArray::number(status))
+{
+}
+
+std::optional<QString> ApiError::field(const QString& name) const
+{
+    const QJsonValue v = fields.value(name);
+    if (v.isArray()) {
+        const QJsonArray list = v.toArray();
+        if (list.isEmpty())
+            return std::nullopt;
+        return textForm(list.first());
+    }
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+bool ApiError::onlyFields() const
+{
+    return !fields.isEmpty() && !fields.contains(QLatin1String("non_field_errors"));
+}
+
+const char* ApiError::what() const noexcept { return _what.constData(); }
+
+// ---- SecureTokenStore
+
+namespace {
+
+const QString accessKey = QStringLiteral("access");
+const QString refreshKey = QStringLiteral("refresh");
+
+template<typename J>
+std::unique_ptr<J> job(const QString& service, const QString& key)
+{
+    auto j = std::make_unique<J>(service);
+    j->setAutoDelete(false);
+    j->setInsecureFallback(false);
+    j->setKey(key);
+    return j;
+}
+
+// Runs a job to its end. The wait is set up before the job starts, in case it finishes at once.
+QCoro::Task<> finish(QKeychain::Job* j)
+{
+    auto done = qCoro(j, &QKeychain::Job::finished);
+    j->start();
+    co_await std::move(done);
+}
+
+struct ReadResult {
+    QKeychain::Error error = QKeychain::NoError;
+    QString text;
+};
+
+QCoro::Task<ReadResult> readKey(QString service, QString key)
+{
+    auto j = job<QKeychain::ReadPasswordJob>(service, key);
+    co_await finish(j.get());
+    co_return ReadResult{j->error(), j->error() == QKeychain::NoError ? j->textData() : QString()};
+}
+
+} // namespace
+
+SecureTokenStore::SecureTokenStore(QString service) : _service(std::move(service)) {}
+
+QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
+{
+    const QString service = _service;
+    const ReadResult access = co_await readKey(service, accessKey);
+    if (access.error != QKeychain::NoError) {
+        // A missing entry means nobody is signed in; any other error is an unusable store,
+        // which counts as no tokens too but is worth a line in the log.
+        if (access.error != QKeychain::EntryNotFound)
+            qWarning("The secure store could not be read (error %d)", int(access.error));
+        co_return std::nullopt;
+    }
+    const ReadResult refresh = co_await readKey(service, refreshKey);
+    if (refresh.error != QKeychain::NoError) {
+        if (refresh.error != QKeychain::EntryNotFound)
+            qWarning("The secure store could not be read (error %d)", int(refresh.error));
+        co_return std::nullopt;
+    }
+    co_return TokenPair{access.text, refresh.text};
+}
+
+QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
+{
+    const QString service = _service;
+    for (const auto& [key, value] : {std::pair{accessKey, access}, std::pair{refreshKey, refresh}}) {
+        auto j = job<QKeychain::WritePasswordJob>(service, key);
+        j->setTextData(value);
+        co_await finish(j.get());
+        if (j->error() != QKeychain::NoError)
+            throw TokenStoreError("The secure store could not be written (error " +
+                                  std::to_string(int(j->error())) + ")");
+    }
+}
+
+QCoro::Task<> SecureTokenStore::clear()
+{
+    const QString service = _service;
+    for (const QString& key : {accessKey, refreshKey}) {
+        auto j = job<QKeychain::DeletePasswordJob>(service, key);
+        co_await finish(j.get());
+        // Deleting what is not there leaves the store as wanted.
+        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
+            throw TokenStoreError("The secure store could not be cleared (error " +
+                                  std::to_string(int(j->error())) + ")");
+    }
+}
+
+// ---- Api
+
+struct Api::Body {
+    bool json = false;
+    QByteArray data;
+    std::unique_ptr<QHttpMultiPart> form;
+};
+
+struct Api::Answer {
+    bool ok = false;
+    int status = 0; // 0: no answer
+    QByteArray body;
+    QByteArray contentType;
+};
+
+namespace {
+// Fires once, when a renewal ends.
+class Landing final : public QObject {
+    Q_OBJECT
+signals:
+    void landed();
+};
+} // namespace
+
+// The renewal under way, shared by everyone who waits for it.
+struct Api::Flight {
+    Landing landing;
+    bool finished = false;
+    bool ok = false;
+    std::exception_ptr error;
+};
+
+Api::Api(QString base, std::shared_ptr<TokenStore> store)
+    : _store(std::move(store)), _http(std::make_unique<QNetworkAccessManager>())
+{
+    auto normal = server::normalBase(base);
+    if (!normal)
+        throw std::invalid_argument("the server address must be https (http only on this machine)");
+    _base = *normal;
+    _http->setCookieJar(new NoCookies(_http.get()));
+    _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+Api::~Api() = default;
+
+QUrl Api::_url(const QString& path, const QJsonObject& query) const
+{
+    if (!path.startsWith('/'))
+        throw std::invalid_argument("a request path must begin with \"/\"");
+    QString route = path;
+    QStringList items;
+    if (const qsizetype q = route.indexOf('?'); q >= 0) {
+        const QString own = route.mid(q + 1);
+        route.truncate(q);
+        if (!own.isEmpty())
+            items.append(own);
+    }
+    for (auto it = query.begin(); it != query.end(); ++it) {
+        const auto value = textForm(it.value());
+        if (!value)
+            continue;
+        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' +
+                                         QUrl::toPercentEncoding(*value)));
+    }
+    // Concatenation only: the base's host can't be replaced by anything in the path.
+    QString address = _base;
+    if (!route.startsWith(QLatin1String(server::ownPathPrefix)))
+        address += QLatin1String(server::apiPrefix);
+    address += route;
+    if (!items.isEmpty())
+        address += '?' + items.join('&');
+    const QUrl url(address);
+    const QUrl base(_base);
+    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+        throw std::invalid_argument("a request path must stay on the server");
+    return url;
+}
+
+QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, bool withToken)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (withToken && _access)
+        request.setRawHeader("Authorization", "Bearer " + _access->toUtf8());
+    if (body.json)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+
+    QNetworkReply* raw = nullptr;
+    if (body.form) {
+        raw = method == "POST" ? _http->post(request, body.form.get())
+                               : _http->sendCustomRequest(request, method, body.form.get());
+        body.form.release()->setParent(raw);
+    } else if (body.json) {
+        raw = method == "POST" ? _http->post(request, body.data) : _http->sendCustomRequest(request, method, body.data);
+    } else if (method == "GET") {
+        raw = _http->get(request);
+    } else if (method == "DELETE") {
+        raw = _http->deleteResource(request);
+    } else {
+        raw = _http->sendCustomRequest(request, method);
+    }
+    QPointer<QNetworkReply> reply(raw);
+    watch(raw);
+    co_await raw;
+    Answer answer;
+    if (!reply) // the manager went, and the reply with it
+        co_return answer;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool timedOut = reply->property(timedOutProperty).toBool();
+    answer.status = timedOut || !status.isValid() ? 0 : status.toInt();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
+    answer.contentType = reply->rawHeader("Content-Type");
+    answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError;
+    // A success whose body broke off is no answer at all.
+    if (!answer.ok && answer.status >= 200 && answer.status <= 299)
+        answer.status = 0;
+    reply->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<Api::Answer> Api::_send(QByteArray method, QString path, BodyFn body, QJsonObject query, bool again)
+{
+    const QUrl url = _url(path, query);
+    Body b;
+    if (body)
+        b = body(); // anew on every attempt: an upload's form is rebuilt for the repeat
+    std::weak_ptr<char> life = _life;
+    Answer answer = co_await _exchange(method, url, std::move(b), true);
+    if (answer.ok)
+        co_return answer;
+    if (life.expired())
+        throw _error(answer);
+    if (answer.status == 401 && again && _refresh && !path.startsWith(QLatin1String(server::authPrefix))) {
+        const bool renewed = co_await renew();
+        if (life.expired())
+            throw _error(answer);
+        if (renewed)
+            co_return co_await _send(method, path, body, query, false);
+    }
+    throw _error(answer);
+}
+
+QJsonValue Api::_decode(const Answer& answer)
+{
+    if (answer.body.isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    if (isJsonType(answer.contentType))
+        if (auto v = parseJson(answer.body))
+            return *v;
+    return QString::fromUtf8(answer.body);
+}
+
+ApiError Api::_error(const Answer& answer)
+{
+    const QJsonValue decoded = _decode(answer);
+    if (decoded.isObject() && decoded.toObject().value(QLatin1String("error")).isObject()) {
+        const QJsonObject error = decoded.toObject().value(QLatin1String("error")).toObject();
+        QString message = textForm(error.value(QLatin1String("message"))).value_or(QString());
+        if (message.isEmpty())
+            message = somethingWrong;
+        const QJsonValue fields = error.value(QLatin1String("fields"));
+        return ApiError(answer.status, message, fields.isObject() ? fields.toObject() : QJsonObject());
+    }
+    if (answer.status == 0)
+        return ApiError(0, cannotReach);
+    if (answer.status == 413)
+        return ApiError(413, tooBig);
+    return ApiError(answer.status, serverProblem);
+}
+
+std::optional<QByteArray> Api::_mediaType(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
+        return std::nullopt;
+    static const QHash<QString, QByteArray> types{
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"webp", "image/webp"},
+        {"gif", "image/gif"},
+        {"pdf", "application/pdf"},
+        {"txt", "text/plain"},
+        {"csv", "text/csv"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"zip", "application/zip"},
+        {"dwg", "application/acad"},
+        {"dxf", "application/dxf"},
+    };
+    const auto it = types.constFind(name.mid(dot + 1).toLower());
+    if (it == types.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// GCC 12 destroys a lambda written inline as a coroutine's argument inside a co_await twice
+// (its captures are freed under the callee): every argument below is a named value.
+
+Api::BodyFn Api::_json(QJsonObject object)
+{
+    return [object] {
+        Body b;
+        b.json = true;
+        b.data = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        return b;
+    };
+}
+
+QCoro::Task<QJsonValue> Api::get(QString path, QJsonObject query)
+{
+    const QByteArray method("GET");
+    const BodyFn none;
+    const Answer answer = co_await _send(method, path, none, query);
+    co_return _decode(answer);
+}
+
+QCoro::Task<QJsonValue> Api::post(QString path, QJsonObject body)
+{
+    const QByteArray method("POST");
+    const BodyFn json = _json(body);
+    const QJsonObject query;
+    const Answer answer = co_await _send(method, path, json, query);
+    co_return _decode(answer);
+}
+
+QCoro::Task<QJsonValue> Api::patch(QString path, QJsonObject body)
+{
+    const QByteArray method("PATCH");
+    const BodyFn json = _json(body);
+    const QJsonObject query;
+    const Answer answer = co_await _send(method, path, json, query);
+    co_return _decode(answer);
+}
+
+QCoro::Task<QJsonValue> Api::delete_(QString path)
+{
+    const QByteArray method("DELETE");
+    const BodyFn none;
+    const QJsonObject query;
+    const Answer answer = co_await _send(method, path, none, query);
+    co_return _decode(answer);
+}
+
+QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field, QJsonObject fields)
+{
+    const BodyFn form = [file, field, fields] {
+        Body b;
+        b.form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const auto text = textForm(it.value());
+            if (it.key() == field || !text)
+                continue;
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QByteArray("form-data; name=\"" + quotedParam(it.key()) + "\""));
+            part.setBody(text->toUtf8());
+            b.form->append(part);
+        }
+        auto* device = new QFile(file.path, b.form.get());
+        if (!device->open(QIODevice::ReadOnly))
+            throw std::runtime_error("the file to upload cannot be read");
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QByteArray("form-data; name=\"" + quotedParam(field) + "\"; filename=\"" +
+                                  quotedParam(file.name) + "\""));
+        part.setHeader(QNetworkRequest::ContentTypeHeader,
+                       _mediaType(file.name).value_or(QByteArrayLiteral("application/octet-stream")));
+        part.setBodyDevice(device);
+        b.form->append(part);
+        return b;
+    };
+    const QByteArray method("POST");
+    const QJsonObject query;
+    const Answer answer = co_await _send(method, path, form, query);
+    co_return _decode(answer);
+}
+
+QCoro::Task<QByteArray> Api::bytes(QString path)
+{
+    const QByteArray method("GET");
+    const BodyFn none;
+    const QJsonObject query;
+    const Answer answer = co_await _send(method, path, none, query);
+    co_return answer.body;
+}
+
+// ---- Tokens
+
+QCoro::Task<> Api::load()
+{
+    std::weak_ptr<char> life = _life;
+    auto store = _store;
+    const auto pair = co_await store->read();
+    if (life.expired())
+        co_return;
+    if (pair) {
+        _access = pair->access;
+        _refresh = pair->refresh;
+    } else {
+        _access.reset();
+        _refresh.reset();
+    }
+}
+
+QCoro::Task<> Api::setTokens(QString access, QString refresh)
+{
+    _access = access;
+    _refresh = refresh;
+    std::weak_ptr<char> life = _life;
+    auto store = _store;
+    co_await store->write(access, refresh);
+    if (life.expired())
+        co_return;
+    if (onAccessToken)
+        onAccessToken(access);
+}
+
+QCoro::Task<> Api::clearTokens()
+{
+    _access.reset();
+    _refresh.reset();
+    auto store = _store;
+    co_await store->clear();
+}
+
+QCoro::Task<bool> Api::renew()
+{
+    std::shared_ptr<Flight> flight = _pending;
+    if (!flight) {
+        flight = std::make_shared<Flight>();
+        _pending = flight;
+        _fly(flight); // runs on by itself; it lands the flight whatever happens
+    }
+    if (!flight->finished)
+        co_await qCoro(&flight->landing, &Landing::landed);
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return flight->ok;
+}
+
+QCoro::Task<> Api::_fly(std::shared_ptr<Flight> flight)
+{
+    std::weak_ptr<char> life = _life;
+    try {
+        flight->ok = co_await _renew();
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    if (!life.expired() && _pending == flight)
+        _pending.reset();
+    flight->finished = true;
+    emit flight->landing.landed();
+}
+
+QCoro::Task<bool> Api::_renew()
+{
+    if (!_refresh)
+        co_return false;
+    const QString refresh = *_refresh;
+    Body body;
+    body.json = true;
+    body.data = QJsonDocument(QJsonObject{{"refresh", refresh}}).toJson(QJsonDocument::Compact);
+    std::weak_ptr<char> life = _life;
+    const QByteArray method("POST");
+    const QUrl url = _url(QLatin1String(server::refreshPath));
+    const Answer answer = co_await _exchange(method, url, std::move(body), false);
+    if (!answer.ok) {
+        if (answer.status == 400 || answer.status == 401) {
+            co_await clearTokens();
+            if (life.expired())
+                co_return false;
+            if (onSignedOut)
+                onSignedOut();
+        }
+        co_return false;
+    }
+    const QJsonValue decoded = _decode(answer);
+    if (!decoded.isObject())
+        throw models::RecordError(models::RecordError::Kind::Type, QString(), "object");
+    const QJsonObject reply = decoded.toObject();
+    const QJsonValue access = reply.value(QLatin1String("access"));
+    if (!access.isString())
+        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("access"), "text");
+    QString next = refresh;
+    const QJsonValue fresh = reply.value(QLatin1String("refresh"));
+    if (fresh.isString())
+        next = fresh.toString();
+    else if (!fresh.isUndefined() && !fresh.isNull())
+        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("refresh"), "text");
+    const QString token = access.toString();
+    co_await setTokens(token, next);
+    co_return true;
+}
+
+#include "api.moc"

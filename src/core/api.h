@@ -1,0 +1,151 @@
+#pragma once
+// The one client of the application server: builds each address, adds the bearer token,
+// renews the access token once on 401 (one renewal at a time, shared by every request that
+// waits for it) and turns every failure of the exchange into an ApiError whose message is ready
+// to be shown. It also owns the two tokens and the store that keeps them between runs.
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+class QHttpMultiPart;
+
+// A failed exchange with the server. The message is meant for the user; what() names only the
+// status, so that nothing the server said about a record ends up in a log.
+class ApiError : public std::exception {
+public:
+    ApiError(int status, QString message, QJsonObject fields = {});
+
+    int status = 0;      // the HTTP status; 0 when no answer came
+    QString message;     // the text a toast or an error box shows
+    QJsonObject fields;  // the server's messages per form field (lists of texts or texts)
+
+    // The message for one form field: the first of a non-empty list, or the text itself.
+    std::optional<QString> field(const QString& name) const;
+    // Only messages under inputs, none for the whole form.
+    bool onlyFields() const;
+
+    const char* what() const noexcept override;
+
+private:
+    QByteArray _what;
+};
+
+// A local file chosen for upload.
+struct UploadFile {
+    QString name; // the file's name with its extension, as the picker reports it
+    QString path; // the full local path
+};
+
+struct TokenPair {
+    QString access;
+    QString refresh;
+};
+
+// A failure of the secure store while writing or deleting. Its text never holds a token.
+class TokenStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the tokens are kept between runs.
+class TokenStore {
+public:
+    virtual ~TokenStore() = default;
+    // Both tokens, or nothing when either is missing or the store cannot be read.
+    virtual QCoro::Task<std::optional<TokenPair>> read() = 0;
+    virtual QCoro::Task<> write(QString access, QString refresh) = 0;
+    virtual QCoro::Task<> clear() = 0;
+};
+
+// The tokens in the system's secure credential store (the Secret Service on Linux), under the
+// keys "access" and "refresh", never in a file.
+class SecureTokenStore final : public TokenStore {
+public:
+    explicit SecureTokenStore(QString service = QStringLiteral("Velmo"));
+
+    QCoro::Task<std::optional<TokenPair>> read() override;
+    QCoro::Task<> write(QString access, QString refresh) override; // throws TokenStoreError
+    QCoro::Task<> clear() override;                                 // throws TokenStoreError
+
+private:
+    QString _service;
+};
+
+class Api {
+public:
+    // base: "scheme://host[:port]" without a trailing "/"; it must be https, or http on a
+    // loopback host (throws std::invalid_argument otherwise).
+    Api(QString base, std::shared_ptr<TokenStore> store);
+    ~Api();
+    Api(const Api&) = delete;
+    Api& operator=(const Api&) = delete;
+
+    // Paths begin with "/" (anything else is refused with std::invalid_argument) and may carry
+    // their own query, which is kept as it is. Query entries whose value is null are dropped.
+    // The decoded reply: JSON when the server marks it as JSON (scalars included), else its
+    // text; null for an empty body. Failures of the exchange throw ApiError.
+    QCoro::Task<QJsonValue> get(QString path, QJsonObject query = {});
+    QCoro::Task<QJsonValue> post(QString path, QJsonObject body = {}); // without a body: {}
+    QCoro::Task<QJsonValue> patch(QString path, QJsonObject body);
+    QCoro::Task<QJsonValue> delete_(QString path);
+    // A multipart form: `file` under the part `field`, every entry of `fields` as a text part.
+    // A file that cannot be read throws std::runtime_error (not an ApiError).
+    QCoro::Task<QJsonValue> upload(QString path, UploadFile file, QString field = QStringLiteral("file"),
+                                   QJsonObject fields = {});
+    // The raw body (stored files and photos, whose paths begin "/api/").
+    QCoro::Task<QByteArray> bytes(QString path);
+
+    // Reads the store once, at the start of the session.
+    QCoro::Task<> load();
+    // Keeps both tokens, writes them to the store, then tells onAccessToken.
+    QCoro::Task<> setTokens(QString access, QString refresh);
+    // Drops both tokens, then clears the store.
+    QCoro::Task<> clearTokens();
+    // True when a new access token was obtained. At most one renewal runs at a time; everyone
+    // who asks while it runs waits for the same one.
+    QCoro::Task<bool> renew();
+
+    const QString& base() const { return _base; }
+    const std::optional<QString>& accessToken() const { return _access; }
+    const std::optional<QString>& refreshToken() const { return _refresh; }
+
+    // Called when the server refuses the refresh token (after the tokens were cleared).
+    std::function<void()> onSignedOut;
+    // Called with every new access token.
+    std::function<void(const QString&)> onAccessToken;
+
+private:
+    struct Body;
+    struct Answer;
+    struct Flight;
+    using BodyFn = std::function<Body()>;
+
+    static BodyFn _json(QJsonObject object);
+    QUrl _url(const QString& path, const QJsonObject& query = {}) const;
+    QCoro::Task<Answer> _exchange(QByteArray method, QUrl url, Body body, bool withToken);
+    QCoro::Task<Answer> _send(QByteArray method, QString path, BodyFn body, QJsonObject query,
+                              bool again = true);
+    QCoro::Task<> _fly(std::shared_ptr<Flight> flight);
+    QCoro::Task<bool> _renew();
+    static ApiError _error(const Answer& answer);
+    static std::optional<QByteArray> _mediaType(const QString& name);
+    static QJsonValue _decode(const Answer& answer);
+
+    QString _base;
+    std::shared_ptr<TokenStore> _store;
+    std::unique_ptr<QNetworkAccessManager> _http;
+    std::optional<QString> _access;
+    std::optional<QString> _refresh;
+    std::shared_ptr<Flight> _pending;
+    std::shared_ptr<char> _life = std::make_shared<char>(); // gone with the Api: checked after waits
+};

@@ -1,0 +1,632 @@
+// The server client against the loopback test server: addresses and queries as they reach the
+// server, the single-flight renewal on 401, error mapping, uploads, redirects and time-outs.
+#include "api/models/record_error.h"
+#include "core/api.h"
+#include "core/server.h"
+#include "platform/time/timing.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using test::Reply;
+using test::Request;
+using test::TestServer;
+
+namespace {
+
+class ApiTest : public ::testing::Test {
+protected:
+    TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>();
+    std::unique_ptr<Api> api = std::make_unique<Api>(server.base(), store);
+    int signedOut = 0;
+    QStringList newAccess;
+
+    ApiTest()
+    {
+        api->onSignedOut = [this] { ++signedOut; };
+        api->onAccessToken = [this](const QString& t) { newAccess.append(t); };
+    }
+    ~ApiTest() override { timing::setScale(1.0); }
+
+    void signIn(const QString& access = "a1", const QString& refresh = "r1")
+    {
+        ASSERT_TRUE(test::run(api->setTokens(access, refresh)).ok());
+        newAccess.clear();
+        store->writes = 0;
+    }
+
+    // Answers 200 to the renewed token and 401 (with its own message) to anything else.
+    void expire(const QString& path, const QString& good = "a2")
+    {
+        server.on("GET", path, [good](const Request& r) {
+            if (r.bearer() == good)
+                return Reply::json(QJsonObject{{"ok", r.path}});
+            return Reply::error(401, "Token expired.", {}, "token_expired");
+        });
+    }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return path;
+}
+
+} // namespace
+
+// ---- Addresses, queries and bodies
+
+TEST_F(ApiTest, AddressesAreTheBaseAndThePathConcatenated)
+{
+    struct Case {
+        QString path;
+        QString reaches;       // the path the server sees
+        QByteArray rawQuery;
+    };
+    const QList<Case> cases{
+        {"/tasks/5/", "/api/v1/tasks/5/", ""},
+        {"/api/files/7/download/", "/api/files/7/download/", ""},
+        {"/api", "/api/v1/api", ""},
+        {"/apix/", "/api/v1/apix/", ""},
+        {"/orgs//members/", "/api/v1/orgs//members/", ""},
+        {"//evil.example/steal/", "/api/v1//evil.example/steal/", ""},
+        {"/api//evil.example/x/", "/api//evil.example/x/", ""},
+        {"/orgs/o1/purchases/?mine=true&page_size=100", "/api/v1/orgs/o1/purchases/", "mine=true&page_size=100"},
+    };
+    for (const Case& c : cases) {
+        server.on("GET", c.reaches, Reply::json(QJsonObject{}));
+        server.clearLog();
+        auto out = test::run(api->get(c.path));
+        ASSERT_TRUE(out.ok()) << c.path.toStdString();
+        ASSERT_EQ(server.requests().size(), 1) << c.path.toStdString();
+        EXPECT_EQ(server.requests().at(0).path, c.reaches) << c.path.toStdString();
+        EXPECT_EQ(server.requests().at(0).rawQuery, c.rawQuery) << c.path.toStdString();
+    }
+}
+
+TEST_F(ApiTest, PathWithoutLeadingSlashIsRefusedBeforeAnythingIsSent)
+{
+    for (const QString& path : {QString("tasks/5/"), QString("http://127.0.0.1:1/x/"), QString()}) {
+        auto out = test::run(api->get(path));
+        ASSERT_TRUE(out.failed());
+        EXPECT_TRUE(out.errorAs<std::invalid_argument>().has_value()) << path.toStdString();
+        EXPECT_FALSE(out.errorAs<ApiError>().has_value());
+    }
+    test::settle(20);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(ApiTest, QueryDropsNullsKeepsEmptyTextsAndEncodesEverythingElse)
+{
+    server.on("GET", "/api/v1/search/", Reply::json(QJsonArray{}));
+    server.on("GET", "/api/v1/orgs/o1/purchases/", Reply::json(QJsonArray{}));
+
+    ASSERT_TRUE(test::run(api->get("/search/", {{"status", QJsonValue::Null}, {"q", ""}})).ok());
+    ASSERT_TRUE(test::run(api->get("/search/", {{"status", QJsonValue::Null}})).ok());
+    ASSERT_TRUE(test::run(api->get("/search/", {{"q", "C++ & a=b #1 ü"}, {"n", 100}, {"x", 1.5}, {"b", true}})).ok());
+    ASSERT_TRUE(test::run(api->get("/orgs/o1/purchases/?mine=true", {{"q", "a+b"}})).ok());
+
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[0].rawQuery, "q=");
+    EXPECT_EQ(r[0].queryItems().size(), 1);
+    EXPECT_FALSE(r[1].hasQueryString);
+    EXPECT_EQ(r[2].query("q"), "C++ & a=b #1 ü");
+    EXPECT_TRUE(r[2].rawQuery.contains("q=C%2B%2B%20%26%20a%3Db%20%231%20%C3%BC")) << r[2].rawQuery.toStdString();
+    EXPECT_EQ(r[2].query("n"), "100");
+    EXPECT_EQ(r[2].query("x"), "1.5");
+    EXPECT_EQ(r[2].query("b"), "true");
+    EXPECT_EQ(r[3].rawQuery, "mine=true&q=a%2Bb");
+}
+
+TEST_F(ApiTest, BodiesMethodsAndTheOneHeader)
+{
+    signIn();
+    server.on("POST", "/api/v1/tasks/", Reply::json(QJsonObject{{"id", "t1"}}, 201));
+    server.on("PATCH", "/api/v1/tasks/t1/", Reply::json(QJsonObject{{"id", "t1"}}));
+    server.on("DELETE", "/api/v1/tasks/t1/", Reply::withStatus(204));
+
+    EXPECT_EQ(test::run(api->post("/tasks/")).get().toObject().value("id"), "t1");
+    ASSERT_TRUE(test::run(api->post("/tasks/", {{"title", "Paint"}, {"n", 2}})).ok());
+    ASSERT_TRUE(test::run(api->patch("/tasks/t1/", {{"title", "Sand"}})).ok());
+    EXPECT_TRUE(test::run(api->delete_("/tasks/t1/")).get().isNull());
+
+    const auto r = server.requests();
+    ASSERT_EQ(r.size(), 4);
+    EXPECT_EQ(r[0].body, "{}");
+    EXPECT_EQ(r[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(r[1].object(), (QJsonObject{{"title", "Paint"}, {"n", 2}}));
+    EXPECT_EQ(r[2].method, "PATCH");
+    EXPECT_EQ(r[2].object(), (QJsonObject{{"title", "Sand"}}));
+    EXPECT_EQ(r[3].method, "DELETE");
+    EXPECT_TRUE(r[3].body.isEmpty());
+    EXPECT_FALSE(r[3].hasQueryString);
+    for (const Request& q : r) {
+        EXPECT_EQ(q.header("Authorization"), "Bearer a1");
+        EXPECT_FALSE(q.hasHeader("Cookie"));
+    }
+}
+
+TEST_F(ApiTest, RepliesDecodeByTheirMediaTypeScalarsIncluded)
+{
+    struct Case {
+        Reply reply;
+        QJsonValue expected;
+    };
+    const QList<Case> cases{
+        {Reply::raw("true", "application/json"), QJsonValue(true)},
+        {Reply::raw("2", "application/json; charset=utf-8"), QJsonValue(2)},
+        {Reply::raw("\"ok\"", "application/problem+json"), QJsonValue("ok")},
+        {Reply::raw("null", "application/json"), QJsonValue(QJsonValue::Null)},
+        {Reply::raw("[1,2]", "application/json"), QJsonValue(QJsonArray{1, 2})},
+        {Reply::raw("{\"a\":1}", "text/plain"), QJsonValue("{\"a\":1}")},
+        {Reply::raw("<p>hi</p>", "text/html"), QJsonValue("<p>hi</p>")},
+        {Reply::raw("{broken", "application/json"), QJsonValue("{broken")},
+        {Reply::withStatus(204), QJsonValue(QJsonValue::Null)},
+    };
+    for (const Case& c : cases) {
+        server.on("GET", "/api/v1/x/", c.reply);
+        auto out = test::run(api->get("/x/"));
+        ASSERT_TRUE(out.ok()) << c.reply.body.toStdString();
+        EXPECT_EQ(out.get(), c.expected) << c.reply.body.toStdString();
+    }
+}
+
+TEST_F(ApiTest, BytesAreTheRawBodyWithTheToken)
+{
+    signIn();
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\xff", 10);
+    server.on("GET", "/api/files/7/download/", Reply::raw(png, "image/png"));
+    EXPECT_EQ(test::run(api->bytes("/api/files/7/download/")).get(), png);
+    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+}
+
+// ---- Error mapping
+
+TEST_F(ApiTest, FailuresMapToTheEnvelopeOrAFixedMessage)
+{
+    struct Case {
+        const char* what;
+        Reply reply;
+        int status;
+        QString message;
+        QJsonObject fields;
+    };
+    const QJsonObject fields{{"title", QJsonArray{"Required.", "Too short."}}};
+    const QList<Case> cases{
+        {"413 bare", Reply::raw("Request Entity Too Large", "text/html", 413), 413, "This file is too big.", {}},
+        {"413 envelope", Reply::error(413, "At most 20 MB."), 413, "At most 20 MB.", {}},
+        {"500 html", Reply::raw("<html><body>Oops</body></html>", "text/html", 500), 500,
+         "The server had a problem. Try again in a moment.", {}},
+        {"502 empty", Reply::withStatus(502), 502, "The server had a problem. Try again in a moment.", {}},
+        {"no message", Reply::envelope(400, {{"code", "x"}, {"fields", fields}}), 400, "Something went wrong.", fields},
+        {"null message", Reply::envelope(409, {{"message", QJsonValue::Null}}), 409, "Something went wrong.", {}},
+        {"fields list", Reply::envelope(400, {{"message", "Bad."}, {"fields", QJsonArray{"a"}}}), 400, "Bad.", {}},
+        {"fields object", Reply::error(400, "Check the form.", fields), 400, "Check the form.", fields},
+        {"numeric message", Reply::envelope(422, {{"message", 42}}), 422, "42", {}},
+        {"error not object", Reply::json(QJsonObject{{"error", "nope"}}, 403), 403,
+         "The server had a problem. Try again in a moment.", {}},
+        {"envelope as text", Reply::raw("{\"error\":{\"message\":\"Hidden.\"}}", "text/plain", 400), 400,
+         "The server had a problem. Try again in a moment.", {}},
+    };
+    for (const Case& c : cases) {
+        server.on("POST", "/api/v1/x/", c.reply);
+        auto out = test::run(api->post("/x/"));
+        ASSERT_TRUE(out.failed()) << c.what;
+        const auto e = out.errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value()) << c.what;
+        EXPECT_EQ(e->status, c.status) << c.what;
+        EXPECT_EQ(e->message, c.message) << c.what;
+        EXPECT_EQ(e->fields, c.fields) << c.what;
+    }
+}
+
+TEST_F(ApiTest, NoAnswerIsStatusZero)
+{
+    Api nowhere("http://127.0.0.1:1", store);
+    const auto e = test::run(nowhere.get("/me/")).errorAs<ApiError>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->message, "Cannot reach the server. Check the connection and try again.");
+}
+
+TEST_F(ApiTest, FiredTimeOutIsNoAnswer)
+{
+    timing::setScale(0.01); // receive: 300 ms
+    server.on("GET", "/api/v1/silent/", Reply::none());
+    server.on("GET", "/api/v1/slow/", Reply::json(1).after(2000));
+    for (const QString& path : {QString("/silent/"), QString("/slow/")}) {
+        auto out = test::run(api->get(path), 3000);
+        ASSERT_TRUE(out.failed()) << path.toStdString();
+        const auto e = out.errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->status, 0);
+        EXPECT_EQ(e->message, "Cannot reach the server. Check the connection and try again.");
+    }
+}
+
+TEST_F(ApiTest, DestroyedWhileWaitingIsQuiet)
+{
+    signIn();
+    server.on("GET", "/api/v1/silent/", Reply::none());
+    server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
+    server.on("POST", "/api/v1/auth/refresh/", Reply::none());
+    auto silent = test::start(api->get("/silent/"));
+    auto renewing = test::start(api->get("/a/"));
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/auth/refresh/", 1));
+    api.reset();
+    test::settle(50);
+    for (const auto& out : {silent, renewing})
+        if (out->done)
+            EXPECT_TRUE(out->failed());
+}
+
+TEST(ApiErrorTest, FieldAndOnlyFields)
+{
+    const ApiError e(400, "Check the form.",
+                     {{"two", QJsonArray{"First.", "Second."}},
+                      {"none", QJsonArray{}},
+                      {"text", "Just this."},
+                      {"number", 3},
+                      {"numbers", QJsonArray{7}}});
+    EXPECT_EQ(e.field("two"), "First.");
+    EXPECT_EQ(e.field("none"), std::nullopt);
+    EXPECT_EQ(e.field("text"), "Just this.");
+    EXPECT_EQ(e.field("number"), std::nullopt);
+    EXPECT_EQ(e.field("numbers"), "7");
+    EXPECT_EQ(e.field("absent"), std::nullopt);
+    EXPECT_TRUE(e.onlyFields());
+    EXPECT_FALSE(ApiError(400, "x").onlyFields());
+    EXPECT_FALSE(ApiError(400, "x", {{"a", "b"}, {"non_field_errors", QJsonArray{"c"}}}).onlyFields());
+    // The server's words stay out of what(), which ends up in logs.
+    EXPECT_STREQ(ApiError(400, "Name Jane Doe is taken").what(), "ApiError: status 400");
+}
+
+// ---- Renewal
+
+TEST_F(ApiTest, ConcurrentUnauthorizedRequestsShareOneRenewal)
+{
+    signIn();
+    for (const char* p : {"/api/v1/a/", "/api/v1/b/", "/api/v1/c/"})
+        expire(p);
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}, {"refresh", "r2"}}).after(150));
+
+    auto a = test::start(api->get("/a/"));
+    auto b = test::start(api->get("/b/"));
+    auto c = test::start(api->get("/c/"));
+    ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done && c->done; }));
+    EXPECT_EQ(a->get().toObject().value("ok"), "/api/v1/a/");
+    EXPECT_EQ(b->get().toObject().value("ok"), "/api/v1/b/");
+    EXPECT_EQ(c->get().toObject().value("ok"), "/api/v1/c/");
+
+    const auto refreshes = server.requests("POST", "/api/v1/auth/refresh/");
+    ASSERT_EQ(refreshes.size(), 1);
+    EXPECT_EQ(refreshes[0].object(), (QJsonObject{{"refresh", "r1"}}));
+    EXPECT_FALSE(refreshes[0].hasHeader("Authorization"));
+    for (const char* p : {"/api/v1/a/", "/api/v1/b/", "/api/v1/c/"}) {
+        const auto sent = server.requests("GET", p);
+        ASSERT_EQ(sent.size(), 2) << p;
+        EXPECT_EQ(sent[0].bearer(), "a1");
+        EXPECT_EQ(sent[1].bearer(), "a2");
+    }
+    EXPECT_EQ(api->accessToken(), "a2");
+    EXPECT_EQ(api->refreshToken(), "r2");
+    EXPECT_EQ(store->access, "a2");
+    EXPECT_EQ(store->refresh, "r2");
+    EXPECT_EQ(newAccess, QStringList{"a2"});
+    EXPECT_EQ(signedOut, 0);
+
+    // The renewal has landed: a later 401 may start a new one.
+    expire("/api/v1/d/", "a3");
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a3"}}));
+    ASSERT_TRUE(test::run(api->get("/d/")).ok());
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 2);
+}
+
+TEST_F(ApiTest, RefusedRenewalSignsOutOnceAndFailsEachCallerWithItsOwn401)
+{
+    for (int refusal : {400, 401}) {
+        SCOPED_TRACE(refusal);
+        server.clearScript();
+        server.clearLog();
+        signedOut = 0;
+        signIn();
+        server.on("GET", "/api/v1/a/", Reply::error(401, "A expired."));
+        server.on("GET", "/api/v1/b/", Reply::error(401, "B expired."));
+        server.on("POST", "/api/v1/auth/refresh/", Reply::error(refusal, "Refresh refused.").after(100));
+
+        auto a = test::start(api->get("/a/"));
+        auto b = test::start(api->get("/b/"));
+        ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done; }));
+        ASSERT_EQ(a->errorAs<ApiError>()->status, 401);
+        EXPECT_EQ(a->errorAs<ApiError>()->message, "A expired.");
+        EXPECT_EQ(b->errorAs<ApiError>()->message, "B expired.");
+        EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
+        EXPECT_EQ(server.count("GET", "/api/v1/a/"), 1);
+        EXPECT_EQ(signedOut, 1);
+        EXPECT_FALSE(api->accessToken());
+        EXPECT_FALSE(api->refreshToken());
+        EXPECT_FALSE(store->access);
+        EXPECT_FALSE(store->refresh);
+    }
+}
+
+TEST_F(ApiTest, RenewalIsNotTriedUnderAuthNorTwiceNorWithoutRefreshToken)
+{
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+
+    // Nobody signed in: nothing to renew with.
+    server.on("GET", "/api/v1/me/", Reply::error(401, "Sign in."));
+    EXPECT_EQ(test::run(api->get("/me/")).errorAs<ApiError>()->message, "Sign in.");
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 0);
+
+    signIn();
+    server.on("POST", "/api/v1/auth/login/", Reply::error(401, "Wrong password."));
+    const auto login = test::run(api->post("/auth/login/", {{"email", "a@b.c"}, {"password", "pw"}}));
+    EXPECT_EQ(login.errorAs<ApiError>()->message, "Wrong password.");
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 0);
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/login/"), 1);
+
+    // A renewed request that gets 401 again fails with that second answer.
+    server.on("GET", "/api/v1/x/", {Reply::error(401, "First."), Reply::error(401, "Second.")});
+    const auto twice = test::run(api->get("/x/"));
+    EXPECT_EQ(twice.errorAs<ApiError>()->message, "Second.");
+    EXPECT_EQ(server.count("GET", "/api/v1/x/"), 2);
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
+    EXPECT_EQ(signedOut, 0);
+}
+
+TEST_F(ApiTest, RefreshReplyWithoutRefreshKeepsAndStoresTheOldOne)
+{
+    signIn();
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+    EXPECT_TRUE(test::run(api->renew()).get());
+    EXPECT_EQ(api->accessToken(), "a2");
+    EXPECT_EQ(api->refreshToken(), "r1");
+    EXPECT_EQ(store->writes, 1);
+    EXPECT_EQ(store->access, "a2");
+    EXPECT_EQ(store->refresh, "r1");
+    EXPECT_EQ(newAccess, QStringList{"a2"});
+}
+
+TEST_F(ApiTest, RenewalThatFailsOtherwiseKeepsTheTokens)
+{
+    signIn();
+    server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
+
+    timing::setScale(0.01);
+    for (Reply r : {Reply::withStatus(500), Reply::error(429, "Slow down."), Reply::none()}) {
+        server.on("POST", "/api/v1/auth/refresh/", r);
+        const auto out = test::run(api->get("/a/"), 3000);
+        ASSERT_TRUE(out.errorAs<ApiError>().has_value());
+        EXPECT_EQ(out.errorAs<ApiError>()->message, "Expired.");
+        EXPECT_EQ(api->accessToken(), "a1");
+        EXPECT_EQ(api->refreshToken(), "r1");
+        EXPECT_EQ(store->clears, 0);
+    }
+    EXPECT_EQ(signedOut, 0);
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 3);
+}
+
+TEST_F(ApiTest, RefreshReplyOfTheWrongShapeReachesEveryWaiterAsItIs)
+{
+    signIn();
+    expire("/api/v1/a/");
+    expire("/api/v1/b/");
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"token", "a2"}}).after(100));
+    auto a = test::start(api->get("/a/"));
+    auto b = test::start(api->get("/b/"));
+    ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done; }));
+    for (const auto& out : {a, b}) {
+        EXPECT_FALSE(out->errorAs<ApiError>().has_value());
+        const auto shape = out->errorAs<models::RecordError>();
+        ASSERT_TRUE(shape.has_value());
+        EXPECT_EQ(shape->path(), "access");
+    }
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
+    EXPECT_EQ(api->accessToken(), "a1");
+    EXPECT_EQ(api->refreshToken(), "r1");
+}
+
+TEST_F(ApiTest, LoadTakesOnlyAWholePair)
+{
+    store->access = "a1";
+    ASSERT_TRUE(test::run(api->load()).ok());
+    EXPECT_FALSE(api->accessToken());
+    EXPECT_FALSE(api->refreshToken());
+
+    store->refresh = "r1";
+    ASSERT_TRUE(test::run(api->load()).ok());
+    EXPECT_EQ(api->refreshToken(), "r1");
+    server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}));
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+
+    ASSERT_TRUE(test::run(api->clearTokens()).ok());
+    EXPECT_FALSE(api->refreshToken());
+    EXPECT_FALSE(store->access);
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    EXPECT_FALSE(server.requests().at(1).hasHeader("Authorization"));
+}
+
+TEST_F(ApiTest, StoreErrorsOnWritePassToTheCaller)
+{
+    store->failWrites = true;
+    const auto out = test::run(api->setTokens("a1", "r1"));
+    EXPECT_TRUE(out.errorAs<TokenStoreError>().has_value());
+    EXPECT_TRUE(newAccess.isEmpty());
+}
+
+// ---- Uploads
+
+TEST_F(ApiTest, UploadSendsTheFileWithItsMediaTypeAndTheOtherFields)
+{
+    QTemporaryDir dir;
+    server.on("POST", "/api/v1/tasks/t1/files/", Reply::json(QJsonObject{{"id", "f1"}}, 201));
+    struct Case {
+        QString name;
+        QByteArray type;
+    };
+    const QList<Case> cases{
+        {"Report.PDF", "application/pdf"},
+        {"drawing.DWG", "application/acad"},
+        {"plan.dxf", "application/dxf"},
+        {"photo.JPEG", "image/jpeg"},
+        {"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"README", "application/octet-stream"},
+        {"archive.rar", "application/octet-stream"},
+        {"trailing.", "application/octet-stream"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray content = "content of " + c.name.toUtf8();
+        const UploadFile file{c.name, writeFile(dir, "f", content)};
+        server.clearLog();
+        auto out = test::run(api->upload("/tasks/t1/files/", file, "attachment", {{"note", "Front"}, {"n", 3}, {"skip", QJsonValue::Null}}));
+        ASSERT_TRUE(out.ok()) << c.name.toStdString();
+        const Request r = server.requests().at(0);
+        EXPECT_TRUE(r.header("Content-Type").startsWith("multipart/form-data"));
+        const auto part = r.part("attachment");
+        ASSERT_TRUE(part.has_value()) << c.name.toStdString();
+        EXPECT_EQ(part->fileName, c.name.toUtf8());
+        EXPECT_EQ(part->contentType, c.type) << c.name.toStdString();
+        EXPECT_EQ(part->body, content);
+        EXPECT_EQ(r.part("note")->body, "Front");
+        EXPECT_EQ(r.part("n")->body, "3");
+        EXPECT_FALSE(r.part("skip").has_value());
+    }
+}
+
+TEST_F(ApiTest, UploadFileNameCannotWriteHeaders)
+{
+    QTemporaryDir dir;
+    server.on("POST", "/api/v1/up/", Reply::json(QJsonObject{}));
+    const UploadFile file{"a\"b\r\nContent-Type: text/html\r\n.pdf", writeFile(dir, "f", "x")};
+    ASSERT_TRUE(test::run(api->upload("/up/", file)).ok());
+    const auto parts = server.requests().at(0).parts();
+    ASSERT_EQ(parts.size(), 1);
+    EXPECT_EQ(parts[0].name, "file");
+    EXPECT_EQ(parts[0].fileName, "a%22b%0D%0AContent-Type: text/html%0D%0A.pdf");
+    EXPECT_EQ(parts[0].contentType, "application/pdf");
+    EXPECT_EQ(parts[0].headers.size(), 2);
+}
+
+TEST_F(ApiTest, UploadRepeatedAfterRenewalSendsTheWholeFileAgain)
+{
+    signIn();
+    QTemporaryDir dir;
+    const QByteArray content(300 * 1024, 'z');
+    const UploadFile file{"big.zip", writeFile(dir, "big.zip", content)};
+    server.on("POST", "/api/v1/up/", [](const Request& r) {
+        return r.bearer() == "a2" ? Reply::json(QJsonObject{{"id", "f1"}}, 201) : Reply::error(401, "Expired.");
+    });
+    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+
+    EXPECT_EQ(test::run(api->upload("/up/", file)).get().toObject().value("id"), "f1");
+    const auto sent = server.requests("POST", "/api/v1/up/");
+    ASSERT_EQ(sent.size(), 2);
+    for (const Request& r : sent) {
+        ASSERT_TRUE(r.part("file").has_value());
+        EXPECT_EQ(r.part("file")->body.size(), content.size());
+        EXPECT_EQ(r.part("file")->body, content);
+        EXPECT_EQ(r.part("file")->contentType, "application/zip");
+    }
+}
+
+TEST_F(ApiTest, UnreadableFileIsNotAnApiErrorAndSendsNothing)
+{
+    const auto out = test::run(api->upload("/up/", UploadFile{"gone.pdf", "/nonexistent/gone.pdf"}));
+    ASSERT_TRUE(out.failed());
+    EXPECT_FALSE(out.errorAs<ApiError>().has_value());
+    EXPECT_TRUE(out.errorAs<std::runtime_error>().has_value());
+    test::settle(20);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// ---- Redirects and cookies
+
+TEST_F(ApiTest, RedirectIsFollowedOnlyWithinTheServer)
+{
+    signIn();
+    TestServer other;
+    other.on("GET", "/api/v1/x/", Reply::json(QJsonObject{{"leaked", true}}));
+    server.on("GET", "/api/v1/here/", Reply::redirect("/api/v1/there/"));
+    server.on("GET", "/api/v1/there/", Reply::json(QJsonObject{{"ok", true}}));
+    server.on("GET", "/api/v1/away/", Reply::redirect(other.base() + "/api/v1/x/"));
+
+    EXPECT_EQ(test::run(api->get("/here/")).get().toObject().value("ok"), true);
+    EXPECT_EQ(server.requests("GET", "/api/v1/there/").at(0).bearer(), "a1");
+
+    const auto away = test::run(api->get("/away/"));
+    ASSERT_TRUE(away.failed());
+    EXPECT_EQ(away.errorAs<ApiError>()->status, 302);
+    test::settle(50);
+    EXPECT_TRUE(other.requests().isEmpty());
+}
+
+TEST_F(ApiTest, CookiesAreNeitherKeptNorSent)
+{
+    server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}).header("Set-Cookie", "sid=abc; Path=/"));
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    EXPECT_FALSE(server.requests().at(1).hasHeader("Cookie"));
+}
+
+// ---- The base address
+
+TEST(ServerAddress, HttpsOnlyExceptOnThisMachine)
+{
+    struct Case {
+        QString text;
+        std::optional<QString> normal;
+    };
+    const QList<Case> cases{
+        {"https://app.velmo.example", "https://app.velmo.example"},
+        {"https://app.velmo.example/", "https://app.velmo.example"},
+        {"https://APP.velmo.example:8443", "https://app.velmo.example:8443"},
+        {"http://127.0.0.1:8000", "http://127.0.0.1:8000"},
+        {"http://localhost:8000/", "http://localhost:8000"},
+        {"http://[::1]:8000", "http://[::1]:8000"},
+        {"http://app.velmo.example", std::nullopt},
+        {"http://10.0.0.5:8000", std::nullopt},
+        {"http://127.0.0.1.evil.example", std::nullopt},
+        {"ftp://app.velmo.example", std::nullopt},
+        {"https://app.velmo.example/prefix", std::nullopt},
+        {"https://user@app.velmo.example", std::nullopt},
+        {"https://app.velmo.example?x=1", std::nullopt},
+        {"app.velmo.example", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server::normalBase(c.text), c.normal) << c.text.toStdString();
+
+    auto store = std::make_shared<test::MemoryTokenStore>();
+    EXPECT_THROW(Api("http://app.velmo.example", store), std::invalid_argument);
+    EXPECT_EQ(Api("https://app.velmo.example/", store).base(), "https://app.velmo.example");
+
+    EXPECT_EQ(server::webSocketAddress("https://app.velmo.example").toString(), "wss://app.velmo.example/ws/");
+    EXPECT_EQ(server::webSocketAddress("http://127.0.0.1:8000").toString(), "ws://127.0.0.1:8000/ws/");
+}
+
+TEST(ServerAddress, EnvironmentOverridesTheBuiltInOnlyWithAnAcceptableAddress)
+{
+    const QByteArray saved = qgetenv("VELMO_SERVER");
+    qunsetenv("VELMO_SERVER");
+    EXPECT_EQ(server::baseAddress(), server::defaultBase);
+    EXPECT_TRUE(server::baseAddress().startsWith("https://"));
+    qputenv("VELMO_SERVER", "http://127.0.0.1:8000/");
+    EXPECT_EQ(server::baseAddress(), "http://127.0.0.1:8000");
+    qputenv("VELMO_SERVER", "http://staging.velmo.example");
+    EXPECT_EQ(server::baseAddress(), server::defaultBase);
+    if (saved.isNull())
+        qunsetenv("VELMO_SERVER");
+    else
+        qputenv("VELMO_SERVER", saved);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A token store in memory for tests: what was written, how often, and a switch to make the
+// store fail like an unusable secure store.
+#include "core/api.h"
+
+namespace test {
+
+class MemoryTokenStore final : public TokenStore {
+public:
+    std::optional<QString> access;
+    std::optional<QString> refresh;
+    int reads = 0;
+    int writes = 0;
+    int clears = 0;
+    bool failWrites = false;
+
+    MemoryTokenStore() = default;
+    MemoryTokenStore(QString a, QString r) : access(std::move(a)), refresh(std::move(r)) {}
+
+    QCoro::Task<std::optional<TokenPair>> read() override
+    {
+        ++reads;
+        if (!access || !refresh)
+            co_return std::nullopt;
+        co_return TokenPair{*access, *refresh};
+    }
+
+    QCoro::Task<> write(QString a, QString r) override
+    {
+        ++writes;
+        if (failWrites)
+            throw TokenStoreError("write refused");
+        access = std::move(a);
+        refresh = std::move(r);
+        co_return;
+    }
+
+    QCoro::Task<> clear() override
+    {
+        ++clears;
+        access.reset();
+        refresh.reset();
+        co_return;
+    }
+};
+
+} // namespace test
