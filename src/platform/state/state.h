@@ -1,0 +1,59 @@
+#pragma once
+// The reactive state container. UI thread only.
+//
+// Declare providers once, at namespace scope (`extern const` in a header, defined in a .cpp):
+//
+//   const auto apiProvider = rx::provider<std::shared_ptr<Api>>(rx::keepAlive,
+//       [](rx::Ref& ref) { return std::make_shared<Api>(ref.watch(serverProvider)); });
+//
+//   const auto tickProvider = rx::notifierFamily<rx::StateNotifier<int>, QString>(rx::keepAlive,
+//       [](rx::Ref&, QString) { return std::make_shared<rx::StateNotifier<int>>(0); });
+//
+//   const auto taskProvider = rx::asyncFamily<TaskDetail, QString>(rx::autoDispose,
+//       [](rx::Ref& ref, QString id) -> QCoro::Task<TaskDetail> {
+//           ref.watch(tickProvider("task:" + id));
+//           auto api = ref.read(apiProvider);
+//           co_return TaskDetail::fromJson(co_await api->get("/tasks/" + id + "/"));
+//       });
+//
+//   const auto eventsProvider = rx::streamProvider<Event>(rx::keepAlive,
+//       [](rx::Ref& ref, rx::Emitter<Event> send) {
+//           auto c = QObject::connect(source, &Source::event, [send](const Event& e) { send(e); });
+//           ref.onDispose([c] { QObject::disconnect(c); });
+//       });
+//
+// Use them through a Ref (inside bodies), a ConsumerRef (components) or the Container:
+//
+//   ref.watch(p)            value, and a re-run when it changes (a component: one rebuild)
+//   ref.read(p)             value, no dependency
+//   ref.watch(p.select(f))  f(value); counts as a change only when f(new) != f(old)
+//   ref.read(p.notifier)    the controller of a notifier provider (watch(p) gives its state)
+//   ref.listen(p, cb)       cb(next) or cb(prev, next) on each change; fireImmediately = true
+//                           also calls it now, with an empty prev
+//   ref.invalidate(p)       run p again, keeping its value while reloading
+//   ref.onDispose(cb)       when this run ends
+//
+// Rules the rest of the code may rely on:
+// - An instance is made on first use and runs its body at once. Watches are collected anew on
+//   every run; an auto-dispose instance that nobody watches or listens to any more is disposed
+//   at the end of the event-loop turn, so letting go and taking up again in one turn keeps it.
+//   Disposal ends the run (its onDispose callbacks, its listens), then lets go of what it
+//   watched. A later watcher gets a new instance and a new run. Keep-alive instances go only
+//   with the container.
+// - onDispose callbacks belong to the run that added them: they run before the next run of the
+//   same instance starts, and at disposal; in the order they were added.
+// - A change marks dependants dirty; each re-runs once, later in the same turn (a queued call),
+//   however many of its dependencies changed. Listeners are called at once, on every change.
+// - A plain provider counts a new value as a change only when it differs (==) where its type
+//   can be compared; notifiers, asynchronous values and streams count every new state/event.
+// - Asynchronous values (Async<T>): each run is a generation; only the current run settles
+//   the value. A superseded or disposed run's reply, error or late watch goes nowhere. Watches
+//   made after a co_await by the current run count. Re-runs keep the value and the error,
+//   flagged as reloading; an error keeps the value.
+// - A body's exception is its error: in Async<T> for asynchronous and stream providers;
+//   rethrown to whoever watches or reads a plain or notifier provider. Nothing retries.
+// - Coroutine bodies may take their argument by value or by const reference and may capture:
+//   each run keeps its Ref, argument and body alive until the body finishes.
+// - A dependency cycle is a programming error: the watch that closes it throws
+//   std::logic_error (logged with qCritical).
+#include "platform/state/container.h"
