@@ -1,4 +1,5 @@
 #include "helpers.h"
+#include "ui/foundation/animation.h"
 #include "ui/foundation/icons.h"
 #include "ui/foundation/overlay.h"
 #include "ui/foundation/text.h"
@@ -123,6 +124,20 @@ TEST(RenderSamples, DISABLED_ToPng)
     host->open(dialog, card);
     QCoreApplication::processEvents();
     ASSERT_TRUE(window.grab().save(dir + "/uifound-overlay.png"));
+
+    // A frame of a slide-over on its way in (wall-clock: this sample is for a person only).
+    host->top()->dismiss();
+    host->top()->dismiss();
+    kit::setAnimationsEnabled(true);
+    auto* moving = new QWidget;
+    auto* movingCol = new QVBoxLayout(moving);
+    movingCol->addWidget(new VText(QStringLiteral("Sliding in"), {.size = 20, .lineHeight = 26, .weight = 600}));
+    movingCol->addStretch();
+    Overlay* layer = host->open(moving, slide);
+    QTest::qWait(50);
+    ASSERT_TRUE(window.grab().save(dir + "/uifound-slide-mid.png"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !layer->isAnimating(); }, 2000));
+    kit::setAnimationsEnabled(false);
 }
 
 } // namespace

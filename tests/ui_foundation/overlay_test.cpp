@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroSignal>
@@ -102,9 +103,27 @@ TEST_F(OverlayTest, PlacesCardsByKindAndFollowsTheWindow)
 
 TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
 {
+    // Nothing under a barrier sees the pointer.
+    struct Counter : QObject {
+        int events = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            const auto t = e->type();
+            events += t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease
+                || t == QEvent::Wheel;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+    below->installEventFilter(&counter);
+
     Overlay* dialog = host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
     EXPECT_EQ(dialog->barrier()->objectName(), "dialog.barrier");
-    QTest::mouseClick(dialog->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(dialog->barrier(), Qt::LeftButton, {}, QPoint(20, 20));  // over `below`
+    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dialog->barrier(), &wheel);
+    EXPECT_EQ(counter.events, 0);
     EXPECT_FALSE(dialog->isFinished());
     EXPECT_EQ(host->top(), dialog);
 
@@ -187,7 +206,9 @@ TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
     upper->dismiss();
     EXPECT_EQ(QApplication::focusWidget(), f.second);
 
-    layer->done(1);
+    // Esc from inside a field reaches the layer.
+    QTest::keyClick(f.second, Qt::Key_Escape);
+    EXPECT_TRUE(layer->isFinished());
     EXPECT_EQ(QApplication::focusWidget(), below);
 }
 

@@ -314,10 +314,12 @@ void Overlay::place()
     }
     }
     _cardRect = r;
-    if (isAnimating()) {
+    if (_closing) {
+        // The hidden card keeps its snapshot while it fades out.
+    } else if (isAnimating()) {
         _card->resize(r.size());
         _snapshot = _card->grab();
-    } else if (!_closing) {
+    } else {
         _card->setGeometry(r);
     }
     _barrier->update();
