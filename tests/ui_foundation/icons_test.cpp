@@ -5,6 +5,7 @@
 #include "ui/foundation/text.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,8 @@ TEST(IconsTest, NamesAndCodepoints)
     EXPECT_EQ(icons::name(Icon::delete_), "delete");
     EXPECT_EQ(icons::name(Icon::chevron_right), "chevron_right");
     EXPECT_EQ(icons::fromName(u"no_such_icon"), Icon::none);
+    // Bundled into the library, so no system copy is needed at run time.
+    EXPECT_TRUE(QFile::exists(":/fonts/icons/MaterialIcons-Regular.ttf"));
     EXPECT_FALSE(icons::fontFamily().isEmpty());
 }
 

@@ -6,7 +6,7 @@ set(VELMO_ICON_FONT
 if(EXISTS "${VELMO_ICON_FONT}")
   set_source_files_properties("${VELMO_ICON_FONT}" PROPERTIES
     QT_RESOURCE_ALIAS "MaterialIcons-Regular.ttf")
-  qt_add_resources(app velmo_icon_font PREFIX "/velmo/fonts" FILES "${VELMO_ICON_FONT}")
+  qt_add_resources(app velmo_icon_font PREFIX "/fonts/icons" FILES "${VELMO_ICON_FONT}")
 else()
   message(WARNING "Icon font not found at ${VELMO_ICON_FONT}: icons load from the system at run time, if at all")
 endif()

@@ -22,7 +22,7 @@ constexpr Entry kEntries[] = {
 #undef VELMO_ICON_ENTRY
 };
 
-const char kBundled[] = ":/velmo/fonts/MaterialIcons-Regular.ttf";
+const char kBundled[] = ":/fonts/icons/MaterialIcons-Regular.ttf";
 const char kInstalled[] =
     "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
