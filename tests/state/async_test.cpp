@@ -60,7 +60,10 @@ TEST_F(AsyncTest, RerunsKeepTheValueAndAnErrorKeepsIt)
 {
     rx::Container c;
     int notified = 0;
-    auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
+    auto sub = c.listen(fetched, [&](const rx::Async<int>& next) {
+        ++notified;
+        EXPECT_EQ(shapeOf(c.read(fetched)), shapeOf(next)) << "a listener reads what it was told";
+    });
     struct Step {
         const char* what;
         std::function<void()> act;

@@ -224,6 +224,9 @@ void Core::markCheck(NodeBase& node)
 
 void Core::run(NodeBase& node)
 {
+    // Cleared first: the old run's onDispose and the reloading notice call out, and whoever
+    // reads this instance meanwhile must not start a second run of it.
+    node.dirty = node.check = false;
     const bool rerun = bool(node.run);
     if (auto old = node.run) {
         old->current = false;
@@ -231,8 +234,8 @@ void Core::run(NodeBase& node)
     }
     if (rerun)
         node.begin();
-    node.dirty = false;
-    node.check = false;
+    // A mark made meanwhile is served by this run, which reads everything afresh.
+    node.dirty = node.check = false;
     auto ctx = std::make_shared<RunCtx>();
     ctx->core = weak_from_this();
     ctx->node = &node;
