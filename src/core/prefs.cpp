@@ -2,6 +2,11 @@
 
 #include <QSettings>
 
+#include <stdexcept>
+
+const rx::Provider<std::shared_ptr<Prefs>> prefsProvider = rx::provider<std::shared_ptr<Prefs>>(
+    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<Prefs> { throw std::logic_error("prefsProvider is set in main()"); });
+
 std::shared_ptr<Prefs> Prefs::open()
 {
     auto prefs = std::make_shared<Prefs>(

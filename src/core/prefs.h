@@ -1,5 +1,9 @@
 #pragma once
 // The preferences store: texts by key. A write is visible at once and reaches the disk later.
+// The entry point opens it and installs it as `prefsProvider`'s value:
+//     rx::Container container({prefsProvider.overrideWithValue(Prefs::open())});
+#include "platform/state/state.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,3 +31,7 @@ public:
 private:
     std::unique_ptr<QSettings> _settings;
 };
+
+// Keys: "org", "theme", "home_whose", "push_device_id". Without its override, reading it fails
+// with "prefsProvider is set in main()".
+extern const rx::Provider<std::shared_ptr<Prefs>> prefsProvider;

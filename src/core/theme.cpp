@@ -1,5 +1,7 @@
 #include "core/theme.h"
 
+#include "core/prefs.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
@@ -515,6 +517,30 @@ int registerFonts()
         qDebug() << "IBM Plex Sans is not embedded; the fallback families are used";
     return registered;
 }
+
+ThemeModeController::ThemeModeController(rx::Ref ref)
+    : rx::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
+{
+}
+
+ThemeMode ThemeModeController::_read(const rx::Ref& ref)
+{
+    const std::optional<QString> stored = ref.read(prefsProvider)->getString(QStringLiteral("theme"));
+    if (stored == QLatin1String("light"))
+        return ThemeMode::light;
+    if (stored == QLatin1String("dark"))
+        return ThemeMode::dark;
+    return ThemeMode::system;
+}
+
+void ThemeModeController::set(ThemeMode mode)
+{
+    setState(mode);
+    _ref.read(prefsProvider)->setString(QStringLiteral("theme"), themeModeName(mode));
+}
+
+const rx::NotifierProvider<ThemeModeController> themeModeProvider = rx::notifierProvider<ThemeModeController>(
+    rx::keepAlive, [](rx::Ref& ref) { return std::make_shared<ThemeModeController>(ref); });
 
 namespace theme {
 

@@ -10,6 +10,8 @@
 //     auto [dot, text, background] = c.lamp("late");
 // A theme change repaints every widget (the palette change reaches them all); widgets that
 // cache colours listen to `theme::notifier()`'s `changed` signal.
+#include "platform/state/state.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMap>
@@ -147,6 +149,24 @@ int registerFonts();
 // Decodes a WOFF 1.0 font into the plain TrueType/OpenType bytes every font database accepts;
 // gives empty bytes when the data is not a well-formed WOFF file.
 QByteArray sfntFromWoff(const QByteArray& woff);
+
+// The user's choice of appearance, kept under the preference "theme" ("light", "dark" or
+// "system"; anything else, or nothing, reads as system). The root watches `themeModeProvider`
+// and hands the mode to `theme::install`; a settings screen calls
+//     ref.read(themeModeProvider.notifier)->set(ThemeMode::dark);
+class ThemeModeController : public rx::StateNotifier<ThemeMode> {
+public:
+    explicit ThemeModeController(rx::Ref ref);
+    // Makes the mode current at once, then stores its name.
+    void set(ThemeMode mode);
+
+private:
+    static ThemeMode _read(const rx::Ref& ref);
+    rx::Ref _ref;
+};
+
+// Made with the provider reference on first use; lives for the whole run.
+extern const rx::NotifierProvider<ThemeModeController> themeModeProvider;
 
 namespace theme {
 
