@@ -643,4 +643,17 @@ QCoro::Task<bool> Api::_renew()
     co_return true;
 }
 
+// ---- Providers
+
+const rx::Provider<QString> serverProvider =
+    rx::provider<QString>(rx::keepAlive, [](rx::Ref&) { return server::baseAddress(); });
+
+const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider = rx::provider<std::shared_ptr<TokenStore>>(
+    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> { return std::make_shared<SecureTokenStore>(); });
+
+const rx::Provider<std::shared_ptr<Api>> apiProvider =
+    rx::provider<std::shared_ptr<Api>>(rx::keepAlive, [](rx::Ref& ref) {
+        return std::make_shared<Api>(ref.watch(serverProvider), ref.watch(tokenStoreProvider));
+    });
+
 #include "api.moc"

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include "platform/state/state.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -149,3 +151,10 @@ private:
     std::shared_ptr<Flight> _pending;
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with the Api: checked after waits
 };
+
+// The base address of the run (server::baseAddress: $VELMO_SERVER or the built-in one).
+extern const rx::Provider<QString> serverProvider;
+// A SecureTokenStore.
+extern const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
+// The one Api of the run, over the two above.
+extern const rx::Provider<std::shared_ptr<Api>> apiProvider;

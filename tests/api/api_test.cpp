@@ -630,3 +630,29 @@ TEST(ServerAddress, EnvironmentOverridesTheBuiltInOnlyWithAnAcceptableAddress)
     else
         qputenv("VELMO_SERVER", saved);
 }
+
+// ---- Providers
+
+TEST(ApiProviders, OneApiOverTheServerAndStoreOfTheRun)
+{
+    TestServer server;
+    auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    rx::Container container({serverProvider.overrideWithValue(server.base()),
+                             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store))});
+    const std::shared_ptr<Api> api = container.read(apiProvider);
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->base(), server.base());
+    EXPECT_EQ(container.read(apiProvider), api);
+
+    server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}));
+    ASSERT_TRUE(test::run(api->load()).ok());
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+}
+
+TEST(ApiProviders, BuiltInsAreTheSecureStoreAndTheBaseAddress)
+{
+    rx::Container container;
+    EXPECT_EQ(container.read(serverProvider), server::baseAddress());
+    EXPECT_TRUE(std::dynamic_pointer_cast<SecureTokenStore>(container.read(tokenStoreProvider)));
+}
