@@ -23,11 +23,19 @@ public:
 
     bool hasValue() const { return _value.has_value(); }
     // The latest value, also while reloading and after a failed re-run.
-    const T& value() const
+    const T& value() const&
     {
         if (!_value)
             throw std::logic_error("Async::value() without a value");
         return *_value;
+    }
+    // From a temporary (`ref.watch(p).value()`): a copy, so that binding it to a reference
+    // cannot dangle.
+    T value() &&
+    {
+        if (!_value)
+            throw std::logic_error("Async::value() without a value");
+        return std::move(*_value);
     }
     T valueOr(T fallback) const { return _value ? *_value : std::move(fallback); }
 

@@ -178,7 +178,7 @@ void Core::ensureFresh(NodeBase& node)
 {
     if (node.running)
         cycle(node);
-    if (node.disposed)
+    if (node.disposed || _tearingDown) // at teardown, callbacks read what is left as it is
         return;
     if (!node.dirty && node.check) {
         node.check = false;

@@ -22,6 +22,22 @@
 //           ref.onDispose([c] { QObject::disconnect(c); });
 //       });
 //
+// Kinds: provider/family (a value), notifierProvider/notifierFamily (a StateNotifier
+// controller), asyncProvider/asyncFamily (an Async<T> from a QCoro::Task<T> body),
+// streamProvider (events pushed through an Emitter). Each takes rx::keepAlive or
+// rx::autoDispose first. Types for `extern` declarations: rx::Provider<T>,
+// rx::ProviderFamily<T, Arg>, rx::NotifierProvider<C>, rx::NotifierFamily<C, Arg>,
+// rx::AsyncProvider<T>, rx::AsyncFamily<T, Arg>, rx::StreamProvider<T>. A family argument is
+// anything with == and a qHash (or std::hash): QString, std::pair<QString, QString>, a struct.
+//
+// main and each test make one rx::Container, optionally with overrides:
+//   rx::Container c({prefsProvider.overrideWithValue(settings),
+//                    clockProvider.overrideWith([](rx::Ref&) { return fixedClock(); })});
+// A component watches through an rx::ConsumerRef tied to its QObject (see container.h).
+// A test waiting for an auto-dispose value keeps it alive with a listen while it waits:
+//   auto sub = c.listen(taskProvider("7"), [](const rx::Async<TaskDetail>&) {});
+//   QTest::qWaitFor([&] { return !c.read(taskProvider("7")).isLoading(); });
+//
 // Use them through a Ref (inside bodies), a ConsumerRef (components) or the Container:
 //
 //   ref.watch(p)            value, and a re-run when it changes (a component: one rebuild)
@@ -46,6 +62,13 @@
 //   however many of its dependencies changed. Listeners are called at once, on every change.
 // - A plain provider counts a new value as a change only when it differs (==) where its type
 //   can be compared; notifiers, asynchronous values and streams count every new state/event.
+// - A watched selection is judged at the end of the turn against what the watcher last got:
+//   changing and changing back within one turn costs no re-run. A listened selection is
+//   judged at each change. A listener is not called while a plain provider is failing.
+// - A stream's watch/read gives the latest event (Async, loading before the first); a listener
+//   gets every later event and none from before it listened (fireImmediately gives the latest).
+// - A Ref is cheap to copy (controllers keep one). Once its run is over, watch acts as read,
+//   listen gives a closed Subscription and onDispose calls back at once (see ref.h).
 // - Asynchronous values (Async<T>): each run is a generation; only the current run settles
 //   the value. A superseded or disposed run's reply, error or late watch goes nowhere. Watches
 //   made after a co_await by the current run count. Re-runs keep the value and the error,
