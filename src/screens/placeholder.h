@@ -1,0 +1,25 @@
+#pragma once
+// What a screen shows until its own work is built: its title and the values it was opened
+// with, as a plain page. Values come from locations, so they are shown as plain text.
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace placeholder {
+
+// The text of a value: itself, or "none" when absent.
+QString text(const std::optional<QString>& value);
+QString text(bool value);
+// Sorted and joined with ", "; "none" when empty.
+QString text(const QSet<QString>& values);
+
+// Names the screen (its objectName) and fills it with the title and one "name: value" line
+// per value.
+void build(QWidget* screen, const QString& name, const QString& title,
+           const QList<std::pair<QString, QString>>& values = {});
+
+} // namespace placeholder

@@ -1,0 +1,25 @@
+#include "screens/plan.h"
+
+#include "screens/placeholder.h"
+
+PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent)
+    : QWidget(parent)
+    , _id(std::move(id))
+{
+    placeholder::build(this, QStringLiteral("PlanHistoryScreen"), QStringLiteral("Plan history"),
+                       {{QStringLiteral("id"), _id}});
+}
+
+StepScreen::StepScreen(QString id, QWidget* parent)
+    : QWidget(parent)
+    , _id(std::move(id))
+{
+    placeholder::build(this, QStringLiteral("StepScreen"), QStringLiteral("Step"),
+                       {{QStringLiteral("id"), _id}});
+}
+
+StandardStepsScreen::StandardStepsScreen(QWidget* parent)
+    : QWidget(parent)
+{
+    placeholder::build(this, QStringLiteral("StandardStepsScreen"), QStringLiteral("Standard steps"));
+}
