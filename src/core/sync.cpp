@@ -1,0 +1,187 @@
+#include "core/sync.h"
+
+#include "core/alarms.h"
+#include "platform/time/timing.h"
+
+#include <QDebug>
+#include <QJsonObject>
+
+namespace {
+
+constexpr qint64 gatheringWindow = 80;
+
+// "<prefix>:<id>" when the event carries the identifier under key.
+void addKeyed(QStringList& topics, const LiveEvent& event, const char* prefix, const char* key)
+{
+    if (auto id = event.id(QString::fromLatin1(key)))
+        topics.append(QString::fromLatin1(prefix) + QLatin1Char(':') + *id);
+}
+
+} // namespace
+
+SyncHub::SyncHub(rx::Ref ref, const std::shared_ptr<Realtime>& realtime) : _ref(std::move(ref))
+{
+    _gathering.setSingleShot(true);
+    connect(&_gathering, &QTimer::timeout, this, [this] { _flush(); });
+    if (realtime)
+        _sub = connect(realtime.get(), &Realtime::event, this, [this](const LiveEvent& e) { onEvent(e); });
+}
+
+SyncHub::~SyncHub() { dispose(); }
+
+void SyncHub::changed(const QStringList& topics)
+{
+    for (const QString& topic : topics) {
+        if (!_pendingSet.contains(topic)) {
+            _pendingSet.insert(topic);
+            _pending.append(topic);
+        }
+    }
+    // The window runs from the first announcement: later ones join it without extending it.
+    if (!_gathering.isActive())
+        _gathering.start(timing::ms(gatheringWindow));
+}
+
+void SyncHub::_flush()
+{
+    _gathering.stop();
+    const QStringList topics = std::exchange(_pending, {});
+    _pendingSet.clear();
+    for (const QString& topic : topics) {
+        try {
+            const auto tick = _ref.read(tickProvider(topic).notifier);
+            tick->setState(tick->state() + 1);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "topic not bumped:" << topic << e.what();
+        }
+    }
+}
+
+QStringList SyncHub::topicsFor(const LiveEvent& event)
+{
+    const QString& type = event.type;
+    QStringList topics;
+    if (type == QLatin1String("resync")) {
+        topics << QStringLiteral("all");
+    } else if (type == QLatin1String("task.changed") || type == QLatin1String("task.deleted") ||
+               type == QLatin1String("comment.added")) {
+        topics << QStringLiteral("tasks");
+        addKeyed(topics, event, "task", "task_id");
+        addKeyed(topics, event, "project", "project_id");
+    } else if (type == QLatin1String("project.changed")) {
+        topics << QStringLiteral("projects");
+        addKeyed(topics, event, "project", "project_id");
+    } else if (type == QLatin1String("purchase.changed")) {
+        topics << QStringLiteral("purchases");
+        addKeyed(topics, event, "purchase", "purchase_id");
+        addKeyed(topics, event, "project", "project_id");
+    } else if (type == QLatin1String("quotation.changed")) {
+        topics << QStringLiteral("quotations");
+        addKeyed(topics, event, "quotation", "quotation_id");
+    } else if (type == QLatin1String("expense.changed")) {
+        topics << QStringLiteral("expenses");
+    } else if (type == QLatin1String("notification.new") || type == QLatin1String("notifications.read")) {
+        topics << QStringLiteral("inbox");
+    } else if (type == QLatin1String("chat.message") || type == QLatin1String("chat.changed") ||
+               type == QLatin1String("chat.read")) {
+        topics << QStringLiteral("chat");
+    } else if (type == QLatin1String("membership.changed")) {
+        topics << QStringLiteral("org");
+    }
+    return topics;
+}
+
+void SyncHub::onEvent(const LiveEvent& event)
+{
+    if (const QStringList topics = topicsFor(event); !topics.isEmpty())
+        changed(topics);
+    if (event.type == QLatin1String("notification.new"))
+        _popUp(event);
+
+    // A copy: listeners added meanwhile wait for the next event. One removed meanwhile is
+    // skipped, since whoever removed it may be gone.
+    const auto listeners = _listeners;
+    for (const auto& entry : listeners) {
+        if (entry->removed)
+            continue;
+        try {
+            entry->call(event);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "live event listener failed:" << e.what();
+        } catch (...) {
+            qWarning() << "live event listener failed";
+        }
+    }
+}
+
+void SyncHub::_popUp(const LiveEvent& event)
+{
+    const QJsonValue notification = event.data.value(QStringLiteral("notification"));
+    if (event.data.value(QStringLiteral("pop")) != QJsonValue(true) || !notification.isObject())
+        return;
+    const QJsonObject n = notification.toObject();
+    QString taskId;
+    const QJsonValue target = n.value(QStringLiteral("target_id"));
+    if (n.value(QStringLiteral("target_type")) == QJsonValue(QStringLiteral("task")) && target.isString())
+        taskId = target.toString();
+    // Not awaited: a pop-up that cannot be shown only reaches the debug output.
+    popUp(live::textForm(n.value(QStringLiteral("title"))), live::textForm(n.value(QStringLiteral("body"))), taskId);
+}
+
+std::uint64_t SyncHub::addListener(Listener listener)
+{
+    const std::uint64_t id = _nextId++;
+    _listeners.push_back(std::make_shared<Entry>(Entry{id, std::move(listener)}));
+    return id;
+}
+
+void SyncHub::removeListener(std::uint64_t id)
+{
+    for (auto it = _listeners.begin(); it != _listeners.end(); ++it) {
+        if ((*it)->id == id) {
+            (*it)->removed = true;
+            _listeners.erase(it);
+            return;
+        }
+    }
+}
+
+void SyncHub::dispose()
+{
+    _gathering.stop();
+    _pending.clear();
+    _pendingSet.clear();
+    disconnect(_sub);
+}
+
+// ---- Providers
+
+const rx::NotifierFamily<rx::StateNotifier<int>, QString> tickProvider =
+    rx::notifierFamily<rx::StateNotifier<int>, QString>(
+        rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<rx::StateNotifier<int>>(0); });
+
+const rx::Provider<std::shared_ptr<SyncHub>> syncHubProvider =
+    rx::provider<std::shared_ptr<SyncHub>>(rx::keepAlive, [](rx::Ref& ref) {
+        auto hub = std::make_shared<SyncHub>(ref, ref.watch(realtimeProvider));
+        ref.onDispose([hub] { hub->dispose(); });
+        return hub;
+    });
+
+const rx::StreamProvider<LiveEvent> liveEventsProvider =
+    rx::streamProvider<LiveEvent>(rx::keepAlive, [](rx::Ref& ref, rx::Emitter<LiveEvent> push) {
+        const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
+        const auto c = QObject::connect(realtime.get(), &Realtime::event, realtime.get(),
+                                        [push](const LiveEvent& e) { push(e); });
+        ref.onDispose([c] { QObject::disconnect(c); });
+    });
+
+namespace SyncRef {
+
+void refreshOn(const rx::Ref& ref, const QStringList& topics)
+{
+    ref.watch(tickProvider(QStringLiteral("all")));
+    for (const QString& topic : topics)
+        ref.watch(tickProvider(topic));
+}
+
+} // namespace SyncRef
