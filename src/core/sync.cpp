@@ -22,6 +22,7 @@ void addKeyed(QStringList& topics, const LiveEvent& event, const char* prefix, c
 SyncHub::SyncHub(rx::Ref ref, const std::shared_ptr<Realtime>& realtime) : _ref(std::move(ref))
 {
     _gathering.setSingleShot(true);
+    _gathering.setTimerType(Qt::PreciseTimer);
     connect(&_gathering, &QTimer::timeout, this, [this] { _flush(); });
     if (realtime)
         _sub = connect(realtime.get(), &Realtime::event, this, [this](const LiveEvent& e) { onEvent(e); });

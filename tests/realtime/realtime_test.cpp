@@ -168,6 +168,7 @@ TEST_F(Live, CountsHoldersOfATopic)
     rt->subscribe("task:1");
     rt->subscribe("task:1");
     rt->unsubscribe("task:1");
+    ASSERT_TRUE(test::waitUntil([&] { return said().size() == 2; }));
     test::settle(30);
     EXPECT_EQ(said(), (QStringList{"auth:a1", "subscribe:task:1"}));
     EXPECT_EQ(rt->topics(), QStringList{"task:1"});
@@ -421,7 +422,7 @@ TEST_F(Live, ChangeNoticesReachListenersWithTheirData)
     server.send(QJsonObject{{"type", "project.changed"}, {"data", "p1"}});
     server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", "true"}}}});
     server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", true}}}});
-    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 5 && said(0).size() == 3; }));
     test::settle(30);
     EXPECT_EQ(types(), (QStringList{"task.changed", "expense.changed", "project.changed", "membership.changed",
                                     "membership.changed"}));
