@@ -151,7 +151,9 @@ void openLayer(routing::Navigator& navigator, routing::Page* page)
         options = coverOptions();
         break;
     }
-    host->open(page, std::move(options));
+    Overlay* layer = host->open(page, std::move(options));
+    // A stack that goes takes its layers along; they'd otherwise stay over the window.
+    QObject::connect(&navigator, &QObject::destroyed, layer, &Overlay::dismiss);
 }
 
 } // namespace

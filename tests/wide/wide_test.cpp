@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/router/router.h"
+#include "platform/time/timing.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/shell.h"
@@ -72,6 +73,8 @@ protected:
     }
     void TearDown() override
     {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(1.0);
         router.reset();
         window.reset();
     }
@@ -251,6 +254,34 @@ TEST_F(WideTest, PlainPagesStandInTheStack)
     router->pop();
     settle();
     EXPECT_TRUE(find("home")->isVisible());
+}
+
+TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
+{
+    kit::setAnimationsEnabled(true);
+    timing::setScale(0.1);
+    router->push("/slide/1");
+    QPointer<QWidget> slide = find("slide:1");
+    ASSERT_TRUE(topLayer() && topLayer()->isAnimating());
+    router->pop();
+    router->push("/dialog/1");
+    router->pop();
+    EXPECT_TRUE(test::waitUntil([&] { return !slide && !find("dialog:1"); }, 2000));
+    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_TRUE(find("home")->isVisible());
+    kit::setAnimationsEnabled(false);
+    timing::setScale(1.0);
+}
+
+TEST_F(WideTest, LayersGoWithTheirRouter)
+{
+    router->push("/slide/1");
+    router->push("/dialog/1");
+    ASSERT_EQ(host->layers().size(), 2);
+    router.reset();
+    settle();
+    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_EQ(find("slide:1"), nullptr);
 }
 
 TEST_F(WideTest, LeaveClosesAPaneOrPopsOrGoesHome)
