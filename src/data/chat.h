@@ -1,0 +1,90 @@
+#pragma once
+// The messages of one chat room, held and changed in place: the newest page on opening, older
+// pages on request, the user's own sends, edits and deletions, and the room's live notices
+// merged as they come. Messages are told apart by their id only; the list is oldest first and
+// never sorted by time.
+//
+//   auto state = _ref.watch(chatProvider(key));          // key: "org" or a project's id
+//   co_await _ref.read(chatProvider(key).notifier)->send(text, std::nullopt);
+#include "api/models/conversation.h"
+#include "core/api.h"
+#include "platform/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+struct LiveEvent;
+
+// Immutable by convention: every change makes a new one.
+struct ChatState {
+    QList<models::ChatMessage> messages; // oldest first
+    bool loading = true;                 // only in the initial state
+    bool hasMore = false;                // the server holds messages older than the first one
+    std::optional<QString> error;        // the message of the ApiError of a failed load
+};
+
+class ChatController final : public rx::StateNotifier<ChatState> {
+public:
+    // `key`: "org" for the organisation's room, else a project's identifier. Starts in the
+    // initial state; chatProvider hooks it to the live events and starts the first load.
+    ChatController(rx::Ref ref, QString key);
+    ~ChatController() override;
+
+    const QString& key() const { return _key; }
+
+    // The newest page replaces the list as a whole, then the room is marked read. An ApiError
+    // becomes the failed state (no messages, `error` set) instead of reaching the caller;
+    // any other failure leaves the state as it was and is thrown.
+    QCoro::Task<> load();
+    // The page before the oldest message, put in front. Sends nothing when the list is empty,
+    // nothing older exists, or an older page is already on its way. A page that comes back
+    // after a load replaced the list is dropped, and so are its messages already in the list.
+    // Failures are thrown; the state then stays as it was.
+    QCoro::Task<> older();
+    // The text as it is (may be empty), with a file when given; the created message is added
+    // and "chat" announced. Failures are thrown; nothing is added then.
+    QCoro::Task<> send(QString text, std::optional<UploadFile> file = std::nullopt);
+    // Failures are thrown.
+    QCoro::Task<> edit(models::ChatMessage message, QString text);
+    // The message stays in its place as a deleted one. Failures are thrown.
+    QCoro::Task<> remove(models::ChatMessage message);
+    // Tells the server the room is read, then announces "chat". An ApiError is ignored (and
+    // nothing is announced then).
+    QCoro::Task<> markRead();
+
+    // The room was closed: replies that arrive later change nothing. Done by chatProvider.
+    void dispose();
+
+private:
+    friend std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key);
+
+    void _onLive(const LiveEvent& event);
+    void _add(const models::ChatMessage& message);
+    void _put(const models::ChatMessage& message);
+    std::shared_ptr<Api> _api() const;
+    QString _base() const;
+    QString _org() const;
+    void _announce();
+    // The fire-and-forget forms: whatever they throw is logged, never lost in a task.
+    void _startLoad();
+    void _startMarkRead();
+    static QCoro::Task<> _quietly(QCoro::Task<> task, const char* what);
+
+    rx::Ref _ref;
+    QString _key;
+    // Bumped whenever a load replaces the list: an older page asked for before belongs to a
+    // list that is gone.
+    std::uint64_t _generation = 0;
+    std::optional<std::uint64_t> _olderFor; // the generation an older page is on its way for
+    bool _disposed = false;
+    std::shared_ptr<char> _life = std::make_shared<char>(); // gone with this object: checked after waits
+};
+
+// One controller per open room, by room key; disposed when nothing shows the room any more
+// (it then stops hearing live events and lets go of the project's live topic).
+extern const rx::NotifierFamily<ChatController, QString> chatProvider;
