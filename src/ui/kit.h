@@ -1,0 +1,5 @@
+#pragma once
+// The screens kit: include this one header for every shared control.
+#include "ui/kit_base.h"
+#include "ui/kit_buttons.h"
+#include "ui/kit_toast.h"
