@@ -66,8 +66,11 @@ QList<const ItemsLayout::Slot*> ItemsLayout::shown() const
 
 int ItemsLayout::heightOf(const QLayoutItem* item, int width)
 {
-    const int h = item->hasHeightForWidth() ? item->heightForWidth(width)
-                                            : item->sizeHint().height();
+    // A wrapping item's minimum height is its height at its narrowest width, which says
+    // nothing about this width; its own heightForWidth already keeps a widget's set limits.
+    if (item->hasHeightForWidth())
+        return std::max(0, item->heightForWidth(width));
+    const int h = item->sizeHint().height();
     return std::clamp(h, item->minimumSize().height(),
                       std::max(item->minimumSize().height(), item->maximumSize().height()));
 }
