@@ -1,0 +1,275 @@
+// What the table does not show: the step's late topic, overlapping and abandoned runs, the
+// derived providers, Doing, loadMembers, periods and identifiers that carry reserved characters.
+#include "fixture.h"
+
+#include "api/models/replies.h"
+
+using namespace providertest;
+using test::Reply;
+
+namespace {
+
+class Behaviour : public Fixture {
+protected:
+    // Watches `view` until destroyed; `seen` gets the value of every build.
+    template<class P>
+    std::unique_ptr<rx::ConsumerRef> watcher(const P& provider, std::function<void(const typename P::Value&)> seen = {})
+    {
+        const auto view = viewOf(provider);
+        auto self = std::make_shared<rx::ConsumerRef*>();
+        auto build = [self, view, seen] {
+            const auto v = (*self)->watch(view);
+            if (seen)
+                seen(v);
+        };
+        auto c = std::make_unique<rx::ConsumerRef>(*box, nullptr, build);
+        *self = c.get();
+        build();
+        return c;
+    }
+
+    int sent(const QString& path) const { return server.count("GET", "/api/v1" + path); }
+};
+
+QJsonObject stepJson(const QString& project) { return {{"id", "s1"}, {"project", project}}; }
+
+TEST_F(Behaviour, StepFollowsItsProjectOnlyFromASuccessfulReply)
+{
+    server.on("GET", "/api/v1/steps/s1/",
+              {Reply::error(500, "Broken."), Reply::json(stepJson("p9")).after(150), Reply::json(stepJson("p9"))});
+    auto step = watcher(stepProvider("s1"));
+    const auto state = [&] { return box->read(stepProvider("s1")); };
+
+    // The first request fails: no live topic, and its project's topic starts nothing.
+    ASSERT_TRUE(test::waitUntil([&] { return state().hasError(); }));
+    bump("project:p9");
+    turn();
+    EXPECT_FALSE(state().isLoading());
+    EXPECT_TRUE(live->topics().isEmpty());
+
+    // A bump it followed from the start runs it again; the topic is taken once the reply is in.
+    bump("purchases");
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/steps/s1/", 2));
+    test::settle(30);
+    EXPECT_TRUE(live->topics().isEmpty()) << "held before the reply came";
+    ASSERT_TRUE(test::waitUntil([&] { return state().hasValue() && !state().isLoading(); }));
+    EXPECT_EQ(live->topics(), QStringList{"project:p9"});
+    EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe project:p9"}; }));
+
+    // From then on the project's topic fetches it again.
+    bump("project:p9");
+    EXPECT_TRUE(test::waitUntil([&] { return sent("/steps/s1/") == 3 && !state().isLoading(); }));
+    EXPECT_EQ(live->topics(), QStringList{"project:p9"});
+
+    step.reset();
+    test::settle(20);
+    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_EQ(topicFrames().last(), "unsubscribe project:p9");
+    EXPECT_EQ(sent("/steps/s1/"), 3);
+}
+
+TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
+{
+    server.on("GET", "/api/v1/tasks/t1/", {Reply::json(taskJson("first")).after(150), Reply::json(taskJson("second"))});
+    QStringList shown;
+    auto task = watcher(taskProvider("t1"), [&](const rx::Async<models::TaskDetail>& a) {
+        if (a.hasValue())
+            shown.append(a.value().title);
+    });
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
+    bump("task:t1");
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
+    ASSERT_TRUE(test::waitUntil([&] { return box->read(taskProvider("t1")).hasValue(); }));
+    test::settle(200); // the first reply arrives meanwhile
+    const auto a = box->read(taskProvider("t1"));
+    EXPECT_EQ(a.value().title, "second");
+    EXPECT_FALSE(a.isLoading());
+    EXPECT_EQ(shown, QStringList{"second"});
+    EXPECT_EQ(sent("/tasks/t1/"), 2);
+}
+
+TEST_F(Behaviour, AnInstanceLeftDuringItsRequestIsGoneAndTheNextWatcherFetchesAnew)
+{
+    server.on("GET", "/api/v1/tasks/t1/", {Reply::json(taskJson("late")).after(150), Reply::json(taskJson("fresh"))});
+    QStringList shown;
+    const auto keep = [&](const rx::Async<models::TaskDetail>& a) {
+        if (a.hasValue())
+            shown.append(a.value().title);
+    };
+    auto first = watcher(taskProvider("t1"), keep);
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
+    EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe task:t1"}; }));
+    first.reset();
+    test::settle(20);
+    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_EQ(topicFrames(), (QStringList{"subscribe task:t1", "unsubscribe task:t1"}));
+
+    auto second = watcher(taskProvider("t1"), keep);
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
+    ASSERT_TRUE(test::waitUntil([&] { return box->read(taskProvider("t1")).hasValue(); }));
+    test::settle(200); // the abandoned request's reply arrives meanwhile
+    EXPECT_EQ(box->read(taskProvider("t1")).value().title, "fresh");
+    EXPECT_EQ(shown, QStringList{"fresh"});
+    EXPECT_EQ(sent("/tasks/t1/"), 2);
+}
+
+QJsonObject member(const QString& name, const QString& role)
+{
+    return {{"user", QJsonObject{{"full_name", name}}}, {"role", role}, {"created_at", instant()}};
+}
+
+TEST_F(Behaviour, CeoNameIsTheFirstOwnersFirstName)
+{
+    server.on("GET", "/api/v1/orgs/o1/members/",
+              {Reply::json(QJsonArray{member("Zed Park", "member"), member("  Ann \t  Lee ", "owner"),
+                                      member("Bob Roy", "owner")})
+                   .after(50),
+               Reply::error(500, "Broken."), Reply::json(QJsonArray{member("Zed Park", "member")})});
+    QStringList names;
+    auto c = watcher(ceoNameProvider, [&](const QString& name) { names.append(name); });
+
+    EXPECT_EQ(names, QStringList{"the CEO"}) << "while the first list loads";
+    ASSERT_TRUE(test::waitUntil([&] { return names.size() == 2; }));
+    EXPECT_EQ(names.last(), "Ann");
+
+    // It keeps the members list alive: a bump of "org" fetches it again. A failure keeps the
+    // earlier name; a list without an owner gives the fallback.
+    bump("org");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto m = box->read(membersProvider);
+        return m.hasError() && !m.isLoading();
+    }));
+    EXPECT_EQ(box->read(ceoNameProvider), "Ann");
+    bump("org");
+    ASSERT_TRUE(test::waitUntil([&] { return names.last() == "the CEO"; }));
+    EXPECT_EQ(names, (QStringList{"the CEO", "Ann", "the CEO"})) << "rebuilt only when the name changed";
+    EXPECT_EQ(sent("/orgs/o1/members/"), 3);
+}
+
+TEST_F(Behaviour, CeoNameOfAFailedFirstListIsTheFallback)
+{
+    server.on("GET", "/api/v1/orgs/o1/members/", Reply::error(403, "No."));
+    auto c = watcher(membersProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return box->read(membersProvider).hasError(); }));
+    EXPECT_EQ(box->read(ceoNameProvider), "the CEO");
+}
+
+TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
+{
+    int builds = 0;
+    auto c = watcher(alarmSyncProvider, [&](const rx::Async<Nothing>&) { ++builds; });
+    turn();
+    EXPECT_TRUE(box->read(alarmSyncProvider).hasValue());
+
+    const std::pair<const char*, bool> rows[] = {{"tasks", true}, {"all", true}, {"projects", false}, {"task:t1", false}};
+    for (const auto& [topic, rebuilds] : rows) {
+        SCOPED_TRACE(topic);
+        const int before = builds;
+        bump(topic);
+        turn();
+        EXPECT_EQ(builds > before, rebuilds);
+        EXPECT_TRUE(box->read(alarmSyncProvider).hasValue());
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(Behaviour, DoingGivesTheApiAndAnnouncesTopicsThroughTheHub)
+{
+    server.on("GET", "/api/v1/projects/x1/overview/", Reply::withStatus(500));
+    rx::ConsumerRef screen(*box, nullptr, [] {});
+    EXPECT_EQ(Doing::api(screen), box->read(apiProvider));
+
+    auto overview = watcher(projectOverviewProvider("x1")); // follows "project:x1" and "tasks"
+    const auto settled = [&](int n) {
+        return test::waitUntil([&] {
+            return sent("/projects/x1/overview/") == n && !box->read(projectOverviewProvider("x1")).isLoading();
+        });
+    };
+    ASSERT_TRUE(settled(1));
+
+    // Both of its topics in one announcement: one request.
+    Doing::changed(screen, {"tasks", "project:x1"});
+    ASSERT_TRUE(settled(2));
+    // Nothing announced: nothing bumped, not even "all".
+    Doing::changed(screen, {});
+    test::settle(30);
+    EXPECT_EQ(sent("/projects/x1/overview/"), 2);
+}
+
+TEST_F(Behaviour, LoadMembersAsksEveryTimeAndPassesTheApiError)
+{
+    server.on("GET", "/api/v1/orgs/o1/members/",
+              {Reply::json(QJsonArray{member("Ann Lee", "owner"), member("Bob Roy", "member")}),
+               Reply::error(403, "Only the owner can see this.")});
+    rx::ConsumerRef screen(*box, nullptr, [] {});
+
+    const auto first = test::run(loadMembers(screen));
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ(first.get().size(), 2);
+    EXPECT_EQ(first.get().at(1).user.fullName, "Bob Roy");
+
+    const auto second = test::run(loadMembers(screen));
+    ASSERT_TRUE(second.failed());
+    ASSERT_TRUE(second.errorAs<ApiError>());
+    EXPECT_EQ(second.errorAs<ApiError>()->message, "Only the owner can see this.");
+    EXPECT_EQ(sent("/orgs/o1/members/"), 2);
+}
+
+TEST(PeriodQuery, MonthsCountBackFromToday)
+{
+    struct Case {
+        QDate today;
+        const char* period;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {{2025, 1, 15}, "last_month", "2024-12-01", "2024-12-31"},
+        {{2024, 3, 10}, "last_month", "2024-02-01", "2024-02-29"},
+        {{2025, 2, 15}, "three_months", "2024-12-01", "2025-02-15"},
+        {{2025, 1, 31}, "three_months", "2024-11-01", "2025-01-31"},
+        {{2025, 3, 1}, "this_month", "2025-03-01", "2025-03-01"},
+        {{2025, 3, 1}, "", "2025-03-01", "2025-03-01"},
+        {{2025, 3, 1}, "next_year", "2025-03-01", "2025-03-01"},
+        {{33, 1, 5}, "last_month", "0032-12-01", "0032-12-31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.period) + " on " + c.today.toString(Qt::ISODate).toStdString());
+        timing::setClock([d = c.today] { return QDateTime(d, QTime(23, 59)); });
+        EXPECT_EQ(periodQuery(c.period), (QJsonObject{{"from", c.from}, {"to", c.to}}));
+    }
+    timing::setClock(nullptr);
+}
+
+TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)
+{
+    EXPECT_EQ(pathSegment("a/../b?c=d#e f"), "a%2F..%2Fb%3Fc%3Dd%23e%20f");
+    EXPECT_EQ(queryEntry("project", "p1&page_size=5"), "project=p1%26page_size%3D5");
+
+    // The whole id reaches the server as path: no query string, nothing cut off as a fragment.
+    // (The server shows the path decoded.)
+    auto task = watcher(taskProvider("a/../b?c=d#e"));
+    ASSERT_TRUE(server.waitForRequests(1));
+    const test::Request r = server.requests().at(0);
+    EXPECT_EQ(r.path, "/api/v1/tasks/a/../b?c=d#e/");
+    EXPECT_FALSE(r.hasQueryString);
+
+    // A query text built with queryEntry carries its value whole.
+    auto purchases = watcher(purchasesProvider(queryEntry("project", "p1&page_size=5#x")));
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/purchases/", 1));
+    const test::Request p = server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0);
+    using Items = QList<QPair<QString, QString>>;
+    EXPECT_EQ(p.queryItems(), (Items{{"project", "p1&page_size=5#x"}, {"page_size", "100"}}));
+
+    // So does the organisation's identifier.
+    purchases.reset();
+    task.reset();
+    setOrg("o1?x=1#");
+    auto members = watcher(membersProvider);
+    ASSERT_TRUE(server.waitForRequests(3));
+    const test::Request m = server.requests().last();
+    EXPECT_EQ(m.path, "/api/v1/orgs/o1?x=1#/members/");
+    EXPECT_FALSE(m.hasQueryString);
+}
+
+} // namespace
