@@ -3,3 +3,4 @@
 #include "ui/kit_base.h"
 #include "ui/kit_buttons.h"
 #include "ui/kit_toast.h"
+#include "ui/kit_cards.h"

@@ -1,0 +1,273 @@
+// Columns, cards, list cards and rows, tiles, bars, label-value lines and the action card.
+#include "helpers.h"
+
+#include "ui/foundation/text.h"
+#include "ui/kit.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A fixed-size stand-in child.
+QWidget* box(int w, int h)
+{
+    auto* b = new QWidget;
+    b->setFixedSize(w, h);
+    return b;
+}
+
+QRect in(QWidget* w, QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+TEST(ColTest, GapsSkipAbsentAndHiddenChildren)
+{
+    kittest::Window win;
+    QWidget* a = new QLabel("A");
+    QWidget* b = new QLabel("B");
+    QWidget* c = new QLabel("C");
+    auto* col = new Col({.gap = 10, .children = {a, nullptr, b, c}}, &win.w);
+    col->setGeometry(0, 0, 300, col->heightForWidth(300));
+    col->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b->y(), a->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(a->width(), 300);  // stretched across
+    b->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->y(), a->geometry().bottom() + 1 + 10);
+}
+
+TEST(ListCardTest, DividersBetweenShownRowsAndRoundedEnds)
+{
+    kittest::Window win;
+    auto rows = [] {
+        return QList<QWidget*>{new VeRow({.title = "One"}), nullptr, new VeRow({.title = "Two"}),
+                               new VeRow({.title = "Three"})};
+    };
+    ListCard single({.children = {new VeRow({.title = "Only"})}}, &win.w);
+    single.resize(300, single.heightForWidth(300));
+    single.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(single.dividers().isEmpty());
+
+    QList<QWidget*> three = rows();
+    ListCard card({.children = three}, &win.w);
+    card.resize(300, card.heightForWidth(300));
+    card.show();
+    QCoreApplication::processEvents();
+    const QList<QRect> d = card.dividers();
+    ASSERT_EQ(d.size(), 2);
+    // 1 px between neighbours, inside the 1-px border, in the line colour.
+    EXPECT_EQ(d[0].top(), three[0]->geometry().bottom() + 1);
+    EXPECT_EQ(three[2]->y(), d[0].bottom() + 1);
+    EXPECT_EQ(d[0].left(), 1);
+    EXPECT_EQ(d[0].width(), 298);
+    EXPECT_EQ(three[0]->y(), 1);
+    const QImage img = card.grab().toImage();
+    EXPECT_EQ(img.pixelColor(150, d[1].top()), VeColors::light().line);
+
+    three[2]->hide();  // the middle row
+    card.resize(300, card.heightForWidth(300));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.dividers().size(), 1);
+
+    // The first and last shown rows take the inner corners: a selected last row's fill stops
+    // short of the card's rounded corner.
+    auto* last = static_cast<VeRow*>(three[3]);
+    last->setSelected(true);
+    const QImage row = last->grab().toImage();
+    EXPECT_EQ(row.pixelColor(row.width() / 2, row.height() / 2), VeColors::light().soft);
+    EXPECT_NE(row.pixelColor(row.width() - 1, row.height() - 1), VeColors::light().soft);
+    EXPECT_NE(row.pixelColor(row.width() - 1, row.height() - 1), VeColors::light().ink);
+    EXPECT_EQ(row.pixelColor(row.width() - 1, 0), VeColors::light().ink);  // square top corner
+
+    delete three[3];
+    QCoreApplication::processEvents();
+    card.resize(300, card.heightForWidth(300));
+    EXPECT_TRUE(card.dividers().isEmpty());
+}
+
+TEST(VeRowTest, ChevronRule)
+{
+    auto tap = [] {};
+    struct Case {
+        const char* name;
+        VeRowFields f;
+        bool chevron;
+    } cases[] = {
+        {"tap, no trailing", {.title = "T", .onTap = tap}, true},
+        {"tap with trailing", {.title = "T", .trailing = new QLabel("9"), .onTap = tap}, false},
+        {"chevron true, no tap", {.title = "T", .chevron = true}, true},
+        {"chevron false with tap", {.title = "T", .onTap = tap, .chevron = false}, false},
+        {"nothing", {.title = "T"}, false},
+    };
+    for (Case& c : cases) {
+        VeRow row(c.f);
+        row.resize(300, row.heightForWidth(300));
+        EXPECT_EQ(row.showsChevron(), c.chevron) << c.name;
+        if (c.chevron) {
+            // 12 px from the right edge, 22 px, centred on the row.
+            EXPECT_EQ(row.chevronRect().right(), 300 - 12 - 1) << c.name;
+            EXPECT_EQ(row.chevronRect().size(), QSize(22, 22)) << c.name;
+        }
+    }
+}
+
+TEST(VeRowTest, HeightsTextsAndSelection)
+{
+    kittest::Window win;
+    VeRow plain({.title = "Title"}, &win.w);
+    EXPECT_EQ(plain.heightForWidth(300), 56);
+    VeRow emptySub({.title = "Title", .subtitle = QString()}, &win.w);
+    EXPECT_EQ(emptySub.heightForWidth(300), 64);
+    EXPECT_TRUE(emptySub.subtitleText()->isHidden());
+    VeRow sub({.title = "Title", .subtitle = "Subtitle"}, &win.w);
+    EXPECT_FALSE(sub.subtitleText()->isHidden());
+
+    // Padding 14 left; a leading part and 12 px before the texts; styles on the scale.
+    auto* lead = new QWidget;
+    lead->setFixedSize(40, 40);
+    VeRow row({.title = "Title", .subtitle = "Sub", .leading = lead}, &win.w);
+    row.resize(300, row.heightForWidth(300));
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lead->x(), 14);
+    EXPECT_EQ(row.titleText()->x(), 14 + 40 + 12);
+    EXPECT_EQ(row.subtitleText()->y(), row.titleText()->geometry().bottom() + 1 + 2);
+    EXPECT_EQ(row.titleText()->style().weight, 500);
+    EXPECT_EQ(row.titleText()->style().lineHeightPx(), 22);
+    EXPECT_EQ(row.subtitleText()->style().colour, VeColors::light().muted);
+    EXPECT_EQ(lead->y(), (row.height() - 40) / 2);
+
+    // A long title wraps and the row grows past its minimum.
+    VeRow longRow({.title = QString("word ").repeated(40)}, &win.w);
+    EXPECT_GT(longRow.heightForWidth(300), 56);
+
+    // Selected: soft inside an ink border, reported as selected.
+    VeRow chosen({.title = "Chosen", .onTap = [] {}, .selected = true}, &win.w);
+    chosen.resize(300, 56);
+    const QImage img = chosen.grab().toImage();
+    EXPECT_EQ(img.pixelColor(150, 28), VeColors::light().soft);
+    EXPECT_EQ(img.pixelColor(150, 1), VeColors::light().ink);
+    EXPECT_EQ(img.pixelColor(150, 3), VeColors::light().soft);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&chosen);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->state().selected);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), "Chosen");
+    chosen.setSelected(false);
+    EXPECT_FALSE(a->state().selected);
+    const QImage off = chosen.grab().toImage();
+    EXPECT_NE(off.pixelColor(150, 28), VeColors::light().soft);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&plain)->role(), QAccessible::ListItem);
+
+    // A tap runs onTap; a row without one takes no focus.
+    int taps = 0;
+    VeRow tappable({.title = "Tap", .onTap = [&] { ++taps; }}, &win.w);
+    tappable.resize(300, 56);
+    QTest::mouseClick(&tappable, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
+}
+
+TEST(FiguresTest, TilesBarKvAndCards)
+{
+    kittest::Window win;
+    // Tiles: equal widths, 8 apart; a too-wide value shrinks, a short one keeps 26 px.
+    Tiles tiles({.tiles = {{.value = "12", .label = "Tasks finished"},
+                           {.value = "1,234,567,890.00", .label = "On time", .tone = "green"},
+                           {.value = "3", .label = "Late", .tone = "red"}}},
+                &win.w);
+    tiles.resize(360, tiles.heightForWidth(360));
+    tiles.show();
+    QCoreApplication::processEvents();
+    const QList<VText*> v = tiles.values();
+    ASSERT_EQ(v.size(), 3);
+    EXPECT_NEAR(v[0]->parentWidget()->width(), v[1]->parentWidget()->width(), 1);
+    EXPECT_EQ(v[1]->parentWidget()->x(), v[0]->parentWidget()->geometry().right() + 1 + 8);
+    EXPECT_EQ(v[0]->scaleFactor(), 1.0);
+    EXPECT_LT(v[1]->scaleFactor(), 1.0);
+    EXPECT_EQ(v[0]->style().size, 26);
+    EXPECT_TRUE(v[0]->style().tabular);
+    EXPECT_EQ(v[0]->style().colour, VeColors::light().ink);
+    EXPECT_EQ(v[2]->style().colour, VeColors::light().tone("red").foreground);
+
+    for (auto [value, shown] : {std::pair{1.4, 1.0}, {-0.2, 0.0}, {0.25, 0.25}}) {
+        Bar bar({.value = value});
+        EXPECT_EQ(bar.shown(), shown) << value;
+        EXPECT_EQ(bar.sizeHint().height(), 6);
+    }
+
+    Kv kv({.label = "Total", .value = "₹ 1,200", .strong = true}, &win.w);
+    kv.resize(312, kv.heightForWidth(312));
+    kv.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kv.labelText()->width(), 150);
+    EXPECT_EQ(kv.valueText()->x(), 162);
+    EXPECT_EQ(kv.valueText()->style().weight, 600);
+    EXPECT_TRUE(kv.valueText()->alignment() & Qt::AlignRight);
+    EXPECT_EQ(kv.labelText()->style().colour, VeColors::light().muted);
+
+    // A card pads its child; with onTap a tap anywhere on it runs it.
+    int taps = 0;
+    auto* child = new QLabel("Inside");
+    VeCard card({.child = child, .onTap = [&] { ++taps; }}, &win.w);
+    card.resize(300, card.heightForWidth(300));
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(in(child, &card).topLeft(), QPoint(1 + 16, 1 + 14));
+    EXPECT_EQ(card.height(), 1 + 14 + child->height() + 16 + 1);
+    QTest::mouseClick(card.tapArea(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(taps, 1);
+    VeCard still({.child = new QLabel("x")}, &win.w);
+    EXPECT_EQ(still.tapArea(), nullptr);
+}
+
+TEST(ActionCardTest, ButtonsBesideFrom600)
+{
+    kittest::Window win({1000, 800});
+    auto* content = box(200, 40);
+    auto* approve = new VeButton({.label = "Approve", .onPressed = [] {}});
+    auto* reject = new VeButton({.label = "Reject", .onPressed = [] {}, .kind = Btn::grey});
+    auto* two = new Two({.first = approve, .second = reject});
+    ActionCard card({.content = content, .actions = two}, &win.w);
+    card.show();
+    for (int width : {599, 600}) {
+        card.resize(width, card.heightForWidth(width));
+        QCoreApplication::processEvents();
+        const QRect c = in(content, &card), a = in(two, &card);
+        if (width >= 600) {
+            EXPECT_TRUE(card.isRow());
+            EXPECT_EQ(a.width(), 280);
+            EXPECT_EQ(card.width() - 1 - a.right() - 1, 16);  // 16 to its right, inside the border
+            EXPECT_NEAR(a.center().y(), card.height() / 2, 1);
+            EXPECT_EQ(c.left(), 1 + 16);
+            EXPECT_EQ(c.top(), 1 + 14);
+        } else {
+            EXPECT_FALSE(card.isRow());
+            EXPECT_EQ(a.top(), c.bottom() + 1 + 12);
+            EXPECT_EQ(a.width(), width - 2 - 32);
+            EXPECT_EQ(card.height() - 1 - a.bottom() - 1, 16);
+        }
+        // The two halves are equal and 10 apart.
+        EXPECT_NEAR(approve->width(), reject->width(), 1);
+        EXPECT_EQ(reject->x(), approve->geometry().right() + 1 + 10);
+    }
+}
+
+TEST(SectionTitleTest, TitleTakesTheWidthLinkAtTheEnd)
+{
+    kittest::Window win;
+    auto* link = new LinkText({.text = "See all", .onTap = [] {}});
+    SectionTitle title({.title = "Open tasks", .link = link}, &win.w);
+    title.resize(400, title.heightForWidth(400) > 0 ? title.heightForWidth(400) : title.sizeHint().height());
+    title.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(link->geometry().right(), 399);
+    EXPECT_EQ(title.titleText()->style().size, 18);
+    EXPECT_EQ(title.titleText()->style().lineHeightPx(), 24);
+    EXPECT_EQ(title.titleText()->style().weight, 600);
+}
+
+} // namespace
