@@ -31,7 +31,7 @@ struct Row {
     bool all = true; // follows "all"
 };
 
-struct Spec {
+struct Expect {
     QString path;
     QByteArray query;
     Reader reader;
@@ -43,7 +43,7 @@ struct Spec {
 };
 
 template<class P>
-Row row(std::string name, const P& provider, Spec s)
+Row row(std::string name, const P& provider, Expect s)
 {
     const auto view = viewOf(provider);
     Row r{std::move(name),
