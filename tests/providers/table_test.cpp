@@ -67,10 +67,16 @@ Reply good(const Row& r)
     return Reply::json(QJsonObject{{"results", QJsonArray()}, {"count", 0}, {"next", QJsonValue()}});
 }
 
-// A reply of another shape, which the row's reader refuses.
+// A reply of another shape, which the row's reader refuses: a page for `many`, a page without
+// "results" for `paged`, a list for `one`.
 Reply bad(const Row& r)
 {
-    return r.reader == Reader::many ? Reply::json(QJsonObject{{"results", QJsonArray()}}) : Reply::json(QJsonArray());
+    switch (r.reader) {
+    case Reader::many: return Reply::json(QJsonObject{{"results", QJsonArray()}});
+    case Reader::paged: return Reply::json(QJsonObject{{"count", 0}, {"next", QJsonValue()}});
+    case Reader::one: break;
+    }
+    return Reply::json(QJsonArray());
 }
 
 // The same request with no organisation chosen.
