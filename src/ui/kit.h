@@ -4,3 +4,5 @@
 #include "ui/kit_buttons.h"
 #include "ui/kit_toast.h"
 #include "ui/kit_cards.h"
+#include "ui/kit_marks.h"
+#include "ui/kit_chips.h"
