@@ -1,0 +1,131 @@
+#pragma once
+// A person's round picture: the photo when the server has one, else the initials on the
+// person's own colour. Photos are fetched through the Api with the user's token (never handed
+// to a browser or an image loader) and kept for the whole run.
+//
+//   row->addWidget(Avatar::of(task.assignee, 36));
+//   row->addWidget(new Avatar({.name = me.fullName, .ownerId = me.id, .size = 40,
+//                              .photoUrl = me.avatarUrl}));
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Api;
+namespace models {
+struct UserBrief;
+}
+
+namespace kit {
+
+// The twelve person colours, in order.
+const QList<QColor>& personPalette();
+
+// A person's colour: the key's position in `order` when it is there, else the sum of its
+// UTF-16 code units, modulo 12. Stable for one person everywhere; different for each of the
+// first twelve people of a known group.
+QColor personColour(const QString& key, const QStringList& order = {});
+
+} // namespace kit
+
+namespace rx {
+class Container;
+}
+
+namespace kit {
+
+// The state container that the kit's self-watching pieces read (an avatar's server client,
+// HistoryList's people, LiveStrip's connection, the phone bar's counts). The entry point sets
+// it once; a test or the gallery sets its own for as long as it lives. Without one those
+// pieces draw what they can without data.
+void setStateContainer(rx::Container* container);
+rx::Container* stateContainer();
+
+// Sets the container for its own lifetime, then puts the previous one back.
+class UseContainer {
+public:
+    explicit UseContainer(rx::Container& container);
+    ~UseContainer();
+    UseContainer(const UseContainer&) = delete;
+    UseContainer& operator=(const UseContainer&) = delete;
+
+private:
+    rx::Container* _previous;
+};
+
+} // namespace kit
+
+// The photos of the run, one download per address. A download under way is shared by every
+// avatar that asks meanwhile; a failed one leaves no entry, so the next avatar tries again.
+class AvatarCache : public QObject {
+    Q_OBJECT
+public:
+    static AvatarCache& instance();
+
+    struct Entry {
+        bool pending = true;
+        QByteArray bytes;  // empty while pending
+        QImage image;      // decoded once; null when the bytes are not a picture
+    };
+
+    // The entry of an address, starting its download with `api` when there is none.
+    const Entry* fetch(const QString& url, const std::shared_ptr<Api>& api);
+    // The entry without starting anything.
+    const Entry* find(const QString& url) const;
+    // Forgets every photo (tests).
+    void clear();
+
+signals:
+    // A download ended: with bytes (`ok`), or failed and forgotten.
+    void finished(const QString& url, bool ok);
+
+private:
+    AvatarCache() = default;
+    void settle(const QString& url, quint64 generation, std::optional<QByteArray> bytes);
+
+    QHash<QString, Entry> _entries;
+    QHash<QString, quint64> _generations; // which download an entry waits for
+    quint64 _nextGeneration = 1;
+};
+
+class Avatar : public QWidget {
+    Q_OBJECT
+public:
+    struct Fields {
+        QString name = {};                     // full name: gives the initials
+        QString ownerId = {};                  // the colour key; the name when empty
+        qreal size = 32;                       // diameter
+        std::optional<QColor> colour = {};     // a fixed background instead of the person's
+        std::optional<QString> photoUrl = {};  // the server path of the photo
+    };
+    explicit Avatar(Fields fields, QWidget* parent = nullptr);
+
+    // From a person as records mention them: name, id as colour key, their photo.
+    static Avatar* of(const models::UserBrief& user, qreal size = 32, QWidget* parent = nullptr);
+
+    const Fields& fields() const { return _f; }
+    QString initials() const;
+    // The initials' font size: 0.46 x size for one letter, 0.38 x size for two.
+    qreal initialsSize() const;
+    QColor background() const;
+    // True while the photo is what is drawn.
+    bool showsPhoto() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool hasPhotoUrl() const;
+    Fields _f;
+};

@@ -1,0 +1,272 @@
+#include "ui/history.h"
+
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/foundation/icons.h"
+#include "ui/foundation/layouts.h"
+#include "ui/foundation/text.h"
+#include "ui/kit.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace history {
+
+QList<LegendKey> legend(const QList<HistoryItem>& items, const QString& myId)
+{
+    QList<LegendKey> keys;
+    QSet<QString> seen;
+    bool automatic = false;
+    for (const HistoryItem& item : items) {
+        if (!item.who) {
+            automatic = true;
+            continue;
+        }
+        if (seen.contains(item.who->id))
+            continue;
+        seen.insert(item.who->id);
+        const bool me = !myId.isEmpty() && item.who->id == myId;
+        keys.append({.id = item.who->id, .label = me ? QStringLiteral("You") : format::firstName(item.who->fullName)});
+    }
+    if (automatic)
+        keys.append({.label = QStringLiteral("Automatic"), .automatic = true});
+    if (keys.size() <= 1)
+        keys.clear();
+    return keys;
+}
+
+QString quoted(const QString& quote)
+{
+    if (quote.isEmpty())
+        return {};
+    return QStringLiteral("\u201C") + quote + QStringLiteral("\u201D");
+}
+
+} // namespace history
+
+namespace {
+
+// A round mark in a person's colour; automatic marks take the theme's strongLine at paint time.
+class Mark : public QWidget {
+public:
+    Mark(std::optional<QColor> colour, qreal size, QWidget* parent = nullptr)
+        : QWidget(parent), _colour(colour), _size(size)
+    {
+        setFixedSize(qCeil(size), qCeil(size));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_colour.value_or(VeContext::c(this).strongLine));
+        p.drawEllipse(QRectF(0, 0, _size, _size));
+    }
+
+private:
+    std::optional<QColor> _colour;
+    qreal _size;
+};
+
+// One event: surface, a line border, corners of 10, a 5-px stripe down the left in the
+// person's colour.
+class Card : public QWidget {
+public:
+    Card(std::optional<QColor> stripe, QWidget* parent = nullptr) : QWidget(parent), _stripe(stripe) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const VeColors& c = VeContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box, 10, 10);
+        p.fillPath(shape, c.surface);
+        p.save();
+        p.setClipPath(shape);
+        p.fillRect(QRectF(0, 0, 5, height()), _stripe.value_or(c.strongLine));
+        p.restore();
+        p.setPen(QPen(c.line, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(shape);
+    }
+
+private:
+    std::optional<QColor> _stripe;
+};
+
+QWidget* legendKey(const history::LegendKey& key, std::optional<QColor> colour)
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("history.key"));
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new Mark(colour, 12), 0, Qt::AlignVCenter);
+    auto* label = new VText({.text = key.label,
+                             .style = ts(w, {.size = 14, .height = 20, .weight = 600,
+                                             .color = VeContext::c(w).ink2}),
+                             .maxLines = 1});
+    label->setObjectName(QStringLiteral("history.keyLabel"));
+    row->addWidget(label, 0, Qt::AlignVCenter);
+    return w;
+}
+
+// The empty list's note until the kit's own is at hand: 28 above and below, 12 at the sides,
+// 15/22 in muted, centred.
+QWidget* nothingYet()
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("emptyNote"));
+    auto* box = new QVBoxLayout(w);
+    box->setContentsMargins(12, 28, 12, 28);
+    auto* text = new VText({.text = QStringLiteral("Nothing happened yet."),
+                            .style = ts(w, {.size = 15, .height = 22, .color = VeContext::c(w).muted}),
+                            .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    box->addWidget(text);
+    return w;
+}
+
+QWidget* itemCard(const HistoryItem& item, std::optional<QColor> colour)
+{
+    auto* card = new Card(colour);
+    card->setObjectName(QStringLiteral("history.card"));
+    auto* row = new QHBoxLayout(card);
+    // 5 for the stripe, then 10 before the avatar.
+    row->setContentsMargins(15, 12, 14, 12);
+    row->setSpacing(12);
+    QWidget* face = nullptr;
+    if (item.who)
+        face = new Avatar({.name = item.who->fullName, .ownerId = item.who->id, .size = 30, .colour = colour});
+    else
+        face = new IconTile({.icon = Icon::bolt, .tone = QStringLiteral("grey"), .size = 30});
+    row->addWidget(face, 0, Qt::AlignTop);
+
+    auto* texts = new QWidget;
+    auto* col = new ColLayout(2, texts);
+    col->setContentsMargins(0, 0, 0, 0);
+    const VeColors& c = VeContext::c(card);
+    auto* text = new VText({.text = item.text, .style = ts(card, {.size = 15, .height = 22, .weight = 500})});
+    text->setObjectName(QStringLiteral("history.text"));
+    col->addWidget(text);
+    if (!item.quote.isEmpty()) {
+        auto* quote = new VText({.text = history::quoted(item.quote),
+                                 .style = ts(card, {.size = 14, .height = 20, .color = c.ink2})});
+        quote->setObjectName(QStringLiteral("history.quote"));
+        col->addWidget(quote);
+    }
+    auto* when = new VText({.text = format::dayAndTime(item.at),
+                            .style = ts(card, {.size = 13, .height = 18, .color = c.muted})});
+    when->setObjectName(QStringLiteral("history.time"));
+    col->addWidget(when);
+    row->addWidget(texts, 1);
+    return card;
+}
+
+} // namespace
+
+HistoryList::HistoryList(Fields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
+{
+    setObjectName(QStringLiteral("historyList"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (rx::Container* c = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    follow();
+    // A theme change restyles the texts: build them again.
+    kit::onThemeChange(this, [this] { build(); });
+}
+
+HistoryList::~HistoryList() = default;
+
+QColor HistoryList::colourOf(const HistoryItem& item) const
+{
+    if (!item.who)
+        return VeContext::c(this).strongLine;
+    return kit::personColour(item.who->id, _order);
+}
+
+void HistoryList::follow()
+{
+    QString myId;
+    QStringList order;
+    if (_ref) {
+        try {
+            myId = _ref->watch(myIdProvider);
+        } catch (const std::exception& e) {
+            qDebug() << "history: no signed-in user:" << e.what();
+        }
+        try {
+            const auto members = _ref->watch(membersProvider);
+            // Until the members have arrived the colours follow the identifiers alone.
+            if (members.hasValue())
+                for (const auto& m : members.value())
+                    order.append(m.user.id);
+        } catch (const std::exception& e) {
+            qDebug() << "history: no members:" << e.what();
+        }
+    }
+    if (_content && myId == _myId && order == _order)
+        return;
+    _myId = myId;
+    _order = order;
+    build();
+}
+
+void HistoryList::build()
+{
+    if (_content) {
+        layout()->removeWidget(_content);
+        _content->deleteLater();
+        _content = nullptr;
+    }
+    if (_f.items.isEmpty()) {
+        _content = nothingYet();
+        layout()->addWidget(_content);
+        return;
+    }
+    _content = new QWidget;
+    auto* col = new ColLayout(12, _content);
+    col->setContentsMargins(0, 0, 0, 0);
+
+    const auto keys = history::legend(_f.items, _myId);
+    if (!keys.isEmpty()) {
+        auto* legend = new QWidget;
+        legend->setObjectName(QStringLiteral("history.legend"));
+        auto* flow = new FlowLayout(14, 8, legend);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const auto& key : keys) {
+            std::optional<QColor> colour;
+            if (!key.automatic)
+                colour = kit::personColour(key.id, _order);
+            flow->addWidget(legendKey(key, colour));
+        }
+        col->addWidget(legend);
+    }
+
+    auto* cards = new QWidget;
+    auto* list = new ColLayout(8, cards);
+    list->setContentsMargins(0, 0, 0, 0);
+    for (const HistoryItem& item : _f.items) {
+        std::optional<QColor> colour;
+        if (item.who)
+            colour = kit::personColour(item.who->id, _order);
+        list->addWidget(itemCard(item, colour));
+    }
+    col->addWidget(cards);
+    layout()->addWidget(_content);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// A state container over the loopback server for the kit's self-watching pieces: the real Api
+// (tokens "a1"/"r1") and whatever the test scripts on the server. The signed-in user, the
+// organisation and the owner flag are values the test sets.
+#include "core/api.h"
+#include "core/session.h"
+#include "platform/state/state.h"
+#include "platform/time/timing.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/avatar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace piecestest {
+
+inline const auto myIdChoice = rx::notifierProvider<rx::StateNotifier<QString>>(
+    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("u1")); });
+inline const auto ownerChoice = rx::notifierProvider<rx::StateNotifier<bool>>(
+    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<bool>>(false); });
+
+inline void loadFonts()
+{
+    static const bool done = [] {
+        for (const QString& f : QDir(QStringLiteral(":/fonts/plex")).entryList())
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/plex/") + f);
+        return true;
+    }();
+    (void)done;
+}
+
+// Lets the container run what is queued (re-runs, disposals) and the widgets settle.
+inline void turn()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class Fixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadFonts();
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            orgIdProvider.overrideWithValue(QStringLiteral("o1")),
+            myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
+            isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
+        });
+        use = std::make_unique<kit::UseContainer>(*box);
+        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+    }
+
+    void TearDown() override
+    {
+        use.reset();
+        box.reset();
+        timing::setScale(1.0);
+        timing::setClock(nullptr);
+    }
+
+    void setOwner(bool owner) { box->read(ownerChoice.notifier)->setState(owner); }
+    void setMe(const QString& id) { box->read(myIdChoice.notifier)->setState(id); }
+
+    test::TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<kit::UseContainer> use;
+};
+
+} // namespace piecestest

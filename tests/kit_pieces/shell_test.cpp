@@ -1,0 +1,284 @@
+// The shell's pieces: tab buttons and their badges, the bar's height and counts, tapping tabs,
+// the phone parts leaving on a wide window, and the connection strip's four seconds.
+#include "fixture.h"
+
+#include "core/realtime.h"
+#include "platform/router/router.h"
+#include "ui/foundation/text.h"
+#include "ui/shell_bar.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QTest>
+#include <QVBoxLayout>
+
+using piecestest::Fixture;
+
+TEST(TabButtons, NamesBadgesAndPlaces)
+{
+    piecestest::loadFonts();
+    EXPECT_EQ(TabButton::spokenName("Chat", 0), "Chat");
+    EXPECT_EQ(TabButton::spokenName("Chat", 3), "Chat, 3 waiting");
+    EXPECT_EQ(TabButton::spokenName("Chat", 100), "Chat, 100 waiting");
+    EXPECT_EQ(CountBadge::textOf(3), "3");
+    EXPECT_EQ(CountBadge::textOf(99), "99");
+    EXPECT_EQ(CountBadge::textOf(100), "99+");
+    EXPECT_EQ(CountBadge::sizeFor(3).height(), 18);
+    EXPECT_GE(CountBadge::sizeFor(3).width(), 18);
+    EXPECT_GT(CountBadge::sizeFor(100).width(), CountBadge::sizeFor(3).width());
+
+    ShellBar bar({.textScale = 1.0});
+    bar.resize(420, bar.height());
+    bar.show();
+    bar.setCounts({0, 0, 0, 100, 0});
+    bar.setCurrent(1);
+    TabButton* chat = bar.tab(3);
+    TabButton* projects = bar.tab(1);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(chat);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Name), "Chat, 100 waiting");
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_FALSE(a->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(projects)->state().selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar.tab(0))->text(QAccessible::Name), "Home");
+    // The inner texts are not read on their own.
+    EXPECT_EQ(a->childCount(), 0);
+
+    // The badge stands 4 above and 10 beyond the icon's top right corner; no badge at 0.
+    EXPECT_EQ(chat->badgeRect().top(), chat->iconRect().top() - 4);
+    EXPECT_EQ(chat->badgeRect().right(), chat->iconRect().right() + 10);
+    EXPECT_TRUE(projects->badgeRect().isEmpty());
+    // A selected tab keeps the same places: the mark's room is kept when it is not drawn.
+    EXPECT_EQ(projects->iconRect(), chat->iconRect());
+    EXPECT_EQ(projects->indicatorRect().size(), QSizeF(44, 3));
+    EXPECT_EQ(projects->labelRect().top(), projects->iconRect().bottom() + 4);
+}
+
+TEST(ShellBarHeight, FollowsTheTextScaleWithinItsClamp)
+{
+    for (auto [scale, height] : {std::pair{0.8, 72}, {1.0, 72}, {1.3, 78}, {2.0, 84}}) {
+        ShellBar bar({.textScale = scale});
+        EXPECT_EQ(bar.height(), height) << scale;
+    }
+}
+
+TEST_F(Fixture, ShellBarCountsAreOwnerOnlyForBuyingAndMore)
+{
+    server.on("GET", "/api/v1/me/badges/",
+              test::Reply::json(QJsonObject{{"purchases_to_approve", 4}, {"join_requests", 2},
+                                            {"expenses_to_pay", 3}, {"chat", 7}, {"to_approve", 9}}));
+    const auto counts = [](const ShellBar& bar) {
+        std::array<qint64, 5> out{};
+        for (int i = 0; i < 5; ++i)
+            out[size_t(i)] = bar.tab(i)->fields().count;
+        return out;
+    };
+    setOwner(true);
+    ShellBar bar({});
+    EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 0, 0, 0})); // nothing until they arrive
+    ASSERT_TRUE(test::waitUntil([&] { return counts(bar)[3] == 7; }));
+    EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 4, 7, 5}));
+    EXPECT_EQ(server.requests("GET", "/api/v1/me/badges/").at(0).query("org"), "o1");
+    setOwner(false);
+    ASSERT_TRUE(test::waitUntil([&] { return counts(bar)[2] == 0; }));
+    EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 0, 7, 0}));
+}
+
+namespace {
+
+routing::Route page(const QString& path)
+{
+    return {.path = path, .builder = [path](const routing::RouteState&) {
+                auto* w = new QWidget;
+                w->setObjectName(path);
+                return w;
+            }};
+}
+
+// A router whose shell is a column of the branches with the phone parts installed around them.
+class ShellFixture : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        shell_bar::resetPushUser();
+        window.resize(420, 800);
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        routing::ShellRoute shell{
+            .branches = {{.routes = {page("/home")}},
+                         {.routes = {page("/projects"), page("/projects/:id")}},
+                         {.routes = {page("/buying")}},
+                         {.routes = {page("/chat")}},
+                         {.routes = {page("/more")}}},
+            .builder = [](routing::NavigationShell& nav) {
+                auto* w = new QWidget;
+                auto* column = new QVBoxLayout(w);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->setSpacing(0);
+                column->addWidget(&nav, 1);
+                shell_bar::install(w, column, &nav);
+                return w;
+            }};
+        router = std::make_unique<routing::Router>(
+            routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &window);
+        box->addWidget(router->root());
+        window.show();
+        piecestest::turn();
+    }
+    void TearDown() override
+    {
+        router.reset();
+        Fixture::TearDown();
+    }
+
+    ShellBar* bar() const { return window.findChild<ShellBar*>(); }
+    void tap(int index)
+    {
+        QTest::mouseClick(bar()->tab(index), Qt::LeftButton);
+        piecestest::turn();
+    }
+
+    QWidget window;
+    std::unique_ptr<routing::Router> router;
+};
+
+} // namespace
+
+TEST_F(ShellFixture, TappingTabsSwitchesAndTheCurrentOneGoesBackToItsStart)
+{
+    ASSERT_TRUE(bar());
+    EXPECT_EQ(bar()->current(), 0);
+    router->push("/projects/p1");
+    piecestest::turn();
+    EXPECT_EQ(router->location(), "/projects/p1");
+    EXPECT_EQ(bar()->current(), 1);
+    EXPECT_TRUE(bar()->tab(1)->isSelected());
+
+    tap(0);
+    EXPECT_EQ(router->location(), "/home");
+    tap(1); // another tab: the branch as it was left
+    EXPECT_EQ(router->location(), "/projects/p1");
+    tap(1); // the current tab: back to its first page
+    EXPECT_EQ(router->location(), "/projects");
+
+    // The shell started push registration for the signed-in user, once per new user.
+    EXPECT_EQ(shell_bar::lastPushUser(), "u1");
+    setMe("");
+    piecestest::turn();
+    EXPECT_EQ(shell_bar::lastPushUser(), "u1");
+    setMe("u2");
+    ASSERT_TRUE(test::waitUntil([] { return shell_bar::lastPushUser() == "u2"; }));
+}
+
+TEST_F(ShellFixture, BarAndStripLeaveAtOnceOnAWideWindowAndComeBack)
+{
+    QWidget* strip = window.findChild<QWidget*>("shell.strip");
+    ASSERT_TRUE(strip && bar());
+    EXPECT_TRUE(bar()->isVisibleTo(&window));
+    EXPECT_TRUE(strip->isVisibleTo(&window));
+    EXPECT_TRUE(strip->findChild<LiveStrip*>("liveStrip"));
+
+    window.resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bar()->isVisibleTo(&window));
+    EXPECT_FALSE(strip->isVisibleTo(&window));
+
+    window.resize(1000, 479); // wide needs 480 high too
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar()->isVisibleTo(&window));
+    EXPECT_TRUE(strip->isVisibleTo(&window));
+}
+
+namespace {
+
+// The real live connection on the loopback server, which says "ready" only when told.
+class StripFixture : public Fixture {
+protected:
+    static constexpr double kScale = 0.05;
+    static constexpr int kDelay = int(4000 * kScale); // the strip's 4 s
+
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        timing::setScale(kScale);
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "ping")
+                s.send(QJsonObject{{"type", "pong"}}, index);
+        });
+        live = box->read(realtimeProvider);
+        live->start();
+        holder.resize(420, 100);
+        auto* column = new QVBoxLayout(&holder);
+        strip = new LiveStrip;
+        column->addWidget(strip);
+        holder.show();
+    }
+    void TearDown() override
+    {
+        live->stop();
+        live.reset();
+        Fixture::TearDown();
+    }
+
+    // Says "ready" on connection n (0-based) once its "auth" has arrived.
+    void ready(int n)
+    {
+        ASSERT_TRUE(server.waitForWs(n + 1));
+        ASSERT_TRUE(test::waitUntil([&] { return !server.frames(n).isEmpty(); }));
+        server.send(QJsonObject{{"type", "ready"}}, n);
+        ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
+    }
+    void drop(int n)
+    {
+        server.drop(n);
+        ASSERT_TRUE(test::waitUntil([&] { return !live->connected(); }));
+    }
+
+    std::shared_ptr<Realtime> live;
+    QWidget holder;
+    LiveStrip* strip = nullptr;
+};
+
+} // namespace
+
+TEST_F(StripFixture, ShowsOnlyAfterFourUninterruptedSecondsDownAndHidesAtOnce)
+{
+    // Down from the start; up again before the delay: never shown.
+    piecestest::turn();
+    EXPECT_TRUE(strip->counting());
+    test::settle(kDelay / 2);
+    ready(0);
+    EXPECT_FALSE(strip->counting());
+    test::settle(kDelay + 50);
+    EXPECT_FALSE(strip->shown());
+    EXPECT_FALSE(strip->isVisible());
+
+    // Down, briefly up, down again: the count starts again from the second loss.
+    drop(0);
+    EXPECT_TRUE(strip->counting());
+    ready(1);
+    drop(1);
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(test::waitUntil([&] { return strip->shown(); }, 5000));
+    EXPECT_GE(since.elapsed(), kDelay * 9 / 10);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_GT(strip->height(), 0);
+    EXPECT_EQ(strip->findChild<VText*>("liveStrip.text")->text(),
+              "No connection. What you see may be old; it updates by itself when the connection is back.");
+
+    // Back: hidden at once, taking no space.
+    ready(2);
+    EXPECT_FALSE(strip->shown());
+    EXPECT_FALSE(strip->isVisible());
+}
+
+TEST(LiveStripAlone, WithoutALiveConnectionShowsNothing)
+{
+    LiveStrip strip;
+    piecestest::turn();
+    EXPECT_FALSE(strip.counting());
+    EXPECT_FALSE(strip.shown());
+}
