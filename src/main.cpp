@@ -1,17 +1,70 @@
 // Entry point of the application library, called by the engine once the QApplication exists.
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/prefs.h"
+#include "core/theme.h"
+#include "velmo_app.h"
+
+namespace {
+
+std::unique_ptr<rx::Container> g_container;
+QPointer<VelmoApp> g_root;
+
+} // namespace
+
+namespace app {
+
+QWidget* main()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("the application needs a QApplication");
+    if (g_container)
+        throw std::logic_error("the application is already running");
+    registerFonts();
+    // The one wait before the first frame: the preferences are read here, in full.
+    std::shared_ptr<Prefs> prefs = Prefs::open();
+    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{prefsProvider.overrideWithValue(prefs)});
+    try {
+        g_root = new VelmoApp(*g_container);
+    } catch (...) {
+        g_container.reset();
+        throw;
+    }
+    return g_root;
+}
+
+void stop()
+{
+    // The root lets go of its watches before the services go.
+    delete g_root.data();
+    g_container.reset();
+}
+
+} // namespace app
 
 extern "C" __attribute__((visibility("default"))) void* velmo_app_start(int argc, const char* const* argv)
 {
     (void)argc;
     (void)argv; // the application reads no arguments
-    auto* root = new QWidget;
-    root->setObjectName("velmoRoot");
-    auto* layout = new QVBoxLayout(root);
-    auto* label = new QLabel("Velmo");
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return root;
+    try {
+        return app::main();
+    } catch (const std::exception& e) {
+        qCritical("The application could not start: %s", e.what());
+    } catch (...) {
+        qCritical("The application could not start");
+    }
+    return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) void velmo_app_stop()
+{
+    try {
+        app::stop();
+    } catch (...) {
+        qCritical("The application did not stop cleanly");
+    }
 }

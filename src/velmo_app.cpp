@@ -1,0 +1,284 @@
+#include "velmo_app.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+#include "app.h"
+#include "core/alarms.h"
+#include "core/push.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "core/sync.h"
+#include "core/theme.h"
+#include "platform/router/router.h"
+
+namespace {
+
+rx::Container* g_container = nullptr;
+
+// The update feed and its dialog come with their own work; until then there is nothing to
+// check at start.
+bool updatesSupported() { return false; }
+void checkUpdatesOnStart(std::function<QWidget*()> context) { (void)context; }
+
+// The global search panel comes with its own work; until then Ctrl+K only takes the key.
+void openSearch(QWidget* context) { (void)context; }
+
+QCoro::Task<> openLaunchTask(QPointer<VelmoApp> self, std::function<void(const QString&)> open)
+{
+    try {
+        const std::optional<QString> task = co_await pushLaunchTask();
+        if (task && self)
+            open(*task);
+    } catch (const std::exception& e) {
+        qWarning("The task that started the application could not be read: %s", e.what());
+    } catch (...) {
+        qWarning("The task that started the application could not be read");
+    }
+}
+
+bool inWindow(QObject* watched, const QWidget* window)
+{
+    return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window;
+}
+
+} // namespace
+
+namespace app {
+
+rx::Container& container()
+{
+    if (!g_container)
+        throw std::logic_error("no container is installed: make a VelmoApp or an app::ContainerScope");
+    return *g_container;
+}
+
+bool hasContainer() { return g_container != nullptr; }
+
+ContainerScope::ContainerScope(rx::Container& container) : _previous(g_container) { g_container = &container; }
+
+ContainerScope::~ContainerScope() { g_container = _previous; }
+
+} // namespace app
+
+VelmoApp::VelmoApp(rx::Container& container, QWidget* parent)
+    : QWidget(parent), _container(container), _scope(container), _ref(container, this, [this] { _rebuild(); })
+{
+    setObjectName(QStringLiteral("velmoApp"));
+    setWindowTitle(QStringLiteral("Velmo"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    initState();
+    build();
+}
+
+VelmoApp::~VelmoApp() { dispose(); }
+
+void VelmoApp::initState()
+{
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &VelmoApp::didChangeAppLifecycleState);
+
+    // Ctrl+K: an application-wide filter sees the key before the focused widget does.
+    qApp->installEventFilter(this);
+    _filtering = true;
+    if (updatesSupported()) {
+        _afterFrame(
+            [this] {
+                const auto router = _container.read(routerProvider);
+                QPointer<routing::Navigator> root = router ? router->root() : nullptr;
+                if (!root)
+                    return; // no navigator at the first frame: no check in this run
+                checkUpdatesOnStart([root] { return static_cast<QWidget*>(root.data()); });
+            },
+            false);
+    }
+
+    if (popupsSupported()) {
+        QPointer<VelmoApp> self(this);
+        onPopUpTap = [self](const QString& taskId) {
+            if (self)
+                self->_openTaskWhenReady(taskId);
+        };
+    }
+
+    QPointer<VelmoApp> self(this);
+    openLaunchTask(self, [self](const QString& taskId) {
+        if (self)
+            self->_openTaskWhenReady(taskId);
+    });
+}
+
+void VelmoApp::build()
+{
+    // The hub first: it brings up the live connection and the server client, and lives as long
+    // as the application.
+    _ref.watch(syncHubProvider);
+    const VeTheme light = veTheme(Brightness::light);
+    const VeTheme dark = veTheme(Brightness::dark);
+    const ThemeMode mode = _ref.watch(themeModeProvider);
+    // The router listens to the session's status, which creates the session and starts its
+    // restore.
+    const std::shared_ptr<routing::Router> router = _ref.watch(routerProvider);
+
+    routing::Navigator* root = router ? router->root() : nullptr;
+    if (root != _placed) {
+        if (_placed)
+            layout()->removeWidget(_placed);
+        if (root)
+            layout()->addWidget(root);
+        _placed = root;
+    }
+    theme::install(light, dark, mode);
+}
+
+void VelmoApp::_rebuild()
+{
+    try {
+        build();
+    } catch (const std::exception& e) {
+        qWarning("The application could not be rebuilt: %s", e.what());
+    } catch (...) {
+        qWarning("The application could not be rebuilt");
+    }
+}
+
+void VelmoApp::didChangeAppLifecycleState(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive)
+        return;
+    try {
+        if (_container.read(sessionProvider).status != SessionStatus::ready)
+            return;
+        _container.read(realtimeProvider)->wake();
+        _container.read(syncHubProvider)->changed({QStringLiteral("all")});
+    } catch (const std::exception& e) {
+        qWarning("Coming back to the foreground failed: %s", e.what());
+    } catch (...) {
+        qWarning("Coming back to the foreground failed");
+    }
+}
+
+void VelmoApp::dispose()
+{
+    if (_filtering) {
+        qApp->removeEventFilter(this);
+        _filtering = false;
+    }
+    disconnect(qApp, &QGuiApplication::applicationStateChanged, this, &VelmoApp::didChangeAppLifecycleState);
+    _waiting.clear();
+    _frameWaiters.clear();
+}
+
+void VelmoApp::_openTaskWhenReady(const QString& taskId)
+{
+    try {
+        if (_container.read(sessionProvider).status == SessionStatus::ready) {
+            _pushTask(taskId);
+            return;
+        }
+        // Each call waits on its own for the first ready state, however many others come first.
+        const int key = _nextWaiting++;
+        _waiting[key] = _ref.listen(sessionProvider, [this, key, taskId](const SessionState& state) {
+            if (state.status != SessionStatus::ready)
+                return;
+            auto it = _waiting.find(key);
+            if (it == _waiting.end())
+                return;
+            it->second.close();
+            _waiting.erase(it);
+            _afterFrame([this, taskId] { _pushTask(taskId); }, true);
+        });
+    } catch (const std::exception& e) {
+        qWarning("The task could not be opened: %s", e.what());
+    } catch (...) {
+        qWarning("The task could not be opened");
+    }
+}
+
+void VelmoApp::_pushTask(const QString& taskId)
+{
+    try {
+        const auto router = _container.read(routerProvider);
+        if (!router)
+            return;
+        // The router follows a change of status on a later turn; let it leave the gate screen
+        // first, so that the task opens above the screen the status allows and not above
+        // "/starting".
+        router->refresh();
+        router->push(routes::taskPath(taskId));
+    } catch (const std::exception& e) {
+        qWarning("The task could not be opened: %s", e.what());
+    } catch (...) {
+        qWarning("The task could not be opened");
+    }
+}
+
+void VelmoApp::_afterFrame(std::function<void()> then, bool ask)
+{
+    _frameWaiters.push_back(std::move(then));
+    if (!ask)
+        return;
+    if (window()->isVisible())
+        window()->update();
+    else
+        QTimer::singleShot(0, this, [this] {
+            // A hidden window draws nothing: go on without the frame.
+            auto waiters = std::exchange(_frameWaiters, {});
+            for (auto& f : waiters)
+                f();
+        });
+}
+
+bool VelmoApp::_onKey(const QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress || event.isAutoRepeat())
+        return false;
+    if (event.key() != Qt::Key_K)
+        return false;
+    if (!(event.modifiers() & Qt::ControlModifier))
+        return false;
+    // Only the width counts here, not the height.
+    const int width = isVisible() ? window()->width() : 0;
+    if (width < 900)
+        return false;
+    if (_container.read(sessionProvider).status != SessionStatus::ready)
+        return false;
+    const auto router = _container.read(routerProvider);
+    if (QWidget* context = router ? router->root() : nullptr)
+        openSearch(context);
+    return true;
+}
+
+bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
+{
+    try {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return _onKey(*static_cast<QKeyEvent*>(event));
+        case QEvent::Paint:
+            if (!_frameWaiters.empty() && inWindow(watched, window())) {
+                // After the frame is drawn: the paint is still under way here.
+                QTimer::singleShot(0, this, [this, waiters = std::exchange(_frameWaiters, {})] {
+                    for (auto& f : waiters)
+                        f();
+                });
+            }
+            return false;
+        default:
+            return false;
+        }
+    } catch (const std::exception& e) {
+        qWarning("A key or frame could not be handled: %s", e.what());
+    } catch (...) {
+        qWarning("A key or frame could not be handled");
+    }
+    return false;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The root of the application: the widget that stays at the top of everything it shows. It
+// keeps the services alive, puts the router's pages in the window with the chosen theme,
+// refreshes everything when the application comes back to the foreground, opens the task of
+// a clicked pop-up once the session allows it, and takes Ctrl+K for the search.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/state/state.h"
+
+class QKeyEvent;
+
+namespace routing {
+class Navigator;
+}
+
+namespace app {
+
+// The container of the run: main's, or a test's. Components take it from here when they are
+// made; the router builds screens before they stand in the window, where no lookup up the
+// tree could find it. Throws std::logic_error when none is installed.
+rx::Container& container();
+bool hasContainer();
+
+// Makes `container` the container of the run while it lives; the one before comes back after.
+// VelmoApp holds one; a test of a single screen makes its own.
+class ContainerScope {
+public:
+    explicit ContainerScope(rx::Container& container);
+    ~ContainerScope();
+    ContainerScope(const ContainerScope&) = delete;
+    ContainerScope& operator=(const ContainerScope&) = delete;
+
+private:
+    rx::Container* _previous;
+};
+
+// The entry point: registers the fonts, opens the preferences store, makes the container
+// whose one override is prefsProvider with that store, and gives the root. The caller puts
+// the root in the window; stop() ends the run. Needs the QApplication; throws on failure.
+QWidget* main();
+// Destroys the root, then the container. Safe to call when nothing was started.
+void stop();
+
+} // namespace app
+
+// The root widget. Make one per window, in a container that outlives it.
+class VelmoApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit VelmoApp(rx::Container& container, QWidget* parent = nullptr);
+    ~VelmoApp() override;
+
+    rx::Container& container() const { return _container; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void initState();
+    void build();
+    void didChangeAppLifecycleState(Qt::ApplicationState state);
+    void dispose();
+
+    void _openTaskWhenReady(const QString& taskId);
+    bool _onKey(const QKeyEvent& event);
+
+    void _rebuild();
+    void _pushTask(const QString& taskId);
+    // Runs `then` once a frame has been drawn in this window (the next one when `ask`, which
+    // also asks for one), on the turn after it; not at all when this widget is gone by then.
+    void _afterFrame(std::function<void()> then, bool ask);
+
+    rx::Container& _container;
+    app::ContainerScope _scope;
+    rx::ConsumerRef _ref;
+    QPointer<routing::Navigator> _placed;
+    std::vector<std::function<void()>> _frameWaiters;
+    // Pending _openTaskWhenReady calls: each listens to the session until its first ready state.
+    std::map<int, rx::Subscription> _waiting;
+    int _nextWaiting = 0;
+    bool _filtering = false;
+};
