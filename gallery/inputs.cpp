@@ -4,7 +4,13 @@
 #include "core/theme.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/text.h"
+#include "core/api.h"
+#include "ui/inputs.h"
+#include "ui/kit_cards.h"
+#include "ui/loaded.h"
 #include "ui/status.h"
+
+#include <QLineEdit>
 
 #include <QPainter>
 
@@ -123,5 +129,125 @@ GALLERY_PAGE(lamps)
         page->add(new LampBar(bars[i]));
         page->add(caption(notes[i]));
     }
+    return page;
+}
+
+namespace {
+
+// A project's colour dot for the picker field.
+class GalleryDot : public QWidget {
+public:
+    explicit GalleryDot(QColor c) : _c(c) { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_c);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor _c;
+};
+
+// Two controls side by side on a wide page, stacked on a narrow one.
+QWidget* pair(QWidget* a, QWidget* b)
+{
+    auto* w = new QWidget;
+    auto* row = new RowColumnLayout(600, w);
+    row->setRowSpacing(24);
+    row->setColumnSpacing(18);
+    row->setRowAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(a, {.stretch = 1});
+    row->addWidget(b, {.stretch = 1});
+    return w;
+}
+
+} // namespace
+
+GALLERY_PAGE(inputs)
+{
+    auto* page = new Page;
+    page->heading("Text fields");
+    auto* focused = new VeField({.label = "Title", .controller = new TextController("Wire the second floor", page),
+                                 .hint = "What needs doing", .autofocus = true});
+    page->add(pair(new VeField({.label = "Name", .hint = "Full name"}), focused));
+    page->add(pair(new VeField({.label = "Amount", .controller = new TextController("1200", page), .note = "Without tax",
+                                .keyboardType = KeyboardKind::number, .prefixText = QStringLiteral("₹ ")}),
+                   new VeField({.label = "Password", .controller = new TextController("secret", page), .obscure = true})));
+    page->add(pair(new VeField({.label = "Reason", .controller = new TextController("The bill is missing.\nPlease add it.", page),
+                                .hint = "Why it goes back", .lines = 3}),
+                   new VeField({.label = "E-mail", .controller = new TextController("asha@", page),
+                                .error = "Enter a valid e-mail address. It needs a name, an at sign and a domain, "
+                                         "like name@example.com, and it must not be in use by another person already "
+                                         "signed up to this organisation.",
+                                .keyboardType = KeyboardKind::email})));
+
+    page->heading("Picker fields");
+    page->add(pair(new PickerField({.label = "Manager", .value = "Choose the manager", .onTap = [] {}, .placeholder = true}),
+                   new PickerField({.label = "Project", .value = "Site A, tower two", .onTap = [] {},
+                                    .dot = new GalleryDot(QColor("#0F766E")), .note = "Only open projects"})));
+    page->add(pair(new PickerField({.label = "Due day", .value = "Fri 12 Jun", .onTap = [] {}, .icon = Icon::calendar_today}),
+                   new PickerField({.label = "Due day", .value = "No date", .onTap = [] {},
+                                    .note = "A due day is needed for a reminder.", .icon = Icon::calendar_today,
+                                    .placeholder = true})));
+
+    page->heading("Pills and segments");
+    page->add(new Pills<QString>({.items = {{"late", "Bill is late"}, {"wrong", "Wrong amount"}, {"photo", "Photo unclear"},
+                                            {"other", "Something else"}},
+                                  .selected = {"wrong", "other"},
+                                  .onTap = [](const QString&) {},
+                                  .title = "Or pick a common reason"}));
+    page->add(new Seg<QString>({.items = {{"this_month", "This month"}, {"last_month", "Last month"}, {"three_months", "3 months"}},
+                                .value = QString("last_month")}));
+    page->add(new Seg<bool>({.items = {{true, "Mine"}, {false, "Everyone"}}, .value = std::nullopt}));
+    QList<std::pair<int, QString>> many;
+    for (const char* l : {"Open", "Completed", "Cancelled", "Waiting for check", "On hold", "Late", "Everything else"})
+        many.append({int(many.size()), l});
+    page->add(new Seg<int>({.items = many, .value = 0}));
+
+    page->heading("Ticks and switches");
+    page->add(flow({new TickBox(false), new TickBox(true)}));
+    page->add(pair(new ListCard({.children = {new TickRow({.title = "Cement bags", .subtitle = "40 kg", .ticked = true, .onTap = [] {}}),
+                                              new TickRow({.title = "Steel rods", .onTap = [] {}})}}),
+                   new ListCard({.children = {new SwitchRow({.label = "Purchase order needed", .value = true}),
+                                              new SwitchRow({.label = "Notify the client", .subtitle = "By e-mail, once a day"})}})));
+
+    page->heading("Message fields");
+    page->add(new MessageField({.hint = "Write a note", .maxLines = 4}));
+    page->add(new MessageField({.controller = new TextController("The wall on the east side is done.\nStarting on the windows tomorrow.", page),
+                                .hint = "Write a note", .maxLines = 4}));
+    page->add(new MessageField({.controller = new TextController("one\ntwo\nthree\nfour\nfive\nsix", page),
+                                .hint = "Message Site A", .maxLines = 4}));
+    return page;
+}
+
+GALLERY_PAGE(loaded)
+{
+    auto* page = new Page;
+    const auto builder = [](const QString& v) -> QWidget* {
+        return new ListCard({.children = {new VeRow({.title = v, .subtitle = "The content, built once", .onTap = [] {}}),
+                                          new VeRow({.title = "Second row", .onTap = [] {}})}});
+    };
+    page->heading("Loading");
+    page->add(new Loaded<QString>({.builder = builder}));
+    page->heading("No answer, with Try again");
+    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(
+                                       ApiError(0, "No connection. Check the network and try again."))),
+                                   .builder = builder,
+                                   .onRetry = [] {}}));
+    page->heading("Status 500, without a retry");
+    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(
+                                       ApiError(500, "The server had a problem."))),
+                                   .builder = builder}));
+    page->heading("Not an ApiError");
+    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(std::runtime_error("x"))),
+                                   .builder = builder,
+                                   .onRetry = [] {}}));
+    page->heading("Content (reloading)");
+    page->add(new Loaded<QString>({.value = rx::Async<QString>::data("Fetched value").reloading(), .builder = builder}));
     return page;
 }
