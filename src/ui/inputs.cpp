@@ -202,19 +202,8 @@ void FieldFrame::mousePressEvent(QMouseEvent* event)
 
 bool FieldFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _editor) {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-            update();
-            break;
-        case QEvent::Resize:
-        case QEvent::LayoutRequest:
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -394,6 +383,7 @@ void VeField::build()
         _prefix = new VText(*_f.prefixText, TextStyle{});
     }
     _frame->setContent(_editor, _prefix);
+    setFocusProxy(_editor);
 
     _errorText = new VText(QString(), TextStyle{}, block);
     _errorText->setMaxLines(3);
@@ -1001,6 +991,7 @@ MessageField::MessageField(MessageFieldFields fields, QWidget* parent) : QWidget
     _editor->setText(_controller->text());
     _editor->installEventFilter(this);
     _frame->setContent(_editor);
+    setFocusProxy(_editor);
     col->addWidget(_frame);
 
     if (kit::onDesktop()) {
