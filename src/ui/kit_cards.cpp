@@ -117,7 +117,17 @@ void ListCard::add(QWidget* child)
     _children.append(child);
     _layout->addWidget(child);
     child->installEventFilter(this);
-    roundEnds();
+    // Appending moves only the last row's corners; a full pass waits for a show or hide.
+    if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    const QList<QWidget*> rows = shown();
+    const qreal inner = VeCard::kRadius - 1;
+    if (rows.size() > 1) {
+        if (auto* before = qobject_cast<VeRow*>(rows[rows.size() - 2]))
+            before->setCornerRadii(rows.size() == 2 ? inner : 0, 0);
+    }
+    if (auto* row = qobject_cast<VeRow*>(child))
+        row->setCornerRadii(rows.size() == 1 ? inner : 0, inner);
 }
 
 QList<QWidget*> ListCard::shown() const
@@ -270,11 +280,16 @@ VeRow::VeRow(VeRowFields fields, QWidget* parent) : Pressable(parent), _f(std::m
     _title->setObjectName(QStringLiteral("row.title"));
     _subtitle = new VText(VTextFields{.text = _f.subtitle.value_or(QString())}, this);
     _subtitle->setObjectName(QStringLiteral("row.subtitle"));
-    _subtitle->setVisible(_f.subtitle && !_f.subtitle->isEmpty());
     for (QWidget* w : {_f.leading, _f.trailing, _f.chips}) {
         if (w)
             w->setParent(this);
     }
+    // Placed by place(); marked as sized so that showing them doesn't measure them first.
+    for (QWidget* w : {(QWidget*)_title, (QWidget*)_subtitle, _f.leading, _f.trailing, _f.chips}) {
+        if (w)
+            w->setAttribute(Qt::WA_Resized);
+    }
+    _subtitle->setVisible(_f.subtitle && !_f.subtitle->isEmpty());
     restyle();
     kit::onThemeChange(this, [this] { restyle(); });
     applyTap();
@@ -405,11 +420,17 @@ VeRow::Plan VeRow::plan(int width) const
     return p;
 }
 
-int VeRow::heightForWidth(int width) const { return plan(width).height; }
+int VeRow::heightForWidth(int width) const
+{
+    _askedWidth = width;
+    return plan(width).height;
+}
 
 QSize VeRow::sizeHint() const
 {
-    const int w = 320;
+    // At the width the row has or was last asked about: another width would lay the texts out
+    // again for nothing.
+    const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : _askedWidth > 0 ? _askedWidth : 320;
     return {w, plan(w).height};
 }
 
@@ -621,6 +642,8 @@ Kv::Kv(KvFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields)
     _label->setObjectName(QStringLiteral("kv.label"));
     _value = new VText(VTextFields{.text = _f.value, .alignment = Qt::AlignRight | Qt::AlignTop}, this);
     _value->setObjectName(QStringLiteral("kv.value"));
+    _label->setAttribute(Qt::WA_Resized);
+    _value->setAttribute(Qt::WA_Resized);
     restyle();
     kit::onThemeChange(this, [this] { restyle(); });
 }
@@ -670,8 +693,10 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         for (QWidget* w : {_content, _actions}) {
-            if (w)
+            if (w) {
                 w->setParent(this);
+                w->setAttribute(Qt::WA_Resized);
+            }
         }
     }
     // The card is 2 px wider than its body (the border).

@@ -161,6 +161,7 @@ private:
     qreal _topRadius = 0;
     qreal _bottomRadius = 0;
     std::optional<QAccessible::Role> _role;
+    mutable int _askedWidth = -1;
 };
 
 struct SectionTitleFields {
