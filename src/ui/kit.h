@@ -6,3 +6,6 @@
 #include "ui/kit_cards.h"
 #include "ui/kit_marks.h"
 #include "ui/kit_chips.h"
+#include "ui/inputs.h"
+#include "ui/loaded.h"
+#include "ui/status.h"
