@@ -47,7 +47,7 @@ QCoro::Task<QList<Membership>> loadMembers(const rx::ConsumerRef& ref)
     // `ref` is used only before the first suspension; the task starts at once.
     const QString org = ref.read(orgIdProvider);
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QJsonValue reply = co_await api->get("/orgs/" + pathSegment(org) + "/members/");
+    const QJsonValue reply = co_await api->get("/orgs/" + request::segment(org) + "/members/");
     co_return many<Membership>(reply);
 }
 
@@ -66,12 +66,13 @@ QJsonObject periodQuery(const QString& period)
     return {{"from", format::isoDay(from)}, {"to", format::isoDay(to)}};
 }
 
-QString pathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+namespace request {
 
-QString queryEntry(const QString& key, const QString& value)
-{
-    return pathSegment(key) + u'=' + pathSegment(value);
-}
+QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+QString entry(const QString& key, const QString& value) { return segment(key) + u'=' + segment(value); }
+
+} // namespace request
 
 // ---- The body every fetching provider shares
 
@@ -93,11 +94,11 @@ std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, cons
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
 // No organisation gives "/orgs/", and the request is sent as it is.
-QString orgRoot(const rx::Ref& ref) { return "/orgs/" + pathSegment(ref.watch(orgIdProvider)); }
+QString orgRoot(const rx::Ref& ref) { return "/orgs/" + request::segment(ref.watch(orgIdProvider)); }
 
 QString under(const QString& root, const QString& id, const char* tail = "")
 {
-    return root + pathSegment(id) + u'/' + QLatin1String(tail);
+    return root + request::segment(id) + u'/' + QLatin1String(tail);
 }
 
 // The request and the reader. The Api is held by the frame for as long as the request runs.

@@ -50,11 +50,13 @@ QCoro::Task<QList<models::Membership>> loadMembers(const rx::ConsumerRef& ref);
 // "this_month") as the query {"from", "to"} with days written "YYYY-MM-DD", by today's date.
 QJsonObject periodQuery(const QString& period);
 
-// A text made safe to join into a request: percent-encoded, so that an identifier can add no
+// Texts made safe to join into a request: percent-encoded, so that an identifier can add no
 // path segment, query entry or fragment of its own. Screens build their query-text and path
-// arguments with these ("project=" + id becomes queryEntry("project", id)).
-QString pathSegment(const QString& text);
-QString queryEntry(const QString& key, const QString& value);
+// arguments with these ("project=" + id becomes request::entry("project", id)).
+namespace request {
+QString segment(const QString& text);
+QString entry(const QString& key, const QString& value);
+} // namespace request
 
 // The value of a provider that has nothing to give (QCoro's Task can't carry std::monostate).
 struct Nothing {

@@ -243,8 +243,8 @@ TEST(PeriodQuery, MonthsCountBackFromToday)
 
 TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)
 {
-    EXPECT_EQ(pathSegment("a/../b?c=d#e f"), "a%2F..%2Fb%3Fc%3Dd%23e%20f");
-    EXPECT_EQ(queryEntry("project", "p1&page_size=5"), "project=p1%26page_size%3D5");
+    EXPECT_EQ(request::segment("a/../b?c=d#e f"), "a%2F..%2Fb%3Fc%3Dd%23e%20f");
+    EXPECT_EQ(request::entry("project", "p1&page_size=5"), "project=p1%26page_size%3D5");
 
     // The whole id reaches the server as path: no query string, nothing cut off as a fragment.
     // (The server shows the path decoded.)
@@ -254,8 +254,8 @@ TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)
     EXPECT_EQ(r.path, "/api/v1/tasks/a/../b?c=d#e/");
     EXPECT_FALSE(r.hasQueryString);
 
-    // A query text built with queryEntry carries its value whole.
-    auto purchases = watcher(purchasesProvider(queryEntry("project", "p1&page_size=5#x")));
+    // A query text built with request::entry carries its value whole.
+    auto purchases = watcher(purchasesProvider(request::entry("project", "p1&page_size=5#x")));
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/purchases/", 1));
     const test::Request p = server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0);
     using Items = QList<QPair<QString, QString>>;

@@ -35,9 +35,9 @@ struct Expect {
     QString path;
     QByteArray query;
     Reader reader;
-    QJsonObject record;
-    QStringList topics;
-    QString live;
+    QJsonObject record = {};
+    QStringList topics = {};
+    QString live = {};
     bool orgWide = true;
     bool all = true;
 };
@@ -237,8 +237,9 @@ void Table::check(const Row& r)
     // Held while watched.
     const QStringList held = r.live.isEmpty() ? QStringList{} : QStringList{r.live};
     EXPECT_EQ(live->topics(), held);
-    if (!r.live.isEmpty())
+    if (!r.live.isEmpty()) {
         EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == framesBefore + QStringList({"subscribe " + r.live}); }));
+    }
 
     // Asked again, a reply of the right shape is read.
     r.invalidate(*box);
@@ -274,16 +275,18 @@ void Table::check(const Row& r)
         EXPECT_FALSE(status().loading);
     }
     setOrg("o1");
-    if (r.orgWide)
+    if (r.orgWide) {
         ASSERT_TRUE(settled(++expected));
+    }
 
     // Unwatched: disposed, and its topic let go.
     watcher.reset();
     test::settle(20);
     EXPECT_EQ(sent(), expected);
     EXPECT_TRUE(live->topics().isEmpty());
-    if (!r.live.isEmpty())
+    if (!r.live.isEmpty()) {
         EXPECT_EQ(topicFrames(), framesBefore + QStringList({"subscribe " + r.live, "unsubscribe " + r.live}));
+    }
 }
 
 } // namespace
