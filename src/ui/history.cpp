@@ -55,30 +55,6 @@ QString quoted(const QString& quote)
 
 namespace {
 
-// A round mark in a person's colour; automatic marks take the theme's strongLine at paint time.
-class Mark : public QWidget {
-public:
-    Mark(std::optional<QColor> colour, qreal size, QWidget* parent = nullptr)
-        : QWidget(parent), _colour(colour), _size(size)
-    {
-        setFixedSize(qCeil(size), qCeil(size));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_colour.value_or(VeContext::c(this).strongLine));
-        p.drawEllipse(QRectF(0, 0, _size, _size));
-    }
-
-private:
-    std::optional<QColor> _colour;
-    qreal _size;
-};
-
 // One event: surface, a line border, corners of 10, a 5-px stripe down the left in the
 // person's colour.
 class Card : public QWidget {
@@ -115,28 +91,13 @@ QWidget* legendKey(const history::LegendKey& key, std::optional<QColor> colour)
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new Mark(colour, 12), 0, Qt::AlignVCenter);
+    row->addWidget(new Dot({.color = colour.value_or(VeContext::c(w).strongLine), .size = 12}), 0, Qt::AlignVCenter);
     auto* label = new VText({.text = key.label,
                              .style = ts(w, {.size = 14, .height = 20, .weight = 600,
                                              .color = VeContext::c(w).ink2}),
                              .maxLines = 1});
     label->setObjectName(QStringLiteral("history.keyLabel"));
     row->addWidget(label, 0, Qt::AlignVCenter);
-    return w;
-}
-
-// The empty list's note until the kit's own is at hand: 28 above and below, 12 at the sides,
-// 15/22 in muted, centred.
-QWidget* nothingYet()
-{
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("emptyNote"));
-    auto* box = new QVBoxLayout(w);
-    box->setContentsMargins(12, 28, 12, 28);
-    auto* text = new VText({.text = QStringLiteral("Nothing happened yet."),
-                            .style = ts(w, {.size = 15, .height = 22, .color = VeContext::c(w).muted}),
-                            .alignment = Qt::AlignHCenter | Qt::AlignTop});
-    box->addWidget(text);
     return w;
 }
 
@@ -235,7 +196,8 @@ void HistoryList::build()
         _content = nullptr;
     }
     if (_f.items.isEmpty()) {
-        _content = nothingYet();
+        _content = new EmptyNote({.text = QStringLiteral("Nothing happened yet.")});
+        _content->setObjectName(QStringLiteral("history.empty"));
         layout()->addWidget(_content);
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "data/data.h"
 #include "ui/avatar.h"
 #include "ui/foundation/icons.h"
 #include "ui/foundation/layouts.h"
@@ -15,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QUrl>
 
 namespace purchase_widgets {
 
@@ -51,7 +51,8 @@ QString shownAmount(const models::PurchaseCard& purchase) { return purchase.cost
 
 void openPurchase(const QWidget* context, const QString& id)
 {
-    wide::openPath(context, QStringLiteral("/purchase/") + pathSegment(id));
+    // Percent-encoded, so a server's identifier stays one path segment.
+    wide::openPath(context, QStringLiteral("/purchase/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
 }
 
 QString rowDateText(const models::PurchaseCard& purchase)
@@ -201,4 +202,36 @@ ProjectPurchaseRow::ProjectPurchaseRow(Fields fields, QWidget* parent) : Pressab
 
     const QString id = p.id;
     onPressed = [this, id] { purchase_widgets::openPurchase(this, id); };
+}
+
+void ProjectPurchaseRow::setCornerRadii(qreal top, qreal bottom)
+{
+    _top = top;
+    _bottom = bottom;
+    update();
+}
+
+QPainterPath ProjectPurchaseRow::shape() const
+{
+    const QRectF r(rect());
+    QPainterPath path;
+    if (_top <= 0 && _bottom <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    // Square corners where the radius is 0, arcs elsewhere.
+    path.moveTo(r.left(), r.top() + _top);
+    if (_top > 0)
+        path.arcTo(QRectF(r.left(), r.top(), 2 * _top, 2 * _top), 180, -90);
+    path.lineTo(r.right() - _top, r.top());
+    if (_top > 0)
+        path.arcTo(QRectF(r.right() - 2 * _top, r.top(), 2 * _top, 2 * _top), 90, -90);
+    path.lineTo(r.right(), r.bottom() - _bottom);
+    if (_bottom > 0)
+        path.arcTo(QRectF(r.right() - 2 * _bottom, r.bottom() - 2 * _bottom, 2 * _bottom, 2 * _bottom), 0, -90);
+    path.lineTo(r.left() + _bottom, r.bottom());
+    if (_bottom > 0)
+        path.arcTo(QRectF(r.left(), r.bottom() - 2 * _bottom, 2 * _bottom, 2 * _bottom), 270, -90);
+    path.closeSubpath();
+    return path;
 }

@@ -75,7 +75,14 @@ public:
     explicit ProjectPurchaseRow(Fields fields, QWidget* parent = nullptr);
 
     const Fields& fields() const { return _f; }
+    // The corners of the row's own shape, for a list card that rounds its first and last row.
+    Q_INVOKABLE void setCornerRadii(qreal top, qreal bottom);
+
+protected:
+    QPainterPath shape() const override;
 
 private:
     Fields _f;
+    qreal _top = 0;
+    qreal _bottom = 0;
 };

@@ -390,6 +390,8 @@ ShellBar::ShellBar(Fields fields, QWidget* parent) : QWidget(parent), _f(fields)
         TabButton::Fields tab = tabs()[size_t(i)];
         tab.onTap = [this, i] { tapped(i); };
         _tabs[size_t(i)] = new TabButton(tab);
+        // Each cell takes the bar's whole height under the line; its content sits in the middle.
+        _tabs[size_t(i)]->setFixedHeight(height() - 1);
         row->addWidget(_tabs[size_t(i)]);
     }
     if (_shell) {
@@ -460,7 +462,11 @@ void ShellBar::paintEvent(QPaintEvent*)
 LiveStrip::LiveStrip(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("liveStrip"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its text needs at the width it gets (a fixed policy would cap it at the
+    // height of one line), never more: the shell gives its spare room to the branches.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);

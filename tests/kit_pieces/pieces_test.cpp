@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "ui/history.h"
+#include "ui/kit.h"
 #include "ui/project_widgets.h"
 #include "ui/purchase_widgets.h"
 #include "ui/status.h"
@@ -191,6 +192,7 @@ TEST_F(Fixture, HistoryListNamesMeAndTakesTheMembersOrderWhenItArrives)
     EXPECT_EQ(labels(), (QStringList{"Meera", "You", "Automatic"}));
 
     HistoryList empty({.items = {}});
-    EXPECT_TRUE(empty.findChild<QWidget*>("emptyNote"));
+    ASSERT_TRUE(empty.findChild<EmptyNote*>());
+    EXPECT_EQ(empty.findChild<EmptyNote*>()->textView()->text(), "Nothing happened yet.");
     EXPECT_FALSE(empty.findChild<QWidget*>("history.card"));
 }

@@ -53,6 +53,9 @@ TEST(TabButtons, NamesBadgesAndPlaces)
     EXPECT_EQ(projects->iconRect(), chat->iconRect());
     EXPECT_EQ(projects->indicatorRect().size(), QSizeF(44, 3));
     EXPECT_EQ(projects->labelRect().top(), projects->iconRect().bottom() + 4);
+    // Cells span the bar under its line, the content in the middle: 71 - 62 leaves 4.5 above.
+    EXPECT_EQ(chat->height(), 71);
+    EXPECT_EQ(chat->indicatorRect().top(), 4.5);
 }
 
 TEST(ShellBarHeight, FollowsTheTextScaleWithinItsClamp)
@@ -265,8 +268,12 @@ TEST_F(StripFixture, ShowsOnlyAfterFourUninterruptedSecondsDownAndHidesAtOnce)
     ASSERT_TRUE(test::waitUntil([&] { return strip->shown(); }, 5000));
     EXPECT_GE(since.elapsed(), kDelay * 9 / 10);
     EXPECT_TRUE(strip->isVisible());
-    EXPECT_GT(strip->height(), 0);
-    EXPECT_EQ(strip->findChild<VText*>("liveStrip.text")->text(),
+    // The whole message: the band is as tall as the wrapped text needs.
+    auto* text = strip->findChild<VText*>("liveStrip.text");
+    piecestest::turn();
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(text->heightForWidth(text->width()), 18); // more than one line at this width
+    EXPECT_EQ(text->text(),
               "No connection. What you see may be old; it updates by itself when the connection is back.");
 
     // Back: hidden at once, taking no space.
