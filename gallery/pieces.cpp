@@ -17,6 +17,7 @@
 #include "ui/project_widgets.h"
 #include "ui/purchase_widgets.h"
 #include "ui/shell_bar.h"
+#include "velmo_app.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -93,7 +94,6 @@ rx::Container& container()
             myIdProvider.overrideWithValue(QStringLiteral("u1")),
             isOwnerProvider.overrideWithValue(true),
         });
-        kit::setStateContainer(c);
         return c;
     }();
     return *box;
@@ -191,7 +191,8 @@ models::PurchaseCard purchase(const QString& id, const QString& title, const QSt
 
 GALLERY_PAGE(pieces)
 {
-    container();
+    // Pieces take the container when they are made.
+    app::ContainerScope scope(container());
     const QDateTime now = timing::now();
     const auto asha = person("u1", "Asha Rao");
     const auto ravi = person("u2", "Ravi Kumar", QStringLiteral("/api/media/ravi.png"));
@@ -259,13 +260,12 @@ GALLERY_PAGE(pieces)
 
 GALLERY_PAGE(shell)
 {
-    container();
     QList<QWidget*> badges;
     for (qint64 n : {1, 9, 42, 99, 100, 2500})
         badges.append(new CountBadge({.count = n}));
 
-    // Bars outside the container show the counts given here, not the badges they would fetch.
-    kit::setStateContainer(nullptr);
+    // Bars made outside the container show the counts given here, not the badges they would
+    // fetch.
     auto* bar = new ShellBar({.textScale = 1.0});
     bar->setCounts({0, 0, 3, 100, 0});
     bar->setCurrent(0);
@@ -275,13 +275,16 @@ GALLERY_PAGE(shell)
     auto* large = new ShellBar({.textScale = 2.0});
     large->setCounts({0, 0, 3, 0, 100});
     large->setCurrent(4);
-    kit::setStateContainer(&container());
 
     // The live connection of this container never comes up: the strip shows after its wait,
     // shortened here.
     const double scale = timing::scale();
     timing::setScale(0.001);
-    auto* strip = new LiveStrip;
+    LiveStrip* strip = nullptr;
+    {
+        app::ContainerScope scope(container());
+        strip = new LiveStrip;
+    }
     spin([&] { return strip->shown(); });
     timing::setScale(scale);
 

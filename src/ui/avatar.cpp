@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "ui/foundation/text.h"
+#include "velmo_app.h"
 
 #include <QDebug>
 #include <QFontMetricsF>
@@ -43,19 +44,8 @@ QColor personColour(const QString& key, const QStringList& order)
 } // namespace kit
 
 namespace kit {
-namespace {
-rx::Container*& current()
-{
-    static rx::Container* c = nullptr;
-    return c;
-}
-} // namespace
 
-void setStateContainer(rx::Container* container) { current() = container; }
-rx::Container* stateContainer() { return current(); }
-
-UseContainer::UseContainer(rx::Container& container) : _previous(current()) { current() = &container; }
-UseContainer::~UseContainer() { current() = _previous; }
+rx::Container* stateContainer() { return app::hasContainer() ? &app::container() : nullptr; }
 
 } // namespace kit
 

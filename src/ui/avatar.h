@@ -42,24 +42,12 @@ class Container;
 
 namespace kit {
 
-// The state container that the kit's self-watching pieces read (an avatar's server client,
-// HistoryList's people, LiveStrip's connection, the phone bar's counts). The entry point sets
-// it once; a test or the gallery sets its own for as long as it lives. Without one those
-// pieces draw what they can without data.
-void setStateContainer(rx::Container* container);
+// The container of the run (app::container(), installed by the root or by a test's
+// app::ContainerScope), or null when none is installed. The kit's self-watching pieces (an
+// avatar's server client, HistoryList's people, LiveStrip's connection, the phone bar's
+// counts and the shell's duties) take it when they are made; without one they draw what they
+// can without data.
 rx::Container* stateContainer();
-
-// Sets the container for its own lifetime, then puts the previous one back.
-class UseContainer {
-public:
-    explicit UseContainer(rx::Container& container);
-    ~UseContainer();
-    UseContainer(const UseContainer&) = delete;
-    UseContainer& operator=(const UseContainer&) = delete;
-
-private:
-    rx::Container* _previous;
-};
 
 } // namespace kit
 

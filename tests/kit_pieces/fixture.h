@@ -10,6 +10,7 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/avatar.h"
+#include "velmo_app.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ protected:
             myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
             isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
         });
-        use = std::make_unique<kit::UseContainer>(*box);
+        use = std::make_unique<app::ContainerScope>(*box);
         ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
     }
 
@@ -72,7 +73,7 @@ protected:
     test::TestServer server;
     std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
-    std::unique_ptr<kit::UseContainer> use;
+    std::unique_ptr<app::ContainerScope> use;
 };
 
 } // namespace piecestest
