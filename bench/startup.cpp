@@ -1,12 +1,45 @@
-// Start-up time: from starting the program to its first painted frame, for velmo and for the
-// minimal Qt Widgets program, in the same run. Uses the current display, else offscreen.
+// Start-up: from starting a program to its first painted frame, for velmo and for the minimal
+// Qt Widgets program, in the same run; then the real application up to the first painted frame
+// of the sign-in page, and the memory it holds by then. Uses the current display, else
+// offscreen.
+//
+// The host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame, which shows
+// "/starting" while the stored tokens are read. For the sign-in page this program starts
+// itself again as a stand-in for the host ("--signin-child"): it opens the window through the
+// engine's C interface exactly as the host does (same library, same application library, same
+// window), watches the frames from inside, and quits after the first frame painted once the
+// router has left "/starting". The parent times each child from spawn to exit and takes its
+// peak resident memory from wait4, the same way for the minimal program.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
+#include <QWidget>
+
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include "../src/platform/engine/velmo_engine.h"
+#include "app.h"
+#include "velmo_app.h"
+
+extern char** environ;
 
 namespace {
 
@@ -34,18 +67,250 @@ double medianMs(const QString& program, int runs)
     return times[times.size() / 2];
 }
 
+// ---- The child: the host's start through the engine, ending at the sign-in page's frame.
+
+std::string programFolder()
+{
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string path(buf, size_t(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+long residentKb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Quits after the first frame painted while the router shows something past "/starting".
+class SignInFrame : public QObject {
+public:
+    void (*quit)() = nullptr;
+    QString shown;
+    long rssKb = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType() || !app::hasContainer())
+            return false;
+        const QString at = app::container().read(routerProvider)->location();
+        if (at.isEmpty() || at == "/starting")
+            return false;
+        shown = at;
+        // Once this frame has been drawn.
+        QTimer::singleShot(0, this, [this] {
+            rssKb = residentKb();
+            quit();
+        });
+        return false;
+    }
+};
+
+template<class F>
+F symbol(void* lib, const char* name)
+{
+    return reinterpret_cast<F>(dlsym(lib, name));
+}
+
+int signInChild()
+{
+    const std::string build = programFolder() + "/..";
+    void* engine = dlopen((build + "/libvelmo_engine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!engine) {
+        std::fprintf(stderr, "no engine: %s\n", dlerror());
+        return 2;
+    }
+    auto open = symbol<decltype(&velmo_toplevel_open)>(engine, "velmo_toplevel_open");
+    auto quitWhenClosed = symbol<decltype(&velmo_toplevel_set_quit_when_closed)>(engine, "velmo_toplevel_set_quit_when_closed");
+    auto show = symbol<decltype(&velmo_toplevel_show)>(engine, "velmo_toplevel_show");
+    auto runLoop = symbol<decltype(&velmo_engine_run_loop)>(engine, "velmo_engine_run_loop");
+    auto quit = symbol<decltype(&velmo_engine_quit)>(engine, "velmo_engine_quit");
+    auto destroy = symbol<decltype(&velmo_toplevel_destroy)>(engine, "velmo_toplevel_destroy");
+    if (!open || !quitWhenClosed || !show || !runLoop || !quit || !destroy)
+        return 2;
+
+    const std::string data = build + "/data";
+    const std::string assets = data + "/assets", icu = data + "/icudtl.dat", lib = data + "/app.so";
+    velmo_project project{};
+    project.struct_size = sizeof project;
+    project.assets_path = assets.c_str();
+    project.icu_data_path = icu.c_str();
+    project.app_library_path = lib.c_str();
+    project.argc = 0;
+    project.argv = nullptr;
+
+    velmo_toplevel* top = open("Velmo", 10, 10, 1280, 720, &project);
+    if (!top)
+        return 1;
+    SignInFrame frame;
+    frame.quit = quit;
+    QCoreApplication::instance()->installEventFilter(&frame);
+    quitWhenClosed(top, 1);
+    show(top);
+    runLoop();
+    QCoreApplication::instance()->removeEventFilter(&frame);
+    std::printf("%s %ld\n", qPrintable(frame.shown.isEmpty() ? "-" : frame.shown), frame.rssKb);
+    std::fflush(stdout);
+    destroy(top);
+    return frame.shown.isEmpty() ? 1 : 0;
+}
+
+// ---- The parent.
+
+struct Run {
+    double ms = -1;
+    long peakKb = -1; // the child's peak resident set, from wait4
+    std::string out;
+};
+
+Run spawnAndWait(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const auto& kv : extraEnv)
+        env.push_back(kv);
+    std::vector<char*> envp, argv{const_cast<char*>(program.c_str())};
+    for (auto& kv : env)
+        envp.push_back(kv.data());
+    envp.push_back(nullptr);
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    char outPath[] = "/tmp/velmo-bench-XXXXXX";
+    const int outFd = mkstemp(outPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+
+    Run run;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            clock_gettime(CLOCK_MONOTONIC, &end);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                run.ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+                run.peakKb = usage.ru_maxrss;
+            }
+        }
+    }
+    if (outFd >= 0) {
+        char buf[512];
+        lseek(outFd, 0, SEEK_SET);
+        const ssize_t n = read(outFd, buf, sizeof buf - 1);
+        if (n > 0)
+            run.out.assign(buf, size_t(n));
+        close(outFd);
+        unlink(outPath);
+    }
+    return run;
+}
+
+// A loopback address where nothing listens: a session with stored tokens ends offline there.
+std::string refusingServer()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 9;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QString dir = QCoreApplication::applicationDirPath();
+    if (argc > 1 && std::strcmp(argv[1], "--signin-child") == 0)
+        return signInChild();
+
+    bool ok = true;
+    {
+        QCoreApplication app(argc, argv);
+        const QString dir = QCoreApplication::applicationDirPath();
+        const int runs = 15;
+        medianMs(dir + "/../velmo", 2); // warm the file cache
+        medianMs(dir + "/minimal_window", 2);
+        const double velmo = medianMs(dir + "/../velmo", runs);
+        const double minimal = medianMs(dir + "/minimal_window", runs);
+        std::printf("start to first frame (the starting page), median of %d: velmo %.1f ms, minimal Qt program %.1f ms, "
+                    "ratio %.2f (target <= 1.5)\n",
+                    runs, velmo, minimal, minimal > 0 ? velmo / minimal : 0.0);
+        ok = velmo > 0 && minimal > 0;
+    }
+
+    const std::string dir = programFolder();
+    std::vector<std::string> env{"VELMO_SERVER=" + refusingServer(), "VELMO_EXIT_AFTER_FIRST_FRAME=1"};
+    if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM"))
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    const std::string self = dir + "/bench_startup";
+    const std::string minimal = dir + "/minimal_window";
     const int runs = 15;
-    medianMs(dir + "/../velmo", 2); // warm the file cache
-    medianMs(dir + "/minimal_window", 2);
-    const double velmo = medianMs(dir + "/../velmo", runs);
-    const double minimal = medianMs(dir + "/minimal_window", runs);
-    std::printf("start to first frame, median of %d: velmo %.1f ms, minimal Qt program %.1f ms, ratio %.2f (target <= 1.5)\n",
-                runs, velmo, minimal, minimal > 0 ? velmo / minimal : 0.0);
-    return velmo > 0 && minimal > 0 ? 0 : 1;
+    for (int i = 0; i < 2; ++i) { // warm the file cache
+        spawnAndWait(self, {"--signin-child"}, env);
+        spawnAndWait(minimal, {}, env);
+    }
+    std::vector<double> appMs, minMs, appPeak, minPeak, appRss;
+    std::string shown;
+    for (int i = 0; i < runs; ++i) {
+        const Run a = spawnAndWait(self, {"--signin-child"}, env);
+        const Run m = spawnAndWait(minimal, {}, env);
+        if (a.ms < 0 || m.ms < 0) {
+            std::fprintf(stderr, "a run did not reach its frame\n");
+            return 1;
+        }
+        char where[256] = {0};
+        long rss = -1;
+        if (std::sscanf(a.out.c_str(), "%255s %ld", where, &rss) == 2) {
+            shown = where;
+            appRss.push_back(double(rss));
+        }
+        appMs.push_back(a.ms);
+        minMs.push_back(m.ms);
+        appPeak.push_back(double(a.peakKb));
+        minPeak.push_back(double(m.peakKb));
+    }
+    const double a = median(appMs), m = median(minMs);
+    std::printf("start to the first frame of %s, median of %d: velmo %.1f ms, minimal Qt program %.1f ms, ratio %.2f "
+                "(target <= 1.5)\n",
+                shown.c_str(), runs, a, m, m > 0 ? a / m : 0.0);
+    const double ap = median(appPeak) / 1024, mp = median(minPeak) / 1024, ar = median(appRss) / 1024;
+    std::printf("resident memory: velmo %.1f MB at that frame (peak %.1f MB), minimal Qt program peak %.1f MB, "
+                "difference of the peaks %.1f MB (target <= 40)\n",
+                ar, ap, mp, ap - mp);
+    if (shown != "/signin")
+        std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", shown.c_str());
+    return ok ? 0 : 1;
 }

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <stdexcept>
 
@@ -17,6 +20,8 @@
 #include "core/sync.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "ui/foundation/animation.h"
 
 namespace {
 
@@ -42,6 +47,42 @@ QCoro::Task<> openLaunchTask(QPointer<VelmoApp> self, std::function<void(const Q
         qWarning("The task that started the application could not be read");
     }
 }
+
+// The window as it looked under the old theme, fading out over the new one.
+class ThemeFade : public QWidget {
+public:
+    ThemeFade(QWidget* window, QPixmap before) : QWidget(window), _before(std::move(before))
+    {
+        setObjectName(QStringLiteral("themeFade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        raise();
+        show();
+        auto* fade = new QVariantAnimation(this);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setDuration(timing::msInt(200));
+        fade->setEasingCurve(QEasingCurve::Linear);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            _opacity = v.toReal();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(_opacity);
+        p.drawPixmap(0, 0, _before);
+    }
+
+private:
+    QPixmap _before;
+    qreal _opacity = 1;
+};
 
 bool inWindow(QObject* watched, const QWidget* window)
 {
@@ -136,7 +177,15 @@ void VelmoApp::build()
             layout()->addWidget(root);
         _placed = root;
     }
+    const Brightness before = theme::current().brightness;
+    QPixmap shot;
+    // A change of theme cross-fades over 200 ms.
+    if (_mode && mode != *_mode && kit::animationsEnabled() && window()->isVisible())
+        shot = window()->grab();
     theme::install(light, dark, mode);
+    if (!shot.isNull() && theme::current().brightness != before)
+        new ThemeFade(window(), shot);
+    _mode = mode;
 }
 
 void VelmoApp::_rebuild()

@@ -10,11 +10,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/state/state.h"
 
 class QKeyEvent;
+enum class ThemeMode;
 
 namespace routing {
 class Navigator;
@@ -86,4 +88,5 @@ private:
     std::map<int, rx::Subscription> _waiting;
     int _nextWaiting = 0;
     bool _filtering = false;
+    std::optional<ThemeMode> _mode; // installed last
 };

@@ -18,11 +18,13 @@
 #include "core/session.h"
 #include "core/sync.h"
 #include "core/theme.h"
+#include "platform/time/timing.h"
 #include "screens/task.h"
 #include "stores.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
+#include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
 #include "ui/shell.h"
 #include "ui/wide.h"
@@ -96,6 +98,8 @@ protected:
         stop();
         setPopupsSupported(std::nullopt);
         onPopUpTap = {};
+        kit::setAnimationsEnabled(false);
+        timing::setScale(1.0);
     }
 
     // The root as the engine hosts it: the only child of a top-level window.
@@ -419,6 +423,20 @@ TEST_F(AppTest, TheThemeFollowsTheChosenMode)
     box->read(themeModeProvider.notifier)->set(ThemeMode::light);
     ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == Brightness::light; }));
     EXPECT_EQ(prefs->getString("theme"), "light");
+}
+
+TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
+{
+    startReady();
+    kit::setAnimationsEnabled(true);
+    timing::setScale(0.25); // 200 ms become 50
+    box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    QWidget* fade = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (fade = find("themeFade")) != nullptr; }));
+    EXPECT_EQ(fade->geometry(), window->rect());
+    EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(theme::current().brightness, Brightness::dark) << "the new theme is in place below the fade";
+    EXPECT_TRUE(test::waitUntil([&] { return find("themeFade") == nullptr; }, 2000));
 }
 
 TEST_F(AppTest, AfterTheRootIsGoneKeysPassAndLateClicksDoNothing)
