@@ -4,6 +4,7 @@
 
 #include "platform/router/router.h"
 #include "ui/foundation/lookup.h"
+#include "ui/shell_bar.h"
 
 InShell::InShell(QWidget* child, QWidget* parent) : QWidget(parent), _child(child)
 {
@@ -27,4 +28,6 @@ Shell::Shell(routing::NavigationShell* navigationShell, QWidget* parent)
     // The branches' stacks stay in this one place for the shell's life; the phone's bars come
     // and go around it.
     column->addWidget(new InShell(navigationShell), 1);
+    // The phone's strip above and tab bar below; push registration and the "tasks" topic.
+    shell_bar::install(this, column, navigationShell);
 }

@@ -5,6 +5,7 @@
 #include "core/realtime.h"
 #include "platform/router/router.h"
 #include "ui/foundation/text.h"
+#include "ui/shell.h"
 #include "ui/shell_bar.h"
 
 #include <QAccessible>
@@ -99,7 +100,7 @@ routing::Route page(const QString& path)
             }};
 }
 
-// A router whose shell is a column of the branches with the phone parts installed around them.
+// A router whose branches stand in the application's Shell.
 class ShellFixture : public Fixture {
 protected:
     void SetUp() override
@@ -115,15 +116,7 @@ protected:
                          {.routes = {page("/buying")}},
                          {.routes = {page("/chat")}},
                          {.routes = {page("/more")}}},
-            .builder = [](routing::NavigationShell& nav) {
-                auto* w = new QWidget;
-                auto* column = new QVBoxLayout(w);
-                column->setContentsMargins(0, 0, 0, 0);
-                column->setSpacing(0);
-                column->addWidget(&nav, 1);
-                shell_bar::install(w, column, &nav);
-                return w;
-            }};
+            .builder = [](routing::NavigationShell& nav) { return new Shell(&nav); }};
         router = std::make_unique<routing::Router>(
             routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &window);
         box->addWidget(router->root());
@@ -182,6 +175,8 @@ TEST_F(ShellFixture, BarAndStripLeaveAtOnceOnAWideWindowAndComeBack)
     EXPECT_TRUE(bar()->isVisibleTo(&window));
     EXPECT_TRUE(strip->isVisibleTo(&window));
     EXPECT_TRUE(strip->findChild<LiveStrip*>("liveStrip"));
+    // The pages stand inside the shell on both sizes.
+    EXPECT_TRUE(InShell::of(window.findChild<QWidget*>("/home")));
 
     window.resize(1000, 700);
     QCoreApplication::processEvents();
