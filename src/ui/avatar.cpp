@@ -11,7 +11,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QtMath>
 #include <QCoro/QCoroTask>
 
@@ -148,7 +147,6 @@ void AvatarCache::clear()
 Avatar::Avatar(Fields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
 {
     setObjectName(QStringLiteral("avatar"));
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
     if (!hasPhotoUrl())
