@@ -69,6 +69,7 @@ protected:
     std::unique_ptr<rx::Container> box;
     std::unique_ptr<QWidget> window;
     QPointer<VelmoApp> root;
+    std::shared_ptr<test::GatedTokenStore> gate;
 
     AppTest() { script(); }
 
@@ -106,6 +107,7 @@ protected:
     void start(std::shared_ptr<TokenStore> store, QSize size = {1280, 720})
     {
         stop();
+        gate = std::dynamic_pointer_cast<test::GatedTokenStore>(store);
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),
             tokenStoreProvider.overrideWithValue(std::move(store)),
@@ -131,6 +133,10 @@ protected:
 
     void stop()
     {
+        // A read left waiting would keep the session's restore suspended past the container.
+        if (gate)
+            gate->open();
+        gate.reset();
         window.reset();
         box.reset();
     }
