@@ -1,4 +1,5 @@
 #include "core/api.h"
+#include "core/json_text.h"
 
 #include "api/models/record_error.h"
 #include "core/server.h"
@@ -34,29 +35,6 @@ const QString tooBig = QStringLiteral("This file is too big.");
 const QString serverProblem = QStringLiteral("The server had a problem. Try again in a moment.");
 const QString somethingWrong = QStringLiteral("Something went wrong.");
 
-// The text form of a JSON value: a text as it is, a number in its shortest form (no ".0" for
-// whole numbers), true/false, other values as compact JSON. Null has none.
-std::optional<QString> textForm(const QJsonValue& v)
-{
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9007199254740992.0)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    default:
-        return std::nullopt;
-    }
-}
 
 // QJsonDocument refuses a top-level scalar ("true", "2"); inside an array it is fine.
 std::optional<QJsonValue> parseJson(const QByteArray& body)
@@ -144,7 +122,7 @@ std::optional<QString> ApiError::field(const QString& name) const
         const QJsonArray list = v.toArray();
         if (list.isEmpty())
             return std::nullopt;
-        return textForm(list.first());
+        return jsonTextForm(list.first());
     }
     if (v.isString())
         return v.toString();
@@ -303,7 +281,7 @@ QUrl Api::_url(const QString& path, const QJsonObject& query) const
             items.append(own);
     }
     for (auto it = query.begin(); it != query.end(); ++it) {
-        const auto value = textForm(it.value());
+        const auto value = jsonTextForm(it.value());
         if (!value)
             continue;
         items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' +
@@ -403,7 +381,7 @@ ApiError Api::_error(const Answer& answer)
     const QJsonValue decoded = _decode(answer);
     if (decoded.isObject() && decoded.toObject().value(QLatin1String("error")).isObject()) {
         const QJsonObject error = decoded.toObject().value(QLatin1String("error")).toObject();
-        QString message = textForm(error.value(QLatin1String("message"))).value_or(QString());
+        QString message = jsonTextForm(error.value(QLatin1String("message"))).value_or(QString());
         if (message.isEmpty())
             message = somethingWrong;
         const QJsonValue fields = error.value(QLatin1String("fields"));
@@ -498,7 +476,7 @@ QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field
         Body b;
         b.form = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
         for (auto it = fields.begin(); it != fields.end(); ++it) {
-            const auto text = textForm(it.value());
+            const auto text = jsonTextForm(it.value());
             if (it.key() == field || !text)
                 continue;
             QHttpPart part;
