@@ -130,6 +130,17 @@ void VelmoApp::initState()
     // Ctrl+K: an application-wide filter sees the key before the focused widget does.
     qApp->installEventFilter(this);
     _filtering = true;
+
+    // Nothing waits on D-Bus before the first frame: the session's first read of the secure
+    // store is held until this window has drawn. A root nobody shows draws nothing, so then
+    // the hold ends on the first turn.
+    holdRestore();
+    _holdingRestore = true;
+    _afterFrame([this] { _releaseRestore(); }, false);
+    QTimer::singleShot(0, this, [this] {
+        if (!window()->isVisible())
+            _releaseRestore();
+    });
     if (updatesSupported()) {
         _afterFrame(
             [this] {
@@ -224,6 +235,19 @@ void VelmoApp::dispose()
     disconnect(qApp, &QGuiApplication::applicationStateChanged, this, &VelmoApp::didChangeAppLifecycleState);
     _waiting.clear();
     _frameWaiters.clear();
+    if (_holdingRestore) {
+        // On a later turn: the restore it resumes must not run inside this destructor.
+        _holdingRestore = false;
+        QTimer::singleShot(0, qApp, [] { releaseRestore(); });
+    }
+}
+
+void VelmoApp::_releaseRestore()
+{
+    if (!_holdingRestore)
+        return;
+    _holdingRestore = false;
+    releaseRestore();
 }
 
 void VelmoApp::_openTaskWhenReady(const QString& taskId)

@@ -78,6 +78,8 @@ private:
     // Runs `then` once a frame has been drawn in this window (the next one when `ask`, which
     // also asks for one), on the turn after it; not at all when this widget is gone by then.
     void _afterFrame(std::function<void()> then, bool ask);
+    // Ends this root's hold on the session's restore (see holdRestore); once only.
+    void _releaseRestore();
 
     rx::Container& _container;
     app::ContainerScope _scope;
@@ -88,5 +90,6 @@ private:
     std::map<int, rx::Subscription> _waiting;
     int _nextWaiting = 0;
     bool _filtering = false;
+    bool _holdingRestore = false;
     std::optional<ThemeMode> _mode; // installed last
 };

@@ -11,6 +11,10 @@
 #include <QDebug>
 #include <QJsonObject>
 
+#include <coroutine>
+#include <utility>
+#include <vector>
+
 namespace {
 
 const QString orgKey = QStringLiteral("org");
@@ -35,7 +39,36 @@ TokenPair tokensOf(const QJsonValue& reply)
 // A request refused for good (1 to 499) ends the session; 408 and 429 only say "not now".
 bool refusedForGood(int status) { return status >= 1 && status <= 499 && status != 408 && status != 429; }
 
+struct RestoreGate {
+    int holds = 0;
+    std::vector<std::coroutine_handle<>> waiting;
+};
+
+RestoreGate& restoreGate()
+{
+    static RestoreGate gate;
+    return gate;
+}
+
+// Suspends while a hold is on; releaseRestore() resumes it.
+struct UntilRestoreAllowed {
+    bool await_ready() const noexcept { return restoreGate().holds == 0; }
+    void await_suspend(std::coroutine_handle<> h) { restoreGate().waiting.push_back(h); }
+    void await_resume() const noexcept {}
+};
+
 } // namespace
+
+void holdRestore() { ++restoreGate().holds; }
+
+void releaseRestore()
+{
+    RestoreGate& gate = restoreGate();
+    if (gate.holds == 0 || --gate.holds > 0)
+        return;
+    for (std::coroutine_handle<> h : std::exchange(gate.waiting, {}))
+        h.resume();
+}
 
 QString toString(SessionStatus status)
 {
@@ -117,6 +150,9 @@ QCoro::Task<> SessionController::_restore()
 {
     const std::weak_ptr<char> life = _life;
     const std::uint64_t epoch = _epoch;
+    co_await UntilRestoreAllowed{};
+    if (life.expired())
+        co_return;
     try {
         const std::shared_ptr<Api> api = _api();
         co_await api->load();

@@ -106,6 +106,13 @@ private:
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with this object: checked after waits
 };
 
+// Holds every session's first read of the secure store (a D-Bus round trip) while a hold is
+// on, so that none happens before the window's first frame. The root takes one hold when it is
+// made and lets it go once the frame is drawn; without a hold the restore reads at once.
+// Each holdRestore() needs one releaseRestore(); the last release resumes the waiting restores.
+void holdRestore();
+void releaseRestore();
+
 // The session, created on first use (the router's redirect) and kept for the run.
 extern const rx::NotifierProvider<SessionController> sessionProvider;
 // The chosen organisation's identifier; empty when none is chosen.
