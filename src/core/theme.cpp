@@ -6,10 +6,13 @@
 #include <QDebug>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <optional>
@@ -170,6 +173,8 @@ QString inputStyleSheet(const VeTheme& t)
 struct State {
     std::optional<VeTheme> current;
     bool styleSet = false;
+    QPointer<QObject> inputStyler; // gives the stock text inputs the current input rules
+    QString inputSheet;            // the rules the inputs carry
     std::optional<QPalette> platformPalette; // the platform's own, taken before ours replaced it
     // install(): what the root asked for.
     std::optional<VeTheme> light, dark;
@@ -277,10 +282,48 @@ private:
     bool _pending = false;
 };
 
+bool isTextInput(const QObject* o)
+{
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o)
+        || qobject_cast<const QPlainTextEdit*>(o);
+}
+
+// The input rules go on each stock text input rather than on the application: a sheet on the
+// application sends every widget's polish and paint through the style-sheet engine, which
+// costs lists of plain rows a whole frame. A widget's own sheet is left alone.
+class InputStyler : public QObject {
+public:
+    explicit InputStyler(QObject* app) : QObject(app) { app->installEventFilter(this); }
+
+    bool eventFilter(QObject* o, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && isTextInput(o)) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->styleSheet().isEmpty())
+                w->setStyleSheet(theme::current().styleSheet);
+        }
+        return false;
+    }
+};
+
+// Inputs that carry the previous theme's rules, or none yet, take the new ones.
+void restyleInputs(const QString& before, const QString& after)
+{
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        if (!isTextInput(w))
+            continue;
+        const QString own = w->styleSheet();
+        if (own.isEmpty() ? w->testAttribute(Qt::WA_WState_Polished) : own == before)
+            w->setStyleSheet(after);
+    }
+}
+
 void applyNow(const VeTheme& t)
 {
     auto& s = state();
-    if (auto* app = widgetsApp()) {
+    s.current = t;
+    if (widgetsApp()) {
         if (!s.platformPalette)
             s.platformPalette = QGuiApplication::palette();
         if (!s.styleSet) {
@@ -288,11 +331,15 @@ void applyNow(const VeTheme& t)
                 QApplication::setStyle(fusion);
             s.styleSet = true;
         }
+        const bool first = !s.inputStyler;
+        if (first)
+            s.inputStyler = new InputStyler(QCoreApplication::instance());
         QApplication::setPalette(t.palette);
         QApplication::setFont(t.font);
-        app->setStyleSheet(t.styleSheet);
+        if (first || s.inputSheet != t.styleSheet)
+            restyleInputs(first ? QString() : s.inputSheet, t.styleSheet);
+        s.inputSheet = t.styleSheet;
     }
-    s.current = t;
     emit theme::notifier()->changed();
 }
 

@@ -178,8 +178,10 @@ signals:
 };
 Notifier* notifier();
 
-// Puts a theme in place for the whole application: the Fusion style, the palette, the font and
-// the style sheet. Before any call the light theme is current.
+// Puts a theme in place for the whole application: the Fusion style, the palette and the font;
+// the theme's `styleSheet` goes on each stock text input that has no sheet of its own (the
+// application itself carries none, so other widgets stay out of the style-sheet engine).
+// Before any call the light theme is current.
 void apply(const VeTheme& theme);
 const VeTheme& current();
 

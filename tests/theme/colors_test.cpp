@@ -163,6 +163,7 @@ TEST(Theme, SwitchingTheInstalledModeChangesWhatWidgetsRead)
     const VeTheme light = veTheme(Brightness::light), dark = veTheme(Brightness::dark);
     QSignalSpy changed(theme::notifier(), &theme::Notifier::changed);
     QLineEdit field;
+    field.show(); // an input on screen before the first theme, which takes the theme's rules
 
     theme::install(light, dark, ThemeMode::light);
     EXPECT_EQ(VeContext::c(&field).page, VeColors::light().page);
