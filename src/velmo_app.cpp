@@ -22,18 +22,22 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "ui/foundation/animation.h"
+#include "ui/search.h"
 
 namespace {
 
 rx::Container* g_container = nullptr;
 
+// The panel's task runs to its end on its own; nothing waits for it here.
+void startSearchFrom(QWidget* context)
+{
+    [](QWidget* at) -> QCoro::Task<> { co_await openSearch(at); }(context);
+}
+
 // The update feed and its dialog come with their own work; until then there is nothing to
 // check at start.
 bool updatesSupported() { return false; }
 void checkUpdatesOnStart(std::function<QWidget*()> context) { (void)context; }
-
-// The global search panel comes with its own work; until then Ctrl+K only takes the key.
-void openSearch(QWidget* context) { (void)context; }
 
 QCoro::Task<> openLaunchTask(QPointer<VelmoApp> self, std::function<void(const QString&)> open)
 {
@@ -326,7 +330,7 @@ bool VelmoApp::_onKey(const QKeyEvent& event)
         return false;
     const auto router = _container.read(routerProvider);
     if (QWidget* context = router ? router->root() : nullptr)
-        openSearch(context);
+        startSearchFrom(context);
     return true;
 }
 

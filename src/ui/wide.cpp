@@ -264,6 +264,34 @@ void leave(const QWidget* context)
         router->go(QStringLiteral("/home"));
 }
 
+std::optional<QString> idIn(const QString& location, const QString& prefix)
+{
+    if (!location.startsWith(prefix))
+        return std::nullopt;
+    const QString rest = location.mid(prefix.size());
+    if (rest.isEmpty() || rest.contains(QLatin1Char('/')) || rest.contains(QLatin1Char('?'))
+        || rest == QLatin1String("new"))
+        return std::nullopt;
+    return rest;
+}
+
+bool isOpenHere(const QWidget* context, const QString& path)
+{
+    const Opener* opener = Opener::of(context);
+    return opener && opener->path() == path;
+}
+
+QString currentPath(const QWidget* context)
+{
+    const routing::Router* router = routerOf(context);
+    if (!router)
+        return {};
+    QString location = router->location();
+    if (const qsizetype q = location.indexOf(QLatin1Char('?')); q >= 0)
+        location.truncate(q);
+    return location;
+}
+
 int slideOverWidth(int windowWidth)
 {
     if (windowWidth < 900)

@@ -114,6 +114,17 @@ void openPath(const QWidget* context, const QString& path);
 // elsewhere pops the top route, or goes to "/home" when nothing can be popped.
 void leave(const QWidget* context);
 
+// The identifier right after `prefix` in `location`: none when the rest is empty, holds "/" or
+// "?", or is "new" ("/task/new" is a form, not a task).
+std::optional<QString> idIn(const QString& location, const QString& prefix);
+
+// True when the nearest Opener above `context` has `path` open; false without one. A row that
+// asks follows the opener's pathChanged to redraw when the open item changes.
+bool isOpenHere(const QWidget* context, const QString& path);
+
+// The router's current location as seen from `context`, without its query; "" without a router.
+QString currentPath(const QWidget* context);
+
 // The slide-over panel's width in a window `windowWidth` wide: all of it below 900, 560 up
 // to 1199, 480 from 1200.
 int slideOverWidth(int windowWidth);

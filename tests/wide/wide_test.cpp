@@ -402,3 +402,30 @@ TEST(WideContextTest, BreakpointsOfTheWindow)
 }
 
 } // namespace
+
+TEST(WideIds, IdentifierAfterThePrefix)
+{
+    struct Row { const char* location; std::optional<QString> id; };
+    const Row rows[] = {
+        {"/task/7", QString("7")},
+        {"/task/", std::nullopt},
+        {"/task/new", std::nullopt},
+        {"/task/7/edit", std::nullopt},
+        {"/task/7?tab=x", std::nullopt},
+        {"/project/7", std::nullopt},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(wide::idIn(row.location, "/task/"), row.id) << row.location;
+}
+
+TEST(WideIds, OpenHereFollowsTheNearestOpener)
+{
+    auto* row = new QWidget;
+    QWidget lone;
+    EXPECT_FALSE(wide::isOpenHere(&lone, "/task/1"));
+    Opener opener([](const QString&) { return true; }, QString("/task/1"), row);
+    EXPECT_TRUE(wide::isOpenHere(row, "/task/1"));
+    EXPECT_FALSE(wide::isOpenHere(row, "/task/2"));
+    opener.setPath(std::nullopt);
+    EXPECT_FALSE(wide::isOpenHere(row, "/task/1"));
+}
