@@ -98,7 +98,15 @@ public slots:
         received.append({appName, summary, body, replacesId, actions, expireTimeout, _next});
         return _next++;
     }
-    QStringList GetCapabilities() { return {"body", "actions"}; }
+    QStringList GetCapabilities()
+    {
+        ++capabilityAsks;
+        return capabilities;
+    }
+
+public:
+    QStringList capabilities{"body", "actions"};
+    int capabilityAsks = 0;
 
 private:
     QDBusConnection _bus;
@@ -161,6 +169,43 @@ TEST_F(DesktopPopups, NoticeReachesTheServiceAndItsClickOpensTheTask)
     bus.unregisterService("org.freedesktop.Notifications");
     bus.unregisterObject("/org/freedesktop/Notifications");
     QDBusConnection::disconnectFromBus("notification-service");
+}
+
+// A service that reads bodies as markup gets the server's text escaped; the title goes as it is.
+TEST_F(DesktopPopups, BodyIsEscapedOnlyForAServiceThatReadsMarkup)
+{
+    const QString title = "Asha <b>&</b> Ravi";
+    const QString body = "Asha <i>gave</i> you a task & more";
+    for (const auto& [markup, expected] :
+         {std::pair{true, QString("Asha &lt;i&gt;gave&lt;/i&gt; you a task &amp; more")}, {false, body}}) {
+        SCOPED_TRACE(markup ? "body-markup" : "plain");
+        resetAlarms();
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "notification-service");
+        ASSERT_TRUE(bus.isConnected());
+        FakeNotificationService service(bus);
+        if (markup)
+            service.capabilities << "body-markup" << "body-hyperlinks";
+        ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
+        QStringList opened;
+        onPopUpTap = [&](const QString& taskId) { opened.append(taskId); };
+
+        QCoro::waitFor(popUp(title, body, "17"));
+        QCoro::waitFor(popUp("Plain", "a < b", ""));
+        ASSERT_EQ(service.received.size(), 2);
+        EXPECT_EQ(service.received[0].title, title);
+        EXPECT_EQ(service.received[0].body, expected);
+        EXPECT_EQ(service.received[1].body, markup ? "a &lt; b" : "a < b");
+        EXPECT_EQ(service.capabilityAsks, 1); // asked at the set-up only
+
+        service.click(service.received[0].id, "default");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+        EXPECT_EQ(opened, QStringList{"17"});
+
+        bus.unregisterService("org.freedesktop.Notifications");
+        bus.unregisterObject("/org/freedesktop/Notifications");
+        QDBusConnection::disconnectFromBus("notification-service");
+    }
 }
 
 TEST_F(DesktopPopups, MissingServiceIsReportedOnTheDebugOutputOnly)

@@ -20,8 +20,8 @@ struct Identity {
 
 struct Notice {
     qint64 id = 0;   // the caller's own identifier, never reused in a run
-    QString title;
-    QString body;    // empty: the title alone
+    QString title;   // plain text
+    QString body;    // plain text; empty: the title alone
     QString payload; // handed back on a click
 };
 
