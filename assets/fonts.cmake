@@ -1,12 +1,13 @@
-# Embeds IBM Plex Sans when scripts/setup.sh could fetch it (the files are not in git); without
-# the files the build goes on and the application falls back to the system's families.
+# Embeds IBM Plex Sans and IBM Plex Mono when scripts/setup.sh could fetch them (the files are
+# not in git); without the files the build goes on and the application falls back to the
+# system's families.
 # The WOFF files are decoded to TrueType here, by a host tool, and stored uncompressed: the
 # application then registers the bytes as they lie, with nothing to inflate before the first
 # frame.
 set(VELMO_PLEX_FONTS)
 set(velmo_plex_dir ${CMAKE_CURRENT_BINARY_DIR}/plex_fonts)
-foreach(weight Regular Medium SemiBold Bold)
-  set(font ${CMAKE_SOURCE_DIR}/assets/fonts/IBMPlexSans-${weight}.woff)
+foreach(name IBMPlexSans-Regular IBMPlexSans-Medium IBMPlexSans-SemiBold IBMPlexSans-Bold IBMPlexMono-Medium)
+  set(font ${CMAKE_SOURCE_DIR}/assets/fonts/${name}.woff)
   if(EXISTS ${font})
     list(APPEND VELMO_PLEX_FONTS ${font})
   endif()
@@ -37,5 +38,5 @@ if(VELMO_PLEX_FONTS)
     OPTIONS -no-compress
     FILES ${velmo_plex_ttf})
 else()
-  message(STATUS "IBM Plex Sans not found in assets/fonts: the fallback fonts will be used")
+  message(STATUS "IBM Plex not found in assets/fonts: the fallback fonts will be used")
 endif()

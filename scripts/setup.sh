@@ -50,3 +50,17 @@ if ! ls "$fonts"/IBMPlexSans-*.woff >/dev/null 2>&1; then
   fi
   rm -rf "$tmp"
 fi
+
+# The fixed-width font of reference numbers, from the same registry.
+if ! ls "$fonts"/IBMPlexMono-*.woff >/dev/null 2>&1; then
+  tmp="$(mktemp -d)"
+  if (cd "$tmp" && npm pack --silent @ibm/plex-mono@1.1.0 >/dev/null 2>&1); then
+    tar -xzf "$tmp"/*.tgz -C "$tmp"
+    mkdir -p "$fonts"
+    f="$(find "$tmp/package/fonts/complete/woff" -name "IBMPlexMono-Medium.woff" | head -n 1)"
+    [ -n "$f" ] && cp "$f" "$fonts/"
+  else
+    echo "setup: IBM Plex Mono could not be fetched; the system's fixed-width font will be used"
+  fi
+  rm -rf "$tmp"
+fi

@@ -8,10 +8,14 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QResource>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -306,6 +310,172 @@ public:
     }
 };
 
+// Qt draws the text cursor by inverting what lies under it: black on a white field, and no
+// colour of the theme on a dark one. So the stock inputs draw none of their own and the
+// focused one gets a mark in the theme's cursor colour, blinking as the system's does.
+class CaretlessStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+constexpr int kCaretWidth = 1;
+
+class CaretMark : public QWidget {
+public:
+    explicit CaretMark(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("textCursor"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), theme::current().cursor); }
+};
+
+// Follows the focused text input: places the mark where the input's own cursor would stand.
+class Caret : public QObject {
+public:
+    explicit Caret(QApplication* app) : QObject(app)
+    {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+        _blink.setTimerType(Qt::CoarseTimer);
+        connect(&_blink, &QTimer::timeout, this, [this] {
+            _on = !_on;
+            place();
+        });
+        connect(QGuiApplication::styleHints(), &QStyleHints::cursorFlashTimeChanged, this, [this] { wake(); });
+        follow(QApplication::focusWidget());
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A line lays its text out as it paints, so where the cursor stands is known after.
+        if (event->type() == QEvent::Paint && !_placing) {
+            _placing = true;
+            QMetaObject::invokeMethod(this, [this] {
+                _placing = false;
+                place();
+            }, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            place();
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget* now)
+    {
+        if (_input == now)
+            return;
+        for (const auto& c : std::as_const(_connections))
+            disconnect(c);
+        _connections.clear();
+        if (_surface)
+            _surface->removeEventFilter(this);
+        _input = nullptr;
+        _surface = nullptr;
+        QWidget* surface = nullptr;
+        if (auto* line = qobject_cast<QLineEdit*>(now)) {
+            surface = line;
+            _connections << connect(line, &QLineEdit::cursorPositionChanged, this, &Caret::wake)
+                         << connect(line, &QLineEdit::textChanged, this, &Caret::wake)
+                         << connect(line, &QLineEdit::selectionChanged, this, &Caret::wake);
+        } else if (auto* text = qobject_cast<QTextEdit*>(now)) {
+            text->setCursorWidth(0);
+            surface = text->viewport();
+            _connections << connect(text, &QTextEdit::cursorPositionChanged, this, &Caret::wake)
+                         << connect(text, &QTextEdit::textChanged, this, &Caret::wake);
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(now)) {
+            plain->setCursorWidth(0);
+            surface = plain->viewport();
+            _connections << connect(plain, &QPlainTextEdit::cursorPositionChanged, this, &Caret::wake)
+                         << connect(plain, &QPlainTextEdit::textChanged, this, &Caret::wake);
+        }
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(now)) {
+            for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                _connections << connect(bar, &QScrollBar::valueChanged, this, &Caret::place);
+        }
+        if (surface) {
+            _input = now;
+            _surface = surface;
+            surface->installEventFilter(this);
+            if (!_mark)
+                _mark = new CaretMark(surface);
+            else
+                _mark->setParent(surface);
+        }
+        wake();
+    }
+
+    // Shown at once after every move or edit, then blinking.
+    void wake()
+    {
+        _on = true;
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        if (_input && flash > 0)
+            _blink.start(flash / 2);
+        else
+            _blink.stop();
+        place();
+    }
+
+    bool editable() const
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(_input))
+            return !line->isReadOnly() && line->inputMask().isEmpty();
+        if (auto* text = qobject_cast<QTextEdit*>(_input))
+            return !text->isReadOnly();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(_input))
+            return !plain->isReadOnly();
+        return false;
+    }
+
+    // The cursor's rectangle on the surface, as Qt would draw it.
+    QRect where() const
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(_input)) {
+            // The line's cursor rectangle leaves 5 pixels of room before the cursor.
+            const QRect r = line->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            return {r.x() + 5, r.y(), kCaretWidth, r.height() - 1};
+        }
+        QRect r;
+        if (auto* text = qobject_cast<QTextEdit*>(_input))
+            r = text->cursorRect();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(_input))
+            r = plain->cursorRect();
+        return {r.x(), r.y(), kCaretWidth, r.height()};
+    }
+
+    void place()
+    {
+        if (!_mark)
+            return;
+        if (!_input || !_surface || _mark->parentWidget() != _surface || !_on || !editable()) {
+            _mark->hide();
+            return;
+        }
+        _mark->setGeometry(where());
+        if (!_mark->isVisible()) {
+            _mark->raise();
+            _mark->show();
+        }
+    }
+
+    QPointer<QWidget> _input, _surface;
+    QPointer<CaretMark> _mark; // a child of the surface, so it goes with it
+    QList<QMetaObject::Connection> _connections;
+    QTimer _blink;
+    bool _on = true;
+    bool _placing = false; // a placement after the surface's paint is queued
+};
+
 // Inputs that carry the previous theme's rules, or none yet, take the new ones.
 void restyleInputs(const QString& before, const QString& after)
 {
@@ -328,7 +498,8 @@ void applyNow(const VeTheme& t)
             s.platformPalette = QGuiApplication::palette();
         if (!s.styleSet) {
             if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-                QApplication::setStyle(fusion);
+                QApplication::setStyle(new CaretlessStyle(fusion));
+            new Caret(widgetsApp());
             s.styleSet = true;
         }
         const bool first = !s.inputStyler;
@@ -475,7 +646,7 @@ VeTheme veTheme(Brightness brightness)
 int registerFonts()
 {
     static const char* const files[] = {"IBMPlexSans-Regular", "IBMPlexSans-Medium", "IBMPlexSans-SemiBold",
-                                        "IBMPlexSans-Bold"};
+                                        "IBMPlexSans-Bold", "IBMPlexMono-Medium"};
     int registered = 0;
     for (const char* name : files) {
         // The build decoded the WOFF files to TrueType and stored them uncompressed, so the
@@ -492,7 +663,7 @@ int registerFonts()
             qDebug() << "font not registered:" << name;
     }
     if (registered == 0)
-        qDebug() << "IBM Plex Sans is not embedded; the fallback families are used";
+        qDebug() << "IBM Plex is not embedded; the fallback families are used";
     return registered;
 }
 

@@ -141,9 +141,10 @@ VeTheme veTheme(Brightness brightness);
 // "IBM Plex Sans", "Segoe UI", "Roboto", "sans-serif".
 QStringList fontFamilies();
 
-// Registers the embedded interface fonts with the font database; the entry point calls it once
-// after the QApplication exists. Returns the number of font files registered: 0 when the build
-// carries none, in which case the fallback families are used.
+// Registers the embedded fonts (IBM Plex Sans, and IBM Plex Mono for reference numbers) with
+// the font database; the entry point calls it once after the QApplication exists. Returns the
+// number of font files registered: 0 when the build carries none, in which case the fallback
+// families are used.
 int registerFonts();
 
 // Decodes a WOFF 1.0 font into the plain TrueType/OpenType bytes every font database accepts;

@@ -141,6 +141,7 @@ TEST(Theme, EachBrightnessCarriesItsSetAndFillsThePalette)
         EXPECT_EQ(t.scaffold, c.page);
         EXPECT_EQ(t.divider, c.line);
         EXPECT_EQ(t.input.focusedBorder, c.ink);
+        EXPECT_EQ(t.cursor, c.ink);
         EXPECT_EQ(t.input.errorBorder, c.danger);
         EXPECT_EQ(t.snackBar.background, c.button);
         EXPECT_EQ(t.snackBar.text.color, c.onButton);
@@ -200,11 +201,18 @@ TEST(Fonts, EmbeddedPlexRegistersUnderItsFamily)
 {
     const int registered = registerFonts();
     if (registered == 0)
-        GTEST_SKIP() << "IBM Plex Sans is not in assets/fonts (scripts/setup.sh fetches it)";
-    EXPECT_EQ(registered, 4);
+        GTEST_SKIP() << "IBM Plex is not in assets/fonts (scripts/setup.sh fetches it)";
+    EXPECT_EQ(registered, 5);
     EXPECT_TRUE(QFontDatabase::families().contains("IBM Plex Sans"));
     QFont semi = VeTextStyle{.size = 18, .lineHeight = 0, .weight = 600, .color = {}}.font();
     EXPECT_EQ(QFontInfo(semi).family(), "IBM Plex Sans");
+    // Reference numbers: the fixed-width face at its one weight.
+    QFont mono;
+    mono.setFamilies({"IBM Plex Mono", "Consolas", "Roboto Mono", "monospace"});
+    mono.setPixelSize(13);
+    mono.setWeight(QFont::Medium);
+    EXPECT_EQ(QFontInfo(mono).family(), "IBM Plex Mono");
+    EXPECT_TRUE(QFontInfo(mono).fixedPitch());
 }
 
 TEST(Fonts, MalformedWoffGivesNothing)

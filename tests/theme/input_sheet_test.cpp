@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "core/theme.h"
@@ -107,4 +108,51 @@ TEST_F(InputSheet, AnInputsOwnSheetIsKeptThroughThemeChanges)
     line.setStyleSheet(QString());
     theme::apply(veTheme(Brightness::dark));
     EXPECT_EQ(line.styleSheet(), veTheme(Brightness::dark).styleSheet);
+}
+
+// The focused input's text cursor is the theme's cursor colour, not the inverse of the field
+// under it; read-only inputs show none.
+TEST_F(InputSheet, TextCursorIsDrawnInTheThemesCursorColour)
+{
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+        const VeTheme t = veTheme(b);
+        theme::apply(t);
+        EXPECT_EQ(t.cursor, t.c.ink);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* line = new QLineEdit(QStringLiteral("ab"));
+        auto* plain = new QPlainTextEdit(QStringLiteral("ab"));
+        auto* locked = new QLineEdit(QStringLiteral("ab"));
+        locked->setReadOnly(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{line, plain, locked})
+            layout->addWidget(w);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        for (QWidget* input : std::initializer_list<QWidget*>{line, plain}) {
+            SCOPED_TRACE(input->metaObject()->className());
+            input->setFocus();
+            QCoreApplication::processEvents();
+            QWidget* surface = input == plain ? plain->viewport() : input;
+            auto* mark = surface->findChild<QWidget*>(QStringLiteral("textCursor"));
+            ASSERT_TRUE(mark);
+            ASSERT_TRUE(mark->isVisible());
+            const QRect at = mark->geometry();
+            EXPECT_EQ(at.width(), 1);
+            EXPECT_GE(at.height(), 14);
+            const QImage shown = surface->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(at.x(), at.center().y()), t.cursor);
+            // Without the mark the field under it is plain: Qt draws no cursor of its own.
+            mark->hide();
+            const QImage bare = surface->grab().toImage();
+            EXPECT_EQ(bare.pixelColor(at.x(), at.center().y()), t.input.fill);
+            mark->show();
+        }
+        locked->setFocus();
+        QCoreApplication::processEvents();
+        const auto* mark = locked->findChild<QWidget*>(QStringLiteral("textCursor"));
+        EXPECT_TRUE(!mark || !mark->isVisible());
+    }
 }
