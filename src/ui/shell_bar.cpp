@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QSettings>
 #include <QTimer>
+#include <QTransform>
 #include <QtMath>
 
 namespace shell_bar {
@@ -42,6 +43,117 @@ qreal systemTextScale()
         return percent / 100.0;
 #endif
     return 1.0;
+}
+
+namespace {
+
+// Reads the path data of a 24-unit icon outline (moves, lines, cubic curves, closes; absolute
+// and relative); the glyphs below are all this form takes.
+QPainterPath fromPathData(QStringView data)
+{
+    QPainterPath path;
+    qsizetype i = 0;
+    const auto skip = [&] {
+        while (i < data.size() && (data[i] == u' ' || data[i] == u','))
+            ++i;
+    };
+    const auto number = [&]() -> qreal {
+        skip();
+        const qsizetype start = i;
+        if (i < data.size() && (data[i] == u'-' || data[i] == u'+'))
+            ++i;
+        bool dot = false;
+        while (i < data.size() && (data[i].isDigit() || (data[i] == u'.' && !dot))) {
+            dot = dot || data[i] == u'.';
+            ++i;
+        }
+        return data.mid(start, i - start).toDouble();
+    };
+    QChar command;
+    QPointF at, start, control; // control: the last curve's second control point
+    while (true) {
+        skip();
+        if (i >= data.size())
+            break;
+        const qsizetype before = i;
+        if (data[i].isLetter())
+            command = data[i++];
+        const bool rel = command.isLower();
+        const QPointF base = rel ? at : QPointF();
+        switch (command.toUpper().unicode()) {
+        case u'M': {
+            const qreal x = number(), y = number();
+            at = start = base + QPointF(x, y);
+            path.moveTo(at);
+            command = rel ? u'l' : u'L'; // pairs after a move are lines
+            break;
+        }
+        case u'L': {
+            const qreal x = number(), y = number();
+            at = base + QPointF(x, y);
+            path.lineTo(at);
+            break;
+        }
+        case u'H': at.setX(number() + (rel ? at.x() : 0)); path.lineTo(at); break;
+        case u'V': at.setY(number() + (rel ? at.y() : 0)); path.lineTo(at); break;
+        case u'C': {
+            qreal v[6];
+            for (qreal& n : v)
+                n = number();
+            const QPointF c1 = base + QPointF(v[0], v[1]);
+            control = base + QPointF(v[2], v[3]);
+            at = base + QPointF(v[4], v[5]);
+            path.cubicTo(c1, control, at);
+            break;
+        }
+        case u'S': {
+            qreal v[4];
+            for (qreal& n : v)
+                n = number();
+            const QPointF c1 = 2 * at - control;
+            control = base + QPointF(v[0], v[1]);
+            at = base + QPointF(v[2], v[3]);
+            path.cubicTo(c1, control, at);
+            break;
+        }
+        case u'Z':
+            path.closeSubpath();
+            at = start;
+            break;
+        default:
+            return path; // not a form these glyphs use
+        }
+        if (command.toUpper() != u'C' && command.toUpper() != u'S')
+            control = at;
+        if (i == before)
+            break; // nothing read: not path data
+    }
+    return path;
+}
+
+} // namespace
+
+QPainterPath tabGlyph(TabGlyph glyph)
+{
+    // The outlined glyphs of the same icon family as the font, on its 24-unit grid.
+    static const std::array<QPainterPath, 6> outlines = [] {
+        const std::pair<TabGlyph, const char*> data[] = {
+            {TabGlyph::home, "M12 5.69l5 4.5V18h-2v-6H9v6H7v-7.81l5-4.5M12 3L2 12h3v8h6v-6h2v6h6v-8h3L12 3z"},
+            {TabGlyph::folder, "M9.17 6l2 2H20v10H4V6h5.17M10 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 "
+                               "2-.9 2-2V8c0-1.1-.9-2-2-2h-8l-2-2z"},
+            {TabGlyph::cart, "M15.55 13c.75 0 1.41-.41 1.75-1.03l3.58-6.49c.37-.66-.11-1.48-.87-1.48H5.21l-.94-2H1v2h2"
+                             "l3.6 7.59-1.35 2.44C4.52 15.37 5.48 17 7 17h12v-2H7l1.1-2h7.45zM6.16 6h12.15l-2.76 "
+                             "5H8.53L6.16 6zM7 18c-1.1 0-1.99.9-1.99 2S5.9 22 7 22s2-.9 2-2-.9-2-2-2zm10 0c-1.1 0-1.99"
+                             ".9-1.99 2s.89 2 1.99 2 2-.9 2-2-.9-2-2-2z"},
+            {TabGlyph::chat, "M20 2H4c-1.1 0-2 .9-2 2v18l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zm0 14H6l-2 2V4h16v12z"},
+            {TabGlyph::menu, "M3 18h18v-2H3v2zm0-5h18v-2H3v2zm0-7v2h18V6H3z"},
+        };
+        std::array<QPainterPath, 6> all;
+        for (const auto& [g, d] : data)
+            all[size_t(g)] = QTransform::fromScale(1.0 / 24, 1.0 / 24).map(fromPathData(QString::fromLatin1(d)));
+        return all;
+    }();
+    return outlines[size_t(glyph)];
 }
 
 int barHeight(qreal textScale) { return qRound(52 + 20 * qBound<qreal>(1.0, textScale, 1.6)); }
@@ -294,16 +406,17 @@ void TabButton::setSelected(bool selected)
     update();
 }
 
-qreal TabButton::contentTop() const { return qMax<qreal>(0, (height() - kTabContent) / 2); }
+// Centred, but on whole pixels: a mark or glyph on a half pixel is drawn soft.
+qreal TabButton::contentTop() const { return qMax(0, qRound((height() - kTabContent) / 2)); }
 
 QRectF TabButton::indicatorRect() const
 {
-    return {(width() - kIndicatorW) / 2, contentTop(), kIndicatorW, kIndicatorH};
+    return {qreal(qRound((width() - kIndicatorW) / 2)), contentTop(), kIndicatorW, kIndicatorH};
 }
 
 QRectF TabButton::iconRect() const
 {
-    return {(width() - kIcon) / 2, contentTop() + kIndicatorH + 9, kIcon, kIcon};
+    return {qreal(qRound((width() - kIcon) / 2)), contentTop() + kIndicatorH + 9, kIcon, kIcon};
 }
 
 QRectF TabButton::badgeRect() const
@@ -347,8 +460,16 @@ void TabButton::paintContent(QPainter& p)
         bar.addRoundedRect(indicatorRect(), 2, 2);
         p.fillPath(bar, c.ink);
     }
-    const Icon glyph = _f.selected && _f.selectedIcon != Icon::none ? _f.selectedIcon : _f.icon;
-    drawIcon(p, glyph, iconRect(), colour, kIcon);
+    using shell_bar::TabGlyph;
+    const TabGlyph glyph = _f.selected && _f.selectedIcon != TabGlyph::none ? _f.selectedIcon : _f.icon;
+    const QPainterPath outline = shell_bar::tabGlyph(glyph);
+    if (!outline.isEmpty()) {
+        p.save();
+        p.translate(iconRect().topLeft());
+        p.scale(kIcon, kIcon);
+        p.fillPath(outline, colour);
+        p.restore();
+    }
 
     const QRectF label = labelRect();
     const qreal k = labelScale();
@@ -368,12 +489,13 @@ void TabButton::paintContent(QPainter& p)
 
 const std::array<TabButton::Fields, 5>& ShellBar::tabs()
 {
+    using shell_bar::TabGlyph;
     static const std::array<TabButton::Fields, 5> all{{
-        {.label = QStringLiteral("Home"), .icon = Icon::home},
-        {.label = QStringLiteral("Projects"), .icon = Icon::folder_open},
-        {.label = QStringLiteral("Buying"), .icon = Icon::shopping_cart},
-        {.label = QStringLiteral("Chat"), .icon = Icon::chat_bubble_outline},
-        {.label = QStringLiteral("More"), .icon = Icon::menu},
+        {.label = QStringLiteral("Home"), .icon = TabGlyph::home, .selectedIcon = TabGlyph::home},
+        {.label = QStringLiteral("Projects"), .icon = TabGlyph::folder, .selectedIcon = TabGlyph::folder},
+        {.label = QStringLiteral("Buying"), .icon = TabGlyph::cart, .selectedIcon = TabGlyph::cart},
+        {.label = QStringLiteral("Chat"), .icon = TabGlyph::chat, .selectedIcon = TabGlyph::chat},
+        {.label = QStringLiteral("More"), .icon = TabGlyph::menu, .selectedIcon = TabGlyph::menu},
     }};
     return all;
 }

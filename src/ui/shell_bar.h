@@ -27,6 +27,7 @@
 
 class QBoxLayout;
 class QPainter;
+class QPainterPath;
 class QTimer;
 class Realtime;
 namespace rx {
@@ -37,6 +38,12 @@ class NavigationShell;
 }
 
 namespace shell_bar {
+
+// The tabs' glyphs, all outlined; the icon font has only the filled home and cart, so the bar
+// draws these from outlines of its own.
+enum class TabGlyph { none, home, folder, cart, chat, menu };
+// The glyph's outline in the unit square (empty for none).
+QPainterPath tabGlyph(TabGlyph glyph);
 
 // The factor by which the system enlarges text: Windows' "Text size" setting, 1.0 elsewhere.
 qreal systemTextScale();
@@ -97,8 +104,8 @@ class TabButton : public Pressable {
 public:
     struct Fields {
         QString label = {};
-        Icon icon = Icon::none;
-        Icon selectedIcon = Icon::none;  // none: the same as icon
+        shell_bar::TabGlyph icon = shell_bar::TabGlyph::none;
+        shell_bar::TabGlyph selectedIcon = shell_bar::TabGlyph::none;  // none: the same as icon
         qint64 count = 0;
         bool selected = false;
         std::function<void()> onTap = {};

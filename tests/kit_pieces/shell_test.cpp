@@ -11,8 +11,11 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QJsonDocument>
+#include <QPainterPath>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <map>
 
 using piecestest::Fixture;
 
@@ -54,9 +57,63 @@ TEST(TabButtons, NamesBadgesAndPlaces)
     EXPECT_EQ(projects->iconRect(), chat->iconRect());
     EXPECT_EQ(projects->indicatorRect().size(), QSizeF(44, 3));
     EXPECT_EQ(projects->labelRect().top(), projects->iconRect().bottom() + 4);
-    // Cells span the bar under its line, the content in the middle: 71 - 62 leaves 4.5 above.
+    // Cells span the bar under its line, the content in the middle on whole pixels: 71 - 62
+    // leaves 4.5 above, drawn at 5.
     EXPECT_EQ(chat->height(), 71);
-    EXPECT_EQ(chat->indicatorRect().top(), 4.5);
+    EXPECT_EQ(chat->indicatorRect().top(), 5);
+    for (int i = 0; i < 5; ++i) {
+        bar.resize(421 + i, bar.height()); // odd and even cell widths
+        for (const QRectF& r : {bar.tab(i)->indicatorRect(), bar.tab(i)->iconRect()})
+            EXPECT_EQ(r, r.toRect().toRectF()) << i;
+    }
+}
+
+TEST(TabButtons, OutlinedGlyphsTheSameWhenSelected)
+{
+    using shell_bar::TabGlyph;
+    const std::pair<QString, TabGlyph> expected[] = {{"Home", TabGlyph::home},
+                                                     {"Projects", TabGlyph::folder},
+                                                     {"Buying", TabGlyph::cart},
+                                                     {"Chat", TabGlyph::chat},
+                                                     {"More", TabGlyph::menu}};
+    // A point inside each shape's outline that an outlined glyph leaves open (24-unit grid).
+    const std::map<TabGlyph, QPointF> hollow{{TabGlyph::home, {12, 11}},
+                                             {TabGlyph::folder, {12, 13}},
+                                             {TabGlyph::cart, {12, 8.5}},
+                                             {TabGlyph::chat, {12, 9}},
+                                             {TabGlyph::menu, {12, 9.5}}};
+    for (size_t i = 0; i < 5; ++i) {
+        const TabButton::Fields& tab = ShellBar::tabs()[i];
+        SCOPED_TRACE(tab.label.toStdString());
+        EXPECT_EQ(tab.label, expected[i].first);
+        EXPECT_EQ(tab.icon, expected[i].second);
+        EXPECT_EQ(tab.selectedIcon, tab.icon);
+        const QPainterPath outline = shell_bar::tabGlyph(tab.icon);
+        ASSERT_FALSE(outline.isEmpty());
+        EXPECT_TRUE(QRectF(0, 0, 1, 1).contains(outline.boundingRect()));
+        EXPECT_GT(outline.boundingRect().width(), 0.7);
+        EXPECT_FALSE(outline.contains(hollow.at(tab.icon) / 24));
+    }
+    EXPECT_TRUE(shell_bar::tabGlyph(TabGlyph::none).isEmpty());
+
+    // The selected tab paints the same shape, only in ink.
+    ShellBar bar({.textScale = 1.0});
+    bar.resize(420, bar.height());
+    bar.show();
+    const auto shape = [&](int tab) {
+        TabButton* b = bar.tab(tab);
+        const QImage img = b->grab(b->iconRect().toRect()).toImage();
+        QList<bool> inked;
+        const QColor ground = img.pixelColor(0, 0);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                inked << (img.pixelColor(x, y) != ground);
+        return inked;
+    };
+    const auto unselected = shape(2);
+    bar.setCurrent(2);
+    EXPECT_EQ(shape(2), unselected);
+    EXPECT_TRUE(unselected.contains(true));
 }
 
 TEST(ShellBarHeight, FollowsTheTextScaleWithinItsClamp)
