@@ -55,11 +55,15 @@ QString quoted(const QString& quote)
 
 namespace {
 
+constexpr qreal kStripe = 5;
+
 // One event: surface, a line border, corners of 10, a 5-px stripe down the left in the
 // person's colour.
 class Card : public QWidget {
 public:
     Card(std::optional<QColor> stripe, QWidget* parent = nullptr) : QWidget(parent), _stripe(stripe) {}
+
+    QRectF stripeRect() const { return {1, 1, kStripe, height() - 2.0}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -71,13 +75,14 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(box, 10, 10);
         p.fillPath(shape, c.surface);
-        p.save();
-        p.setClipPath(shape);
-        p.fillRect(QRectF(0, 0, 5, height()), _stripe.value_or(c.strongLine));
-        p.restore();
         p.setPen(QPen(c.line, 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);
+        // The stripe lies inside the border, so the border takes none of its width.
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+        p.setClipPath(inside);
+        p.fillRect(stripeRect(), _stripe.value_or(c.strongLine));
     }
 
 private:
@@ -106,8 +111,8 @@ QWidget* itemCard(const HistoryItem& item, std::optional<QColor> colour)
     auto* card = new Card(colour);
     card->setObjectName(QStringLiteral("history.card"));
     auto* row = new QHBoxLayout(card);
-    // 5 for the stripe, then 10 before the avatar.
-    row->setContentsMargins(15, 12, 14, 12);
+    // The border, the stripe, then 10 before the avatar.
+    row->setContentsMargins(1 + int(kStripe) + 10, 12, 14, 12);
     row->setSpacing(12);
     QWidget* face = nullptr;
     if (item.who)

@@ -191,6 +191,21 @@ TEST_F(Fixture, HistoryListNamesMeAndTakesTheMembersOrderWhenItArrives)
     EXPECT_EQ(list.colourOf(automatic()), VeContext::c().strongLine);
     EXPECT_EQ(labels(), (QStringList{"Meera", "You", "Automatic"}));
 
+    // Each card's stripe shows 5 pixels of its colour, inside the card's 1-px border.
+    const auto cards = list.findChildren<QWidget*>("history.card");
+    const QList<QColor> stripes{list.colourOf(quoted), list.colourOf(by("u1", "Asha Rao")),
+                                list.colourOf(automatic())};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QImage card = cards[i]->grab().toImage();
+        const int y = card.height() / 2;
+        EXPECT_EQ(card.pixelColor(0, y), VeContext::c().line);
+        int width = 0;
+        while (width < card.width() && card.pixelColor(1 + width, y) == stripes[i])
+            ++width;
+        EXPECT_EQ(width, 5);
+    }
+
     HistoryList empty({.items = {}});
     ASSERT_TRUE(empty.findChild<EmptyNote*>());
     EXPECT_EQ(empty.findChild<EmptyNote*>()->textView()->text(), "Nothing happened yet.");
