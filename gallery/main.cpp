@@ -45,6 +45,8 @@ int main(int argc, char** argv)
                 auto* scroll = new QScrollArea(&window);
                 scroll->setWidgetResizable(true);
                 scroll->setFrameShape(QFrame::NoFrame);
+                // The window grows to the whole page below, so a bar would only take width.
+                scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 scroll->setGeometry(0, 0, size.width(), size.height());
                 QWidget* content = page.build();
                 scroll->setWidget(content);
@@ -52,9 +54,8 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();
                 // Grow to the content so that the whole page is in the picture.
-                const int h = std::max(size.height(), content->heightForWidth(size.width()) > 0
-                                                          ? content->heightForWidth(size.width())
-                                                          : content->sizeHint().height());
+                const int hfw = content->heightForWidth(size.width());
+                const int h = std::max(size.height(), hfw > 0 ? hfw : content->sizeHint().height());
                 window.resize(size.width(), h);
                 scroll->setGeometry(0, 0, size.width(), h);
                 QCoreApplication::processEvents();
