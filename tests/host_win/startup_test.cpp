@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "startup.h"
 #include "text.h"
+#include "utf8_cases.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -124,26 +125,7 @@ TEST_F(StartUp, TheDebugConsoleTakesOverTheStandardStreams)
 
 TEST_F(StartUp, WideTextBecomesUtf8StrictlyOrEmpty)
 {
-    const struct {
-        const char* name;
-        std::u16string in;
-        std::optional<std::string> out;
-    } rows[] = {
-        {"empty", u"", ""},
-        {"ascii", u"velmo --x", "velmo --x"},
-        {"e acute", u"\u00E9", "\xC3\xA9"},
-        {"euro", u"\u20AC", "\xE2\x82\xAC"},
-        {"pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {"text around a pair", u"a\xD83D\xDE00z", "a\xF0\x9F\x98\x80z"},
-        {"lone high", u"\xD800", std::nullopt},
-        {"lone low", u"\xDC00", std::nullopt},
-        {"high then a letter", u"\xD800"
-                               u"a",
-         std::nullopt},
-        {"reversed pair", u"\xDE00\xD83D", std::nullopt},
-        {"high at the end", u"ab\xD83D", std::nullopt},
-    };
-    for (const auto& r : rows) {
+    for (const auto& r : Utf8Cases()) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(host::Utf16ToUtf8(r.in), r.out);
         log.clear();
