@@ -62,6 +62,8 @@ check "the window is shown once the engine has drawn" 'grep -q "main window visi
 check "the engine stops before the program ends" 'grep -q "engine stopped" "$report"'
 check "plug-ins: file selection, then secure storage" \
   '[ "$(grep "^registrar" "$report" | tr "\n" " ")" = "registrar velmo.file_selection registrar velmo.secure_storage " ]'
+version=$(sed -n 's/^set(VELMO_VERSION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt")
+check "the application reads the version $version from the program" 'grep -qxF "app version $version" "$report"'
 check "the application gets a, \"\" and b" \
   '[ "$(grep "^app arg " "$report" | tr "\n" "|")" = "app arg 0 [a] hex=61|app arg 1 [] hex=|app arg 2 [b] hex=62|" ]'
 
