@@ -9,11 +9,7 @@ using host::Win32Window;
 
 namespace {
 
-struct EngineHost : ::testing::Test {
-    fake::Log log;
-    fake::Win win{log};
-    fake::Engine engine{log, win};
-
+struct EngineHost : fake::Host {
     std::unique_ptr<EngineWindow> open()
     {
         auto window = std::make_unique<EngineWindow>(win, engine, host::ProjectForFolder("data"));
@@ -31,8 +27,7 @@ struct EngineHost : ::testing::Test {
     {
         for (auto& [c, times] : engine.destroyed)
             EXPECT_EQ(times, 1) << "view controller " << c;
-        EXPECT_EQ(Win32Window::LiveObjects(), 0);
-        EXPECT_FALSE(Win32Window::ClassRegistered());
+        fake::Host::TearDown();
     }
 };
 
@@ -56,12 +51,7 @@ TEST_F(EngineHost, StartsTheEngineInTheClientAreaAndShowsTheWindowOnlyAfterAFram
         "SetNextFrameCallback " + fake::str(fake::Engine::kEngine),
         "ForceRedraw",
     };
-    int last = -1;
-    for (const auto& step : order) {
-        const int i = fake::at(log, step);
-        EXPECT_GT(i, last) << step;
-        last = i;
-    }
+    EXPECT_TRUE(fake::inOrder(log, order));
     EXPECT_EQ(win.windows.at(engine.view).parent, h);
     EXPECT_FALSE(win.windows.at(h).visible);
     EXPECT_FALSE(fake::hasPrefix(log, "ShowWindow"));
@@ -128,12 +118,7 @@ TEST_F(EngineHost, TheEngineSeesEveryMessageFirst)
         log.clear();
         EXPECT_EQ(Win32Window::RouteMessage(window->Handle(), r.message, 0, reinterpret_cast<LPARAM>(&suggested)),
                   r.result);
-        int last = -1;
-        for (const auto& step : r.expectInOrder) {
-            const int i = fake::at(log, step);
-            EXPECT_GT(i, last) << step;
-            last = i;
-        }
+        EXPECT_TRUE(fake::inOrder(log, r.expectInOrder));
         for (const auto& e : r.absent)
             EXPECT_FALSE(fake::hasPrefix(log, e)) << e;
         engine.answers.clear();

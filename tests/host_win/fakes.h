@@ -6,7 +6,10 @@
 #include "engine_api.h"
 #include "text.h"
 #include "velmo_plugins.h"
+#include "win32_window.h"
 #include "win_api.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +59,19 @@ inline int at(const Log& log, const std::string& prefix)
         if (log[i].rfind(prefix, 0) == 0)
             return int(i);
     return -1;
+}
+
+// Each step's first entry stands after the one of the step before.
+inline ::testing::AssertionResult inOrder(const Log& log, const std::vector<std::string>& steps)
+{
+    int last = -1;
+    for (const auto& step : steps) {
+        const int i = at(log, step);
+        if (i <= last)
+            return ::testing::AssertionFailure() << "out of order or missing: " << step;
+        last = i;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 inline Log* g_enableLog = nullptr;
@@ -513,6 +529,20 @@ public:
     static inline velmo_view* const kView = handle<velmo_view*>(0xF0);
     static inline velmo_plugin_registrar* const kFileRegistrar = handle<velmo_plugin_registrar*>(0xF11E);
     static inline velmo_plugin_registrar* const kStoreRegistrar = handle<velmo_plugin_registrar*>(0x5EC);
+};
+
+// A system and an engine that record into one log; every test leaves the process's window
+// state as it found it.
+struct Host : ::testing::Test {
+    Log log;
+    Win win{log};
+    Engine engine{log, win};
+
+    void TearDown() override
+    {
+        EXPECT_EQ(host::Win32Window::LiveObjects(), 0);
+        EXPECT_FALSE(host::Win32Window::ClassRegistered());
+    }
 };
 
 } // namespace fake

@@ -11,11 +11,7 @@
 
 namespace {
 
-struct StartUp : ::testing::Test {
-    fake::Log log;
-    fake::Win win{log};
-    fake::Engine engine{log, win};
-
+struct StartUp : fake::Host {
     // The user closes the main window once the loop waits for messages.
     void closeWhenIdle()
     {
@@ -24,11 +20,6 @@ struct StartUp : ::testing::Test {
                 if (w.alive && w.className == host::kWindowClassName)
                     win.queue.push_back(MSG{h, WM_CLOSE, 0, 0, 0, {}});
         };
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(host::Win32Window::LiveObjects(), 0);
-        EXPECT_FALSE(host::Win32Window::ClassRegistered());
     }
 };
 
@@ -53,12 +44,7 @@ TEST_F(StartUp, RunsItsStepsInOrderAndEndsWithZeroWhenTheWindowCloses)
         "PostQuitMessage 0",
         "CoUninitialize",
     };
-    int last = -1;
-    for (const auto& step : order) {
-        const int i = fake::at(log, step);
-        EXPECT_GT(i, last) << step;
-        last = i;
-    }
+    EXPECT_TRUE(fake::inOrder(log, order));
     const auto& started = engine.started.at(0);
     EXPECT_EQ(started.args, (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(started.app, "data\\app.so");

@@ -8,17 +8,7 @@ using host::Win32Window;
 
 namespace {
 
-struct HostWindow : ::testing::Test {
-    fake::Log log;
-    fake::Win win{log};
-    fake::Engine engine{log, win};
-
-    void TearDown() override
-    {
-        // Every test leaves the process as it found it.
-        EXPECT_EQ(Win32Window::LiveObjects(), 0);
-        EXPECT_FALSE(Win32Window::ClassRegistered());
-    }
+struct HostWindow : fake::Host {
     std::string created(int x, int y, int w, int h) const
     {
         return "CreateWindowExW 0 ENGINE_RUNNER_WIN32_WINDOW Velmo " + std::to_string(WS_OVERLAPPEDWINDOW) + " " +
