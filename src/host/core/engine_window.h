@@ -9,12 +9,12 @@
 
 namespace host {
 
-// What the engine is started with; paths are relative to the program's folder.
+// What the engine is started with; paths are relative to the program's folder. No entry point
+// is named: the engine runs the application's default one.
 struct ProjectDescription {
     std::string assetsPath;
     std::string icuDataPath;
     std::string appLibraryPath;
-    std::string entryPoint; // empty: the application's default entry point
     std::vector<std::string> arguments;
 };
 
