@@ -65,7 +65,8 @@ namespace {
 
 class Mark : public QWidget {
 public:
-    Mark(Icon icon, qreal px, QWidget* parent = nullptr) : QWidget(parent), _icon(icon), _px(px)
+    Mark(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr)
+        : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
     {
         setFixedSize(qCeil(px), qCeil(px));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -75,12 +76,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), VeContext::c(this).button, _px);
+        const VeColors& c = VeContext::c(this);
+        drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.button, _px);
     }
 
 private:
     Icon _icon;
     qreal _px;
+    std::function<QColor(const VeColors&)> _colour;
 };
 
 class PickerContent : public QWidget {
@@ -114,13 +117,22 @@ public:
         }
         hl->addSpacing(8);
         auto* frame = new FieldFrame;
-        frame->setPadding({12, 9, 12, 9});
+        frame->setPadding({12, 8, 12, 8});
+        auto* inside = new QWidget;
+        auto* il = new QHBoxLayout(inside);
+        il->setContentsMargins(0, 0, 0, 0);
+        il->setSpacing(8);
+        auto* icon = new Mark(Icon::search, 20, [](const VeColors& c) { return c.ink2; });
+        il->addWidget(icon, 0, Qt::AlignVCenter);
         _search = new QLineEdit;
         _search->setObjectName(QStringLiteral("peoplePicker.search"));
         _search->setPlaceholderText(QStringLiteral("Search name or email"));
         _search->setFrame(false);
+        // Its own look: the frame around it draws the outline.
+        _search->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
         _search->setAccessibleName(QStringLiteral("Search name or email"));
-        frame->setContent(_search, new Mark(Icon::search, 20));
+        il->addWidget(_search, 1);
+        frame->setContent(inside);
         hl->addWidget(frame);
         col->addWidget(head);
 
@@ -135,6 +147,7 @@ public:
         _rows = new ColLayout(0, _list);
         _rows->setContentsMargins(0, 0, 0, 8);
         _scroll->setWidget(_list);
+        _list->setAutoFillBackground(false);
         col->addWidget(_scroll, 1);
 
         if (_o.many) {

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -334,6 +335,8 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
         _scroll = new ShrinkScrollArea;
         _scroll->setObjectName(QStringLiteral("question.scroll"));
         _scroll->setContent(_body);
+        // QScrollArea fills its widget's background; the sheet's own fill must show.
+        _body->setAutoFillBackground(false);
         outer->addWidget(_scroll);
     } else {
         outer->addWidget(_body);
@@ -478,6 +481,7 @@ public:
         il->setContentsMargins(0, 0, 0, foot ? 0 : 16);
         il->addWidget(list);
         _scroll->setContent(inner);
+        inner->setAutoFillBackground(false);
         _col->addWidget(_scroll);
         if (foot) {
             auto* f = new QWidget;
@@ -643,6 +647,21 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setPalette(theme::current().palette);
+    {
+        // The calendar in the theme's colours; weekends are days like any other here.
+        const VeColors& c = VeContext::c(context);
+        QTextCharFormat weekday;
+        weekday.setForeground(c.ink);
+        calendar->setWeekdayTextFormat(Qt::Saturday, weekday);
+        calendar->setWeekdayTextFormat(Qt::Sunday, weekday);
+        calendar->setStyleSheet(QStringLiteral(
+            "#qt_calendar_navigationbar { background: %1; }"
+            "#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; font-weight: 600; }"
+            "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3;"
+            " selection-color: %4; outline: 0; }"
+            "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
+                                    .arg(c.surface.name(), c.ink.name(), c.primary.name(), c.onPrimary.name(), c.muted.name()));
+    }
     QPointer<QCalendarWidget> cal(calendar);
     QWidget* box = pickerBox(QStringLiteral("dayPicker"), calendar,
                              [cal] { return cal ? QVariant(cal->selectedDate()) : QVariant(); });
