@@ -21,7 +21,9 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -105,11 +107,199 @@ void watch(QNetworkReply* reply)
     restart();
 }
 
+
+// The names of the envelope's "error"."fields" in the order the body writes them. QJsonObject
+// sorts its keys, so the order is read from the text itself; anything unexpected gives none.
+class KeyScanner {
+public:
+    explicit KeyScanner(const QByteArray& text) : _s(text) {}
+
+    std::optional<QStringList> fieldNames()
+    {
+        if (!enter() || !findKey("error") || !enter() || !findKey("fields") || !enter())
+            return std::nullopt;
+        QStringList names;
+        ws();
+        if (peek() == '}')
+            return names;
+        for (;;) {
+            auto name = string();
+            if (!name || !expect(':') || !skipValue(0))
+                return std::nullopt;
+            names.append(*name);
+            ws();
+            if (peek() == ',') {
+                ++_i;
+                ws();
+                continue;
+            }
+            return peek() == '}' ? std::optional(names) : std::nullopt;
+        }
+    }
+
+private:
+    char peek() const { return _i < _s.size() ? _s[_i] : '\0'; }
+    void ws()
+    {
+        while (_i < _s.size() && (_s[_i] == ' ' || _s[_i] == '\t' || _s[_i] == '\n' || _s[_i] == '\r'))
+            ++_i;
+    }
+    bool expect(char c)
+    {
+        ws();
+        if (peek() != c)
+            return false;
+        ++_i;
+        return true;
+    }
+    bool enter() { return expect('{'); }
+    // A string token at the cursor, decoded by Qt's own reader.
+    std::optional<QString> string()
+    {
+        ws();
+        if (peek() != '"')
+            return std::nullopt;
+        const qsizetype start = _i++;
+        while (_i < _s.size() && _s[_i] != '"')
+            _i += _s[_i] == '\\' ? 2 : 1;
+        if (_i >= _s.size())
+            return std::nullopt;
+        ++_i;
+        const QJsonDocument d = QJsonDocument::fromJson("[" + _s.mid(start, _i - start) + "]");
+        if (!d.isArray() || !d.array().first().isString())
+            return std::nullopt;
+        return d.array().first().toString();
+    }
+    bool skipValue(int depth)
+    {
+        if (depth > 64)
+            return false;
+        ws();
+        const char c = peek();
+        if (c == '"')
+            return string().has_value();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            ++_i;
+            ws();
+            if (peek() == close) {
+                ++_i;
+                return true;
+            }
+            for (;;) {
+                if (c == '{' && (!string() || !expect(':')))
+                    return false;
+                if (!skipValue(depth + 1))
+                    return false;
+                ws();
+                if (peek() == ',') {
+                    ++_i;
+                    continue;
+                }
+                return expect(close);
+            }
+        }
+        const qsizetype start = _i;
+        while (_i < _s.size() && !strchr(",}] \t\r\n", _s[_i]))
+            ++_i;
+        return _i > start;
+    }
+    // Moves past the value of `key` in the object just entered, up to that value's start.
+    bool findKey(const char* key)
+    {
+        ws();
+        if (peek() == '}')
+            return false;
+        for (;;) {
+            auto name = string();
+            if (!name || !expect(':'))
+                return false;
+            // The last occurrence wins in the parsed object; the first one is good enough here
+            // because the values are taken from the parsed object anyway.
+            if (*name == QLatin1String(key))
+                return true;
+            if (!skipValue(0))
+                return false;
+            ws();
+            if (peek() != ',')
+                return false;
+            ++_i;
+        }
+    }
+
+    const QByteArray& _s;
+    qsizetype _i = 0;
+};
+
+FieldMessages inServerOrder(const QJsonObject& fields, const QByteArray& body)
+{
+    QList<FieldMessages::Entry> entries;
+    QStringList names = KeyScanner(body).fieldNames().value_or(QStringList());
+    names.removeDuplicates();
+    for (const QString& name : names)
+        if (fields.contains(name))
+            entries.append({name, fields.value(name)});
+    // Whatever the scan missed keeps the parsed object's order after the rest.
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        if (!names.contains(it.key()))
+            entries.append({it.key(), it.value()});
+    return FieldMessages(std::move(entries));
+}
+
 } // namespace
 
 // ---- ApiError
 
-ApiError::ApiError(int status, QString message, QJsonObject fields)
+FieldMessages::FieldMessages(const QJsonObject& object)
+{
+    for (auto it = object.begin(); it != object.end(); ++it)
+        _entries.append({it.key(), it.value()});
+}
+
+FieldMessages::FieldMessages(std::initializer_list<Entry> entries) : FieldMessages(QList<Entry>(entries)) {}
+
+FieldMessages::FieldMessages(QList<Entry> entries)
+{
+    // A name written twice keeps its first place and its last value, as a JSON reader would.
+    for (Entry& e : entries) {
+        auto it = std::find_if(_entries.begin(), _entries.end(), [&](const Entry& x) { return x.first == e.first; });
+        if (it != _entries.end())
+            it->second = std::move(e.second);
+        else
+            _entries.append(std::move(e));
+    }
+}
+
+bool FieldMessages::contains(const QString& name) const
+{
+    return std::any_of(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.first == name; });
+}
+
+QJsonValue FieldMessages::value(const QString& name) const
+{
+    for (const Entry& e : _entries)
+        if (e.first == name)
+            return e.second;
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QStringList FieldMessages::keys() const
+{
+    QStringList out;
+    for (const Entry& e : _entries)
+        out.append(e.first);
+    return out;
+}
+
+QJsonObject FieldMessages::toObject() const
+{
+    QJsonObject o;
+    for (const Entry& e : _entries)
+        o.insert(e.first, e.second);
+    return o;
+}
+
+ApiError::ApiError(int status, QString message, FieldMessages fields)
     : status(status), message(std::move(message)), fields(std::move(fields)),
       _what("ApiError: status " + QByteArray::number(status))
 {
@@ -126,6 +316,21 @@ std::optional<QString> ApiError::field(const QString& name) const
     }
     if (v.isString())
         return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QString> ApiError::firstFieldMessage() const
+{
+    for (const auto& [name, v] : fields.entries()) {
+        if (v.isArray()) {
+            for (const QJsonValue& item : v.toArray())
+                if (auto text = jsonTextForm(item))
+                    return text;
+            continue;
+        }
+        if (auto text = jsonTextForm(v))
+            return text;
+    }
     return std::nullopt;
 }
 
@@ -385,7 +590,9 @@ ApiError Api::_error(const Answer& answer)
         if (message.isEmpty())
             message = somethingWrong;
         const QJsonValue fields = error.value(QLatin1String("fields"));
-        return ApiError(answer.status, message, fields.isObject() ? fields.toObject() : QJsonObject());
+        if (!fields.isObject())
+            return ApiError(answer.status, message);
+        return ApiError(answer.status, message, inServerOrder(fields.toObject(), answer.body));
     }
     if (answer.status == 0)
         return ApiError(0, cannotReach);

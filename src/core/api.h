@@ -12,8 +12,13 @@
 
 #include "platform/state/state.h"
 
+#include <QList>
+#include <QStringList>
+
 #include <exception>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -21,15 +26,46 @@
 class QNetworkAccessManager;
 class QHttpMultiPart;
 
+// The server's messages per form field (lists of texts or texts), in the order the server
+// wrote them: "the first field message" is the first one written, not the alphabetically
+// first. Built from a QJsonObject it takes that object's (sorted) order.
+class FieldMessages {
+public:
+    using Entry = std::pair<QString, QJsonValue>;
+    FieldMessages() = default;
+    FieldMessages(const QJsonObject& object);  // NOLINT: existing callers pass objects
+    FieldMessages(std::initializer_list<Entry> entries);
+    explicit FieldMessages(QList<Entry> entries);
+
+    bool isEmpty() const { return _entries.isEmpty(); }
+    qsizetype size() const { return _entries.size(); }
+    bool contains(const QString& name) const;
+    // Undefined when there is no such field.
+    QJsonValue value(const QString& name) const;
+    QStringList keys() const;
+    const QList<Entry>& entries() const { return _entries; }
+    QJsonObject toObject() const;
+
+    // The same fields and messages, in any order.
+    bool operator==(const FieldMessages& other) const { return toObject() == other.toObject(); }
+    bool operator==(const QJsonObject& other) const { return toObject() == other; }
+
+private:
+    QList<Entry> _entries;
+};
+
 // A failed exchange with the server. The message is meant for the user; what() names only the
 // status, so that nothing the server said about a record ends up in a log.
 class ApiError : public std::exception {
 public:
-    ApiError(int status, QString message, QJsonObject fields = {});
+    ApiError(int status, QString message, FieldMessages fields = {});
 
-    int status = 0;      // the HTTP status; 0 when no answer came
-    QString message;     // the text a toast or an error box shows
-    QJsonObject fields;  // the server's messages per form field (lists of texts or texts)
+    int status = 0;        // the HTTP status; 0 when no answer came
+    QString message;       // the text a toast or an error box shows
+    FieldMessages fields;  // the server's messages per form field, in the server's order
+
+    // The first message of the first field that has one (a list counts as its elements).
+    std::optional<QString> firstFieldMessage() const;
 
     // The message for one form field: the first of a non-empty list, or the text itself.
     std::optional<QString> field(const QString& name) const;

@@ -20,11 +20,13 @@ class QPainterPath;
     X(arrow_back, 0xe5c4)              \
     X(attach_file, 0xe226)             \
     X(bar_chart, 0xe26b)               \
+    X(block, 0xe14b)                   \
     X(bolt, 0xea0b)                    \
     X(calendar_today, 0xe935)          \
     X(chat_bubble_outline, 0xe0cb)     \
     X(check, 0xe5ca)                   \
     X(check_box, 0xe834)               \
+    X(check_circle, 0xe86c)            \
     X(check_box_outline_blank, 0xe835) \
     X(checklist, 0xe6b1)               \
     X(chevron_left, 0xe5cb)            \
@@ -55,6 +57,7 @@ class QPainterPath;
     X(person, 0xe7fd)                  \
     X(person_outline, 0xe7ff)          \
     X(photo_camera, 0xe412)            \
+    X(place, 0xe55f)                   \
     X(play_arrow, 0xe037)              \
     X(priority_high, 0xe645)           \
     X(radio_button_unchecked, 0xe836)  \

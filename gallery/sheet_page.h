@@ -1,0 +1,50 @@
+#pragma once
+// Gallery pages that show a question: a plain backdrop that opens the question over the
+// gallery's window once it is shown, and the state container the self-watching rows read.
+#include "core/session.h"
+#include "platform/state/state.h"
+#include "ui/kit.h"
+#include "velmo_app.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace gallery {
+
+// A backdrop a little like a screen, over which `open` puts its sheet (given the backdrop).
+inline QWidget* sheetPage(const QString& heading, std::function<void(QWidget*)> open)
+{
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->addWidget(new VText({.text = heading, .style = ts({.size = 22, .height = 28, .weight = 600})}));
+    col->addWidget(new VText({.text = QStringLiteral("The screen behind the question."), .style = ts({.size = 15})}));
+    col->addStretch(1);
+    QPointer<QWidget> p(page);
+    QTimer::singleShot(0, page, [p, open] {
+        if (p)
+            open(p);
+    });
+    return page;
+}
+
+// The signed-in user "u1", who owns the organisation: the rows read these while they live.
+inline rx::Container& galleryContainer()
+{
+    static rx::Container box({myIdProvider.overrideWithValue(QStringLiteral("u1")),
+                              isOwnerProvider.overrideWithValue(true),
+                              orgIdProvider.overrideWithValue(QStringLiteral("o1"))});
+    return box;
+}
+
+// Installs the container while a page is built.
+struct WithContainer {
+    app::ContainerScope scope{galleryContainer()};
+};
+
+} // namespace gallery

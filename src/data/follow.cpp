@@ -1,0 +1,6 @@
+#include "data/follow.h"
+
+const rx::NotifierProvider<TaskFollowController> taskFollowProvider =
+    rx::notifierProvider<TaskFollowController>(rx::keepAlive, [](rx::Ref&) {
+        return std::make_shared<TaskFollowController>(std::nullopt);
+    });

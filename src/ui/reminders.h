@@ -1,0 +1,108 @@
+#pragma once
+// A task's reminders: the row of choices (a few offsets before the due moment, or a picked
+// moment), asking for a moment, sending the chosen ones, the reminder sheet of the task screen,
+// removing one, and putting one into words.
+//
+//   co_await reminders::addReminder(this, *_ref, task);
+//   row->setTitle(reminders::reminderWords(r));
+#include "api/models/tasks.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Api;
+class SyncHub;
+namespace rx {
+class ConsumerRef;
+}
+template<class T>
+class Pills;
+
+namespace reminders {
+
+// The offsets (minutes before the due moment) offered with a due time, in order, and the
+// value of the pill that picks a moment.
+inline const QList<int> kOffsets{15, 30, 60, 1440};
+inline constexpr int kPickMoment = -1;
+
+// The moment as the server reads it: UTC, milliseconds, "Z" (2026-12-14T10:00:00.000Z).
+QString utcText(const QDateTime& moment);
+
+// What saving needs of the container, taken before anything is awaited.
+struct ReminderDoing {
+    std::shared_ptr<Api> api;
+    std::shared_ptr<SyncHub> hub;
+    static ReminderDoing of(const rx::ConsumerRef& ref);
+};
+
+// One POST per offset in the given order, each awaited, then one for the moment; a refusal
+// adds its first field message (or its message) and the rest go on. Announces "task:<id>"
+// and "tasks" afterwards, unless nothing was chosen (then nothing is sent). Any failure other
+// than an ApiError passes on at once.
+QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId,
+                                       std::optional<QDateTime> moment, QList<int> offsets);
+QCoro::Task<QStringList> saveReminders(ReminderDoing doing, QString taskId, std::optional<QDateTime> moment,
+                                       QList<int> offsets);
+
+// A day from today on (starting on `day`, else today), then a time of day starting an hour
+// from now: that local moment with seconds 0, or none when either is cancelled.
+QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day);
+
+// The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything.
+QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task);
+QCoro::Task<> addReminder(QWidget* context, ReminderDoing doing, models::TaskDetail task);
+
+// DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
+QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
+                             models::TaskReminder reminder);
+QCoro::Task<> removeReminder(QWidget* context, ReminderDoing doing, QString taskId,
+                             models::TaskReminder reminder);
+
+// "1 day", "2 days", "15 min", "90 min", "1 hour", "3 hours".
+QString beforeWords(qint64 minutes);
+// "1 hour before · 4:00 PM", "today, 3:05 PM", with " · automatic" for the server's own;
+// empty without a moment.
+QString reminderWords(const models::TaskReminder& reminder);
+
+} // namespace reminders
+
+// The row of reminder choices: the four offsets when the task has a due time, then "Pick a
+// time…" (or the chosen moment). A tap on an offset calls onToggle; one on the moment's pill
+// asks for a moment and hands the answer, none included, to onTime.
+class RemindChips : public QWidget {
+    Q_OBJECT
+public:
+    struct Fields {
+        QList<int> selected = {};
+        std::optional<QDateTime> time = {};
+        bool hasDueTime = false;
+        std::optional<QDate> dueDay = {};
+        std::function<void(int)> onToggle = {};
+        std::function<void(std::optional<QDateTime>)> onTime = {};
+    };
+    explicit RemindChips(Fields fields, QWidget* parent = nullptr);
+
+    // New choices from the screen; the pills are made again.
+    void setChosen(QList<int> selected, std::optional<QDateTime> time);
+    Pills<int>* pills() const { return _pills; }
+    // The pills' values and labels as shown.
+    QList<std::pair<int, QString>> items() const;
+
+private:
+    void build();
+    void tapped(int value);
+    static QCoro::Task<> askMoment(QPointer<RemindChips> self);
+
+    Fields _f;
+    Pills<int>* _pills = nullptr;
+};
