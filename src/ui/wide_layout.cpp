@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/theme.h"
 #include "platform/router/router.h"
@@ -42,6 +43,12 @@ QFont pillFont(int weight)
     return ts({.size = 14, .weight = weight}).font();
 }
 
+// Whole pixels that hold the text: a width rounded down would cut it with an ellipsis.
+int advance(const QFont& font, const QString& text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
 constexpr int kPillHeight = 36;
 constexpr int kPillLeft = 14;
 constexpr int kPillRight = 10;
@@ -72,6 +79,8 @@ ScrollColumn::ScrollColumn(QList<QWidget*> children, int gap, QMargins padding, 
     _column->setObjectName(QStringLiteral("scrollColumn.column"));
     frame->setWidget(_column);
     setWidget(body);
+    // The scroll area fills what it is given; whatever stands behind must show through.
+    body->setAutoFillBackground(false);
 }
 
 void ScrollColumn::add(QWidget* child) { _column->add(child); }
@@ -267,8 +276,8 @@ void DropFilter::setValue(const QString& value)
 
 QSize DropFilter::sizeHint() const
 {
-    const int label = QFontMetrics(pillFont(400)).horizontalAdvance(_f.label);
-    const int value = QFontMetrics(pillFont(600)).horizontalAdvance(_f.value);
+    const int label = advance(pillFont(400), _f.label);
+    const int value = advance(pillFont(600), _f.value);
     int w = kPillLeft + value + kPillGap + kArrow + kPillRight;
     if (!_f.label.isEmpty())
         w += label + kPillGap;
@@ -300,7 +309,7 @@ void DropFilter::paintContent(QPainter& p)
     if (!_f.label.isEmpty()) {
         p.setFont(pillFont(400));
         p.setPen(c.muted);
-        const int w = std::min(QFontMetrics(p.font()).horizontalAdvance(_f.label), std::max(0, right - kPillGap - x));
+        const int w = std::min(advance(p.font(), _f.label), std::max(0, right - kPillGap - x));
         p.drawText(QRect(x, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(p.font()).elidedText(_f.label, Qt::ElideRight, w));
         x += w + kPillGap;
