@@ -27,6 +27,7 @@
 #include "ui/foundation/text.h"
 #include "ui/kit.h"
 #include "ui/wide.h"
+#include "ui/wide_layout.h"
 
 using models::SearchResults;
 
@@ -393,20 +394,10 @@ protected:
 private:
     QPainterPath cardShape() const
     {
+        if (!_wide)
+            return wide::bottomRounded(QRectF(_card), 16);
         QPainterPath path;
-        const QRectF r(_card);
-        if (_wide) {
-            path.addRoundedRect(r, 14, 14);
-            return path;
-        }
-        const qreal b = 16;
-        path.moveTo(r.topLeft());
-        path.lineTo(r.topRight());
-        path.lineTo(r.right(), r.bottom() - b);
-        path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
-        path.lineTo(r.left() + b, r.bottom());
-        path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
-        path.closeSubpath();
+        path.addRoundedRect(QRectF(_card), 14, 14);
         return path;
     }
 

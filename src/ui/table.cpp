@@ -16,6 +16,7 @@
 #include "ui/foundation/text.h"
 #include "ui/kit_base.h"
 #include "ui/kit_cards.h"
+#include "ui/wide_layout.h"
 
 namespace {
 
@@ -407,21 +408,7 @@ void VeTableRow::enterEvent(QEnterEvent* event)
 
 QPainterPath VeTableRow::shape() const
 {
-    QPainterPath path;
-    const QRectF r(rect());
-    if (_bottomRadius <= 0) {
-        path.addRect(r);
-        return path;
-    }
-    const qreal b = _bottomRadius;
-    path.moveTo(r.topLeft());
-    path.lineTo(r.topRight());
-    path.lineTo(r.right(), r.bottom() - b);
-    path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
-    path.lineTo(r.left() + b, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
-    path.closeSubpath();
-    return path;
+    return wide::bottomRounded(QRectF(rect()), _bottomRadius);
 }
 
 void VeTableRow::paintEvent(QPaintEvent*)

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -56,6 +57,23 @@ constexpr int kPillGap = 6;
 constexpr int kArrow = 18;
 
 } // namespace
+
+QPainterPath wide::bottomRounded(const QRectF& r, qreal b)
+{
+    QPainterPath path;
+    if (b <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - b);
+    path.arcTo(QRectF(r.right() - 2 * b, r.bottom() - 2 * b, 2 * b, 2 * b), 0, -90);
+    path.lineTo(r.left() + b, r.bottom());
+    path.arcTo(QRectF(r.left(), r.bottom() - 2 * b, 2 * b, 2 * b), 270, -90);
+    path.closeSubpath();
+    return path;
+}
 
 // ---- ScrollColumn, WidePage, PaneList
 

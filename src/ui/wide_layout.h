@@ -22,7 +22,14 @@
 
 class Col;
 class PaneScope;
+class QPainterPath;
 class VText;
+
+namespace wide {
+// `rect` with its two bottom corners rounded by `radius` (none: a plain rectangle), for a
+// panel or a last row whose top meets something straight.
+QPainterPath bottomRounded(const QRectF& rect, qreal radius);
+} // namespace wide
 
 // A vertical scrolling list of children `gap` apart within `padding`; empty (nullptr)
 // children are left out. With a maximum width the list stands at the top left of the body.
