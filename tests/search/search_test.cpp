@@ -192,6 +192,8 @@ TEST_F(SearchTest, NothingFoundQuotesTheTrimmedText)
     const auto texts = window->findChild<QWidget*>("search.nothing")->findChildren<VText*>();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts.at(0)->text(), "Nothing found for “ab”");
+    ASSERT_EQ(searches().size(), 1);
+    EXPECT_EQ(searches().at(0).query("q"), "ab") << "the two letters alone";
 }
 
 TEST_F(SearchTest, AFailedSearchShowsItsErrorAndANewTextSearchesAgain)
