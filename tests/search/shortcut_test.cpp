@@ -1,0 +1,128 @@
+// Ctrl+K in the real application root: the search opens from 900 wide, in the form the
+// window has then, and never twice.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "platform/router/router.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/foundation/overlay.h"
+#include "ui/search.h"
+#include "velmo_app.h"
+
+using test::Reply;
+
+namespace {
+
+class ShortcutTest : public ::testing::Test {
+protected:
+    test::TestServer server;
+    QTemporaryDir dir;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<QWidget> window;
+
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        const QString stamp = "2024-03-01T09:00:00Z";
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
+            if (type == "auth")
+                s.send(QJsonObject{{"type", "ready"}}, index);
+            else if (type == "ping")
+                s.send(QJsonObject{{"type", "pong"}}, index);
+        });
+        server.on("GET", "/api/v1/me/",
+                  Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"},
+                                          {"created_at", stamp}}));
+        server.on("GET", "/api/v1/orgs/",
+                  Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"},
+                                                     {"created_at", stamp}}}));
+        server.on("GET", "/api/v1/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(
+                std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        });
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(*box));
+        window->resize(1280, 720);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(test::waitUntil([&] { return box->read(routerProvider)->location() == "/home"; }));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        test::settle(10);
+        box.reset();
+    }
+
+    void ctrlK()
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k");
+        QApplication::sendEvent(box->read(routerProvider)->topPage(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier, "k");
+        QApplication::sendEvent(box->read(routerProvider)->topPage(), &release);
+    }
+
+    int panels() const
+    {
+        int n = 0;
+        for (Overlay* o : OverlayHost::of(window.get())->layers())
+            n += o->objectName() == "search";
+        return n;
+    }
+    void closeAll()
+    {
+        for (Overlay* o : OverlayHost::of(window.get())->layers())
+            o->dismiss();
+        ASSERT_TRUE(test::waitUntil([] { return !search::isOpen(); }));
+    }
+};
+
+TEST_F(ShortcutTest, OpensFrom900WideOnceInTheFormOfTheWindow)
+{
+    window->resize(899, 720);
+    QCoreApplication::processEvents();
+    ctrlK();
+    test::settle(10);
+    EXPECT_EQ(panels(), 0) << "899 wide";
+
+    window->resize(900, 720);
+    QCoreApplication::processEvents();
+    ctrlK();
+    ASSERT_EQ(panels(), 1) << "900 wide";
+    EXPECT_EQ(window->findChild<QWidget*>("search.cancel"), nullptr) << "the wide card";
+    ctrlK();
+    EXPECT_EQ(panels(), 1) << "no second panel";
+    closeAll();
+
+    // Only the width counts for the key; a window too low for the wide layout gets the sheet.
+    window->resize(1000, 470);
+    QCoreApplication::processEvents();
+    ctrlK();
+    ASSERT_EQ(panels(), 1);
+    EXPECT_NE(window->findChild<QWidget*>("search.cancel"), nullptr) << "the narrow sheet";
+    closeAll();
+}
+
+} // namespace
