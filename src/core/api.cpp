@@ -833,8 +833,13 @@ QCoro::Task<bool> Api::_renew()
 const rx::Provider<QString> serverProvider =
     rx::provider<QString>(rx::keepAlive, [](rx::Ref&) { return server::baseAddress(); });
 
+// A run against another server (the demo run) names a service of its own in
+// $VELMO_STORE_SERVICE, so that it never reads or replaces the tokens of a real sign-in.
 const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider = rx::provider<std::shared_ptr<TokenStore>>(
-    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> { return std::make_shared<SecureTokenStore>(); });
+    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> {
+        const QString service = qEnvironmentVariable("VELMO_STORE_SERVICE").trimmed();
+        return service.isEmpty() ? std::make_shared<SecureTokenStore>() : std::make_shared<SecureTokenStore>(service);
+    });
 
 const rx::Provider<std::shared_ptr<Api>> apiProvider =
     rx::provider<std::shared_ptr<Api>>(rx::keepAlive, [](rx::Ref& ref) {

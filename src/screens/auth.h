@@ -1,42 +1,10 @@
 #pragma once
 // The screens before the shell: starting, offline, signing in, joining, a new password, waiting
-// for an organisation. Until their own work is built they show their title and what they were
-// opened with.
-#include <QWidget>
-#include <QString>
-
-class StartingScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit StartingScreen(QWidget* parent = nullptr);
-};
-
-class OfflineScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit OfflineScreen(QWidget* parent = nullptr);
-};
-
-class SignInScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit SignInScreen(QWidget* parent = nullptr);
-};
-
-class JoinScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit JoinScreen(QWidget* parent = nullptr);
-};
-
-class ResetPasswordScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit ResetPasswordScreen(QWidget* parent = nullptr);
-};
-
-class WaitingScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit WaitingScreen(QWidget* parent = nullptr);
-};
+// for an organisation. None of them routes after an action: the session's status moves the
+// router.
+#include "screens/auth/join.h"
+#include "screens/auth/offline.h"
+#include "screens/auth/reset.h"
+#include "screens/auth/sign_in.h"
+#include "screens/auth/starting.h"
+#include "screens/auth/waiting.h"

@@ -1,104 +1,172 @@
-// Renders screens of the real application, light and dark, at 1280x720 and 800x600, to
-// <folder>/<screen>-<light|dark>-<W>x<H>.png. The application runs against a loopback server
-// that knows one signed-in user with one organisation.
-// Usage: velmo-shots [folder] [screen...]   (default folder: shots; screens: signin, home,
-// task-slide, task-dialog)
+// Renders screens of the real application against the demo server (run in this process), light
+// and dark, to <folder>/<shot>-<light|dark>-<W>x<H>.png. The shots are listed per area in this
+// folder's other files (see shots.h).
+// Usage: velmo-shots [folder] [shot...]   (default folder: shots; default: every shot)
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QCoro/QCoroSignal>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include "app.h"
 #include "core/api.h"
 #include "core/prefs.h"
+#include "core/session.h"
 #include "core/theme.h"
+#include "demo.h"
+#include "platform/router/router.h"
+#include "shots.h"
 #include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
 #include "ui/foundation/animation.h"
+#include "ui/inputs.h"
 #include "velmo_app.h"
+
+namespace shots {
 
 namespace {
 
-struct Shot {
-    QString name;
-    bool signedIn;
-    QString push; // pushed after "/home"; empty: none
-    QString expect;
-};
-
-const QList<Shot> shots = {
-    {"signin", false, {}, "/signin"},
-    {"home", true, {}, "/home"},
-    {"task-slide", true, "/task/1", "/task/1"},
-    {"task-dialog", true, "/task/new", "/task/new"},
-};
-
-void script(test::TestServer& server)
+QList<Shot>& registry()
 {
-    const QString stamp = "2024-03-01T09:00:00Z";
-    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-        const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-        if (type == "auth")
-            s.send(QJsonObject{{"type", "ready"}}, index);
-        else if (type == "ping")
-            s.send(QJsonObject{{"type", "pong"}}, index);
-    });
-    server.on("GET", "/api/v1/me/",
-              test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Smith"},
-                                            {"created_at", stamp}}));
-    server.on("GET", "/api/v1/orgs/",
-              test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"},
-                                                       {"created_at", stamp}}}));
+    static QList<Shot> list;
+    return list;
 }
 
-// One run of the application in its own container and window; false when it did not get there.
-bool render(const Shot& shot, const QString& mode, QSize size, const QString& base, const QString& file)
+// A secure store that has not answered yet: the session stays on its first screen until open().
+class SlowStore final : public TokenStore {
+public:
+    SlowStore() { _gate.setSingleShot(true); }
+    void open() { _gate.start(0); }
+    QCoro::Task<std::optional<TokenPair>> read() override
+    {
+        co_await qCoro(&_gate, &QTimer::timeout);
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> clear() override { co_return; }
+
+private:
+    QTimer _gate;
+};
+
+// A loopback port where nothing listens.
+QString deadAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+struct Demo {
+    demo::World& world;
+    QString base;
+    QString dead;
+};
+
+bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const QString& file)
 {
     QTemporaryDir dir;
     auto prefs = Prefs::openFile(dir.filePath("prefs.ini"));
     prefs->setString("theme", mode);
-    auto store = shot.signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1")
-                               : std::make_shared<test::MemoryTokenStore>();
+    std::shared_ptr<TokenStore> store;
+    std::shared_ptr<SlowStore> slow;
+    if (shot.start == Start::restoring) {
+        store = slow = std::make_shared<SlowStore>();
+    } else if (!shot.user.isEmpty()) {
+        const QJsonObject* person = demo.world.personByEmail(shot.user);
+        if (!person) {
+            std::fprintf(stderr, "%s: no demo user %s\n", qPrintable(file), qPrintable(shot.user));
+            return false;
+        }
+        const auto tokens = demo.world.issue(person->value("id").toString());
+        store = std::make_shared<test::MemoryTokenStore>(tokens.access, tokens.refresh);
+    } else {
+        store = std::make_shared<test::MemoryTokenStore>();
+    }
     rx::Container box({
-        serverProvider.overrideWithValue(base),
-        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        serverProvider.overrideWithValue(shot.start == Start::unreachable ? demo.dead : demo.base),
+        tokenStoreProvider.overrideWithValue(store),
         prefsProvider.overrideWithValue(prefs),
     });
-    QWidget window;
-    window.setWindowTitle("Velmo");
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new VelmoApp(box));
-    window.resize(size);
-    window.show();
+    bool ok = false;
+    {
+        QWidget window;
+        window.setWindowTitle("Velmo");
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(box));
+        window.resize(size);
+        window.show();
 
-    auto router = box.read(routerProvider);
-    const QString first = shot.signedIn ? "/home" : shot.expect;
-    bool ok = test::waitUntil([&] { return router->location() == first; });
-    if (ok && !shot.push.isEmpty()) {
-        router->push(shot.push);
-        ok = test::waitUntil([&] { return router->location() == shot.expect; });
+        auto router = box.read(routerProvider);
+        const QString landing = shot.user.isEmpty() ? QStringLiteral("/signin") : QStringLiteral("/home");
+        const QString target = !shot.expect.isEmpty() ? shot.expect : !shot.go.isEmpty() ? shot.go : landing;
+        ok = true;
+        if (!shot.go.isEmpty()) {
+            ok = test::waitUntil([&] { return router->location() == landing; });
+            if (ok)
+                router->push(shot.go);
+        }
+        ok = ok && test::waitUntil([&] { return router->location() == target; });
+        Run run{window, box, *router};
+        if (ok && shot.then)
+            ok = shot.then(run);
+        test::settle(150); // photos and late replies
+        if (!ok)
+            std::fprintf(stderr, "%s: stopped at %s\n", qPrintable(file), qPrintable(router->location()));
+        else if (!window.grab().save(file)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            ok = false;
+        }
     }
-    test::settle(60);
-    if (!ok) {
-        std::fprintf(stderr, "%s: stopped at %s\n", qPrintable(file), qPrintable(router->location()));
-        return false;
+    if (slow) {
+        // Let the waiting restore end before its session goes.
+        slow->open();
+        test::waitUntil([&] { return box.read(sessionProvider).status != SessionStatus::starting; }, 2000);
     }
-    if (!window.grab().save(file)) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 } // namespace
+
+void add(Shot shot) { registry().append(std::move(shot)); }
+const QList<Shot>& all() { return registry(); }
+Register::Register(void (*fn)()) { fn(); }
+
+QWidget* Run::find(const QString& name) const { return window.findChild<QWidget*>(name); }
+
+bool Run::type(const QString& name, const QString& text) const
+{
+    QWidget* w = find(name);
+    if (auto* field = qobject_cast<VeField*>(w)) {
+        field->setText(text);
+        return true;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->setText(text);
+        return true;
+    }
+    return false;
+}
+
+bool Run::press(const QString& name) const
+{
+    auto* button = qobject_cast<QAbstractButton*>(find(name));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+} // namespace shots
 
 int main(int argc, char** argv)
 {
@@ -112,20 +180,34 @@ int main(int argc, char** argv)
     const QStringList only = args.mid(1);
     QDir().mkpath(folder);
 
-    test::TestServer server;
-    script(server);
+    demo::Options options;
+    options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+    options.quiet = true;
+    demo::World world(options);
+    QString why;
+    if (!world.load(&why)) {
+        std::fprintf(stderr, "velmo-shots: %s\n", qPrintable(why));
+        return 1;
+    }
+    auto server = demo::startServer(world, 0, &why);
+    if (!server) {
+        std::fprintf(stderr, "velmo-shots: %s\n", qPrintable(why));
+        return 1;
+    }
+    shots::Demo demo{world, QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)), shots::deadAddress()};
 
     int written = 0, failed = 0;
-    for (const Shot& shot : shots) {
+    for (const shots::Shot& shot : shots::all()) {
         if (!only.isEmpty() && !only.contains(shot.name))
             continue;
+        const QList<QSize> sizes = shot.sizes.isEmpty() ? QList<QSize>{{1280, 720}, {420, 860}} : shot.sizes;
         for (const QString mode : {"light", "dark"}) {
-            for (QSize size : {QSize(1280, 720), QSize(800, 600)}) {
+            for (QSize size : sizes) {
                 const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
                                          .arg(folder, shot.name, mode)
                                          .arg(size.width())
                                          .arg(size.height());
-                if (render(shot, mode, size, server.base(), file))
+                if (shots::render(demo, shot, mode, size, file))
                     ++written;
                 else
                     ++failed;

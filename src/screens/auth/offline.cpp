@@ -1,0 +1,70 @@
+#include "screens/auth/offline.h"
+
+#include <QPainter>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "core/theme.h"
+#include "ui/foundation/layouts.h"
+#include "ui/kit.h"
+#include "velmo_app.h"
+
+namespace {
+
+// The no-connection icon, 40 px, muted.
+class OfflineIcon : public QWidget {
+public:
+    OfflineIcon() { setFixedSize(40, 40); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawIcon(p, Icon::wifi_off, QRectF(rect()), VeContext::c(this).muted, 40);
+    }
+};
+
+} // namespace
+
+OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::container(), this, [] {})
+{
+    setObjectName(QStringLiteral("OfflineScreen"));
+    const auto muted = [this] { return ts(this, {.size = 15, .color = VeContext::c(this).muted}); };
+    auto* title = new VText({.text = QStringLiteral("Cannot reach the server"),
+                             .style = ts(this, {.size = 22, .height = 30, .weight = 600}),
+                             .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    auto* note = new VText({.text = QStringLiteral("Check the internet connection. You stay signed in."),
+                            .style = muted(),
+                            .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    auto* retry = new ActionButton({.label = QStringLiteral("Try again"),
+                                    .onPressed = [this]() -> QCoro::Task<> {
+                                        // Never throws; the outcome is the session's new status.
+                                        return _ref.read(sessionProvider.notifier)->reload();
+                                    },
+                                    .kind = Btn::primary});
+    retry->setObjectName(QStringLiteral("offline.retry"));
+    auto* icon = new QWidget;
+    auto* iconRow = new QHBoxLayout(icon);
+    iconRow->setContentsMargins(0, 0, 0, 0);
+    iconRow->addWidget(new OfflineIcon, 0, Qt::AlignHCenter);
+    auto* body = new Col({.gap = 16, .children = {icon, title, note, retry}});
+
+    // The column at most 420 wide, in the middle of the page.
+    auto* holder = new QWidget;
+    auto* narrow = new MaxWidthLayout(420, Qt::AlignHCenter, holder);
+    narrow->setWidget(body);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->addStretch(1);
+    column->addWidget(holder);
+    column->addStretch(1);
+
+    kit::onThemeChange(this, [note, muted] { note->setStyle(muted()); });
+}
+
+void OfflineScreen::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), VeContext::c(this).page);
+}

@@ -1,0 +1,86 @@
+#include "screens/auth/reset.h"
+
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "data/data.h"
+#include "ui/kit.h"
+#include "velmo_app.h"
+
+ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
+    : auth::AuthForm(parent),
+      _ref(app::container(), this, [] {}),
+      _email(new TextController({}, this)),
+      _code(new TextController({}, this)),
+      _password(new TextController({}, this))
+{
+    setObjectName(QStringLiteral("ResetPasswordScreen"));
+
+    _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email});
+    _emailField->setObjectName(QStringLiteral("reset.email"));
+    _send = new ActionButton({.label = QStringLiteral("Send me a code"),
+                              .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _sendCode(); }); },
+                              .kind = Btn::primary});
+    _send->setObjectName(QStringLiteral("reset.send"));
+    auto* first = new Col({.gap = 16, .children = {_emailField, _send}});
+
+    _codeField = new VeField({.label = QStringLiteral("Code from the email"), .controller = _code,
+                              .keyboardType = KeyboardKind::number});
+    _codeField->setObjectName(QStringLiteral("reset.code"));
+    _passwordField = new VeField({.label = QStringLiteral("New password"), .controller = _password,
+                                  .hint = QStringLiteral("At least 8 characters"), .obscure = true});
+    _passwordField->setObjectName(QStringLiteral("reset.password"));
+    auto* save = new ActionButton({.label = QStringLiteral("Save the new password"),
+                                   .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _save(); }); },
+                                   .kind = Btn::primary});
+    save->setObjectName(QStringLiteral("reset.save"));
+    _stageTwo = new Col({.gap = 16, .children = {_codeField, _passwordField, save}});
+
+    auto* frame = new auth::AuthFrame(QStringLiteral("New password"), {first, _stageTwo}, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+    applyStage();
+}
+
+void ResetPasswordScreen::applyStage()
+{
+    _send->setHidden(_codeSent);
+    _stageTwo->setHidden(!_codeSent);
+    // Says nothing about whether the address has an account.
+    _emailField->setNote(_codeSent ? std::optional<QString>(QStringLiteral("If this email has an account, a 6-digit code is on its way."))
+                                   : std::nullopt);
+}
+
+void ResetPasswordScreen::showError()
+{
+    _emailField->setError(fieldError(QStringLiteral("email")));
+    _codeField->setError(fieldError(QStringLiteral("code")));
+    _passwordField->setError(fieldError(QStringLiteral("new_password")));
+}
+
+QCoro::Task<> ResetPasswordScreen::_sendCode()
+{
+    const QPointer<ResetPasswordScreen> self(this);
+    const auto api = Doing::api(_ref);
+    const QJsonObject body{{"email", _email->text().trimmed()}, {"purpose", "reset"}};
+    co_await api->post(QStringLiteral("/auth/otp/send/"), body);
+    if (!self)
+        co_return;
+    _codeSent = true;
+    applyStage();
+}
+
+QCoro::Task<> ResetPasswordScreen::_save()
+{
+    const auto api = Doing::api(_ref);
+    const auto session = _ref.read(sessionProvider.notifier);
+    // The address and the password as they stand now, for both requests.
+    const QString email = _email->text();
+    const QString password = _password->text();
+    const QJsonObject body{{"email", email.trimmed()}, {"code", auth::withoutSpaces(_code->text())}, {"new_password", password}};
+    co_await api->post(QStringLiteral("/auth/password/reset/"), body);
+    // The password has changed; a failing sign-in from here is reported like any other.
+    co_await session->signIn(email, password);
+}

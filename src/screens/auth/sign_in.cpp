@@ -1,0 +1,107 @@
+#include "screens/auth/sign_in.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "core/theme.h"
+#include "ui/kit.h"
+#include "platform/router/router.h"
+#include "ui/wide.h"
+#include "velmo_app.h"
+
+namespace {
+
+// The 1-px line between the actions and the newcomers' block.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), VeContext::c(this).line);
+    }
+};
+
+void push(QWidget* from, const QString& path)
+{
+    if (auto* router = wide::routerOf(from))
+        router->push(path);
+}
+
+} // namespace
+
+SignInScreen::SignInScreen(QWidget* parent)
+    : auth::AuthForm(parent),
+      _ref(app::container(), this, [] {}),
+      _email(new TextController({}, this)),
+      _password(new TextController({}, this))
+{
+    setObjectName(QStringLiteral("SignInScreen"));
+
+    auto* logo = new VelmoLogo;
+    auto* title = new VText({.text = QStringLiteral("Sign in"), .style = ts(this, {.size = 30, .height = 38, .weight = 600})});
+    auto* lead = new VText({.text = QStringLiteral("Use the email you joined your company with."),
+                            .style = ts(this, {.size = 15, .color = VeContext::c(this).muted})});
+    auto* texts = new Col({.gap = 6, .children = {title, lead}});
+    auto* head = new Col({.gap = 18, .children = {logo, texts}});
+
+    _emailField = new VeField({.label = QStringLiteral("Email"),
+                               .controller = _email,
+                               .keyboardType = KeyboardKind::email,
+                               .textInputAction = InputAction::next});
+    _emailField->setObjectName(QStringLiteral("signIn.email"));
+    _passwordField = new VeField({.label = QStringLiteral("Password"), .controller = _password, .obscure = true});
+    _passwordField->setObjectName(QStringLiteral("signIn.password"));
+    auto* fields = new Col({.gap = 16, .children = {_emailField, _passwordField}});
+
+    auto* signIn = new ActionButton({.label = QStringLiteral("Sign in"),
+                                     .onPressed = [this]() -> QCoro::Task<> { return _signIn(); },
+                                     .kind = Btn::primary});
+    signIn->setObjectName(QStringLiteral("signIn.submit"));
+    auto* forgot = new VeButton({.label = QStringLiteral("I forgot my password"),
+                                 .onPressed = [this] { push(this, QStringLiteral("/reset")); },
+                                 .kind = Btn::text,
+                                 .height = 44});
+    forgot->setObjectName(QStringLiteral("signIn.forgot"));
+    auto* actions = new Col({.gap = 8, .children = {signIn, forgot}});
+
+    auto* newHere = new VText({.text = QStringLiteral("New here?"), .style = ts(this, {.size = 16, .weight = 600})});
+    auto* newNote = new VText({.text = QStringLiteral("Create your account, then ask to join your company with the code "
+                                                      "your CEO gives you."),
+                               .style = ts(this, {.size = 15, .color = VeContext::c(this).muted})});
+    auto* create = new VeButton({.label = QStringLiteral("Create an account"),
+                                 .onPressed = [this] { push(this, QStringLiteral("/join")); },
+                                 .kind = Btn::outline});
+    create->setObjectName(QStringLiteral("signIn.create"));
+    auto* newcomers = new Col({.gap = 8, .children = {newHere, newNote, create}});
+
+    auto* frame = new auth::AuthFrame(std::nullopt, {head, fields, actions, new Divider, newcomers}, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(frame);
+
+    kit::onThemeChange(this, [lead, newNote, this] {
+        lead->setStyle(ts(this, {.size = 15, .color = VeContext::c(this).muted}));
+        newNote->setStyle(ts(this, {.size = 15, .color = VeContext::c(this).muted}));
+    });
+}
+
+void SignInScreen::showError()
+{
+    _emailField->setError(fieldError(QStringLiteral("email")));
+    _passwordField->setError(fieldError(QStringLiteral("password")));
+}
+
+QCoro::Task<> SignInScreen::_signIn()
+{
+    // Read now: the fields may change while the request runs.
+    const QString email = _email->text();
+    const QString password = _password->text();
+    const auto session = _ref.read(sessionProvider.notifier);
+    kit::Action send = [session, email, password]() -> QCoro::Task<> { return session->signIn(email, password); };
+    // Nothing more on success: the new status moves the router on.
+    return _guard(std::move(send));
+}

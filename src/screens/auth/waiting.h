@@ -1,0 +1,29 @@
+#pragma once
+// Signed in without a company: the requests to join that wait or were refused, and the ways to
+// ask again, to start a company, to look again and to sign out.
+#include <QWidget>
+
+#include "platform/state/state.h"
+
+class Col;
+class TextController;
+class VText;
+
+class WaitingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit WaitingScreen(QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    void restyle();
+    QCoro::Task<> _askToJoin();
+    QCoro::Task<> _createCompany();
+
+    rx::ConsumerRef _ref;
+    TextController* _code;
+    TextController* _name;
+    VText* _hello = nullptr;
+    VText* _subline = nullptr;
+    Col* _boxes = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The records the areas share: how a person, an organisation and a request to join read on the
+// wire, and the steps that registration and the organisation routes both take.
+#include "demo.h"
+
+namespace demo {
+
+// The signed-in user as "/me/" gives it.
+QJsonObject meJson(World& w, const QJsonObject& person);
+// An organisation as one of its members sees it (the join code only for the owner).
+QJsonObject orgJson(World& w, const QJsonObject& org, const QString& userId);
+QJsonObject joinRequestJson(World& w, const QJsonObject& request);
+
+// A plausible e-mail address: something@something.something, no spaces.
+bool looksLikeEmail(const QString& email);
+
+// The organisation whose join code this is (letters compared without case), or null.
+QJsonObject* orgByCode(World& w, const QString& code);
+// Makes the user the owner of a new organisation and tells them live.
+QJsonObject createOrg(World& w, const QString& userId, const QString& name);
+// A pending request of the user to join the organisation; the owner hears of it at once and
+// answers yes a few seconds later.
+QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org);
+
+} // namespace demo

@@ -1,0 +1,427 @@
+#include "demo.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace demo {
+
+namespace {
+
+QByteArray writeJson(const QJsonValue& v)
+{
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QString randomToken()
+{
+    QByteArray raw(24, Qt::Uninitialized);
+    for (char& c : raw)
+        c = char(QRandomGenerator::system()->bounded(256));
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+std::vector<std::pair<const char*, AreaFn>>& areas()
+{
+    static std::vector<std::pair<const char*, AreaFn>> list;
+    return list;
+}
+
+// A simple portrait: a tinted ground, a head and shoulders in a lighter shade.
+QImage portrait(const QColor& ground)
+{
+    QImage image(160, 160, QImage::Format_RGB32);
+    image.fill(ground);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient shade(0, 0, 0, 160);
+    shade.setColorAt(0, ground.lighter(125));
+    shade.setColorAt(1, ground.darker(115));
+    p.fillRect(image.rect(), shade);
+    const QColor figure = ground.lighter(170);
+    p.setPen(Qt::NoPen);
+    p.setBrush(figure);
+    p.drawEllipse(QPointF(80, 64), 30, 34);
+    QPainterPath body;
+    body.moveTo(22, 160);
+    body.cubicTo(26, 112, 54, 104, 80, 104);
+    body.cubicTo(106, 104, 134, 112, 138, 160);
+    body.closeSubpath();
+    p.drawPath(body);
+    return image;
+}
+
+} // namespace
+
+// ---- Reply
+
+Reply Reply::json(const QJsonValue& value, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = writeJson(value);
+    return r;
+}
+
+Reply Reply::error(int status, const QString& message, const QJsonObject& fields, const QString& code)
+{
+    return json(QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}, {"fields", fields}}}}, status);
+}
+
+Reply Reply::fields(const QJsonObject& fields)
+{
+    QString message = QStringLiteral("Check the marked fields.");
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QJsonValue v = it.value();
+        message = v.isArray() ? v.toArray().at(0).toString() : v.toString();
+        break;
+    }
+    return error(400, message, fields);
+}
+
+Reply Reply::field(const QString& key, const QString& message)
+{
+    return fields(QJsonObject{{key, QJsonArray{message}}});
+}
+
+Reply Reply::bytes(QByteArray body, QByteArray type)
+{
+    Reply r;
+    r.body = std::move(body);
+    r.type = std::move(type);
+    return r;
+}
+
+// ---- Routes
+
+void Routes::add(const QByteArray& method, const QString& pattern, Handler h, Access a)
+{
+    _routes.push_back(Route{method, pattern.split(u'/'), std::move(h), a});
+}
+
+Routes::Match Routes::find(const QByteArray& method, const QString& path) const
+{
+    Match out;
+    const QStringList segments = path.split(u'/');
+    for (const Route& route : _routes) {
+        if (route.segments.size() != segments.size())
+            continue;
+        QHash<QString, QString> params;
+        bool same = true;
+        for (qsizetype i = 0; i < segments.size() && same; ++i) {
+            const QString& want = route.segments[i];
+            if (want.startsWith(u':') && !segments[i].isEmpty())
+                params.insert(want.mid(1), segments[i]);
+            else
+                same = want == segments[i];
+        }
+        if (!same)
+            continue;
+        if (route.method != method) {
+            out.pathKnown = true;
+            continue;
+        }
+        out.handler = &route.handler;
+        out.access = route.access;
+        out.params = std::move(params);
+        return out;
+    }
+    return out;
+}
+
+Area::Area(const char* name, AreaFn fn) { areas().emplace_back(name, fn); }
+
+void registerAreas(Routes& routes)
+{
+    for (const auto& [name, fn] : areas())
+        fn(routes);
+}
+
+// ---- World
+
+World::World(Options options) : _options(std::move(options)) {}
+
+bool World::load(QString* why)
+{
+    const QDir dir(_options.seedDir);
+    const QStringList files = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        *why = QStringLiteral("no seed files in %1").arg(dir.absolutePath());
+        return false;
+    }
+    for (const QString& name : files) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("cannot read %1").arg(f.fileName());
+            return false;
+        }
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            *why = QStringLiteral("%1: %2").arg(name, error.errorString());
+            return false;
+        }
+        const QJsonObject tables = doc.object();
+        for (auto it = tables.begin(); it != tables.end(); ++it) {
+            if (it.key().startsWith(u'_'))
+                continue; // a comment
+            if (!it.value().isArray()) {
+                *why = QStringLiteral("%1: \"%2\" is not a list of records").arg(name, it.key());
+                return false;
+            }
+            Table& t = _tables[it.key()];
+            for (const QJsonValue& v : it.value().toArray())
+                t.append(v.toObject());
+        }
+    }
+    makePhotos();
+    return true;
+}
+
+QJsonObject* World::find(const QString& table, const QString& id)
+{
+    for (QJsonObject& r : _tables[table])
+        if (r.value("id").toString() == id)
+            return &r;
+    return nullptr;
+}
+
+QList<QJsonObject*> World::where(const QString& table, const std::function<bool(const QJsonObject&)>& pred)
+{
+    QList<QJsonObject*> out;
+    for (QJsonObject& r : _tables[table])
+        if (pred(r))
+            out.append(&r);
+    return out;
+}
+
+QJsonObject* World::first(const QString& table, const std::function<bool(const QJsonObject&)>& pred)
+{
+    for (QJsonObject& r : _tables[table])
+        if (pred(r))
+            return &r;
+    return nullptr;
+}
+
+QString World::newId(const QString& prefix)
+{
+    int& n = _nextId[prefix];
+    QString id;
+    do {
+        id = QStringLiteral("%1-n%2").arg(prefix).arg(++n);
+    } while (std::any_of(_tables.begin(), _tables.end(), [&](const Table& t) {
+        return std::any_of(t.begin(), t.end(), [&](const QJsonObject& r) { return r.value("id").toString() == id; });
+    }));
+    return id;
+}
+
+QJsonObject World::insert(const QString& table, QJsonObject record, const QString& prefix)
+{
+    if (!record.contains("id"))
+        record.insert("id", newId(prefix));
+    if (!record.contains("created_at"))
+        record.insert("created_at", now());
+    _tables[table].append(record);
+    return record;
+}
+
+QString World::now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
+
+QJsonObject* World::personByEmail(const QString& email)
+{
+    return first(QStringLiteral("people"), [&](const QJsonObject& p) {
+        return p.value("email").toString().compare(email, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString World::fullName(const QJsonObject& p) const
+{
+    return QStringList{p.value("first_name").toString(), p.value("last_name").toString()}
+        .filter(QRegularExpression(QStringLiteral("\\S")))
+        .join(u' ');
+}
+
+QJsonObject World::brief(const QString& userId)
+{
+    const QJsonObject* p = person(userId);
+    if (!p)
+        return QJsonObject{{"id", userId}, {"email", ""}, {"full_name", ""}, {"avatar_url", QJsonValue::Null}};
+    return QJsonObject{{"id", userId},
+                       {"email", p->value("email")},
+                       {"full_name", fullName(*p)},
+                       {"avatar_url", p->value("avatar_url").isString() ? p->value("avatar_url") : QJsonValue::Null}};
+}
+
+void World::makePhotos()
+{
+    // "photo": {"format": "jpeg" | "png", "color": "#RRGGBB"} in a person's seed record.
+    for (QJsonObject& p : _tables["people"]) {
+        const QJsonObject photo = p.value("photo").toObject();
+        if (photo.isEmpty())
+            continue;
+        const bool png = photo.value("format").toString() == QLatin1String("png");
+        const QString path = QStringLiteral("/api/media/avatars/%1.%2").arg(p.value("id").toString(), png ? "png" : "jpg");
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        portrait(QColor(photo.value("color").toString(QStringLiteral("#5B7FA6")))).save(&buffer, png ? "PNG" : "JPEG", 88);
+        if (bytes.isEmpty())
+            continue; // no image writer for the format: initials instead
+        _photos.insert(path, {bytes, png ? "image/png" : "image/jpeg"});
+        p.insert("avatar_url", path);
+        p.remove("photo");
+    }
+}
+
+std::optional<std::pair<QByteArray, QByteArray>> World::photo(const QString& path) const
+{
+    const auto it = _photos.find(path);
+    if (it == _photos.end())
+        return std::nullopt;
+    return *it;
+}
+
+QJsonObject* World::membership(const QString& orgId, const QString& userId)
+{
+    return first(QStringLiteral("memberships"), [&](const QJsonObject& m) {
+        return m.value("org").toString() == orgId && m.value("user").toString() == userId;
+    });
+}
+
+bool World::isOwner(const QString& orgId, const QString& userId)
+{
+    const QJsonObject* m = membership(orgId, userId);
+    return m && m->value("role").toString() == QLatin1String("owner");
+}
+
+World::Tokens World::issue(const QString& userId)
+{
+    Tokens t{randomToken(), randomToken()};
+    _access.insert(t.access, {userId, t.refresh, QDateTime::currentDateTimeUtc().addMSecs(_options.accessTtlMs)});
+    _refresh.insert(t.refresh, userId);
+    return t;
+}
+
+World::TokenState World::check(const QString& access, QString* userId) const
+{
+    const auto it = _access.find(access);
+    if (it == _access.end())
+        return TokenState::unknown;
+    if (it->until <= QDateTime::currentDateTimeUtc())
+        return TokenState::expired;
+    if (userId)
+        *userId = it->userId;
+    return TokenState::valid;
+}
+
+std::optional<QString> World::renew(const QString& refresh)
+{
+    const auto it = _refresh.find(refresh);
+    if (it == _refresh.end())
+        return std::nullopt;
+    const QString access = randomToken();
+    _access.insert(access, {*it, refresh, QDateTime::currentDateTimeUtc().addMSecs(_options.accessTtlMs)});
+    ++_renewals;
+    return access;
+}
+
+void World::revoke(const QString& refresh)
+{
+    if (!_refresh.remove(refresh))
+        return;
+    // The access tokens of that sign-in go too; other sign-ins of the user keep theirs.
+    for (auto it = _access.begin(); it != _access.end();) {
+        if (it->refresh == refresh)
+            it = _access.erase(it);
+        else
+            ++it;
+    }
+}
+
+void World::sendCode(const QString& email, const QString& purpose)
+{
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1'000'000), 6, 10, QChar(u'0'));
+    _codes.insert(purpose + u'\n' + email.toLower(), Code{code, QDateTime::currentDateTimeUtc().addSecs(600)});
+    // The demo's e-mail: always printed, even when quiet, since a person needs it to go on.
+    std::printf("code for %s (%s): %s\n", qPrintable(email), qPrintable(purpose), qPrintable(code));
+    std::fflush(stdout);
+}
+
+bool World::codeMatches(const QString& email, const QString& purpose, const QString& code) const
+{
+    const auto it = _codes.find(purpose + u'\n' + email.toLower());
+    return it != _codes.end() && it->until > QDateTime::currentDateTimeUtc() && it->code == code;
+}
+
+void World::markVerified(const QString& email, const QString& purpose)
+{
+    auto it = _codes.find(purpose + u'\n' + email.toLower());
+    if (it != _codes.end())
+        it->verified = true;
+}
+
+bool World::isVerified(const QString& email, const QString& purpose) const
+{
+    const auto it = _codes.find(purpose + u'\n' + email.toLower());
+    return it != _codes.end() && it->verified && it->until > QDateTime::currentDateTimeUtc();
+}
+
+void World::forgetCode(const QString& email, const QString& purpose) { _codes.remove(purpose + u'\n' + email.toLower()); }
+
+void World::notifyAll(const QString& type, const QJsonObject& data)
+{
+    if (send)
+        send({}, QJsonObject{{"type", type}, {"data", data}});
+}
+
+void World::notifyUser(const QString& userId, const QString& type, const QJsonObject& data)
+{
+    if (send && !userId.isEmpty())
+        send(userId, QJsonObject{{"type", type}, {"data", data}});
+}
+
+void World::addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
+                      const QString& body, const QString& actorId)
+{
+    QJsonObject n{{"user", userId},
+                  {"org", orgId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(orgId)},
+                  {"type", type},
+                  {"title", title},
+                  {"body", body},
+                  {"target_type", ""},
+                  {"is_read", false}};
+    if (!actorId.isEmpty())
+        n.insert("actor", actorId);
+    n = insert(QStringLiteral("notifications"), n, QStringLiteral("n"));
+    QJsonObject shown = n;
+    shown.remove("user");
+    if (!actorId.isEmpty())
+        shown.insert("actor", brief(actorId));
+    notifyUser(userId, QStringLiteral("notification.new"), QJsonObject{{"notification", shown}, {"pop", true}});
+}
+
+void World::later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, std::move(fn)); }
+
+void World::log(const QString& line) const
+{
+    if (_options.quiet)
+        return;
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+} // namespace demo

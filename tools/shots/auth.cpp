@@ -1,0 +1,28 @@
+// The screens before the shell: signing in, a new account and a new password in both stages,
+// waiting for a company (a pending and a refused request), starting and offline.
+#include "shots.h"
+
+#include "screens/auth.h"
+
+SHOTS(auth)
+{
+    using shots::Run;
+    shots::add({.name = "signin"});
+    shots::add({.name = "join", .go = "/join"});
+    shots::add({.name = "join-code", .go = "/join", .then = [](Run& run) {
+                    run.type("join.name", "Sam Fernandes");
+                    run.type("join.email", "sam@mail.example");
+                    auto* screen = qobject_cast<JoinScreen*>(run.find("JoinScreen"));
+                    return screen && run.press("join.send") && run.waitFor([&] { return screen->codeSent(); });
+                }});
+    shots::add({.name = "reset", .go = "/reset"});
+    shots::add({.name = "reset-code", .go = "/reset", .then = [](Run& run) {
+                    run.type("reset.email", "rahul@brightline.example");
+                    auto* screen = qobject_cast<ResetPasswordScreen*>(run.find("ResetPasswordScreen"));
+                    return screen && run.press("reset.send") && run.waitFor([&] { return screen->codeSent(); });
+                }});
+    shots::add({.name = "waiting-pending", .user = "kiran@mail.example", .expect = "/waiting"});
+    shots::add({.name = "waiting-refused", .user = "divya@mail.example", .expect = "/waiting"});
+    shots::add({.name = "starting", .start = shots::Start::restoring, .expect = "/starting"});
+    shots::add({.name = "offline", .user = "anita@brightline.example", .start = shots::Start::unreachable, .expect = "/offline"});
+}

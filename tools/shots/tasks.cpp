@@ -1,0 +1,8 @@
+// The task screens as a slide-over and as a dialog.
+#include "shots.h"
+
+SHOTS(tasks)
+{
+    shots::add({.name = "task-slide", .user = "anita@brightline.example", .go = "/task/1"});
+    shots::add({.name = "task-dialog", .user = "anita@brightline.example", .go = "/task/new"});
+}
