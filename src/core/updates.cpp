@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrlQuery>
@@ -347,14 +348,18 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
         }
     });
     const qint64 size = release.size;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [onProgress, size](qint64 received, qint64 reported) {
-        const qint64 total = reported >= 1 ? reported : size;
+    // The total the server reports is its length header: at the end the client also reports
+    // what it received as the total, which the server never said.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, onProgress, size](qint64 received, qint64) {
+        bool known = false;
+        const qint64 reported = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 total = known && reported >= 1 ? reported : size;
         if (total > 0 && onProgress)
             onProgress(double(received) / double(total));
     });
     co_await reply;
 
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     if (!*writeFailed && out->write(rest) != rest.size())
         *writeFailed = true;
     const bool flushed = out->flush();
