@@ -67,6 +67,16 @@ private:
     double _value = 0;
 };
 
+// The notes' scroll area: its bar is always there, so the lines wrap at the width beside it.
+class NotesScroll : public ShrinkScrollArea {
+public:
+    using ShrinkScrollArea::ShrinkScrollArea;
+    int heightForWidth(int width) const override
+    {
+        return ShrinkScrollArea::heightForWidth(width - verticalScrollBar()->sizeHint().width());
+    }
+};
+
 // The toast on the context's window goes before the dialog or the answer shows.
 void hideToast(QWidget* context)
 {
@@ -152,7 +162,7 @@ void UpdateBox::build()
     _notesTitle->setObjectName(QStringLiteral("update.notesTitle"));
     notesCol->addWidget(_notesTitle);
     notesCol->addWidget(space(6, _notes));
-    auto* scroll = new ShrinkScrollArea(_notes);
+    auto* scroll = new NotesScroll(_notes);
     scroll->setObjectName(QStringLiteral("update.notesScroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* list = new QWidget;
@@ -165,6 +175,7 @@ void UpdateBox::build()
         _noteLines.append(v);
     }
     scroll->setContent(list);
+    list->setAutoFillBackground(false); // the scroll area turns it on; the card shows through
     notesCol->addWidget(scroll, 1);
     _notes->setVisible(!lines.isEmpty());
     _column->addWidget(_notes, 1);
