@@ -1,6 +1,8 @@
 // The feed, the version rules, the release a feed describes and the previous update's outcome.
 #include "fixture.h"
 
+#include "data/data.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -48,6 +50,14 @@ TEST(Versions, RunningVersionIsCutAtThePlus)
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(*out.value, QString(VELMO_VERSION).section('+', 0, 0));
     EXPECT_FALSE(out.value->contains('+'));
+}
+
+TEST(Versions, AppVersionProviderGivesTheRunningVersion)
+{
+    rx::Container c;
+    auto sub = c.listen(appVersionProvider, [](const rx::Async<QString>&) {});
+    ASSERT_TRUE(test::waitUntil([&] { return c.read(appVersionProvider).hasValue(); }));
+    EXPECT_EQ(c.read(appVersionProvider).value(), *test::run(updates::currentVersion()).value);
 }
 
 TEST(Versions, NotSupportedHere)
