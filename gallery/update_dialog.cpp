@@ -11,7 +11,7 @@
 
 namespace {
 
-// The dialog's card as the overlay draws it: surface, corners of 16, a soft shadow.
+// The dialog's card with the shadow the overlay gives it.
 class Card : public QWidget {
 public:
     explicit Card(QWidget* content)
@@ -35,9 +35,6 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(20, 12, -20, -28);
         paintShadow(p, card, 16, 24);
-        p.setPen(Qt::NoPen);
-        p.setBrush(VeContext::c(this).surface);
-        p.drawRoundedRect(card, 16, 16);
     }
 };
 

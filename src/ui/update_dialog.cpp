@@ -275,6 +275,15 @@ void UpdateBox::setError(std::optional<QString> error)
     refresh();
 }
 
+void UpdateBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(VeContext::c(this).surface);
+    p.drawRoundedRect(QRectF(rect()), 16, 16);
+}
+
 int UpdateBox::heightForWidth(int width) const { return _column->totalHeightForWidth(width); }
 
 QSize UpdateBox::sizeHint() const { return {kMaxWidth, heightForWidth(kMaxWidth)}; }
@@ -319,7 +328,7 @@ QCoro::Task<> offerUpdate(QWidget* context, updates::Release release, QString cu
     OverlayOptions options = OverlayOptions::dialogPage(kMaxWidth);
     options.name = QStringLiteral("updateDialog");
     options.margins = [](QSize) { return QMargins(16, 24, 16, 24); };
-    options.fill = VeContext::c(context).surface;
+    options.fill = Qt::transparent; // the box paints its card, in the theme of the moment
     options.radius = 16;
     options.dismissible = false;
     // Esc is "Later" while idle; nothing closes the dialog while it downloads.
