@@ -23,6 +23,7 @@
 #include "platform/time/timing.h"
 #include "ui/foundation/animation.h"
 #include "ui/search.h"
+#include "ui/update_dialog.h"
 
 namespace {
 
@@ -34,10 +35,9 @@ void startSearchFrom(QWidget* context)
     [](QWidget* at) -> QCoro::Task<> { co_await openSearch(at); }(context);
 }
 
-// The update feed and its dialog come with their own work; until then there is nothing to
-// check at start.
-bool updatesSupported() { return false; }
-void checkUpdatesOnStart(std::function<QWidget*()> context) { (void)context; }
+bool updatesSupported() { return updates::updatesSupported(); }
+// The check runs to its end on its own and swallows its own failures.
+void checkUpdatesOnStart(std::function<QWidget*()> context) { update_dialog::checkUpdatesOnStart(std::move(context)); }
 
 QCoro::Task<> openLaunchTask(QPointer<VelmoApp> self, std::function<void(const QString&)> open)
 {

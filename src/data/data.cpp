@@ -6,6 +6,7 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
+#include "core/updates.h"
 #include "platform/time/timing.h"
 
 #include <QDate>
@@ -398,4 +399,8 @@ const rx::Provider<QString> ceoNameProvider = rx::provider<QString>(rx::autoDisp
 const Fetched<Nothing> alarmSyncProvider = rx::asyncProvider<Nothing>(rx::autoDispose, [](rx::Ref& ref) {
     SyncRef::refreshOn(ref, {"tasks"});
     return nothing();
+});
+
+const Fetched<QString> appVersionProvider = rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) {
+    return updates::currentVersion();
 });

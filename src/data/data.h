@@ -137,3 +137,7 @@ extern const rx::Provider<QString> ceoNameProvider;
 // Completes at once and sends nothing; whoever watches it is told of every bump of "tasks"
 // (and "all").
 extern const Fetched<Nothing> alarmSyncProvider;
+
+// The application's own version as updates::currentVersion gives it, read once and kept while
+// watched.
+extern const Fetched<QString> appVersionProvider;

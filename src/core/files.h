@@ -1,0 +1,72 @@
+#pragma once
+// Local files: the open-file pickers that give an UploadFile, and opening a file the server
+// keeps with the application the system picks for its type.
+#include "api/models/common.h"
+#include "core/api.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+class QWidget;
+
+namespace rx {
+class ConsumerRef;
+}
+
+namespace files {
+
+// What the open-file dialog lets through: the label the user sees and its patterns, joined
+// by ";" ("*.jpg;*.png").
+struct FileFilter {
+    QString label;
+    QString patterns;
+    bool operator==(const FileFilter&) const = default;
+};
+
+enum class MediaKind { image, video };
+
+// Any file without extensions; else "Files (*.a,*.b)" with "*.a;*.b".
+FileFilter filterFor(const std::optional<QStringList>& extensions);
+FileFilter filterFor(MediaKind kind);
+// The filter as the dialog takes it: the label, then the patterns in a group of their own,
+// which the dialog reads and hides ("*.*" is "*" here, so names without a dot show too).
+QString dialogFilter(const FileFilter& filter);
+
+// A failure of the platform's picker (not an ApiError).
+class PickerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The system's open-file dialog for one file, over the window of `context`. None when the
+// user cancels.
+QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context,
+                                                std::optional<QStringList> extensions = std::nullopt);
+QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context);
+QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context);
+// There is no camera on this system: always fails with a PickerError.
+QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context);
+
+// Downloads `file` through the Api of `ref` into a folder of the user's own inside the
+// temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its
+// application. A failed download is its ApiError; no application for it is an ApiError with
+// status 0 naming the file as the server gave it; a failure to write the copy is a
+// std::runtime_error.
+QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file);
+
+// The local name of a stored file's copy.
+QString localName(const models::StoredFile& file);
+// `name` with each of \ / : * ? " < > | as "_"; "." and ".." (and nothing) become "_", "__".
+QString safeName(const QString& name);
+// The folder `name` in the temporary folder, made when missing, that only this user can use:
+// on Linux it carries the user's id in its name, has owner-only permissions and must be a
+// real folder of this user's. Throws std::runtime_error when it cannot be had.
+QString privateTempFolder(const QString& name);
+// `folder` + "/" + `name`, checked to lie directly inside `folder` (throws otherwise).
+QString pathInside(const QString& folder, const QString& name);
+
+} // namespace files

@@ -1,0 +1,291 @@
+// The pickers' filters and single choice, and opening a stored file: its local name, its
+// folder, its permissions and the failure messages, against the loopback server.
+#include "core/api.h"
+#include "core/files.h"
+#include "platform/state/state.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using files::FileFilter;
+
+TEST(Filters, ByKindOfChoice)
+{
+    struct Row {
+        FileFilter filter;
+        QString label;
+        QString patterns;
+        QString dialog;
+    };
+    const QList<Row> rows{
+        {files::filterFor(std::nullopt), "All Files (*.*)", "*.*", "All Files (*.*) (*)"},
+        {files::filterFor(files::MediaKind::image), "Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)",
+         "*.bmp;*.gif;*.jpeg;*.jpg;*.png", "Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png) (*.bmp *.gif *.jpeg *.jpg *.png)"},
+        {files::filterFor(files::MediaKind::video), "Videos (*.avi,*.flv,*.mkv,*.mov,*.mp4,*.mpeg,*.webm,*.wmv)",
+         "*.avi;*.flv;*.mkv;*.mov;*.mp4;*.mpeg;*.webm;*.wmv",
+         "Videos (*.avi,*.flv,*.mkv,*.mov,*.mp4,*.mpeg,*.webm,*.wmv) (*.avi *.flv *.mkv *.mov *.mp4 *.mpeg *.webm *.wmv)"},
+        {files::filterFor(QStringList{"jpg", "jpeg", "png", "webp"}), "Files (*.jpg,*.jpeg,*.png,*.webp)",
+         "*.jpg;*.jpeg;*.png;*.webp", "Files (*.jpg,*.jpeg,*.png,*.webp) (*.jpg *.jpeg *.png *.webp)"},
+        {files::filterFor(QStringList{"pdf"}), "Files (*.pdf)", "*.pdf", "Files (*.pdf) (*.pdf)"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(r.filter.label, r.label);
+        EXPECT_EQ(r.filter.patterns, r.patterns) << r.label.toStdString();
+        EXPECT_EQ(files::dialogFilter(r.filter), r.dialog);
+    }
+}
+
+QFileDialog* openPicker()
+{
+    QFileDialog* found = nullptr;
+    test::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+class Pickers : public ::testing::Test {
+protected:
+    QWidget window;
+    QTemporaryDir dir;
+    void SetUp() override
+    {
+        window.resize(800, 600);
+        window.show();
+    }
+    QString make(const QString& name)
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return QFileInfo(f).absoluteFilePath();
+    }
+};
+
+TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
+{
+    const QString path = make("site photo.png");
+    auto out = test::start(files::pickPhoto(&window));
+    QFileDialog* d = openPicker();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile); // one file, never several
+    EXPECT_EQ(d->nameFilters(), QStringList{"Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png) (*.bmp *.gif *.jpeg *.jpg *.png)"});
+    EXPECT_TRUE(d->testOption(QFileDialog::HideNameFilterDetails));
+    d->setDirectory(dir.path());
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept(); // as the dialog's Open button does
+    ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
+    ASSERT_TRUE(out->ok());
+    ASSERT_TRUE(out->value->has_value());
+    EXPECT_EQ((*out->value)->name, "site photo.png");
+    EXPECT_EQ((*out->value)->path, path);
+}
+
+TEST_F(Pickers, CancelGivesNone)
+{
+    auto out = test::start(files::pickFile(&window, QStringList{"pdf"}));
+    QFileDialog* d = openPicker();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nameFilters(), QStringList{"Files (*.pdf) (*.pdf)"});
+    d->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
+    ASSERT_TRUE(out->ok());
+    EXPECT_FALSE(out->value->has_value());
+}
+
+TEST_F(Pickers, AnyFileLetsNamesWithoutExtensionThrough)
+{
+    const QString path = make("README");
+    auto out = test::start(files::pickFile(&window));
+    QFileDialog* d = openPicker();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->nameFilters(), QStringList{"All Files (*.*) (*)"});
+    d->setDirectory(dir.path());
+    d->selectFile(path);
+    static_cast<QDialog*>(d)->accept(); // as the dialog's Open button does
+    ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
+    ASSERT_TRUE(out->ok() && out->value->has_value());
+    EXPECT_EQ((*out->value)->name, "README");
+}
+
+TEST_F(Pickers, PickerGoneWithItsWindowGivesNone)
+{
+    auto* owner = new QWidget;
+    owner->show();
+    auto out = test::start(files::pickVideo(owner));
+    ASSERT_NE(openPicker(), nullptr);
+    delete owner;
+    ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
+    EXPECT_TRUE(out->ok());
+    EXPECT_FALSE(out->value->has_value());
+}
+
+TEST_F(Pickers, TakePhotoFailsWithThePickersError)
+{
+    auto out = test::run(files::takePhoto(&window));
+    ASSERT_TRUE(out.failed());
+    EXPECT_TRUE(out.errorAs<files::PickerError>().has_value());
+}
+
+// Records what the system was asked to open, standing in for the default application.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class StoredFiles : public ::testing::Test {
+protected:
+    test::TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<rx::ConsumerRef> ref;
+    QTemporaryDir temp;
+    QByteArray oldTmp = qgetenv("TMPDIR");
+    Opener opener;
+
+    void SetUp() override
+    {
+        qputenv("TMPDIR", temp.path().toUtf8());
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        });
+        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        ref = std::make_unique<rx::ConsumerRef>(*box, nullptr, [] {});
+        QDesktopServices::setUrlHandler("file", &opener, "open");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler("file");
+        ref.reset();
+        qputenv("TMPDIR", oldTmp);
+    }
+    QString folder() const { return QDir(temp.path()).filePath("velmo-files-" + QString::number(::getuid())); }
+
+    models::StoredFile stored(const QString& id, const QString& name, const QString& url = "/api/files/f1")
+    {
+        models::StoredFile f;
+        f.id = id;
+        f.name = name;
+        f.url = url;
+        return f;
+    }
+};
+
+TEST_F(StoredFiles, NamedByIdAndSafeNameInAPrivateFolder)
+{
+    server.on("GET", "/api/files/f1", test::Reply::raw("%PDF-1.4 plan", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvwxyz", "plan: final?.pdf")));
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(server.requests("GET", "/api/files/f1").at(0).bearer(), "a1");
+    const QString path = QDir(folder()).filePath("pqrstuvw-plan_ final_.pdf");
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.at(0), QUrl::fromLocalFile(path));
+    QFile copy(path);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "%PDF-1.4 plan");
+
+    // Only this user can enter the folder, and the copy never runs by itself.
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+
+    // Opening it again replaces the copy.
+    server.on("GET", "/api/files/f1", test::Reply::raw("second", "application/pdf"));
+    ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvwxyz", "plan: final?.pdf"))).ok());
+    copy.close();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "second");
+}
+
+TEST_F(StoredFiles, HostileIdentifiersAndNamesStayInTheFolder)
+{
+    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/octet-stream"));
+    struct Row {
+        QString id;
+        QString name;
+        QString local;
+    };
+    const QList<Row> rows{
+        {"../../.x", "a.txt", ".._.._.x-a.txt"},
+        {"..", "..", "..-.."},
+        {"ab", "../../../etc/passwd", "ab-.._.._.._etc_passwd"},
+        {"c:\\win", "x\\y|z<>\"*.txt", "c__win-x_y_z____.txt"},
+        {"short", "", "short-"},
+    };
+    for (const Row& r : rows) {
+        opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored(r.id, r.name))).ok()) << r.id.toStdString();
+        const QString expected = QDir(folder()).filePath(r.local);
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_EQ(opener.opened.at(0).toLocalFile(), expected);
+        EXPECT_TRUE(QFileInfo::exists(expected)) << r.local.toStdString();
+    }
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"velmo-files-" + QString::number(::getuid())});
+}
+
+TEST_F(StoredFiles, NoApplicationNamesTheFileAsTheServerGaveIt)
+{
+    QDesktopServices::unsetUrlHandler("file");
+    // Nothing on this system opens files for the tests: the system's answer is a refusal.
+    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "plan: final?.pdf")));
+    ASSERT_TRUE(out.failed());
+    const auto e = out.errorAs<ApiError>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->message, "No app on this device can open plan: final?.pdf.");
+    EXPECT_TRUE(e->fields.isEmpty());
+}
+
+TEST_F(StoredFiles, DownloadFailureIsTheServersError)
+{
+    server.on("GET", "/api/files/f1", test::Reply::error(403, "You cannot see this file."));
+    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "a.pdf")));
+    const auto e = out.errorAs<ApiError>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status, 403);
+    EXPECT_EQ(e->message, "You cannot see this file.");
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+TEST_F(StoredFiles, AFolderOfSomeoneElsesIsRefused)
+{
+    // A link planted where the folder belongs is not followed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder()));
+    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "a.pdf")));
+    ASSERT_TRUE(out.failed());
+    EXPECT_FALSE(out.errorAs<ApiError>().has_value()); // a file system error, not the server's
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+} // namespace
+
+#include "files_test.moc"
