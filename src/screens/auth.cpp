@@ -5,35 +5,35 @@
 StartingScreen::StartingScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("StartingScreen"), QStringLiteral("Starting"));
+    placeholder::buildGate(this, QStringLiteral("StartingScreen"), QStringLiteral("Starting"));
 }
 
 OfflineScreen::OfflineScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("OfflineScreen"), QStringLiteral("Offline"));
+    placeholder::buildGate(this, QStringLiteral("OfflineScreen"), QStringLiteral("Offline"));
 }
 
 SignInScreen::SignInScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("SignInScreen"), QStringLiteral("Sign in"));
+    placeholder::buildGate(this, QStringLiteral("SignInScreen"), QStringLiteral("Sign in"));
 }
 
 JoinScreen::JoinScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("JoinScreen"), QStringLiteral("Create an account"));
+    placeholder::buildGate(this, QStringLiteral("JoinScreen"), QStringLiteral("Create an account"));
 }
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("ResetPasswordScreen"), QStringLiteral("New password"));
+    placeholder::buildGate(this, QStringLiteral("ResetPasswordScreen"), QStringLiteral("New password"));
 }
 
 WaitingScreen::WaitingScreen(QWidget* parent)
     : QWidget(parent)
 {
-    placeholder::build(this, QStringLiteral("WaitingScreen"), QStringLiteral("Waiting"));
+    placeholder::buildGate(this, QStringLiteral("WaitingScreen"), QStringLiteral("Waiting"));
 }
