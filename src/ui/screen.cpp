@@ -559,8 +559,10 @@ void Screen::build(Form form, Leading leading)
         for (QWidget* w : *_f.actions)
             park(w);
     if (_shown) {
+        // Out of the tree now, deleted later: the event that led here may come from inside it.
         layout()->removeWidget(_shown);
         _shown->hide();
+        _shown->setParent(nullptr);
         _shown->deleteLater();
     }
 

@@ -465,8 +465,10 @@ void SideBar::rebuild()
 {
     setFixedWidth(_compact ? 64 : 232);
     if (_inner) {
+        // Out of the tree now, deleted later: the tap that led here may come from inside it.
         layout()->removeWidget(_inner);
         _inner->hide();
+        _inner->setParent(nullptr);
         _inner->deleteLater();
     }
     auto* inner = new QWidget;
