@@ -56,6 +56,15 @@ void runFromTap(QCoro::Task<> (*task)(QWidget*), QWidget* context)
     }(task, context);
 }
 
+// The location as seen from `w`: its own page's path, so a page under a slide-over keeps its
+// own entry highlighted; the router's current path outside any page.
+QString pagePath(const QWidget* w)
+{
+    if (const routing::Page* page = routing::Page::of(w); page && page->router())
+        return page->location().path;
+    return wide::currentPath(w);
+}
+
 wide::InboxPanelMaker& inboxPanelMaker()
 {
     static wide::InboxPanelMaker maker;
@@ -374,7 +383,8 @@ QCoro::Task<> signOutFrom(QWidget* context) { co_await sheets::confirmSignOut(co
 SideBar::SideBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("sideBar"));
-    bareColumn(this);
+    // The line at the right edge stays clear of the children.
+    bareColumn(this)->setContentsMargins(0, 0, 1, 0);
     _compact = !wideWindow(this) || !isFullSize(window()->size());
     if (rx::Container* box = kit::stateContainer())
         _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { follow(); });
@@ -429,7 +439,7 @@ void SideBar::follow()
             qDebug("side bar: %s", e.what());
         }
     }
-    QString area = wide::areaOf(wide::currentPath(this));
+    QString area = wide::areaOf(pagePath(this));
     QList<wide::Nav> entries = wide::navEntries(owner, badges);
     const QString orgName = session.org ? session.org->name : QStringLiteral("Velmo");
     const QString orgId = session.org ? session.org->id : QString();
@@ -481,6 +491,8 @@ void SideBar::rebuild()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A bar would squeeze the entries; the wheel still scrolls a short window's list.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
@@ -498,6 +510,7 @@ void SideBar::rebuild()
     }
     items->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false); // setWidget turns it on; the bar's surface shows through
     column->addWidget(scroll, 1);
     column->addWidget(buildFoot());
 
@@ -576,8 +589,8 @@ QWidget* SideBar::buildFoot()
     };
     if (_compact) {
         QVBoxLayout* column = bareColumn(foot);
-        column->setContentsMargins(0, 8, 0, 12);
-        column->setSpacing(8);
+        column->setContentsMargins(0, 6, 0, 10);
+        column->setSpacing(4);
         auto* tap = new TapArea(QStringLiteral("sideBar.profile"), 18, true);
         tap->setFixedSize(36, 36);
         tap->setToolTip((_userName + QStringLiteral(": profile and settings")).toHtmlEscaped());

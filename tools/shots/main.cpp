@@ -3,6 +3,7 @@
 // that knows one signed-in user with one organisation.
 // Usage: velmo-shots [folder] [screen...]   (default folder: shots; screens: signin, home,
 // task-slide, task-dialog)
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -31,13 +32,34 @@ struct Shot {
     bool signedIn;
     QString push; // pushed after "/home"; empty: none
     QString expect;
+    QList<QSize> sizes = {}; // empty: 1280x720 and 800x600
+    // Run once the screen shows (open a panel, say); false: the shot failed.
+    std::function<bool(QWidget& window)> then = {};
 };
+
+// Clicks the widget of that name in the window; false when there is none.
+bool press(QWidget& window, const QString& name)
+{
+    auto* button = window.findChild<QAbstractButton*>(name);
+    if (!button)
+        return false;
+    button->click();
+    test::settle(200);
+    return true;
+}
+
+const QList<QSize> frameSizes = {QSize(1000, 700), QSize(1280, 720), QSize(420, 860)};
 
 const QList<Shot> shots = {
     {"signin", false, {}, "/signin"},
     {"home", true, {}, "/home"},
     {"task-slide", true, "/task/1", "/task/1"},
     {"task-dialog", true, "/task/new", "/task/new"},
+    {"frame-home", true, {}, "/home", frameSizes},
+    {"frame-inbox", true, {}, "/home", {QSize(1000, 700), QSize(1280, 720)},
+     [](QWidget& w) { return press(w, "topBar.bell"); }},
+    {"frame-search", true, {}, "/home", {QSize(1000, 700), QSize(1280, 720)},
+     [](QWidget& w) { return press(w, "searchBox"); }},
 };
 
 void script(test::TestServer& server)
@@ -55,7 +77,28 @@ void script(test::TestServer& server)
                                             {"created_at", stamp}}));
     server.on("GET", "/api/v1/orgs/",
               test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"},
+                                                       {"created_at", stamp}},
+                                           QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"},
                                                        {"created_at", stamp}}}));
+    server.on("GET", "/api/v1/me/badges/",
+              test::Reply::json(QJsonObject{{"notifications", 2}, {"to_approve", 3}, {"steps_to_check", 1},
+                                            {"purchases_to_approve", 2}, {"expenses_to_pay", 1},
+                                            {"join_requests", 1}, {"chat", 4}}));
+    auto notice = [&](const char* id, const char* type, const char* title, const char* body, const char* target,
+                      bool read) {
+        return QJsonObject{{"id", id},       {"type", type},        {"title", title},
+                           {"body", body},   {"target_type", target}, {"target_id", "1"},
+                           {"is_read", read}, {"created_at", stamp}};
+    };
+    server.on("GET", "/api/v1/me/notifications/",
+              test::Reply::json(QJsonObject{{"results", QJsonArray{
+                  notice("n1", "task_returned", "Wiring check sent back", "Ravi: the junction box photo is missing",
+                         "task", false),
+                  notice("n2", "purchase_approved", "Cable order approved", "PR-0042 can be ordered now", "purchase",
+                         false),
+                  notice("n3", "task_overdue", "Site survey is late", "It was due yesterday", "task", true),
+                  notice("n4", "join_requested", "Meera asks to join", "Open People to answer", "join_request", true),
+              }}}));
 }
 
 // One run of the application in its own container and window; false when it did not get there.
@@ -87,6 +130,8 @@ bool render(const Shot& shot, const QString& mode, QSize size, const QString& ba
         ok = test::waitUntil([&] { return router->location() == shot.expect; });
     }
     test::settle(60);
+    if (ok && shot.then)
+        ok = shot.then(window);
     if (!ok) {
         std::fprintf(stderr, "%s: stopped at %s\n", qPrintable(file), qPrintable(router->location()));
         return false;
@@ -120,7 +165,8 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && !only.contains(shot.name))
             continue;
         for (const QString mode : {"light", "dark"}) {
-            for (QSize size : {QSize(1280, 720), QSize(800, 600)}) {
+            const QList<QSize> sizes = shot.sizes.isEmpty() ? QList<QSize>{QSize(1280, 720), QSize(800, 600)} : shot.sizes;
+            for (QSize size : sizes) {
                 const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
                                          .arg(folder, shot.name, mode)
                                          .arg(size.width())
