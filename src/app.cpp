@@ -24,6 +24,7 @@
 #include "screens/task.h"
 #include "screens/task_new.h"
 #include "ui/shell.h"
+#include "ui/wide_frame.h"
 
 using routing::Route;
 using routing::RouteState;
@@ -235,6 +236,8 @@ QList<routing::RouteEntry> table()
 
 std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
 {
+    // The wide frame's bell shows the inbox's panel; the kit knows no screen of its own.
+    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     routing::RouterConfig config{
         .routes = table(),
         .initialLocation = initial,

@@ -1,10 +1,3 @@
 #pragma once
-// The inbox. Until their own work is built they show their title and what they were opened with.
-#include <QWidget>
-#include <QString>
-
-class InboxScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit InboxScreen(QWidget* parent = nullptr);
-};
+// The inbox: the page at "/inbox" and the pop-over of the wide frame's bell.
+#include "screens/inbox/inbox.h"

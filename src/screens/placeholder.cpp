@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/screen.h"
+
 namespace placeholder {
 
 QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("none"); }
@@ -21,8 +23,36 @@ QString text(const QSet<QString>& values)
     return sorted.join(QStringLiteral(", "));
 }
 
+namespace {
+QLabel* valuesLabel(const QList<std::pair<QString, QString>>& values)
+{
+    QStringList lines;
+    for (const auto& [key, value] : values)
+        lines << key + QStringLiteral(": ") + value;
+    auto* body = new QLabel;
+    body->setObjectName(QStringLiteral("placeholderValues"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body->setText(lines.join(QLatin1Char('\n')));
+    return body;
+}
+} // namespace
+
 void build(QWidget* screen, const QString& name, const QString& title,
            const QList<std::pair<QString, QString>>& values)
+{
+    screen->setObjectName(name);
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    QList<QWidget*> children;
+    if (!values.isEmpty())
+        children << valuesLabel(values);
+    column->addWidget(new Screen({.title = title, .children = children}));
+}
+
+void buildGate(QWidget* screen, const QString& name, const QString& title,
+               const QList<std::pair<QString, QString>>& values)
 {
     screen->setObjectName(name);
     auto* column = new QVBoxLayout(screen);
@@ -39,18 +69,8 @@ void build(QWidget* screen, const QString& name, const QString& title,
     heading->setText(title);
     column->addWidget(heading);
 
-    if (!values.isEmpty()) {
-        QStringList lines;
-        for (const auto& [key, value] : values)
-            lines << key + QStringLiteral(": ") + value;
-        auto* body = new QLabel(screen);
-        body->setObjectName(QStringLiteral("placeholderValues"));
-        body->setTextFormat(Qt::PlainText);
-        body->setWordWrap(true);
-        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        body->setText(lines.join(QLatin1Char('\n')));
-        column->addWidget(body);
-    }
+    if (!values.isEmpty())
+        column->addWidget(valuesLabel(values));
     column->addStretch(1);
 }
 

@@ -18,11 +18,13 @@ class QPainterPath;
     X(apartment, 0xea40)               \
     X(approval, 0xe982)                \
     X(arrow_back, 0xe5c4)              \
+    X(assignment, 0xe85d)              \
     X(attach_file, 0xe226)             \
     X(bar_chart, 0xe26b)               \
     X(block, 0xe14b)                   \
     X(bolt, 0xea0b)                    \
     X(calendar_today, 0xe935)          \
+    X(chat_bubble, 0xe0ca)             \
     X(chat_bubble_outline, 0xe0cb)     \
     X(check, 0xe5ca)                   \
     X(check_box, 0xe834)               \
@@ -54,7 +56,9 @@ class QPainterPath;
     X(more_horiz, 0xe5d3)              \
     X(notifications_none, 0xe7f5)      \
     X(pause, 0xe034)                   \
+    X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
+    X(person_add, 0xe7fe)              \
     X(person_outline, 0xe7ff)          \
     X(photo_camera, 0xe412)            \
     X(place, 0xe55f)                   \
@@ -68,8 +72,10 @@ class QPainterPath;
     X(send, 0xe163)                    \
     X(settings, 0xe8b8)                \
     X(shopping_cart, 0xe8cc)           \
+    X(stairs, 0xf1a9)                  \
     X(sync_problem, 0xe629)            \
     X(undo, 0xe166)                    \
+    X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
     X(work_outline, 0xe943)
 

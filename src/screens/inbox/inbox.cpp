@@ -1,0 +1,89 @@
+#include "screens/inbox/inbox.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/wide.h"
+
+namespace {
+
+void startMarkAllRead(QWidget* context)
+{
+    [](QPointer<QWidget> at) -> QCoro::Task<> {
+        try {
+            if (at)
+                co_await inbox::markAllRead(at);
+        } catch (const std::exception& e) {
+            qWarning("Marking the inbox read failed: %s", e.what());
+        }
+    }(context);
+}
+
+QCoro::Task<> announceInbox()
+{
+    if (rx::Container* box = kit::stateContainer()) {
+        rx::ConsumerRef ref(*box, nullptr, [] {});
+        Doing::changed(ref, {QStringLiteral("inbox")});
+    }
+    co_return;
+}
+
+} // namespace
+
+InboxScreen::InboxScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InboxScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new InboxRows([this](const QString& path) {
+        if (routing::Router* router = wide::routerOf(this))
+            router->push(path);
+    });
+    auto* markAll = new VeButton({.label = QStringLiteral("Mark all read"), .kind = Btn::text, .height = 40});
+    markAll->setObjectName(QStringLiteral("inbox.markAll"));
+    markAll->setOnPressed([markAll] { startMarkAllRead(markAll); });
+    column->addWidget(new Screen({
+        .title = QStringLiteral("Inbox"),
+        .children = {rows},
+        .actions = QList<QWidget*>{markAll},
+        .onRefresh = [] { return announceInbox(); },
+    }));
+}
+
+InboxPanel::InboxPanel(InboxRows::Open open, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InboxPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("inboxPanel.header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 14, 12, 6);
+    row->addWidget(new VText(VTextFields{.text = QStringLiteral("Inbox"),
+                                         .style = ts(this, {.size = 18, .height = 24, .weight = 600}),
+                                         .maxLines = 1}),
+                   1, Qt::AlignVCenter);
+    auto* markAll = new LinkText({.text = QStringLiteral("Mark all read")});
+    markAll->setObjectName(QStringLiteral("inbox.markAll"));
+    markAll->setOnTap([markAll] { startMarkAllRead(markAll); });
+    row->addWidget(markAll, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    auto* scroll = new ShrinkScrollArea;
+    scroll->setObjectName(QStringLiteral("inboxPanel.list"));
+    auto* holder = new QWidget;
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(16, 8, 16, 16);
+    inner->addWidget(new InboxRows(std::move(open)));
+    scroll->setContent(holder);
+    column->addWidget(scroll);
+}

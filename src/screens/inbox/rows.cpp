@@ -1,0 +1,229 @@
+#include "screens/inbox/inbox.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+
+namespace {
+// The one request of this screen; named, so that no coroutine lambda holds its texts.
+QCoro::Task<> postRead(std::shared_ptr<Api> api, QJsonObject body)
+{
+    co_await api->post(QStringLiteral("/me/notifications/read/"), std::move(body));
+}
+// The action that posts it, made outside any coroutine.
+kit::Action markRead(std::shared_ptr<Api> api, QJsonObject body)
+{
+    return [api = std::move(api), body = std::move(body)] { return postRead(api, body); };
+}
+} // namespace
+
+namespace inbox {
+
+Look look(const QString& t)
+{
+    auto is = [&](std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (t == QLatin1String(w))
+                return true;
+        return false;
+    };
+    if (t.startsWith(QLatin1String("task_returned")) || t == QLatin1String("step_returned"))
+        return {Icon::undo, QStringLiteral("amber")};
+    if (is({"task_overdue", "po_missing"}))
+        return {Icon::warning, QStringLiteral("red")};
+    if (is({"task_approved", "step_approved", "purchase_approved", "expense_paid", "join_approved"}))
+        return {Icon::check, QStringLiteral("green")};
+    if (t.endsWith(QLatin1String("_rejected")) || is({"task_declined", "task_cancelled"}))
+        return {Icon::close, QStringLiteral("red")};
+    if (is({"task_comment", "meeting_comment"}))
+        return {Icon::chat_bubble_outline, QStringLiteral("grey")};
+    if (is({"daily_summary", "task_reminder"}))
+        return {Icon::schedule, QStringLiteral("grey")};
+    if (t.startsWith(QLatin1String("purchase")))
+        return {Icon::shopping_cart, QStringLiteral("grey")};
+    if (t.startsWith(QLatin1String("expense")))
+        return {Icon::account_balance_wallet, QStringLiteral("grey")};
+    if (t.startsWith(QLatin1String("quotation")))
+        return {Icon::description, QStringLiteral("amber")};
+    if (t.startsWith(QLatin1String("step")) || t.startsWith(QLatin1String("project")))
+        return {Icon::stairs, QStringLiteral("blue")};
+    if (t.startsWith(QLatin1String("join")))
+        return {Icon::person_add, QStringLiteral("blue")};
+    return {Icon::assignment, QStringLiteral("blue")};
+}
+
+std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
+{
+    const QString& type = n.targetType;
+    auto withId = [&](const char* prefix) -> std::optional<QString> {
+        if (!n.targetId)
+            return std::nullopt;
+        return QLatin1String(prefix) + request::segment(*n.targetId);
+    };
+    if (type == QLatin1String("task"))
+        return withId("/task/");
+    if (type == QLatin1String("purchase"))
+        return withId("/purchase/");
+    if (type == QLatin1String("project")) {
+        if (n.data && n.data->isObject()) {
+            const QJsonValue meeting = n.data->toObject().value(QLatin1String("meeting_id"));
+            if (meeting.isString() && !meeting.toString().isEmpty())
+                return QStringLiteral("/meeting/") + request::segment(meeting.toString());
+        }
+        return withId("/project/");
+    }
+    if (type == QLatin1String("step"))
+        return withId("/step/");
+    if (type == QLatin1String("quotation"))
+        return withId("/quotation/");
+    if (type == QLatin1String("expense"))
+        return owner && n.type == QLatin1String("expense_submitted") ? QStringLiteral("/expenses/pay")
+                                                                      : QStringLiteral("/expenses");
+    if (type == QLatin1String("join_request"))
+        return QStringLiteral("/people");
+    return std::nullopt;
+}
+
+QCoro::Task<> markAllRead(QWidget* context)
+{
+    rx::Container* box = kit::stateContainer();
+    if (!box)
+        co_return;
+    QPointer<QWidget> from(context);
+    rx::ConsumerRef ref(*box, nullptr, [] {});
+    std::shared_ptr<Api> api = Doing::api(ref);
+    kit::Action mark = markRead(api, QJsonObject{{QStringLiteral("all"), true}});
+    const bool ok = co_await kit::attempt(context, mark);
+    if (ok)
+        Doing::changed(ref, {QStringLiteral("inbox")});
+}
+
+} // namespace inbox
+
+// ---- the rows
+
+InboxRows::InboxRows(Open open, QWidget* parent) : QWidget(parent), _open(std::move(open))
+{
+    setObjectName(QStringLiteral("inboxRows"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* loaded = new Loaded<models::PagedNotice>({
+        .builder = [this](const models::PagedNotice& page) { return build(page); },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(inboxProvider);
+        },
+    });
+    _loaded = loaded;
+    column->addWidget(loaded);
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    rebuild();
+}
+
+InboxRows::~InboxRows() = default;
+
+void InboxRows::rebuild()
+{
+    if (!_ref)
+        return;
+    auto* loaded = static_cast<Loaded<models::PagedNotice>*>(_loaded);
+    try {
+        loaded->setValue(_ref->watch(inboxProvider));
+    } catch (...) {
+        loaded->setValue(rx::Async<models::PagedNotice>().withError(std::current_exception()));
+    }
+}
+
+namespace {
+
+// The time stamp and, for an unread notice, the dot under it.
+QWidget* trailingOf(const models::Notice& n, const QWidget* context)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("inbox.trailing"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* stamp = new VText(VTextFields{.text = format::stamp(n.createdAt),
+                                        .style = ts(context, {.size = 13, .height = 18, .color = VeContext::c(context).muted}),
+                                        .maxLines = 1,
+                                        .alignment = Qt::AlignRight | Qt::AlignTop});
+    stamp->setObjectName(QStringLiteral("inbox.stamp"));
+    column->addWidget(stamp, 0, Qt::AlignRight);
+    if (!n.isRead) {
+        auto* dot = new Dot({.color = VeContext::c(context).primary, .size = 10});
+        dot->setObjectName(QStringLiteral("inbox.unread"));
+        column->addWidget(dot, 0, Qt::AlignRight);
+    }
+    return box;
+}
+
+QWidget* section(const QString& title, const QList<QWidget*>& rows)
+{
+    auto* list = new ListCard({.children = rows});
+    return new Col({.gap = 8, .children = {new SectionTitle({.title = title}), list}});
+}
+
+} // namespace
+
+QWidget* InboxRows::build(const models::PagedNotice& page)
+{
+    if (page.results.isEmpty())
+        return new EmptyNote({.text = QStringLiteral("Nothing yet. What happens to your work shows up here."),
+                              .icon = Icon::notifications_none});
+    QList<QWidget*> unread, read;
+    for (const models::Notice& n : page.results) {
+        const inbox::Look l = inbox::look(n.type);
+        auto* row = new VeRow({
+            .title = n.title,
+            .subtitle = n.body,
+            .leading = new IconTile({.icon = l.icon, .tone = l.tone, .size = 36}),
+            .trailing = trailingOf(n, this),
+            .onTap = [this, n] { openNotice(n); },
+            .chevron = false,
+            .titleWeight = n.isRead ? 500 : 600,
+        });
+        row->setObjectName(QStringLiteral("notice:") + n.id);
+        (n.isRead ? read : unread).append(row);
+    }
+    auto* column = new Col({.gap = 22});
+    if (!unread.isEmpty())
+        column->add(section(QStringLiteral("New · ") + QString::number(unread.size()), unread));
+    if (!read.isEmpty())
+        column->add(section(QStringLiteral("Earlier"), read));
+    return column;
+}
+
+QCoro::Task<> InboxRows::openNotice(models::Notice notice)
+{
+    QPointer<InboxRows> self(this);
+    try {
+        if (!notice.isRead && _ref) {
+            std::shared_ptr<Api> api = Doing::api(*_ref);
+            kit::Action mark = markRead(api, QJsonObject{{QStringLiteral("ids"), QJsonArray{notice.id}}});
+            // A failure is toasted by attempt; the notice opens all the same.
+            const bool ok = co_await kit::attempt(this, mark);
+            if (!self)
+                co_return;
+            if (ok)
+                Doing::changed(*_ref, {QStringLiteral("inbox")});
+        }
+        const bool owner = _ref ? _ref->read(isOwnerProvider) : false;
+        const std::optional<QString> target = inbox::noticeTarget(notice, owner);
+        if (target && _open)
+            _open(*target);
+    } catch (const std::exception& e) {
+        qWarning("A notice could not be opened: %s", e.what());
+    }
+}

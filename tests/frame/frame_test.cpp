@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "platform/router/router.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/search.h"
+#include "ui/wide_frame.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString selectedLabel(bool owner, const QString& path)
+{
+    const QList<wide::Nav> entries = wide::navEntries(owner, {});
+    const int at = wide::selectedNav(entries, wide::areaOf(path));
+    return at < 0 ? QString() : entries[at].label;
+}
+
+} // namespace
+
+TEST(SideBarRules, EveryPathSelectsItsAreaForOwnerAndMember)
+{
+    struct Case {
+        QString path;
+        QString owner;  // the entry selected for an owner ("" none)
+        QString member; // for anyone else
+    };
+    const QList<Case> cases = {
+        {"/home", "Home", "Home"},
+        {"/tasks", "Tasks", "Tasks"},
+        {"/task/7", "Tasks", "Tasks"},
+        {"/task/new", "Tasks", "Tasks"},
+        {"/projects", "Projects", "Projects"},
+        {"/project/7", "Projects", "Projects"},
+        {"/project/start", "Projects", "Projects"},
+        {"/buying", "Buying", "Buying"},
+        {"/buy", "Buying", "Buying"},
+        {"/purchase/3", "Buying", "Buying"},
+        {"/expenses", "Expenses", "Expenses"},
+        {"/expenses/pay", "Expenses", "Expenses"},
+        {"/quotations", "Quotations", ""},
+        {"/quotation/4", "Quotations", ""},
+        {"/chat", "Chat", "Chat"},
+        {"/chat/r1", "Chat", "Chat"},
+        {"/stats/me", "Numbers", "Numbers"},
+        {"/stats/people", "Numbers", "Numbers"},
+        {"/stats/person/5", "Numbers", "Numbers"},
+        {"/money", "", ""},
+        {"/people", "People", "People"},
+        {"/standard-steps", "Standard steps", ""},
+        {"/profile", "Settings", "Settings"},
+        {"/inbox", "", ""},
+        {"/more", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(selectedLabel(true, c.path), c.owner);
+        EXPECT_EQ(selectedLabel(false, c.path), c.member);
+    }
+    EXPECT_EQ(wide::areaOf("/projects"), "/projects");
+    EXPECT_EQ(wide::areaOf("/stats/me/extra"), "/stats/me");
+}
+
+TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
+{
+    models::Badges b;
+    b.notifications = 64;
+    b.toApprove = 1;
+    b.stepsToCheck = 2;
+    b.purchasesToApprove = 4;
+    b.expensesToPay = 8;
+    b.joinRequests = 16;
+    b.chat = 32;
+    auto table = [](const QList<wide::Nav>& entries) {
+        QStringList out;
+        for (const wide::Nav& n : entries)
+            out << QString("%1%2 %3 %4").arg(n.company ? "+" : "", n.label, n.path).arg(n.badge);
+        return out;
+    };
+    EXPECT_EQ(table(wide::navEntries(true, b)),
+              (QStringList{"Home /home 15", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 4",
+                           "Expenses /expenses 8", "Quotations /quotations 0", "Chat /chat 32",
+                           "Numbers /stats/people 0", "+People /people 16", "+Standard steps /standard-steps 0",
+                           "+Settings /profile 0"}));
+    EXPECT_EQ(table(wide::navEntries(false, b)),
+              (QStringList{"Home /home 3", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 0",
+                           "Expenses /expenses 0", "Chat /chat 32", "Numbers /stats/me 0", "+People /people 0",
+                           "+Settings /profile 0"}));
+    const QList<wide::Nav> owner = wide::navEntries(true, b);
+    EXPECT_EQ(wide::spokenLabel(owner[1]), "Tasks, 1 waiting");
+    EXPECT_EQ(wide::spokenLabel(owner[2]), "Projects");
+}
+
+TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
+{
+    const QList<std::pair<int, int>> cases = {{600, 200}, {666, 200}, {700, 210}, {800, 240},
+                                              {1066, 320}, {1200, 320}, {0, 200}};
+    for (const auto& [inner, width] : cases)
+        EXPECT_EQ(wide::searchBoxWidth(inner), width) << inner;
+}
+
+namespace {
+
+// A page in a frame, for the router.
+QWidget* framed(const QString& name)
+{
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new WideFrame({.title = name, .subtitle = "Second line",
+                                 .newButton = NewButtonFields{.onPressed = [] {}, .label = "New task"}});
+    column->addWidget(frame);
+    return w;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        QList<routing::RouteEntry> routes;
+        for (const char* path : {"/home", "/tasks", "/profile", "/task/:id", "/stats/me"})
+            routes << Route{.path = path, .builder = [](const RouteState& s) { return framed(s.location.path); }};
+        router = std::make_unique<Router>(routing::RouterConfig{
+            .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
+        column->addWidget(router->root());
+        window->resize(1280, 720);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+    }
+    WideFrame* frame() const { return router->topPage() ? router->topPage()->findChild<WideFrame*>() : nullptr; }
+    QWidget* part(const char* name) const { return frame()->topBar()->findChild<QWidget*>(name); }
+    QWidget* sideEntry(const QString& path) const
+    {
+        return frame()->sideBar()->findChild<QWidget*>("nav:" + path);
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Router> router;
+};
+
+} // namespace
+
+TEST_F(FrameTest, TheTopBarShowsBackOnlyAboveTheFirstPage)
+{
+    ASSERT_TRUE(frame());
+    EXPECT_FALSE(part("topBar.back")->isVisible());
+    EXPECT_EQ(static_cast<VText*>(part("topBar.title"))->text(), "/home");
+    EXPECT_EQ(static_cast<VText*>(part("topBar.subtitle"))->text(), "Second line");
+    EXPECT_EQ(static_cast<Pressable*>(part("topBar.bell"))->accessibleName(), "Inbox");
+    EXPECT_FALSE(part("topBar.bellBadge")->isVisible());
+    EXPECT_TRUE(part("topButton"));
+    // 1280 - 232 side bar, 32 at each side: 30 % of 984.
+    EXPECT_EQ(part("searchBox")->width(), 295);
+
+    router->push("/task/7");
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/7"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return part("topBar.back")->isVisible(); }));
+    EXPECT_TRUE(static_cast<Pressable*>(sideEntry("/tasks"))->isChosen());
+    static_cast<Pressable*>(part("topBar.back"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+
+    // An entry replaces the location; on "/stats/me" an owner's or member's "Numbers" is selected.
+    static_cast<Pressable*>(sideEntry("/tasks"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/tasks"; }));
+    EXPECT_FALSE(router->canPop());
+    EXPECT_FALSE(part("topBar.back")->isVisible());
+    router->go("/stats/me");
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/me"; }));
+    EXPECT_TRUE(static_cast<Pressable*>(sideEntry("/stats/me"))->isChosen());
+}
+
+TEST_F(FrameTest, TheSideBarIsCompactBelow1200)
+{
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(frame()->sideBar()->width(), 232);
+    EXPECT_FALSE(frame()->sideBar()->compact());
+    window->resize(1199, 720);
+    ASSERT_TRUE(test::waitUntil([&] { return frame()->sideBar()->compact(); }));
+    EXPECT_EQ(frame()->sideBar()->width(), 64);
+    // Compact entries carry their label as a tooltip.
+    EXPECT_EQ(sideEntry("/home")->toolTip(), "Home");
+    window->resize(1200, 720);
+    ASSERT_TRUE(test::waitUntil([&] { return !frame()->sideBar()->compact(); }));
+    EXPECT_EQ(frame()->sideBar()->width(), 232);
+    // Without a session: "Velmo" at the head, "?" and "Employee" at the foot.
+    EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.org")->text(), "Velmo");
+    EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.role")->text(), "Employee");
+    EXPECT_FALSE(frame()->sideBar()->findChild<QWidget*>("sideBar.switch"));
+}

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "velmo_app.h"
+#include "core/api.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/inbox.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/wide_frame.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+models::Notice notice(QString targetType, std::optional<QString> targetId, QString type = "task_assigned",
+                      std::optional<QJsonValue> data = std::nullopt)
+{
+    models::Notice n;
+    n.type = std::move(type);
+    n.targetType = std::move(targetType);
+    n.targetId = std::move(targetId);
+    n.data = std::move(data);
+    return n;
+}
+
+} // namespace
+
+TEST(InboxRules, TheLookOfEachNoticeType)
+{
+    struct Case {
+        QString type;
+        Icon icon;
+        QString tone;
+    };
+    const QList<Case> cases = {
+        {"task_returned", Icon::undo, "amber"},
+        {"task_returned_again", Icon::undo, "amber"},
+        {"step_returned", Icon::undo, "amber"},
+        {"task_overdue", Icon::warning, "red"},
+        {"po_missing", Icon::warning, "red"},
+        {"step_approved", Icon::check, "green"},          // the approval rule comes before "step"
+        {"expense_paid", Icon::check, "green"},
+        {"join_approved", Icon::check, "green"},
+        {"purchase_rejected", Icon::close, "red"},        // "_rejected" comes before "purchase"
+        {"task_declined", Icon::close, "red"},
+        {"task_cancelled", Icon::close, "red"},
+        {"meeting_comment", Icon::chat_bubble_outline, "grey"},
+        {"daily_summary", Icon::schedule, "grey"},
+        {"task_reminder", Icon::schedule, "grey"},
+        {"purchase_requested", Icon::shopping_cart, "grey"},
+        {"expense_submitted", Icon::account_balance_wallet, "grey"},
+        {"quotation_sent", Icon::description, "amber"},
+        {"step_started", Icon::stairs, "blue"},
+        {"project_closed", Icon::stairs, "blue"},
+        {"join_requested", Icon::person_add, "blue"},
+        {"task_assigned", Icon::assignment, "blue"},
+        {"", Icon::assignment, "blue"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inbox::look(c.type), (inbox::Look{c.icon, c.tone})) << c.type.toStdString();
+    for (Icon icon : {Icon::warning, Icon::stairs, Icon::person_add, Icon::assignment})
+        EXPECT_FALSE(icons::outline(icon).isEmpty()) << icons::name(icon).toStdString();
+}
+
+TEST(InboxRules, WhereEachNoticeLeads)
+{
+    struct Case {
+        const char* name;
+        models::Notice notice;
+        bool owner;
+        std::optional<QString> target;
+    };
+    const QJsonValue meeting = QJsonObject{{"meeting_id", "m1"}};
+    const QJsonValue noMeeting = QJsonObject{{"meeting_id", ""}};
+    const QList<Case> cases = {
+        {"task", notice("task", "t1"), false, "/task/t1"},
+        {"task without id", notice("task", std::nullopt), false, std::nullopt},
+        {"an id that would open the edit form", notice("task", "x/edit"), false, "/task/x%2Fedit"},
+        {"an id with a query", notice("purchase", "p1?tab=x"), false, "/purchase/p1%3Ftab%3Dx"},
+        {"purchase", notice("purchase", "p1"), false, "/purchase/p1"},
+        {"meeting", notice("project", "pr1", "meeting_comment", meeting), false, "/meeting/m1"},
+        {"empty meeting", notice("project", "pr1", "project_x", noMeeting), false, "/project/pr1"},
+        {"data not an object", notice("project", "pr1", "project_x", QJsonArray{}), false, "/project/pr1"},
+        {"project without id", notice("project", std::nullopt), false, std::nullopt},
+        {"step", notice("step", "s1"), false, "/step/s1"},
+        {"quotation", notice("quotation", "q1"), false, "/quotation/q1"},
+        {"expense to pay", notice("expense", "e1", "expense_submitted"), true, "/expenses/pay"},
+        {"expense for a member", notice("expense", "e1", "expense_submitted"), false, "/expenses"},
+        {"another expense", notice("expense", std::nullopt, "expense_paid"), true, "/expenses"},
+        {"join request", notice("join_request", "j1"), false, "/people"},
+        {"unknown", notice("invoice", "i1"), true, std::nullopt},
+        {"case matters", notice("Task", "t1"), true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(inbox::noticeTarget(c.notice, c.owner), c.target) << c.name;
+}
+
+namespace {
+
+QJsonObject noticeJson(const QString& id, const QString& type, const QString& targetType, const QString& targetId,
+                       bool read)
+{
+    return {{"id", id},           {"type", type},  {"title", "Title " + id}, {"body", "Body " + id},
+            {"target_type", targetType}, {"target_id", targetId}, {"is_read", read},
+            {"created_at", "2025-03-15T09:00:00Z"}};
+}
+
+// Shows what it was opened with.
+QWidget* stub(const RouteState& s)
+{
+    auto* w = new QWidget;
+    w->setObjectName(s.pattern + "|" + s.param("id"));
+    return w;
+}
+
+class InboxTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(0.02);
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
+            if (type == "auth")
+                s.send(QJsonObject{{"type", "ready"}}, index);
+        });
+        server.on("GET", "/api/v1/me/notifications/",
+                  test::Reply::json(QJsonObject{{"results", QJsonArray{
+                      noticeJson("n1", "task_assigned", "task", "t1", false),
+                      noticeJson("n2", "task_overdue", "task", "x/edit", false),
+                      noticeJson("n3", "join_requested", "join_request", "j1", true),
+                  }}}));
+        server.on("POST", "/api/v1/me/notifications/read/", test::Reply::json(QJsonObject{}));
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            orgIdProvider.overrideWithValue(QString("o1")),
+            isOwnerProvider.overrideWithValue(true),
+        });
+        scope = std::make_unique<app::ContainerScope>(*box);
+        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+    }
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+        scope.reset();
+        box.reset();
+        timing::setScale(1.0);
+    }
+
+    void open(QSize size, const QString& first)
+    {
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        router = std::make_unique<Router>(routing::RouterConfig{
+            .routes = {Route{.path = "/inbox", .builder = [](const RouteState&) { return new InboxScreen; }},
+                       Route{.path = "/home", .builder = stub}, Route{.path = "/task/new", .builder = stub},
+                       Route{.path = "/task/:id/edit", .builder = stub}, Route{.path = "/task/:id", .builder = stub},
+                       Route{.path = "/people", .builder = stub}},
+            .initialLocation = first,
+            .presenter = std::make_shared<WidePresenter>()});
+        column->addWidget(router->root());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    VeRow* row(const QString& id) const { return window->findChild<VeRow*>("notice:" + id); }
+    QStringList sections() const
+    {
+        QStringList out;
+        for (auto* t : window->findChildren<SectionTitle*>())
+            out << t->titleText()->text();
+        return out;
+    }
+    QList<test::Request> reads() const { return server.requests("POST", "/api/v1/me/notifications/read/"); }
+
+    test::TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Router> router;
+};
+
+} // namespace
+
+TEST_F(InboxTest, ThePageListsNewThenEarlierAndOpensWhatANoticeIsAbout)
+{
+    open({420, 860}, "/inbox");
+    ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
+    EXPECT_EQ(sections(), (QStringList{"New · 2", "Earlier"}));
+    EXPECT_EQ(row("n1")->titleText()->style().weight, 600);
+    EXPECT_EQ(row("n3")->titleText()->style().weight, 500);
+    EXPECT_TRUE(row("n1")->findChild<QWidget*>("inbox.unread"));
+    EXPECT_FALSE(row("n3")->findChild<QWidget*>("inbox.unread"));
+    EXPECT_FALSE(row("n1")->showsChevron());
+
+    // A read notice: no request, straight to its target.
+    row("n3")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/people"; }));
+    EXPECT_TRUE(reads().isEmpty());
+    router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/inbox"; }));
+
+    // An unread one: marked read first, then opened.
+    row("n1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    ASSERT_EQ(reads().size(), 1);
+    EXPECT_EQ(reads().at(0).object(), (QJsonObject{{"ids", QJsonArray{"n1"}}}));
+    router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/inbox"; }));
+
+    // A server's "x/edit" stays one identifier: the task, not its edit form.
+    ASSERT_TRUE(test::waitUntil([&] { return row("n2") != nullptr; }));
+    row("n2")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/x%2Fedit"; }));
+    EXPECT_EQ(router->topPage()->child()->objectName(), "/task/:id|x/edit");
+}
+
+TEST_F(InboxTest, AFailedMarkReadIsToastedAndTheNoticeStillOpens)
+{
+    server.on("POST", "/api/v1/me/notifications/read/", test::Reply::error(500, "The inbox is resting."));
+    open({420, 860}, "/inbox");
+    ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
+    row("n1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    ASSERT_TRUE(ToastHost::of(window.get())->current());
+    EXPECT_EQ(ToastHost::of(window.get())->current()->text(), "The inbox is resting.");
+}
+
+TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
+{
+    server.on("GET", "/api/v1/me/notifications/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+    open({420, 860}, "/inbox");
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<EmptyNote*>() != nullptr; }));
+    EXPECT_EQ(window->findChild<EmptyNote*>()->textView()->text(),
+              "Nothing yet. What happens to your work shows up here.");
+    // Offered whether or not anything is unread.
+    auto* markAll = window->findChild<Pressable*>("inbox.markAll");
+    ASSERT_TRUE(markAll);
+    markAll->click();
+    ASSERT_TRUE(test::waitUntil([&] { return reads().size() == 1; }));
+    EXPECT_EQ(reads().at(0).object(), (QJsonObject{{"all", true}}));
+}
+
+TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
+{
+    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    open({1280, 720}, "/home");
+    QWidget* home = router->topPage()->child();
+    auto shown = test::start(wide::showInbox(home));
+    OverlayHost* host = OverlayHost::of(window.get());
+    ASSERT_TRUE(host->top());
+    ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
+    // Where the card stands: 60 from the top, 24 from the right, 420 wide.
+    auto* card = host->top()->findChild<QWidget*>("inboxPopover.card");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->mapTo(window.get(), QPoint(0, 0)), QPoint(1280 - 24 - 420, 60));
+    EXPECT_EQ(card->width(), 420);
+
+    bool closedFirst = false;
+    QObject::connect(router.get(), &Router::locationChanged, [&] { closedFirst = !host->top(); });
+    row("n1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    EXPECT_TRUE(closedFirst);
+    ASSERT_TRUE(test::waitUntil([&] { return shown->done; }));
+}
+
+TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
+{
+    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    open({1280, 720}, "/home");
+    auto* from = new QWidget(router->topPage()->child());
+    auto shown = test::start(wide::showInbox(from));
+    ASSERT_TRUE(test::waitUntil([&] { return row("n3") != nullptr; }));
+    delete from;
+    row("n3")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return shown->done; }));
+    test::settle(20);
+    EXPECT_EQ(router->location(), "/home");
+    EXPECT_FALSE(OverlayHost::of(window.get())->top());
+}

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "core/theme.h"
+#include "platform/router/router.h"
+#include "platform/router/shell.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/shell.h"
+#include "ui/wide_frame.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+namespace {
+
+// The sample screen: a field, an optional tall filler, one action and a foot bar.
+struct Sample {
+    QLineEdit* field = nullptr;
+    Screen* screen = nullptr;
+};
+
+QWidget* sample(const QString& name, bool tall = false, Sample* out = nullptr)
+{
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* field = new QLineEdit;
+    field->setObjectName("field");
+    QList<QWidget*> children{field, nullptr};
+    if (tall) {
+        auto* filler = new QWidget;
+        filler->setObjectName("filler");
+        filler->setMinimumHeight(3000);
+        children << filler;
+    }
+    auto* action = new BarButton({.icon = Icon::edit, .tooltip = "Edit"});
+    action->setObjectName("sample.action");
+    auto* screen = new Screen({
+        .title = "Sample",
+        .children = children,
+        .actions = QList<QWidget*>{action},
+        .footer = new FootBar({.buttons = {new VeButton({.label = "Save", .onPressed = [] {}})}}),
+    });
+    column->addWidget(screen);
+    if (out)
+        *out = {field, screen};
+    return w;
+}
+
+Screen* screenIn(QWidget* w) { return w ? w->findChild<Screen*>() : nullptr; }
+
+class ScaffoldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    void SetUp() override { kit::setAnimationsEnabled(false); }
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+    }
+
+    // A window of `size` with a router: "/home" first, "/other" plain, "/slide/:id" and
+    // "/dialog/:id" as layers, "/more".
+    void open(QSize size, bool withShell = false)
+    {
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        QList<routing::RouteEntry> routes;
+        if (withShell) {
+            routes << routing::ShellRoute{
+                .branches = {routing::ShellBranch{.routes = {Route{.path = "/home", .builder = [](const RouteState&) {
+                                                                      return sample("home");
+                                                                  }}}},
+                             routing::ShellBranch{.routes = {Route{.path = "/more", .builder = [](const RouteState&) {
+                                                                      return sample("more");
+                                                                  }}}}},
+                .builder = [](routing::NavigationShell& s) { return new Shell(&s); },
+            };
+        } else {
+            routes << Route{.path = "/home", .builder = [this](const RouteState&) { return sample("home", true, &home); }}
+                   << Route{.path = "/more", .builder = [](const RouteState&) { return sample("more"); }};
+        }
+        routes << Route{.path = "/other", .builder = [](const RouteState&) { return sample("other"); }}
+               << Route{.path = "/slide/:id", .pageBuilder = [](const RouteState& s) {
+                            return new SlideOverPage(sample("slide"), s.pageKey);
+                        }}
+               << Route{.path = "/dialog/:id", .pageBuilder = [](const RouteState& s) {
+                            return new DialogPage(sample("dialog"), s.pageKey, 560);
+                        }};
+        router = std::make_unique<Router>(routing::RouterConfig{
+            .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
+        column->addWidget(router->root());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    Screen* top() const
+    {
+        routing::Page* page = router->topPage();
+        if (auto* p = qobject_cast<SlideOverPage*>(page))
+            return screenIn(p->screen());
+        if (auto* p = qobject_cast<DialogPage*>(page))
+            return screenIn(p->screen());
+        return screenIn(page);
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Router> router;
+    Sample home;
+};
+
+QString tooltipOf(QWidget* w) { return w ? w->accessibleName() : QString(); }
+
+} // namespace
+
+TEST_F(ScaffoldTest, PhonePageHasAnAppBarWithTheMenuButtonOnlyAsTheFirstRouteOutsideTheShell)
+{
+    open({420, 860});
+    Screen* s = top();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->form(), Screen::Form::phone);
+    auto* bar = s->findChild<QWidget*>("appBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->height(), 60);
+    EXPECT_TRUE(s->findChild<QWidget*>("sample.action")->isVisibleTo(bar));
+    EXPECT_EQ(s->findChild<QWidget*>("footBar")->parentWidget(), s->formWidget());
+    auto* lead = s->findChild<Pressable*>("appBar.leading");
+    ASSERT_TRUE(lead);
+    EXPECT_EQ(tooltipOf(lead), "Menu");
+    // A route behind: the back arrow.
+    router->push("/other");
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/other"; }));
+    test::settle(10);
+    auto* back = top()->findChild<Pressable*>("appBar.leading");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(tooltipOf(back), "Back");
+    router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    // The menu replaces the location by "/more".
+    lead = top()->findChild<Pressable*>("appBar.leading");
+    lead->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/more"; }));
+    EXPECT_FALSE(router->canPop());
+}
+
+TEST_F(ScaffoldTest, PhonePageInsideTheShellHasNoMenuButton)
+{
+    open({420, 860}, true);
+    Screen* s = top();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(s->findChild<QWidget*>("appBar"));
+    EXPECT_FALSE(s->findChild<QWidget*>("appBar.leading"));
+}
+
+TEST_F(ScaffoldTest, WidePageStandsInTheFrameWithTheTitleInTheTopBar)
+{
+    open({1280, 720});
+    Screen* s = top();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->form(), Screen::Form::wide);
+    ASSERT_TRUE(s->frame());
+    EXPECT_FALSE(s->findChild<QWidget*>("appBar"));
+    auto* title = s->frame()->topBar()->findChild<VText*>("topBar.title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Sample");
+    EXPECT_TRUE(s->frame()->topBar()->isAncestorOf(s->findChild<QWidget*>("sample.action")));
+    // The list: 32 at the sides, 28 on top, 40 below, at most 720 wide.
+    EXPECT_EQ(s->list()->margins(), QMargins(32, 28, 32, 40));
+    EXPECT_EQ(s->list()->maxWidth(), 720);
+    EXPECT_LE(s->list()->column()->width(), 720);
+}
+
+TEST_F(ScaffoldTest, SlideOverAndDialogHaveTheirOwnCloseButtons)
+{
+    open({1280, 720});
+    router->push("/slide/1");
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/slide/1"; }));
+    Screen* slide = top();
+    ASSERT_TRUE(slide);
+    EXPECT_EQ(slide->form(), Screen::Form::slide);
+    auto* header = slide->findChild<QWidget*>("pane.header");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->height(), 56);
+    auto* close = slide->findChild<Pressable*>("pane.close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(tooltipOf(close), "Close");
+    EXPECT_EQ(slide->list()->margins(), QMargins(24, 20, 24, 28));
+    close->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+
+    router->push("/dialog/1");
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/dialog/1"; }));
+    Screen* dialog = top();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->form(), Screen::Form::dialog);
+    EXPECT_FALSE(dialog->findChild<QWidget*>("pane.close"));
+    auto* dclose = dialog->findChild<Pressable*>("dialog.close");
+    ASSERT_TRUE(dclose);
+    EXPECT_EQ(tooltipOf(dclose), "Close without saving");
+    EXPECT_EQ(dialog->findChild<QWidget*>("dialog.header")->height(), 60);
+    EXPECT_TRUE(dialog->list()->shrinks());
+    // A short screen gives a short card.
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->window() == window.get() && dialog->height() > 0; }));
+    EXPECT_LT(dialog->height(), 400);
+    dclose->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+}
+
+TEST_F(ScaffoldTest, PaneBesideAListHasNoCloseButtonAndLeavesThroughItsScope)
+{
+    // A list with its detail pane, under the list's opener.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QWidget;
+    auto* row = new QHBoxLayout(split);
+    row->setContentsMargins(0, 0, 0, 0);
+    int closed = 0;
+    Sample pane;
+    auto* scope = new PaneScope(PaneKind::pane, sample("pane", false, &pane), [&] { ++closed; });
+    row->addWidget(new QWidget, 1);
+    row->addWidget(scope);
+    QStringList opened;
+    auto* opener = new Opener([&](const QString& path) { opened << path; return true; }, QString("/task/1"), split);
+    column->addWidget(opener);
+    window.resize(1280, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(pane.screen->form(), Screen::Form::pane);
+    EXPECT_FALSE(pane.screen->findChild<QWidget*>("pane.close"));
+    EXPECT_FALSE(pane.screen->findChild<QWidget*>("dialog.close"));
+    EXPECT_FALSE(pane.screen->frame());
+    EXPECT_TRUE(wide::isOpenHere(pane.screen, "/task/1"));
+    wide::openPath(pane.screen, "/task/2");
+    EXPECT_EQ(opened, QStringList{"/task/2"});
+    wide::leave(pane.screen);
+    EXPECT_EQ(closed, 1);
+    // The same screen turned into a slide-over: the form follows the kind, the field stays.
+    QLineEdit* field = pane.field;
+    scope->setKind(PaneKind::slide);
+    EXPECT_EQ(pane.screen->form(), Screen::Form::slide);
+    EXPECT_TRUE(pane.screen->findChild<QWidget*>("pane.close"));
+    EXPECT_EQ(pane.screen->findChild<QLineEdit*>("field"), field);
+}
+
+TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndScroll)
+{
+    open({1280, 720});
+    ASSERT_TRUE(home.screen);
+    QLineEdit* field = home.field;
+    field->setFocus();
+    QTest::keyClicks(field, "half-typed");
+    QScrollBar* bar = home.screen->list()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 600; }));
+    bar->setValue(500);
+    ASSERT_TRUE(home.screen->frame());
+    EXPECT_FALSE(home.screen->frame()->sideBar()->compact());
+    EXPECT_EQ(home.screen->frame()->sideBar()->width(), 232);
+
+    struct Step {
+        QSize size;
+        Screen::Form form;
+        int sideBar; // 0: no frame
+    };
+    const QList<Step> steps = {
+        {{899, 720}, Screen::Form::phone, 0},  {{1199, 720}, Screen::Form::wide, 64},
+        {{1200, 720}, Screen::Form::wide, 232}, {{1000, 479}, Screen::Form::phone, 0},
+        {{1000, 480}, Screen::Form::wide, 64},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QString("%1x%2").arg(step.size.width()).arg(step.size.height()).toStdString());
+        window->resize(step.size);
+        ASSERT_TRUE(test::waitUntil([&] { return home.screen->form() == step.form; }));
+        ASSERT_TRUE(test::waitUntil([&] { return home.screen->list()->verticalScrollBar()->value() == 500; }, 1000));
+        EXPECT_EQ(home.screen->findChild<QLineEdit*>("field"), field);
+        EXPECT_EQ(field->text(), "half-typed");
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        if (step.sideBar) {
+            ASSERT_TRUE(home.screen->frame());
+            ASSERT_TRUE(test::waitUntil([&] { return home.screen->frame()->sideBar()->width() == step.sideBar; }));
+        } else {
+            EXPECT_FALSE(home.screen->frame());
+        }
+    }
+}
+
+TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
+{
+    kit::setAnimationsEnabled(false);
+    struct Case {
+        const char* name;
+        QSize window;
+        std::optional<PaneKind> kind;
+        bool title, wideTitle, body, newButton;
+        // expectations
+        bool appBar;
+        const char* shownBody; // "body", "wideBody", "list"
+        int bottom;            // the list's bottom margin; -1 without a list
+    };
+    const QList<Case> cases = {
+        {"phone without title", {420, 860}, std::nullopt, false, false, false, false, false, "list", 28},
+        {"phone with new button", {420, 860}, std::nullopt, true, false, false, true, true, "list", 96},
+        {"phone body", {420, 860}, std::nullopt, true, false, true, false, true, "body", -1},
+        {"wide wideBody", {1280, 720}, std::nullopt, true, true, true, false, false, "wideBody", -1},
+        {"slide body", {1280, 720}, PaneKind::slide, true, true, true, false, false, "body", -1},
+        {"dialog body", {1280, 720}, PaneKind::dialog, true, true, true, false, false, "body", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* titleWidget = new VText(VTextFields{.text = "Title widget"});
+        titleWidget->setObjectName("titleWidget");
+        auto* body = new QWidget;
+        body->setObjectName("body");
+        auto* wideBody = new QWidget;
+        wideBody->setObjectName("wideBody");
+        int refreshed = 0;
+        auto* screen = new Screen({
+            .title = c.title ? std::optional<QString>("Plain title") : std::nullopt,
+            .titleWidget = c.title ? titleWidget : nullptr,
+            .wideTitle = c.wideTitle ? std::optional<QString>("Wide title") : std::nullopt,
+            .children = {new QWidget},
+            .body = c.body ? body : nullptr,
+            .wideBody = c.body ? wideBody : nullptr,
+            .actions = QList<QWidget*>{},
+            .newButton = c.newButton ? new NewButton({.onPressed = [] {}, .label = "New task"}) : nullptr,
+            .onRefresh = [&refreshed]() -> QCoro::Task<> {
+                ++refreshed;
+                co_return;
+            },
+        });
+        if (c.kind)
+            column->addWidget(new PaneScope(*c.kind, screen));
+        else
+            column->addWidget(screen);
+        window.resize(c.window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(bool(screen->findChild<QWidget*>("appBar")), c.appBar);
+        QWidget* shown = QString(c.shownBody) == "list" ? static_cast<QWidget*>(screen->list())
+                                                         : screen->findChild<QWidget*>(c.shownBody);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->isVisible());
+        if (c.body) {
+            // The other of body and wideBody stays out of sight.
+            QWidget* other = shown == body ? wideBody : body;
+            EXPECT_FALSE(other->isVisible());
+        }
+        if (c.bottom >= 0)
+            EXPECT_EQ(screen->list()->margins().bottom(), c.bottom);
+        if (c.wideTitle && screen->frame()) {
+            // The wide top bar shows the wide title as text, not the title widget.
+            EXPECT_EQ(screen->frame()->topBar()->findChild<VText*>("topBar.title")->text(), "Wide title");
+            EXPECT_FALSE(titleWidget->isVisible());
+        }
+        if (c.kind == PaneKind::slide || c.kind == PaneKind::dialog)
+            EXPECT_TRUE(titleWidget->isVisible()); // headers show the widget
+        if (c.newButton && screen->form() == Screen::Form::phone) {
+            auto* fab = screen->findChild<NewButton*>();
+            ASSERT_TRUE(fab->isVisible());
+            EXPECT_EQ(fab->geometry().right(), window.width() - 1 - 16);
+        }
+        // Pull-to-refresh only on the phone's list without a body.
+        if (screen->list())
+            EXPECT_EQ(screen->list()->offersRefresh(), screen->form() == Screen::Form::phone);
+    }
+}
+
+TEST(ScaffoldFields, PullingTheListDownAtTheTopRunsTheRefresh)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    int refreshed = 0;
+    auto* screen = new Screen({
+        .title = "List",
+        .children = {new QWidget},
+        .onRefresh = [&refreshed]() -> QCoro::Task<> {
+            ++refreshed;
+            co_return;
+        },
+    });
+    column->addWidget(screen);
+    window.resize(420, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget* viewport = screen->list()->viewport();
+    auto wheel = [&](int dy) {
+        QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(0, dy), QPoint(0, dy * 2),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    };
+    wheel(40);
+    EXPECT_EQ(refreshed, 0);
+    wheel(40);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST(FootBarLayout, ARowFrom700AndAStackBelow)
+{
+    QWidget window;
+    auto* save = new VeButton({.label = "Save", .onPressed = [] {}});
+    auto* cancel = new VeButton({.label = "Cancel", .onPressed = [] {}, .kind = Btn::grey});
+    auto* bar = new FootBar({.buttons = {cancel, nullptr, save}, .note = "Changes are kept"}, &window);
+    window.resize(1000, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(bar->buttons().size(), 2);
+
+    bar->resize(700, bar->heightForWidth(700));
+    EXPECT_TRUE(bar->isRow());
+    EXPECT_EQ(cancel->geometry().center().y(), save->geometry().center().y());
+    EXPECT_EQ(save->x(), cancel->geometry().right() + 1 + 10);
+    EXPECT_EQ(save->geometry().right(), 700 - 1 - 24);
+    for (QWidget* b : {cancel, save}) {
+        EXPECT_GE(b->width(), 150);
+        EXPECT_LE(b->width(), 420);
+    }
+    EXPECT_LT(bar->noteText()->geometry().right(), cancel->x());
+
+    bar->resize(699, bar->heightForWidth(699));
+    EXPECT_FALSE(bar->isRow());
+    EXPECT_EQ(cancel->x(), save->x());
+    EXPECT_EQ(cancel->width(), 640);
+    EXPECT_EQ(save->y(), cancel->geometry().bottom() + 1 + 8);
+    EXPECT_LT(bar->noteText()->geometry().bottom(), cancel->y());
+}

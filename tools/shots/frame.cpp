@@ -1,0 +1,16 @@
+// The wide frame around home at a wide and a full width and on the phone, with the inbox's
+// pop-over and the search panel open.
+#include "shots.h"
+
+SHOTS(frame)
+{
+    using shots::Run;
+    const QString owner = "anita@brightline.example";
+    const QList<QSize> wide = {QSize(1000, 700), QSize(1280, 720)};
+    shots::add({.name = "frame-home", .user = owner, .expect = "/home",
+                .sizes = {QSize(1000, 700), QSize(1280, 720), QSize(420, 860)}});
+    shots::add({.name = "frame-inbox", .user = owner, .expect = "/home", .sizes = wide,
+                .then = [](Run& run) { return run.press("topBar.bell"); }});
+    shots::add({.name = "frame-search", .user = owner, .expect = "/home", .sizes = wide,
+                .then = [](Run& run) { return run.press("searchBox"); }});
+}
