@@ -716,7 +716,6 @@ public:
         for (QWidget* a : f.actions) {
             if (!a)
                 continue;
-            _row->addSpacing(8);
             _row->addWidget(a, 0, Qt::AlignVCenter);
         }
         if (f.newButton) {
