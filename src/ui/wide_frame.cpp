@@ -25,21 +25,8 @@
 
 namespace {
 
-QVBoxLayout* bareColumn(QWidget* owner)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-QHBoxLayout* bareRow(QWidget* owner)
-{
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
+using scaffold::bareColumn;
+using scaffold::bareRow;
 
 // Runs a task started from a tap; what it throws stays here.
 void runFromTap(QCoro::Task<> (*task)(QWidget*), QWidget* context)
@@ -148,43 +135,10 @@ void setInboxPanel(InboxPanelMaker maker) { inboxPanelMaker() = std::move(maker)
 
 // ---- TopButton
 
-namespace {
-TextStyle topButtonStyle(const QWidget* w) { return ts(w, {.size = 16, .height = 22, .weight = 600}); }
-} // namespace
-
-TopButton::TopButton(TopButtonFields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
+TopButton::TopButton(TopButtonFields fields, QWidget* parent)
+    : PlusButton(std::move(fields.label), std::move(fields.onTap), {}, parent)
 {
     setObjectName(QStringLiteral("topButton"));
-    setAccessibleName(_f.label);
-    setRadius(10);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    onPressed = [this] {
-        if (_f.onTap)
-            _f.onTap();
-    };
-}
-
-QSize TopButton::sizeHint() const
-{
-    const qreal text = QFontMetricsF(topButtonStyle(this).font()).horizontalAdvance(_f.label);
-    return {qCeil(14 + 20 + 8 + text + 18), 44};
-}
-
-void TopButton::paintBackground(QPainter& p)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, VeContext::c(this).button);
-}
-
-void TopButton::paintContent(QPainter& p)
-{
-    const QColor on = VeContext::c(this).onButton;
-    drawIcon(p, Icon::add, QRectF(14, (height() - 20) / 2.0, 20, 20), on, 20);
-    p.setFont(topButtonStyle(this).font());
-    p.setPen(on);
-    p.drawText(QRectF(42, 0, width() - 42 - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, _f.label);
 }
 
 // ---- the side bar's pieces
@@ -554,21 +508,9 @@ QWidget* SideBar::buildHead()
         arrow->setObjectName(QStringLiteral("sideBar.switch"));
         arrow->setFixedSize(20, 20);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Painted by an event filter would be more code; a tiny widget draws the arrow.
-        struct Arrow : QObject {
-            using QObject::QObject;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint) {
-                    auto* w = static_cast<QWidget*>(o);
-                    QPainter p(w);
-                    drawIcon(p, Icon::expand_more, QRectF(w->rect()), VeContext::c(w).muted, 20);
-                    return true;
-                }
-                return false;
-            }
-        };
-        arrow->installEventFilter(new Arrow(arrow));
+        scaffold::onPaint(arrow, [](QPainter& p, QWidget* w) {
+            drawIcon(p, Icon::expand_more, QRectF(w->rect()), VeContext::c(w).muted, 20);
+        });
         row->addWidget(arrow, 0, Qt::AlignVCenter);
     }
     return head;
@@ -603,19 +545,7 @@ QWidget* SideBar::buildFoot()
         return foot;
     }
     // A line above.
-    struct Line : QObject {
-        using QObject::QObject;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint) {
-                auto* w = static_cast<QWidget*>(o);
-                QPainter p(w);
-                p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line);
-            }
-            return false;
-        }
-    };
-    foot->installEventFilter(new Line(foot));
+    scaffold::onPaint(foot, [](QPainter& p, QWidget* w) { p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line); });
     QHBoxLayout* row = bareRow(foot);
     row->setContentsMargins(10, 12, 10, 12);
     row->setSpacing(4);
