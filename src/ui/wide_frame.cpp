@@ -1,5 +1,7 @@
 #include "ui/wide_frame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -145,6 +147,8 @@ TopButton::TopButton(TopButtonFields fields, QWidget* parent)
 
 namespace {
 
+QAccessibleInterface* navAccessibleFactory(const QString& key, QObject* object);
+
 // One entry of the side bar.
 class NavItem : public Pressable {
 public:
@@ -156,6 +160,11 @@ public:
         setRadius(10);
         setFixedHeight(44);
         setAccessibleName(wide::spokenLabel(_nav));
+        static const bool installed = [] {
+            QAccessible::installFactory(navAccessibleFactory);
+            return true;
+        }();
+        (void)installed;
         if (compact)
             setToolTip(wide::spokenLabel(_nav).toHtmlEscaped());
         onPressed = [this] {
@@ -243,6 +252,34 @@ protected:
 private:
     bool _compact;
 };
+
+// For assistive tools an entry is a button with the selected state and its spoken label.
+class NavAccessible : public QAccessibleWidget {
+public:
+    explicit NavAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<const Pressable*>(widget())->isChosen();
+        s.checkable = false;
+        s.checked = false;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<Pressable*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* navAccessibleFactory(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && dynamic_cast<NavItem*>(object))
+        return new NavAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 // A tappable area around other widgets (the head, the avatar).
 class TapArea : public Pressable {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -214,6 +215,12 @@ TEST_F(FrameTest, TheSideBarIsCompactBelow1200)
     ASSERT_TRUE(test::waitUntil([&] { return !frame()->sideBar()->compact(); }));
     EXPECT_EQ(frame()->sideBar()->width(), 232);
     // Without a session: "Velmo" at the head, "?" and "Employee" at the foot.
+    QAccessibleInterface* home = QAccessible::queryAccessibleInterface(sideEntry("/home"));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->role(), QAccessible::Button);
+    EXPECT_TRUE(home->state().selected);
+    EXPECT_EQ(home->text(QAccessible::Name), "Home");
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sideEntry("/tasks"))->state().selected);
     EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.org")->text(), "Velmo");
     EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.role")->text(), "Employee");
     EXPECT_FALSE(frame()->sideBar()->findChild<QWidget*>("sideBar.switch"));

@@ -56,6 +56,7 @@ const QList<Shot> shots = {
     {"task-slide", true, "/task/1", "/task/1"},
     {"task-dialog", true, "/task/new", "/task/new"},
     {"frame-home", true, {}, "/home", frameSizes},
+    {"inbox-page", true, "/inbox", "/inbox", frameSizes},
     {"frame-inbox", true, {}, "/home", {QSize(1000, 700), QSize(1280, 720)},
      [](QWidget& w) { return press(w, "topBar.bell"); }},
     {"frame-search", true, {}, "/home", {QSize(1000, 700), QSize(1280, 720)},
