@@ -331,9 +331,8 @@ ScreenList::ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent) : S
     setShrink(false);
 }
 
-void ScreenList::setFrame(QMargins margins, int maxWidth, Qt::Alignment alignment)
+void ScreenList::setFrame(QMargins margins, int maxWidth)
 {
-    (void)alignment; // the column always stands at the top; its width is centred
     _col->layout()->setContentsMargins(margins);
     _width->setMaxWidth(maxWidth);
     _col->updateGeometry();
@@ -713,7 +712,7 @@ QWidget* Screen::buildPhone(Leading leading)
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({16, 20, 16, _f.newButton ? 96 : 28}, 640, Qt::AlignHCenter);
+        _list->setFrame({16, 20, 16, _f.newButton ? 96 : 28}, 640);
         _list->setRefresh(_f.onRefresh);
         column->addWidget(_list, 1);
     } else {
@@ -753,7 +752,7 @@ QWidget* Screen::buildWide()
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({32, 28, 32, 40}, 720, Qt::AlignTop | Qt::AlignHCenter);
+        _list->setFrame({32, 28, 32, 40}, 720);
         _list->setRefresh({});
     }
     const QList<QWidget*> actions = takeActions();
@@ -808,7 +807,7 @@ QWidget* Screen::buildPane(bool closable)
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({24, 20, 24, 28}, QWIDGETSIZE_MAX, Qt::AlignHCenter);
+        _list->setFrame({24, 20, 24, 28}, QWIDGETSIZE_MAX);
         _list->setRefresh({});
     }
     column->addWidget(body, 1);
@@ -832,7 +831,7 @@ QWidget* Screen::buildDialog()
     take(body);
     if (_list && body == _list) {
         _list->setShrink(true);
-        _list->setFrame({24, 24, 24, 24}, QWIDGETSIZE_MAX, Qt::AlignHCenter);
+        _list->setFrame({24, 24, 24, 24}, QWIDGETSIZE_MAX);
         _list->setRefresh({});
         column->addWidget(body);
     } else {

@@ -160,8 +160,9 @@ public:
     explicit ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent = nullptr);
 
     Col* column() const { return _col; }
-    // Margins around the children, the greatest width of their column and its alignment.
-    void setFrame(QMargins margins, int maxWidth, Qt::Alignment alignment);
+    // Margins around the children and the greatest width of their column, which stands at the
+    // top, centred.
+    void setFrame(QMargins margins, int maxWidth);
     QMargins margins() const;
     int maxWidth() const;
     // Whether the list shrinks to its content (the dialog form) or fills its place.
