@@ -163,6 +163,8 @@ public:
     void markVerified(const QString& email, const QString& purpose);
     bool isVerified(const QString& email, const QString& purpose) const;
     void forgetCode(const QString& email, const QString& purpose);
+    // The code the e-mail would have carried, while it is valid (for tests and tools).
+    std::optional<QString> codeFor(const QString& email, const QString& purpose) const;
 
     // Live notices: {"type", "data"} to every authenticated connection, or to one user's.
     void notifyAll(const QString& type, const QJsonObject& data = {});

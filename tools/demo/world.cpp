@@ -380,6 +380,14 @@ bool World::isVerified(const QString& email, const QString& purpose) const
     return it != _codes.end() && it->verified && it->until > QDateTime::currentDateTimeUtc();
 }
 
+std::optional<QString> World::codeFor(const QString& email, const QString& purpose) const
+{
+    const auto it = _codes.find(purpose + u'\n' + email.toLower());
+    if (it == _codes.end() || it->until <= QDateTime::currentDateTimeUtc())
+        return std::nullopt;
+    return it->code;
+}
+
 void World::forgetCode(const QString& email, const QString& purpose) { _codes.remove(purpose + u'\n' + email.toLower()); }
 
 void World::notifyAll(const QString& type, const QJsonObject& data)
