@@ -16,6 +16,7 @@
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
+#include "core/theme.h"
 #include "screens/auth.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"

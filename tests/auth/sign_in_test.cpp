@@ -127,6 +127,29 @@ TEST_F(SignIn, NarrowWindowsShowTheTitleInATopBar)
     EXPECT_TRUE(shows("authFrame.back"));
 }
 
+TEST_F(SignIn, TextsFollowAChangeOfTheme)
+{
+    prefs->setString("theme", "light");
+    start(false);
+    ASSERT_TRUE(reach("/signin"));
+    auto texts = [&] {
+        QList<QColor> out;
+        for (VText* t : find<SignInScreen>("SignInScreen")->findChildren<VText*>())
+            if (t->isVisible() && !t->text().isEmpty())
+                out << t->style().colour;
+        return out;
+    };
+    ASSERT_FALSE(texts().isEmpty());
+    box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    const VeColors& dark = VeColors::dark();
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QColor& c : texts())
+            if (c != dark.ink && c != dark.muted)
+                return false;
+        return true;
+    }));
+}
+
 class Offline : public Screens {};
 
 TEST_F(Offline, TryAgainStaysWhileTheServerFailsAndLeavesOnceItAnswers)
