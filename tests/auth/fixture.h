@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app.h"
+#include "auth/driver.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -101,19 +102,8 @@ protected:
     bool reach(const QString& path) { return test::waitUntil([&] { return location() == path; }); }
     SessionStatus status() { return box->read(sessionProvider).status; }
 
-    // The named widget of the screen on top, once it shows.
     template<class T = QWidget>
-    T* find(const QString& name)
-    {
-        T* found = nullptr;
-        test::waitUntil([&] {
-            for (T* w : window->findChildren<T*>(name))
-                if (w->isVisible())
-                    found = w;
-            return found != nullptr;
-        }, 2000);
-        return found;
-    }
+    T* find(const QString& name) { return drive::find<T>(window.get(), name); }
     VeField* field(const QString& name) { return find<VeField>(name); }
     bool shows(const QString& name)
     {
@@ -122,21 +112,8 @@ protected:
                 return true;
         return false;
     }
-
-    // Types as a person would, into the field's editor.
-    void type(const QString& name, const QString& text)
-    {
-        VeField* f = field(name);
-        ASSERT_NE(f, nullptr) << name.toStdString();
-        f->lineEdit()->clear();
-        QTest::keyClicks(f->lineEdit(), text);
-    }
-    void press(const QString& name)
-    {
-        auto* b = find<QAbstractButton>(name);
-        ASSERT_NE(b, nullptr) << name.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
+    void press(const QString& name) { drive::press(window.get(), name); }
     QString errorOf(const QString& name)
     {
         VeField* f = field(name);

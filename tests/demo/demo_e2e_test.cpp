@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app.h"
+#include "auth/driver.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/realtime.h"
@@ -84,29 +85,9 @@ protected:
         return test::waitUntil([&] { return router()->location() == path; }, ms);
     }
     template<class T = QWidget>
-    T* find(const QString& name)
-    {
-        T* found = nullptr;
-        test::waitUntil([&] {
-            for (T* w : window->findChildren<T*>(name))
-                if (w->isVisible())
-                    found = w;
-            return found != nullptr;
-        }, 2000);
-        return found;
-    }
-    void type(const QString& name, const QString& text)
-    {
-        auto* f = find<VeField>(name);
-        ASSERT_NE(f, nullptr) << name.toStdString();
-        QTest::keyClicks(f->lineEdit(), text);
-    }
-    void press(const QString& name)
-    {
-        auto* b = find<QAbstractButton>(name);
-        ASSERT_NE(b, nullptr) << name.toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
+    T* find(const QString& name) { return drive::find<T>(window.get(), name); }
+    void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
+    void press(const QString& name) { drive::press(window.get(), name); }
     QString toast()
     {
         Toast* t = ToastHost::of(window.get())->current();
