@@ -390,13 +390,19 @@ void World::forgetCode(const QString& email, const QString& purpose) { _codes.re
 void World::notifyAll(const QString& type, const QJsonObject& data)
 {
     if (send)
-        send({}, QJsonObject{{"type", type}, {"data", data}});
+        send({}, {}, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::notifyUser(const QString& userId, const QString& type, const QJsonObject& data)
 {
     if (send && !userId.isEmpty())
-        send(userId, QJsonObject{{"type", type}, {"data", data}});
+        send(userId, {}, QJsonObject{{"type", type}, {"data", data}});
+}
+
+void World::notifyTopic(const QString& topic, const QString& type, const QJsonObject& data)
+{
+    if (send && !topic.isEmpty())
+        send({}, topic, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
