@@ -4,6 +4,8 @@
 
 #include "ui/kit_chips.h"
 
+#include <ctime>
+
 using namespace authtest;
 
 namespace {
@@ -47,6 +49,22 @@ TEST_F(Waiting, BoxesForPendingThenRefusedRequests)
     EXPECT_EQ(subline(), "You get in the moment the CEO lets you in.");
     EXPECT_EQ(boxes(), (QStringList{"Waiting for the CEO of Acme | Asked 5/3", "Northwind said no | Use your work e-mail.",
                                     "Harbour said no"}));
+}
+
+// The day of the month and the month in local time: this instant is still the 4th in UTC.
+TEST_F(Waiting, TheDayAskedIsTheLocalDay)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+    begin({request("Acme", "pending", "", "2024-03-04T20:00:00Z")});
+    const QStringList shown = boxes();
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    EXPECT_EQ(shown, QStringList{"Waiting for the CEO of Acme | Asked 5/3"});
 }
 
 TEST_F(Waiting, OnlyRefusalsOrNothingSayNotInACompany)
