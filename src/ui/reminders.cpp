@@ -91,7 +91,8 @@ QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional
     const QDate today = now.date();
     // A due day already past starts the calendar on today.
     const QDate start = day && *day >= today ? *day : today;
-    const std::optional<QDate> picked = co_await sheets::pickDay(context, start, {.first = today});
+    sheets::DayBounds bounds{.first = today};
+    const std::optional<QDate> picked = co_await sheets::pickDay(context, start, bounds);
     if (!picked || !guard)
         co_return std::nullopt;
     const QTime ahead = now.addSecs(3600).time();
