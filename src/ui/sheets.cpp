@@ -220,7 +220,7 @@ void Sheet::mousePressEvent(QMouseEvent* event)
     _dragging = true;
     _pressY = event->globalPosition().y();
     _lastY = _pressY;
-    _lastMs = QDateTime::currentMSecsSinceEpoch();
+    _lastMs = qint64(event->timestamp());
     _velocity = 0;
 }
 
@@ -230,9 +230,9 @@ void Sheet::mouseMoveEvent(QMouseEvent* event)
     if (!_dragging)
         return;
     const qreal y = event->globalPosition().y();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now > _lastMs)
-        _velocity = (y - _lastY) * 1000.0 / qreal(now - _lastMs);
+    // By the events' own times, over at least a frame, so two events in one burst make no flick.
+    const qint64 now = qint64(event->timestamp());
+    _velocity = (y - _lastY) * 1000.0 / qreal(std::max<qint64>(16, now - _lastMs));
     _lastY = y;
     _lastMs = now;
     dragTo(y - _pressY);
