@@ -176,8 +176,12 @@ private:
     void rebuild()
     {
         while (QLayoutItem* item = _rows->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
+            if (QWidget* old = item->widget()) {
+                // Out of the tree at once, so nothing finds or shows it before it goes.
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
             delete item;
         }
         const VeColors& c = VeContext::c(this);

@@ -277,6 +277,8 @@ void RemindChips::build()
 {
     if (_pills) {
         layout()->removeWidget(_pills);
+        _pills->hide();
+        _pills->setParent(nullptr);
         _pills->deleteLater();
     }
     QList<int> chosen = _f.selected;

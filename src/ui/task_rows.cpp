@@ -421,8 +421,12 @@ void TaskRow::build()
 
     auto* col = static_cast<ColLayout*>(_chips->layout());
     while (QLayoutItem* item = col->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget* old = item->widget()) {
+            // Out of the tree at once, so nothing finds or shows it before it goes.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
 
