@@ -133,8 +133,9 @@ TEST(AskForm, ComplaintsGoBesideTheirFieldsOrInTheRedBox)
         EXPECT_FALSE(f.out->done) << c.what;
         auto* box = f.w.find<InfoBox>("askForm.error");
         EXPECT_EQ(!box->isHidden(), c.box) << c.what;
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(box->textView()->text(), "Check the form.") << c.what;
+        }
         auto* amount = f.field<VeField>("amount");
         EXPECT_EQ(amount->errorText()->isHidden() ? QString() : amount->errorText()->text(), c.amountError) << c.what;
         leave(f.w, Way::esc);

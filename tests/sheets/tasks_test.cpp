@@ -166,7 +166,8 @@ TEST(TaskLines, DueTextAndLamp)
     EXPECT_EQ(task_widgets::taskLamp(t, QString("u2")).label, "Waiting");
     EXPECT_EQ(task_widgets::taskLamp(t).label, "Waiting");
     EXPECT_TRUE(task_widgets::isGeneral(t));
-    t.step = models::StepRef{.id = "s1"};
+    t.step = models::StepRef();
+    t.step->id = "s1";
     EXPECT_FALSE(task_widgets::isGeneral(t));
 }
 
