@@ -91,12 +91,6 @@ QCoro::Task<std::optional<QVariant>> runLayer(QWidget* context, QWidget* content
     co_return co_await awaitResult(layer);
 }
 
-QPointer<Overlay>& lastSheet()
-{
-    static QPointer<Overlay> layer;
-    return layer;
-}
-
 } // namespace
 
 SheetForm formFor(const QWidget* context)
@@ -275,18 +269,8 @@ QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder bu
     o.dismissible = true;
     o.fill = c.surface;
 
-    OverlayHost* host = OverlayHost::of(context);
-    Overlay* layer = host->open(sheet, std::move(o));
-    lastSheet() = layer;
-    QPointer<Overlay> guard(layer);
-    QObject::connect(context, &QObject::destroyed, layer, [guard] {
-        if (guard && !guard->isFinished())
-            guard->dismiss();
-    });
-    co_return co_await awaitResult(layer);
+    co_return co_await runLayer(context, sheet, std::move(o));
 }
-
-Overlay* openSheetLayer(QWidget*) { return lastSheet(); }
 
 // ---- Question
 
