@@ -6,6 +6,7 @@
 #include "ui/foundation/lookup.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
+#include "ui/task_rows.h"
 #include "ui/foundation/metrics.h"
 
 #include <QCalendarWidget>
@@ -28,29 +29,6 @@ constexpr int kDialogWidth = 480;
 constexpr int kDialogGap = 32;
 constexpr int kSheetMaxWidth = 640;
 constexpr int kHandleArea = 20;
-
-// An icon at a fixed size in a fixed colour role.
-class Mark : public QWidget {
-public:
-    Mark(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
-    {
-        setFixedSize(qCeil(px), qCeil(px));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour(VeContext::c(this)), _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    std::function<QColor(const VeColors&)> _colour;
-};
 
 // The little bar at the top of a bottom sheet.
 class Handle : public QWidget {
@@ -510,7 +488,7 @@ QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> row
         for (int i = 0; i < rows.size(); ++i) {
             QWidget* trailing = nullptr;
             if (selected && *selected == i)
-                trailing = new Mark(Icon::check, 22, [](const VeColors& c) { return c.link; });
+                trailing = new IconView(Icon::check, 22, [](const VeColors& c) { return c.link; });
             auto* row = new VeRow({.title = rows[i].label,
                                    .subtitle = rows[i].sub,
                                    .leading = rows[i].leading,
