@@ -13,11 +13,3 @@ TaskListScreen::TaskListScreen(Args args, QWidget* parent)
                         {QStringLiteral("path"), placeholder::text(_path)},
                         {QStringLiteral("show"), placeholder::text(_show)}});
 }
-
-TaskScreen::TaskScreen(QString id, QWidget* parent)
-    : QWidget(parent)
-    , _id(std::move(id))
-{
-    placeholder::build(this, QStringLiteral("TaskScreen"), QStringLiteral("Task"),
-                       {{QStringLiteral("id"), _id}});
-}

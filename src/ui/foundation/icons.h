@@ -36,6 +36,7 @@ class QPainterPath;
     X(close, 0xe5cd)                   \
     X(cloud_off, 0xe2c1)               \
     X(delete_, 0xe872)                 \
+    X(do_not_disturb, 0xe612)          \
     X(description, 0xe873)             \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
@@ -46,8 +47,10 @@ class QPainterPath;
     X(folder, 0xe2c7)                  \
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
+    X(history, 0xe889)                 \
     X(group, 0xe7ef)                   \
     X(home, 0xe88a)                    \
+    X(image, 0xe3f4)                   \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
@@ -55,6 +58,7 @@ class QPainterPath;
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \
     X(notifications_none, 0xe7f5)      \
+    X(notifications_active, 0xe7f7)    \
     X(pause, 0xe034)                   \
     X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
@@ -66,6 +70,7 @@ class QPainterPath;
     X(priority_high, 0xe645)           \
     X(radio_button_unchecked, 0xe836)  \
     X(refresh, 0xe5d5)                 \
+    X(replay, 0xe042)                  \
     X(remove, 0xe15b)                  \
     X(schedule, 0xe8b5)                \
     X(search, 0xe8b6)                  \
