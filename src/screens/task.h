@@ -1,6 +1,5 @@
 #pragma once
-// One task (screens/task/) and the task lists. Until its own work is built the list shows its
-// title and what it was opened with.
+// One task (screens/task/) and the task lists (screens/tasks/).
 #include <QWidget>
 #include <QString>
 #include <optional>

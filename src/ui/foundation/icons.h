@@ -44,6 +44,7 @@ class QPainterPath;
     X(event_note, 0xe616)              \
     X(expand_less, 0xe5ce)             \
     X(expand_more, 0xe5cf)             \
+    X(flag, 0xe153)                    \
     X(folder, 0xe2c7)                  \
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
@@ -59,6 +60,7 @@ class QPainterPath;
     X(more_horiz, 0xe5d3)              \
     X(notifications_none, 0xe7f5)      \
     X(notifications_active, 0xe7f7)    \
+    X(outbox, 0xef5f)                  \
     X(pause, 0xe034)                   \
     X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
@@ -79,6 +81,7 @@ class QPainterPath;
     X(shopping_cart, 0xe8cc)           \
     X(stairs, 0xf1a9)                  \
     X(sync_problem, 0xe629)            \
+    X(touch_app, 0xe913)               \
     X(undo, 0xe166)                    \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
