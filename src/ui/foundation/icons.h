@@ -47,7 +47,9 @@ class QPainterPath;
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
     X(group, 0xe7ef)                   \
+    X(history, 0xe889)                 \
     X(home, 0xe88a)                    \
+    X(home_work, 0xea09)               \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
@@ -67,6 +69,7 @@ class QPainterPath;
     X(radio_button_unchecked, 0xe836)  \
     X(refresh, 0xe5d5)                 \
     X(remove, 0xe15b)                  \
+    X(replay, 0xe042)                  \
     X(schedule, 0xe8b5)                \
     X(search, 0xe8b6)                  \
     X(send, 0xe163)                    \
