@@ -120,6 +120,7 @@ public:
         : _pages(std::move(pages)), _current(current), _settled(std::move(settled))
     {
         setObjectName(QStringLiteral("project.pages"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         for (QWidget* page : _pages)
             page->setParent(this);
         _anim = new QVariantAnimation(this);
@@ -500,7 +501,9 @@ QWidget* ProjectScreen::buildPhone()
         width->setWidget(swipe);
     } else {
         _pages = nullptr;
-        width->setWidget(loadedBody());
+        QWidget* loaded = loadedBody();
+        loaded->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        width->setWidget(loaded);
     }
     column->addWidget(holder, 1);
 

@@ -61,6 +61,13 @@ public:
         placeSwitch(WideContext::isWide(this));
     }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        placeSwitch(WideContext::isWide(this));
+    }
+
 private:
     void choose(const QString& value)
     {
@@ -71,12 +78,9 @@ private:
     void placeSwitch(bool wide)
     {
         _barRow->setStretch(0, wide ? 0 : 1);
-        _switch->setFixedWidth(wide ? 360 : QWIDGETSIZE_MAX);
-        if (wide)
-            _switch->setMinimumWidth(360);
-        else
-            _switch->setMinimumWidth(0);
-        _barRow->setAlignment(_switch, Qt::AlignLeft);
+        _switch->setMinimumWidth(wide ? 360 : 0);
+        _switch->setMaximumWidth(wide ? 360 : QWIDGETSIZE_MAX);
+        _barRow->setAlignment(_switch, wide ? Qt::AlignLeft : Qt::Alignment());
     }
 
     QWidget* groups(const QList<models::TaskCard>& tasks) const
