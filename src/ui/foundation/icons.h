@@ -38,7 +38,6 @@ class QPainterPath;
     X(delete_, 0xe872)                 \
     X(do_not_disturb, 0xe612)          \
     X(description, 0xe873)             \
-    X(do_not_disturb, 0xe612)          \
     X(drag_indicator, 0xe945)          \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
@@ -55,6 +54,7 @@ class QPainterPath;
     X(groups, 0xf233)                  \
     X(home, 0xe88a)                    \
     X(image, 0xe3f4)                   \
+    X(home_work, 0xea09)               \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
