@@ -266,7 +266,14 @@ Api::Api(QString base, std::shared_ptr<TokenStore> store)
     _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-Api::~Api() = default;
+Api::~Api()
+{
+    // A reply deleted with the manager never finishes, and whoever waits for it would stay
+    // suspended for good: each one ends now as no answer, and sees the Api gone.
+    _life.reset();
+    for (QNetworkReply* reply : _http->findChildren<QNetworkReply*>())
+        reply->abort();
+}
 
 QUrl Api::_url(const QString& path, const QJsonObject& query) const
 {
