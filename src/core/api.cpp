@@ -401,6 +401,15 @@ ApiError Api::_error(const Answer& answer)
     return ApiError(answer.status, serverProblem);
 }
 
+ApiError Api::errorFor(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.contentType = contentType;
+    return _error(answer);
+}
+
 std::optional<QByteArray> Api::_mediaType(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf('.');
