@@ -2,32 +2,17 @@
 // a line edit and a button, quitting right after its first frame, as velmo does under
 // VELMO_EXIT_AFTER_FIRST_FRAME. Unlike the empty window it loads the font database and shapes
 // text, as every real first page does.
-#include <QApplication>
-#include <QEvent>
+#include "first_frame.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <QWidget>
-
-namespace {
-class Window : public QWidget {
-protected:
-    bool event(QEvent* e) override
-    {
-        const bool r = QWidget::event(e);
-        if (e->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return r;
-    }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Window w;
+    FirstFrameWindow w;
     w.setWindowTitle("text");
     auto* layout = new QVBoxLayout(&w);
     layout->addWidget(new QLabel("Sign in to your organisation"));

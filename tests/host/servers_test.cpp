@@ -52,7 +52,9 @@ struct Cert {
 
 std::optional<Cert> makeCert(const QString& dir, const QString& name)
 {
-    Cert c{dir + "/" + name + ".pem", dir + "/" + name + ".key", {}, {}};
+    Cert c;
+    c.certPath = dir + "/" + name + ".pem";
+    c.keyPath = dir + "/" + name + ".key";
     if (!openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                   "-keyout", c.keyPath, "-out", c.certPath, "-days", "1", "-subj", "/CN=localhost",
                   "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}))
@@ -86,26 +88,29 @@ std::optional<std::string> noNamespace()
     return std::nullopt;
 }
 
-QCoro::Task<QKeychain::Error> keychainWrite(QString key, QString value)
+// Starts a job of the secure store and completes when it has finished.
+QCoro::Task<> finished(QKeychain::Job& job)
 {
-    QKeychain::WritePasswordJob job(service);
     job.setAutoDelete(false);
-    job.setKey(key);
-    job.setTextData(value);
     auto done = qCoro(&job, &QKeychain::Job::finished);
     job.start();
     co_await std::move(done);
+}
+
+QCoro::Task<QKeychain::Error> keychainWrite(QString key, QString value)
+{
+    QKeychain::WritePasswordJob job(service);
+    job.setKey(key);
+    job.setTextData(value);
+    co_await finished(job);
     co_return job.error();
 }
 
 QCoro::Task<std::optional<QString>> keychainRead(QString key)
 {
     QKeychain::ReadPasswordJob job(service);
-    job.setAutoDelete(false);
     job.setKey(key);
-    auto done = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await std::move(done);
+    co_await finished(job);
     if (job.error() != QKeychain::NoError)
         co_return std::nullopt;
     co_return job.textData();
@@ -114,11 +119,8 @@ QCoro::Task<std::optional<QString>> keychainRead(QString key)
 QCoro::Task<> keychainRemove(QString key)
 {
     QKeychain::DeletePasswordJob job(service);
-    job.setAutoDelete(false);
     job.setKey(key);
-    auto done = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await std::move(done);
+    co_await finished(job);
 }
 
 // Puts tokens in the secure store for the program to find, and puts back what was there.
@@ -126,7 +128,7 @@ class StoredTokens {
 public:
     bool install(const QString& access, const QString& refresh)
     {
-        for (const QString key : {QStringLiteral("access"), QStringLiteral("refresh")}) {
+        for (const QString& key : {QStringLiteral("access"), QStringLiteral("refresh")}) {
             auto before = test::run(keychainRead(key), 10000);
             _before.emplace_back(key, before.ok() ? *before.value : std::nullopt);
         }
