@@ -48,8 +48,8 @@ for t in "${targets[@]}"; do
   if ! "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
     status=1
     echo "   FAILED (the whole output: $log)"
-    grep -E -A12 "==[0-9]+==ERROR|runtime error|deadly signal" "$log" | head -n 40 || true
+    grep -a -E -A12 "==[0-9]+==ERROR|runtime error|deadly signal" "$log" | head -n 40 || true
   fi
-  grep -E "^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+ +(DONE|INITED)|Test unit written" "$log" || true
+  grep -a -E "^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|^#[0-9]+ +(DONE|INITED)|Test unit written" "$log" || true
 done
 exit $status
