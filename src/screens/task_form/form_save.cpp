@@ -12,8 +12,8 @@ namespace {
 
 void announce(const reminders::ReminderDoing& doing, const QStringList& topics)
 {
-    if (doing.hub)
-        doing.hub->changed(topics);
+    if (doing.announce)
+        doing.announce(topics);
 }
 
 // The identifier of a created record: a text, or a number written as one.
