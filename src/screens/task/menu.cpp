@@ -119,9 +119,10 @@ QCoro::Task<> deleteTask(std::shared_ptr<Api> api, QString path) { co_await api-
 QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
+    const sheets::ConfirmOptions confirmOptions0{.about = txt("It is removed for everyone. This cannot be undone."),
+                                   .danger = true};
     if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"),
-                                  {.about = txt("It is removed for everyone. This cannot be undone."),
-                                   .danger = true}) ||
+                                  confirmOptions0) ||
         !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
