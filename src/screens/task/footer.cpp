@@ -374,7 +374,8 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
     const task::Approval a = task::approvalFor(t, timing::now());
     const QString offDone = QStringLiteral("Complete. ") + a.missing + QStringLiteral(" taken off");
     if (a.kind == task::Approval::Kind::plain) {
-        co_await _confirmAct(t, task::checkConfirm(t));
+        const task::Confirm plain = task::checkConfirm(t);
+        co_await _confirmAct(t, plain);
         co_return;
     }
     if (a.kind == task::Approval::Kind::deadlinePassed) {
@@ -390,8 +391,9 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
     QList<sheets::Choice<QString>> choices;
     for (const task::Approval::Option& o : a.options)
         choices.append({o.value, o.label, o.sub, new IconTile({.icon = o.icon, .size = 36})});
-    const std::optional<QString> chosen =
-        co_await sheets::pickOne<QString>(this, choices, txt("Not everyone has taken part"));
+    const sheets::PickOneOptions<QString> none;
+    const QString title = QStringLiteral("Not everyone has taken part");
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, title, none);
     if (!chosen || !self)
         co_return;
     if (*chosen == u"remind") {

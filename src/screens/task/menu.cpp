@@ -88,20 +88,34 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
     QList<sheets::Choice<QString>> choices;
     for (const task::MenuEntry& e : task::menuFor(t))
         choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = e.tone, .size = 36})});
-    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, txt("This task"));
+    const sheets::PickOneOptions<QString> none;
+    const QString title = QStringLiteral("This task");
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, title, none);
     if (!chosen || !self)
         co_return;
     const QString& v = *chosen;
     if (v == u"hold")
-        co_await _reason(t, task::reasonFor(task::Flow::hold, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::hold, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"decline")
-        co_await _reason(t, task::reasonFor(task::Flow::decline, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::decline, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"leave")
         co_await _leave(t);
     else if (v == u"cancel")
-        co_await _reason(t, task::reasonFor(task::Flow::cancel, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::cancel, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"reopen")
-        co_await _reason(t, task::reasonFor(task::Flow::reopen, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::reopen, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"delete")
         co_await _delete(t);
     else if (v == u"history")
