@@ -215,5 +215,6 @@ private:
 QCoro::Task<> TaskScreen::_history()
 {
     const QString id = _id;
-    co_await sheets::showSheet(this, [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); });
+    const sheets::SheetBuilder build = [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); };
+    co_await sheets::showSheet(this, build);
 }
