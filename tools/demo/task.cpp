@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTimeZone>
 
 using namespace demo;
 
@@ -428,11 +429,23 @@ QJsonObject commentJson(World& w, QJsonObject& c)
                        {"changeable_until", at.addSecs(15 * 60).toUTC().toString(Qt::ISODate)}};
 }
 
-QJsonObject reminderJson(const QJsonObject& r, const QString& viewer)
+QJsonObject reminderJson(World& w, const QJsonObject& r, const QString& viewer)
 {
+    // A reminder before the due moment also says when that is (the organisation's clock).
+    QJsonValue at = orNull(r, "remind_at");
+    const QJsonObject* t = w.find("tasks", r.value("task").toString());
+    if (at.isNull() && t && r.value("before_minutes").isDouble()) {
+        const QDate day = QDate::fromString(t->value("due_date").toString(), Qt::ISODate);
+        const QTime time = QTime::fromString(t->value("due_time").toString().left(5), QStringLiteral("HH:mm"));
+        if (day.isValid() && time.isValid())
+            at = QDateTime(day, time, QTimeZone("Asia/Kolkata"))
+                     .addSecs(-60 * r.value("before_minutes").toInt())
+                     .toUTC()
+                     .toString(Qt::ISODate);
+    }
     return QJsonObject{{"id", r.value("id")},
                        {"kind", r.value("kind")},
-                       {"remind_at", orNull(r, "remind_at")},
+                       {"remind_at", at},
                        {"before_minutes", orNull(r, "before_minutes")},
                        {"note", QJsonValue::Null},
                        {"is_mine", r.value("owner").toString() == viewer},
@@ -634,7 +647,7 @@ DEMO_AREA(task)
         for (const QJsonObject* r : c.world.where("task_reminders", [&](const QJsonObject& r) {
                  return r.value("task").toString() == c.param("id");
              }))
-            out.append(reminderJson(*r, c.userId));
+            out.append(reminderJson(c.world, *r, c.userId));
         return Reply::json(out);
     });
 
@@ -654,7 +667,7 @@ DEMO_AREA(task)
         }
         r = c.world.insert("task_reminders", r, "r");
         changed(c.world, *t);
-        return Reply::json(reminderJson(r, c.userId), 201);
+        return Reply::json(reminderJson(c.world, r, c.userId), 201);
     });
 
     routes.del("/tasks/:id/reminders/:rid/", [](Call& c) {

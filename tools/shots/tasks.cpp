@@ -3,6 +3,6 @@
 
 SHOTS(tasks)
 {
-    shots::add({.name = "task-slide", .user = "anita@brightline.example", .go = "/task/1"});
+    shots::add({.name = "task-slide", .user = "anita@brightline.example", .go = "/task/t-101"});
     shots::add({.name = "task-dialog", .user = "anita@brightline.example", .go = "/task/new"});
 }

@@ -289,7 +289,8 @@ QCoro::Task<> TaskScreen::_sendComment()
 QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
 {
     QPointer<TaskScreen> self(this);
-    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), {.danger = true}) ||
+    const sheets::ConfirmOptions confirmOptions0{.danger = true};
+    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), confirmOptions0) ||
         !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;

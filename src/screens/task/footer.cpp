@@ -303,7 +303,8 @@ QCoro::Task<bool> TaskScreen::act(TaskDetail t, QString action, std::optional<QJ
 QCoro::Task<> TaskScreen::_confirmAct(TaskDetail t, task::Confirm c)
 {
     QPointer<TaskScreen> self(this);
-    if (!co_await sheets::confirm(this, c.label, c.title, {.about = c.about}) || !self)
+    const sheets::ConfirmOptions confirmOptions0{.about = c.about};
+    if (!co_await sheets::confirm(this, c.label, c.title, confirmOptions0) || !self)
         co_return;
     co_await act(t, c.action, std::nullopt, c.done);
 }
@@ -311,8 +312,10 @@ QCoro::Task<> TaskScreen::_confirmAct(TaskDetail t, task::Confirm c)
 QCoro::Task<> TaskScreen::_reason(TaskDetail t, task::Reason r)
 {
     QPointer<TaskScreen> self(this);
-    const std::optional<QString> text =
-        co_await sheets::askText(this, r.submit, r.field, r.title, {.quick = r.quick});
+    // Options built before the wait: a braced temporary inside an awaited call is not safe here.
+    sheets::AskTextOptions options;
+    options.quick = r.quick;
+    const std::optional<QString> text = co_await sheets::askText(this, r.submit, r.field, r.title, options);
     if (!text || text->trimmed().isEmpty() || !self)
         co_return;
     QJsonObject body;
@@ -324,8 +327,9 @@ QCoro::Task<> TaskScreen::_leave(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
     const QString me = _ref ? _ref->read(myIdProvider) : _me;
+    const sheets::ConfirmOptions confirmOptions1{.about = task::leaveAbout(t, me), .danger = true};
     if (!co_await sheets::confirm(this, txt("Yes, take me off"), txt("You can’t do this task?"),
-                                  {.about = task::leaveAbout(t, me), .danger = true}) ||
+                                  confirmOptions1) ||
         !self)
         co_return;
     co_await act(t, txt("leave"), std::nullopt, txt("You are off this task"));
@@ -334,11 +338,13 @@ QCoro::Task<> TaskScreen::_leave(TaskDetail t)
 QCoro::Task<> TaskScreen::_resume(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
-    const std::optional<QString> note = co_await sheets::askText(
-        this, txt("Continue work"), txt("Note (optional)"), txt("Continue work"),
-        {.about = txt("The people doing it are told to carry on."),
-         .hint = txt("For example: the material has come"),
-         .mustFill = false});
+    sheets::AskTextOptions options;
+    options.about = QStringLiteral("The people doing it are told to carry on.");
+    options.hint = QStringLiteral("For example: the material has come");
+    options.mustFill = false;
+    const QString label = QStringLiteral("Continue work");
+    const QString field = QStringLiteral("Note (optional)");
+    const std::optional<QString> note = co_await sheets::askText(this, label, field, label, options);
     if (!note || !self)
         co_return;
     std::optional<QJsonObject> body;
@@ -368,13 +374,15 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
     const task::Approval a = task::approvalFor(t, timing::now());
     const QString offDone = QStringLiteral("Complete. ") + a.missing + QStringLiteral(" taken off");
     if (a.kind == task::Approval::Kind::plain) {
-        co_await _confirmAct(t, task::checkConfirm(t));
+        const task::Confirm plain = task::checkConfirm(t);
+        co_await _confirmAct(t, plain);
         co_return;
     }
     if (a.kind == task::Approval::Kind::deadlinePassed) {
+        const sheets::ConfirmOptions confirmOptions2{.about = txt("The 2 hours are over. ") + a.missing +
+                                                txt(" will be taken off this task.")};
         if (!co_await sheets::confirm(this, txt("Yes, complete it"), txt("Check and complete?"),
-                                      {.about = txt("The 2 hours are over. ") + a.missing +
-                                                txt(" will be taken off this task.")}) ||
+                                      confirmOptions2) ||
             !self)
             co_return;
         co_await act(t, txt("approve"), std::nullopt, offDone);
@@ -383,8 +391,9 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
     QList<sheets::Choice<QString>> choices;
     for (const task::Approval::Option& o : a.options)
         choices.append({o.value, o.label, o.sub, new IconTile({.icon = o.icon, .size = 36})});
-    const std::optional<QString> chosen =
-        co_await sheets::pickOne<QString>(this, choices, txt("Not everyone has taken part"));
+    const sheets::PickOneOptions<QString> none;
+    const QString title = QStringLiteral("Not everyone has taken part");
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, title, none);
     if (!chosen || !self)
         co_return;
     if (*chosen == u"remind") {
@@ -392,8 +401,9 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_await act(t, txt("remind-missing"), std::nullopt,
                      a.missing + txt(" reminded. You are told in 2 hours"));
     } else if (*chosen == u"now") {
+        const sheets::ConfirmOptions confirmOptions3{.about = task::approveNowAbout(a)};
         if (!co_await sheets::confirm(this, txt("Approve now"), txt("Approve now?"),
-                                      {.about = task::approveNowAbout(a)}) ||
+                                      confirmOptions3) ||
             !self)
             co_return;
         QJsonObject now;

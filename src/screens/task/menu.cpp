@@ -88,20 +88,34 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
     QList<sheets::Choice<QString>> choices;
     for (const task::MenuEntry& e : task::menuFor(t))
         choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = e.tone, .size = 36})});
-    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, txt("This task"));
+    const sheets::PickOneOptions<QString> none;
+    const QString title = QStringLiteral("This task");
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, title, none);
     if (!chosen || !self)
         co_return;
     const QString& v = *chosen;
     if (v == u"hold")
-        co_await _reason(t, task::reasonFor(task::Flow::hold, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::hold, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"decline")
-        co_await _reason(t, task::reasonFor(task::Flow::decline, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::decline, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"leave")
         co_await _leave(t);
     else if (v == u"cancel")
-        co_await _reason(t, task::reasonFor(task::Flow::cancel, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::cancel, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"reopen")
-        co_await _reason(t, task::reasonFor(task::Flow::reopen, t));
+        {
+        const task::Reason r = task::reasonFor(task::Flow::reopen, t);
+        co_await _reason(t, r);
+    }
     else if (v == u"delete")
         co_await _delete(t);
     else if (v == u"history")
@@ -119,9 +133,10 @@ QCoro::Task<> deleteTask(std::shared_ptr<Api> api, QString path) { co_await api-
 QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
+    const sheets::ConfirmOptions confirmOptions0{.about = txt("It is removed for everyone. This cannot be undone."),
+                                   .danger = true};
     if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"),
-                                  {.about = txt("It is removed for everyone. This cannot be undone."),
-                                   .danger = true}) ||
+                                  confirmOptions0) ||
         !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
@@ -200,5 +215,6 @@ private:
 QCoro::Task<> TaskScreen::_history()
 {
     const QString id = _id;
-    co_await sheets::showSheet(this, [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); });
+    const sheets::SheetBuilder build = [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); };
+    co_await sheets::showSheet(this, build);
 }
