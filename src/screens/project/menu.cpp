@@ -31,11 +31,13 @@ QStringList topicsOf(const QString& id) { return {QStringLiteral("projects"), QS
 // anything is sent.
 QCoro::Task<> closeProject(std::shared_ptr<Api> api, QString id)
 {
-    const QJsonValue reply = co_await api->get(projectPath(id, QStringLiteral("steps/")));
+    const QString stepsPath = projectPath(id, QStringLiteral("steps/"));
+    const QJsonValue reply = co_await api->get(stepsPath);
     const QList<models::PlanStep> steps = models::many<models::PlanStep>(reply);
     for (const auto& s : steps)
         if (s.kind == QLatin1String("close")) {
-            co_await api->post(QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/"), QJsonObject{});
+            const QString finish = QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/");
+            co_await api->post(finish, QJsonObject{});
             co_return;
         }
     throw ApiError(400, QStringLiteral("This project has no closing step."));
@@ -48,12 +50,13 @@ enum class Method { post, patch, close };
 QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString id, Method method,
                    QString rest, QJsonObject body)
 {
+    const QString path = projectPath(id, rest);
     switch (method) {
     case Method::post:
-        co_await api->post(projectPath(id, rest), body);
+        co_await api->post(path, body);
         break;
     case Method::patch:
-        co_await api->patch(projectPath(id, rest), body);
+        co_await api->patch(path, body);
         break;
     case Method::close:
         co_await closeProject(api, id);
