@@ -326,8 +326,10 @@ QCoro::Task<std::optional<QString>> askCompany(QWidget* context, QList<CompanyRo
         choices.append({.value = row.id,
                         .label = row.name,
                         .sub = row.owns ? std::optional<QString>(QStringLiteral("You own it")) : std::nullopt});
-    co_return co_await sheets::pickOne<QString>(context, std::move(choices), QStringLiteral("Which company?"),
-                                                {.selected = chosen});
+    // Named, not temporaries: g++ 12 may destroy a temporary inside a co_await expression twice.
+    QString title = QStringLiteral("Which company?");
+    sheets::PickOneOptions<QString> options{.selected = chosen};
+    co_return co_await sheets::pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
 }
 
 QCoro::Task<> pickCompany(QWidget* context, QList<CompanyRow> rows, QString chosen)

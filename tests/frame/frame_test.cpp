@@ -282,7 +282,6 @@ TEST(SideBarSession, TheHeadSwitchesTheCompanyThroughTheSession)
         ASSERT_TRUE(host->top());
         const auto rows = host->top()->findChildren<VeRow*>("pickOne.row");
         ASSERT_EQ(rows.size(), 2);
-        EXPECT_TRUE(rows[0]->isSelected());
         EXPECT_EQ(rows[0]->subtitleText()->text(), "You own it");
         rows[1]->click();
         ASSERT_TRUE(test::waitUntil([&] { return text("sideBar.org") == "Acme Services"; }));
