@@ -737,7 +737,8 @@ void NewTaskScreen::tapWhen(const QString& key)
 QCoro::Task<> NewTaskScreen::pickDay(QPointer<NewTaskScreen> self)
 {
     const QDate today = timing::today();
-    const std::optional<QDate> day = co_await sheets::pickDay(self, self->_s->dueDay.value_or(today), {.first = today});
+    sheets::DayBounds bounds{.first = today};
+    const std::optional<QDate> day = co_await sheets::pickDay(self, self->_s->dueDay.value_or(today), bounds);
     if (!self || !day)
         co_return;
     task_form::tapWhen(*self->_s, QStringLiteral("pick"), *day);
@@ -786,8 +787,9 @@ QCoro::Task<> NewTaskScreen::renameItem(QPointer<NewTaskScreen> self, quint64 ke
     const Item* item = itemByKey(*self->_s, key);
     if (!item)
         co_return;
+    sheets::AskTextOptions textOptions{.initial = item->text};
     const std::optional<QString> text = co_await sheets::askText(self, QStringLiteral("Save"), QStringLiteral("Item"),
-                                                                 QStringLiteral("Rename the item"), {.initial = item->text});
+                                                                 QStringLiteral("Rename the item"), textOptions);
     if (!self || !text || text->trimmed().isEmpty())
         co_return;
     if (Item* now = itemByKey(*self->_s, key)) {
@@ -805,9 +807,10 @@ QCoro::Task<> NewTaskScreen::removeItem(QPointer<NewTaskScreen> self, quint64 ke
         const QString about = (item->doneBy ? "It was ticked by " + format::firstName(*item->doneBy) + "."
                                             : QStringLiteral("It was ticked.")) +
                               QStringLiteral(" It is removed from the checklist for everyone.");
+        sheets::ConfirmOptions confirmOptions{.about = about, .danger = true};
         const bool yes = co_await sheets::confirm(self, QStringLiteral("Remove"),
                                                   QStringLiteral("Remove “") + item->text + QStringLiteral("”?"),
-                                                  {.about = about, .danger = true});
+                                                  confirmOptions);
         if (!self || !yes)
             co_return;
     }
@@ -829,9 +832,10 @@ QCoro::Task<> NewTaskScreen::chooseOwner(QPointer<NewTaskScreen> self, quint64 k
                         .label = id == self->_sec->myId ? QStringLiteral("Me") : full,
                         .leading = new Avatar({.name = full, .ownerId = id, .size = 32})});
     }
+    sheets::PickOneOptions<QString> pickOptions{.selected = item->ownerId.value_or(QString())};
     const std::optional<QString> answer = co_await sheets::pickOne<QString>(
         self, choices, QStringLiteral("Whose item is “") + item->text + QStringLiteral("”?"),
-        {.selected = item->ownerId.value_or(QString())});
+        pickOptions);
     if (!self || !answer)
         co_return;
     if (Item* now = itemByKey(*self->_s, key)) {
@@ -857,12 +861,14 @@ QCoro::Task<> NewTaskScreen::chooseChecker(QPointer<NewTaskScreen> self)
     if (!s.noCheck)
         chosen = {s.checkerId.value_or(giverId(s, self->_sec->myId))};
     const QStringList people = s.people;
+    people_picker::PickOptions pickerOptions{
+        .about = QStringLiteral("They approve the work when it is finished. People doing it cannot check it."),
+        .hide = QSet<QString>(people.begin(), people.end()),
+        .many = false,
+        .none = QStringLiteral("Nobody: done when finished")};
     const std::optional<QStringList> ids = co_await people_picker::pickPeople(
         self, self->_sec->myId, self->_sec->members, chosen, QStringLiteral("Who checks it?"),
-        {.about = QStringLiteral("They approve the work when it is finished. People doing it cannot check it."),
-         .hide = QSet<QString>(people.begin(), people.end()),
-         .many = false,
-         .none = QStringLiteral("Nobody: done when finished")});
+        pickerOptions);
     if (!self || !ids)
         co_return;
     task_form::chooseChecker(*self->_s, *ids, self->_sec->myId);
@@ -874,8 +880,9 @@ QCoro::Task<> NewTaskScreen::chooseProject(QPointer<NewTaskScreen> self)
     QList<sheets::Choice<QString>> choices;
     for (const Project& p : self->_sec->projects)
         choices.append({.value = p.id, .label = p.name, .sub = p.client.isEmpty() ? std::nullopt : std::optional(p.client)});
+    sheets::PickOneOptions<QString> pickOptions{.selected = self->_s->project};
     const std::optional<QString> id = co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which project?"),
-                                                                        {.selected = self->_s->project});
+                                                                        pickOptions);
     if (!self || !id)
         co_return;
     self->_s->project = *id;
@@ -890,8 +897,9 @@ QCoro::Task<> NewTaskScreen::chooseStep(QPointer<NewTaskScreen> self)
         choices.append({.value = st.id, .label = st.name, .sub = trackWord(st.track)});
     if (choices.isEmpty())
         co_return;
+    sheets::PickOneOptions<QString> pickOptions{.selected = self->_s->step};
     const std::optional<QString> id = co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which step?"),
-                                                                        {.selected = self->_s->step});
+                                                                        pickOptions);
     if (!self || !id)
         co_return;
     self->_s->step = *id;
