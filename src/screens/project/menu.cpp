@@ -31,11 +31,13 @@ QStringList topicsOf(const QString& id) { return {QStringLiteral("projects"), QS
 // anything is sent.
 QCoro::Task<> closeProject(std::shared_ptr<Api> api, QString id)
 {
-    const QJsonValue reply = co_await api->get(projectPath(id, QStringLiteral("steps/")));
+    const QString stepsPath = projectPath(id, QStringLiteral("steps/"));
+    const QJsonValue reply = co_await api->get(stepsPath);
     const QList<models::PlanStep> steps = models::many<models::PlanStep>(reply);
     for (const auto& s : steps)
         if (s.kind == QLatin1String("close")) {
-            co_await api->post(QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/"), QJsonObject{});
+            const QString finish = QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/");
+            co_await api->post(finish, QJsonObject{});
             co_return;
         }
     throw ApiError(400, QStringLiteral("This project has no closing step."));
@@ -48,12 +50,13 @@ enum class Method { post, patch, close };
 QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString id, Method method,
                    QString rest, QJsonObject body)
 {
+    const QString path = projectPath(id, rest);
     switch (method) {
     case Method::post:
-        co_await api->post(projectPath(id, rest), body);
+        co_await api->post(path, body);
         break;
     case Method::patch:
-        co_await api->patch(projectPath(id, rest), body);
+        co_await api->patch(path, body);
         break;
     case Method::close:
         co_await closeProject(api, id);
@@ -75,7 +78,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     QList<sheets::Choice<QString>> choices;
     for (const MenuEntry& e : menuEntries(p, owner))
         choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = QStringLiteral("grey"), .size = 36})});
-    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, choices, p.name);
+    // Options are named locals, never temporaries inside an awaited call.
+    sheets::PickOneOptions<QString> pickOptions;
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, choices, p.name, pickOptions);
     if (!chosen || !at)
         co_return;
 
@@ -113,8 +118,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
                        .kind = sheets::AskKind::toggle,
                        .initial = true,
                        .note = QStringLiteral("You are reminded until the PO is entered")});
+        sheets::AskFormOptions formOptions;
         co_await sheets::askForm(at, QStringLiteral("Make it a client project"), fields, submit,
-                                 QStringLiteral("Make it a client project"));
+                                 QStringLiteral("Make it a client project"), formOptions);
     } else if (v == QLatin1String("kind")) {
         sheets::ConfirmOptions about;
         about.about = QStringLiteral("The PO and money are hidden (kept, not deleted) and PO reminders stop. Tasks, "
@@ -146,8 +152,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
                 body.insert("client", answers.value("client").toString().trimmed());
             return change(Method::patch, {}, body);
         };
+        sheets::AskFormOptions formOptions;
         co_await sheets::askForm(at, QStringLiteral("Save"), fields, submit,
-                                 internal ? QStringLiteral("Name") : QStringLiteral("Name and client"));
+                                 internal ? QStringLiteral("Name") : QStringLiteral("Name and client"), formOptions);
     } else if (v == QLatin1String("pause") || v == QLatin1String("run")) {
         const bool pause = v == QLatin1String("pause");
         kit::Action act = [change, pause] {
@@ -156,8 +163,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
         const QString done = pause ? QStringLiteral("The project is on hold") : QStringLiteral("The project is running again");
         co_await kit::attempt(at, act, done);
     } else if (v == QLatin1String("reopen")) {
+        sheets::AskTextOptions textOptions;
         const std::optional<QString> reason = co_await sheets::askText(
-            at, QStringLiteral("Open again"), QStringLiteral("Why?"), QStringLiteral("Open the project again"));
+            at, QStringLiteral("Open again"), QStringLiteral("Why?"), QStringLiteral("Open the project again"), textOptions);
         if (!reason || !at)
             co_return;
         kit::Action act = [change, r = reason->trimmed()] {

@@ -156,7 +156,8 @@ private:
         if (_owner && p.status != QLatin1String("closed")) {
             change = new LinkText({.text = QStringLiteral("Change")});
             change->setObjectName(QStringLiteral("project.changePeople"));
-            change->setOnTap([change, p] { start(change, &changePeople, p); });
+            // The tab, not the link: the link goes with the next rebuild of the tab's content.
+            change->setOnTap([this, p] { start(this, &changePeople, p); });
         }
         auto* list = new ListCard;
         list->add(personRow(p.manager, QStringLiteral("Manager")));

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/api.h"
@@ -137,11 +138,17 @@ private:
                                {"checker_id", at->_checker},
                                {"helper_ids", QJsonArray::fromStringList(at->_helpers)}};
         try {
-            co_await Doing::api(*ref)->patch(QStringLiteral("/projects/") + request::segment(id) + u'/', body);
+            const std::shared_ptr<Api> api = Doing::api(*ref);
+            const QString path = QStringLiteral("/projects/") + request::segment(id) + u'/';
+            co_await api->patch(path, body);
             Doing::changed(*ref, {QStringLiteral("projects"), QStringLiteral("project:") + id});
             if (at) {
                 at->_busy = false;
-                at->_sheet->close(true);
+                // Closed from the event loop: the reply that resumed us is still being handed out.
+                QTimer::singleShot(0, at->_sheet, [sheet = QPointer<sheets::Sheet>(at->_sheet)] {
+                    if (sheet)
+                        sheet->close(true);
+                });
             }
             co_return;
         } catch (const ApiError& e) {
