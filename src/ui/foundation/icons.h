@@ -23,22 +23,26 @@ class QPainterPath;
     X(bar_chart, 0xe26b)               \
     X(block, 0xe14b)                   \
     X(bolt, 0xea0b)                    \
+    X(business, 0xe0af)                \
     X(calendar_today, 0xe935)          \
     X(chat_bubble, 0xe0ca)             \
     X(chat_bubble_outline, 0xe0cb)     \
     X(check, 0xe5ca)                   \
     X(check_box, 0xe834)               \
-    X(check_circle, 0xe86c)            \
     X(check_box_outline_blank, 0xe835) \
+    X(check_circle, 0xe86c)            \
     X(checklist, 0xe6b1)               \
     X(chevron_left, 0xe5cb)            \
     X(chevron_right, 0xe5cc)           \
     X(close, 0xe5cd)                   \
     X(cloud_off, 0xe2c1)               \
+    X(content_copy, 0xe14d)            \
+    X(currency_rupee, 0xeaf7)          \
     X(delete_, 0xe872)                 \
     X(description, 0xe873)             \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
+    X(edit_note, 0xe745)               \
     X(error_outline, 0xe001)           \
     X(event_note, 0xe616)              \
     X(expand_less, 0xe5ce)             \
@@ -47,19 +51,25 @@ class QPainterPath;
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
     X(group, 0xe7ef)                   \
+    X(handshake, 0xebcb)               \
     X(home, 0xe88a)                    \
     X(hourglass_empty, 0xe88b)         \
+    X(image, 0xe3f4)                   \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
     X(logout, 0xe9ba)                  \
+    X(mail, 0xe158)                    \
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \
+    X(more_vert, 0xe5d4)               \
     X(notifications_none, 0xe7f5)      \
     X(pause, 0xe034)                   \
     X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
     X(person_add, 0xe7fe)              \
     X(person_outline, 0xe7ff)          \
+    X(person_remove, 0xef66)           \
+    X(photo, 0xe410)                   \
     X(photo_camera, 0xe412)            \
     X(place, 0xe55f)                   \
     X(play_arrow, 0xe037)              \
@@ -73,8 +83,12 @@ class QPainterPath;
     X(settings, 0xe8b8)                \
     X(shopping_cart, 0xe8cc)           \
     X(stairs, 0xf1a9)                  \
+    X(swap_horiz, 0xe8d4)              \
     X(sync_problem, 0xe629)            \
+    X(system_update, 0xe62a)           \
     X(undo, 0xe166)                    \
+    X(videocam, 0xe04b)                \
+    X(visibility, 0xe8f4)              \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
     X(work_outline, 0xe943)
