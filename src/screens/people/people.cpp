@@ -129,7 +129,7 @@ void PeopleScreen::rebuild()
     if (!_ref)
         return;
     const SessionState session = _ref->watch(sessionProvider);
-    const bool owner = session.isOwner();
+    const bool owner = _ref->watch(isOwnerProvider);
     const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
     const QList<models::JoinRequest> asking = owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<models::JoinRequest>{};
     const QList<models::Project> projects =
@@ -374,10 +374,10 @@ QCoro::Task<> PeopleScreen::open(models::Membership m)
                           : QStringLiteral("They can no longer see anything. Projects they managed pass to a helper, "
                                            "or to you. Their finished work stays."),
         .danger = true};
-    const bool sure = co_await sheets::confirm(
-        this, handOver ? QStringLiteral("Hand over the company") : QStringLiteral("Remove"),
-        handOver ? QStringLiteral("Make ") + first + QStringLiteral(" the CEO?") : QStringLiteral("Remove ") + first + QLatin1Char('?'),
-        options);
+    const QString action = handOver ? QStringLiteral("Hand over the company") : QStringLiteral("Remove");
+    const QString question = handOver ? QStringLiteral("Make ") + first + QStringLiteral(" the CEO?")
+                                      : QStringLiteral("Remove ") + first + QLatin1Char('?');
+    const bool sure = co_await sheets::confirm(this, action, question, options);
     if (!self || !sure || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
@@ -393,5 +393,6 @@ QCoro::Task<> PeopleScreen::open(models::Membership m)
         if (self)
             self->changed();
     };
-    co_await kit::attempt(this, act, handOver ? first + QStringLiteral(" is the CEO now") : QStringLiteral("Removed"));
+    const QString done = handOver ? first + QStringLiteral(" is the CEO now") : QStringLiteral("Removed");
+    co_await kit::attempt(this, act, done);
 }
