@@ -128,7 +128,13 @@ void MoreScreen::rebuild()
         return;
     const std::shared_ptr<const models::Me> me = _ref->watch(meProvider);
     const bool owner = _ref->watch(isOwnerProvider);
-    const ThemeMode mode = _ref->watch(themeModeProvider);
+    // Without stored preferences (a bare container) the look shows the system's.
+    ThemeMode mode = ThemeMode::system;
+    try {
+        mode = _ref->watch(themeModeProvider);
+    } catch (const std::exception& e) {
+        qWarning("The look could not be read: %s", e.what());
+    }
     const std::optional<models::Badges> badges = valueOf(_ref->watch(badgesProvider));
     const std::optional<models::ExpenseSummary> summary = valueOf(_ref->watch(expenseSummaryProvider));
     const std::optional<QString> version = valueOf(_ref->watch(appVersionProvider));
