@@ -105,9 +105,6 @@ using SheetBuilder = std::function<QWidget*(Sheet* sheet)>;
 // dismissed or when `context` goes away while it is open. The form is chosen now and kept.
 QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder builder);
 
-// The overlay layer of the sheet last shown from a window (tests and the gallery use it).
-Overlay* openSheetLayer(QWidget* context);
-
 // ---- The question layout, shared by confirm, askText, the reminder sheet and askForm.
 
 struct QuestionFields {

@@ -29,8 +29,8 @@ class QPainterPath;
     X(chat_bubble_outline, 0xe0cb)     \
     X(check, 0xe5ca)                   \
     X(check_box, 0xe834)               \
-    X(check_box_outline_blank, 0xe835) \
     X(check_circle, 0xe86c)            \
+    X(check_box_outline_blank, 0xe835) \
     X(checklist, 0xe6b1)               \
     X(chevron_left, 0xe5cb)            \
     X(chevron_right, 0xe5cc)           \
@@ -39,7 +39,9 @@ class QPainterPath;
     X(content_copy, 0xe14d)            \
     X(currency_rupee, 0xeaf7)          \
     X(delete_, 0xe872)                 \
+    X(do_not_disturb, 0xe612)          \
     X(description, 0xe873)             \
+    X(drag_indicator, 0xe945)          \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
     X(edit_note, 0xe745)               \
@@ -47,14 +49,18 @@ class QPainterPath;
     X(event_note, 0xe616)              \
     X(expand_less, 0xe5ce)             \
     X(expand_more, 0xe5cf)             \
+    X(flag, 0xe153)                    \
     X(folder, 0xe2c7)                  \
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
-    X(group, 0xe7ef)                   \
     X(handshake, 0xebcb)               \
+    X(history, 0xe889)                 \
+    X(group, 0xe7ef)                   \
+    X(groups, 0xf233)                  \
     X(home, 0xe88a)                    \
-    X(hourglass_empty, 0xe88b)         \
     X(image, 0xe3f4)                   \
+    X(home_work, 0xea09)               \
+    X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
     X(logout, 0xe9ba)                  \
@@ -62,13 +68,17 @@ class QPainterPath;
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \
     X(more_vert, 0xe5d4)               \
+    X(notes, 0xe26c)                   \
     X(notifications_none, 0xe7f5)      \
+    X(notifications_active, 0xe7f7)    \
+    X(outbox, 0xef5f)                  \
     X(pause, 0xe034)                   \
     X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
     X(person_add, 0xe7fe)              \
     X(person_outline, 0xe7ff)          \
     X(person_remove, 0xef66)           \
+    X(person_search, 0xf106)           \
     X(photo, 0xe410)                   \
     X(photo_camera, 0xe412)            \
     X(place, 0xe55f)                   \
@@ -76,6 +86,7 @@ class QPainterPath;
     X(priority_high, 0xe645)           \
     X(radio_button_unchecked, 0xe836)  \
     X(refresh, 0xe5d5)                 \
+    X(replay, 0xe042)                  \
     X(remove, 0xe15b)                  \
     X(schedule, 0xe8b5)                \
     X(search, 0xe8b6)                  \
@@ -86,11 +97,13 @@ class QPainterPath;
     X(swap_horiz, 0xe8d4)              \
     X(sync_problem, 0xe629)            \
     X(system_update, 0xe62a)           \
+    X(touch_app, 0xe913)               \
     X(undo, 0xe166)                    \
     X(videocam, 0xe04b)                \
     X(visibility, 0xe8f4)              \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
+    X(work, 0xe8f9)                    \
     X(work_outline, 0xe943)
 
 // The enumerator's value is the glyph's codepoint.

@@ -1,0 +1,80 @@
+#pragma once
+// The Home tab: the greeting, the company and, on the phone, search, the inbox and the
+// profile; then the panels of the user's work (mine or everyone's tasks, the tasks given,
+// and for the owner what waits, the running projects and the team today).
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/state/state.h"
+#include "ui/foundation/pressable.h"
+
+class Prefs;
+#include "ui/screen.h"
+class LoadedBase;
+class VText;
+namespace rx {
+class ConsumerRef;
+}
+
+// The mine/all choice, "mine" or "all", kept on the machine under "home_whose". Lives for the
+// whole run from its first read.
+class Whose : public rx::StateNotifier<QString> {
+public:
+    explicit Whose(std::shared_ptr<Prefs> prefs);
+    void set(const QString& whose);
+
+private:
+    std::shared_ptr<Prefs> _prefs;
+};
+extern const rx::NotifierProvider<Whose> whoseProvider;
+
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    Screen* screen() const { return _screen; }
+    LoadedBase* loaded() const { return _loaded; }
+
+private:
+    void rebuild();
+    void buildScreen(bool wide);
+    QWidget* body(bool wide);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    LoadedBase* _loaded = nullptr;
+    bool _wide = false;
+    QString _title;    // the greeting the wide frame was built with
+    QString _subtitle; // and the date
+};
+
+// The chosen organisation's name after the app's mark; with two or more organisations a tap
+// asks "Which company?".
+class OrgTitle : public Pressable {
+    Q_OBJECT
+public:
+    explicit OrgTitle(QWidget* parent = nullptr);
+    ~OrgTitle() override;
+    QString name() const;
+    bool canSwitch() const { return _switch; }
+
+private:
+    void rebuild();
+    void choose();
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    VText* _name;
+    QWidget* _more;
+    bool _switch = false;
+};
+
+namespace home {
+// The phone's three actions: search, the inbox bell with its unread count, the avatar.
+QList<QWidget*> homeActions(QWidget* context);
+} // namespace home

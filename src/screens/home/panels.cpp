@@ -1,0 +1,214 @@
+// The attention panels and the panels that read their own providers.
+#include "screens/home/panels.h"
+#include "screens/home/parts.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "ui/avatar.h"
+#include "ui/foundation/layouts.h"
+#include "ui/kit.h"
+#include "ui/project_card.h"
+#include "ui/task_rows.h"
+#include "ui/wide.h"
+
+namespace home {
+
+namespace {
+
+QList<QWidget*> waitRows(const QList<WaitSpec>& specs)
+{
+    QList<QWidget*> rows;
+    for (const WaitSpec& spec : specs) {
+        auto* row = new WaitRow({.icon = spec.icon, .title = spec.title, .subtitle = spec.subtitle, .tone = spec.tone});
+        row->setObjectName(QStringLiteral("wait:") + spec.key);
+        row->setOnTap([row, target = spec.target] { follow(row, target); });
+        rows << row;
+    }
+    return rows;
+}
+
+// The latest value of a provider, none while it has never had one.
+template<class T>
+std::optional<T> latest(const rx::Async<T>& value)
+{
+    if (value.hasValue())
+        return value.value();
+    return std::nullopt;
+}
+
+} // namespace
+
+QWidget* tasksYouGavePanel(const models::MyWork& work)
+{
+    const QList<WaitSpec> specs = home::tasksYouGave(work);
+    if (specs.isEmpty())
+        return nullptr;
+    QWidget* panel = titledCard(QStringLiteral("Tasks you gave"), std::nullopt, waitRows(specs));
+    panel->setObjectName(QStringLiteral("home.tasksYouGave"));
+    return panel;
+}
+
+// ---- a panel with providers of its own
+
+Panel::Panel(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _col = new Col;
+    column->addWidget(_col);
+}
+
+Panel::~Panel() = default;
+
+void Panel::start()
+{
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void Panel::rebuild()
+{
+    if (!_ref)
+        return;
+    QWidget* content = nullptr;
+    try {
+        content = build();
+    } catch (const std::exception& e) {
+        // A panel with nothing readable draws nothing rather than taking the screen down.
+        qWarning("A home panel could not be built: %s", e.what());
+    }
+    QWidget* old = _col->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (old != content) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+        if (content)
+            _col->add(content);
+    }
+    setVisible(content != nullptr);
+}
+
+WaitingForYou::WaitingForYou(models::MyWork work, QWidget* parent) : Panel(parent), _work(std::move(work))
+{
+    setObjectName(QStringLiteral("home.waitingForYou"));
+    start();
+}
+
+QWidget* WaitingForYou::build()
+{
+    WaitingInputs in;
+    in.myId = ref().watch(myIdProvider);
+    in.projects = latest(ref().watch(projectsProvider(QStringLiteral("active"))));
+    in.badges = latest(ref().watch(badgesProvider));
+    in.purchases = latest(ref().watch(purchasesProvider(QStringLiteral("to_approve=true"))));
+    in.expenses = latest(ref().watch(expenseSummaryProvider));
+    const QList<WaitSpec> specs = waitingForYou(_work, in);
+    if (specs.isEmpty())
+        return nullptr;
+    return titledCard(QStringLiteral("Waiting for you"), waitingCount(_work, in), waitRows(specs));
+}
+
+// ---- everyone's tasks
+
+EveryonesTasks::EveryonesTasks(QWidget* parent) : Panel(parent)
+{
+    setObjectName(QStringLiteral("home.everyonesTasks"));
+    start();
+}
+
+EveryonesTasks::~EveryonesTasks() = default;
+
+QWidget* EveryonesTasks::build()
+{
+    const QString me = ref().watch(myIdProvider);
+    const QString path = QStringLiteral("/orgs/") + request::segment(ref().watch(orgIdProvider)) + QStringLiteral("/tasks/?state=open");
+    if (path != _path)
+        _loaded = nullptr; // another organisation: a fresh list
+    _path = path;
+    auto* loaded = static_cast<Loaded<QList<models::TaskCard>>*>(_loaded);
+    if (!loaded) {
+        loaded = new Loaded<QList<models::TaskCard>>({
+            .builder = [me](const QList<models::TaskCard>& tasks) -> QWidget* {
+                return new TaskGroups({.tasks = tasks, .myId = me, .showPerson = true, .showProject = true});
+            },
+            .onRetry = [this] { ref().invalidate(taskListProvider(_path)); },
+        });
+        _loaded = loaded;
+    }
+    loaded->setValue(ref().watch(taskListProvider(path)));
+    return loaded;
+}
+
+// ---- projects
+
+Projects::Projects(QWidget* parent) : Panel(parent)
+{
+    setObjectName(QStringLiteral("home.projects"));
+    start();
+}
+
+QWidget* Projects::build()
+{
+    const auto projects = latest(ref().watch(projectsProvider(QStringLiteral("active"))));
+    if (!projects || projects->isEmpty())
+        return nullptr;
+    auto* all = new LinkText({.text = QStringLiteral("All projects")});
+    all->setObjectName(QStringLiteral("home.allProjects"));
+    all->setOnTap([all] {
+        if (routing::Router* router = wide::routerOf(all))
+            router->go(QStringLiteral("/projects"));
+    });
+    QList<QWidget*> cards;
+    for (const models::Project& p : projects->mid(0, 6))
+        cards << new ProjectCard({.project = p});
+    return titledCard(QStringLiteral("Projects"), std::nullopt, cards, all);
+}
+
+// ---- team today
+
+TeamToday::TeamToday(QWidget* parent) : Panel(parent)
+{
+    setObjectName(QStringLiteral("home.teamToday"));
+    start();
+}
+
+QWidget* TeamToday::build()
+{
+    const auto overview = latest(ref().watch(overviewProvider));
+    if (!overview || overview->people.isEmpty())
+        return nullptr;
+    QList<QWidget*> rows;
+    for (const models::OverviewPerson& person : overview->people) {
+        const TeamChip chip = teamChip(person);
+        auto* chips = new QWidget;
+        auto* wrap = new FlowLayout(8, 4, chips);
+        wrap->addWidget(new StatusChip({.lamp = {chip.word, chip.label}}));
+        if (person.doneThisWeek > 0) {
+            auto* done = label(QString::number(person.doneThisWeek) + QStringLiteral(" done this week"), {.size = 14},
+                               &VeColors::ink2, 1);
+            done->setObjectName(QStringLiteral("team.doneThisWeek"));
+            wrap->addWidget(done);
+        }
+        auto* row = new VeRow({.title = person.user.fullName,
+                               .leading = Avatar::of(person.user, 40),
+                               .titleWeight = 500,
+                               .chips = chips});
+        row->setObjectName(QStringLiteral("team:") + person.user.id);
+        const QString path = QStringLiteral("/stats/person/") + request::segment(person.user.id);
+        row->setOnTap([row, path] {
+            if (routing::Router* router = wide::routerOf(row))
+                router->push(path);
+        });
+        rows << row;
+    }
+    return titledCard(QStringLiteral("Team today"), std::nullopt, rows);
+}
+
+} // namespace home

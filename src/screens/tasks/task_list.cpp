@@ -1,0 +1,403 @@
+#include "screens/tasks/task_list.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSet>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/api.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "data/follow.h"
+#include "platform/router/router.h"
+#include "screens/task.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/task_rows.h"
+#include "ui/wide.h"
+#include "ui/wide_layout.h"
+
+namespace tasks {
+
+QString normalShow(const std::optional<QString>& show)
+{
+    if (show == QStringLiteral("done") || show == QStringLiteral("cancelled"))
+        return *show;
+    return QStringLiteral("open");
+}
+
+bool pathAllowed(const QString& path, const QString& org)
+{
+    for (const char* bad : {"..", "//", "\\", "://", "#"})
+        if (path.contains(QLatin1String(bad)))
+            return false;
+    if (path.startsWith(QLatin1String("/me/")) || path.startsWith(QLatin1String("/projects/")))
+        return true;
+    return !org.isEmpty() && path.startsWith(QStringLiteral("/orgs/") + request::segment(org) + u'/');
+}
+
+QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state, const QString& org)
+{
+    if (path)
+        return pathAllowed(*path, org) ? QStringList{*path} : QStringList{};
+    const QString orgTasks = QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/tasks/");
+    const bool all = view == QLatin1String("all");
+    if (state == QLatin1String("open"))
+        return all ? QStringList{orgTasks + QStringLiteral("?state=open")}
+                   : QStringList{QStringLiteral("/me/tasks/?bucket=to_approve"), QStringLiteral("/me/tasks/?state=open")};
+    if (all)
+        return {orgTasks + QStringLiteral("?status=") + state + QStringLiteral("&ordering=updated")};
+    return {QStringLiteral("/me/tasks/?status=") + state + QStringLiteral("&ordering=updated"),
+            orgTasks + QStringLiteral("?status=") + state + QStringLiteral("&created_by=me&ordering=updated")};
+}
+
+rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::TaskCard>>>& values, bool closed)
+{
+    using Value = rx::Async<QList<models::TaskCard>>;
+    for (const Value& v : values)
+        if (v.hasError() && !v.hasValue())
+            return Value::failure(v.error());
+    for (const Value& v : values)
+        if (!v.hasValue())
+            return Value();
+    QList<models::TaskCard> merged;
+    QSet<QString> kept;
+    for (const Value& v : values)
+        for (const models::TaskCard& t : v.value())
+            if (!kept.contains(t.id)) {
+                kept.insert(t.id);
+                merged.append(t);
+            }
+    if (closed)
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const models::TaskCard& a, const models::TaskCard& b) { return a.updatedAt > b.updatedAt; });
+    return Value::data(merged);
+}
+
+QString emptyText(const QString& state)
+{
+    if (state == QLatin1String("done"))
+        return QStringLiteral("No completed tasks yet.");
+    if (state == QLatin1String("cancelled"))
+        return QStringLiteral("No cancelled tasks.");
+    return QStringLiteral("Nothing here.");
+}
+
+const rx::NotifierProvider<rx::StateNotifier<QString>> taskViewProvider =
+    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
+        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("mine"));
+    });
+
+const rx::NotifierFamily<rx::StateNotifier<QString>, QString> taskStateProvider =
+    rx::notifierFamily<rx::StateNotifier<QString>, QString>(rx::autoDispose, [](rx::Ref&, const QString& show) {
+        return std::make_shared<rx::StateNotifier<QString>>(show);
+    });
+
+const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> openTaskProvider =
+    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
+        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
+    });
+
+namespace {
+
+constexpr int kListPane = 560;
+
+// The detail's card: the surface, corners of 14, a line-coloured border.
+class DetailCard : public QWidget {
+public:
+    explicit DetailCard(QWidget* child)
+    {
+        setObjectName(QStringLiteral("taskList.detailCard"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(1, 1, 1, 1);
+        column->addWidget(child);
+        kit::onThemeChange(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const VeColors& c = VeContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.line, 1));
+        p.setBrush(c.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+};
+
+// What decides whether the list must be built again: the tasks as shown and how.
+QString signatureOf(const rx::Async<QList<models::TaskCard>>& v, bool personShown, const QString& state)
+{
+    if (!v.hasValue())
+        return v.hasError() ? QStringLiteral("error") : QStringLiteral("loading");
+    QString s = (personShown ? QStringLiteral("p|") : QStringLiteral("-|")) + state;
+    for (const models::TaskCard& t : v.value())
+        s += u'|' + t.id + u':' + t.status + u':' + t.updatedAt.toString(Qt::ISODateWithMs) + u':' + t.title +
+             u':' + (t.isOverdue ? u'1' : u'0') + u':' + t.assignee.id;
+    return s;
+}
+
+} // namespace
+
+TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> path, std::optional<QString> show,
+                           QWidget* parent)
+    : QWidget(parent), _title(std::move(title)), _path(std::move(path)), _show(normalShow(show))
+{
+    setObjectName(QStringLiteral("taskList"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    if (!_path) {
+        _header = new Col({.gap = 12});
+        _header->setObjectName(QStringLiteral("taskList.header"));
+        auto* view = new Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My tasks")},
+                                                        {QStringLiteral("all"), QStringLiteral("Everyone")}},
+                                            .selected = QStringLiteral("mine"),
+                                            .onChanged = [this](const QString& v) {
+                                                if (_ref)
+                                                    _ref->read(taskViewProvider.notifier)->setState(v);
+                                            }});
+        view->setObjectName(QStringLiteral("taskList.view"));
+        _viewSwitch = view;
+        auto* state = new Seg<QString>({.items = {{QStringLiteral("open"), QStringLiteral("Open")},
+                                                  {QStringLiteral("done"), QStringLiteral("Completed")},
+                                                  {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}},
+                                        .value = _show,
+                                        .onTap = [this](const QString& s) {
+                                            if (_ref)
+                                                _ref->read(taskStateProvider(_show).notifier)->setState(s);
+                                        }});
+        state->setObjectName(QStringLiteral("taskList.state"));
+        _stateSeg = state;
+        static_cast<Col*>(_header)->add(view);
+        static_cast<Col*>(_header)->add(state);
+    }
+
+    auto* loaded = new Loaded<QList<models::TaskCard>>({
+        .builder = [this](const QList<models::TaskCard>& tasks) { return buildRows(tasks); },
+        .onRetry = [this] {
+            if (_ref)
+                for (const QString& p : _paths)
+                    _ref->invalidate(taskListProvider(p));
+        },
+    });
+    loaded->setObjectName(QStringLiteral("taskList.loaded"));
+    _loaded = loaded;
+
+    if (rx::Container* box = kit::stateContainer()) {
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        // After an action the task moves to the tab where it now stands and stays open.
+        if (!_path)
+            _ref->listen(taskFollowProvider, [this](const std::optional<TaskFollow>& follow) {
+                if (!follow || !_ref)
+                    return;
+                _ref->read(taskStateProvider(_show).notifier)->setState(follow->state);
+                _ref->read(openTaskProvider.notifier)->setState(follow->taskId);
+            });
+    }
+    kit::followWide(this, [this](bool) { rebuild(); });
+    if (WindowMetrics* metrics = WideContext::metrics(this))
+        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+TaskListView::~TaskListView() = default;
+
+void TaskListView::buildScreen(bool full)
+{
+    // The header and the list outlive the scaffold they stand in.
+    for (QWidget* w : {_header, static_cast<QWidget*>(_loaded)})
+        if (w) {
+            w->hide();
+            w->setParent(this);
+        }
+    if (_screen)
+        _screen->deleteLater();
+    _full = full;
+    _opener = nullptr;
+    _detailArea = nullptr;
+    _detail = nullptr;
+    _nothing = nullptr;
+    _shown.reset();
+
+    NewButton* newTask = nullptr;
+    if (!_path) {
+        newTask = new NewButton({.onPressed = [this] {
+                                     if (routing::Router* router = wide::routerOf(this))
+                                         router->push(QStringLiteral("/task/new"));
+                                 },
+                                 .label = QStringLiteral("New task")});
+        newTask->setObjectName(QStringLiteral("taskList.new"));
+    }
+    QList<QWidget*> children;
+    if (_header)
+        children << _header;
+    children << _loaded;
+    for (QWidget* w : children)
+        w->show();
+
+    ScreenFields f;
+    f.title = _title.value_or(QStringLiteral("Tasks"));
+    f.newButton = newTask;
+    if (full) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("taskList.split"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        auto* list = new PaneList({.children = children, .gap = 20, .padding = {24, 20, 20, 32}});
+        _opener = new Opener([this](const QString& p) { return open(p); }, std::nullopt, list);
+        _opener->setObjectName(QStringLiteral("taskList.opener"));
+        _opener->setFixedWidth(kListPane);
+        layout->addWidget(_opener);
+        _detailArea = new QWidget;
+        _detailArea->setObjectName(QStringLiteral("taskList.detailArea"));
+        auto* area = new QVBoxLayout(_detailArea);
+        area->setContentsMargins(12, 16, 24, 24);
+        layout->addWidget(_detailArea, 1);
+        f.wideBody = row;
+    } else {
+        f.search = !_path;
+        f.children = children;
+        f.onRefresh = [this]() -> QCoro::Task<> {
+            if (_ref)
+                Doing::changed(*_ref, {QStringLiteral("tasks")});
+            co_return;
+        };
+    }
+    _screen = new Screen(f);
+    layout()->addWidget(_screen);
+    _signature.clear();
+}
+
+void TaskListView::rebuild()
+{
+    if (!_ref)
+        return;
+    const bool full = WideContext::isFull(this);
+    if (!_screen || full != _full)
+        buildScreen(full);
+
+    _ref->watch(myIdProvider);
+    const QString org = _ref->watch(orgIdProvider);
+    const QString view = _path ? QStringLiteral("mine") : _ref->watch(taskViewProvider);
+    const QString state = _path ? _show : _ref->watch(taskStateProvider(_show));
+    const std::optional<QString> chosen = _ref->watch(openTaskProvider);
+    if (_viewSwitch)
+        static_cast<Switcher<QString>*>(_viewSwitch)->setSelected(view);
+    if (_stateSeg)
+        static_cast<Seg<QString>*>(_stateSeg)->setValue(state);
+
+    const bool closed = !_path && state != QLatin1String("open");
+    _paths = listPaths(_path, view, state, org);
+    rx::Async<QList<models::TaskCard>> value;
+    if (_path && _paths.isEmpty()) {
+        value = rx::Async<QList<models::TaskCard>>::failure(
+            std::make_exception_ptr(ApiError(400, QStringLiteral("This list cannot be shown here."))));
+        _loaded->setOnRetry({});
+    } else {
+        QList<rx::Async<QList<models::TaskCard>>> values;
+        for (const QString& p : _paths)
+            values << _ref->watch(taskListProvider(p));
+        value = merge(values, closed);
+    }
+    const bool personShown = view == QLatin1String("all") || _path || closed;
+    showList(value, personShown, state);
+
+    std::optional<QString> shown;
+    if (_full && value.hasValue() && !_tasks.isEmpty()) {
+        const auto it = std::find_if(_tasks.begin(), _tasks.end(),
+                                     [&](const models::TaskCard& t) { return chosen && t.id == *chosen; });
+        shown = it != _tasks.end() ? it->id : _tasks.first().id;
+    }
+    if (_full && (value.hasValue() || !_shown))
+        showDetail(shown);
+}
+
+void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state)
+{
+    const QString signature = signatureOf(value, personShown, state);
+    if (signature == _signature)
+        return;
+    _signature = signature;
+    if (value.hasValue())
+        _tasks = value.value();
+    _look = {.me = _ref->read(myIdProvider), .personShown = personShown, .emptyNote = _path || state != QLatin1String("open"),
+             .state = state};
+    // Every value reaches the builder: the rows are built again only when the signature changed.
+    static_cast<Loaded<QList<models::TaskCard>>*>(_loaded)->setValue(value);
+}
+
+QWidget* TaskListView::buildRows(const QList<models::TaskCard>& tasks) const
+{
+    QWidget* rows = nullptr;
+    if (tasks.isEmpty() && _look.emptyNote)
+        rows = new EmptyNote({.text = emptyText(_look.state), .icon = Icon::check_circle});
+    else
+        rows = new TaskGroups({.tasks = tasks, .myId = _look.me, .showPerson = _look.personShown, .showProject = true});
+    rows->setObjectName(QStringLiteral("taskList.rows"));
+    return rows;
+}
+
+void TaskListView::showDetail(const std::optional<QString>& id)
+{
+    if (!_detailArea)
+        return;
+    const std::optional<QString> path = id ? std::optional<QString>(QStringLiteral("/task/") + QString::fromLatin1(QUrl::toPercentEncoding(*id))) : std::nullopt;
+    if (_opener)
+        _opener->setPath(path);
+    if (id == _shown && (_detail || _nothing))
+        return;
+    _shown = id;
+    auto* area = static_cast<QVBoxLayout*>(_detailArea->layout());
+    if (!id) {
+        if (_detail) {
+            delete _detail->parentWidget(); // its card
+            _detail = nullptr;
+        }
+        if (!_nothing) {
+            _nothing = new NothingOpen({.text = QStringLiteral("Choose a task to see it here."), .icon = Icon::touch_app});
+            area->addWidget(_nothing);
+        }
+        return;
+    }
+    if (_nothing) {
+        delete _nothing;
+        _nothing = nullptr;
+    }
+    if (!_detail) {
+        _detail = new Detail({.onClose = [this] {
+            if (_ref)
+                _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
+        }});
+        area->addWidget(new DetailCard(_detail));
+    }
+    const QString key = *id;
+    _detail->open(key, [key] { return new TaskScreen(key); });
+}
+
+bool TaskListView::open(const QString& path)
+{
+    const std::optional<QString> id = wide::idIn(path, QStringLiteral("/task/"));
+    if (!id || !_ref)
+        return false;
+    _ref->read(openTaskProvider.notifier)->setState(QUrl::fromPercentEncoding(id->toLatin1()));
+    return true;
+}
+
+} // namespace tasks
+
+TaskListScreen::TaskListScreen(Args args, QWidget* parent)
+    : QWidget(parent), _title(std::move(args.title)), _path(std::move(args.path)), _show(std::move(args.show))
+{
+    setObjectName(QStringLiteral("TaskListScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new tasks::TaskListView(_title, _path, _show));
+}

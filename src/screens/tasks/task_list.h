@@ -1,0 +1,102 @@
+#pragma once
+// The task list behind "/tasks": mine or everyone's, open, completed or cancelled, merged from
+// one or two server lists; or, given a server list path, just that list under its title. At
+// full width the chosen task (else the first) stands in a pane beside the list.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/tasks.h"
+#include "platform/state/state.h"
+
+class LoadedBase;
+class Opener;
+#include "ui/screen.h"
+class Detail;
+class SegBase;
+class SwitcherBase;
+namespace rx {
+class ConsumerRef;
+}
+
+namespace tasks {
+
+// "done" and "cancelled" as they are; anything else, or none, is "open".
+QString normalShow(const std::optional<QString>& show);
+
+// A list path from a route is sent only when it is a server path under "/me/", "/orgs/<org>/"
+// or "/projects/", with no way out of it ("..", "//", "\", "://", "#").
+bool pathAllowed(const QString& path, const QString& org);
+
+// The server lists of a view, in merge order. A given path is the only list; a refused one
+// gives none.
+QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state, const QString& org);
+
+// The lists' values merged: the first failure that holds no earlier value; else, when every
+// list holds a value, its tasks without repeats (the first place wins), newest update first
+// for a closed list; else loading.
+rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::TaskCard>>>& values, bool closed);
+
+// The note of an empty list with a path or of a closed list.
+QString emptyText(const QString& state);
+
+// The screen-private choices: dropped when no list watches them.
+extern const rx::NotifierProvider<rx::StateNotifier<QString>> taskViewProvider;
+extern const rx::NotifierFamily<rx::StateNotifier<QString>, QString> taskStateProvider;
+extern const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> openTaskProvider;
+
+// What TaskListScreen shows.
+class TaskListView : public QWidget {
+    Q_OBJECT
+public:
+    TaskListView(std::optional<QString> title, std::optional<QString> path, std::optional<QString> show,
+                 QWidget* parent = nullptr);
+    ~TaskListView() override;
+
+    Screen* screen() const { return _screen; }
+    LoadedBase* loaded() const { return _loaded; }
+    // The task in the detail pane; none below full width or with an empty list.
+    std::optional<QString> shownTask() const { return _shown; }
+    // The merged list as last shown.
+    const QList<models::TaskCard>& tasks() const { return _tasks; }
+
+private:
+    void rebuild();
+    void buildScreen(bool full);
+    void showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state);
+    QWidget* buildRows(const QList<models::TaskCard>& tasks) const;
+    void showDetail(const std::optional<QString>& id);
+    bool open(const QString& path);
+
+    std::optional<QString> _title;
+    std::optional<QString> _path;
+    QString _show;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    bool _full = false;
+    QWidget* _header = nullptr;
+    SwitcherBase* _viewSwitch = nullptr;
+    SegBase* _stateSeg = nullptr;
+    LoadedBase* _loaded = nullptr;
+    QPointer<Opener> _opener;
+    QPointer<QWidget> _detailArea;
+    QPointer<Detail> _detail;
+    QPointer<QWidget> _nothing;
+    QStringList _paths;
+    QString _signature;
+    QList<models::TaskCard> _tasks;
+    std::optional<QString> _shown;
+    struct Look {
+        QString me;
+        bool personShown = false;
+        bool emptyNote = false;
+        QString state;
+    } _look;
+};
+
+} // namespace tasks
