@@ -1,13 +1,45 @@
 #pragma once
-// The Chat tab and one chat room. Until their own work is built they show their title and what
-// they were opened with.
-#include <QWidget>
+// The Chat tab, one chat room, and the pane both show.
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "api/models/conversation.h"
+#include "screens/chat/pane.h"
+
+namespace rx {
+class ConsumerRef;
+}
+namespace screens {
+class Holder;
+}
+
+namespace chat {
+// The room's key: the project's id, or "org" for the organisation's own room.
+QString roomKey(const models::ChatRoom& room);
+// The room row's subtitle: "No messages yet", or the sender ("You" for one's own), ": " and
+// the body, "message removed" or the file's name.
+QString roomSubtitle(const models::ChatRoom& room, const QString& myId);
+} // namespace chat
 
 class ChatRoomsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit ChatRoomsScreen(QWidget* parent = nullptr);
+    ~ChatRoomsScreen() override;
+
+private:
+    void rebuild();
+    QWidget* list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId);
+    QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    screens::Holder* _body = nullptr;
+    QPointer<screens::Holder> _phoneList;
+    QPointer<screens::Holder> _wideList;
+    QString _shape;
 };
 
 class ChatRoomScreen : public QWidget {

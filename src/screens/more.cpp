@@ -2,12 +2,6 @@
 
 #include "screens/placeholder.h"
 
-MoreScreen::MoreScreen(QWidget* parent)
-    : QWidget(parent)
-{
-    placeholder::build(this, QStringLiteral("MoreScreen"), QStringLiteral("More"));
-}
-
 ProfileScreen::ProfileScreen(QWidget* parent)
     : QWidget(parent)
 {

@@ -1,17 +1,4 @@
 #pragma once
-// The More tab and the profile. Until their own work is built they show their title and what
-// they were opened with.
-#include <QWidget>
-#include <QString>
-
-class MoreScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit MoreScreen(QWidget* parent = nullptr);
-};
-
-class ProfileScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProfileScreen(QWidget* parent = nullptr);
-};
+// The More tab and the profile.
+#include "screens/more/more.h"
+#include "screens/more/profile.h"

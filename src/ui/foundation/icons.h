@@ -23,6 +23,7 @@ class QPainterPath;
     X(bar_chart, 0xe26b)               \
     X(block, 0xe14b)                   \
     X(bolt, 0xea0b)                    \
+    X(business, 0xe0af)                \
     X(calendar_today, 0xe935)          \
     X(chat_bubble, 0xe0ca)             \
     X(chat_bubble_outline, 0xe0cb)     \
@@ -35,12 +36,15 @@ class QPainterPath;
     X(chevron_right, 0xe5cc)           \
     X(close, 0xe5cd)                   \
     X(cloud_off, 0xe2c1)               \
+    X(content_copy, 0xe14d)            \
+    X(currency_rupee, 0xeaf7)          \
     X(delete_, 0xe872)                 \
     X(do_not_disturb, 0xe612)          \
     X(description, 0xe873)             \
     X(drag_indicator, 0xe945)          \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
+    X(edit_note, 0xe745)               \
     X(error_outline, 0xe001)           \
     X(event_note, 0xe616)              \
     X(expand_less, 0xe5ce)             \
@@ -49,6 +53,7 @@ class QPainterPath;
     X(folder, 0xe2c7)                  \
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
+    X(handshake, 0xebcb)               \
     X(history, 0xe889)                 \
     X(group, 0xe7ef)                   \
     X(groups, 0xf233)                  \
@@ -59,8 +64,10 @@ class QPainterPath;
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
     X(logout, 0xe9ba)                  \
+    X(mail, 0xe158)                    \
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \
+    X(more_vert, 0xe5d4)               \
     X(notes, 0xe26c)                   \
     X(notifications_none, 0xe7f5)      \
     X(notifications_active, 0xe7f7)    \
@@ -70,7 +77,9 @@ class QPainterPath;
     X(person, 0xe7fd)                  \
     X(person_add, 0xe7fe)              \
     X(person_outline, 0xe7ff)          \
+    X(person_remove, 0xef66)           \
     X(person_search, 0xf106)           \
+    X(photo, 0xe410)                   \
     X(photo_camera, 0xe412)            \
     X(place, 0xe55f)                   \
     X(play_arrow, 0xe037)              \
@@ -85,9 +94,13 @@ class QPainterPath;
     X(settings, 0xe8b8)                \
     X(shopping_cart, 0xe8cc)           \
     X(stairs, 0xf1a9)                  \
+    X(swap_horiz, 0xe8d4)              \
     X(sync_problem, 0xe629)            \
+    X(system_update, 0xe62a)           \
     X(touch_app, 0xe913)               \
     X(undo, 0xe166)                    \
+    X(videocam, 0xe04b)                \
+    X(visibility, 0xe8f4)              \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
     X(work, 0xe8f9)                    \

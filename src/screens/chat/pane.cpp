@@ -1,0 +1,497 @@
+#include "screens/chat/pane.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/files.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/chat.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "screens/holder.h"
+#include "ui/ask_form.h"
+#include "ui/avatar.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/sheets.h"
+
+namespace chat {
+
+Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
+{
+    if (!older)
+        return {true, true};
+    const bool day = format::daysFromToday(older->createdAt) != format::daysFromToday(m.createdAt);
+    const qint64 minutes = older->createdAt.secsTo(m.createdAt) / 60;
+    const bool author = day || older->author.id != m.author.id || minutes > 4;
+    return {day, author};
+}
+
+QString header(const models::ChatMessage& m, bool own, bool authorLine)
+{
+    QString text;
+    if (own)
+        text = format::clock(m.createdAt);
+    else if (authorLine)
+        text = format::firstName(m.author.fullName) + QStringLiteral(" · ") + format::clock(m.createdAt);
+    else
+        return {};
+    if (m.editedAt)
+        text += QStringLiteral(" · edited");
+    return text;
+}
+
+QStringList menuEntries(const models::ChatMessage& m, const QString& myId, const QDateTime& now)
+{
+    if (m.isDeleted)
+        return {};
+    const bool own = !myId.isEmpty() && m.author.id == myId;
+    const bool changeable = own && now < m.changeableUntil;
+    const bool text = !m.body.isEmpty();
+    QStringList out;
+    if (text)
+        out << QStringLiteral("copy");
+    if (changeable && text)
+        out << QStringLiteral("edit");
+    if (changeable)
+        out << QStringLiteral("delete");
+    if (own && !changeable)
+        out << QStringLiteral("late");
+    return out;
+}
+
+} // namespace chat
+
+namespace {
+
+// The rounded box of one message; a right click on it opens the menu.
+class BubbleBox : public QWidget {
+public:
+    BubbleBox(bool own, std::function<void()> onMenu) : _own(own), _onMenu(std::move(onMenu))
+    {
+        setObjectName(QStringLiteral("chat.bubble"));
+        setAccessibleDescription(QStringLiteral("Message options"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const VeColors& c = VeContext::c(this);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        if (_own) {
+            p.fillPath(path, c.tone(QStringLiteral("blue")).background);
+        } else {
+            p.fillPath(path, c.surface);
+            p.setPen(QPen(c.line, 1));
+            p.drawPath(path);
+        }
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        e->accept();
+        if (_onMenu)
+            _onMenu();
+    }
+
+private:
+    bool _own;
+    std::function<void()> _onMenu;
+};
+
+QCoro::Task<> sendThrough(std::shared_ptr<ChatController> c, QString text, std::optional<UploadFile> file)
+{
+    co_await c->send(std::move(text), std::move(file));
+}
+
+} // namespace
+
+ChatPane::ChatPane(QString room, QString title, qreal bubbleWidth, QWidget* parent)
+    : QWidget(parent), _room(std::move(room)), _title(std::move(title)), _bubbleWidth(bubbleWidth)
+{
+    setObjectName(QStringLiteral("ChatPane"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _area = new screens::Holder;
+    column->addWidget(_area, 1);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("chat.composerBar"));
+    scaffold::onPaint(bar, [](QPainter& p, QWidget* w) {
+        const VeColors& c = VeContext::c(w);
+        p.fillRect(w->rect(), c.surface);
+        p.fillRect(QRect(0, 0, w->width(), 1), c.line);
+    });
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 9, 12, 9);
+    row->setSpacing(6);
+    QPointer<ChatPane> self(this);
+    _attach = new BarButton({.icon = Icon::add, .tooltip = QStringLiteral("Send a photo, video or file"), .onTap = [self] {
+                                 if (self)
+                                     self->send(true);
+                             }});
+    _attach->setObjectName(QStringLiteral("chat.attach"));
+    row->addWidget(_attach, 0, Qt::AlignBottom);
+    _text = new TextController(QString(), this);
+    _field = new MessageField({.controller = _text,
+                               .hint = QStringLiteral("Message ") + _title,
+                               .onSend = [self] {
+                                   if (self)
+                                       self->send(false);
+                               },
+                               .maxLines = 5,
+                               .semanticLabel = QStringLiteral("Message")});
+    row->addWidget(_field, 1);
+    _sendButton = new BarButton({.icon = Icon::send, .tooltip = QStringLiteral("Send"), .onTap = [self] {
+                                     if (self)
+                                         self->send(false);
+                                 }, .colour = VeContext::c(this).primary});
+    _sendButton->setObjectName(QStringLiteral("chat.send"));
+    row->addWidget(_sendButton, 0, Qt::AlignBottom);
+    column->addWidget(bar);
+
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    rebuild();
+}
+
+ChatPane::~ChatPane() = default;
+
+void ChatPane::setSending(bool sending)
+{
+    _sending = sending;
+    _field->setSending(sending);
+    _attach->setEnabled(!sending);
+    _sendButton->setEnabled(!sending);
+}
+
+void ChatPane::rebuild()
+{
+    if (!_ref)
+        return;
+    const ChatState state = _ref->watch(chatProvider(_room));
+    const QString myId = _ref->watch(myIdProvider);
+    if (state.loading && state.messages.isEmpty()) {
+        _shownCount = -1;
+        auto* box = new QWidget;
+        auto* c = new QVBoxLayout(box);
+        c->addWidget(new Spinner, 0, Qt::AlignCenter);
+        _area->put(box);
+        return;
+    }
+    if (state.error && state.messages.isEmpty()) {
+        _shownCount = -1;
+        auto* box = new QWidget;
+        auto* c = new QVBoxLayout(box);
+        auto* text = new VText(VTextFields{.text = *state.error,
+                                           .style = ts(this, {.color = VeContext::c(this).muted}),
+                                           .alignment = Qt::AlignCenter});
+        text->setObjectName(QStringLiteral("chat.error"));
+        c->addWidget(text, 0, Qt::AlignCenter);
+        _area->put(box);
+        return;
+    }
+    if (state.messages.isEmpty()) {
+        _shownCount = -1;
+        _area->put(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
+        return;
+    }
+    showList(state.messages, state.hasMore, myId);
+}
+
+void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId)
+{
+    // Where the reader is: at the newest message the list follows new ones; after older ones
+    // came in front, the same messages stay in view.
+    int fromBottom = -1;
+    bool atBottom = true;
+    if (_scroll && _shownCount >= 0) {
+        QScrollBar* bar = _scroll->verticalScrollBar();
+        atBottom = bar->value() >= bar->maximum() - 4;
+        fromBottom = bar->maximum() - bar->value();
+    }
+    const bool prepended = _shownCount >= 0 && !_firstId.isEmpty() && messages.first().id != _firstId &&
+                           std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == _firstId; });
+    const int oldTop = _scroll ? _scroll->verticalScrollBar()->value() : 0;
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("chat.messages"));
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(16, 8, 16, 12);
+    col->setSpacing(0);
+    if (hasMore) {
+        auto* older = new VeButton({.label = QStringLiteral("Older messages"), .kind = Btn::text, .height = 40});
+        older->setObjectName(QStringLiteral("chat.older"));
+        QPointer<ChatPane> self(this);
+        older->setOnPressed([self, older] {
+            if (!self || !self->_ref)
+                return;
+            std::shared_ptr<ChatController> c = self->_ref->read(chatProvider(self->_room).notifier);
+            kit::Action act = [c]() -> QCoro::Task<> { co_await c->older(); };
+            kit::attempt(older, act);
+        });
+        col->addWidget(older, 0, Qt::AlignHCenter);
+    }
+    for (int i = 0; i < messages.size(); ++i) {
+        const models::ChatMessage& m = messages[i];
+        const chat::Flags flags = chat::flagsFor(i > 0 ? &messages[i - 1] : nullptr, m);
+        col->addSpacing(flags.dayBreak || flags.authorLine ? 12 : 4);
+        col->addWidget(bubble(m, flags, !myId.isEmpty() && m.author.id == myId));
+    }
+    col->addStretch(1);
+
+    if (!_scroll) {
+        _scroll = new QScrollArea;
+        _scroll->setObjectName(QStringLiteral("chat.list"));
+        _scroll->setWidgetResizable(true);
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _area->put(_scroll);
+    } else if (_area->content() != _scroll) {
+        _area->put(_scroll);
+    }
+    QWidget* old = _scroll->takeWidget();
+    _scroll->setWidget(content);
+    if (old)
+        old->deleteLater();
+
+    // Place the view once the new content is laid out.
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    content->adjustSize();
+    _scroll->widget()->layout()->activate();
+    auto place = [bar, atBottom, prepended, fromBottom, oldTop] {
+        if (prepended && fromBottom >= 0)
+            bar->setValue(bar->maximum() - fromBottom);
+        else if (atBottom)
+            bar->setValue(bar->maximum());
+        else
+            bar->setValue(oldTop);
+    };
+    place();
+    auto* once = new QObject(content);
+    connect(bar, &QScrollBar::rangeChanged, once, [place, once] {
+        place();
+        once->deleteLater();
+    });
+
+    _firstId = messages.first().id;
+    _lastId = messages.last().id;
+    _shownCount = messages.size();
+}
+
+QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool own)
+{
+    const VeColors& c = VeContext::c(this);
+    auto* item = new QWidget;
+    item->setObjectName(QStringLiteral("message:") + m.id);
+    auto* col = new QVBoxLayout(item);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    if (flags.dayBreak) {
+        TextStyle s = ts(this, {.size = 12, .weight = 600, .color = c.muted});
+        s.letterSpacing = 0.6;
+        auto* day = new VText(VTextFields{.text = format::nearDay(m.createdAt).toUpper(), .style = s,
+                                          .alignment = Qt::AlignHCenter});
+        day->setObjectName(QStringLiteral("chat.day"));
+        col->addSpacing(10);
+        col->addWidget(day);
+        col->addSpacing(10);
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    if (own)
+        row->addStretch(1);
+    if (!own) {
+        auto* avatarCol = new QWidget;
+        avatarCol->setFixedWidth(42);
+        auto* a = new QVBoxLayout(avatarCol);
+        a->setContentsMargins(0, 0, 0, 0);
+        if (flags.dayBreak || flags.authorLine) {
+            Avatar* avatar = Avatar::of(m.author, 32);
+            avatar->setObjectName(QStringLiteral("chat.avatar"));
+            a->addWidget(avatar, 0, Qt::AlignLeft | Qt::AlignTop);
+        }
+        a->addStretch(1);
+        row->addWidget(avatarCol);
+    }
+    auto* column = new QWidget;
+    column->setMaximumWidth(int(_bubbleWidth));
+    auto* inner = new QVBoxLayout(column);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    const QString head = chat::header(m, own, flags.dayBreak || flags.authorLine);
+    if (!head.isEmpty()) {
+        auto* h = new VText(VTextFields{.text = head, .style = ts(this, {.size = 12, .color = c.muted}), .maxLines = 1,
+                                        .alignment = own ? Qt::AlignRight : Qt::AlignLeft});
+        h->setObjectName(QStringLiteral("chat.header"));
+        inner->addWidget(h);
+        inner->addSpacing(3);
+    }
+    QPointer<ChatPane> self(this);
+    auto* box = new BubbleBox(own, [self, m] {
+        if (self)
+            self->menu(m);
+    });
+    auto* b = new QVBoxLayout(box);
+    b->setContentsMargins(12, 9, 12, 9);
+    b->setSpacing(0);
+    if (m.isDeleted) {
+        TextStyle s = ts(this, {.color = c.muted});
+        auto* t = new VText(VTextFields{.text = QStringLiteral("Message removed"), .style = s});
+        t->setObjectName(QStringLiteral("chat.removed"));
+        QFont f = t->font();
+        f.setItalic(true);
+        t->setFont(f);
+        b->addWidget(t);
+    } else {
+        if (m.replyTo) {
+            auto* r = new VText(VTextFields{
+                .text = format::firstName(m.replyTo->author.fullName) + QStringLiteral(": ") + m.replyTo->body,
+                .style = ts(this, {.size = 13, .height = 18, .color = c.muted}), .maxLines = 1});
+            b->addWidget(r);
+            b->addSpacing(4);
+        }
+        if (m.file) {
+            const models::StoredFile file = *m.file;
+            auto* line = new Pressable;
+            line->setObjectName(QStringLiteral("chat.file"));
+            auto* fr = new QHBoxLayout(line);
+            fr->setContentsMargins(0, 0, 0, 0);
+            fr->setSpacing(8);
+            fr->addWidget(screens::iconMark(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
+            auto* name = new VText(VTextFields{.text = file.name + QStringLiteral(" · ") + format::fileSize(file.size),
+                                               .style = ts(this, {.weight = 600, .color = c.link})});
+            fr->addWidget(name, 1);
+            QObject::connect(line, &Pressable::clicked, line, [self, file, line] {
+                if (!self || !self->_ref)
+                    return;
+                kit::Action act = [self, file]() -> QCoro::Task<> {
+                    if (self && self->_ref)
+                        co_await files::openStoredFile(*self->_ref, file);
+                };
+                kit::attempt(line, act);
+            });
+            b->addWidget(line);
+        }
+        if (!m.body.isEmpty()) {
+            if (m.file)
+                b->addSpacing(4);
+            auto* body = new VText(VTextFields{.text = m.body, .style = ts(this, {.height = 21})});
+            body->setObjectName(QStringLiteral("chat.body"));
+            b->addWidget(body);
+        }
+    }
+    inner->addWidget(box, 0, own ? Qt::AlignRight : Qt::AlignLeft);
+    row->addWidget(column, 0);
+    if (!own)
+        row->addStretch(1);
+    col->addLayout(row);
+    return item;
+}
+
+QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
+{
+    QPointer<ChatPane> self(this);
+    QList<sheets::Choice<QString>> choices{
+        {QStringLiteral("photo"), QStringLiteral("Photo"), QStringLiteral("From your photos"),
+         new IconTile({.icon = Icon::photo, .tone = QStringLiteral("blue"), .size = 36})},
+        {QStringLiteral("video"), QStringLiteral("Video"), QStringLiteral("Up to 20 MB"),
+         new IconTile({.icon = Icon::videocam, .tone = QStringLiteral("amber"), .size = 36})},
+        {QStringLiteral("file"), QStringLiteral("Document or file"), QStringLiteral("PDF, Word, Excel, drawings…"),
+         new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36})},
+    };
+    const std::optional<QString> kind = co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Send"));
+    if (!self || !kind)
+        co_return std::nullopt;
+    if (*kind == QLatin1String("photo"))
+        co_return co_await files::pickPhoto(this);
+    if (*kind == QLatin1String("video"))
+        co_return co_await files::pickVideo(this);
+    co_return co_await files::pickFile(this);
+}
+
+QCoro::Task<> ChatPane::send(bool withFile)
+{
+    QPointer<ChatPane> self(this);
+    if (_sending || !_ref)
+        co_return;
+    const QString text = _text->text().trimmed();
+    std::optional<UploadFile> file;
+    if (withFile) {
+        file = co_await chooseAttachment();
+        if (!self || !file)
+            co_return;
+    }
+    if (text.isEmpty() && !file)
+        co_return;
+    if (_sending)
+        co_return;
+    setSending(true);
+    std::shared_ptr<ChatController> c = _ref->read(chatProvider(_room).notifier);
+    kit::Action act = [c, text, file]() -> QCoro::Task<> { co_await sendThrough(c, text, file); };
+    const bool ok = co_await kit::attempt(this, act);
+    if (!self)
+        co_return;
+    setSending(false);
+    if (ok)
+        _text->clear();
+}
+
+QCoro::Task<> ChatPane::menu(models::ChatMessage m)
+{
+    QPointer<ChatPane> self(this);
+    if (m.isDeleted || !_ref)
+        co_return;
+    const QStringList entries = chat::menuEntries(m, _ref->read(myIdProvider), QDateTime::currentDateTimeUtc());
+    QList<sheets::Choice<QString>> choices;
+    for (const QString& e : entries) {
+        if (e == QLatin1String("copy"))
+            choices.append({e, QStringLiteral("Copy text"), std::nullopt,
+                            new IconTile({.icon = Icon::content_copy, .tone = QStringLiteral("grey"), .size = 36})});
+        else if (e == QLatin1String("edit"))
+            choices.append({e, QStringLiteral("Edit"), std::nullopt,
+                            new IconTile({.icon = Icon::edit, .tone = QStringLiteral("grey"), .size = 36})});
+        else if (e == QLatin1String("delete"))
+            choices.append({e, QStringLiteral("Delete"),
+                            QStringLiteral("You can delete it until ") + format::clock(m.changeableUntil),
+                            new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
+        else
+            choices.append({e, QStringLiteral("Messages can only be deleted within 2 hours of sending."), std::nullopt,
+                            new IconTile({.icon = Icon::schedule, .tone = QStringLiteral("grey"), .size = 36})});
+    }
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Message"));
+    if (!self || !chosen || *chosen == QLatin1String("late") || !_ref)
+        co_return;
+    std::shared_ptr<ChatController> c = _ref->read(chatProvider(_room).notifier);
+    if (*chosen == QLatin1String("copy")) {
+        QGuiApplication::clipboard()->setText(m.body);
+        kit::toast(this, QStringLiteral("Copied"));
+    } else if (*chosen == QLatin1String("edit")) {
+        QList<sheets::Ask> fields{{.key = QStringLiteral("body"), .label = QStringLiteral("Message"),
+                                   .kind = sheets::AskKind::text, .initial = m.body, .lines = 4}};
+        sheets::Submit save = [c, m](QJsonObject answers) -> QCoro::Task<> {
+            co_await c->edit(m, answers.value(QStringLiteral("body")).toString());
+        };
+        co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("Edit the message"));
+    } else if (*chosen == QLatin1String("delete")) {
+        sheets::ConfirmOptions options{.about = QStringLiteral("It is removed for everyone."), .danger = true};
+        const bool sure = co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this message?"), options);
+        if (!self || !sure)
+            co_return;
+        kit::Action act = [c, m]() -> QCoro::Task<> { co_await c->remove(m); };
+        co_await kit::attempt(this, act, QStringLiteral("Message deleted"));
+    }
+}

@@ -1,0 +1,368 @@
+#include "screens/chat.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/files.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/chat.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "screens/holder.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/shell_bar.h"
+#include "ui/wide.h"
+#include "ui/wide_layout.h"
+#include "ui/foundation/metrics.h"
+
+namespace chat {
+
+QString roomKey(const models::ChatRoom& room)
+{
+    return room.project ? room.project->id : QStringLiteral("org");
+}
+
+QString roomSubtitle(const models::ChatRoom& room, const QString& myId)
+{
+    if (!room.lastMessage)
+        return QStringLiteral("No messages yet");
+    const models::ChatMessage& m = *room.lastMessage;
+    const QString who = !myId.isEmpty() && m.author.id == myId ? QStringLiteral("You") : format::firstName(m.author.fullName);
+    QString text;
+    if (m.isDeleted)
+        text = QStringLiteral("message removed");
+    else if (!m.body.isEmpty())
+        text = m.body;
+    else if (m.file)
+        text = m.file->name;
+    return who + QStringLiteral(": ") + text;
+}
+
+} // namespace chat
+
+namespace {
+
+// The room open in the wide tab; empty: the first one. Dropped when no tab watches it.
+using OpenRoom = rx::StateNotifier<QString>;
+const rx::NotifierProvider<OpenRoom> openRoomProvider =
+    rx::notifierProvider<OpenRoom>(rx::autoDispose, [](rx::Ref&) { return std::make_shared<OpenRoom>(QString()); });
+
+QColor roomColour(const models::ChatRoom& room, const QWidget* context)
+{
+    return kit::hexColor(room.project ? room.project->color : QString(), VeContext::c(context).primary);
+}
+
+QWidget* line(bool vertical)
+{
+    auto* w = new QWidget;
+    if (vertical)
+        w->setFixedWidth(1);
+    else
+        w->setFixedHeight(1);
+    scaffold::onPaint(w, [](QPainter& p, QWidget* self) { p.fillRect(self->rect(), VeContext::c(self).line); });
+    return w;
+}
+
+QWidget* personLine(const models::UserBrief& user, const QString& role, const QWidget* ctx)
+{
+    auto* row = new QWidget;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(10);
+    l->addWidget(Avatar::of(user, 28));
+    l->addWidget(new VText(VTextFields{.text = format::firstName(user.fullName), .style = ts(ctx, {.weight = 500}), .maxLines = 1}), 1);
+    l->addWidget(new VText(VTextFields{.text = role, .style = ts(ctx, {.size = 13, .height = 18, .color = VeContext::c(ctx).muted}),
+                                       .maxLines = 1}));
+    return row;
+}
+
+// The information panel of the open room: the project, its people or the company's, and the
+// files of the loaded messages.
+class RoomInfo : public QWidget {
+public:
+    explicit RoomInfo(models::ChatRoom room) : _room(std::move(room))
+    {
+        setObjectName(QStringLiteral("chat.roomInfo"));
+        auto* c = new QVBoxLayout(this);
+        c->setContentsMargins(0, 0, 0, 0);
+        _body = new screens::Holder;
+        c->addWidget(_body);
+        if (rx::Container* box = kit::stateContainer())
+            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        if (!_ref)
+            return;
+        const QString key = chat::roomKey(_room);
+        const ChatState state = _ref->watch(chatProvider(key));
+        QList<QWidget*> sections;
+        auto section = [](const QString& title, QWidget* body) {
+            return new Col({.gap = 10, .children = {new SectionTitle({.title = title}), body}});
+        };
+        if (_room.project) {
+            const rx::Async<models::Project> project = _ref->watch(projectProvider(_room.project->id));
+            std::optional<QString> sub;
+            if (project.hasValue()) {
+                QStringList parts;
+                if (!project.value().client.isEmpty())
+                    parts << project.value().client;
+                parts << (project.value().status == QLatin1String("closed") ? QStringLiteral("closed") : QStringLiteral("running"));
+                sub = parts.join(QStringLiteral(" · "));
+            }
+            const QString id = _room.project->id;
+            QPointer<RoomInfo> self(this);
+            auto* row = new VeRow({.title = _room.title, .subtitle = sub,
+                                   .leading = new Dot({.color = roomColour(_room, this), .size = 10}),
+                                   .onTap = [self, id] {
+                                       if (self)
+                                           if (routing::Router* r = wide::routerOf(self))
+                                               r->push(QStringLiteral("/project/") + request::segment(id));
+                                   },
+                                   .chevron = true});
+            sections << section(QStringLiteral("This room"), new ListCard({.children = {row}}));
+            if (project.hasValue()) {
+                const models::Project& p = project.value();
+                auto* people = new Col({.gap = 10});
+                people->add(personLine(p.manager, QStringLiteral("Manager"), this));
+                for (const models::UserBrief& h : p.helpers)
+                    people->add(personLine(h, QStringLiteral("Helper"), this));
+                if (p.checker)
+                    people->add(personLine(*p.checker, QStringLiteral("Checker"), this));
+                sections << section(QStringLiteral("People on this project"), new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
+            }
+        } else {
+            const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
+            if (members.hasValue() && !members.value().isEmpty()) {
+                auto* people = new Col({.gap = 10});
+                for (const models::Membership& m : members.value())
+                    people->add(personLine(m.user, m.role == QLatin1String("owner") ? QStringLiteral("Owner") : QString(), this));
+                sections << section(QStringLiteral("In the company · ") + QString::number(members.value().size()),
+                                    new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
+            }
+        }
+        QList<models::ChatMessage> withFiles;
+        for (int i = state.messages.size() - 1; i >= 0 && withFiles.size() < 8; --i)
+            if (state.messages[i].file && !state.messages[i].isDeleted)
+                withFiles << state.messages[i];
+        QWidget* files = nullptr;
+        if (withFiles.isEmpty()) {
+            files = new Muted({.text = QStringLiteral("No file was sent here yet.")});
+        } else {
+            auto* card = new ListCard;
+            QPointer<RoomInfo> self(this);
+            for (const models::ChatMessage& m : withFiles) {
+                const models::StoredFile f = *m.file;
+                const QString who = m.author.fullName.trimmed().section(QLatin1Char(' '), 0, 0);
+                auto* row = new VeRow({.title = f.name,
+                                       .subtitle = who + QStringLiteral(" · ") + format::nearDay(m.createdAt) +
+                                                   QStringLiteral(" · ") + format::fileSize(f.size),
+                                       .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description,
+                                                                .tone = QStringLiteral("grey"), .size = 36}),
+                                       .chevron = false});
+                row->setObjectName(QStringLiteral("chat.roomFile"));
+                row->setOnTap([self, f, row] {
+                    kit::Action act = [self, f]() -> QCoro::Task<> {
+                        if (self && self->_ref)
+                            co_await files::openStoredFile(*self->_ref, f);
+                    };
+                    kit::attempt(row, act);
+                });
+                card->add(row);
+            }
+            files = card;
+        }
+        sections << section(QStringLiteral("Files in this chat · ") + QString::number(withFiles.size()), files);
+        _body->put(new PaneList({.children = sections, .gap = 20, .padding = {16, 16, 16, 24}}));
+    }
+
+    models::ChatRoom _room;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    screens::Holder* _body;
+};
+
+// The wide tab's middle: the title bar over the room's pane.
+QWidget* openRoomView(const models::ChatRoom& room)
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("chat.open:") + chat::roomKey(room));
+    auto* c = new QVBoxLayout(box);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(0);
+    auto* bar = new QWidget;
+    bar->setFixedHeight(52);
+    scaffold::onPaint(bar, [](QPainter& p, QWidget* w) { p.fillRect(w->rect(), VeContext::c(w).surface); });
+    auto* r = new QHBoxLayout(bar);
+    r->setContentsMargins(24, 0, 24, 0);
+    r->setSpacing(10);
+    if (room.project)
+        r->addWidget(new Dot({.color = roomColour(room, box), .size = 10}));
+    r->addWidget(new VText(VTextFields{.text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}), 1);
+    c->addWidget(bar);
+    c->addWidget(line(false));
+    c->addWidget(new ChatPane(chat::roomKey(room), room.title, 440), 1);
+    return box;
+}
+
+} // namespace
+
+ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ChatRoomsScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _body = new screens::Holder;
+    column->addWidget(_body);
+    kit::followWide(this, [this](bool) { rebuild(); });
+    connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    rebuild();
+}
+
+ChatRoomsScreen::~ChatRoomsScreen() = default;
+
+QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId)
+{
+    auto* card = new ListCard;
+    card->setObjectName(QStringLiteral("chat.rooms"));
+    QPointer<ChatRoomsScreen> self(this);
+    for (const models::ChatRoom& room : rooms) {
+        const QString key = chat::roomKey(room);
+        const bool isOpen = wide && key == open;
+        QWidget* trailing = nullptr;
+        if (room.unread >= 1)
+            trailing = new CountBadge({.count = room.unread});
+        else if (room.lastMessage)
+            trailing = new VText(VTextFields{.text = format::stamp(room.lastMessage->createdAt),
+                                             .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}),
+                                             .maxLines = 1});
+        auto* leading = room.project ? new IconTile({.icon = Icon::chat_bubble_outline, .tone = format::toneFor(room.project->id), .size = 36})
+                                     : new IconTile({.icon = Icon::group, .tone = QStringLiteral("amber"), .size = 36});
+        const QString title = room.title;
+        auto* row = new VeRow({.title = room.title,
+                               .subtitle = chat::roomSubtitle(room, myId),
+                               .leading = leading,
+                               .trailing = trailing,
+                               .onTap = [self, key, title, wide] {
+                                   if (!self || !self->_ref)
+                                       return;
+                                   if (wide)
+                                       self->_ref->read(openRoomProvider.notifier)->setState(key);
+                                   else if (routing::Router* r = wide::routerOf(self))
+                                       r->push(QStringLiteral("/chat/") + request::segment(key) + QStringLiteral("?") +
+                                               request::entry(QStringLiteral("title"), title));
+                               },
+                               .chevron = false,
+                               .titleWeight = room.unread > 0 || isOpen ? 600 : 500,
+                               .selected = isOpen});
+        row->setObjectName(QStringLiteral("room:") + key);
+        card->add(row);
+    }
+    return new Col({.gap = 16, .children = {card}});
+}
+
+void ChatRoomsScreen::rebuild()
+{
+    if (!_ref)
+        return;
+    const rx::Async<QList<models::ChatRoom>> value = _ref->watch(chatRoomsProvider);
+    const QList<models::ChatRoom> rooms = value.hasValue() ? value.value() : QList<models::ChatRoom>{};
+    const QString chosen = _ref->watch(openRoomProvider);
+    const QString myId = _ref->watch(myIdProvider);
+    const bool wide = WideContext::isWide(this);
+    const bool full = WideContext::isFull(this);
+
+    if (!wide && rooms.size() == 1) {
+        const QString shape = QStringLiteral("one:") + chat::roomKey(rooms.first());
+        if (shape != _shape) {
+            _shape = shape;
+            _body->put(new Screen({.title = QStringLiteral("Chat"),
+                                   .body = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300)}));
+        }
+        return;
+    }
+    QString open = chosen;
+    const models::ChatRoom* openRoom = nullptr;
+    if (open.isEmpty() && !rooms.isEmpty())
+        open = chat::roomKey(rooms.first());
+    for (const models::ChatRoom& r : rooms)
+        if (chat::roomKey(r) == open) {
+            openRoom = &r;
+            break;
+        }
+    const QString shape = QStringLiteral("list:%1:%2:%3:%4")
+                              .arg(wide).arg(full).arg(openRoom ? open : QString()).arg(rooms.size() == 1);
+    auto loadedList = [&](bool forWide) {
+        auto* loaded = new Loaded<QList<models::ChatRoom>>({
+            .value = value,
+            .builder = [this, forWide, open, myId](const QList<models::ChatRoom>& r) { return list(r, forWide, open, myId); },
+            .onRetry = [this] {
+                if (_ref)
+                    _ref->invalidate(chatRoomsProvider);
+            },
+        });
+        return loaded;
+    };
+    if (shape == _shape && _phoneList) {
+        _phoneList->put(loadedList(false));
+        if (_wideList)
+            _wideList->put(loadedList(true));
+        return;
+    }
+    _shape = shape;
+    _phoneList = new screens::Holder;
+    _phoneList->put(loadedList(false));
+    QWidget* wideBody = nullptr;
+    _wideList = nullptr;
+    if (wide) {
+        wideBody = new QWidget;
+        auto* row = new QHBoxLayout(wideBody);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        if (rooms.size() != 1) {
+            _wideList = new screens::Holder;
+            _wideList->put(loadedList(true));
+            auto* left = new PaneList({.children = {_wideList}, .gap = 16, .padding = {16, 16, 16, 24}});
+            left->setFixedWidth(300);
+            row->addWidget(left);
+            row->addWidget(line(true));
+        }
+        if (openRoom)
+            row->addWidget(openRoomView(*openRoom), 1);
+        else
+            row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."), .icon = Icon::chat_bubble_outline}), 1);
+        if (full && openRoom) {
+            row->addWidget(line(true));
+            auto* info = new RoomInfo(*openRoom);
+            info->setFixedWidth(300);
+            row->addWidget(info);
+        }
+    }
+    _body->put(new Screen({.title = QStringLiteral("Chat"),
+                           .children = {_phoneList},
+                           .wideBody = wideBody,
+                           .onRefresh = [this]() -> QCoro::Task<> {
+                               if (_ref)
+                                   Doing::changed(*_ref, {QStringLiteral("chat")});
+                               co_return;
+                           }}));
+}
+
+ChatRoomScreen::ChatRoomScreen(QString room, QString title, QWidget* parent)
+    : QWidget(parent), _room(std::move(room)), _title(std::move(title))
+{
+    setObjectName(QStringLiteral("ChatRoomScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Screen({.title = _title, .body = new ChatPane(_room, _title, 300)}));
+}

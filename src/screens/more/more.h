@@ -1,0 +1,39 @@
+#pragma once
+// The More tab: the user's own corner, this computer's settings, signing out and, for the
+// owner, the company's tools after the sign-out button.
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "ui/foundation/icons.h"
+
+namespace rx {
+class ConsumerRef;
+}
+namespace screens {
+class Holder;
+}
+
+namespace more {
+// The role shown under a name: "CEO" for the owner, else the job title, else "Employee".
+QString roleOf(bool owner, const QString& jobTitle);
+// The subtitle of "My expenses".
+QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waiting);
+} // namespace more
+
+class MoreScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit MoreScreen(QWidget* parent = nullptr);
+    ~MoreScreen() override;
+
+private:
+    void rebuild();
+    QWidget* item(const QString& title, const QString& subtitle, Icon icon, const QString& route, qint64 waiting = 0);
+    QWidget* tile(const QString& title, const QString& subtitle, Icon icon, const QString& route);
+    void push(const QString& route);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    screens::Holder* _body = nullptr;
+};

@@ -1,0 +1,398 @@
+#include "screens/people/people.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/api.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "screens/holder.h"
+#include "ui/avatar.h"
+#include "ui/cols.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/sheets.h"
+#include "ui/table.h"
+#include "ui/wide.h"
+
+namespace people {
+
+QList<models::Membership> sorted(QList<models::Membership> members)
+{
+    std::stable_sort(members.begin(), members.end(), [](const models::Membership& a, const models::Membership& b) {
+        const bool ao = a.role == QLatin1String("owner");
+        const bool bo = b.role == QLatin1String("owner");
+        if (ao != bo)
+            return ao;
+        return QString::compare(a.user.fullName, b.user.fullName, Qt::CaseSensitive) < 0;
+    });
+    return members;
+}
+
+QString jobs(const models::Membership& member, const QList<models::Project>& projects)
+{
+    const QString& id = member.user.id;
+    QStringList managed;
+    int helping = 0, checking = 0;
+    for (const models::Project& p : projects) {
+        if (p.status != QLatin1String("active"))
+            continue;
+        if (!id.isEmpty() && p.manager.id == id)
+            managed << p.name;
+        if (std::any_of(p.helpers.begin(), p.helpers.end(), [&](const models::UserBrief& u) { return u.id == id; }))
+            ++helping;
+        if (p.checker && p.checker->id == id)
+            ++checking;
+    }
+    QStringList pieces;
+    if (member.role == QLatin1String("owner"))
+        pieces << QStringLiteral("Owner");
+    if (!managed.isEmpty())
+        pieces << QStringLiteral("Manager of ") + managed.join(QStringLiteral(" and "));
+    if (helping > 0)
+        pieces << (pieces.isEmpty() ? QStringLiteral("Helper") : QStringLiteral("helper")) + QStringLiteral(" on ") +
+                      format::count(helping, QStringLiteral("project"));
+    if (checking > 0)
+        pieces << (pieces.isEmpty() ? QStringLiteral("Checker") : QStringLiteral("checker")) + QStringLiteral(" of ") +
+                      format::count(checking, QStringLiteral("project"));
+    return pieces.isEmpty() ? QStringLiteral("No job on a project") : pieces.join(QStringLiteral(" · "));
+}
+
+QStringList actionsFor(bool owner, bool self)
+{
+    if (owner && !self)
+        return {QStringLiteral("numbers"), QStringLiteral("owner"), QStringLiteral("remove")};
+    return {QStringLiteral("mail")};
+}
+
+} // namespace people
+
+namespace {
+
+template<class T>
+T valueOr(const rx::Async<T>& a, T fallback = {})
+{
+    return a.hasValue() ? a.value() : fallback;
+}
+
+QString orgPath(const QString& org, const QString& rest)
+{
+    return QStringLiteral("/orgs/") + request::segment(org) + rest;
+}
+
+QCoro::Task<> postEmpty(std::shared_ptr<Api> api, QString path)
+{
+    co_await api->post(path, QJsonObject{});
+}
+
+} // namespace
+
+PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PeopleScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _body = new screens::Holder;
+    column->addWidget(new Screen({.title = QStringLiteral("People"), .children = {_body}}));
+    _wide = WideContext::isWide(this);
+    kit::followWide(this, [this](bool wide) {
+        _wide = wide;
+        rebuild();
+    });
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    rebuild();
+}
+
+PeopleScreen::~PeopleScreen() = default;
+
+void PeopleScreen::changed()
+{
+    if (!_ref)
+        return;
+    Doing::changed(*_ref, {QStringLiteral("org"), QStringLiteral("inbox")});
+    [](std::shared_ptr<SessionController> session) -> QCoro::Task<> {
+        co_await session->reload();
+    }(_ref->read(sessionProvider.notifier));
+}
+
+void PeopleScreen::rebuild()
+{
+    if (!_ref)
+        return;
+    const SessionState session = _ref->watch(sessionProvider);
+    const bool owner = _ref->watch(isOwnerProvider);
+    const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
+    const QList<models::JoinRequest> asking = owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<models::JoinRequest>{};
+    const QList<models::Project> projects =
+        _wide ? valueOr(_ref->watch(projectsProvider(QStringLiteral("active")))) : QList<models::Project>{};
+
+    QWidget* code = nullptr;
+    if (owner && session.org && session.org->joinCode)
+        code = codeCard(*session.org->joinCode);
+    QWidget* req = asking.isEmpty() ? nullptr : requests(asking);
+
+    auto* loaded = new Loaded<QList<models::Membership>>({
+        .value = members,
+        .builder = [this, projects](const QList<models::Membership>& list) { return this->members(list, _wide, projects); },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(membersProvider);
+        },
+    });
+    loaded->setObjectName(QStringLiteral("people.members"));
+
+    if (_wide) {
+        QList<ColSpec> specs{ColSpec{.children = {req, loaded}, .gap = 22}};
+        if (code)
+            specs.append(ColSpec{.children = {code}, .width = 340, .gap = 22});
+        _body->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 360}));
+    } else {
+        _body->put(new Col({.gap = 20, .children = {code, req, loaded}}));
+    }
+}
+
+QWidget* PeopleScreen::codeCard(const QString& code)
+{
+    auto* col = new Col({.gap = 10});
+    col->add(new VText(VTextFields{.text = QStringLiteral("COMPANY CODE"),
+                                   .style = [&] {
+                                       TextStyle s = ts(this, {.size = 12, .weight = 600, .color = VeContext::c(this).muted});
+                                       s.letterSpacing = 0.8;
+                                       return s;
+                                   }()}));
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    TextStyle mono = ts(this, {.size = 28, .height = 36, .weight = 600});
+    mono.families = {QStringLiteral("IBM Plex Mono"), QStringLiteral("Consolas"), QStringLiteral("Roboto Mono"),
+                     QStringLiteral("monospace")};
+    mono.letterSpacing = 2;
+    auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1});
+    text->setObjectName(QStringLiteral("people.code"));
+    line->addWidget(text, 1, Qt::AlignVCenter);
+    auto* copy = new VeButton({.label = QStringLiteral("Copy"), .kind = Btn::grey, .icon = Icon::content_copy, .height = 40});
+    copy->setObjectName(QStringLiteral("people.copyCode"));
+    copy->setFixedWidth(96);
+    copy->setOnPressed([copy, code] {
+        QGuiApplication::clipboard()->setText(code);
+        kit::toast(copy, QStringLiteral("Code copied"));
+    });
+    line->addWidget(copy, 0, Qt::AlignVCenter);
+    col->add(row);
+    auto* renew = new LinkText({.text = QStringLiteral("Make a new code"), .onTap = [this] { rotate(); }});
+    renew->setObjectName(QStringLiteral("people.newCode"));
+    auto* left = new QWidget;
+    auto* l = new QHBoxLayout(left);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(renew);
+    l->addStretch(1);
+    col->add(left);
+    auto* card = new VeCard({.child = col});
+    card->setObjectName(QStringLiteral("people.codeCard"));
+    return card;
+}
+
+QCoro::Task<> PeopleScreen::rotate()
+{
+    QPointer<PeopleScreen> self(this);
+    sheets::ConfirmOptions options{.about = QStringLiteral("The old code stops working at once.")};
+    if (!co_await sheets::confirm(this, QStringLiteral("Make a new code"), QStringLiteral("Make a new code?"), options))
+        co_return;
+    if (!self || !_ref)
+        co_return;
+    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    const QString path = orgPath(_ref->read(orgIdProvider), QStringLiteral("/join-code/rotate/"));
+    kit::Action act = [api, session, path]() -> QCoro::Task<> {
+        co_await postEmpty(api, path);
+        co_await session->reload();
+    };
+    co_await kit::attempt(this, act, QStringLiteral("New code made"));
+}
+
+QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
+{
+    auto* col = new Col({.gap = 10});
+    col->setObjectName(QStringLiteral("people.requests"));
+    col->add(new SectionTitle({.title = QStringLiteral("Asking to join · ") + QString::number(list.size())}));
+    for (const models::JoinRequest& r : list) {
+        auto* who = new QWidget;
+        auto* row = new QHBoxLayout(who);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        row->addWidget(Avatar::of(r.user, 32), 0, Qt::AlignTop);
+        auto* texts = new Col({.gap = 2});
+        texts->add(new VText(VTextFields{.text = r.user.fullName, .style = ts(this, {.size = 16, .weight = 600})}));
+        texts->add(new VText(VTextFields{
+            .text = r.user.email + QStringLiteral(" · asked ") + format::ago(r.createdAt),
+            .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})}));
+        row->addWidget(texts, 1);
+        auto decide = [this, r](bool approve) -> kit::Action {
+            if (!_ref)
+                return {};
+            std::shared_ptr<Api> api = Doing::api(*_ref);
+            const QString path = orgPath(_ref->read(orgIdProvider), QStringLiteral("/join-requests/") +
+                                                                        request::segment(r.id) + QLatin1Char('/') +
+                                                                        (approve ? QStringLiteral("approve/") : QStringLiteral("reject/")));
+            QPointer<PeopleScreen> self(this);
+            return [api, path, self]() -> QCoro::Task<> {
+                co_await postEmpty(api, path);
+                if (self)
+                    self->changed();
+            };
+        };
+        auto* approve = new ActionButton({.label = QStringLiteral("Approve"),
+                                          .onPressed = decide(true),
+                                          .done = format::firstName(r.user.fullName) + QStringLiteral(" is in"),
+                                          .kind = Btn::primary});
+        approve->setObjectName(QStringLiteral("people.approve:") + r.id);
+        auto* reject = new ActionButton({.label = QStringLiteral("Reject"),
+                                         .onPressed = decide(false),
+                                         .done = QStringLiteral("Rejected"),
+                                         .kind = Btn::grey});
+        reject->setObjectName(QStringLiteral("people.reject:") + r.id);
+        auto* card = new ActionCard({.content = who, .actions = new Two({.first = approve, .second = reject})});
+        card->setObjectName(QStringLiteral("people.request:") + r.id);
+        col->add(card);
+    }
+    return col;
+}
+
+QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide, const QList<models::Project>& projects)
+{
+    const QList<models::Membership> inOrder = people::sorted(list);
+    auto* col = new Col({.gap = 10});
+    col->add(new SectionTitle({.title = QStringLiteral("In the company · ") + QString::number(list.size())}));
+    QPointer<PeopleScreen> self(this);
+    auto tap = [self](const models::Membership& m) {
+        return [self, m] {
+            if (self)
+                self->open(m);
+        };
+    };
+    auto ownerChip = [] { return new VeChip({.text = QStringLiteral("Owner"), .tone = QStringLiteral("amber")}); };
+    if (!wide) {
+        auto* card = new ListCard;
+        for (const models::Membership& m : inOrder) {
+            const bool isOwner = m.role == QLatin1String("owner");
+            auto* row = new VeRow({.title = m.user.fullName,
+                                   .subtitle = m.user.email,
+                                   .leading = Avatar::of(m.user, 32),
+                                   .trailing = isOwner ? ownerChip() : nullptr,
+                                   .onTap = tap(m),
+                                   .chevron = !isOwner});
+            row->setObjectName(QStringLiteral("people.member:") + m.id);
+            card->add(row);
+        }
+        col->add(card);
+        return col;
+    }
+    QList<TRow> rows;
+    for (const models::Membership& m : inOrder) {
+        const bool isOwner = m.role == QLatin1String("owner");
+        auto* person = new QWidget;
+        auto* line = new QHBoxLayout(person);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        line->addWidget(Avatar::of(m.user, 32), 0, Qt::AlignVCenter);
+        line->addWidget(wide::cellTwo(this, m.user.fullName, m.user.email), 1);
+        auto* jobText = wide::cellText(this, people::jobs(m, projects));
+        jobText->setObjectName(QStringLiteral("people.jobs:") + m.id);
+        QWidget* end = nullptr;
+        if (isOwner) {
+            end = ownerChip();
+        } else {
+            end = screens::iconMark(Icon::chevron_right, 20, VeContext::c(this).muted);
+        }
+        auto* endBox = new QWidget;
+        auto* endRow = new QHBoxLayout(endBox);
+        endRow->setContentsMargins(0, 0, 0, 0);
+        endRow->addStretch(1);
+        endRow->addWidget(end, 0, Qt::AlignVCenter);
+        rows.append(TRow{.cells = {person, jobText, endBox}, .onTap = tap(m), .height = 60});
+    }
+    auto* table = new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260},
+                                           {.label = QStringLiteral("Jobs in projects")},
+                                           {.label = QString(), .width = 70, .align = true}},
+                               .rows = rows,
+                               .flexWidth = 200});
+    table->setObjectName(QStringLiteral("people.table"));
+    col->add(table);
+    return col;
+}
+
+QCoro::Task<> PeopleScreen::open(models::Membership m)
+{
+    QPointer<PeopleScreen> self(this);
+    if (!_ref)
+        co_return;
+    const bool owner = _ref->read(isOwnerProvider);
+    const bool self_ = m.user.id == _ref->read(myIdProvider);
+    QList<sheets::Choice<QString>> choices;
+    for (const QString& a : people::actionsFor(owner, self_)) {
+        if (a == QLatin1String("numbers"))
+            choices.append({a, QStringLiteral("See their numbers"), std::nullopt,
+                            new IconTile({.icon = Icon::bar_chart, .tone = QStringLiteral("grey"), .size = 36})});
+        else if (a == QLatin1String("owner"))
+            choices.append({a, QStringLiteral("Make them the owner"), QStringLiteral("You become an employee"),
+                            new IconTile({.icon = Icon::swap_horiz, .tone = QStringLiteral("grey"), .size = 36})});
+        else if (a == QLatin1String("remove"))
+            choices.append({a, QStringLiteral("Remove from the company"), std::nullopt,
+                            new IconTile({.icon = Icon::person_remove, .tone = QStringLiteral("red"), .size = 36})});
+        else
+            choices.append({a, m.user.email, std::nullopt,
+                            new IconTile({.icon = Icon::mail, .tone = QStringLiteral("grey"), .size = 36})});
+    }
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, std::move(choices), m.user.fullName);
+    if (!self || !chosen || !_ref)
+        co_return;
+    const QString first = format::firstName(m.user.fullName);
+    if (*chosen == QLatin1String("mail")) {
+        QGuiApplication::clipboard()->setText(m.user.email);
+        kit::toast(this, QStringLiteral("Email copied"));
+        co_return;
+    }
+    if (*chosen == QLatin1String("numbers")) {
+        if (routing::Router* router = wide::routerOf(this))
+            router->push(QStringLiteral("/stats/person/") + request::segment(m.user.id));
+        co_return;
+    }
+    const bool handOver = *chosen == QLatin1String("owner");
+    sheets::ConfirmOptions options{
+        .about = handOver ? QStringLiteral("They can then approve purchases, pay expenses, start and close projects. "
+                                           "You become an employee and lose these rights.")
+                          : QStringLiteral("They can no longer see anything. Projects they managed pass to a helper, "
+                                           "or to you. Their finished work stays."),
+        .danger = true};
+    const QString action = handOver ? QStringLiteral("Hand over the company") : QStringLiteral("Remove");
+    const QString question = handOver ? QStringLiteral("Make ") + first + QStringLiteral(" the CEO?")
+                                      : QStringLiteral("Remove ") + first + QLatin1Char('?');
+    const bool sure = co_await sheets::confirm(this, action, question, options);
+    if (!self || !sure || !_ref)
+        co_return;
+    std::shared_ptr<Api> api = Doing::api(*_ref);
+    const QString org = _ref->read(orgIdProvider);
+    const QString path = handOver ? orgPath(org, QStringLiteral("/transfer/"))
+                                  : orgPath(org, QStringLiteral("/members/") + request::segment(m.id) + QLatin1Char('/'));
+    const QJsonObject body{{QStringLiteral("membership_id"), m.id}};
+    kit::Action act = [api, path, body, handOver, self]() -> QCoro::Task<> {
+        if (handOver)
+            co_await api->post(path, body);
+        else
+            co_await api->delete_(path);
+        if (self)
+            self->changed();
+    };
+    const QString done = handOver ? first + QStringLiteral(" is the CEO now") : QStringLiteral("Removed");
+    co_await kit::attempt(this, act, done);
+}

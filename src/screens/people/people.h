@@ -1,0 +1,49 @@
+#pragma once
+// The organisation's people: everybody sees the members; the owner also shares and renews the
+// company code, answers requests to join, and hands the company over or removes a member.
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "api/models/people.h"
+#include "api/models/projects.h"
+
+namespace rx {
+class ConsumerRef;
+}
+namespace screens {
+class Holder;
+}
+
+namespace people {
+// The owner first, then by full name in plain code-unit order (upper case before lower case).
+QList<models::Membership> sorted(QList<models::Membership> members);
+// What a member does on the running projects, e.g. "Manager of A and B · helper on 1 project".
+QString jobs(const models::Membership& member, const QList<models::Project>& activeProjects);
+// The member sheet's actions, by value: "numbers", "owner", "remove" or the single "mail".
+QStringList actionsFor(bool owner, bool self);
+} // namespace people
+
+class PeopleScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PeopleScreen(QWidget* parent = nullptr);
+    ~PeopleScreen() override;
+
+    QCoro::Task<> open(models::Membership member);
+
+private:
+    void rebuild();
+    QWidget* codeCard(const QString& code);
+    QWidget* requests(const QList<models::JoinRequest>& list);
+    QWidget* members(const QList<models::Membership>& list, bool wide, const QList<models::Project>& projects);
+    void changed();
+    QCoro::Task<> rotate();
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    screens::Holder* _body = nullptr;
+    bool _wide = false;
+};

@@ -1,0 +1,95 @@
+// The chat pane's and the room list's rules as tables.
+#include <gtest/gtest.h>
+
+#include "screens/chat.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+models::ChatMessage message(QString author, QDateTime at, QString body = "hi")
+{
+    models::ChatMessage m;
+    m.id = at.toString();
+    m.author.id = std::move(author);
+    m.author.fullName = "Asha Rao";
+    m.body = std::move(body);
+    m.createdAt = at;
+    m.changeableUntil = at.addSecs(7200);
+    return m;
+}
+
+} // namespace
+
+TEST(ChatRules, DayBreakAndAuthorLine)
+{
+    const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
+    const QDateTime noon(t0.date(), QTime(12, 0));
+    struct Case {
+        const char* name;
+        std::optional<models::ChatMessage> older;
+        models::ChatMessage m;
+        chat::Flags flags;
+    };
+    const QList<Case> cases = {
+        {"oldest loaded", std::nullopt, message("u1", noon), {true, true}},
+        {"4:59 apart", message("u1", noon), message("u1", noon.addSecs(299)), {false, false}},
+        {"5:00 apart", message("u1", noon), message("u1", noon.addSecs(300)), {false, true}},
+        {"another author", message("u1", noon), message("u2", noon.addSecs(10)), {false, true}},
+        {"next day", message("u1", noon), message("u1", noon.addDays(1)), {true, true}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chat::flagsFor(c.older ? &*c.older : nullptr, c.m), c.flags) << c.name;
+}
+
+TEST(ChatRules, MenuEntries)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto m = [&](QString author, QString body, qint64 leftSecs, bool deleted = false) {
+        models::ChatMessage x = message(std::move(author), now.addSecs(-60), std::move(body));
+        x.changeableUntil = now.addSecs(leftSecs);
+        x.isDeleted = deleted;
+        return x;
+    };
+    struct Case {
+        const char* name;
+        models::ChatMessage msg;
+        QStringList entries;
+    };
+    const QList<Case> cases = {
+        {"own, in time", m("me", "hi", 60), {"copy", "edit", "delete"}},
+        {"own file without text, in time", m("me", "", 60), {"delete"}},
+        {"own, too late", m("me", "hi", -1), {"copy", "late"}},
+        {"another's", m("u2", "hi", 60), {"copy"}},
+        {"another's without text", m("u2", "", 60), {}},
+        {"removed", m("me", "hi", 60, true), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chat::menuEntries(c.msg, "me", now), c.entries) << c.name;
+}
+
+TEST(ChatRules, HeaderAndRoomSubtitle)
+{
+    models::ChatMessage x = message("u2", QDateTime(QDate(2025, 3, 4), QTime(15, 5)));
+    EXPECT_EQ(chat::header(x, false, false), "");
+    EXPECT_EQ(chat::header(x, false, true), "Asha · 3:05 PM");
+    EXPECT_EQ(chat::header(x, true, false), "3:05 PM");
+    x.editedAt = x.createdAt;
+    EXPECT_EQ(chat::header(x, true, false), "3:05 PM · edited");
+
+    models::ChatRoom room;
+    EXPECT_EQ(chat::roomSubtitle(room, "me"), "No messages yet");
+    EXPECT_EQ(chat::roomKey(room), "org");
+    models::ChatMessage last = message("me", QDateTime::currentDateTime(), "<b>x</b>");
+    room.lastMessage = last;
+    EXPECT_EQ(chat::roomSubtitle(room, "me"), "You: <b>x</b>");
+    last.author.id = "u2";
+    last.body.clear();
+    last.file = models::StoredFile{};
+    last.file->name = "plan.pdf";
+    room.lastMessage = last;
+    EXPECT_EQ(chat::roomSubtitle(room, "me"), "Asha: plan.pdf");
+    last.isDeleted = true;
+    room.lastMessage = last;
+    EXPECT_EQ(chat::roomSubtitle(room, "me"), "Asha: message removed");
+}

@@ -1,0 +1,321 @@
+// The More tab and the people page: their rules as tables, and the screens against the
+// loopback server.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include "core/prefs.h"
+#include <QVBoxLayout>
+
+#include "velmo_app.h"
+#include "core/api.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/more.h"
+#include "screens/people.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/sheets.h"
+#include "ui/wide_frame.h"
+#include "ui/task_rows.h"
+#include "core/theme.h"
+#include "core/realtime.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+models::Membership member(QString id, QString user, QString name, QString role = "employee")
+{
+    models::Membership m;
+    m.id = std::move(id);
+    m.user.id = std::move(user);
+    m.user.fullName = std::move(name);
+    m.role = std::move(role);
+    return m;
+}
+
+models::UserBrief brief(const QString& id)
+{
+    models::UserBrief u;
+    u.id = id;
+    return u;
+}
+
+models::Project project(QString name, QString manager, QStringList helpers, std::optional<QString> checker,
+                        QString status = "active")
+{
+    models::Project p;
+    p.name = std::move(name);
+    p.status = std::move(status);
+    p.manager = brief(manager);
+    for (const QString& h : helpers)
+        p.helpers.append(brief(h));
+    if (checker)
+        p.checker = brief(*checker);
+    return p;
+}
+
+} // namespace
+
+TEST(MoreRules, RoleAndExpensesLine)
+{
+    EXPECT_EQ(more::roleOf(true, "Technician"), "CEO");
+    EXPECT_EQ(more::roleOf(false, "Technician"), "Technician");
+    EXPECT_EQ(more::roleOf(false, "  "), "Employee");
+    EXPECT_EQ(more::roleOf(false, ""), "Employee");
+    EXPECT_EQ(more::expensesSubtitle(false, 3, "100.00"), "Nothing waiting");
+    EXPECT_EQ(more::expensesSubtitle(true, 0, "500.00"), "Nothing waiting");
+    EXPECT_TRUE(more::expensesSubtitle(true, 2, "1200.00").endsWith(" waiting"));
+    EXPECT_TRUE(more::expensesSubtitle(true, 2, "1200.00").contains("1,200"));
+}
+
+TEST(PeopleRules, OwnerFirstThenCodeUnitOrder)
+{
+    const auto out = people::sorted({member("1", "u1", "anna"), member("2", "u2", "Bob"),
+                                     member("3", "u3", "Zed", "owner"), member("4", "u4", "Carl", "manager")});
+    QStringList names;
+    for (const auto& m : out)
+        names << m.user.fullName;
+    EXPECT_EQ(names, (QStringList{"Zed", "Bob", "Carl", "anna"}));
+}
+
+TEST(PeopleRules, JobsText)
+{
+    const QList<models::Project> projects = {
+        project("A", "u1", {"u2"}, "u3"),
+        project("B", "u1", {"u1", "u4"}, std::nullopt),
+        project("C", "u5", {"u4", "u2"}, "u1"),
+        project("Held", "u2", {"u3"}, "u2", "on_hold"),
+    };
+    struct Case {
+        models::Membership m;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {member("m1", "u1", "One"), "Manager of A and B · helper on 1 project · checker of 1 project"},
+        {member("m2", "u2", "Two", "owner"), "Owner · helper on 2 projects"},
+        {member("m3", "u3", "Three"), "Checker of 1 project"},
+        {member("m4", "u4", "Four"), "Helper on 2 projects"},
+        {member("m6", "u6", "Six"), "No job on a project"},
+        {member("m7", "u7", "Seven", "owner"), "Owner"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(people::jobs(c.m, projects), c.text) << c.m.user.fullName.toStdString();
+}
+
+TEST(PeopleRules, MemberSheetActions)
+{
+    EXPECT_EQ(people::actionsFor(true, false), (QStringList{"numbers", "owner", "remove"}));
+    EXPECT_EQ(people::actionsFor(true, true), (QStringList{"mail"}));
+    EXPECT_EQ(people::actionsFor(false, false), (QStringList{"mail"}));
+    EXPECT_EQ(people::actionsFor(false, true), (QStringList{"mail"}));
+}
+
+namespace {
+
+QJsonObject userJson(const QString& id, const QString& name, const QString& email)
+{
+    return {{"id", id}, {"full_name", name}, {"email", email}};
+}
+
+class ScreensTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(0.02);
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
+                s.send(QJsonObject{{"type", "ready"}}, index);
+        });
+        server.on("GET", "/api/v1/orgs/o1/members/",
+                  test::Reply::json(QJsonArray{
+                      QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u2", "anna Kay", "anna@x.in")}},
+                      QJsonObject{{"id", "m2"}, {"role", "employee"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u3", "Bob Rao", "bob@x.in")}},
+                      QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u1", "Zia Owner", "zia@x.in")}},
+                  }));
+        server.on("GET", "/api/v1/orgs/o1/join-requests/",
+                  test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"id", "j1"}, {"status", "pending"}, {"org", "o1"}, {"org_name", "Co"}, {"note", ""}, {"reviewed_by", QJsonValue()}, {"reviewed_at", QJsonValue()},
+                                                           {"user", userJson("u9", "Nina Sen", "nina@x.in")},
+                                                           {"created_at", "2025-03-15T09:00:00Z"}}}}}));
+        server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"expenses_to_pay", 2}, {"join_requests", 0}}));
+        server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
+                  test::Reply::json(QJsonObject{{"waiting", "500.00"}, {"waiting_count", 0}}));
+        server.on("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", test::Reply::json(QJsonObject{}));
+        server.on("POST", "/api/v1/orgs/o1/transfer/", test::Reply::json(QJsonObject{}));
+    }
+    void make(bool owner)
+    {
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            orgIdProvider.overrideWithValue(QString("o1")),
+            myIdProvider.overrideWithValue(QString("u1")),
+            isOwnerProvider.overrideWithValue(owner),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        });
+        scope = std::make_unique<app::ContainerScope>(*box);
+        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+    }
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+        scope.reset();
+        box.reset();
+        timing::setScale(1.0);
+    }
+    void open(const QString& first, QSize size = {420, 900})
+    {
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto stub = [](const RouteState& s) {
+            auto* w = new QWidget;
+            w->setObjectName(s.pattern);
+            return w;
+        };
+        router = std::make_unique<Router>(routing::RouterConfig{
+            .routes = {Route{.path = "/more", .builder = [](const RouteState&) { return new MoreScreen; }},
+                       Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }},
+                       Route{.path = "/home", .builder = stub}, Route{.path = "/profile", .builder = stub},
+                       Route{.path = "/stats/person/:id", .builder = stub}},
+            .initialLocation = first,
+            .presenter = std::make_shared<WidePresenter>()});
+        column->addWidget(router->root());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QStringList items() const
+    {
+        QStringList out;
+        for (auto* r : window->findChildren<VeRow*>())
+            if (r->objectName().startsWith("more.item:") && r->isVisible())
+                out << r->title();
+        return out;
+    }
+    // Picks the row of the open sheet whose label is `label`.
+    bool pick(const QString& label)
+    {
+        for (auto* r : window->findChildren<VeRow*>())
+            if (r->title() == label && sheets::Sheet::of(r)) {
+                r->click();
+                return true;
+            }
+        return false;
+    }
+    bool press(const QString& label)
+    {
+        for (auto* b : window->findChildren<VeButton*>())
+            if (b->label() == label && sheets::Sheet::of(b)) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+    QString toast() const
+    {
+        auto* host = ToastHost::of(window.get());
+        return host && host->current() ? host->current()->text() : QString();
+    }
+
+    QTemporaryDir dir;
+    test::TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Router> router;
+};
+
+} // namespace
+
+TEST_F(ScreensTest, MoreShowsTheOwnersCompanyListAfterSignOut)
+{
+    make(true);
+    open("/more");
+    ASSERT_TRUE(test::waitUntil([&] { return items().contains("Quotations"); }));
+    EXPECT_EQ(items(), (QStringList{"Notifications", "Quotations", "Expenses to pay back", "People",
+                                    "Everyone’s numbers", "Money, all projects", "Standard steps"}));
+    auto* signOut = window->findChild<QWidget*>("more.signOut");
+    auto* company = window->findChild<QWidget*>("more.company");
+    ASSERT_TRUE(signOut && company);
+    EXPECT_GT(company->mapTo(window.get(), QPoint()).y(), signOut->mapTo(window.get(), QPoint()).y());
+    EXPECT_EQ(window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "CEO · profile");
+    // A waiting count of 0 reads "Nothing waiting" whatever the amount.
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
+    EXPECT_EQ(window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>()->text(), "2");
+    EXPECT_FALSE(window->findChild<VeRow*>("more.item:People")->findChild<CountDot*>());
+    auto* expenses = window->findChild<QWidget*>("more.tile:My expenses");
+    EXPECT_EQ(expenses->findChild<VText*>("more.tileSub")->text(), "Nothing waiting");
+    auto sections = window->findChildren<SectionTitle*>();
+    EXPECT_TRUE(std::any_of(sections.begin(), sections.end(), [](auto* t) { return t->titleText()->text() == "This PC"; }));
+}
+
+TEST_F(ScreensTest, MoreForAMemberEndsWithSignOutAndListsPeopleWithoutACount)
+{
+    make(false);
+    open("/more");
+    ASSERT_TRUE(test::waitUntil([&] { return items().contains("People"); }));
+    EXPECT_EQ(items(), (QStringList{"People", "Notifications"}));
+    EXPECT_FALSE(window->findChild<QWidget*>("more.company"));
+    EXPECT_EQ(window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "Employee · profile");
+}
+
+TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
+{
+    make(true);
+    open("/people");
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("people.member:m2") != nullptr; }));
+    QStringList order;
+    for (auto* r : window->findChildren<VeRow*>())
+        if (r->objectName().startsWith("people.member:"))
+            order << r->title();
+    EXPECT_EQ(order, (QStringList{"Zia Owner", "Bob Rao", "anna Kay"}));
+
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<QWidget*>("people.approve:j1") != nullptr; }));
+    static_cast<VeButton*>(window->findChild<QWidget*>("people.approve:j1"))->click();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", 1));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Nina is in"; }));
+
+    // The owner looking at themself is offered only the e-mail.
+    window->findChild<VeRow*>("people.member:m0")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pick("zia@x.in"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Email copied"; }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "zia@x.in");
+
+    window->findChild<VeRow*>("people.member:m2")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pick("Make them the owner"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
+    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(), (QJsonObject{{"membership_id", "m2"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Bob is the CEO now"; }));
+}
+
+TEST_F(ScreensTest, PeopleForAMemberOffersOnlyTheEmail)
+{
+    make(false);
+    open("/people");
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("people.member:m1") != nullptr; }));
+    EXPECT_FALSE(window->findChild<QWidget*>("people.requests"));
+    EXPECT_FALSE(window->findChild<QWidget*>("people.codeCard"));
+    window->findChild<VeRow*>("people.member:m1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pick("anna@x.in"); }));
+    EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/transfer/"), 0);
+}
