@@ -48,6 +48,7 @@ class QPainterPath;
     X(format_list_bulleted, 0xe241)    \
     X(group, 0xe7ef)                   \
     X(home, 0xe88a)                    \
+    X(home_work, 0xea09)               \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
@@ -73,10 +74,12 @@ class QPainterPath;
     X(settings, 0xe8b8)                \
     X(shopping_cart, 0xe8cc)           \
     X(stairs, 0xf1a9)                  \
+    X(touch_app, 0xe913)               \
     X(sync_problem, 0xe629)            \
     X(undo, 0xe166)                    \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
+    X(work, 0xe8f9)                    \
     X(work_outline, 0xe943)
 
 // The enumerator's value is the glyph's codepoint.
