@@ -46,6 +46,11 @@ public:
         texts->add(name);
         texts->add(jobs);
         texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A long jobs line is cut, never widens the row past the window.
+        for (QWidget* w : {static_cast<QWidget*>(texts), static_cast<QWidget*>(name), static_cast<QWidget*>(jobs)}) {
+            w->setMinimumWidth(0);
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        }
         row->addWidget(texts, 1, Qt::AlignVCenter);
         auto* done = cell(this, QString::number(r.tasksFinished), kDone, std::nullopt, false);
         done->setObjectName(QStringLiteral("peopleStats.done"));
