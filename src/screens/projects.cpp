@@ -2,12 +2,6 @@
 
 #include "screens/placeholder.h"
 
-ProjectsScreen::ProjectsScreen(QWidget* parent)
-    : QWidget(parent)
-{
-    placeholder::build(this, QStringLiteral("ProjectsScreen"), QStringLiteral("Projects"));
-}
-
 StartProjectScreen::StartProjectScreen(std::optional<QString> quotation, bool internal, QWidget* parent)
     : QWidget(parent)
     , _quotation(std::move(quotation))

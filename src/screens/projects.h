@@ -1,15 +1,11 @@
 #pragma once
-// The Projects tab and the start-a-project form. Until their own work is built they show their
-// title and what they were opened with.
+// The Projects tab and the start-a-project form. Until its own work is built the form shows its
+// title and what it was opened with.
 #include <QWidget>
 #include <QString>
 #include <optional>
 
-class ProjectsScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProjectsScreen(QWidget* parent = nullptr);
-};
+#include "screens/projects/projects_screen.h"
 
 class StartProjectScreen : public QWidget {
     Q_OBJECT

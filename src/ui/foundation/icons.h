@@ -95,9 +95,9 @@ class QPainterPath;
     X(shopping_cart, 0xe8cc)           \
     X(stairs, 0xf1a9)                  \
     X(swap_horiz, 0xe8d4)              \
+    X(touch_app, 0xe913)               \
     X(sync_problem, 0xe629)            \
     X(system_update, 0xe62a)           \
-    X(touch_app, 0xe913)               \
     X(undo, 0xe166)                    \
     X(videocam, 0xe04b)                \
     X(visibility, 0xe8f4)              \

@@ -1,0 +1,231 @@
+#include "screens/stats/people_stats.h"
+
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "screens/stats/people_body.h"
+#include "screens/stats/rules.h"
+#include "screens/stats/stats_screen.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/table.h"
+#include "ui/wide.h"
+#include "ui/wide_layout.h"
+
+namespace stats {
+const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =
+    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
+        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
+    });
+} // namespace stats
+
+namespace {
+
+using Everyone = Loaded<models::PeopleStats>;
+
+const QString kPersonPrefix = QStringLiteral("/stats/person/");
+
+QString personPath(const QString& id) { return kPersonPrefix + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+
+// A number cell: one line, tabular figures.
+VText* number(const QWidget* context, const QString& text, int weight, QColor colour = {})
+{
+    VText* t = wide::cellText(context, text, {.color = colour, .weight = weight});
+    TextStyle style = t->style();
+    style.tabular = true;
+    t->setStyle(style);
+    return t;
+}
+
+} // namespace
+
+PeopleStatsScreen::PeopleStatsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PeopleStatsScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::followWide(this, [this](bool) { rebuild(); });
+    if (WindowMetrics* metrics = WideContext::metrics(this))
+        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+PeopleStatsScreen::~PeopleStatsScreen() = default;
+
+void PeopleStatsScreen::rebuild()
+{
+    const Form form = WideContext::isFull(this) ? Form::full : WideContext::isWide(this) ? Form::wide : Form::narrow;
+    QString period = QStringLiteral("this_month");
+    rx::Async<models::PeopleStats> value;
+    std::optional<QString> chosen;
+    if (_ref) {
+        try {
+            _myId = _ref->watch(myIdProvider);
+        } catch (const std::exception& e) {
+            qDebug() << "everyone's numbers: no signed-in user:" << e.what();
+        }
+        period = _ref->watch(stats::_period);
+        value = _ref->watch(peopleStatsProvider(period));
+        if (form != Form::narrow)
+            chosen = _ref->watch(stats::_openPerson);
+    }
+    _periodNow = period;
+
+    // Who is open: on a full-width window the chosen person while they have a row, else the
+    // first row's; nobody elsewhere.
+    _open.reset();
+    if (form == Form::full && value.hasValue()) {
+        const QList<models::StatsRow> rows = stats::sorted(value.value(), _myId);
+        for (const models::StatsRow& r : rows)
+            if (chosen && r.user.id == *chosen)
+                _open = r.user.id;
+        if (!_open && !rows.isEmpty())
+            _open = rows.first().user.id;
+    }
+
+    if (!_screen || form != _form)
+        buildScreen(form);
+    static_cast<Seg<QString>*>(_seg)->setValue(period);
+    if (_opener)
+        _opener->setPath(_open ? std::optional<QString>(personPath(*_open)) : std::nullopt);
+    static_cast<Everyone*>(_loaded)->setValue(value);
+    if (_form == Form::full)
+        showDetail();
+}
+
+void PeopleStatsScreen::buildScreen(Form form)
+{
+    if (_screen) {
+        layout()->removeWidget(_screen);
+        _screen->hide();
+        _screen->deleteLater();
+    }
+    _form = form;
+    _opener = nullptr;
+    _split = nullptr;
+    _detailBuilt = false;
+    _shownDetail.reset();
+
+    QList<std::pair<QString, QString>> items;
+    for (const stats::Period& p : stats::periods())
+        items.append({p.value, p.label});
+    auto* seg = new Seg<QString>({.items = items, .value = _periodNow, .onTap = [this](const QString& v) {
+                                      if (_ref)
+                                          _ref->read(stats::_period.notifier)->setState(v);
+                                  }});
+    seg->setObjectName(QStringLiteral("stats.period"));
+    _seg = seg;
+
+    auto* loaded = new Everyone({
+        .builder = [this, form](const models::PeopleStats& s) -> QWidget* {
+            return form == Form::narrow ? stats::peopleBody(s, _myId) : table(s);
+        },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(peopleStatsProvider(_periodNow));
+        },
+    });
+    loaded->setObjectName(QStringLiteral("peopleStats.loaded"));
+    _loaded = loaded;
+
+    ScreenFields f;
+    f.title = QStringLiteral("Everyone\u2019s numbers");
+    f.gap = 16;
+    switch (form) {
+    case Form::narrow:
+        f.children = {seg, loaded};
+        break;
+    case Form::wide:
+        f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16});
+        break;
+    case Form::full: {
+        auto* list = new PaneList({.children = {seg, loaded}, .gap = 16, .padding = WidePage::kPadding});
+        _opener = new Opener(
+            [this](const QString& path) {
+                const std::optional<QString> id = wide::idIn(path, kPersonPrefix);
+                if (!id || !_ref)
+                    return false;
+                _ref->read(stats::_openPerson.notifier)->setState(QUrl::fromPercentEncoding(id->toUtf8()));
+                return true;
+            },
+            std::nullopt, list);
+        _opener->setObjectName(QStringLiteral("peopleStats.opener"));
+        _split = new SplitView({.list = _opener, .detail = new QWidget, .detailWidth = 440});
+        _split->setObjectName(QStringLiteral("peopleStats.split"));
+        f.wideBody = _split;
+        break;
+    }
+    }
+    _screen = new Screen(f);
+    layout()->addWidget(_screen);
+}
+
+void PeopleStatsScreen::showDetail()
+{
+    if (!_split || (_detailBuilt && _shownDetail == _open))
+        return;
+    _detailBuilt = true;
+    _shownDetail = _open;
+    if (!_open) {
+        auto* nothing = new NothingOpen({.text = QStringLiteral("Choose a person on the left to see their numbers."),
+                                         .icon = Icon::touch_app});
+        nothing->setObjectName(QStringLiteral("peopleStats.nothingOpen"));
+        _split->setDetail(nothing);
+        return;
+    }
+    const QString id = *_open;
+    auto* detail = qobject_cast<Detail*>(_split->detail());
+    if (!detail) {
+        detail = new Detail({.onClose = [this] {
+            if (_ref)
+                _ref->read(stats::_openPerson.notifier)->setState(std::nullopt);
+        }});
+        detail->setObjectName(QStringLiteral("peopleStats.detail"));
+        _split->setDetail(detail);
+    }
+    detail->open(id, [id] { return new StatsScreen(id); });
+}
+
+QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
+{
+    const QList<models::StatsRow> rows = stats::sorted(s, _myId);
+    if (rows.isEmpty()) {
+        auto* empty = new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
+                                     .icon = Icon::people_outline});
+        empty->setObjectName(QStringLiteral("peopleStats.empty"));
+        return empty;
+    }
+    const VeColors& c = VeContext::c(this);
+    QList<TRow> out;
+    for (const models::StatsRow& r : rows) {
+        const bool open = _open && *_open == r.user.id;
+        const QString path = personPath(r.user.id);
+        out.append(TRow{
+            .cells = {wide::cellTwo(this, format::firstName(r.user.fullName), stats::_jobs(r.projects),
+                                    {.left = Avatar::of(r.user, 32), .weight = open ? 600 : 500}),
+                      number(this, QString::number(r.tasksFinished), 600),
+                      number(this, stats::share(r), 500),
+                      number(this, QString::number(r.overdueNow), 600, r.overdueNow >= 1 ? c.danger : c.muted),
+                      number(this, format::money(r.expensesClaimed), 500)},
+            .onTap = [this, path] { wide::openPath(this, path); },
+            .selected = open,
+            .height = 60,
+        });
+    }
+    auto* t = new VeTable({.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo)},
+                                       {.label = QStringLiteral("Done"), .width = 70, .align = true},
+                                       {.label = QStringLiteral("On time"), .width = 80, .align = true},
+                                       {.label = QStringLiteral("Late now"), .width = 80, .align = true},
+                                       {.label = QStringLiteral("Expenses"), .width = 110, .align = true}},
+                           .rows = out,
+                           .flexWidth = 200});
+    t->setObjectName(QStringLiteral("peopleStats.table"));
+    return t;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Everyone's numbers for the chosen period, for the owner. Narrow: the period switch over the
+// narrow body. Wide: a table whose rows open a person's numbers as a route. Full width: the
+// table beside a pane with the open person's numbers (the chosen one while they have a row,
+// else the first row's).
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/search.h"
+#include "platform/state/state.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class Detail;
+class LoadedBase;
+class Opener;
+class Screen;
+class SegBase;
+class SplitView;
+
+namespace stats {
+// The person whose numbers fill the pane on a full-width window; none at first.
+extern const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson;
+} // namespace stats
+
+class PeopleStatsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit PeopleStatsScreen(QWidget* parent = nullptr);
+    ~PeopleStatsScreen() override;
+
+    enum class Form { narrow, wide, full };
+    Form form() const { return _form; }
+    // Who fills the pane now; none outside a full-width window.
+    const std::optional<QString>& openPerson() const { return _open; }
+    LoadedBase* loaded() const { return _loaded; }
+    Opener* opener() const { return _opener; }
+    SplitView* split() const { return _split; }
+
+    // The wide table of a loaded value, the open person's row marked.
+    QWidget* table(const models::PeopleStats& stats);
+
+private:
+    void rebuild();
+    void buildScreen(Form form);
+    void showDetail();
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    Form _form = Form::narrow;
+    QString _myId;
+    QString _periodNow;
+    std::optional<QString> _open;
+    std::optional<QString> _shownDetail;
+    bool _detailBuilt = false;
+    LoadedBase* _loaded = nullptr;
+    SegBase* _seg = nullptr;
+    Opener* _opener = nullptr;
+    SplitView* _split = nullptr;
+};

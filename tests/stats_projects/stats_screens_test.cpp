@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "core/api.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "screens/stats.h"
+#include "screens/stats/rules.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/table.h"
+#include "velmo_app.h"
+
+namespace {
+
+QJsonObject brief(const QString& id, const QString& name)
+{
+    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
+}
+
+QJsonObject statsRow(const QString& id, const QString& name, int finished)
+{
+    return {{"user", brief(id, name)}, {"tasks_finished", finished}, {"on_time", finished}, {"late", 0},
+            {"overdue_now", 0}, {"expenses_claimed", "100"}, {"projects", QJsonArray{}}};
+}
+
+QJsonObject personStats(const QString& id, const QString& name)
+{
+    QJsonObject o = statsRow(id, name, 3);
+    o.insert("sent_back", 0);
+    o.insert("open_now", 1);
+    o.insert("on_hold_now", 0);
+    o.insert("waiting_approval_now", 0);
+    o.insert("expenses_paid", "0");
+    o.insert("expenses_waiting", "0");
+    o.insert("date_from", "2026-11-01");
+    o.insert("date_to", "2026-11-30");
+    return o;
+}
+
+class StatsScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        // The period asked for decides the days the server says it used.
+        server.on("GET", "/api/v1/orgs/o1/stats/people/", [](const test::Request& r) {
+            return test::Reply::json(QJsonObject{{"date_from", r.query("from").value_or("")}, {"date_to", r.query("to").value_or("")},
+                                                 {"people", QJsonArray{statsRow("me", "Asha Rao", 20), statsRow("u5", "Bina Shah", 5),
+                                                                       statsRow("u9", "Chetan Iyer", 9)}}});
+        });
+        for (const auto& [id, name] : QList<std::pair<QString, QString>>{{"me", "Asha Rao"}, {"u5", "Bina Shah"}, {"u9", "Chetan Iyer"}})
+            server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
+        server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            orgIdProvider.overrideWithValue(QString("o1")),
+            myIdProvider.overrideWithValue(QString("me")),
+            isOwnerProvider.overrideWithValue(true),
+            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
+        });
+        scope = std::make_unique<app::ContainerScope>(*box);
+        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+    }
+    void open(QSize size, const QString& first)
+    {
+        router = routes::makeRouter([] { return SessionStatus::ready; }, first);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(router->root());
+        window.resize(size);
+        window.show();
+    }
+    void TearDown() override
+    {
+        router.reset();
+        scope.reset();
+        box.reset();
+    }
+    QStringList tableNames() const
+    {
+        QStringList out;
+        if (auto* t = window.findChild<VeTable*>("peopleStats.table"))
+            for (VeTableRow* r : t->rows())
+                out << qobject_cast<VText*>(r->cells().at(0)->findChildren<VText*>().value(0))->text();
+        return out;
+    }
+
+    test::TestServer server;
+    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<app::ContainerScope> scope;
+    QWidget window;
+    std::shared_ptr<routing::Router> router;
+};
+
+} // namespace
+
+TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheServersDays)
+{
+    open({1280, 720}, "/stats/people");
+    PeopleStatsScreen* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = window.findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    EXPECT_EQ(*screen->openPerson(), "u9");
+    EXPECT_EQ(tableNames(), (QStringList{"Chetan", "Bina"}));
+    auto* pane = window.findChild<StatsScreen*>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
+    EXPECT_FALSE(pane->periodSwitch());
+    ASSERT_TRUE(test::waitUntil([&] { return pane->title() == QString("Chetan\u2019s numbers"); }));
+
+    // Another period: both ask for it, and the first column names the server's days.
+    box->read(stats::_period.notifier)->setState("last_month");
+    const QJsonObject last = periodQuery("last_month");
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* t = window.findChild<VeTable*>("peopleStats.table");
+        return t && t->columns().at(0).label
+                        == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
+                                              QDate::fromString(last.value("to").toString(), Qt::ISODate));
+    }));
+}
+
+TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
+{
+    open({1000, 700}, "/stats/people");
+    ASSERT_TRUE(test::waitUntil([&] { return window.findChild<VeTable*>("peopleStats.table") != nullptr; }));
+    EXPECT_FALSE(window.findChild<PeopleStatsScreen*>()->openPerson());
+    window.findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u9"; }));
+    StatsScreen* slide = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (slide = window.findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers"); }));
+    EXPECT_EQ(slide->place(), StatsScreen::Place::narrow);
+    EXPECT_TRUE(slide->periodSwitch());
+}
+
+TEST_F(StatsScreensTest, MyOwnNumbersAreMineEvenThroughMyPersonRoute)
+{
+    struct Case {
+        QString location;
+        QSize size;
+        StatsScreen::Place place;
+        const char* request;
+    };
+    const QList<Case> cases = {
+        {"/stats/me", {1280, 720}, StatsScreen::Place::wide, "/api/v1/orgs/o1/stats/me/"},
+        {"/stats/me", {420, 860}, StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/me/"},
+        {"/stats/person/me", {420, 860}, StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/people/me/"},
+    };
+    for (const Case& c : cases) {
+        router.reset();
+        delete window.layout();
+        open(c.size, c.location);
+        StatsScreen* s = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (s = window.findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses"); }))
+            << c.location.toStdString();
+        EXPECT_EQ(s->title(), "My numbers");
+        EXPECT_EQ(s->place(), c.place) << c.location.toStdString();
+        EXPECT_EQ(s->findChild<QWidget*>(c.place == StatsScreen::Place::wide ? "stats.across" : "stats.column") != nullptr, true);
+        EXPECT_GE(server.count("GET", c.request), 1) << c.request;
+        auto* money = s->findChild<QWidget*>("stats.expenses")->findChild<SectionTitle*>();
+        EXPECT_EQ(money->titleText()->text(), "My expenses");
+    }
+}
