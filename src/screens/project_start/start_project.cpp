@@ -102,7 +102,8 @@ public:
         rx::Container* box = kit::stateContainer();
         if (!box)
             throw std::logic_error("StartProjectScreen needs the state container");
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { schedule(); });
+        // Watches are collected per callback: the rebuild must run inside it.
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
         kit::onThemeChange(this, [this] { schedule(); });
         kit::followWide(this, [this](bool) { schedule(); });
         rebuild();
@@ -377,12 +378,16 @@ private:
             }
             throw;
         }
-        const models::Project project = models::Project::fromJson(reply.toObject());
+        // Only the new project's id is read: a number written as one counts too.
+        const QJsonValue id = reply.toObject().value("id");
+        const QString projectId = id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
         if (!self)
             co_return;
         Doing::changed(*self->_ref, startTopics(s));
+        if (projectId.isEmpty())
+            throw std::runtime_error("the new project came without an id");
         if (routing::Router* router = wide::routerOf(self))
-            router->replace(openedRoute(s, project.id));
+            router->replace(openedRoute(s, projectId));
     }
 
     State _s;
