@@ -9,9 +9,3 @@ StepScreen::StepScreen(QString id, QWidget* parent)
     placeholder::build(this, QStringLiteral("StepScreen"), QStringLiteral("Step"),
                        {{QStringLiteral("id"), _id}});
 }
-
-StandardStepsScreen::StandardStepsScreen(QWidget* parent)
-    : QWidget(parent)
-{
-    placeholder::build(this, QStringLiteral("StandardStepsScreen"), QStringLiteral("Standard steps"));
-}

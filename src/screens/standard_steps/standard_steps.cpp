@@ -1,0 +1,219 @@
+// The organisation's step templates at "/standard-steps": listed by track, added, changed and
+// removed. The server decides who may; a refusal shows its message.
+#include "screens/plan.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "core/api.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "ui/ask_form.h"
+#include "ui/avatar.h"
+#include "ui/cols.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "ui/screen.h"
+#include "ui/sheets.h"
+#include "ui/wide.h"
+#include "ui/wide_layout.h"
+
+using models::StepTemplate;
+
+namespace {
+
+QString trackLabel(const QString& track)
+{
+    if (track == QLatin1String("hardware"))
+        return QStringLiteral("Hardware");
+    if (track == QLatin1String("software"))
+        return QStringLiteral("Software");
+    return QStringLiteral("Together");
+}
+
+// The common group also takes tracks that are none of the three words.
+bool inGroup(const QString& track, const QString& group)
+{
+    if (group == QLatin1String("common"))
+        return track != QLatin1String("hardware") && track != QLatin1String("software");
+    return track == group;
+}
+
+QString secondLine(const StepTemplate& t, bool nameTrack)
+{
+    QStringList parts;
+    if (nameTrack)
+        parts << trackLabel(t.track);
+    if (t.kind == QLatin1String("check"))
+        parts << (nameTrack ? QStringLiteral("check") : QStringLiteral("Check step"));
+    else if (t.kind == QLatin1String("client"))
+        parts << (nameTrack ? QStringLiteral("client signs") : QStringLiteral("The client signs"));
+    else if (t.kind == QLatin1String("close"))
+        parts << (nameTrack ? QStringLiteral("always last") : QStringLiteral("Always the last step"));
+    return parts.join(QStringLiteral(" · "));
+}
+
+class StepsPage : public QWidget {
+public:
+    explicit StepsPage(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("standardSteps.page"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto onRetry = [this] { _ref->invalidate(stepTemplateProvider); };
+        _phone = new Loaded<QList<StepTemplate>>({.builder = [this](const auto& l) { return phoneList(l); }, .onRetry = onRetry});
+        _wide = new Loaded<QList<StepTemplate>>({.builder = [this](const auto& l) { return wideCols(l); }, .onRetry = onRetry});
+        auto* addButton = new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
+        addButton->setObjectName(QStringLiteral("standardSteps.add"));
+        addButton->setOnPressed([this] { add(); });
+        column->addWidget(new Screen({.title = QStringLiteral("Standard steps"),
+                                      .children = {_phone},
+                                      .wideBody = new WidePage({.children = {_wide}, .gap = 18}),
+                                      .footer = new FootBar({.buttons = {addButton}}),
+                                      .newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")})}));
+        rx::Container* box = kit::stateContainer();
+        if (!box)
+            throw std::logic_error("StandardStepsScreen needs the state container");
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        rebuild();
+    }
+
+private:
+    void rebuild()
+    {
+        _ref->watch(orgIdProvider);
+        const auto value = _ref->watch(stepTemplateProvider);
+        _phone->setValue(value);
+        _wide->setValue(value);
+    }
+
+    QWidget* row(const QList<StepTemplate>& list, const StepTemplate& t, bool nameTrack = true)
+    {
+        int number = 0;
+        for (int i = 0; i < list.size() && !number; ++i)
+            if (list[i].id == t.id)
+                number = i + 1;
+        QWidget* chip = nullptr;
+        if (!t.defaultOn)
+            chip = new VeChip({.text = QStringLiteral("Off by default"), .tone = QStringLiteral("grey")});
+        auto* r = new VeRow({.title = QString::number(number) + ". " + t.name,
+                             .subtitle = secondLine(t, nameTrack),
+                             .trailing = chip,
+                             .onTap = [this, t] { open(t); },
+                             .chevron = true});
+        r->setObjectName("standardSteps.row:" + t.id);
+        return r;
+    }
+
+    QWidget* phoneList(const QList<StepTemplate>& list)
+    {
+        auto* card = new ListCard;
+        for (const StepTemplate& t : list)
+            card->add(row(list, t));
+        return card;
+    }
+
+    QWidget* wideCols(const QList<StepTemplate>& list)
+    {
+        auto group = [&](const QString& title, const QString& track) -> QWidget* {
+            auto* col = new Col({.gap = 10});
+            QList<QWidget*> rows;
+            for (const StepTemplate& t : list)
+                if (inGroup(t.track, track))
+                    rows << row(list, t, false);
+            if (rows.isEmpty())
+                return col;
+            col->add(new SectionTitle({.title = title}));
+            col->add(new ListCard({.children = rows}));
+            return col;
+        };
+        return new Cols({.specs = {{.children = {group("Hardware", "hardware")}, .gap = 22},
+                                   {.children = {group("Software", "software")}, .gap = 22},
+                                   {.children = {group("Together", "common")}, .gap = 22}},
+                         .gap = 16, .minFlexWidth = 230});
+    }
+
+    static QString base(const rx::ConsumerRef& ref) { return "/orgs/" + request::segment(ref.read(orgIdProvider)) + "/step-template/"; }
+
+    void add()
+    {
+        [](QPointer<StepsPage> self) -> QCoro::Task<> {
+            QList<sheets::Ask> fields{
+                {.key = "name", .label = "Name of the step"},
+                {.key = "track", .label = "Where", .kind = sheets::AskKind::choice, .initial = QString("common"),
+                 .choices = {{"hardware", "Hardware"}, {"software", "Software"}, {"common", "Together"}}},
+                {.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle, .initial = false},
+                {.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle, .initial = true}};
+            sheets::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                answers.insert("name", answers.value("name").toString().trimmed());
+                const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+                const QString path = base(*self->_ref);
+                co_await api->post(path, answers);
+                if (self)
+                    Doing::changed(*self->_ref, {QStringLiteral("org")});
+            };
+            co_await sheets::askForm(self, "Add the step", std::move(fields), std::move(submit), "Add a standard step");
+        }(this);
+    }
+
+    void open(StepTemplate t)
+    {
+        [](QPointer<StepsPage> self, StepTemplate t) -> QCoro::Task<> {
+            const bool removable = t.kind != QLatin1String("close") && t.kind != QLatin1String("client");
+            QList<sheets::Choice<QString>> choices{
+                {.value = "edit", .label = "Rename, or change how it starts",
+                 .leading = new IconTile({.icon = Icon::edit})}};
+            if (removable)
+                choices.append({.value = "remove", .label = "Remove from the standard steps",
+                                .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red")})});
+            const std::optional<QString> picked = co_await sheets::pickOne<QString>(self, std::move(choices), t.name);
+            if (!self || !picked)
+                co_return;
+            const QString path = base(*self->_ref) + request::segment(t.id) + "/";
+            if (*picked == QLatin1String("remove")) {
+                kit::Action remove = [self, path]() -> QCoro::Task<> {
+                    const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+                    co_await api->delete_(path);
+                    if (self)
+                        Doing::changed(*self->_ref, {QStringLiteral("org")});
+                };
+                co_await kit::attempt(self, std::move(remove), "Removed");
+                co_return;
+            }
+            QList<sheets::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
+            if (removable)
+                fields.append({.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle,
+                               .initial = t.needsCheck});
+            if (t.kind != QLatin1String("close"))
+                fields.append({.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle,
+                               .initial = t.defaultOn});
+            sheets::Submit submit = [self, path](QJsonObject answers) -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+                co_await api->patch(path, answers);
+                if (self)
+                    Doing::changed(*self->_ref, {QStringLiteral("org")});
+            };
+            co_await sheets::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
+        }(this, std::move(t));
+    }
+
+    Loaded<QList<StepTemplate>>* _phone;
+    Loaded<QList<StepTemplate>>* _wide;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+};
+
+} // namespace
+
+StandardStepsScreen::StandardStepsScreen(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("StandardStepsScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new StepsPage(this));
+}
