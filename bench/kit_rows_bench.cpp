@@ -115,10 +115,6 @@ int main(int argc, char** argv)
     registerFonts();
     theme::apply(veTheme(Brightness::light));
     kit::setAnimationsEnabled(false);
-    // Diagnostic: without the theme's application-wide style sheet (for the inputs), which
-    // every widget's polish goes through.
-    if (qEnvironmentVariableIsSet("BENCH_NO_SHEET"))
-        app.setStyleSheet(QString());
 
     measure(kitRows);  // warm the font and glyph caches
     measure(plainLabels);

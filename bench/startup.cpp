@@ -1,7 +1,9 @@
-// Start-up: from starting a program to its first painted frame, for velmo and for the minimal
-// Qt Widgets program, in the same run; then the real application up to the first painted frame
-// of the sign-in page, and the memory it holds by then. Uses the current display, else
-// offscreen.
+// Start-up: from starting a program to its first painted frame, median of 15 runs in turn, for
+// velmo and for two Qt Widgets yardsticks: a window with a label, a line edit and a button (the
+// text window: it sets up the font database and shapes text, as any real first page does) and
+// an empty window. Once for the very first frame ("/starting"), once for the sign-in page's
+// first frame; each time the ratio to the text window and the peak memory above it. Uses the
+// current display, else offscreen.
 //
 // The host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame, which shows
 // "/starting" while the stored tokens are read. For the sign-in page this program starts
@@ -9,13 +11,10 @@
 // engine's C interface exactly as the host does (same library, same application library, same
 // window), watches the frames from inside, and quits after the first frame painted once the
 // router has left "/starting". The parent times each child from spawn to exit and takes its
-// peak resident memory from wait4, the same way for the minimal program.
+// peak resident memory from wait4, the same way for the yardsticks.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,30 +41,6 @@
 extern char** environ;
 
 namespace {
-
-double medianMs(const QString& program, int runs)
-{
-    auto env = QProcessEnvironment::systemEnvironment();
-    if (!env.contains("DISPLAY") && !env.contains("QT_QPA_PLATFORM"))
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VELMO_EXIT_AFTER_FIRST_FRAME", "1");
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QElapsedTimer t;
-        t.start();
-        p.start(program, {});
-        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "%s did not draw its first frame\n", qPrintable(program));
-            return -1;
-        }
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 // ---- The child: the host's start through the engine, ending at the sign-in page's frame.
 
@@ -194,6 +169,7 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_init(&actions);
     if (outFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0); // the platform's remarks
 
     Run run;
     timespec start{}, end{};
@@ -249,6 +225,60 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Runs each program `runs` times in turn (after two warming rounds) and gives its medians.
+struct Figures {
+    double ms = -1;
+    double peakMb = -1;
+    double rssMb = -1; // at the frame, when the program says
+    std::string shown;
+};
+
+std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std::vector<std::string>>>& programs,
+                                   const std::vector<std::string>& env, int runs)
+{
+    std::vector<std::vector<double>> ms(programs.size()), peak(programs.size()), rss(programs.size());
+    std::vector<Figures> out(programs.size());
+    for (int round = -2; round < runs; ++round) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const Run r = spawnAndWait(programs[i].first, programs[i].second, env);
+            if (r.ms < 0) {
+                std::fprintf(stderr, "%s did not reach its frame\n", programs[i].first.c_str());
+                return {};
+            }
+            if (round < 0)
+                continue;
+            ms[i].push_back(r.ms);
+            peak[i].push_back(double(r.peakKb) / 1024);
+            char where[256] = {0};
+            long kb = -1;
+            if (std::sscanf(r.out.c_str(), "%255s %ld", where, &kb) == 2) {
+                out[i].shown = where;
+                rss[i].push_back(double(kb) / 1024);
+            }
+        }
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        out[i].ms = median(ms[i]);
+        out[i].peakMb = median(peak[i]);
+        out[i].rssMb = median(rss[i]);
+    }
+    return out;
+}
+
+void report(const char* page, const Figures& app, const Figures& text, const Figures& empty, int runs)
+{
+    std::printf("first frame of %s, median of %d: velmo %.1f ms, text window %.1f ms, empty window %.1f ms; "
+                "ratio to the text window %.2f (target <= 1.3), to the empty window %.2f\n",
+                page, runs, app.ms, text.ms, empty.ms, text.ms > 0 ? app.ms / text.ms : 0.0,
+                empty.ms > 0 ? app.ms / empty.ms : 0.0);
+    std::printf("  peak memory: velmo %.1f MB, text window %.1f MB, empty window %.1f MB; above the text window "
+                "%.1f MB (target <= 15)",
+                app.peakMb, text.peakMb, empty.peakMb, app.peakMb - text.peakMb);
+    if (app.rssMb > 0)
+        std::printf("; resident at the frame %.1f MB", app.rssMb);
+    std::printf("\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,61 +286,24 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--signin-child") == 0)
         return signInChild();
 
-    bool ok = true;
-    {
-        QCoreApplication app(argc, argv);
-        const QString dir = QCoreApplication::applicationDirPath();
-        const int runs = 15;
-        medianMs(dir + "/../velmo", 2); // warm the file cache
-        medianMs(dir + "/minimal_window", 2);
-        const double velmo = medianMs(dir + "/../velmo", runs);
-        const double minimal = medianMs(dir + "/minimal_window", runs);
-        std::printf("start to first frame (the starting page), median of %d: velmo %.1f ms, minimal Qt program %.1f ms, "
-                    "ratio %.2f (target <= 1.5)\n",
-                    runs, velmo, minimal, minimal > 0 ? velmo / minimal : 0.0);
-        ok = velmo > 0 && minimal > 0;
-    }
-
     const std::string dir = programFolder();
     std::vector<std::string> env{"VELMO_SERVER=" + refusingServer(), "VELMO_EXIT_AFTER_FIRST_FRAME=1"};
     if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM"))
         env.push_back("QT_QPA_PLATFORM=offscreen");
-    const std::string self = dir + "/bench_startup";
-    const std::string minimal = dir + "/minimal_window";
     const int runs = 15;
-    for (int i = 0; i < 2; ++i) { // warm the file cache
-        spawnAndWait(self, {"--signin-child"}, env);
-        spawnAndWait(minimal, {}, env);
-    }
-    std::vector<double> appMs, minMs, appPeak, minPeak, appRss;
-    std::string shown;
-    for (int i = 0; i < runs; ++i) {
-        const Run a = spawnAndWait(self, {"--signin-child"}, env);
-        const Run m = spawnAndWait(minimal, {}, env);
-        if (a.ms < 0 || m.ms < 0) {
-            std::fprintf(stderr, "a run did not reach its frame\n");
-            return 1;
-        }
-        char where[256] = {0};
-        long rss = -1;
-        if (std::sscanf(a.out.c_str(), "%255s %ld", where, &rss) == 2) {
-            shown = where;
-            appRss.push_back(double(rss));
-        }
-        appMs.push_back(a.ms);
-        minMs.push_back(m.ms);
-        appPeak.push_back(double(a.peakKb));
-        minPeak.push_back(double(m.peakKb));
-    }
-    const double a = median(appMs), m = median(minMs);
-    std::printf("start to the first frame of %s, median of %d: velmo %.1f ms, minimal Qt program %.1f ms, ratio %.2f "
-                "(target <= 1.5)\n",
-                shown.c_str(), runs, a, m, m > 0 ? a / m : 0.0);
-    const double ap = median(appPeak) / 1024, mp = median(minPeak) / 1024, ar = median(appRss) / 1024;
-    std::printf("resident memory: velmo %.1f MB at that frame (peak %.1f MB), minimal Qt program peak %.1f MB, "
-                "difference of the peaks %.1f MB (target <= 40)\n",
-                ar, ap, mp, ap - mp);
-    if (shown != "/signin")
-        std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", shown.c_str());
-    return ok ? 0 : 1;
+    const std::string text = dir + "/text_window", empty = dir + "/minimal_window";
+
+    // The host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame: "/starting".
+    const auto starting = measureInTurn({{dir + "/../velmo", {}}, {text, {}}, {empty, {}}}, env, runs);
+    if (starting.size() != 3)
+        return 1;
+    report("/starting", starting[0], starting[1], starting[2], runs);
+
+    const auto signin = measureInTurn({{dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {empty, {}}}, env, runs);
+    if (signin.size() != 3)
+        return 1;
+    report(signin[0].shown.c_str(), signin[0], signin[1], signin[2], runs);
+    if (signin[0].shown != "/signin")
+        std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", signin[0].shown.c_str());
+    return 0;
 }

@@ -25,24 +25,13 @@ QList<models::Membership> members()
     return out;
 }
 
-template<class T>
-void leave(QCoro::Task<T>&& task)
-{
-    auto keep = [](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    };
-    keep(std::move(task));
-}
 
 } // namespace
 
 GALLERY_PAGE(people_picker_many)
 {
     return gallery::sheetPage("People picker, several", [](QWidget* w) {
-        leave(people_picker::pickPeople(w, "u1", members(), {"u3", "u1"}, "Who does it?",
+        gallery::leave(people_picker::pickPeople(w, "u1", members(), {"u3", "u1"}, "Who does it?",
                                         {.about = QString("They all get the task and its alerts."), .hide = {"u7"}}));
     });
 }
@@ -50,7 +39,7 @@ GALLERY_PAGE(people_picker_many)
 GALLERY_PAGE(people_picker_one)
 {
     return gallery::sheetPage("People picker, one", [](QWidget* w) {
-        leave(people_picker::pickPeople(w, "u1", members(), {}, "Who checks it?",
+        gallery::leave(people_picker::pickPeople(w, "u1", members(), {}, "Who checks it?",
                                         {.many = false, .none = QString("Nobody checks it")}));
     });
 }
@@ -58,7 +47,7 @@ GALLERY_PAGE(people_picker_one)
 GALLERY_PAGE(people_picker_search)
 {
     return gallery::sheetPage("People picker, searched", [](QWidget* w) {
-        leave(people_picker::pickPeople(w, "u1", members(), {"u2"}, "Who does it?", {.none = QString("Nobody")}));
+        gallery::leave(people_picker::pickPeople(w, "u1", members(), {"u2"}, "Who does it?", {.none = QString("Nobody")}));
         QTimer::singleShot(0, w, [w] {
             if (auto* search = w->window()->findChild<QLineEdit*>("peoplePicker.search"))
                 search->setText("zz");

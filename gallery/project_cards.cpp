@@ -34,8 +34,8 @@ GALLERY_PAGE(project_cards)
     const QList<models::Project> all{
         project("Closed mill", [](auto& p) { p.status = "closed"; p.taskOverdue = 2; p.stepsDone = 8; }),
         project("Pump house", [](auto& p) { p.taskOverdue = 3; p.stepsDone = 2; p.stepsWorking = 2; p.workingSteps = {"Wiring", "Testing"}; p.poState = "waiting"; }),
-        project("Boiler room", [](auto& p) { p.stepsDone = 3; p.stepsWaiting = 1; p.waitingSteps = {"Wiring"}; p.checker = models::UserBrief{.id = "u1"}; }),
-        project("Cold store", [](auto& p) { p.stepsDone = 3; p.stepsWaiting = 2; p.waitingSteps = {"Wiring", "Testing"}; p.checker = models::UserBrief{.id = "u5"}; }),
+        project("Boiler room", [](auto& p) { p.stepsDone = 3; p.stepsWaiting = 1; p.waitingSteps = {"Wiring"}; p.checker = models::UserBrief(); p.checker->id = "u1"; }),
+        project("Cold store", [](auto& p) { p.stepsDone = 3; p.stepsWaiting = 2; p.waitingSteps = {"Wiring", "Testing"}; p.checker = models::UserBrief(); p.checker->id = "u5"; }),
         project("Warehouse", [](auto& p) { p.stepsDone = 1; p.stepsWorking = 1; p.workingSteps = {"Trenching"}; p.client.clear(); }),
         project("Canteen", [](auto& p) { p.stepsDone = 4; }),
         project("New office", [](auto& p) { p.kind = "internal"; p.stepsTotal = 5; }),

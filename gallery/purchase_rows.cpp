@@ -21,7 +21,11 @@ models::PurchaseCard purchase(QString id, QString title, QString status, QString
     p.cost = cost;
     p.requestedBy.id = by;
     if (kind != "company")
-        p.project = models::ProjectRef{.id = "p1", .name = kind == "general" ? QString() : QString("Sunrise Mill")};
+    {
+        p.project = models::ProjectRef();
+        p.project->id = "p1";
+        p.project->name = "Sunrise Mill";
+    }
     if (kind == "general")
         p.project.reset();
     return p;

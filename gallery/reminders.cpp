@@ -10,17 +10,6 @@
 
 namespace {
 
-template<class T>
-void leave(QCoro::Task<T>&& task)
-{
-    auto keep = [](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    };
-    keep(std::move(task));
-}
 
 models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")
 {
@@ -42,7 +31,7 @@ GALLERY_PAGE(reminders_sheet)
         task.dueDate = QDate::currentDate().addDays(1);
         task.dueTime = "16:30";
         // No server client: saving reports a failure, which the sheet shows under the chips.
-        leave(reminders::addReminder(w, reminders::ReminderDoing{}, task));
+        gallery::leave(reminders::addReminder(w, reminders::ReminderDoing{}, task));
         QTimer::singleShot(0, w, [w] {
             const auto pills = w->window()->findChildren<Pill*>("pill");
             if (pills.size() > 2) {

@@ -6,6 +6,7 @@
 #include "ui/kit.h"
 #include "velmo_app.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,6 +32,19 @@ inline QWidget* sheetPage(const QString& heading, std::function<void(QWidget*)> 
             open(p);
     });
     return page;
+}
+
+// Starts a question and leaves it: the window's end dismisses it.
+template<class T>
+void leave(QCoro::Task<T>&& task)
+{
+    auto keep = [](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+        }
+    };
+    keep(std::move(task));
 }
 
 // The signed-in user "u1", who owns the organisation: the rows read these while they live.

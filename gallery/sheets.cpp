@@ -12,27 +12,11 @@
 #include <QAbstractButton>
 #include <QDate>
 
-namespace {
-
-// Started and left: the window's end dismisses it.
-template<class T>
-void leave(QCoro::Task<T>&& task)
-{
-    auto keep = [](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    };
-    keep(std::move(task));
-}
-
-} // namespace
 
 GALLERY_PAGE(sheets_confirm)
 {
     return gallery::sheetPage("Confirm", [](QWidget* w) {
-        leave(sheets::confirm(w, "Cancel the task", "Cancel this task?",
+        gallery::leave(sheets::confirm(w, "Cancel the task", "Cancel this task?",
                               {.about = QString("The people doing it are told. It can be opened again later."), .danger = true}));
     });
 }
@@ -40,7 +24,7 @@ GALLERY_PAGE(sheets_confirm)
 GALLERY_PAGE(sheets_text)
 {
     return gallery::sheetPage("Ask for a text", [](QWidget* w) {
-        leave(sheets::askText(w, "Send back for changes", "What needs to change?", "Send back to Asha",
+        gallery::leave(sheets::askText(w, "Send back for changes", "What needs to change?", "Send back to Asha",
                               {.hint = QString("For example: the photo does not show the HMI"),
                                .initial = "The photo is not clear",
                                .quick = {"The photo is not clear", "A checklist item is not really done", "Wrong file attached"}}));
@@ -55,7 +39,7 @@ GALLERY_PAGE(sheets_pick_one)
         for (const QString& k : kinds)
             choices.append({.value = k, .label = k, .sub = k == "Drawing" ? std::optional<QString>("Needs a file") : std::nullopt,
                             .leading = new IconTile({.icon = Icon::folder, .size = 36})});
-        leave(sheets::pickOne<QString>(w, choices, "Kind of step", {.selected = QString("Drawing")}));
+        gallery::leave(sheets::pickOne<QString>(w, choices, "Kind of step", {.selected = QString("Drawing")}));
     });
 }
 
@@ -65,7 +49,7 @@ GALLERY_PAGE(sheets_pick_many)
         QList<sheets::Choice<int>> choices;
         for (int i = 1; i <= 6; ++i)
             choices.append({.value = i, .label = QString("Cable tray %1 m").arg(i * 3), .sub = QString("%1 pieces").arg(i * 2)});
-        leave(sheets::pickMany<int>(w, choices));
+        gallery::leave(sheets::pickMany<int>(w, choices));
         // Tick two rows, so the picture shows ticks.
         QTimer::singleShot(0, w, [w] {
             const auto rows = w->window()->findChildren<TickRow*>("pickMany.row");
@@ -95,7 +79,7 @@ GALLERY_PAGE(sheets_form)
             throw ApiError(400, "Check the form.", {{"amount", QJsonArray{"Enter a number."}}, {"mode", QJsonArray{"Pick one."}}});
             co_return;
         };
-        leave(sheets::askForm(w, "Record payment", fields, fail, "Record a payment",
+        gallery::leave(sheets::askForm(w, "Record payment", fields, fail, "Record a payment",
                               {.about = QString("The client paid part of the bill.")}));
         QTimer::singleShot(0, w, [w] {
             if (auto* main = w->window()->findChild<QAbstractButton*>("question.main"))
@@ -113,7 +97,7 @@ GALLERY_PAGE(sheets_form_box)
             throw ApiError(400, "The current password is not right.", {{"non_field_errors", QJsonArray{"x"}}});
             co_return;
         };
-        leave(sheets::askForm(w, "Change password", fields, fail, "Change your password"));
+        gallery::leave(sheets::askForm(w, "Change password", fields, fail, "Change your password"));
         QTimer::singleShot(0, w, [w] {
             if (auto* main = w->window()->findChild<QAbstractButton*>("question.main"))
                 main->click();
@@ -124,11 +108,11 @@ GALLERY_PAGE(sheets_form_box)
 GALLERY_PAGE(sheets_day)
 {
     return gallery::sheetPage("Day picker", [](QWidget* w) {
-        leave(sheets::pickDay(w, QDate(2026, 12, 15), {.first = QDate(2026, 12, 1)}));
+        gallery::leave(sheets::pickDay(w, QDate(2026, 12, 15), {.first = QDate(2026, 12, 1)}));
     });
 }
 
 GALLERY_PAGE(sheets_time)
 {
-    return gallery::sheetPage("Time picker", [](QWidget* w) { leave(sheets::pickTime(w, QTime(16, 30))); });
+    return gallery::sheetPage("Time picker", [](QWidget* w) { gallery::leave(sheets::pickTime(w, QTime(16, 30))); });
 }

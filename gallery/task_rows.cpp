@@ -30,7 +30,9 @@ models::TaskCard task(QString id, QString title, QString status, std::function<v
     t.status = status;
     t.project.id = "p1";
     t.project.name = "Sunrise Mill";
-    t.step = models::StepRef{.id = "s1", .name = "Wiring"};
+    t.step = models::StepRef();
+    t.step->id = "s1";
+    t.step->name = "Wiring";
     t.assignee = person("u2", "Asha Iyer");
     t.createdBy = person("u3", "Kiran Rao");
     t.dueDate = QDate::currentDate().addDays(2);

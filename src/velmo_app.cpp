@@ -20,14 +20,13 @@
 #include "core/sync.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
+#include "platform/state/run.h"
 #include "platform/time/timing.h"
 #include "ui/foundation/animation.h"
 #include "ui/search.h"
 #include "ui/update_dialog.h"
 
 namespace {
-
-rx::Container* g_container = nullptr;
 
 // The panel's task runs to its end on its own; nothing waits for it here.
 void startSearchFrom(QWidget* context)
@@ -99,16 +98,19 @@ namespace app {
 
 rx::Container& container()
 {
-    if (!g_container)
+    if (!rx::runContainer())
         throw std::logic_error("no container is installed: make a VelmoApp or an app::ContainerScope");
-    return *g_container;
+    return *rx::runContainer();
 }
 
-bool hasContainer() { return g_container != nullptr; }
+bool hasContainer() { return rx::runContainer() != nullptr; }
 
-ContainerScope::ContainerScope(rx::Container& container) : _previous(g_container) { g_container = &container; }
+ContainerScope::ContainerScope(rx::Container& container) : _previous(rx::runContainer())
+{
+    rx::setRunContainer(&container);
+}
 
-ContainerScope::~ContainerScope() { g_container = _previous; }
+ContainerScope::~ContainerScope() { rx::setRunContainer(_previous); }
 
 } // namespace app
 

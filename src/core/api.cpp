@@ -471,7 +471,14 @@ Api::Api(QString base, std::shared_ptr<TokenStore> store)
     _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-Api::~Api() = default;
+Api::~Api()
+{
+    // A reply deleted with the manager never finishes, and whoever waits for it would stay
+    // suspended for good: each one ends now as no answer, and sees the Api gone.
+    _life.reset();
+    for (QNetworkReply* reply : _http->findChildren<QNetworkReply*>())
+        reply->abort();
+}
 
 QUrl Api::_url(const QString& path, const QJsonObject& query) const
 {
@@ -599,6 +606,15 @@ ApiError Api::_error(const Answer& answer)
     if (answer.status == 413)
         return ApiError(413, tooBig);
     return ApiError(answer.status, serverProblem);
+}
+
+ApiError Api::errorFor(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.contentType = contentType;
+    return _error(answer);
 }
 
 std::optional<QByteArray> Api::_mediaType(const QString& name)

@@ -153,6 +153,10 @@ public:
     // who asks while it runs waits for the same one.
     QCoro::Task<bool> renew();
 
+    // The error of a failed exchange: the server's envelope {"error": {...}} when the body
+    // holds one, else the message for the status (0: no answer).
+    static ApiError errorFor(int status, const QByteArray& body, const QByteArray& contentType);
+
     const QString& base() const { return _base; }
     const std::optional<QString>& accessToken() const { return _access; }
     const std::optional<QString>& refreshToken() const { return _refresh; }

@@ -2,14 +2,6 @@
 
 #include "screens/placeholder.h"
 
-PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent)
-    : QWidget(parent)
-    , _id(std::move(id))
-{
-    placeholder::build(this, QStringLiteral("PlanHistoryScreen"), QStringLiteral("Plan history"),
-                       {{QStringLiteral("id"), _id}});
-}
-
 StepScreen::StepScreen(QString id, QWidget* parent)
     : QWidget(parent)
     , _id(std::move(id))

@@ -1,20 +1,10 @@
 #pragma once
-// Plan steps, the plan history and the standard steps. Until their own work is built they show
-// their title and what they were opened with.
+// Plan steps, the plan history and the standard steps. The steps and standard steps show their
+// title and what they were opened with until their own work is built.
 #include <QWidget>
 #include <QString>
 
-class PlanHistoryScreen : public QWidget {
-    Q_OBJECT
-public:
-    // id: the project
-    explicit PlanHistoryScreen(QString id, QWidget* parent = nullptr);
-
-    const QString& id() const { return _id; }
-
-private:
-    QString _id;
-};
+#include "screens/plan/history.h"
 
 class StepScreen : public QWidget {
     Q_OBJECT

@@ -1,9 +1,10 @@
 #pragma once
-// One task and the task lists. Until their own work is built they show their title and what they
-// were opened with.
+// One task (screens/task/) and the task lists (screens/tasks/).
 #include <QWidget>
 #include <QString>
 #include <optional>
+
+#include "screens/task/task_screen.h"
 
 class TaskListScreen : public QWidget {
     Q_OBJECT
@@ -23,16 +24,4 @@ private:
     std::optional<QString> _title;
     std::optional<QString> _path;
     std::optional<QString> _show;
-};
-
-class TaskScreen : public QWidget {
-    Q_OBJECT
-public:
-    // id: the task
-    explicit TaskScreen(QString id, QWidget* parent = nullptr);
-
-    const QString& id() const { return _id; }
-
-private:
-    QString _id;
 };

@@ -1,10 +1,12 @@
 #pragma once
 // A small form of several fields in a sheet, sent with the caller's own request:
 //
-//   const bool saved = co_await sheets::askForm(this, "Save",
-//       {{.key = "title", .label = "Name", .initial = step.title},
-//        {.key = "amount", .label = "Amount", .kind = sheets::AskKind::money}},
-//       save, "Rename the step");
+//   QList<sheets::Ask> fields{{.key = "title", .label = "Name", .initial = step.title},
+//                                  {.key = "amount", .label = "Amount", .kind = sheets::AskKind::money}};
+//   const bool saved = co_await sheets::askForm(this, "Save", std::move(fields), save, "Rename the step");
+//
+// The fields are a named local, never built inside the co_await expression: g++ 12 destroys
+// aggregate temporaries there twice.
 //
 // The form checks nothing itself: it hands the answers to `submit` and stays open, busy, while
 // it runs. An ApiError keeps it open and shows the server's messages under their fields (the

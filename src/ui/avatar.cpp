@@ -4,8 +4,8 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/theme.h"
+#include "platform/state/run.h"
 #include "ui/foundation/text.h"
-#include "velmo_app.h"
 
 #include <QDebug>
 #include <QFontMetricsF>
@@ -44,7 +44,7 @@ QColor personColour(const QString& key, const QStringList& order)
 
 namespace kit {
 
-rx::Container* stateContainer() { return app::hasContainer() ? &app::container() : nullptr; }
+rx::Container* stateContainer() { return rx::runContainer(); }
 
 } // namespace kit
 

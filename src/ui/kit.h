@@ -9,3 +9,8 @@
 #include "ui/inputs.h"
 #include "ui/loaded.h"
 #include "ui/status.h"
+#include "ui/sheets.h"
+#include "ui/ask_form.h"
+#include "ui/task_rows.h"
+#include "ui/purchase_rows.h"
+#include "ui/project_card.h"

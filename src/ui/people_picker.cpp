@@ -6,6 +6,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
 #include "ui/sheets.h"
+#include "ui/task_rows.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -63,28 +64,7 @@ QString peopleText(const QStringList& ids, const QList<models::Membership>& memb
 
 namespace {
 
-class Mark : public QWidget {
-public:
-    Mark(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
-    {
-        setFixedSize(qCeil(px), qCeil(px));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const VeColors& c = VeContext::c(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.button, _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    std::function<QColor(const VeColors&)> _colour;
-};
+QColor buttonColour(const VeColors& c) { return c.button; }
 
 class PickerContent : public QWidget {
 public:
@@ -122,7 +102,7 @@ public:
         auto* il = new QHBoxLayout(inside);
         il->setContentsMargins(0, 0, 0, 0);
         il->setSpacing(8);
-        auto* icon = new Mark(Icon::search, 20, [](const VeColors& c) { return c.ink2; });
+        auto* icon = new IconView(Icon::search, 20);
         il->addWidget(icon, 0, Qt::AlignVCenter);
         _search = new QLineEdit;
         _search->setObjectName(QStringLiteral("peoplePicker.search"));
@@ -176,15 +156,19 @@ private:
     void rebuild()
     {
         while (QLayoutItem* item = _rows->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
+            if (QWidget* old = item->widget()) {
+                // Out of the tree at once, so nothing finds or shows it before it goes.
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
             delete item;
         }
         const VeColors& c = VeContext::c(this);
         const QString search = _search->text().trimmed();
         QPointer<sheets::Sheet> s(_sheet);
         if (_o.none && search.isEmpty()) {
-            QWidget* trailing = !_o.many && _chosen.isEmpty() ? new Mark(Icon::check, 22) : nullptr;
+            QWidget* trailing = !_o.many && _chosen.isEmpty() ? new IconView(Icon::check, 22, buttonColour) : nullptr;
             auto* row = new VeRow({.title = *_o.none,
                                    .leading = new IconTile({.icon = Icon::person, .tone = QStringLiteral("grey"), .size = 36}),
                                    .trailing = trailing,
@@ -208,7 +192,7 @@ private:
                 row->setAccessibleRole(QAccessible::CheckBox);
             } else {
                 row = new VeRow({.title = name, .leading = Avatar::of(m.user, 36),
-                                 .trailing = chosen ? new Mark(Icon::check, 22) : nullptr,
+                                 .trailing = chosen ? new IconView(Icon::check, 22, buttonColour) : nullptr,
                                  .onTap = [s, id] { if (s) s->close(QStringList{id}); }, .chevron = false,
                                  .titleWeight = chosen ? 600 : 400});
             }

@@ -3,8 +3,9 @@
 // signed-in user first as "Me", hides whom it must, offers an optional "none" row, and picks
 // one (a tap answers) or several (ticks and "Done"). peopleText puts a choice in one line.
 //
-//   const auto ids = co_await people_picker::pickPeople(this, me, members, _people, "People",
-//                                                       {.hide = {checker}});
+//   people_picker::PickOptions options{.hide = {checker}};  // a named local: g++ 12 destroys
+//                                                           // aggregate temporaries in co_await twice
+//   const auto ids = co_await people_picker::pickPeople(this, me, members, _people, "People", options);
 //   if (ids) { _people = *ids; rebuild(); }
 //   field->setValue(people_picker::peopleText(_people, members, me, "Nobody yet"));
 #include "api/models/people.h"

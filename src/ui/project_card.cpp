@@ -123,6 +123,8 @@ void ProjectCard::build()
     _built = true;
     if (_content) {
         layout()->removeWidget(_content);
+        _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
     }
     const models::Project& p = _f.project;

@@ -87,13 +87,7 @@ VText* amountText(const models::PurchaseCard& p)
 } // namespace
 
 PurchaseRow::PurchaseRow(Fields f, QWidget* parent)
-    : VeRow({.title = f.purchase.title,
-             .trailing = amountText(f.purchase),
-             .onTap = [this] { wide::openPath(this, path()); },
-             .chevron = true,
-             .titleWeight = 500,
-             .chips = new QWidget},
-            parent),
+    : OpenRow({.title = f.purchase.title, .trailing = amountText(f.purchase), .chevron = true, .titleWeight = 500}, parent),
       _f(std::move(f))
 {
     static const bool installed = [] {
@@ -102,53 +96,21 @@ PurchaseRow::PurchaseRow(Fields f, QWidget* parent)
     }();
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("purchaseRow"));
-    _chips = nullptr;
-    for (QObject* o : children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !qobject_cast<VText*>(w))
-            _chips = w;
-    auto* col = new ColLayout(8, _chips);
-    col->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* c = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
-    follow();
-    kit::onThemeChange(this, [this] { build(); });
+    start();
 }
-
-PurchaseRow::~PurchaseRow() = default;
 
 QString PurchaseRow::path() const
 {
     return QStringLiteral("/purchase/") + QString::fromLatin1(QUrl::toPercentEncoding(_f.purchase.id));
 }
 
-QString PurchaseRow::nextText() const { return purchase_widgets::purchaseNext(_f.purchase, _f.approverName, _me); }
-
-void PurchaseRow::follow()
-{
-    QString me;
-    if (_ref) {
-        try {
-            me = _ref->watch(myIdProvider);
-        } catch (const std::exception& e) {
-            qDebug() << "purchase row: no signed-in user:" << e.what();
-        }
-    }
-    if (_built && me == _me)
-        return;
-    _me = me;
-    build();
-}
+QString PurchaseRow::nextText() const { return purchase_widgets::purchaseNext(_f.purchase, _f.approverName, me()); }
 
 void PurchaseRow::build()
 {
-    _built = true;
     const VeColors& c = VeContext::c(this);
-    auto* col = static_cast<ColLayout*>(_chips->layout());
-    while (QLayoutItem* item = col->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    ColLayout* col = clearChips();
+    col->setGap(8);
     const auto place = purchase_widgets::placeOf(_f.purchase);
     auto* kindRow = new QWidget;
     kindRow->setObjectName(QStringLiteral("purchaseRow.kind"));
@@ -179,25 +141,4 @@ void PurchaseRow::build()
     next->setObjectName(QStringLiteral("purchaseRow.next"));
     sflow->addWidget(next);
     col->addWidget(statusRow);
-    setSelected(wide::isOpenHere(this, path()));
-    updateGeometry();
-}
-
-void PurchaseRow::followOpener()
-{
-    Opener* opener = Opener::of(this);
-    if (opener == _opener)
-        return;
-    if (_opener)
-        disconnect(_opener, nullptr, this, nullptr);
-    _opener = opener;
-    if (_opener)
-        connect(_opener, &Opener::pathChanged, this, [this] { setSelected(wide::isOpenHere(this, path())); });
-    setSelected(wide::isOpenHere(this, path()));
-}
-
-void PurchaseRow::showEvent(QShowEvent* event)
-{
-    VeRow::showEvent(event);
-    followOpener();
 }

@@ -5,16 +5,9 @@
 //   card->add(new PurchaseRow({.purchase = p, .approverName = ceo}));
 #include "api/models/buying.h"
 #include "ui/kit_cards.h"
+#include "ui/task_rows.h"
 
-#include <QPointer>
 #include <QString>
-
-#include <memory>
-
-class Opener;
-namespace rx {
-class ConsumerRef;
-}
 
 namespace purchase_widgets {
 
@@ -32,7 +25,7 @@ PurchasePlace placeOf(const models::PurchaseCard& purchase);
 
 } // namespace purchase_widgets
 
-class PurchaseRow : public VeRow {
+class PurchaseRow : public OpenRow {
     Q_OBJECT
 public:
     struct Fields {
@@ -40,25 +33,15 @@ public:
         QString approverName = {};
     };
     explicit PurchaseRow(Fields fields, QWidget* parent = nullptr);
-    ~PurchaseRow() override;
 
     const Fields& fields() const { return _f; }
-    QString path() const;
+    QString path() const override;
     // The next-step text as shown.
     QString nextText() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void build() override;
 
 private:
-    void follow();
-    void build();
-    void followOpener();
-
     Fields _f;
-    QString _me;
-    QWidget* _chips;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Opener> _opener;
-    bool _built = false;
 };

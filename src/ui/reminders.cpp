@@ -25,7 +25,8 @@ ReminderDoing ReminderDoing::of(const rx::ConsumerRef& ref)
     ReminderDoing d;
     d.api = Doing::api(ref);
     try {
-        d.hub = ref.read(syncHubProvider);
+        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
+        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
     } catch (const std::exception& e) {
         qWarning() << "reminders: no sync hub:" << e.what();
     }
@@ -36,10 +37,10 @@ namespace {
 
 void announce(const ReminderDoing& d, const QString& taskId)
 {
-    if (!d.hub)
+    if (!d.announce)
         return;
     try {
-        d.hub->changed({QStringLiteral("task:") + taskId, QStringLiteral("tasks")});
+        d.announce({QStringLiteral("task:") + taskId, QStringLiteral("tasks")});
     } catch (const std::exception& e) {
         qWarning() << "reminders: announcing failed:" << e.what();
     }
@@ -91,7 +92,8 @@ QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional
     const QDate today = now.date();
     // A due day already past starts the calendar on today.
     const QDate start = day && *day >= today ? *day : today;
-    const std::optional<QDate> picked = co_await sheets::pickDay(context, start, {.first = today});
+    sheets::DayBounds bounds{.first = today};
+    const std::optional<QDate> picked = co_await sheets::pickDay(context, start, bounds);
     if (!picked || !guard)
         co_return std::nullopt;
     const QTime ahead = now.addSecs(3600).time();
@@ -276,6 +278,8 @@ void RemindChips::build()
 {
     if (_pills) {
         layout()->removeWidget(_pills);
+        _pills->hide();
+        _pills->setParent(nullptr);
         _pills->deleteLater();
     }
     QList<int> chosen = _f.selected;

@@ -21,7 +21,6 @@
 #include <optional>
 
 class Api;
-class SyncHub;
 namespace rx {
 class ConsumerRef;
 }
@@ -41,7 +40,7 @@ QString utcText(const QDateTime& moment);
 // What saving needs of the container, taken before anything is awaited.
 struct ReminderDoing {
     std::shared_ptr<Api> api;
-    std::shared_ptr<SyncHub> hub;
+    std::function<void(const QStringList& topics)> announce;  // Doing::changed of the caller
     static ReminderDoing of(const rx::ConsumerRef& ref);
 };
 

@@ -19,7 +19,7 @@
 #include "ui/shell.h"
 #include "ui/wide_frame.h"
 
-namespace {
+namespace scaffold {
 
 QVBoxLayout* bareColumn(QWidget* owner)
 {
@@ -36,6 +36,28 @@ QHBoxLayout* bareRow(QWidget* owner)
     layout->setSpacing(0);
     return layout;
 }
+
+void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint)
+{
+    struct Hook : QObject {
+        Hook(QWidget* w, std::function<void(QPainter&, QWidget*)> f) : QObject(w), paint(std::move(f)) {}
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) {
+                auto* target = static_cast<QWidget*>(o);
+                QPainter p(target);
+                paint(p, target);
+            }
+            return false;
+        }
+        std::function<void(QPainter&, QWidget*)> paint;
+    };
+    w->installEventFilter(new Hook(w, std::move(paint)));
+}
+
+} // namespace scaffold
+
+namespace {
 
 // A plain box of a form: a fill, an optional 1-px line at its bottom, and a hook for its
 // resizes (the phone's floating button is placed by hand).
@@ -73,15 +95,13 @@ private:
 };
 
 // A header's title: the given component, or the text in `style` on one line.
-QWidget* titleOf(QWidget* titleWidget, const std::optional<QString>& title, const TextStyle& style,
-                 Screen* owner)
+QWidget* titleOf(QWidget* titleWidget, const std::optional<QString>& title, const TextStyle& style)
 {
     if (titleWidget)
         return titleWidget;
     auto* text = new VText(VTextFields{.text = title.value_or(QString()), .style = style, .maxLines = 1,
                                        .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     text->setObjectName(QStringLiteral("screen.title"));
-    (void)owner;
     return text;
 }
 
@@ -114,47 +134,53 @@ void BarButton::paintContent(QPainter& p)
     drawIcon(p, _f.icon, QRectF(rect()), colour, _f.iconSize);
 }
 
-// ---- NewButton
+// ---- PlusButton and NewButton
 
 namespace {
-constexpr qreal kNewHeight = 56;
-constexpr qreal kNewRadius = 16;
-TextStyle newLabelStyle(const QWidget* w) { return ts(w, {.size = 16, .height = 22, .weight = 600}); }
+TextStyle plusLabelStyle(const QWidget* w) { return ts(w, {.size = 16, .height = 22, .weight = 600}); }
 } // namespace
 
-NewButton::NewButton(NewButtonFields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
+PlusButton::PlusButton(QString label, std::function<void()> onTap, Look look, QWidget* parent)
+    : Pressable(parent), _label(std::move(label)), _onTap(std::move(onTap)), _look(look)
 {
-    setObjectName(QStringLiteral("newButton"));
-    setAccessibleName(_f.label);
-    setRadius(kNewRadius);
+    setAccessibleName(_label);
+    setRadius(_look.radius);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     onPressed = [this] {
-        if (_f.onPressed)
-            _f.onPressed();
+        if (_onTap)
+            _onTap();
     };
 }
 
-QSize NewButton::sizeHint() const
+QSize PlusButton::sizeHint() const
 {
-    const qreal text = QFontMetricsF(newLabelStyle(this).font()).horizontalAdvance(_f.label);
-    return {qCeil(16 + 24 + 8 + text + 20), int(kNewHeight)};
+    const qreal text = QFontMetricsF(plusLabelStyle(this).font()).horizontalAdvance(_label);
+    return {qCeil(_look.left + _look.icon + 8 + text + _look.right), qRound(_look.height)};
 }
 
-void NewButton::paintBackground(QPainter& p)
+void PlusButton::paintBackground(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kNewRadius, kNewRadius);
+    path.addRoundedRect(QRectF(rect()), _look.radius, _look.radius);
     p.fillPath(path, VeContext::c(this).button);
 }
 
-void NewButton::paintContent(QPainter& p)
+void PlusButton::paintContent(QPainter& p)
 {
     const QColor on = VeContext::c(this).onButton;
-    drawIcon(p, Icon::add, QRectF(16, (height() - 24) / 2.0, 24, 24), on, 24);
-    p.setFont(newLabelStyle(this).font());
+    drawIcon(p, Icon::add, QRectF(_look.left, (height() - _look.icon) / 2.0, _look.icon, _look.icon), on, _look.icon);
+    p.setFont(plusLabelStyle(this).font());
     p.setPen(on);
-    p.drawText(QRectF(48, 0, width() - 48 - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, _f.label);
+    const qreal x = _look.left + _look.icon + 8;
+    p.drawText(QRectF(x, 0, width() - x - _look.right, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+}
+
+NewButton::NewButton(NewButtonFields fields, QWidget* parent)
+    : PlusButton(fields.label, fields.onPressed, {.height = 56, .radius = 16, .icon = 24, .left = 16, .right = 20}, parent)
+    , _f(std::move(fields))
+{
+    setObjectName(QStringLiteral("newButton"));
 }
 
 // ---- FootBar
@@ -305,9 +331,8 @@ ScreenList::ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent) : S
     setShrink(false);
 }
 
-void ScreenList::setFrame(QMargins margins, int maxWidth, Qt::Alignment alignment)
+void ScreenList::setFrame(QMargins margins, int maxWidth)
 {
-    (void)alignment; // the column always stands at the top; its width is centred
     _col->layout()->setContentsMargins(margins);
     _width->setMaxWidth(maxWidth);
     _col->updateGeometry();
@@ -451,7 +476,7 @@ void ScreenList::resizeEvent(QResizeEvent* event)
 Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
 {
     setObjectName(QStringLiteral("screen"));
-    bareColumn(this);
+    scaffold::bareColumn(this);
     if (!_f.body)
         _list = new ScreenList(_f.children, int(_f.gap), this);
     // Everything given belongs to the screen until a form takes it.
@@ -607,6 +632,18 @@ void Screen::build(Form form, Leading leading)
     }
 }
 
+QList<QWidget*> Screen::takeActions()
+{
+    QList<QWidget*> out;
+    if (_f.actions)
+        for (QWidget* a : *_f.actions)
+            if (a) {
+                take(a);
+                out.append(a);
+            }
+    return out;
+}
+
 QWidget* Screen::content(Form form)
 {
     if (form == Form::wide && _f.wideBody)
@@ -619,12 +656,12 @@ QWidget* Screen::content(Form form)
 QWidget* Screen::buildPhone(Leading leading)
 {
     auto* page = new Box(QStringLiteral("screen.phone"), Box::Fill::page);
-    QVBoxLayout* column = bareColumn(page);
+    QVBoxLayout* column = scaffold::bareColumn(page);
 
     if (_f.title || _f.titleWidget) {
         auto* bar = new Box(QStringLiteral("appBar"), Box::Fill::surface, true);
         bar->setFixedHeight(60);
-        QHBoxLayout* row = bareRow(bar);
+        QHBoxLayout* row = scaffold::bareRow(bar);
         QWidget* lead = nullptr;
         switch (leading) {
         case Leading::given:
@@ -654,7 +691,7 @@ QWidget* Screen::buildPhone(Leading leading)
         } else {
             row->addSpacing(16);
         }
-        QWidget* title = titleOf(_f.titleWidget, _f.title, ts(this, {.size = 18, .height = 24, .weight = 600}), this);
+        QWidget* title = titleOf(_f.titleWidget, _f.title, ts(this, {.size = 18, .height = 24, .weight = 600}));
         take(title);
         row->addWidget(title, 1, Qt::AlignVCenter);
         if (_f.actions || _f.search) {
@@ -662,12 +699,8 @@ QWidget* Screen::buildPhone(Leading leading)
                 auto* search = new SearchIcon;
                 row->addWidget(search, 0, Qt::AlignVCenter);
             }
-            if (_f.actions)
-                for (QWidget* a : *_f.actions)
-                    if (a) {
-                        take(a);
-                        row->addWidget(a, 0, Qt::AlignVCenter);
-                    }
+            for (QWidget* a : takeActions())
+                row->addWidget(a, 0, Qt::AlignVCenter);
             row->addSpacing(4);
         } else {
             row->addSpacing(16);
@@ -679,7 +712,7 @@ QWidget* Screen::buildPhone(Leading leading)
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({16, 20, 16, _f.newButton ? 96 : 28}, 640, Qt::AlignHCenter);
+        _list->setFrame({16, 20, 16, _f.newButton ? 96 : 28}, 640);
         _list->setRefresh(_f.onRefresh);
         column->addWidget(_list, 1);
     } else {
@@ -719,16 +752,10 @@ QWidget* Screen::buildWide()
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({32, 28, 32, 40}, 720, Qt::AlignTop | Qt::AlignHCenter);
+        _list->setFrame({32, 28, 32, 40}, 720);
         _list->setRefresh({});
     }
-    QList<QWidget*> actions;
-    if (_f.actions)
-        for (QWidget* a : *_f.actions)
-            if (a) {
-                take(a);
-                actions.append(a);
-            }
+    const QList<QWidget*> actions = takeActions();
     QWidget* titleView = _f.wideTitle ? nullptr : _f.titleWidget;
     take(titleView);
     if (_f.footer)
@@ -749,37 +776,38 @@ QWidget* Screen::buildWide()
     return frame;
 }
 
+QWidget* Screen::buildHeader(const QString& name, int height, bool filled, const TextStyle& titleStyle,
+                             const QString& closeName, const QString& closeTip)
+{
+    auto* header = new Box(name, filled ? Box::Fill::surface : Box::Fill::none, true);
+    header->setFixedHeight(height);
+    QHBoxLayout* row = scaffold::bareRow(header);
+    row->setContentsMargins(24, 0, 12, 1);
+    QWidget* title = titleOf(_f.titleWidget, _f.title, titleStyle);
+    take(title);
+    row->addWidget(title, 1, Qt::AlignVCenter);
+    for (QWidget* a : takeActions())
+        row->addWidget(a, 0, Qt::AlignVCenter);
+    if (!closeName.isEmpty()) {
+        auto* close = new BarButton({.icon = Icon::close, .tooltip = closeTip, .onTap = [this] { wide::leave(this); }});
+        close->setObjectName(closeName);
+        row->addWidget(close, 0, Qt::AlignVCenter);
+    }
+    return header;
+}
+
 QWidget* Screen::buildPane(bool closable)
 {
     auto* pane = new Box(closable ? QStringLiteral("screen.slide") : QStringLiteral("screen.pane"), Box::Fill::none);
-    QVBoxLayout* column = bareColumn(pane);
-
-    auto* header = new Box(QStringLiteral("pane.header"), Box::Fill::surface, true);
-    header->setFixedHeight(56);
-    QHBoxLayout* row = bareRow(header);
-    row->setContentsMargins(24, 0, 12, 1);
-    QWidget* title = titleOf(_f.titleWidget, _f.title, ts(this, {.color = VeContext::c(this).muted}), this);
-    take(title);
-    row->addWidget(title, 1, Qt::AlignVCenter);
-    if (_f.actions)
-        for (QWidget* a : *_f.actions)
-            if (a) {
-                take(a);
-                row->addWidget(a, 0, Qt::AlignVCenter);
-            }
-    if (closable) {
-        auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close"),
-                                     .onTap = [this] { wide::leave(this); }});
-        close->setObjectName(QStringLiteral("pane.close"));
-        row->addWidget(close, 0, Qt::AlignVCenter);
-    }
-    column->addWidget(header);
+    QVBoxLayout* column = scaffold::bareColumn(pane);
+    column->addWidget(buildHeader(QStringLiteral("pane.header"), 56, true, ts(this, {.color = VeContext::c(this).muted}),
+                                  closable ? QStringLiteral("pane.close") : QString(), QStringLiteral("Close")));
 
     QWidget* body = content(Form::pane);
     take(body);
     if (_list && body == _list) {
         _list->setShrink(false);
-        _list->setFrame({24, 20, 24, 28}, QWIDGETSIZE_MAX, Qt::AlignHCenter);
+        _list->setFrame({24, 20, 24, 28}, QWIDGETSIZE_MAX);
         _list->setRefresh({});
     }
     column->addWidget(body, 1);
@@ -793,32 +821,17 @@ QWidget* Screen::buildPane(bool closable)
 QWidget* Screen::buildDialog()
 {
     auto* card = new Box(QStringLiteral("screen.dialog"), Box::Fill::none);
-    QVBoxLayout* column = bareColumn(card);
+    QVBoxLayout* column = scaffold::bareColumn(card);
 
-    auto* header = new Box(QStringLiteral("dialog.header"), Box::Fill::none, true);
-    header->setFixedHeight(60);
-    QHBoxLayout* row = bareRow(header);
-    row->setContentsMargins(24, 0, 12, 1);
-    QWidget* title = titleOf(_f.titleWidget, _f.title, ts(this, {.size = 18, .height = 24, .weight = 600}), this);
-    take(title);
-    row->addWidget(title, 1, Qt::AlignVCenter);
-    if (_f.actions)
-        for (QWidget* a : *_f.actions)
-            if (a) {
-                take(a);
-                row->addWidget(a, 0, Qt::AlignVCenter);
-            }
-    auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"),
-                                 .onTap = [this] { wide::leave(this); }});
-    close->setObjectName(QStringLiteral("dialog.close"));
-    row->addWidget(close, 0, Qt::AlignVCenter);
-    column->addWidget(header);
+    column->addWidget(buildHeader(QStringLiteral("dialog.header"), 60, false,
+                                  ts(this, {.size = 18, .height = 24, .weight = 600}), QStringLiteral("dialog.close"),
+                                  QStringLiteral("Close without saving")));
 
     QWidget* body = content(Form::dialog);
     take(body);
     if (_list && body == _list) {
         _list->setShrink(true);
-        _list->setFrame({24, 24, 24, 24}, QWIDGETSIZE_MAX, Qt::AlignHCenter);
+        _list->setFrame({24, 24, 24, 24}, QWIDGETSIZE_MAX);
         _list->setRefresh({});
         column->addWidget(body);
     } else {

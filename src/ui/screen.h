@@ -28,10 +28,23 @@
 #include "ui/wide.h"
 
 class Col;
+class QHBoxLayout;
+class QPainter;
+class QVBoxLayout;
 class PaneScope;
 class Spinner;
+struct TextStyle;
 class VText;
 class WideFrame;
+
+// Small helpers of the scaffold and the frame.
+namespace scaffold {
+// A box layout on `owner` without margins or spacing.
+QVBoxLayout* bareColumn(QWidget* owner);
+QHBoxLayout* bareRow(QWidget* owner);
+// Paints on `w` after `w` has painted itself (for small widgets that only draw a mark).
+void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint);
+} // namespace scaffold
 
 // A round icon button of a bar: 40 across, the icon at 24 (or `iconSize`).
 class BarButton : public Pressable {
@@ -62,19 +75,41 @@ struct NewButtonFields {
     QString label = {};  // after the plus sign
 };
 
-// The screen's "new ..." button. On the phone a floating button at the bottom right; on a wide
-// page the frame's top bar shows it as a TopButton and this widget stays hidden.
-class NewButton : public Pressable {
+// A filled button with a plus before its label (16, weight 600), both in the button text
+// colour on the button fill: the phone's NewButton and the wide top bar's TopButton.
+class PlusButton : public Pressable {
     Q_OBJECT
 public:
-    explicit NewButton(NewButtonFields fields, QWidget* parent = nullptr);
-    const NewButtonFields& fields() const { return _f; }
+    struct Look {
+        qreal height = 44;
+        qreal radius = 10;
+        qreal icon = 20;
+        qreal left = 14;   // before the icon
+        qreal right = 18;  // after the label
+    };
+    PlusButton(QString label, std::function<void()> onTap, Look look, QWidget* parent = nullptr);
+    QString label() const { return _label; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintBackground(QPainter& p) override;
     void paintContent(QPainter& p) override;
+
+private:
+    QString _label;
+    std::function<void()> _onTap;
+    Look _look;
+};
+
+// The screen's "new ..." button. On the phone a floating button at the bottom right (56 high,
+// corners of 16); on a wide page the frame's top bar shows it as a TopButton and this widget
+// stays hidden.
+class NewButton : public PlusButton {
+    Q_OBJECT
+public:
+    explicit NewButton(NewButtonFields fields, QWidget* parent = nullptr);
+    const NewButtonFields& fields() const { return _f; }
 
 private:
     NewButtonFields _f;
@@ -125,8 +160,9 @@ public:
     explicit ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent = nullptr);
 
     Col* column() const { return _col; }
-    // Margins around the children, the greatest width of their column and its alignment.
-    void setFrame(QMargins margins, int maxWidth, Qt::Alignment alignment);
+    // Margins around the children and the greatest width of their column, which stands at the
+    // top, centred.
+    void setFrame(QMargins margins, int maxWidth);
     QMargins margins() const;
     int maxWidth() const;
     // Whether the list shrinks to its content (the dialog form) or fills its place.
@@ -221,11 +257,16 @@ private:
     QWidget* buildWide();
     QWidget* buildPane(bool closable);
     QWidget* buildDialog();
+    // The header of the pane and dialog forms; no close button without `closeName`.
+    QWidget* buildHeader(const QString& name, int height, bool filled, const TextStyle& titleStyle,
+                         const QString& closeName, const QString& closeTip);
     QWidget* content(Form form);
     void placeNewButton();
     void followScope();
     // Puts a content widget into the form being built.
     void take(QWidget* w);
+    // The actions that are there, taken for the form being built.
+    QList<QWidget*> takeActions();
 
     ScreenFields _f;
     ScreenList* _list = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/foundation/lookup.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
+#include "ui/task_rows.h"
 #include "ui/foundation/metrics.h"
 
 #include <QCalendarWidget>
@@ -28,29 +29,6 @@ constexpr int kDialogWidth = 480;
 constexpr int kDialogGap = 32;
 constexpr int kSheetMaxWidth = 640;
 constexpr int kHandleArea = 20;
-
-// An icon at a fixed size in a fixed colour role.
-class Mark : public QWidget {
-public:
-    Mark(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
-    {
-        setFixedSize(qCeil(px), qCeil(px));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour(VeContext::c(this)), _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    std::function<QColor(const VeColors&)> _colour;
-};
 
 // The little bar at the top of a bottom sheet.
 class Handle : public QWidget {
@@ -89,12 +67,6 @@ QCoro::Task<std::optional<QVariant>> runLayer(QWidget* context, QWidget* content
             guard->dismiss();
     });
     co_return co_await awaitResult(layer);
-}
-
-QPointer<Overlay>& lastSheet()
-{
-    static QPointer<Overlay> layer;
-    return layer;
 }
 
 } // namespace
@@ -220,7 +192,7 @@ void Sheet::mousePressEvent(QMouseEvent* event)
     _dragging = true;
     _pressY = event->globalPosition().y();
     _lastY = _pressY;
-    _lastMs = QDateTime::currentMSecsSinceEpoch();
+    _lastMs = qint64(event->timestamp());
     _velocity = 0;
 }
 
@@ -230,9 +202,9 @@ void Sheet::mouseMoveEvent(QMouseEvent* event)
     if (!_dragging)
         return;
     const qreal y = event->globalPosition().y();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now > _lastMs)
-        _velocity = (y - _lastY) * 1000.0 / qreal(now - _lastMs);
+    // By the events' own times, over at least a frame, so two events in one burst make no flick.
+    const qint64 now = qint64(event->timestamp());
+    _velocity = (y - _lastY) * 1000.0 / qreal(std::max<qint64>(16, now - _lastMs));
     _lastY = y;
     _lastMs = now;
     dragTo(y - _pressY);
@@ -275,18 +247,8 @@ QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder bu
     o.dismissible = true;
     o.fill = c.surface;
 
-    OverlayHost* host = OverlayHost::of(context);
-    Overlay* layer = host->open(sheet, std::move(o));
-    lastSheet() = layer;
-    QPointer<Overlay> guard(layer);
-    QObject::connect(context, &QObject::destroyed, layer, [guard] {
-        if (guard && !guard->isFinished())
-            guard->dismiss();
-    });
-    co_return co_await awaitResult(layer);
+    co_return co_await runLayer(context, sheet, std::move(o));
 }
-
-Overlay* openSheetLayer(QWidget*) { return lastSheet(); }
 
 // ---- Question
 
@@ -526,7 +488,7 @@ QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> row
         for (int i = 0; i < rows.size(); ++i) {
             QWidget* trailing = nullptr;
             if (selected && *selected == i)
-                trailing = new Mark(Icon::check, 22, [](const VeColors& c) { return c.link; });
+                trailing = new IconView(Icon::check, 22, [](const VeColors& c) { return c.link; });
             auto* row = new VeRow({.title = rows[i].label,
                                    .subtitle = rows[i].sub,
                                    .leading = rows[i].leading,

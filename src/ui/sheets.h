@@ -4,10 +4,15 @@
 // a tap beside it, dragging the sheet down, Esc, and the calling widget going away all count
 // as no answer. None of them sends anything to the server.
 //
-//   if (!co_await sheets::confirm(this, "Delete", "Delete this note?", {.danger = true}))
+//   sheets::ConfirmOptions danger{.danger = true};   // options as a named local: see below
+//   if (!co_await sheets::confirm(this, "Delete", "Delete this note?", danger))
 //       co_return;
 //   const auto reason = co_await sheets::askText(this, "Put on hold", "Why?", "Hold the task");
-//   const auto kind = co_await sheets::pickOne<QString>(this, choices, "Kind", {.selected = _kind});
+//   sheets::PickOneOptions<QString> chosen{.selected = _kind};
+//   const auto kind = co_await sheets::pickOne<QString>(this, choices, "Kind", chosen);
+//
+// Never build an options struct inside the co_await expression itself: g++ 12 destroys such an
+// aggregate temporary twice (tests/lint names every place that does).
 //
 // Every sheet takes its form once, when it is asked: a dialog 480 wide on a wide window, a
 // bottom sheet (at most 640 wide, with a drag handle) on anything narrower.
@@ -99,9 +104,6 @@ using SheetBuilder = std::function<QWidget*(Sheet* sheet)>;
 // Shows the content the window suits and completes with the value it closed with; none when
 // dismissed or when `context` goes away while it is open. The form is chosen now and kept.
 QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder builder);
-
-// The overlay layer of the sheet last shown from a window (tests and the gallery use it).
-Overlay* openSheetLayer(QWidget* context);
 
 // ---- The question layout, shared by confirm, askText, the reminder sheet and askForm.
 

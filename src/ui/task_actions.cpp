@@ -20,7 +20,8 @@ TaskDoing TaskDoing::of(const rx::ConsumerRef& ref)
     TaskDoing d;
     d.api = Doing::api(ref);
     try {
-        d.hub = ref.read(syncHubProvider);
+        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
+        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
     } catch (const std::exception& e) {
         qWarning() << "task actions: no sync hub:" << e.what();
     }
@@ -49,10 +50,10 @@ QCoro::Task<> taskAct(TaskDoing doing, models::TaskCard task, QString action, st
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
     const QString path = QStringLiteral("/tasks/") + request::segment(task.id) + u'/' + request::segment(action) + u'/';
     const QJsonValue reply = co_await doing.api->post(path, body.value_or(QJsonObject()));
-    if (doing.hub) {
+    if (doing.announce) {
         try {
-            doing.hub->changed({QStringLiteral("tasks"), QStringLiteral("task:") + task.id,
-                                QStringLiteral("project:") + task.project.id});
+            doing.announce({QStringLiteral("tasks"), QStringLiteral("task:") + task.id,
+                            QStringLiteral("project:") + task.project.id});
         } catch (const std::exception& e) {
             qWarning() << "task actions: announcing failed:" << e.what();
         }

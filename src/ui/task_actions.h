@@ -13,13 +13,15 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
 
 class Api;
 class QWidget;
-class SyncHub;
 namespace rx {
 class ConsumerRef;
 }
@@ -30,7 +32,7 @@ namespace task_widgets {
 // screen that goes away meanwhile leaves nothing dangling.
 struct TaskDoing {
     std::shared_ptr<Api> api;
-    std::shared_ptr<SyncHub> hub;
+    std::function<void(const QStringList& topics)> announce;  // Doing::changed of the caller
     std::function<void(const QString& taskId, const QString& state)> follow;
 
     static TaskDoing of(const rx::ConsumerRef& ref);

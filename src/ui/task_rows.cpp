@@ -81,33 +81,6 @@ QList<TaskGroup> groupTasks(const QList<models::TaskCard>& tasks, const QString&
 
 namespace {
 
-class IconView : public QWidget {
-public:
-    IconView(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(colour)
-    {
-        setFixedSize(qCeil(px), qCeil(px));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setColour(QColor c)
-    {
-        _colour = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour, _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    QColor _colour;
-};
-
 // The circle of a WaitRow.
 class LampCircle : public QWidget {
 public:
@@ -200,7 +173,7 @@ Fact::Fact(Fields f, QWidget* parent) : QWidget(parent), _f(std::move(f))
         row->addWidget(_f.avatar, 0, Qt::AlignTop);
         row->addSpacing(6);
     } else if (_f.icon != Icon::none) {
-        _icon = new IconView(_f.icon, 16, colour());
+        _icon = new IconView(_f.icon, 16, [this](const VeColors&) { return colour(); });
         auto* holder = new QWidget;
         holder->setFixedSize(16, 20);
         _icon->setParent(holder);
@@ -222,8 +195,8 @@ QColor Fact::colour() const { return _f.colour.value_or(VeContext::c(this).ink2)
 void Fact::restyle()
 {
     _text->setStyle(ts(this, {.size = 14, .height = 20, .color = colour()}));
-    if (auto* icon = static_cast<IconView*>(_icon))
-        icon->setColour(colour());
+    if (_icon)
+        _icon->update();
 }
 
 // ---- WaitRow
@@ -240,6 +213,7 @@ WaitRow::WaitRow(Fields f, QWidget* parent)
       _f(std::move(f))
 {
     setObjectName(QStringLiteral("waitRow"));
+    subtitleText()->setMaxLines(2);
 }
 
 QString WaitRow::lampWord() const { return _f.tone == QLatin1String("amber") ? QStringLiteral("waiting") : _f.tone; }
@@ -336,6 +310,112 @@ void SwitcherBase::paintEvent(QPaintEvent*)
     }
 }
 
+// ---- IconView
+
+IconView::IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour, QWidget* parent)
+    : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
+{
+    setFixedSize(qCeil(px), qCeil(px));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconView::setColour(std::function<QColor(const VeColors&)> colour)
+{
+    _colour = std::move(colour);
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent*)
+{
+    const VeColors& c = VeContext::c(this);
+    QPainter p(this);
+    drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.ink2, _px);
+}
+
+// ---- OpenRow
+
+VeRowFields OpenRow::withChips(VeRowFields& fields)
+{
+    if (!fields.chips)
+        fields.chips = new QWidget;
+    return fields;
+}
+
+OpenRow::OpenRow(VeRowFields fields, QWidget* parent) : VeRow(withChips(fields), parent), _chips(fields.chips)
+{
+    auto* col = new ColLayout(6, _chips);
+    col->setContentsMargins(0, 0, 0, 0);
+    setOnTap([this] { wide::openPath(this, path()); });
+}
+
+OpenRow::~OpenRow() = default;
+
+void OpenRow::start()
+{
+    if (rx::Container* c = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    follow();
+    kit::onThemeChange(this, [this] { rebuild(); });
+}
+
+void OpenRow::follow()
+{
+    QString me;
+    if (_ref) {
+        try {
+            me = _ref->watch(myIdProvider);
+        } catch (const std::exception& e) {
+            qDebug() << "list row: no signed-in user:" << e.what();
+        }
+    }
+    if (_built && me == _me)
+        return;
+    _me = me;
+    rebuild();
+}
+
+void OpenRow::rebuild()
+{
+    _built = true;
+    build();
+    setSelected(wide::isOpenHere(this, path()));
+    updateGeometry();
+}
+
+ColLayout* OpenRow::clearChips()
+{
+    auto* col = static_cast<ColLayout*>(_chips->layout());
+    while (QLayoutItem* item = col->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            // Out of the tree at once, so nothing finds or shows it before it goes.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    return col;
+}
+
+void OpenRow::followOpener()
+{
+    Opener* opener = Opener::of(this);
+    if (opener == _opener)
+        return;
+    if (_opener)
+        disconnect(_opener, nullptr, this, nullptr);
+    _opener = opener;
+    if (_opener)
+        connect(_opener, &Opener::pathChanged, this, [this] { setSelected(wide::isOpenHere(this, path())); });
+    setSelected(wide::isOpenHere(this, path()));
+}
+
+void OpenRow::showEvent(QShowEvent* event)
+{
+    VeRow::showEvent(event);
+    followOpener();
+}
+
 // ---- TaskRow
 
 namespace {
@@ -345,28 +425,14 @@ QString firstNameOf(const models::UserBrief& u) { return format::firstName(u.ful
 } // namespace
 
 TaskRow::TaskRow(Fields f, QWidget* parent)
-    : VeRow({.title = f.task.title,
-             .leading = new StatusLamp({.word = QStringLiteral("todo"), .size = 40}),
-             .onTap = [this] { wide::openPath(this, path()); },
-             .titleWeight = 600,
-             .chips = new QWidget},
-            parent),
+    : OpenRow({.title = f.task.title, .leading = new StatusLamp({.word = QStringLiteral("todo"), .size = 40}), .titleWeight = 600},
+              parent),
       _f(std::move(f))
 {
     setObjectName(QStringLiteral("taskRow"));
     _lamp = findChild<StatusLamp*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QObject* o : children())
-        if (auto* w = qobject_cast<QWidget*>(o); w && !qobject_cast<VText*>(w) && w != _lamp)
-            _chips = w;
-    auto* col = new ColLayout(6, _chips);
-    col->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* c = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
-    follow();
-    kit::onThemeChange(this, [this] { build(); });
+    start();
 }
-
-TaskRow::~TaskRow() = default;
 
 QString TaskRow::path() const
 {
@@ -374,25 +440,9 @@ QString TaskRow::path() const
     return QStringLiteral("/task/") + QString::fromLatin1(QUrl::toPercentEncoding(_f.task.id));
 }
 
-void TaskRow::follow()
-{
-    QString me;
-    if (_ref) {
-        try {
-            me = _ref->watch(myIdProvider);
-        } catch (const std::exception& e) {
-            qDebug() << "task row: no signed-in user:" << e.what();
-        }
-    }
-    if (_built && me == _me)
-        return;
-    _me = me;
-    build();
-}
-
 QList<QWidget*> TaskRow::tags() const
 {
-    auto* tags = _chips->findChild<QWidget*>(QStringLiteral("taskRow.tags"), Qt::FindDirectChildrenOnly);
+    auto* tags = chips()->findChild<QWidget*>(QStringLiteral("taskRow.tags"), Qt::FindDirectChildrenOnly);
     QList<QWidget*> out;
     if (!tags)
         return out;
@@ -405,7 +455,7 @@ QList<QWidget*> TaskRow::tags() const
 QList<Fact*> TaskRow::notes() const
 {
     QList<Fact*> out;
-    for (QObject* o : _chips->children())
+    for (QObject* o : chips()->children())
         if (auto* f = qobject_cast<Fact*>(o); f && f->objectName() == QLatin1String("taskRow.note"))
             out.append(f);
     return out;
@@ -413,19 +463,12 @@ QList<Fact*> TaskRow::notes() const
 
 void TaskRow::build()
 {
-    _built = true;
     const models::TaskCard& t = _f.task;
+    const QString& _me = me();
     const VeColors& c = VeContext::c(this);
     const Lamp lamp = task_widgets::taskLamp(t, _me);
     _lamp->setWord(lamp.word);
-
-    auto* col = static_cast<ColLayout*>(_chips->layout());
-    while (QLayoutItem* item = col->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-
+    ColLayout* col = clearChips();
     auto* tags = new QWidget;
     tags->setObjectName(QStringLiteral("taskRow.tags"));
     auto* flow = new FlowLayout(10, 4, tags);
@@ -474,27 +517,6 @@ void TaskRow::build()
         note(Icon::person_outline, firstNameOf(t.createdBy) + QStringLiteral(" checks it"), std::nullopt);
     if (t.isDeclined)
         note(Icon::block, firstNameOf(t.assignee) + QStringLiteral(" cannot do this"), c.warn);
-    setSelected(wide::isOpenHere(this, path()));
-    updateGeometry();
-}
-
-void TaskRow::followOpener()
-{
-    Opener* opener = Opener::of(this);
-    if (opener == _opener)
-        return;
-    if (_opener)
-        disconnect(_opener, nullptr, this, nullptr);
-    _opener = opener;
-    if (_opener)
-        connect(_opener, &Opener::pathChanged, this, [this] { setSelected(wide::isOpenHere(this, path())); });
-    setSelected(wide::isOpenHere(this, path()));
-}
-
-void TaskRow::showEvent(QShowEvent* event)
-{
-    VeRow::showEvent(event);
-    followOpener();
 }
 
 // ---- TaskGroups

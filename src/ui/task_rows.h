@@ -25,6 +25,8 @@
 #include <utility>
 
 class Avatar;
+class ColLayout;
+class VeColors;
 class Opener;
 class QVariantAnimation;
 class VText;
@@ -198,9 +200,41 @@ private:
     Fields _f;
 };
 
-// One task: its round lamp, the title, the tags and the notes; a tap opens "/task/<id>". Drawn
-// as the open one while the nearest list pane shows that task. Follows the signed-in user.
-class TaskRow : public VeRow {
+// A list row that opens one path: drawn as the open one while the nearest Opener shows that
+// path, and built again under its title when the signed-in user changes.
+class OpenRow : public VeRow {
+    Q_OBJECT
+public:
+    ~OpenRow() override;
+    virtual QString path() const = 0;
+    const QString& me() const { return _me; }
+
+protected:
+    OpenRow(VeRowFields fields, QWidget* parent);
+    // Call at the end of the subclass's constructor.
+    void start();
+    // Fills chips() for the current me(); called again on every change of the user or theme.
+    virtual void build() = 0;
+    QWidget* chips() const { return _chips; }
+    // Empties chips() and gives its column.
+    ColLayout* clearChips();
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static VeRowFields withChips(VeRowFields& fields);
+    void follow();
+    void rebuild();
+    void followOpener();
+
+    QWidget* _chips;
+    QString _me;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Opener> _opener;
+    bool _built = false;
+};
+
+// One task: its round lamp, the title, the tags and the notes; a tap opens "/task/<id>".
+class TaskRow : public OpenRow {
     Q_OBJECT
 public:
     struct Fields {
@@ -210,31 +244,36 @@ public:
         bool showChecker = false;
     };
     explicit TaskRow(Fields fields, QWidget* parent = nullptr);
-    ~TaskRow() override;
 
     const Fields& fields() const { return _f; }
-    QString path() const;
-    const QString& me() const { return _me; }
+    QString path() const override;
     StatusLamp* lamp() const { return _lamp; }
     // The tags and notes as shown, in order.
     QList<QWidget*> tags() const;
     QList<Fact*> notes() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void build() override;
 
 private:
-    void follow();
-    void build();
-    void followOpener();
-
     Fields _f;
-    QString _me;
     StatusLamp* _lamp;
-    QWidget* _chips;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Opener> _opener;
-    bool _built = false;
+};
+
+// An icon at a fixed size in a colour of the theme (ink2 by default).
+class IconView : public QWidget {
+    Q_OBJECT
+public:
+    IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
+    void setColour(std::function<QColor(const VeColors&)> colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Icon _icon;
+    qreal _px;
+    std::function<QColor(const VeColors&)> _colour;
 };
 
 // The groups one under another (22 apart): a GroupTitle with the count, then the group's rows

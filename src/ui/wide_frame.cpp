@@ -1,5 +1,7 @@
 #include "ui/wide_frame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -21,25 +23,13 @@
 #include "ui/kit.h"
 #include "ui/search.h"
 #include "ui/shell_bar.h"
+#include "ui/sheets.h"
 #include "ui/sign_out.h"
 
 namespace {
 
-QVBoxLayout* bareColumn(QWidget* owner)
-{
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
-
-QHBoxLayout* bareRow(QWidget* owner)
-{
-    auto* layout = new QHBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
-}
+using scaffold::bareColumn;
+using scaffold::bareRow;
 
 // Runs a task started from a tap; what it throws stays here.
 void runFromTap(QCoro::Task<> (*task)(QWidget*), QWidget* context)
@@ -148,48 +138,17 @@ void setInboxPanel(InboxPanelMaker maker) { inboxPanelMaker() = std::move(maker)
 
 // ---- TopButton
 
-namespace {
-TextStyle topButtonStyle(const QWidget* w) { return ts(w, {.size = 16, .height = 22, .weight = 600}); }
-} // namespace
-
-TopButton::TopButton(TopButtonFields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
+TopButton::TopButton(TopButtonFields fields, QWidget* parent)
+    : PlusButton(std::move(fields.label), std::move(fields.onTap), {}, parent)
 {
     setObjectName(QStringLiteral("topButton"));
-    setAccessibleName(_f.label);
-    setRadius(10);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    onPressed = [this] {
-        if (_f.onTap)
-            _f.onTap();
-    };
-}
-
-QSize TopButton::sizeHint() const
-{
-    const qreal text = QFontMetricsF(topButtonStyle(this).font()).horizontalAdvance(_f.label);
-    return {qCeil(14 + 20 + 8 + text + 18), 44};
-}
-
-void TopButton::paintBackground(QPainter& p)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 10, 10);
-    p.fillPath(path, VeContext::c(this).button);
-}
-
-void TopButton::paintContent(QPainter& p)
-{
-    const QColor on = VeContext::c(this).onButton;
-    drawIcon(p, Icon::add, QRectF(14, (height() - 20) / 2.0, 20, 20), on, 20);
-    p.setFont(topButtonStyle(this).font());
-    p.setPen(on);
-    p.drawText(QRectF(42, 0, width() - 42 - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, _f.label);
 }
 
 // ---- the side bar's pieces
 
 namespace {
+
+QAccessibleInterface* navAccessibleFactory(const QString& key, QObject* object);
 
 // One entry of the side bar.
 class NavItem : public Pressable {
@@ -202,6 +161,11 @@ public:
         setRadius(10);
         setFixedHeight(44);
         setAccessibleName(wide::spokenLabel(_nav));
+        static const bool installed = [] {
+            QAccessible::installFactory(navAccessibleFactory);
+            return true;
+        }();
+        (void)installed;
         if (compact)
             setToolTip(wide::spokenLabel(_nav).toHtmlEscaped());
         onPressed = [this] {
@@ -290,6 +254,34 @@ private:
     bool _compact;
 };
 
+// For assistive tools an entry is a button with the selected state and its spoken label.
+class NavAccessible : public QAccessibleWidget {
+public:
+    explicit NavAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = static_cast<const Pressable*>(widget())->isChosen();
+        s.checkable = false;
+        s.checked = false;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<Pressable*>(widget())->click();
+    }
+};
+
+QAccessibleInterface* navAccessibleFactory(const QString&, QObject* object)
+{
+    if (object && object->isWidgetType() && dynamic_cast<NavItem*>(object))
+        return new NavAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 // A tappable area around other widgets (the head, the avatar).
 class TapArea : public Pressable {
 public:
@@ -329,39 +321,15 @@ struct CompanyRow {
 
 QCoro::Task<std::optional<QString>> askCompany(QWidget* context, QList<CompanyRow> rows, QString chosen)
 {
-    auto* box = new QWidget;
-    box->setObjectName(QStringLiteral("companyPicker"));
-    auto* column = bareColumn(box);
-    column->setContentsMargins(8, 16, 8, 12);
-    column->setSpacing(4);
-    auto* title = line(QStringLiteral("Which company?"), ts(box, {.size = 18, .height = 24, .weight = 600}),
-                       QStringLiteral("companyPicker.title"));
-    title->setContentsMargins(16, 0, 16, 8);
-    column->addWidget(title);
-    auto layer = std::make_shared<QPointer<Overlay>>();
-    for (int i = 0; i < rows.size(); ++i) {
-        auto* row = new VeRow({.title = rows[i].name,
-                               .subtitle = rows[i].owns ? std::optional<QString>(QStringLiteral("You own it")) : std::nullopt,
-                               .onTap = [layer, i] {
-                                   if (*layer)
-                                       (*layer)->done(i);
-                               },
-                               .chevron = false,
-                               .selected = rows[i].id == chosen});
-        row->setObjectName(QStringLiteral("companyPicker.row"));
-        column->addWidget(row);
-    }
-    OverlayOptions options = OverlayOptions::dialogPage(480);
-    options.name = QStringLiteral("companyPicker");
-    options.dismissible = true;
-    *layer = OverlayHost::of(context)->open(box, options);
-    const std::optional<QVariant> answer = co_await awaitResult(*layer);
-    if (!answer)
-        co_return std::nullopt;
-    const int at = answer->toInt();
-    if (at < 0 || at >= rows.size())
-        co_return std::nullopt;
-    co_return rows[at].id;
+    QList<sheets::Choice<QString>> choices;
+    for (const CompanyRow& row : rows)
+        choices.append({.value = row.id,
+                        .label = row.name,
+                        .sub = row.owns ? std::optional<QString>(QStringLiteral("You own it")) : std::nullopt});
+    // Named, not temporaries: g++ 12 may destroy a temporary inside a co_await expression twice.
+    QString title = QStringLiteral("Which company?");
+    sheets::PickOneOptions<QString> options{.selected = chosen};
+    co_return co_await sheets::pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
 }
 
 QCoro::Task<> pickCompany(QWidget* context, QList<CompanyRow> rows, QString chosen)
@@ -554,21 +522,9 @@ QWidget* SideBar::buildHead()
         arrow->setObjectName(QStringLiteral("sideBar.switch"));
         arrow->setFixedSize(20, 20);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Painted by an event filter would be more code; a tiny widget draws the arrow.
-        struct Arrow : QObject {
-            using QObject::QObject;
-            bool eventFilter(QObject* o, QEvent* e) override
-            {
-                if (e->type() == QEvent::Paint) {
-                    auto* w = static_cast<QWidget*>(o);
-                    QPainter p(w);
-                    drawIcon(p, Icon::expand_more, QRectF(w->rect()), VeContext::c(w).muted, 20);
-                    return true;
-                }
-                return false;
-            }
-        };
-        arrow->installEventFilter(new Arrow(arrow));
+        scaffold::onPaint(arrow, [](QPainter& p, QWidget* w) {
+            drawIcon(p, Icon::expand_more, QRectF(w->rect()), VeContext::c(w).muted, 20);
+        });
         row->addWidget(arrow, 0, Qt::AlignVCenter);
     }
     return head;
@@ -603,19 +559,7 @@ QWidget* SideBar::buildFoot()
         return foot;
     }
     // A line above.
-    struct Line : QObject {
-        using QObject::QObject;
-        bool eventFilter(QObject* o, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint) {
-                auto* w = static_cast<QWidget*>(o);
-                QPainter p(w);
-                p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line);
-            }
-            return false;
-        }
-    };
-    foot->installEventFilter(new Line(foot));
+    scaffold::onPaint(foot, [](QPainter& p, QWidget* w) { p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line); });
     QHBoxLayout* row = bareRow(foot);
     row->setContentsMargins(10, 12, 10, 12);
     row->setSpacing(4);
@@ -716,7 +660,6 @@ public:
         for (QWidget* a : f.actions) {
             if (!a)
                 continue;
-            _row->addSpacing(8);
             _row->addWidget(a, 0, Qt::AlignVCenter);
         }
         if (f.newButton) {

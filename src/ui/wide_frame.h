@@ -75,21 +75,11 @@ struct TopButtonFields {
     std::function<void()> onTap = {};
 };
 
-// The plus button at the right end of the top bar: 44 high, radius 10, on the button fill.
-class TopButton : public Pressable {
+// The plus button at the right end of the top bar: 44 high, radius 10, a plus of 20.
+class TopButton : public PlusButton {
     Q_OBJECT
 public:
     explicit TopButton(TopButtonFields fields, QWidget* parent = nullptr);
-    QString label() const { return _f.label; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintBackground(QPainter& p) override;
-    void paintContent(QPainter& p) override;
-
-private:
-    TopButtonFields _f;
 };
 
 // The side bar: 64 wide with icons only when compact, 232 with labels otherwise. It follows

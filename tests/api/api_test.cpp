@@ -263,10 +263,14 @@ TEST_F(ApiTest, DestroyedWhileWaitingIsQuiet)
     auto renewing = test::start(api->get("/a/"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/auth/refresh/", 1));
     api.reset();
-    test::settle(50);
-    for (const auto& out : {silent, renewing})
-        if (out->done)
-            EXPECT_TRUE(out->failed());
+    // Both end as no answer with the Api: a caller left suspended would hold its frame for good.
+    EXPECT_TRUE(test::waitUntil([&] { return silent->done && renewing->done; }, 1000));
+    for (const auto& out : {silent, renewing}) {
+        EXPECT_TRUE(out->failed());
+        const auto e = out->errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->status, out == silent ? 0 : 401); // the renewal's own answer never came
+    }
 }
 
 TEST(ApiErrorTest, FieldAndOnlyFields)

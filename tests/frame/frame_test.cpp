@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/session.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "ui/search.h"
 #include "ui/wide_frame.h"
+#include "velmo_app.h"
 
 using routing::Route;
 using routing::RouteState;
@@ -205,7 +215,78 @@ TEST_F(FrameTest, TheSideBarIsCompactBelow1200)
     ASSERT_TRUE(test::waitUntil([&] { return !frame()->sideBar()->compact(); }));
     EXPECT_EQ(frame()->sideBar()->width(), 232);
     // Without a session: "Velmo" at the head, "?" and "Employee" at the foot.
+    QAccessibleInterface* home = QAccessible::queryAccessibleInterface(sideEntry("/home"));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->role(), QAccessible::Button);
+    EXPECT_TRUE(home->state().selected);
+    EXPECT_EQ(home->text(QAccessible::Name), "Home");
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(sideEntry("/tasks"))->state().selected);
     EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.org")->text(), "Velmo");
     EXPECT_EQ(frame()->sideBar()->findChild<VText*>("sideBar.role")->text(), "Employee");
     EXPECT_FALSE(frame()->sideBar()->findChild<QWidget*>("sideBar.switch"));
+}
+
+// ---- with a real session over the loopback server
+
+TEST(SideBarSession, TheHeadSwitchesTheCompanyThroughTheSession)
+{
+    registerFonts();
+    kit::setAnimationsEnabled(false);
+    test::TestServer server;
+    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+        if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
+            s.send(QJsonObject{{"type", "ready"}}, index);
+    });
+    const QString stamp = "2025-03-01T09:00:00Z";
+    server.on("GET", "/api/v1/me/",
+              test::Reply::json(QJsonObject{{"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"},
+                                            {"created_at", stamp}}));
+    server.on("GET", "/api/v1/orgs/",
+              test::Reply::json(QJsonArray{
+                  QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
+                  QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
+    server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
+    QTemporaryDir dir;
+    rx::Container box({
+        serverProvider.overrideWithValue(server.base()),
+        tokenStoreProvider.overrideWithValue(
+            std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
+        prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+    });
+    app::ContainerScope scope(box);
+    {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* frame = new WideFrame({.title = "Home"});
+        column->addWidget(frame);
+        window.resize(1280, 720);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto text = [&](const char* name) {
+            auto* v = frame->sideBar()->findChild<VText*>(name);
+            return v ? v->text() : QString();
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return text("sideBar.org") == "Acme Builders"; }));
+        EXPECT_EQ(text("sideBar.role"), "CEO");
+        EXPECT_EQ(frame->sideBar()->entries().size(), 11);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return frame->topBar()->findChild<QWidget*>("topBar.bell")->accessibleName() == "Inbox, 3 unread";
+        }));
+        EXPECT_TRUE(frame->topBar()->findChild<QWidget*>("topBar.bellBadge")->isVisible());
+        EXPECT_EQ(frame->sideBar()->findChild<QWidget*>("nav:/tasks")->accessibleName(), "Tasks, 2 waiting");
+        ASSERT_TRUE(frame->sideBar()->findChild<QWidget*>("sideBar.switch"));
+
+        static_cast<Pressable*>(frame->sideBar()->findChild<QWidget*>("sideBar.head"))->click();
+        OverlayHost* host = OverlayHost::of(&window);
+        ASSERT_TRUE(host->top());
+        const auto rows = host->top()->findChildren<VeRow*>("pickOne.row");
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0]->subtitleText()->text(), "You own it");
+        rows[1]->click();
+        ASSERT_TRUE(test::waitUntil([&] { return text("sideBar.org") == "Acme Services"; }));
+        EXPECT_EQ(text("sideBar.role"), "Site lead");
+        EXPECT_EQ(frame->sideBar()->entries().size(), 9);
+        EXPECT_EQ(box.read(orgIdProvider), "o2");
+    }
 }

@@ -97,6 +97,10 @@ TEST(Loopback, QueueDelayAndNoAnswer)
     test::settle(50);
     EXPECT_FALSE(pending->done);
     EXPECT_EQ(test::run(fetch(&nam, QNetworkRequest(server.url("/unscripted/")))).get().status, 404);
+    // The silent request ends before the manager goes, so its coroutine finishes too.
+    for (QNetworkReply* r : nam.findChildren<QNetworkReply*>())
+        r->abort();
+    EXPECT_TRUE(test::waitUntil([&] { return pending->done; }));
 }
 
 TEST(Loopback, MultipartBodyIsReadablePartByPart)

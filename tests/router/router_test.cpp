@@ -211,6 +211,28 @@ TEST(RouterLocation, QueryValuesByNameDecodedAbsentIsNone)
     EXPECT_EQ(Location::parse("").uri, "/");
 }
 
+TEST(RouterLocation, TheCanonicalTextReadsBackAsItself)
+{
+    struct Row {
+        const char* text;
+        const char* uri;
+    } rows[] = {
+        {"/task/5?1&&&&&&&&&", "/task/5?1"},
+        {"/a?x&&&", "/a?x"},
+        {"/a?&", "/a"},
+        {"/a?&&b=2&", "/a?b=2"},
+        {"/a?=", "/a?="},
+        {"/a?x=%26&y", "/a?x=%26&y"},
+        {"task//7/?q=a b", "/task//7?q=a%20b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        const Location once = Location::parse(row.text);
+        EXPECT_EQ(once.uri, row.uri);
+        EXPECT_EQ(Location::parse(once.uri).uri, once.uri);
+    }
+}
+
 TEST(Router, BuildersGetStateAndPageBuilderChoosesKind)
 {
     Table table;

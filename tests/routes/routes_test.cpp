@@ -22,7 +22,10 @@
 #include "screens/stats.h"
 #include "screens/task.h"
 #include "screens/task_new.h"
+#include "core/api.h"
+#include "support/memory_token_store.h"
 #include "support/wait.h"
+#include "velmo_app.h"
 #include "ui/foundation/animation.h"
 #include "ui/shell.h"
 
@@ -87,6 +90,10 @@ QWidget* screenOf(const Page* page)
 // A window of a chosen size holding a router over the route table.
 struct Window {
     SessionStatus status = S::ready;
+    // The run's container, which screens take when they are made; signed out, no server.
+    rx::Container box{{tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>())),
+                       serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9"))}};
+    app::ContainerScope scope{box};
     QWidget widget;
     std::shared_ptr<routing::Router> router;
 

@@ -317,6 +317,7 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
         {"phone with new button", {420, 860}, std::nullopt, true, false, false, true, true, "list", 96},
         {"phone body", {420, 860}, std::nullopt, true, false, true, false, true, "body", -1},
         {"wide wideBody", {1280, 720}, std::nullopt, true, true, true, false, false, "wideBody", -1},
+        {"wide new button", {1280, 720}, std::nullopt, true, false, false, true, false, "list", 40},
         {"slide body", {1280, 720}, PaneKind::slide, true, true, true, false, false, "body", -1},
         {"dialog body", {1280, 720}, PaneKind::dialog, true, true, true, false, false, "body", -1},
     };
@@ -372,6 +373,14 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
         }
         if (c.kind == PaneKind::slide || c.kind == PaneKind::dialog)
             EXPECT_TRUE(titleWidget->isVisible()); // headers show the widget
+        if (c.newButton && screen->form() == Screen::Form::wide) {
+            // The top bar shows it; the floating one stays hidden.
+            EXPECT_FALSE(screen->findChild<NewButton*>()->isVisible());
+            auto* top = screen->frame()->topBar()->findChild<TopButton*>("topButton");
+            ASSERT_TRUE(top);
+            EXPECT_EQ(top->label(), "New task");
+            EXPECT_EQ(top->height(), 44);
+        }
         if (c.newButton && screen->form() == Screen::Form::phone) {
             auto* fab = screen->findChild<NewButton*>();
             ASSERT_TRUE(fab->isVisible());

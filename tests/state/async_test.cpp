@@ -9,6 +9,7 @@ using namespace statetest;
 namespace {
 
 Replies<int> g_replies;
+Replies<QString> g_texts;
 int g_runs = 0;
 std::vector<std::string> g_events;
 
@@ -18,6 +19,11 @@ struct AsyncTest : ::testing::Test {
         g_replies.reset();
         g_runs = 0;
         g_events.clear();
+    }
+    void TearDown() override
+    {
+        g_replies.failPending();
+        g_texts.failPending();
     }
 };
 
@@ -192,8 +198,6 @@ TEST_F(AsyncTest, AReplyAfterTheContainerIsGoneChangesNothing)
     g_replies.resolve(0, 1); // the body goes on, its watches find no container
     SUCCEED();
 }
-
-Replies<QString> g_texts;
 
 const auto echo = rx::asyncFamily<QString, QString>(rx::autoDispose,
                                                     [](rx::Ref&, const QString& id) -> QCoro::Task<QString> {

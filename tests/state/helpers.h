@@ -51,8 +51,21 @@ public:
         finish(*s);
     }
     void reset() { _slots.clear(); }
+    // Fails every reply still awaited, so that no body stays suspended after its test (a
+    // suspended body's frame holds its Ref, and the Ref the container's core).
+    void failPending()
+    {
+        for (auto& s : _slots)
+            if (!s->done && s->waiter)
+                fail_(*s);
+    }
 
 private:
+    static void fail_(Slot& s)
+    {
+        s.error = std::make_exception_ptr(std::runtime_error("the test ended"));
+        finish(s);
+    }
     static void finish(Slot& s)
     {
         s.done = true;

@@ -176,15 +176,20 @@ public:
     void markVerified(const QString& email, const QString& purpose);
     bool isVerified(const QString& email, const QString& purpose) const;
     void forgetCode(const QString& email, const QString& purpose);
+    // The code the e-mail would have carried, while it is valid (for tests and tools).
+    std::optional<QString> codeFor(const QString& email, const QString& purpose) const;
 
-    // Live notices: {"type", "data"} to every authenticated connection, or to one user's.
+    // Live notices: {"type", "data"} to every authenticated connection, to one user's, or to
+    // those that subscribed to a topic ("project:<id>").
     void notifyAll(const QString& type, const QJsonObject& data = {});
     void notifyUser(const QString& userId, const QString& type, const QJsonObject& data = {});
+    void notifyTopic(const QString& topic, const QString& type, const QJsonObject& data = {});
     // Stores a notice in the user's inbox and tells them live ("notification.new").
     void addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
                    const QString& body, const QString& actorId = {});
-    // Set by the server: sends a frame to the user's connections (empty user: everyone's).
-    std::function<void(const QString& userId, const QJsonObject& message)> send;
+    // Set by the server: sends a frame to the connections of the user (empty: everyone's) that
+    // hold the topic (empty: whatever they hold).
+    std::function<void(const QString& userId, const QString& topic, const QJsonObject& message)> send;
 
     // Runs fn after ms on the event loop (the demo's own "later": the owner answering).
     void later(int ms, std::function<void()> fn);

@@ -19,8 +19,8 @@
 //      without a token); c.world.table("projects") / find / where / insert read and change the
 //      data; Reply::fields({...}) gives the error envelope with messages under form fields.
 //   3. After every write, tell the clients: c.world.notifyAll("project.changed",
-//      {{"project_id", id}}) (or notifyUser, or addNotice for an inbox entry), so that every
-//      open window follows.
+//      {{"project_id", id}}) (or notifyUser, notifyTopic for "project:<id>" subscribers, or
+//      addNotice for an inbox entry), so that every open window follows.
 //   The build picks up the new .cpp by itself; records.h holds the shapes areas share.
 #include "demo.h"
 

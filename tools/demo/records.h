@@ -22,4 +22,11 @@ QJsonObject createOrg(World& w, const QString& userId, const QString& name);
 // answers yes a few seconds later.
 QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org);
 
+// A project as its member sees it (my_job, can_change_plan and the step counts follow the data).
+QJsonObject projectJson(World& w, const QJsonObject& project, const QString& userId);
+// A plan step with its task counts.
+QJsonObject stepJson(World& w, const QJsonObject& step);
+// A task card: its project and step as references, its people as briefs.
+QJsonObject taskCardJson(World& w, const QJsonObject& task);
+
 } // namespace demo

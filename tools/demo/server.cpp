@@ -52,7 +52,9 @@ public:
     {
         registerAreas(_routes);
         connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &Server::takeSockets);
-        _world.send = [this](const QString& user, const QJsonObject& message) { broadcast(user, message); };
+        _world.send = [this](const QString& user, const QString& topic, const QJsonObject& message) {
+            broadcast(user, topic, message);
+        };
     }
 
     ~Server() override
@@ -204,11 +206,11 @@ private:
         }
     }
 
-    void broadcast(const QString& user, const QJsonObject& message)
+    void broadcast(const QString& user, const QString& topic, const QJsonObject& message)
     {
         int sent = 0;
         for (Conn& c : _conns) {
-            if (c.userId.isEmpty() || (!user.isEmpty() && c.userId != user))
+            if (c.userId.isEmpty() || (!user.isEmpty() && c.userId != user) || (!topic.isEmpty() && !c.topics.contains(topic)))
                 continue;
             say(c.socket.get(), message);
             ++sent;

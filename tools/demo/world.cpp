@@ -17,14 +17,11 @@ namespace demo {
 
 namespace {
 
+// Replies are objects or lists.
 QByteArray writeJson(const QJsonValue& v)
 {
-    if (v.isObject())
-        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
-    if (v.isArray())
-        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
-    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    return doc.toJson(QJsonDocument::Compact);
 }
 
 QString randomToken()
@@ -397,18 +394,32 @@ bool World::isVerified(const QString& email, const QString& purpose) const
     return it != _codes.end() && it->verified && it->until > QDateTime::currentDateTimeUtc();
 }
 
+std::optional<QString> World::codeFor(const QString& email, const QString& purpose) const
+{
+    const auto it = _codes.find(purpose + u'\n' + email.toLower());
+    if (it == _codes.end() || it->until <= QDateTime::currentDateTimeUtc())
+        return std::nullopt;
+    return it->code;
+}
+
 void World::forgetCode(const QString& email, const QString& purpose) { _codes.remove(purpose + u'\n' + email.toLower()); }
 
 void World::notifyAll(const QString& type, const QJsonObject& data)
 {
     if (send)
-        send({}, QJsonObject{{"type", type}, {"data", data}});
+        send({}, {}, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::notifyUser(const QString& userId, const QString& type, const QJsonObject& data)
 {
     if (send && !userId.isEmpty())
-        send(userId, QJsonObject{{"type", type}, {"data", data}});
+        send(userId, {}, QJsonObject{{"type", type}, {"data", data}});
+}
+
+void World::notifyTopic(const QString& topic, const QString& type, const QJsonObject& data)
+{
+    if (send && !topic.isEmpty())
+        send({}, topic, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,

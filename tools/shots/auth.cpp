@@ -3,11 +3,18 @@
 #include "shots.h"
 
 #include "screens/auth.h"
+#include "ui/foundation/text.h"
+#include "ui/inputs.h"
 
 SHOTS(auth)
 {
     using shots::Run;
     shots::add({.name = "signin"});
+    shots::add({.name = "signin-error", .then = [](Run& run) {
+                    auto* password = qobject_cast<VeField*>(run.find("signIn.password"));
+                    return password && run.press("signIn.submit") &&
+                           run.waitFor([&] { return password->errorText()->isVisible(); });
+                }});
     shots::add({.name = "join", .go = "/join"});
     shots::add({.name = "join-code", .go = "/join", .then = [](Run& run) {
                     run.type("join.name", "Sam Fernandes");

@@ -13,4 +13,6 @@ SHOTS(frame)
                 .then = [](Run& run) { return run.press("topBar.bell"); }});
     shots::add({.name = "frame-search", .user = owner, .expect = "/home", .sizes = wide,
                 .then = [](Run& run) { return run.press("searchBox"); }});
+    shots::add({.name = "inbox-page", .user = owner, .go = "/inbox",
+                .sizes = {QSize(1000, 700), QSize(1280, 720), QSize(420, 860)}});
 }

@@ -102,8 +102,11 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
             static char name[] = "velmo";
             static char* qtArgv[] = {name, nullptr};
             g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
+            // Added, never in place of Qt's own: the TLS backend and the image formats load
+            // from there later, on first use.
             const QString libDir = QFileInfo(QString::fromUtf8(project->app_library_path)).absolutePath();
-            QCoreApplication::setLibraryPaths({QFileInfo(libDir).absolutePath(), libDir});
+            QCoreApplication::addLibraryPath(QFileInfo(libDir).absolutePath());
+            QCoreApplication::addLibraryPath(libDir);
         }
         void* lib = dlopen(project->app_library_path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
         if (!lib)

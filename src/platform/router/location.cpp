@@ -36,7 +36,9 @@ Location Location::parse(const QString& text)
         loc.path.prepend(QLatin1Char('/'));
     while (loc.path.size() > 1 && loc.path.endsWith(QLatin1Char('/')))
         loc.path.chop(1);
-    loc.query = QUrlQuery(url.query(QUrl::FullyEncoded));
+    // Empty pieces ("a&&b", a trailing "&") are dropped: QUrlQuery keeps all but one of them,
+    // so the canonical text would shrink on every reading.
+    loc.query = QUrlQuery(url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts).join(QLatin1Char('&')));
     loc.uri = loc.path;
     const QString query = loc.query.query(QUrl::FullyEncoded);
     if (!query.isEmpty())

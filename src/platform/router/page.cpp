@@ -1,5 +1,7 @@
 #include "platform/router/page.h"
 
+#include <algorithm>
+
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
@@ -126,11 +128,13 @@ void Navigator::setPages(const QList<Page*>& pages, StackChange::Kind kind)
 
 void Navigator::pageDestroyed(QObject* page)
 {
-    // Deleted by someone else: drop it so that nothing points at it.
-    const qsizetype i = _pages.indexOf(static_cast<Page*>(page));
-    if (i < 0)
+    // Deleted by someone else: drop it so that nothing points at it. By now it is only a
+    // QObject in the middle of its destruction, so it is compared as one, never cast down.
+    const auto it = std::find_if(_pages.begin(), _pages.end(),
+                                 [page](const Page* p) { return static_cast<const QObject*>(p) == page; });
+    if (it == _pages.end())
         return;
-    _pages.removeAt(i);
+    _pages.erase(it);
     StackChange change;
     change.kind = StackChange::pop;
     if (_router)

@@ -167,8 +167,8 @@ QWidget* AuthFrame::titleRow(bool wide)
     } else if (!wide) {
         line->addSpacing(12);
     }
-    auto* text = new VText({.text = _title.value_or(QString()), .style = ts(this, {.size = 20, .height = 28, .weight = 600}),
-                            .maxLines = 2});
+    auto* text = themedText(_title.value_or(QString()), {.size = 20, .height = 28, .weight = 600});
+    text->setMaxLines(2);
     text->setObjectName(QStringLiteral("authFrame.title"));
     line->addWidget(text, 1, Qt::AlignVCenter);
     if (wide)
@@ -263,6 +263,19 @@ QCoro::Task<> AuthForm::_guard(kit::Action action)
         if (!e.onlyFields())
             throw;
     }
+}
+
+VText* themedText(const QString& text, TsArgs args, bool muted, Qt::Alignment alignment)
+{
+    auto* view = new VText({.text = text, .alignment = alignment});
+    auto restyle = [view, args, muted] {
+        TsArgs a = args;
+        a.color = muted ? VeContext::c(view).muted : QColor();
+        view->setStyle(ts(view, a));
+    };
+    restyle();
+    kit::onThemeChange(view, restyle);
+    return view;
 }
 
 QString withoutSpaces(const QString& text)

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/api.h"
+#include "ui/kit_base.h"
 #include "ui/kit_toast.h"
 
 class Col;
@@ -73,6 +74,11 @@ protected:
 private:
     std::optional<ApiError> _error;
 };
+
+// A text on the kit's type scale that follows theme changes; `muted` draws it in the muted
+// colour, else in ink.
+VText* themedText(const QString& text, TsArgs args, bool muted = false,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 // A typed or pasted one-time code without any white space (spaces, tabs, no-break spaces).
 QString withoutSpaces(const QString& text);

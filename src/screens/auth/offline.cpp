@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "core/theme.h"
+#include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
@@ -30,13 +31,10 @@ protected:
 OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::container(), this, [] {})
 {
     setObjectName(QStringLiteral("OfflineScreen"));
-    const auto muted = [this] { return ts(this, {.size = 15, .color = VeContext::c(this).muted}); };
-    auto* title = new VText({.text = QStringLiteral("Cannot reach the server"),
-                             .style = ts(this, {.size = 22, .height = 30, .weight = 600}),
-                             .alignment = Qt::AlignHCenter | Qt::AlignTop});
-    auto* note = new VText({.text = QStringLiteral("Check the internet connection. You stay signed in."),
-                            .style = muted(),
-                            .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    auto* title = auth::themedText(QStringLiteral("Cannot reach the server"), {.size = 22, .height = 30, .weight = 600}, false,
+                                   Qt::AlignHCenter | Qt::AlignTop);
+    auto* note = auth::themedText(QStringLiteral("Check the internet connection. You stay signed in."), {.size = 15}, true,
+                                  Qt::AlignHCenter | Qt::AlignTop);
     auto* retry = new ActionButton({.label = QStringLiteral("Try again"),
                                     .onPressed = [this]() -> QCoro::Task<> {
                                         // Never throws; the outcome is the session's new status.
@@ -59,8 +57,6 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::conta
     column->addStretch(1);
     column->addWidget(holder);
     column->addStretch(1);
-
-    kit::onThemeChange(this, [note, muted] { note->setStyle(muted()); });
 }
 
 void OfflineScreen::paintEvent(QPaintEvent*)

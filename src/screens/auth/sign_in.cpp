@@ -42,9 +42,8 @@ SignInScreen::SignInScreen(QWidget* parent)
     setObjectName(QStringLiteral("SignInScreen"));
 
     auto* logo = new VelmoLogo;
-    auto* title = new VText({.text = QStringLiteral("Sign in"), .style = ts(this, {.size = 30, .height = 38, .weight = 600})});
-    auto* lead = new VText({.text = QStringLiteral("Use the email you joined your company with."),
-                            .style = ts(this, {.size = 15, .color = VeContext::c(this).muted})});
+    auto* title = auth::themedText(QStringLiteral("Sign in"), {.size = 30, .height = 38, .weight = 600});
+    auto* lead = auth::themedText(QStringLiteral("Use the email you joined your company with."), {.size = 15}, true);
     auto* texts = new Col({.gap = 6, .children = {title, lead}});
     auto* head = new Col({.gap = 18, .children = {logo, texts}});
 
@@ -68,10 +67,10 @@ SignInScreen::SignInScreen(QWidget* parent)
     forgot->setObjectName(QStringLiteral("signIn.forgot"));
     auto* actions = new Col({.gap = 8, .children = {signIn, forgot}});
 
-    auto* newHere = new VText({.text = QStringLiteral("New here?"), .style = ts(this, {.size = 16, .weight = 600})});
-    auto* newNote = new VText({.text = QStringLiteral("Create your account, then ask to join your company with the code "
-                                                      "your CEO gives you."),
-                               .style = ts(this, {.size = 15, .color = VeContext::c(this).muted})});
+    auto* newHere = auth::themedText(QStringLiteral("New here?"), {.size = 16, .weight = 600});
+    auto* newNote = auth::themedText(QStringLiteral("Create your account, then ask to join your company with the code "
+                                                    "your CEO gives you."),
+                                     {.size = 15}, true);
     auto* create = new VeButton({.label = QStringLiteral("Create an account"),
                                  .onPressed = [this] { push(this, QStringLiteral("/join")); },
                                  .kind = Btn::outline});
@@ -82,11 +81,6 @@ SignInScreen::SignInScreen(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame);
-
-    kit::onThemeChange(this, [lead, newNote, this] {
-        lead->setStyle(ts(this, {.size = 15, .color = VeContext::c(this).muted}));
-        newNote->setStyle(ts(this, {.size = 15, .color = VeContext::c(this).muted}));
-    });
 }
 
 void SignInScreen::showError()

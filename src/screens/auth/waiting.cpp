@@ -26,9 +26,9 @@ WaitingScreen::WaitingScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("WaitingScreen"));
 
-    _hello = new VText({.style = ts(this, {.size = 26, .height = 34, .weight = 600})});
+    _hello = auth::themedText({}, {.size = 26, .height = 34, .weight = 600});
     _hello->setObjectName(QStringLiteral("waiting.hello"));
-    _subline = new VText(VTextFields{});
+    _subline = auth::themedText({}, {.size = 15}, true);
     _subline->setObjectName(QStringLiteral("waiting.subline"));
     auto* greeting = new Col({.gap = 6, .children = {_hello, _subline}});
     greeting->colLayout()->setContentsMargins(0, 24, 0, 0);
@@ -71,14 +71,7 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(frame);
 
-    kit::onThemeChange(this, [this] { restyle(); });
-    restyle();
     rebuild();
-}
-
-void WaitingScreen::restyle()
-{
-    _subline->setStyle(ts(this, {.size = 15, .color = VeContext::c(this).muted}));
 }
 
 void WaitingScreen::rebuild()

@@ -16,7 +16,6 @@ public:
 
 private:
     void rebuild();
-    void restyle();
     QCoro::Task<> _askToJoin();
     QCoro::Task<> _createCompany();
 

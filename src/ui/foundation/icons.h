@@ -36,7 +36,9 @@ class QPainterPath;
     X(close, 0xe5cd)                   \
     X(cloud_off, 0xe2c1)               \
     X(delete_, 0xe872)                 \
+    X(do_not_disturb, 0xe612)          \
     X(description, 0xe873)             \
+    X(drag_indicator, 0xe945)          \
     X(download, 0xf090)                \
     X(edit, 0xe3c9)                    \
     X(error_outline, 0xe001)           \
@@ -47,27 +49,35 @@ class QPainterPath;
     X(folder, 0xe2c7)                  \
     X(folder_open, 0xe2c8)             \
     X(format_list_bulleted, 0xe241)    \
+    X(history, 0xe889)                 \
     X(group, 0xe7ef)                   \
+    X(groups, 0xf233)                  \
     X(home, 0xe88a)                    \
+    X(image, 0xe3f4)                   \
+    X(home_work, 0xea09)               \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
     X(logout, 0xe9ba)                  \
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \
+    X(notes, 0xe26c)                   \
     X(notifications_none, 0xe7f5)      \
+    X(notifications_active, 0xe7f7)    \
     X(outbox, 0xef5f)                  \
     X(pause, 0xe034)                   \
     X(people_outline, 0xe7fc)          \
     X(person, 0xe7fd)                  \
     X(person_add, 0xe7fe)              \
     X(person_outline, 0xe7ff)          \
+    X(person_search, 0xf106)           \
     X(photo_camera, 0xe412)            \
     X(place, 0xe55f)                   \
     X(play_arrow, 0xe037)              \
     X(priority_high, 0xe645)           \
     X(radio_button_unchecked, 0xe836)  \
     X(refresh, 0xe5d5)                 \
+    X(replay, 0xe042)                  \
     X(remove, 0xe15b)                  \
     X(schedule, 0xe8b5)                \
     X(search, 0xe8b6)                  \
@@ -80,6 +90,7 @@ class QPainterPath;
     X(undo, 0xe166)                    \
     X(warning, 0xe002)                 \
     X(wifi_off, 0xe648)                \
+    X(work, 0xe8f9)                    \
     X(work_outline, 0xe943)
 
 // The enumerator's value is the glyph's codepoint.

@@ -1,0 +1,25 @@
+// The yardstick for start-up that sets up text: a Qt Widgets window of 1280 by 720 with a label,
+// a line edit and a button, quitting right after its first frame, as velmo does under
+// VELMO_EXIT_AFTER_FIRST_FRAME. Unlike the empty window it loads the font database and shapes
+// text, as every real first page does.
+#include "first_frame.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    FirstFrameWindow w;
+    w.setWindowTitle("text");
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(new QLabel("Sign in to your organisation"));
+    layout->addWidget(new QLineEdit);
+    layout->addWidget(new QPushButton("Sign in"));
+    layout->addStretch();
+    w.setGeometry(10, 10, 1280, 720);
+    w.show();
+    return app.exec();
+}

@@ -1,0 +1,73 @@
+#include "screens/plan/history.h"
+
+#include <QHash>
+#include <QVBoxLayout>
+
+#include "core/format.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/history.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+
+namespace plan {
+
+QString planEventLine(const models::PlanEvent& e)
+{
+    static const QHash<QString, QString> verbs{
+        {QStringLiteral("started"), QStringLiteral("started the project")},
+        {QStringLiteral("people"), QStringLiteral("changed who does what")},
+        {QStringLiteral("handed_in"), QStringLiteral("handed in")},
+        {QStringLiteral("approved"), QStringLiteral("approved")},
+        {QStringLiteral("sent_back"), QStringLiteral("sent back")},
+        {QStringLiteral("finished"), QStringLiteral("finished")},
+        {QStringLiteral("left_out"), QStringLiteral("left out")},
+        {QStringLiteral("brought_back"), QStringLiteral("brought back")},
+        {QStringLiteral("added"), QStringLiteral("added")},
+        {QStringLiteral("removed"), QStringLiteral("removed")},
+        {QStringLiteral("moved"), QStringLiteral("moved")},
+        {QStringLiteral("renamed"), QStringLiteral("renamed")},
+        {QStringLiteral("closed"), QStringLiteral("closed the project")},
+        {QStringLiteral("reopened"), QStringLiteral("opened the project again")},
+    };
+    if (e.type == QLatin1String("opened"))
+        return e.stepName + QStringLiteral(" opened");
+    const QString who = e.actor ? format::firstName(e.actor->fullName) : QStringLiteral("The system");
+    QString line = who + u' ' + verbs.value(e.type, e.type);
+    if (!e.stepName.isEmpty())
+        line += u' ' + e.stepName;
+    return line;
+}
+
+} // namespace plan
+
+PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
+{
+    setObjectName(QStringLiteral("PlanHistoryScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* loaded = new Loaded<QList<models::PlanEvent>>({
+        .builder = [](const QList<models::PlanEvent>& events) -> QWidget* {
+            QList<HistoryItem> items;
+            for (const auto& e : events)
+                items.append({.who = e.actor, .text = plan::planEventLine(e), .at = e.createdAt, .quote = e.note});
+            return new HistoryList({.items = items});
+        },
+        .onRetry = [this] { _ref->invalidate(planEventsProvider(_id)); },
+    });
+    loaded->setObjectName(QStringLiteral("planHistory.loaded"));
+    _loaded = loaded;
+    column->addWidget(new Screen({.title = QStringLiteral("History"), .children = {loaded}}));
+    if (rx::Container* box = kit::stateContainer()) {
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        rebuild();
+    }
+}
+
+PlanHistoryScreen::~PlanHistoryScreen() = default;
+
+void PlanHistoryScreen::rebuild()
+{
+    static_cast<Loaded<QList<models::PlanEvent>>*>(_loaded)->setValue(_ref->watch(planEventsProvider(_id)));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A project's plan history: who moved which step and when, newest as the server lists them.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "api/models/projects.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class QVBoxLayout;
+
+namespace plan {
+// "Asha approved Wiring", "Wiring opened", "The system finished Handover", "Asha closed the
+// project": the entry's line in the history.
+QString planEventLine(const models::PlanEvent& event);
+} // namespace plan
+
+class PlanHistoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the project
+    explicit PlanHistoryScreen(QString id, QWidget* parent = nullptr);
+    ~PlanHistoryScreen() override;
+
+    const QString& id() const { return _id; }
+
+private:
+    void rebuild();
+
+    QString _id;
+    QWidget* _loaded = nullptr;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+};

@@ -1,0 +1,184 @@
+// The project menu behind "More": ways out to the project's other pages for everyone, and the
+// owner's changes to the project itself.
+#include <QJsonObject>
+#include <QPointer>
+
+#include "api/models/replies.h"
+#include "core/api.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "screens/project/actions.h"
+#include "screens/project/rules.h"
+#include "ui/ask_form.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/sheets.h"
+#include "ui/wide.h"
+
+namespace project {
+
+namespace {
+
+QString projectPath(const QString& id, const QString& rest = {})
+{
+    return QStringLiteral("/projects/") + request::segment(id) + u'/' + rest;
+}
+
+QStringList topicsOf(const QString& id) { return {QStringLiteral("projects"), QStringLiteral("project:") + id}; }
+
+// The closing step of the fetched plan, finished; a plan without one is refused here, before
+// anything is sent.
+QCoro::Task<> closeProject(std::shared_ptr<Api> api, QString id)
+{
+    const QJsonValue reply = co_await api->get(projectPath(id, QStringLiteral("steps/")));
+    const QList<models::PlanStep> steps = models::many<models::PlanStep>(reply);
+    for (const auto& s : steps)
+        if (s.kind == QLatin1String("close")) {
+            co_await api->post(QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/"), QJsonObject{});
+            co_return;
+        }
+    throw ApiError(400, QStringLiteral("This project has no closing step."));
+}
+
+enum class Method { post, patch, close };
+
+// One change and its announcement. A named coroutine: what it needs is copied into its frame,
+// so it may outlive the sheet that started it.
+QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString id, Method method,
+                   QString rest, QJsonObject body)
+{
+    switch (method) {
+    case Method::post:
+        co_await api->post(projectPath(id, rest), body);
+        break;
+    case Method::patch:
+        co_await api->patch(projectPath(id, rest), body);
+        break;
+    case Method::close:
+        co_await closeProject(api, id);
+        break;
+    }
+    Doing::changed(*ref, topicsOf(id));
+}
+
+} // namespace
+
+QCoro::Task<> openMenu(QWidget* context, models::Project p)
+{
+    QPointer<QWidget> at = context;
+    rx::Container* box = kit::stateContainer();
+    if (!box || !at)
+        co_return;
+    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
+    const bool owner = ref->read(isOwnerProvider);
+    QList<sheets::Choice<QString>> choices;
+    for (const MenuEntry& e : menuEntries(p, owner))
+        choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = QStringLiteral("grey"), .size = 36})});
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, choices, p.name);
+    if (!chosen || !at)
+        co_return;
+
+    const QString id = p.id;
+    const std::shared_ptr<Api> api = Doing::api(*ref);
+    auto change = [api, ref, id](Method method, QString rest, QJsonObject body) {
+        return send(api, ref, id, method, std::move(rest), std::move(body));
+    };
+    auto push = [at](const QString& path) {
+        if (routing::Router* router = wide::routerOf(at))
+            router->push(path);
+    };
+    const QString& v = *chosen;
+    const QString route = QStringLiteral("/project/") + request::segment(id);
+
+    if (v == QLatin1String("meetings")) {
+        push(route + QStringLiteral("/meetings"));
+    } else if (v == QLatin1String("lists")) {
+        push(route + QStringLiteral("/lists"));
+    } else if (v == QLatin1String("history")) {
+        push(route + QStringLiteral("/history"));
+    } else if (v == QLatin1String("people")) {
+        co_await changePeople(at, p);
+    } else if (v == QLatin1String("kind") && p.kind == QLatin1String("internal")) {
+        sheets::Submit submit = [change](QJsonObject answers) {
+            return change(Method::post, QStringLiteral("kind/"),
+                          QJsonObject{{"kind", "project"},
+                                      {"client", answers.value("client").toString().trimmed()},
+                                      {"po_needed", answers.value("po_needed").toBool()}});
+        };
+        QList<sheets::Ask> fields;
+        fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = p.client});
+        fields.append({.key = QStringLiteral("po_needed"),
+                       .label = QStringLiteral("Client’s PO needed"),
+                       .kind = sheets::AskKind::toggle,
+                       .initial = true,
+                       .note = QStringLiteral("You are reminded until the PO is entered")});
+        co_await sheets::askForm(at, QStringLiteral("Make it a client project"), fields, submit,
+                                 QStringLiteral("Make it a client project"));
+    } else if (v == QLatin1String("kind")) {
+        sheets::ConfirmOptions about;
+        about.about = QStringLiteral("The PO and money are hidden (kept, not deleted) and PO reminders stop. Tasks, "
+                                     "plan, chat and history stay as they are.");
+        const bool yes = co_await sheets::confirm(at, QStringLiteral("Make internal"),
+                                                  QStringLiteral("Make %1 internal?").arg(p.name), about);
+        if (!yes || !at)
+            co_return;
+        kit::Action act = [change] { return change(Method::post, QStringLiteral("kind/"), QJsonObject{{"kind", "internal"}}); };
+        co_await kit::attempt(at, act, QStringLiteral("Now an internal project"));
+    } else if (v == QLatin1String("close")) {
+        sheets::ConfirmOptions about;
+        about.about = QStringLiteral("Every task must be closed first. You can open it again later.");
+        const bool yes = co_await sheets::confirm(at, QStringLiteral("Close the project"),
+                                                  QStringLiteral("Close the project?"), about);
+        if (!yes || !at)
+            co_return;
+        kit::Action act = [change] { return change(Method::close, {}, {}); };
+        co_await kit::attempt(at, act, QStringLiteral("The project is closed"));
+    } else if (v == QLatin1String("rename")) {
+        const bool internal = p.kind == QLatin1String("internal");
+        QList<sheets::Ask> fields;
+        fields.append({.key = QStringLiteral("name"), .label = QStringLiteral("Project name"), .initial = p.name});
+        if (!internal)
+            fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = p.client});
+        sheets::Submit submit = [change, internal](QJsonObject answers) {
+            QJsonObject body{{"name", answers.value("name").toString().trimmed()}};
+            if (!internal)
+                body.insert("client", answers.value("client").toString().trimmed());
+            return change(Method::patch, {}, body);
+        };
+        co_await sheets::askForm(at, QStringLiteral("Save"), fields, submit,
+                                 internal ? QStringLiteral("Name") : QStringLiteral("Name and client"));
+    } else if (v == QLatin1String("pause") || v == QLatin1String("run")) {
+        const bool pause = v == QLatin1String("pause");
+        kit::Action act = [change, pause] {
+            return change(Method::patch, {}, QJsonObject{{"status", pause ? QStringLiteral("on_hold") : QStringLiteral("active")}});
+        };
+        const QString done = pause ? QStringLiteral("The project is on hold") : QStringLiteral("The project is running again");
+        co_await kit::attempt(at, act, done);
+    } else if (v == QLatin1String("reopen")) {
+        const std::optional<QString> reason = co_await sheets::askText(
+            at, QStringLiteral("Open again"), QStringLiteral("Why?"), QStringLiteral("Open the project again"));
+        if (!reason || !at)
+            co_return;
+        kit::Action act = [change, r = reason->trimmed()] {
+            return change(Method::post, QStringLiteral("reopen/"), QJsonObject{{"reason", r}});
+        };
+        co_await kit::attempt(at, act, QStringLiteral("The project is open again"));
+    }
+}
+
+void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, models::Project), const models::Project& project)
+{
+    [](QPointer<QWidget> at, QCoro::Task<> (*run)(QWidget*, models::Project), models::Project p) -> QCoro::Task<> {
+        try {
+            if (at)
+                co_await run(at, std::move(p));
+        } catch (const std::exception& e) {
+            qWarning("A project action failed: %s", e.what());
+            if (at)
+                kit::toast(at, QString::fromLatin1(kit::kSomethingWentWrong));
+        }
+    }(context, what, project);
+}
+
+} // namespace project

@@ -1,0 +1,204 @@
+// The sheet in which the owner changes a project's manager, helpers and checker at once.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "screens/project/actions.h"
+#include "screens/project/rules.h"
+#include "core/theme.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/people_picker.h"
+#include "ui/sheets.h"
+
+namespace project {
+
+namespace {
+
+class PeopleSheet : public QWidget {
+public:
+    PeopleSheet(sheets::Sheet* sheet, std::shared_ptr<rx::ConsumerRef> ref, const models::Project& p,
+                QList<models::Membership> members, QString me)
+        : _sheet(sheet), _ref(std::move(ref)), _members(std::move(members)), _me(std::move(me)),
+          _id(p.id), _internal(p.kind == QLatin1String("internal")), _manager(p.manager.id),
+          _checker(p.checker ? p.checker->id : _me)
+    {
+        setObjectName(QStringLiteral("peopleSheet"));
+        for (const auto& h : p.helpers)
+            _helpers.append(h.id);
+        _managerField = new PickerField({.label = QStringLiteral("Manager")});
+        _managerField->setObjectName(QStringLiteral("people.manager"));
+        _managerField->setOnTap([this] { pick(&PeopleSheet::pickManager); });
+        _helpersField = new PickerField({.label = QStringLiteral("Helpers")});
+        _helpersField->setObjectName(QStringLiteral("people.helpers"));
+        _helpersField->setOnTap([this] { pick(&PeopleSheet::pickHelpers); });
+        _checkerField = new PickerField({.label = QStringLiteral("Checker")});
+        _checkerField->setObjectName(QStringLiteral("people.checker"));
+        _checkerField->setOnTap([this] { pick(&PeopleSheet::pickChecker); });
+        _error = new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
+        _error->setObjectName(QStringLiteral("people.error"));
+        _save = new VeButton({.label = QStringLiteral("Save")});
+        _save->setObjectName(QStringLiteral("people.save"));
+        _save->setOnPressed([this] { save(this); });
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new sheets::Question({
+            .title = QStringLiteral("People on ") + p.name,
+            .about = _internal ? QStringLiteral("Helpers are optional.")
+                               : QStringLiteral("The checker cannot be the manager or a helper of the same project."),
+            .blocks = {_managerField, _helpersField, _checkerField, _error},
+            .main = _save,
+            .onCancel = [this] { _sheet->dismiss(); },
+        }));
+        refresh();
+    }
+
+private:
+    using Picker = QCoro::Task<> (*)(QPointer<PeopleSheet>);
+
+    void pick(Picker picker)
+    {
+        [](QPointer<PeopleSheet> at, Picker run) -> QCoro::Task<> {
+            try {
+                co_await run(at);
+            } catch (const std::exception& e) {
+                qWarning("Choosing people failed: %s", e.what());
+            }
+        }(this, picker);
+    }
+
+    static QCoro::Task<> pickManager(QPointer<PeopleSheet> at)
+    {
+        const QStringList chosen{at->_manager};
+        people_picker::PickOptions options;
+        options.many = false;
+        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, chosen,
+                                                            QStringLiteral("Who manages it?"), options);
+        if (!at || !ids || ids->isEmpty())
+            co_return;
+        chooseManager(ids->first(), at->_manager, at->_helpers);
+        at->refresh();
+    }
+
+    static QCoro::Task<> pickHelpers(QPointer<PeopleSheet> at)
+    {
+        people_picker::PickOptions options;
+        options.hide.insert(at->_manager);
+        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, at->_helpers,
+                                                            QStringLiteral("Who helps?"), options);
+        if (!at || !ids)
+            co_return;
+        at->_helpers = *ids;
+        at->refresh();
+    }
+
+    static QCoro::Task<> pickChecker(QPointer<PeopleSheet> at)
+    {
+        const QStringList chosen = at->_checker == at->_me ? QStringList{} : QStringList{at->_checker};
+        people_picker::PickOptions options;
+        options.hide = checkerHidden(at->_internal, at->_me, at->_manager, at->_helpers);
+        options.many = false;
+        options.none = QStringLiteral("Me (CEO)");
+        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, chosen,
+                                                            QStringLiteral("Who checks?"), options);
+        if (!at || !ids)
+            co_return;
+        at->_checker = ids->isEmpty() ? at->_me : ids->first();
+        at->refresh();
+    }
+
+    void refresh()
+    {
+        _managerField->setValue(nameOf(_manager, _me, _members));
+        _helpersField->setValue(people_picker::peopleText(_helpers, _members, _me,
+                                                          _internal ? QStringLiteral("None")
+                                                                    : QStringLiteral("Choose at least one")),
+                                _helpers.isEmpty());
+        _checkerField->setValue(_checker == _me ? QStringLiteral("Me (CEO)") : nameOf(_checker, _me, _members));
+        _error->setText(_errorText);
+        _error->setVisible(!_errorText.isEmpty());
+        _save->setBusy(_busy);
+    }
+
+    static QCoro::Task<> save(QPointer<PeopleSheet> at)
+    {
+        if (!at || at->_busy)
+            co_return;
+        at->_busy = true;
+        at->_errorText.clear();
+        at->refresh();
+        const std::shared_ptr<rx::ConsumerRef> ref = at->_ref;
+        const QString id = at->_id;
+        const QJsonObject body{{"manager_id", at->_manager},
+                               {"checker_id", at->_checker},
+                               {"helper_ids", QJsonArray::fromStringList(at->_helpers)}};
+        try {
+            co_await Doing::api(*ref)->patch(QStringLiteral("/projects/") + request::segment(id) + u'/', body);
+            Doing::changed(*ref, {QStringLiteral("projects"), QStringLiteral("project:") + id});
+            if (at) {
+                at->_busy = false;
+                at->_sheet->close(true);
+            }
+            co_return;
+        } catch (const ApiError& e) {
+            if (at)
+                at->_errorText = e.message;
+        } catch (const std::exception& e) {
+            qWarning("Saving a project's people failed: %s", e.what());
+            if (at)
+                at->_errorText = QString::fromLatin1(kit::kSomethingWentWrong);
+        }
+        if (at) {
+            at->_busy = false;
+            at->refresh();
+        }
+    }
+
+    sheets::Sheet* _sheet;
+    std::shared_ptr<rx::ConsumerRef> _ref;
+    QList<models::Membership> _members;
+    QString _me;
+    QString _id;
+    bool _internal;
+    QString _manager;
+    QStringList _helpers;
+    QString _checker;
+    QString _errorText;
+    bool _busy = false;
+    PickerField* _managerField;
+    PickerField* _helpersField;
+    PickerField* _checkerField;
+    VText* _error;
+    VeButton* _save;
+};
+
+} // namespace
+
+QCoro::Task<> changePeople(QWidget* context, models::Project project)
+{
+    QPointer<QWidget> at = context;
+    rx::Container* box = kit::stateContainer();
+    if (!box || !at)
+        co_return;
+    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
+    const QString me = ref->read(myIdProvider);
+    QList<models::Membership> members;
+    try {
+        members = co_await loadMembers(*ref);
+    } catch (const ApiError& e) {
+        if (at)
+            kit::toast(at, e.message);
+        co_return;
+    }
+    if (!at)
+        co_return;
+    co_await sheets::showSheet(at, [ref, project, members, me](sheets::Sheet* sheet) -> QWidget* {
+        return new PeopleSheet(sheet, ref, project, members, me);
+    });
+}
+
+} // namespace project

@@ -1,0 +1,19 @@
+#pragma once
+// Whether the user sees a project's money: the project screen's Purchase tab, the purchase
+// screens and the money pages ask this one rule.
+#include "api/models/projects.h"
+
+namespace project {
+
+// Never for an internal project; otherwise for the owner, the manager and the helpers.
+inline bool seesMoney(const models::Project& project, bool owner)
+{
+    if (project.kind == QLatin1String("internal"))
+        return false;
+    if (owner)
+        return true;
+    const QString job = project.myJob.value_or(QString());
+    return job == QLatin1String("manager") || job == QLatin1String("helper");
+}
+
+} // namespace project

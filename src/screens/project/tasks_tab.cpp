@@ -1,0 +1,130 @@
+// The Tasks tab: the project's open or finished tasks by where they stand.
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/session.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "screens/project/tabs.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/task_rows.h"
+#include "ui/wide.h"
+
+namespace project {
+
+const rx::NotifierProvider<TaskFilter> taskFilterProvider = rx::notifierProvider<TaskFilter>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TaskFilter>(QStringLiteral("open")); });
+
+QString taskListPath(const QString& projectId, const QString& filter)
+{
+    return QStringLiteral("/projects/") + request::segment(projectId) + QStringLiteral("/tasks/?")
+           + (filter == QLatin1String("done") ? QStringLiteral("status=done") : QStringLiteral("state=open"));
+}
+
+namespace {
+
+class TasksTab : public QWidget {
+public:
+    explicit TasksTab(QString projectId) : _id(std::move(projectId))
+    {
+        setObjectName(QStringLiteral("project.tasksTab"));
+        _col = new Col({.gap = 20});
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(_col);
+
+        auto* bar = new QWidget;
+        auto* barRow = new QHBoxLayout(bar);
+        barRow->setContentsMargins(0, 0, 0, 0);
+        _switch = new Switcher<QString>({.options = {{QStringLiteral("open"), QStringLiteral("Open")},
+                                                     {QStringLiteral("done"), QStringLiteral("Done")}},
+                                         .selected = QStringLiteral("open"),
+                                         .onChanged = [this](const QString& v) { choose(v); }});
+        _switch->setObjectName(QStringLiteral("project.taskFilter"));
+        barRow->addWidget(_switch, 1);
+        _col->add(bar);
+        _barRow = barRow;
+
+        _list = new Loaded<QList<models::TaskCard>>({
+            .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
+            .onRetry = [this] { _ref->invalidate(taskListProvider(taskListPath(_id, _filter))); },
+        });
+        _list->setObjectName(QStringLiteral("project.taskList"));
+        _col->add(_list);
+
+        if (rx::Container* box = kit::stateContainer()) {
+            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+            rebuild();
+        }
+        kit::followWide(this, [this](bool wide) { placeSwitch(wide); });
+        placeSwitch(WideContext::isWide(this));
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        placeSwitch(WideContext::isWide(this));
+    }
+
+private:
+    void choose(const QString& value)
+    {
+        if (_ref)
+            _ref->read(taskFilterProvider.notifier)->setState(value);
+    }
+
+    void placeSwitch(bool wide)
+    {
+        _barRow->setStretch(0, wide ? 0 : 1);
+        _switch->setMinimumWidth(wide ? 360 : 0);
+        _switch->setMaximumWidth(wide ? 360 : QWIDGETSIZE_MAX);
+        _barRow->setAlignment(_switch, wide ? Qt::AlignLeft : Qt::Alignment());
+    }
+
+    QWidget* groups(const QList<models::TaskCard>& tasks) const
+    {
+        return new TaskGroups({.tasks = tasks,
+                               .myId = _me,
+                               .showPerson = true,
+                               .showProject = false,
+                               .emptyText = _filter == QLatin1String("done") ? QStringLiteral("Nothing done yet.")
+                                                                             : QStringLiteral("No open task in this project.")});
+    }
+
+    void rebuild()
+    {
+        const QString filter = _ref->watch(taskFilterProvider);
+        _me = _ref->watch(myIdProvider);
+        _switch->setSelected(filter);
+        if (filter != _filter) {
+            _filter = filter;
+            // Another list: its content is made again from its own first value.
+            auto* next = new Loaded<QList<models::TaskCard>>({
+                .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
+                .onRetry = [this] { _ref->invalidate(taskListProvider(taskListPath(_id, _filter))); },
+            });
+            next->setObjectName(QStringLiteral("project.taskList"));
+            delete _list;
+            _list = next;
+            _col->add(_list);
+        }
+        _list->setValue(_ref->watch(taskListProvider(taskListPath(_id, _filter))));
+    }
+
+    QString _id;
+    QString _filter = QStringLiteral("open");
+    QString _me;
+    Col* _col;
+    QHBoxLayout* _barRow;
+    Switcher<QString>* _switch;
+    Loaded<QList<models::TaskCard>>* _list;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+};
+
+} // namespace
+
+QWidget* tasksTab(const TabInput& input) { return new TasksTab(input.overview.project.id); }
+
+} // namespace project

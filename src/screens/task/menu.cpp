@@ -1,0 +1,204 @@
+// The "This task" menu behind "More", deleting a task, and the history sheet with the sentence
+// each event reads as.
+#include "screens/task/task_screen.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/format.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/state/state.h"
+#include "screens/task/parts.h"
+#include "ui/history.h"
+#include "ui/avatar.h"
+#include "ui/foundation/layouts.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "ui/sheets.h"
+#include "ui/wide.h"
+
+using models::TaskDetail;
+
+// Texts inside an awaited expression (the literal macro does not compile there).
+static QString txt(const char* s) { return QString::fromUtf8(s); }
+
+namespace task {
+
+QList<MenuEntry> menuFor(const TaskDetail& t)
+{
+    auto allows = [&](const char* a) { return t.allowedActions.contains(QLatin1String(a)); };
+    QList<MenuEntry> out;
+    if (allows("edit"))
+        out.append({QStringLiteral("edit"), QStringLiteral("Edit task"),
+                    QStringLiteral("People, checker, date, checklist, details"), Icon::edit});
+    if (allows("hold"))
+        out.append({QStringLiteral("hold"), QStringLiteral("Put on hold"), std::nullopt, Icon::pause});
+    // While it is to do, the footer offers declining beside "Start work".
+    if (allows("decline") && t.status != u"todo")
+        out.append({QStringLiteral("decline"), QStringLiteral("I can’t do this"), std::nullopt, Icon::do_not_disturb});
+    if (allows("leave"))
+        out.append({QStringLiteral("leave"), QStringLiteral("I can’t do this"),
+                    QStringLiteral("Take me off; the others keep it"), Icon::logout});
+    if (allows("cancel"))
+        out.append({QStringLiteral("cancel"), QStringLiteral("Cancel the task"), std::nullopt, Icon::do_not_disturb});
+    if (allows("reopen"))
+        out.append({QStringLiteral("reopen"), QStringLiteral("Open it again"), std::nullopt, Icon::replay});
+    if (allows("delete"))
+        out.append({QStringLiteral("delete"), QStringLiteral("Delete"), std::nullopt, Icon::delete_, QStringLiteral("red")});
+    out.append({QStringLiteral("history"), QStringLiteral("What happened so far"), std::nullopt, Icon::history});
+    return out;
+}
+
+QString eventLine(const models::TaskEvent& e)
+{
+    static const QHash<QString, QString> verbs = {
+        {QStringLiteral("created"), QStringLiteral("created the task")},
+        {QStringLiteral("edited"), QStringLiteral("changed the task")},
+        {QStringLiteral("started"), QStringLiteral("started")},
+        {QStringLiteral("submitted"), QStringLiteral("finished it")},
+        {QStringLiteral("part_done"), QStringLiteral("sent it to check")},
+        {QStringLiteral("join_asked"), QStringLiteral("reminded the others to take part")},
+        {QStringLiteral("taken_off"), QStringLiteral("took off the people who did not take part")},
+        {QStringLiteral("left"), QStringLiteral("cannot do it and came off the task")},
+        {QStringLiteral("completed"), QStringLiteral("marked it complete")},
+        {QStringLiteral("approved"), QStringLiteral("checked and completed it")},
+        {QStringLiteral("returned"), QStringLiteral("sent it back for changes")},
+        {QStringLiteral("reopened"), QStringLiteral("opened it again")},
+        {QStringLiteral("cancelled"), QStringLiteral("cancelled it")},
+        {QStringLiteral("declined"), QStringLiteral("cannot do it")},
+        {QStringLiteral("reassigned"), QStringLiteral("gave it to someone else")},
+        {QStringLiteral("held"), QStringLiteral("put it on hold")},
+        {QStringLiteral("resumed"), QStringLiteral("continued the work")},
+    };
+    const QString who = e.actor ? format::firstName(e.actor->fullName) : QStringLiteral("The system");
+    QString out = who + ' ' + verbs.value(e.type, e.type);
+    if (!e.note.isEmpty())
+        out += QStringLiteral(": “") + e.note + QStringLiteral("”");
+    return out;
+}
+
+} // namespace task
+
+QCoro::Task<> TaskScreen::_menu(TaskDetail t)
+{
+    QPointer<TaskScreen> self(this);
+    QList<sheets::Choice<QString>> choices;
+    for (const task::MenuEntry& e : task::menuFor(t))
+        choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = e.tone, .size = 36})});
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, choices, txt("This task"));
+    if (!chosen || !self)
+        co_return;
+    const QString& v = *chosen;
+    if (v == u"hold")
+        co_await _reason(t, task::reasonFor(task::Flow::hold, t));
+    else if (v == u"decline")
+        co_await _reason(t, task::reasonFor(task::Flow::decline, t));
+    else if (v == u"leave")
+        co_await _leave(t);
+    else if (v == u"cancel")
+        co_await _reason(t, task::reasonFor(task::Flow::cancel, t));
+    else if (v == u"reopen")
+        co_await _reason(t, task::reasonFor(task::Flow::reopen, t));
+    else if (v == u"delete")
+        co_await _delete(t);
+    else if (v == u"history")
+        co_await _history();
+    else if (v == u"edit") {
+        if (routing::Router* router = wide::routerOf(this))
+            router->push(QStringLiteral("/task/") + request::segment(_id) + QStringLiteral("/edit"));
+    }
+}
+
+namespace {
+QCoro::Task<> deleteTask(std::shared_ptr<Api> api, QString path) { co_await api->delete_(std::move(path)); }
+} // namespace
+
+QCoro::Task<> TaskScreen::_delete(TaskDetail t)
+{
+    QPointer<TaskScreen> self(this);
+    if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"),
+                                  {.about = txt("It is removed for everyone. This cannot be undone."),
+                                   .danger = true}) ||
+        !self || !_ref)
+        co_return;
+    std::shared_ptr<Api> api = Doing::api(*_ref);
+    kit::Action remove = [api, path = QStringLiteral("/tasks/") + request::segment(_id) + '/'] {
+        return deleteTask(api, path);
+    };
+    if (!co_await kit::attempt(this, remove) || !self)
+        co_return;
+    // Not "task:<id>": there is nothing left to fetch.
+    Doing::changed(*_ref, {QStringLiteral("tasks"), QStringLiteral("project:") + t.project.id});
+    wide::leave(this);
+}
+
+namespace {
+
+// The history sheet's content: it watches the task's events while it is open.
+class HistorySheet : public QWidget {
+public:
+    HistorySheet(QString id, sheets::Sheet* sheet) : _id(std::move(id)), _sheet(sheet)
+    {
+        setObjectName(QStringLiteral("task.history"));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 0, 16, 24);
+        column->setSpacing(0);
+        VText* title = taskparts::line(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
+        column->addWidget(title);
+        column->addSpacing(12);
+        auto* scroll = new ShrinkScrollArea;
+        auto* holder = new QWidget;
+        auto* inner = new QVBoxLayout(holder);
+        inner->setContentsMargins(0, 0, 0, 0);
+        _loaded = new Loaded<QList<models::TaskEvent>>({
+            .builder = [](const QList<models::TaskEvent>& events) {
+                QList<HistoryItem> items;
+                for (const models::TaskEvent& e : events)
+                    items.append({.who = e.actor, .text = task::eventLine(e), .at = e.createdAt});
+                return new HistoryList({.items = items});
+            },
+        });
+        inner->addWidget(_loaded);
+        inner->addStretch(1);
+        scroll->setContent(holder);
+        column->addWidget(scroll, 1);
+        if (rx::Container* box = kit::stateContainer())
+            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        rebuild();
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* window = _sheet && _sheet->hostWindow() ? _sheet->hostWindow() : this->window();
+        return {480, int(window->height() * 0.6)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return sizeHint().height(); }
+
+private:
+    void rebuild()
+    {
+        if (!_ref)
+            return;
+        try {
+            _loaded->setValue(_ref->watch(taskEventsProvider(_id)));
+        } catch (...) {
+            _loaded->setValue(rx::Async<QList<models::TaskEvent>>().withError(std::current_exception()));
+        }
+    }
+
+    QString _id;
+    QPointer<sheets::Sheet> _sheet;
+    Loaded<QList<models::TaskEvent>>* _loaded;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+};
+
+} // namespace
+
+QCoro::Task<> TaskScreen::_history()
+{
+    const QString id = _id;
+    co_await sheets::showSheet(this, [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); });
+}

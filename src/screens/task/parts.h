@@ -1,0 +1,136 @@
+#pragma once
+// Small pieces the task screen's files share: an icon on its own, a text line, a row of
+// widgets, swapping a section in place.
+#include <QColor>
+#include <functional>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "ui/foundation/icons.h"
+#include "ui/foundation/pressable.h"
+#include "core/theme.h"
+#include "ui/foundation/text.h"
+#include "ui/kit_base.h"
+
+namespace taskparts {
+
+class IconMark : public QWidget {
+public:
+    IconMark(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr)
+        : QWidget(parent), _icon(icon), _px(px), _colour(colour)
+    {
+        setFixedSize(int(px + 0.99), int(px + 0.99));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    Icon icon() const { return _icon; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawIcon(p, _icon, QRectF(rect()), _colour, _px);
+    }
+
+private:
+    Icon _icon;
+    qreal _px;
+    QColor _colour;
+};
+
+inline VText* line(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0)
+{
+    return new VText(VTextFields{.text = text, .style = ts(context, args), .maxLines = maxLines});
+}
+
+// A bare horizontal row.
+inline QHBoxLayout* bareRow(QWidget* w, int spacing = 0)
+{
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// A holder whose one child is replaced as a whole.
+class Slot : public QWidget {
+public:
+    explicit Slot(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        _column = new QVBoxLayout(this);
+        _column->setContentsMargins(0, 0, 0, 0);
+        _column->setSpacing(0);
+    }
+    // The old child goes once the event loop is back (it may be the sender of what runs now).
+    void set(QWidget* child)
+    {
+        if (_child) {
+            _child->hide();
+            _column->removeWidget(_child);
+            _child->deleteLater();
+        }
+        _child = child;
+        if (child)
+            _column->addWidget(child);
+        setHidden(child == nullptr);
+    }
+    QWidget* child() const { return _child; }
+
+private:
+    QVBoxLayout* _column;
+    QWidget* _child = nullptr;
+};
+
+// A square button filled in the theme's inverse colours (those of the snack bar).
+class FilledIconButton : public Pressable {
+public:
+    FilledIconButton(Icon icon, QString tooltip, std::function<void()> onTap, QWidget* parent = nullptr)
+        : Pressable(parent), _icon(icon)
+    {
+        setToolTip(tooltip);
+        setAccessibleName(tooltip);
+        setRadius(12);
+        setFixedSize(48, 48);
+        onPressed = std::move(onTap);
+    }
+
+protected:
+    void paintBackground(QPainter& p) override
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape(), VeContext::c(this).button);
+    }
+    void paintContent(QPainter& p) override
+    {
+        drawIcon(p, _icon, QRectF(12, 12, 24, 24), VeContext::c(this).onButton, 24);
+    }
+
+private:
+    Icon _icon;
+};
+
+// A note's bubble: the second surface, a line border, corners of 10.
+class Bubble : public QWidget {
+public:
+    explicit Bubble(QWidget* child, QWidget* parent = nullptr) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(child);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const VeColors& c = VeContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(c.line, 1));
+        p.setBrush(c.soft);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+} // namespace taskparts

@@ -1,0 +1,494 @@
+// The task screen itself: what it watches, the terms every part uses, the header, the state
+// lines and the facts card.
+#include "screens/task/task_screen.h"
+
+#include <QPointer>
+
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+#include "platform/time/timing.h"
+#include "screens/task/parts.h"
+#include "ui/avatar.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "ui/reminders.h"
+#include "ui/screen.h"
+#include "ui/status.h"
+#include "ui/task_actions.h"
+
+using models::TaskDetail;
+using models::UserBrief;
+using taskparts::IconMark;
+using taskparts::line;
+
+namespace task {
+
+std::optional<UserBrief> checker(const TaskDetail& t)
+{
+    if (t.approvers.isEmpty())
+        return std::nullopt;
+    return t.approvers.first();
+}
+
+bool shared(const TaskDetail& t) { return t.people.size() >= 2; }
+
+bool openForWork(const TaskDetail& t)
+{
+    const QString& s = t.status;
+    return s == u"todo" || s == u"in_progress" || s == u"on_hold"
+           || (s == u"submitted" && t.allowedActions.contains(QStringLiteral("submit")));
+}
+
+bool workingOnIt(const TaskDetail& t)
+{
+    for (const char* a : {"submit", "resume", "start"})
+        if (t.allowedActions.contains(QLatin1String(a)))
+            return true;
+    return false;
+}
+
+bool isMine(const TaskDetail& t, const QString& me)
+{
+    if (t.assignee.id == me)
+        return true;
+    for (const UserBrief& u : t.coWorkers)
+        if (u.id == me)
+            return true;
+    return false;
+}
+
+QString nameOf(const UserBrief& user, const QString& me)
+{
+    return user.id == me ? QStringLiteral("You") : format::firstName(user.fullName);
+}
+
+QList<models::TaskAttachment> photos(const TaskDetail& t)
+{
+    QList<models::TaskAttachment> out;
+    for (const auto& a : t.attachments)
+        if (a.isProof || a.file.isImage)
+            out.append(a);
+    return out;
+}
+
+QList<models::TaskAttachment> files(const TaskDetail& t)
+{
+    QList<models::TaskAttachment> out;
+    for (const auto& a : t.attachments)
+        if (!a.isProof && !a.file.isImage)
+            out.append(a);
+    return out;
+}
+
+bool fetchable(const models::StoredFile& file)
+{
+    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String(".."))
+           && !file.url.contains('\\');
+}
+
+QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateTime& now)
+{
+    (void)now;
+    QList<StateLine> out;
+    const QString quoteL = QStringLiteral("“"), quoteR = QStringLiteral("”");
+    const bool submitted = t.status == u"submitted";
+    const bool approve = t.allowedActions.contains(QStringLiteral("approve"));
+    const QString look = t.checklistTotal > 0 || !photos(t).isEmpty()
+                             ? QStringLiteral("Look at the checklist and the photos.")
+                             : QString();
+    if (submitted && approve) {
+        if (eachDoesPart(t)) {
+            QString sub = look;
+            if (t.partsSent < t.partsTotal)
+                sub = t.joinDeadline ? QStringLiteral("The others were reminded. They have until ") +
+                                           format::clock(*t.joinDeadline) + QStringLiteral(" to take part.")
+                                     : QStringLiteral("Not everyone has taken part yet. When you approve you can remind "
+                                                      "them first.");
+            out.append({Icon::check,
+                        QString::number(t.partsSent) + QStringLiteral(" of ") + QString::number(t.partsTotal) +
+                            QStringLiteral(" sent it to check"),
+                        sub, QStringLiteral("amber")});
+        } else {
+            QString text = format::firstName(t.assignee.fullName) + QStringLiteral(" finished it");
+            if (t.submittedAt)
+                text += ' ' + format::ago(*t.submittedAt);
+            out.append({Icon::check, text, look, QStringLiteral("amber")});
+        }
+    }
+    if (submitted && !approve) {
+        QString sub;
+        if (const auto c = checker(t))
+            sub = (c->id == me ? QStringLiteral("You check") : format::firstName(c->fullName) + QStringLiteral(" checks")) +
+                  QStringLiteral(" it and marks it complete.");
+        out.append({Icon::hourglass_empty, QStringLiteral("Finished"), sub, QStringLiteral("amber")});
+    }
+    if (t.status == u"on_hold")
+        out.append({Icon::pause, QStringLiteral("On hold"), t.holdReason, QStringLiteral("grey")});
+    if (openForWork(t) && t.revisionCount > 0 && !t.returnReason.isEmpty())
+        out.append({Icon::undo, QStringLiteral("Sent back for changes"), quoteL + t.returnReason + quoteR,
+                    QStringLiteral("amber")});
+    if (t.allowedActions.contains(QStringLiteral("leave"))) {
+        QStringList sent;
+        for (const auto& p : t.people)
+            if (p.state == u"sent")
+                sent.append(nameOf(p.user, me));
+        if (!sent.isEmpty())
+            out.append({Icon::group, sent.join(QStringLiteral(", ")) + QStringLiteral(" sent it to check"),
+                        t.allowedActions.contains(QStringLiteral("start"))
+                            ? QStringLiteral("Start it and send your part to check, or tap “I can’t do this” to come "
+                                             "off it.")
+                            : QStringLiteral("Send your part to check, or tap “I can’t do this” to come off it."),
+                        QStringLiteral("amber")});
+    }
+    if (!eachDoesPart(t) && shared(t) && openForWork(t)) {
+        const models::TaskPerson* mine = nullptr;
+        const models::TaskPerson* other = nullptr;
+        for (const auto& p : t.people) {
+            if (p.user.id == me) {
+                if (!mine)
+                    mine = &p;
+            } else if (!other && p.state != u"not_started") {
+                other = &p;
+            }
+        }
+        if (mine && mine->state == u"not_started" && other) {
+            QString sub;
+            if (other->startedAt)
+                sub = QStringLiteral("Started ") + format::clock(*other->startedAt) + QStringLiteral(". ");
+            sub += QStringLiteral("It stays in your list until it is finished; you don’t need to do anything.");
+            out.append({Icon::person, format::firstName(other->user.fullName) + QStringLiteral(" is doing this task"), sub,
+                        QStringLiteral("blue")});
+        }
+    }
+    if (t.isDeclined)
+        out.append({Icon::block, format::firstName(t.assignee.fullName) + QStringLiteral(" cannot do this"),
+                    t.declineReason.isEmpty() ? QString() : quoteL + t.declineReason + quoteR, QStringLiteral("red")});
+    return out;
+}
+
+} // namespace task
+
+// ---- the screen
+
+TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
+{
+    setObjectName(QStringLiteral("TaskScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    _text = new TextController(QString(), this);
+    _composer = new MessageField({.controller = _text,
+                                  .hint = QStringLiteral("Write a note"),
+                                  .onSend = [this] { _sendComment(); },
+                                  .maxLines = 4});
+    _composer->setObjectName(QStringLiteral("task.composer"));
+
+    _more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] {
+                               if (_task)
+                                   _menu(*_task);
+                           }});
+    _more->setObjectName(QStringLiteral("task.more"));
+    _more->hide();
+    _footHolder = new taskparts::Slot;
+    _footHolder->setObjectName(QStringLiteral("task.footer"));
+    _footHolder->hide();
+
+    auto* loaded = new Loaded<TaskDetail>({
+        .builder = [this](const TaskDetail& t) {
+            auto* body = new Col({.gap = 20});
+            fill(body, t);
+            return body;
+        },
+        .update = [this](QWidget* body, const TaskDetail& t) { fill(static_cast<Col*>(body), t); },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(taskProvider(_id));
+        },
+    });
+    loaded->setObjectName(QStringLiteral("task.loaded"));
+    _loaded = loaded;
+    column->addWidget(new Screen({
+        .title = QStringLiteral("Task"),
+        .children = {loaded},
+        .actions = QList<QWidget*>{_more},
+        .footer = _footHolder,
+    }));
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::onThemeChange(this, [this] { rebuild(); });
+    rebuild();
+}
+
+TaskScreen::~TaskScreen() = default;
+
+void TaskScreen::rebuild()
+{
+    if (!_ref)
+        return;
+    auto* loaded = static_cast<Loaded<TaskDetail>*>(_loaded);
+    rx::Async<TaskDetail> value;
+    try {
+        value = _ref->watch(taskProvider(_id));
+        _me = _ref->watch(myIdProvider);
+        if (value.hasValue()) {
+            // Notes and reminders count as none until they first arrive or when they failed.
+            const auto notes = _ref->watch(taskCommentsProvider(_id));
+            _notes = notes.hasValue() ? notes.value() : QList<models::Comment>{};
+            const auto reminders = _ref->watch(taskRemindersProvider(_id));
+            _reminders = reminders.hasValue() ? reminders.value() : QList<models::TaskReminder>{};
+            _task = value.value();
+        }
+    } catch (...) {
+        value = rx::Async<TaskDetail>().withError(std::current_exception());
+    }
+    loaded->setValue(value);
+    _more->setVisible(_task.has_value());
+    setFooter(_task ? &*_task : nullptr);
+}
+
+void TaskScreen::_changed(const TaskDetail& t)
+{
+    if (_ref)
+        Doing::changed(*_ref, {QStringLiteral("tasks"), QStringLiteral("task:") + _id,
+                               QStringLiteral("project:") + t.project.id});
+}
+
+void TaskScreen::fill(Col* body, const TaskDetail& t)
+{
+    // The sections are made again; the composer (typed text, focus) stays where it is.
+    auto* slot = body->findChild<taskparts::Slot*>(QStringLiteral("task.sections"));
+    auto* notesSlot = body->findChild<taskparts::Slot*>(QStringLiteral("task.notes"));
+    if (!slot) {
+        slot = new taskparts::Slot;
+        slot->setObjectName(QStringLiteral("task.sections"));
+        body->add(slot);
+        notesSlot = new taskparts::Slot;
+        notesSlot->setObjectName(QStringLiteral("task.notes"));
+        _composerRow = new QWidget;
+        QHBoxLayout* row = taskparts::bareRow(_composerRow, 8);
+        row->addWidget(_composer, 1);
+        auto* send = new taskparts::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
+        send->setObjectName(QStringLiteral("task.send"));
+        row->addWidget(send, 0, Qt::AlignBottom);
+        auto* notes = new Col({.gap = 12, .children = {notesSlot, _composerRow}});
+        notes->setObjectName(QStringLiteral("task.notesSection"));
+        body->add(notes);
+    }
+
+    auto* sections = new Col({.gap = 20});
+    sections->add(header(t));
+    for (const task::StateLine& s : task::stateLines(t, _me, timing::now())) {
+        auto* box = new InfoBox({.icon = s.icon, .text = s.text, .sub = s.sub, .tone = s.tone});
+        box->setObjectName(QStringLiteral("task.stateLine"));
+        sections->add(box);
+    }
+    sections->add(facts(t));
+    if (!t.description.isEmpty()) {
+        VText* d = line(this, t.description, {.size = 16, .height = 24});
+        d->setObjectName(QStringLiteral("task.description"));
+        sections->add(d);
+    }
+    if (!t.checklist.isEmpty())
+        sections->add(checklist(t));
+    if (!task::photos(t).isEmpty() || (task::openForWork(t) && task::workingOnIt(t)))
+        sections->add(photoSection(t));
+    sections->add(fileSection(t));
+    slot->set(sections);
+    notesSlot->set(noteBubbles());
+}
+
+QWidget* TaskScreen::header(const TaskDetail& t)
+{
+    auto* chips = new QWidget;
+    auto* flow = new FlowLayout(8, 6, chips);
+    const bool forMe = t.status == u"submitted" && t.allowedActions.contains(QStringLiteral("approve"));
+    auto* statusChip = new StatusChip({.lamp = status::taskLampOf(t.status, {.late = t.isOverdue, .forMe = forMe}),
+                                       .large = true});
+    statusChip->setObjectName(QStringLiteral("task.status"));
+    flow->addWidget(statusChip);
+    auto* kind = new KindChip(t.step ? KindChip::projectWork : KindChip::generalWork);
+    kind->setObjectName(QStringLiteral("task.kind"));
+    flow->addWidget(kind);
+    if (t.priority == u"high" || t.priority == u"critical") {
+        auto* p = new StatusChip({.lamp = {QStringLiteral("late"), t.priority == u"critical" ? QStringLiteral("Critical")
+                                                                                             : QStringLiteral("Urgent")}});
+        p->setObjectName(QStringLiteral("task.priority"));
+        flow->addWidget(p);
+    }
+    VText* title = line(this, t.title, {.size = 26, .height = 32, .weight = 600});
+    title->setObjectName(QStringLiteral("task.title"));
+    return new Col({.gap = 12, .children = {chips, title}});
+}
+
+namespace {
+
+// One fact: icon, label in a 96 box, the value filling the line; 9 above and below.
+QWidget* factRow(const QWidget* ctx, Icon icon, const QString& label, QWidget* value)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("fact:") + label);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 9, 0, 9);
+    h->setSpacing(0);
+    h->addWidget(new IconMark(icon, 20, VeContext::c(ctx).ink2), 0, Qt::AlignTop);
+    h->addSpacing(12);
+    VText* l = line(ctx, label, {.size = 15, .color = VeContext::c(ctx).ink2}, 1);
+    l->setFixedWidth(96);
+    h->addWidget(l, 0, Qt::AlignTop);
+    h->addWidget(value, 1);
+    return row;
+}
+
+QWidget* valueText(const QWidget* ctx, const QString& text, QColor colour = {})
+{
+    VText* v = line(ctx, text, {.size = 16, .weight = 600, .color = colour});
+    v->setObjectName(QStringLiteral("fact.value"));
+    return v;
+}
+
+QWidget* personRow(const QWidget* ctx, const UserBrief& u, const QString& me)
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("person:") + u.id);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 6);
+    h->setSpacing(8);
+    h->addWidget(Avatar::of(u, 26));
+    h->addWidget(line(ctx, task::nameOf(u, me), {.size = 16, .weight = 600}, 1), 1, Qt::AlignVCenter);
+    return row;
+}
+
+} // namespace
+
+namespace task {
+
+// The state line of one person on a shared task, and its colour word.
+std::pair<QString, QString> personState(const models::TaskPerson& p)
+{
+    if (p.state == u"sent")
+        return {QStringLiteral("Sent to check") +
+                    (p.submittedAt ? QStringLiteral(" · ") + format::clock(*p.submittedAt) : QString()),
+                QStringLiteral("ok")};
+    if (p.state == u"working")
+        return {QStringLiteral("Working") +
+                    (p.startedAt ? QStringLiteral(" · since ") + format::clock(*p.startedAt) : QString()),
+                QStringLiteral("link")};
+    return {QStringLiteral("Not started"), QStringLiteral("danger")};
+}
+
+} // namespace task
+
+QWidget* TaskScreen::facts(const TaskDetail& t)
+{
+    const VeColors& c = VeContext::c(this);
+    auto* col = new Col;
+    if (t.step) {
+        col->add(factRow(this, Icon::folder, QStringLiteral("Project"), valueText(this, t.project.name)));
+        col->add(factRow(this, Icon::format_list_bulleted, QStringLiteral("Step"), valueText(this, t.step->name)));
+    }
+    if (const auto due = task_widgets::dueText(t, timing::now())) {
+        const bool past = t.status == u"submitted" || t.status == u"done";
+        col->add(factRow(this, Icon::calendar_today, past ? QStringLiteral("Due") : QStringLiteral("Finish by"),
+                         valueText(this, *due, t.isOverdue ? c.danger : QColor())));
+    }
+    if (task::openForWork(t) || !_reminders.isEmpty())
+        col->add(factRow(this, Icon::notifications_none, QStringLiteral("Remind"), reminderLines(t)));
+
+    auto* who = new Col;
+    if (!task::shared(t)) {
+        who->add(personRow(this, t.assignee, _me));
+    } else {
+        for (const models::TaskPerson& p : t.people) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("person:") + p.user.id);
+            auto* h = new QHBoxLayout(row);
+            h->setContentsMargins(0, 0, 0, 8);
+            h->setSpacing(10);
+            h->addWidget(Avatar::of(p.user, 28), 0, Qt::AlignTop);
+            const auto [state, colour] = task::personState(p);
+            const QColor stateColour = colour == u"ok" ? c.ok : colour == u"link" ? c.link : c.danger;
+            VText* name = line(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
+            VText* sub = line(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
+            sub->setObjectName(QStringLiteral("person.state"));
+            h->addWidget(new Col({.children = {name, sub}}), 1);
+            who->add(row);
+        }
+    }
+    col->add(factRow(this, Icon::group, QStringLiteral("Who"), who));
+    if (t.createdBy.id != t.assignee.id)
+        col->add(factRow(this, Icon::person_outline, QStringLiteral("Given by"), personRow(this, t.createdBy, _me)));
+    const auto check = task::checker(t);
+    const bool checking = t.status == u"submitted" && t.allowedActions.contains(QStringLiteral("approve"));
+    if (t.needsApproval && check && !checking)
+        col->add(factRow(this, Icon::approval, QStringLiteral("Checked by"), valueText(this, task::nameOf(*check, _me))));
+    auto* card = new VeCard({.child = col, .padding = {16, 6, 16, 6}});
+    card->setObjectName(QStringLiteral("task.facts"));
+    return card;
+}
+
+QWidget* TaskScreen::reminderLines(const TaskDetail& t)
+{
+    const VeColors& c = VeContext::c(this);
+    auto* col = new Col;
+    const bool createdByMe = t.createdBy.id == _me;
+    for (const models::TaskReminder& r : _reminders) {
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("reminder:") + r.id);
+        QHBoxLayout* h = taskparts::bareRow(row, 4);
+        h->setContentsMargins(0, 0, 0, 4);
+        VText* words = line(this, reminders::reminderWords(r),
+                            {.size = 16, .weight = 600, .color = r.kind == u"auto" ? c.ink2 : c.ink});
+        words->setObjectName(QStringLiteral("reminder.words"));
+        h->addWidget(words, 1, Qt::AlignVCenter);
+        if (r.kind == u"custom" && (r.isMine || createdByMe)) {
+            auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove reminder"),
+                                          .onTap = [this, r] { _removeReminder(r); },
+                                          .iconSize = 18, .colour = c.ink2});
+            remove->setObjectName(QStringLiteral("reminder.remove"));
+            remove->setFixedSize(28, 28);
+            h->addWidget(remove, 0, Qt::AlignVCenter);
+        }
+        col->add(row);
+    }
+    if (task::openForWork(t)) {
+        auto* add = new LinkText({.text = _reminders.isEmpty() ? QStringLiteral("+ Add a reminder") : QStringLiteral("+ Add"),
+                                  .onTap = [this, t] { _addReminder(t); }});
+        add->setObjectName(QStringLiteral("reminder.add"));
+        auto* holder = new QWidget;
+        taskparts::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);
+        col->add(holder);
+    }
+    return col;
+}
+
+QCoro::Task<> TaskScreen::_addReminder(TaskDetail t)
+{
+    if (!_ref)
+        co_return;
+    QPointer<TaskScreen> self(this);
+    try {
+        co_await reminders::addReminder(this, reminders::ReminderDoing::of(*_ref), std::move(t));
+    } catch (const std::exception& e) {
+        if (self)
+            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
+        qWarning("Adding a reminder failed: %s", e.what());
+    }
+}
+
+QCoro::Task<> TaskScreen::_removeReminder(models::TaskReminder r)
+{
+    if (!_ref)
+        co_return;
+    QPointer<TaskScreen> self(this);
+    try {
+        co_await reminders::removeReminder(this, reminders::ReminderDoing::of(*_ref), _id, std::move(r));
+    } catch (const std::exception& e) {
+        if (self)
+            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
+        qWarning("Removing a reminder failed: %s", e.what());
+    }
+}

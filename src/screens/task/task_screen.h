@@ -1,0 +1,250 @@
+#pragma once
+// The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
+// notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
+// windows, the detail pane of the task list at full width: the scaffold decides.
+//
+// The rules the screen follows are plain functions of the loaded task and the signed-in user
+// (namespace task), so that each table of rules is one function with one test.
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/tasks.h"
+#include "ui/foundation/icons.h"
+#include "ui/kit_buttons.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class BarButton;
+class Col;
+class LoadedBase;
+class MessageField;
+class TextController;
+class VeButton;
+
+namespace task {
+
+// ---- Terms of the whole screen
+
+// The first approver, or none.
+std::optional<models::UserBrief> checker(const models::TaskDetail& t);
+// Two or more people on it.
+bool shared(const models::TaskDetail& t);
+bool openForWork(const models::TaskDetail& t);
+// "submit", "resume" or "start" is allowed.
+bool workingOnIt(const models::TaskDetail& t);
+// The assignee or a co-worker is me.
+bool isMine(const models::TaskDetail& t, const QString& me);
+// "You" for me, else the first name.
+QString nameOf(const models::UserBrief& user, const QString& me);
+// Proof or an image (photos), and all others (files), both in the task's order.
+QList<models::TaskAttachment> photos(const models::TaskDetail& t);
+QList<models::TaskAttachment> files(const models::TaskDetail& t);
+// Only server paths under "/api/" are fetched, so the token never goes elsewhere.
+bool fetchable(const models::StoredFile& file);
+
+// ---- Checklist
+
+bool eachDoesPart(const models::TaskDetail& t);
+bool perPerson(const models::TaskDetail& t);
+// The user is one of the people.
+bool onTask(const models::TaskDetail& t, const QString& userId);
+struct Blocking {
+    qint64 open = 0;
+    qint64 mine = 0;
+    bool operator==(const Blocking&) const = default;
+};
+Blocking blocking(const models::TaskDetail& t, const QString& me);
+// The footer's note while items are open; none when nothing blocks.
+std::optional<QString> finishingNote(const models::TaskDetail& t, const QString& me);
+bool mayTick(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+// The row can be tapped: I work on it or may edit it, it is open for work, and I may tick it.
+bool canTap(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+// "Ticked by you · 9:30 AM", "Only Ravi ticks this", or none.
+std::optional<QString> tickLine(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+
+// One group of a per-person checklist: a person (none for "For anyone") and their items.
+struct CheckGroup {
+    std::optional<models::UserBrief> person;
+    QList<models::ChecklistItem> items;
+};
+QList<CheckGroup> checkGroups(const models::TaskDetail& t, const QString& me);
+// "You · 1 of 2", "Ravi · 0 of 1", "For anyone · 2 of 3".
+QString groupTitle(const CheckGroup& g, const QString& me);
+
+// ---- Header and state lines
+
+struct StateLine {
+    Icon icon = Icon::none;
+    QString text;
+    QString sub;
+    QString tone;
+    bool operator==(const StateLine&) const = default;
+};
+QList<StateLine> stateLines(const models::TaskDetail& t, const QString& me, const QDateTime& now);
+
+// ---- Footer
+
+enum class Flow { approve, sendBack, resume, start, decline, leave, finish, hold, markComplete, reopen, cancel };
+
+struct FootButton {
+    Flow flow = Flow::start;
+    QString label;
+    Btn kind = Btn::primary;
+    Icon icon = Icon::none;
+    std::optional<qreal> height = {};
+    bool enabled = true;
+    bool operator==(const FootButton&) const = default;
+};
+
+struct Footer {
+    int rule = 8;                    // which rule of the table gave it
+    QList<FootButton> buttons;       // in order
+    bool pair = false;               // the last two stand as equal halves
+    std::optional<QString> waiting;  // the centred waiting line in place of buttons
+    std::optional<QString> note;
+    bool operator==(const Footer&) const = default;
+};
+// Rule 8 (nothing) has no buttons and no waiting line.
+Footer footerFor(const models::TaskDetail& t, const QString& me);
+
+// The texts of a confirming flow.
+struct Confirm {
+    QString action;
+    QString title;
+    QString about;
+    QString label;
+    QString done;
+    bool operator==(const Confirm&) const = default;
+};
+Confirm finishConfirm(const models::TaskDetail& t, const QString& me);
+Confirm markCompleteConfirm(const models::TaskDetail& t);
+Confirm checkConfirm(const models::TaskDetail& t);
+
+// The texts of a flow that asks why.
+struct Reason {
+    QString action;
+    QString title;
+    QString field;
+    QString submit;
+    QStringList quick;
+    QString done;
+    bool operator==(const Reason&) const = default;
+};
+Reason reasonFor(Flow flow, const models::TaskDetail& t);
+
+// "You come off this task. Ravi keeps it, and they and the checker are told."
+QString leaveAbout(const models::TaskDetail& t, const QString& me);
+
+// How checking and completing goes on.
+struct Approval {
+    enum class Kind { plain, deadlinePassed, pick };
+    Kind kind = Kind::plain;
+    QString missing;  // the names of those who have not sent, joined by ", "
+    QString keepers;
+    int missingCount = 0;
+    int keeperCount = 0;
+    struct Option {
+        QString value;  // "remind", "wait", "now"
+        QString label;
+        QString sub;
+        Icon icon = Icon::none;
+        bool operator==(const Option&) const = default;
+    };
+    QList<Option> options;  // for pick
+};
+Approval approvalFor(const models::TaskDetail& t, const QDateTime& now);
+// The explanation of "Approve now?".
+QString approveNowAbout(const Approval& a);
+
+// ---- Menu and history
+
+struct MenuEntry {
+    QString value;
+    QString label;
+    std::optional<QString> sub;
+    Icon icon = Icon::none;
+    QString tone = QStringLiteral("grey");
+    bool operator==(const MenuEntry&) const = default;
+};
+QList<MenuEntry> menuFor(const models::TaskDetail& t);
+// "Ravi finished it", "The system took off the people who did not take part: “late”".
+QString eventLine(const models::TaskEvent& e);
+
+} // namespace task
+
+class TaskScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the task
+    explicit TaskScreen(QString id, QWidget* parent = nullptr);
+    ~TaskScreen() override;
+
+    const QString& id() const { return _id; }
+    // The note composer's field (kept across every refresh).
+    MessageField* composer() const { return _composer; }
+    LoadedBase* loaded() const { return _loaded; }
+
+private:
+    void rebuild();
+    void fill(Col* body, const models::TaskDetail& t);
+    QWidget* header(const models::TaskDetail& t);
+    QWidget* facts(const models::TaskDetail& t);
+    QWidget* reminderLines(const models::TaskDetail& t);
+    QWidget* checklist(const models::TaskDetail& t);
+    QWidget* photoSection(const models::TaskDetail& t);
+    QWidget* fileSection(const models::TaskDetail& t);
+    QWidget* noteBubbles();
+    void setFooter(const models::TaskDetail* t);
+    QWidget* footerBar(const models::TaskDetail& t, const task::Footer& f);
+    void run(task::Flow flow);
+
+    // Announces "tasks", "task:<id>" and "project:<project id>".
+    void _changed(const models::TaskDetail& t);
+
+    // The flows; each checks the screen is still here after every wait.
+    QCoro::Task<> _toggle(models::TaskDetail t, models::ChecklistItem item);
+    QCoro::Task<> _confirmAct(models::TaskDetail t, task::Confirm c);
+    QCoro::Task<> _reason(models::TaskDetail t, task::Reason r);
+    QCoro::Task<> _leave(models::TaskDetail t);
+    QCoro::Task<> _resume(models::TaskDetail t);
+    QCoro::Task<> _approve(models::TaskDetail t);
+    QCoro::Task<> _sendBack(models::TaskDetail t);
+    QCoro::Task<> _menu(models::TaskDetail t);
+    QCoro::Task<> _delete(models::TaskDetail t);
+    QCoro::Task<> _history();
+    QCoro::Task<> _sendComment();
+    QCoro::Task<> _removeComment(models::Comment c);
+    QCoro::Task<> _addFile(bool proof);
+    QCoro::Task<> _open(models::StoredFile file);
+    QCoro::Task<> _addReminder(models::TaskDetail t);
+    QCoro::Task<> _removeReminder(models::TaskReminder r);
+    // POSTs the action through kit::attempt; true on success.
+    QCoro::Task<bool> act(models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    LoadedBase* _loaded = nullptr;
+    BarButton* _more = nullptr;
+    QWidget* _footHolder = nullptr;
+    QWidget* _foot = nullptr;
+    std::optional<task::Footer> _footShown;
+    QString _footKey;
+    TextController* _text = nullptr;
+    MessageField* _composer = nullptr;
+    QWidget* _composerRow = nullptr;
+    bool _sending = false;
+    std::optional<models::TaskDetail> _task;
+    QList<models::Comment> _notes;
+    QList<models::TaskReminder> _reminders;
+    QString _me;
+};

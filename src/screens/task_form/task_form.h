@@ -1,0 +1,121 @@
+#pragma once
+// The form that makes a new task ("/task/new", optionally for a project, a step or a quotation)
+// or edits one ("/task/<id>/edit"). Shown as a dialog in two columns on a wide window and as
+// one scrolling column on the phone; nothing reaches the server before the footer's button.
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "screens/task_form/form_save.h"
+#include "screens/task_form/form_state.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class ActionButton;
+class QVBoxLayout;
+class Screen;
+class TextController;
+class VeField;
+
+namespace task_form {
+class DragList;
+}
+
+class NewTaskScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Args {
+        std::optional<QString> project = std::nullopt; // the project
+        std::optional<QString> step = std::nullopt; // the plan step
+        std::optional<QString> quotation = std::nullopt; // the quotation
+        std::optional<QString> task = std::nullopt; // the task being edited; set only when editing
+    };
+    explicit NewTaskScreen(Args args, QWidget* parent = nullptr);
+    ~NewTaskScreen() override;
+
+    const std::optional<QString>& project() const { return _args.project; }
+    const std::optional<QString>& step() const { return _args.step; }
+    const std::optional<QString>& quotation() const { return _args.quotation; }
+    const std::optional<QString>& task() const { return _args.task; }
+
+    // The form's state as it stands (tests and the shots read it).
+    const task_form::State& state() const { return *_s; }
+    // True while the form shows in two columns.
+    bool twoColumns() const { return _twoColumns; }
+
+    // What the footer's button runs.
+    QCoro::Task<> save();
+
+    // The form's actions, as the controls run them.
+    void tapWhen(const QString& key);
+    void addItem();
+    void moveItem(int from, int drop);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Draws the form again from the state once the current event is handled.
+    void schedule();
+    void rebuild();
+    void arrange();
+    void showLoading();
+    void showLoadError(std::exception_ptr error);
+    void showForm();
+    QWidget* closeButton();
+
+    static QCoro::Task<> load(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> runSave(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> saveChanges(QPointer<NewTaskScreen> self, reminders::ReminderDoing doing);
+    static QCoro::Task<> choosePeople(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> chooseChecker(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> chooseProject(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> chooseStep(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> pickDay(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> pickTime(QPointer<NewTaskScreen> self);
+    static QCoro::Task<> renameItem(QPointer<NewTaskScreen> self, quint64 key);
+    static QCoro::Task<> removeItem(QPointer<NewTaskScreen> self, quint64 key);
+    static QCoro::Task<> chooseOwner(QPointer<NewTaskScreen> self, quint64 key);
+    void start(QCoro::Task<> (*action)(QPointer<NewTaskScreen>));
+
+    // The sections, built again from the state.
+    void fillWhat();
+    void fillKind();
+    void fillProject();
+    void fillPlace();
+    void fillWho();
+    void fillTakePart();
+    void fillChecks();
+    void fillWhen();
+    void fillPriority();
+    void fillChecklist();
+    void fillDetails();
+    QWidget* itemRow(int index, const task_form::Item& item, task_form::DragList* list);
+
+    Args _args;
+    std::shared_ptr<task_form::State> _s;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QVBoxLayout* _column = nullptr;
+    QPointer<QWidget> _page;        // the loading page or the form
+    Screen* _screen = nullptr;      // the form, once shown
+    QWidget* _body = nullptr;
+    QWidget* _left = nullptr;
+    QWidget* _right = nullptr;
+    bool _twoColumns = false;
+    bool _scheduled = false;
+    ActionButton* _saveButton = nullptr;
+    TextController* _title = nullptr;
+    TextController* _details = nullptr;
+    TextController* _newItem = nullptr;
+    VeField* _titleField = nullptr;
+    VeField* _detailsField = nullptr;
+    VeField* _newItemField = nullptr;
+    struct Sections;
+    std::unique_ptr<Sections> _sec;
+};

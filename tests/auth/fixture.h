@@ -1,0 +1,146 @@
+#pragma once
+// The real application in a window against the scripted server, for the screens before the
+// shell: type into their fields, press their buttons, read what they show and what was sent.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "auth/driver.h"
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "screens/auth.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/foundation/text.h"
+#include "ui/inputs.h"
+#include "ui/kit_buttons.h"
+#include "ui/kit_toast.h"
+#include "velmo_app.h"
+
+namespace authtest {
+
+using test::Reply;
+
+inline const QString api = "/api/v1";
+inline const QString stamp = "2024-03-01T09:00:00Z";
+
+inline QJsonObject me(const QString& first = "Ann")
+{
+    return {{"id", "u1"}, {"email", "ann@example.com"}, {"first_name", first}, {"full_name", first + " Smith"},
+            {"created_at", stamp}};
+}
+
+inline QJsonArray oneOrg()
+{
+    return {QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", stamp}}};
+}
+
+inline QJsonObject tokens() { return {{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}; }
+
+class Screens : public ::testing::Test {
+protected:
+    test::TestServer server;
+    QTemporaryDir dir;
+    std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
+    std::shared_ptr<test::MemoryTokenStore> store;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<QWidget> window;
+
+    Screens()
+    {
+        kit::setAnimationsEnabled(false);
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
+            if (type == "auth")
+                s.send(QJsonObject{{"type", "ready"}}, index);
+            else if (type == "ping")
+                s.send(QJsonObject{{"type", "pong"}}, index);
+        });
+        server.on("GET", api + "/me/", Reply::json(me()));
+        server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
+        server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+    }
+
+    ~Screens() override
+    {
+        window.reset();
+        box.reset();
+    }
+
+    // The application, signed in (with tokens) or not, in a window of this size.
+    void start(bool signedIn, QSize size = {1280, 720})
+    {
+        store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1") : std::make_shared<test::MemoryTokenStore>();
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            prefsProvider.overrideWithValue(prefs),
+        });
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(*box));
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    QString location() { return router()->location(); }
+    bool reach(const QString& path) { return test::waitUntil([&] { return location() == path; }); }
+    SessionStatus status() { return box->read(sessionProvider).status; }
+
+    template<class T = QWidget>
+    T* find(const QString& name) { return drive::find<T>(window.get(), name); }
+    VeField* field(const QString& name) { return find<VeField>(name); }
+    bool shows(const QString& name)
+    {
+        for (QWidget* w : window->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return true;
+        return false;
+    }
+    void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
+    void press(const QString& name) { drive::press(window.get(), name); }
+    QString errorOf(const QString& name)
+    {
+        VeField* f = field(name);
+        return f && f->errorText()->isVisible() ? f->errorText()->text() : QString();
+    }
+    QString noteOf(const QString& name)
+    {
+        VeField* f = field(name);
+        return f && f->noteText()->isVisible() ? f->noteText()->text() : QString();
+    }
+    QString toast()
+    {
+        Toast* t = ToastHost::of(window.get())->current();
+        return t ? t->text() : QString();
+    }
+    bool waitToast(const QString& text) { return test::waitUntil([&] { return toast() == text; }); }
+
+    QJsonObject lastBody(const QByteArray& method, const QString& path)
+    {
+        const auto list = server.requests(method, api + path);
+        return list.isEmpty() ? QJsonObject() : list.last().object();
+    }
+    int count(const QByteArray& method, const QString& path) { return server.count(method, api + path); }
+    bool waitCount(const QByteArray& method, const QString& path, int n)
+    {
+        return server.waitForRequests(method, api + path, n);
+    }
+};
+
+} // namespace authtest
