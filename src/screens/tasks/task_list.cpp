@@ -217,8 +217,12 @@ void TaskListView::buildScreen(bool full)
             w->hide();
             w->setParent(this);
         }
-    if (_screen)
+    if (_screen) {
+        // Out of the layout at once: the old form must not hold the window to its size.
+        _screen->hide();
+        layout()->removeWidget(_screen);
         _screen->deleteLater();
+    }
     _full = full;
     _opener = nullptr;
     _detailArea = nullptr;
