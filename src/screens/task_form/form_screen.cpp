@@ -215,6 +215,10 @@ QCoro::Task<> NewTaskScreen::load(QPointer<NewTaskScreen> self)
         self->_title->setText(self->_s->title);
         self->_details->setText(self->_s->details);
         self->showForm();
+    } catch (const std::exception& e) {
+        qWarning("task form: the task did not load: %s", e.what());
+        if (self)
+            self->showLoadError(std::current_exception());
     } catch (...) {
         if (self)
             self->showLoadError(std::current_exception());
@@ -230,6 +234,9 @@ void NewTaskScreen::showForm()
     row->setSpacing(28);
     _left = new Col({.gap = 22});
     _right = new Col({.gap = 22});
+    // The two columns share the width equally, whatever their content asks for.
+    for (QWidget* col : {_left, _right})
+        col->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(_left, 1, Qt::AlignTop);
     row->addWidget(_right, 1, Qt::AlignTop);
 
