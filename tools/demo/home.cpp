@@ -61,6 +61,17 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
     for (QJsonObject t : tasks) {
         t.insert("assignee", briefOf(w, t.value("assignee")));
         t.insert("created_by", briefOf(w, t.value("created_by")));
+        if (t.value("project").isString())
+            t.insert("project", projectRef(w, t.value("project")));
+        if (t.value("step").isString()) {
+            const QJsonObject* step = w.find("steps", t.value("step").toString());
+            t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
+                                  : QJsonValue(QJsonValue::Null));
+        }
+        // Records other areas wrote may lack the times a card must carry.
+        for (const char* key : {"created_at", "updated_at"})
+            if (!t.value(QLatin1String(key)).isString())
+                t.insert(QLatin1String(key), t.value("created_at").isString() ? t.value("created_at") : QJsonValue(World::now()));
         out.append(t);
     }
     return out;

@@ -247,7 +247,8 @@ void TaskListView::buildScreen(bool full)
         w->show();
 
     ScreenFields f;
-    f.title = _title.value_or(QStringLiteral("Tasks"));
+    // Links write a space in the title as "+".
+    f.title = _title ? QString(*_title).replace(u'+', u' ') : QStringLiteral("Tasks");
     f.newButton = newTask;
     if (full) {
         auto* row = new QWidget;
