@@ -103,6 +103,19 @@ void registerAreas(Routes& routes);
     static const demo::Area demoAreaEntry_##name(#name, &demoArea_##name);      \
     static void demoArea_##name([[maybe_unused]] demo::Routes& routes)
 
+// An area's work on the seed once every file is read (days counted from the day the demo
+// starts, say): DEMO_SEED(tasks) { for (QJsonObject& t : world.table("tasks")) ... }
+using SeedFn = void (*)(World&);
+struct SeedStep {
+    SeedStep(const char* name, SeedFn fn);
+};
+void runSeedSteps(World& world);
+
+#define DEMO_SEED(name)                                                         \
+    static void demoSeed_##name(demo::World& world);                            \
+    static const demo::SeedStep demoSeedEntry_##name(#name, &demoSeed_##name);  \
+    static void demoSeed_##name([[maybe_unused]] demo::World& world)
+
 struct Options {
     QString seedDir;
     int accessTtlMs = 120'000;  // short, so that a normal run renews its token

@@ -148,6 +148,22 @@ void registerAreas(Routes& routes)
         fn(routes);
 }
 
+namespace {
+std::vector<std::pair<const char*, SeedFn>>& seedSteps()
+{
+    static std::vector<std::pair<const char*, SeedFn>> steps;
+    return steps;
+}
+} // namespace
+
+SeedStep::SeedStep(const char* name, SeedFn fn) { seedSteps().emplace_back(name, fn); }
+
+void runSeedSteps(World& world)
+{
+    for (const auto& [name, fn] : seedSteps())
+        fn(world);
+}
+
 // ---- World
 
 World::World(Options options) : _options(std::move(options)) {}
@@ -185,6 +201,7 @@ bool World::load(QString* why)
                 t.append(v.toObject());
         }
     }
+    runSeedSteps(*this);
     makePhotos();
     return true;
 }

@@ -102,6 +102,8 @@ Switcher<QString>* whoseSwitch(rx::ConsumerRef& ref, const QString& whose)
 HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HomeScreen"));
+    // The window decides the width; the panels wrap to it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (rx::Container* box = kit::stateContainer())
@@ -115,8 +117,12 @@ HomeScreen::~HomeScreen() = default;
 
 void HomeScreen::buildScreen(bool wide)
 {
-    if (_screen)
+    if (_screen) {
+        // Out of the layout at once: the old form must not hold the window to its size.
+        _screen->hide();
+        layout()->removeWidget(_screen);
         _screen->deleteLater();
+    }
     _loaded = nullptr;
     _wide = wide;
     auto* newTask = new NewButton({.onPressed = [this] { push(this, QStringLiteral("/task/new")); },
@@ -289,8 +295,10 @@ namespace {
 QCoro::Task<> askCompany(QPointer<OrgTitle> title, QList<sheets::Choice<QString>> choices, std::optional<QString> selected)
 {
     try {
+        sheets::PickOneOptions<QString> options;
+        options.selected = selected;
         const std::optional<QString> chosen =
-            co_await sheets::pickOne<QString>(title, std::move(choices), QStringLiteral("Which company?"), {.selected = selected});
+            co_await sheets::pickOne<QString>(title, std::move(choices), QStringLiteral("Which company?"), options);
         if (!title || !chosen)
             co_return;
         if (rx::Container* box = kit::stateContainer()) {

@@ -207,6 +207,9 @@ public:
         kit::onThemeChange(this, [this] { update(); });
     }
 
+    // The facts wrap: the card asks for no more width than a phone gives.
+    QSize sizeHint() const override { return {300, Pressable::sizeHint().height()}; }
+
 protected:
     void paintBackground(QPainter& p) override
     {
@@ -294,10 +297,11 @@ QWidget* nextJob(const models::TaskCard& t)
     head->setContentsMargins(16, 0, 12, 0);
     head->setSpacing(8);
     const auto white = [](const VeColors&) { return QColor(Qt::white); };
-    head->addWidget(new Glyph(Icon::flag, 20, white));
+    head->addWidget(new Glyph(Icon::flag, 20, white), 0, Qt::AlignVCenter);
     head->addWidget(new VText(VTextFields{.text = QStringLiteral("Your next job"),
-                                          .style = ts({.size = 16, .weight = 600, .color = Qt::white}), .maxLines = 1}), 1);
-    head->addWidget(new Glyph(Icon::chevron_right, 20, white));
+                                          .style = ts({.size = 16, .height = 22, .weight = 600, .color = Qt::white}), .maxLines = 1}),
+                    1, Qt::AlignVCenter);
+    head->addWidget(new Glyph(Icon::chevron_right, 20, white), 0, Qt::AlignVCenter);
     column->addWidget(band);
 
     auto* body = new Col({.gap = 12});

@@ -217,8 +217,12 @@ void TaskListView::buildScreen(bool full)
             w->hide();
             w->setParent(this);
         }
-    if (_screen)
+    if (_screen) {
+        // Out of the layout at once: the old form must not hold the window to its size.
+        _screen->hide();
+        layout()->removeWidget(_screen);
         _screen->deleteLater();
+    }
     _full = full;
     _opener = nullptr;
     _detailArea = nullptr;
@@ -243,7 +247,8 @@ void TaskListView::buildScreen(bool full)
         w->show();
 
     ScreenFields f;
-    f.title = _title.value_or(QStringLiteral("Tasks"));
+    // Links write a space in the title as "+".
+    f.title = _title ? QString(*_title).replace(u'+', u' ') : QStringLiteral("Tasks");
     f.newButton = newTask;
     if (full) {
         auto* row = new QWidget;

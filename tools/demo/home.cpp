@@ -1,0 +1,310 @@
+// What home and the task lists read: the user's work record, the task lists by bucket, state
+// and status, the running projects, the purchase requests to approve, the expenses waiting to
+// be paid back and the team's day.
+#include "records.h"
+
+#include <QDate>
+
+#include <algorithm>
+
+using namespace demo;
+
+namespace {
+
+const QStringList kOpen = {"todo", "in_progress", "submitted", "on_hold"};
+
+bool isOpen(const QJsonObject& t) { return kOpen.contains(t.value("status").toString()); }
+bool isActive(const QJsonObject& t)
+{
+    const QString s = t.value("status").toString();
+    return s == QLatin1String("todo") || s == QLatin1String("in_progress");
+}
+QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
+
+// A person named by id becomes the brief the client reads; a brief stays as it is.
+QJsonValue briefOf(World& w, const QJsonValue& v)
+{
+    if (v.isString())
+        return w.brief(v.toString());
+    return v;
+}
+
+QJsonObject projectRef(World& w, const QJsonValue& v)
+{
+    if (v.isObject())
+        return v.toObject();
+    const QJsonObject* p = w.find("projects", v.toString());
+    return {{"id", v.toString()}, {"name", p ? p->value("name").toString() : QString()},
+            {"color", p ? p->value("color").toString() : QStringLiteral("#6B7280")}};
+}
+
+QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
+
+// Paise from a decimal text such as "640.75"; the demo's own figures are always well formed.
+qint64 paise(const QString& amount)
+{
+    const QStringList parts = amount.split(u'.');
+    qint64 out = parts.value(0).toLongLong() * 100;
+    if (parts.size() > 1)
+        out += parts[1].left(2).leftJustified(2, u'0').toLongLong();
+    return out;
+}
+QString amountText(qint64 p) { return QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0'); }
+
+QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
+{
+    if (byUpdate)
+        std::stable_sort(tasks.begin(), tasks.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("updated_at").toString() > b.value("updated_at").toString();
+        });
+    QJsonArray out;
+    for (QJsonObject t : tasks) {
+        t.insert("assignee", briefOf(w, t.value("assignee")));
+        t.insert("created_by", briefOf(w, t.value("created_by")));
+        if (t.value("project").isString())
+            t.insert("project", projectRef(w, t.value("project")));
+        if (t.value("step").isString()) {
+            const QJsonObject* step = w.find("steps", t.value("step").toString());
+            t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
+                                  : QJsonValue(QJsonValue::Null));
+        }
+        // Records other areas wrote may lack the times a card must carry.
+        for (const char* key : {"created_at", "updated_at"})
+            if (!t.value(QLatin1String(key)).isString())
+                t.insert(QLatin1String(key), t.value("created_at").isString() ? t.value("created_at") : QJsonValue(World::now()));
+        out.append(t);
+    }
+    return out;
+}
+
+// A list as the server pages it.
+QJsonObject page(const QJsonArray& results)
+{
+    return {{"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}};
+}
+
+QList<QJsonObject> tasksWhere(World& w, const QString& orgId, const std::function<bool(const QJsonObject&)>& pred)
+{
+    QList<QJsonObject> out;
+    for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
+             return t.value("org").toString() == orgId && pred(t);
+         }))
+        out.append(*t);
+    return out;
+}
+
+// The buckets of one user's work, by their names on the wire.
+std::function<bool(const QJsonObject&)> bucket(const QString& name, const QString& me)
+{
+    auto mine = [me](const QJsonObject& t) { return idOf(t.value("assignee")) == me; };
+    auto gave = [me](const QJsonObject& t) { return idOf(t.value("created_by")) == me && idOf(t.value("assignee")) != me; };
+    auto status = [](const QJsonObject& t) { return t.value("status").toString(); };
+    if (name == QLatin1String("todo"))
+        return [=](const QJsonObject& t) { return mine(t) && status(t) == QLatin1String("todo"); };
+    if (name == QLatin1String("in_progress"))
+        return [=](const QJsonObject& t) { return mine(t) && status(t) == QLatin1String("in_progress"); };
+    if (name == QLatin1String("on_hold"))
+        return [=](const QJsonObject& t) { return mine(t) && status(t) == QLatin1String("on_hold"); };
+    if (name == QLatin1String("waiting_approval"))
+        return [=](const QJsonObject& t) { return mine(t) && status(t) == QLatin1String("submitted"); };
+    if (name == QLatin1String("to_approve"))
+        return [=](const QJsonObject& t) { return gave(t) && status(t) == QLatin1String("submitted"); };
+    if (name == QLatin1String("assigned_by_me"))
+        return [=](const QJsonObject& t) { return gave(t) && isActive(t) && !t.value("is_declined").toBool(); };
+    if (name == QLatin1String("declined"))
+        return [=](const QJsonObject& t) { return gave(t) && isOpen(t) && t.value("is_declined").toBool(); };
+    return [](const QJsonObject&) { return false; };
+}
+
+QString orgOf(Call& c) { return c.query.queryItemValue("org"); }
+
+bool member(Call& c, const QString& orgId) { return c.world.membership(orgId, c.userId) != nullptr; }
+
+QJsonObject projectJson(World& w, QJsonObject p)
+{
+    p.insert("manager", briefOf(w, p.value("manager")));
+    QJsonArray helpers;
+    for (const QJsonValue& h : p.value("helpers").toArray())
+        helpers.append(briefOf(w, h));
+    p.insert("helpers", helpers);
+    if (!p.value("checker").isNull() && !p.value("checker").isUndefined())
+        p.insert("checker", briefOf(w, p.value("checker")));
+    return p;
+}
+
+} // namespace
+
+// Days in the seed count from the day the demo starts, so the demo never goes stale.
+DEMO_SEED(tasks_list)
+{
+    for (QJsonObject& t : world.table("tasks")) {
+        if (t.contains("due_in_days")) {
+            const int days = t.take("due_in_days").toInt();
+            t.insert("due_date", dayFromToday(days));
+            if (!t.contains("is_overdue"))
+                t.insert("is_overdue", days < 0 && isActive(t));
+        }
+        if (t.contains("updated_days_ago"))
+            t.insert("updated_at", QDateTime::currentDateTimeUtc().addDays(-t.take("updated_days_ago").toInt()).toString(Qt::ISODate));
+        if (t.value("project").isString())
+            t.insert("project", projectRef(world, t.value("project")));
+        if (!t.contains("updated_at"))
+            t.insert("updated_at", t.value("created_at"));
+    }
+}
+
+DEMO_AREA(home)
+{
+    routes.get("/me/work/", [](Call& c) {
+        World& w = c.world;
+        const QString org = orgOf(c);
+        if (!member(c, org))
+            return Reply::forbidden();
+        QJsonObject out;
+        // The record carries a few tasks of each bucket and the whole count.
+        for (const char* name : {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"}) {
+            const QList<QJsonObject> all = tasksWhere(w, org, bucket(QLatin1String(name), c.userId));
+            out.insert(QLatin1String(name), QJsonObject{{"count", all.size()}, {"tasks", taskArray(w, all.mid(0, 5), false)}});
+        }
+        const QString today = dayFromToday(0);
+        const auto mine = tasksWhere(w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == c.userId && isActive(t); });
+        const int overdue = int(std::count_if(mine.begin(), mine.end(), [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
+        const int dueToday = int(std::count_if(mine.begin(), mine.end(), [&](const QJsonObject& t) { return t.value("due_date").toString() == today; }));
+        out.insert("summary", QJsonObject{{"overdue", overdue}, {"due_today", dueToday}});
+        return Reply::json(out);
+    });
+
+    routes.get("/me/tasks/", [](Call& c) {
+        World& w = c.world;
+        const QString me = c.userId;
+        const QString b = c.query.queryItemValue("bucket");
+        const QString state = c.query.queryItemValue("state");
+        const QString status = c.query.queryItemValue("status");
+        QList<QJsonObject> tasks;
+        for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
+                 if (!b.isEmpty())
+                     return bucket(b, me)(t);
+                 if (idOf(t.value("assignee")) != me)
+                     return false;
+                 if (!status.isEmpty())
+                     return t.value("status").toString() == status;
+                 if (state == QLatin1String("open") || state.isEmpty())
+                     return isOpen(t);
+                 return false;
+             }))
+            tasks.append(*t);
+        return Reply::json(page(taskArray(w, tasks, c.query.queryItemValue("ordering") == QLatin1String("updated"))));
+    });
+
+    routes.get("/orgs/:org/tasks/", [](Call& c) {
+        World& w = c.world;
+        const QString org = c.param("org");
+        if (!member(c, org))
+            return Reply::forbidden();
+        const QString state = c.query.queryItemValue("state");
+        const QString status = c.query.queryItemValue("status");
+        const bool byMe = c.query.queryItemValue("created_by") == QLatin1String("me");
+        const auto tasks = tasksWhere(w, org, [&](const QJsonObject& t) {
+            if (byMe && idOf(t.value("created_by")) != c.userId)
+                return false;
+            if (!status.isEmpty())
+                return t.value("status").toString() == status;
+            return state != QLatin1String("open") || isOpen(t);
+        });
+        return Reply::json(page(taskArray(w, tasks, c.query.queryItemValue("ordering") == QLatin1String("updated"))));
+    });
+
+    routes.get("/orgs/:org/projects/", [](Call& c) {
+        World& w = c.world;
+        const QString org = c.param("org");
+        if (!member(c, org))
+            return Reply::forbidden();
+        const QString status = c.query.queryItemValue("status");
+        QJsonArray out;
+        for (const QJsonObject* p : w.where("projects", [&](const QJsonObject& p) {
+                 return p.value("org").toString() == org && !p.value("general").toBool() &&
+                        (status.isEmpty() || p.value("status").toString() == status);
+             })) {
+            QJsonObject shown = projectJson(w, *p);
+            shown.remove("general");
+            out.append(shown);
+        }
+        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
+    });
+
+    routes.get("/orgs/:org/purchases/", [](Call& c) {
+        World& w = c.world;
+        const QString org = c.param("org");
+        if (!member(c, org))
+            return Reply::forbidden();
+        const bool toApprove = c.query.queryItemValue("to_approve") == QLatin1String("true");
+        const bool owner = w.isOwner(org, c.userId);
+        QJsonArray out;
+        for (const QJsonObject* p : w.where("purchases", [&](const QJsonObject& p) {
+                 return p.value("org").toString() == org &&
+                        (!toApprove || (owner && p.value("status").toString() == QLatin1String("requested")));
+             })) {
+            QJsonObject shown = *p;
+            shown.insert("requested_by", briefOf(w, shown.value("requested_by")));
+            if (shown.value("project").isString())
+                shown.insert("project", projectRef(w, shown.value("project")));
+            out.append(shown);
+        }
+        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
+    });
+
+    routes.get("/orgs/:org/expenses/summary/", [](Call& c) {
+        World& w = c.world;
+        const QString org = c.param("org");
+        if (!member(c, org))
+            return Reply::forbidden();
+        qint64 waiting = 0, mine = 0;
+        int count = 0;
+        QList<QString> order;
+        QHash<QString, QPair<qint64, int>> per;
+        for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
+                 return e.value("org").toString() == org && e.value("status").toString() == QLatin1String("submitted");
+             })) {
+            const QString user = e->value("user").toString();
+            const qint64 p = paise(e->value("amount").toString());
+            waiting += p;
+            ++count;
+            if (user == c.userId)
+                mine += p;
+            if (!per.contains(user))
+                order.append(user);
+            per[user].first += p;
+            per[user].second += 1;
+        }
+        QJsonArray people;
+        for (const QString& user : order)
+            people.append(QJsonObject{{"user", w.brief(user)}, {"waiting", amountText(per[user].first)},
+                                      {"waiting_count", per[user].second}, {"paid", "0.00"}});
+        const QDate today = QDate::currentDate();
+        return Reply::json(QJsonObject{{"date_from", QDate(today.year(), today.month(), 1).toString(Qt::ISODate)},
+                                       {"date_to", today.toString(Qt::ISODate)},
+                                       {"my_waiting", amountText(mine)}, {"my_paid", "0.00"},
+                                       {"waiting", amountText(waiting)}, {"waiting_count", count},
+                                       {"paid", "0.00"}, {"people", people}});
+    });
+
+    routes.get("/orgs/:org/overview/", [](Call& c) {
+        World& w = c.world;
+        const QString org = c.param("org");
+        if (!member(c, org))
+            return Reply::forbidden();
+        QJsonArray people;
+        for (const QJsonObject& row : w.table("team_today")) {
+            const QString user = row.value("user").toString();
+            const auto open = tasksWhere(w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == user && isOpen(t); });
+            const int late = int(std::count_if(open.begin(), open.end(), [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
+            const QJsonObject* m = w.membership(org, user);
+            people.append(QJsonObject{{"user", w.brief(user)}, {"role", m ? m->value("role") : QJsonValue("member")},
+                                      {"open", open.size()}, {"overdue", late},
+                                      {"done_this_week", row.value("done_this_week").toInt()}});
+        }
+        const auto open = tasksWhere(w, org, isOpen);
+        return Reply::json(QJsonObject{{"tasks", QJsonObject{{"open", open.size()}}}, {"people", people},
+                                       {"purchases", QJsonObject{}}, {"quotations", QJsonObject{}}});
+    });
+}
