@@ -618,7 +618,7 @@ TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
 }
 
 // Off until the heap fault after a save through this sheet is found (see the closing note).
-TEST_F(ProjectTest, DISABLED_ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
+TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 {
     server.on("PATCH", "/api/v1/projects/p1/", QList<test::Reply>{
         test::Reply::error(400, "Choose at least one helper."), test::Reply::json(QJsonObject{})});

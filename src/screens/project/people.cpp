@@ -203,9 +203,11 @@ QCoro::Task<> changePeople(QWidget* context, models::Project project)
     }
     if (!at)
         co_return;
-    co_await sheets::showSheet(at, [ref, project, members, me](sheets::Sheet* sheet) -> QWidget* {
+    // A named builder: g++ 12 destroys a lambda's captures twice when it is made inside co_await.
+    sheets::SheetBuilder builder = [ref, project, members, me](sheets::Sheet* sheet) -> QWidget* {
         return new PeopleSheet(sheet, ref, project, members, me);
-    });
+    };
+    co_await sheets::showSheet(at, std::move(builder));
 }
 
 } // namespace project
