@@ -180,7 +180,7 @@ protected:
     {
         QList<bool> out;
         for (auto* r : window->findChildren<SwitchRow*>())
-            if (r->objectName().startsWith("profile.push:"))
+            if (r->objectName().startsWith("profile.push:") && r->isVisibleTo(window.get()))
                 out << r->value();
         return out;
     }
@@ -378,7 +378,7 @@ TEST_F(ProfileScreenTest, SwitchesShowTheServersStateAndQuickChangesDoNotUndoEac
     // E-mail switches: only categories that send e-mails, each by its own email_muted.
     QStringList mails;
     for (auto* r : window->findChildren<SwitchRow*>())
-        if (r->objectName().startsWith("profile.mail:"))
+        if (r->objectName().startsWith("profile.mail:") && r->isVisibleTo(window.get()))
             mails << r->objectName() + (r->value() ? "=on" : "=off");
     EXPECT_EQ(mails, (QStringList{"profile.mail:tasks=on", "profile.mail:approvals=off"}));
     EXPECT_EQ(text("profile.emailLine"), "Also sent to zia@x.in. Codes and account emails always go.");
@@ -408,5 +408,6 @@ TEST_F(ProfileScreenTest, SwitchesShowTheServersStateAndQuickChangesDoNotUndoEac
     server.on("PATCH", "/api/v1/me/notification-settings/", test::Reply::error(400, "Not now"));
     tap("profile.push:approvals");
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Not now"; }));
-    EXPECT_TRUE(find<SwitchRow>("profile.push:approvals")->value());
+    test::settle();
+    EXPECT_EQ(pushSwitches(), QList<bool>({false, true, true}));
 }
