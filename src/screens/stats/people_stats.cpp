@@ -214,7 +214,8 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
                       number(this, stats::share(r), 500),
                       number(this, QString::number(r.overdueNow), 600, r.overdueNow >= 1 ? c.danger : c.muted),
                       number(this, format::money(r.expensesClaimed), 500)},
-            .onTap = [this, path] { wide::openPath(this, path); },
+            // From inside the table, so that the Opener around it (full width) is found.
+            .onTap = [this, path] { wide::openPath(_loaded ? static_cast<QWidget*>(_loaded) : this, path); },
             .selected = open,
             .height = 60,
         });
