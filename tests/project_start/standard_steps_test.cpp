@@ -150,6 +150,7 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
     router.reset();
     window.reset();
     open({1280, 720});
+    EXPECT_FALSE(find<VeButton>("standardSteps.add")->isVisibleTo(window.get())) << "wide windows add from the top bar";
     for (const Case& c : cases) {
         VeRow* r = row(c.id);
         EXPECT_EQ(r->titleText()->text(), c.title) << c.id;

@@ -68,11 +68,17 @@ public:
         auto* addButton = new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
         addButton->setObjectName(QStringLiteral("standardSteps.add"));
         addButton->setOnPressed([this] { add(); });
+        // The phone adds from its foot bar; wide windows from the top bar's new button.
+        auto* foot = new FootBar({.buttons = {addButton}});
+        kit::followWide(foot, [foot](bool wide) { foot->setVisible(!wide); });
+        // The top bar's new button is built from these fields; its floating twin stays hidden.
+        auto* newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")});
         column->addWidget(new Screen({.title = QStringLiteral("Standard steps"),
                                       .children = {_phone},
                                       .wideBody = new WidePage({.children = {_wide}, .gap = 18}),
-                                      .footer = new FootBar({.buttons = {addButton}}),
-                                      .newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")})}));
+                                      .footer = foot,
+                                      .newButton = newButton}));
+        newButton->hide();
         rx::Container* box = kit::stateContainer();
         if (!box)
             throw std::logic_error("StandardStepsScreen needs the state container");
