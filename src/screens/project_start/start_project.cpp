@@ -31,6 +31,8 @@ using namespace project_start;
 
 namespace {
 
+const char* const kFootNote = "You can change the people and the plan after the project has started.";
+
 QString nameOf(const std::optional<QString>& id, const QList<Membership>& members)
 {
     if (!id)
@@ -80,7 +82,7 @@ public:
         _button = new ActionButton({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project")});
         _button->setObjectName(QStringLiteral("startProject.start"));
         _foot = new FootBar({.buttons = {_button},
-                             .note = QStringLiteral("You can change the people and the plan after the project has started.")});
+                             .note = QString::fromUtf8(kFootNote)});
         _phoneHost = new QWidget;
         _phoneHost->setObjectName(QStringLiteral("startProject.phone"));
         auto* pl = new QVBoxLayout(_phoneHost);
@@ -232,8 +234,14 @@ private:
             auto* col = new Col({.gap = 20, .children = {left, steps}});
             _phoneHost->layout()->addWidget(col);
         }
-        if (VText* note = _foot->noteText())
-            note->setVisible(wide);
+        // The foot bar makes room for any note with text, so the phone's has none.
+        if (VText* note = _foot->noteText()) {
+            const QString text = wide ? QString::fromUtf8(kFootNote) : QString();
+            if (note->text() != text) {
+                note->setText(text);
+                _foot->updateGeometry();
+            }
+        }
 
         const bool ready = _templates.hasValue();
         _button->setFields({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
