@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "core/session.h"
+#include "core/sync.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -376,6 +377,13 @@ private:
         const std::shared_ptr<Api> api = Doing::api(*self->_ref);
         const QString path = startPath(s, self->_ref->read(orgIdProvider));
         const QJsonObject body = startBody(s, templates);
+        // The new project is announced even when the form was closed meanwhile.
+        std::shared_ptr<SyncHub> hub;
+        try {
+            hub = self->_ref->read(syncHubProvider);
+        } catch (const std::exception& e) {
+            qWarning("the start is not announced: %s", e.what());
+        }
         QJsonValue reply;
         try {
             reply = co_await api->post(path, body);
@@ -389,9 +397,10 @@ private:
         // Only the new project's id is read: a number written as one counts too.
         const QJsonValue id = reply.toObject().value("id");
         const QString projectId = id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
+        if (hub)
+            hub->changed(startTopics(s));
         if (!self)
             co_return;
-        Doing::changed(*self->_ref, startTopics(s));
         if (projectId.isEmpty())
             throw std::runtime_error("the new project came without an id");
         if (routing::Router* router = wide::routerOf(self))
