@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "platform/state/state.h"
+#include "screens/project/rules.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"
@@ -24,15 +25,6 @@ using models::StepTemplate;
 
 namespace {
 
-QString trackLabel(const QString& track)
-{
-    if (track == QLatin1String("hardware"))
-        return QStringLiteral("Hardware");
-    if (track == QLatin1String("software"))
-        return QStringLiteral("Software");
-    return QStringLiteral("Together");
-}
-
 // The common group also takes tracks that are none of the three words.
 bool inGroup(const QString& track, const QString& group)
 {
@@ -45,7 +37,7 @@ QString secondLine(const StepTemplate& t, bool nameTrack)
 {
     QStringList parts;
     if (nameTrack)
-        parts << trackLabel(t.track);
+        parts << project::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << (nameTrack ? QStringLiteral("check") : QStringLiteral("Check step"));
     else if (t.kind == QLatin1String("client"))
