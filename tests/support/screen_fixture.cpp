@@ -1,7 +1,5 @@
 #include "support/screen_fixture.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -14,17 +12,6 @@
 #include "ui/wide.h"
 
 namespace test {
-
-void answerLive(TestServer& server)
-{
-    server.onFrame([](TestServer& s, int index, const QString& frame) {
-        const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-        if (type == "auth")
-            s.send(QJsonObject{{"type", "ready"}}, index);
-        else if (type == "ping")
-            s.send(QJsonObject{{"type", "pong"}}, index);
-    });
-}
 
 void ScreenFixture::SetUpTestSuite() { registerFonts(); }
 

@@ -30,10 +30,6 @@
 
 namespace test {
 
-// Makes the server's WebSocket answer like a live server: "ready" to every "auth", "pong" to
-// every "ping".
-void answerLive(TestServer& server);
-
 class ScreenFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite(); // the app's fonts, so sizes are the real ones
