@@ -5,19 +5,13 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVBoxLayout>
 
 #include "app.h"
-#include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
 #include "screens/plan.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
-#include "ui/foundation/animation.h"
+#include "support/screen_fixture.h"
 #include "ui/kit.h"
-#include "ui/kit_toast.h"
 #include "velmo_app.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -37,39 +31,18 @@ const QJsonArray kTemplates{tpl("t1", "Drawings", "hardware", "work", false, tru
                             tpl("t5", "Client sign-off", "common", "client", false, true),
                             tpl("t6", "Close", "common", "close", false, true)};
 
-class StandardStepsTest : public ::testing::Test {
+class StandardStepsTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(true),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
     void open(QSize size)
     {
-        window = std::make_unique<QWidget>();
-        router = routes::makeRouter([] { return SessionStatus::ready; }, "/standard-steps");
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
+        show(routes::makeRouter([] { return SessionStatus::ready; }, "/standard-steps"), size);
         ASSERT_TRUE(test::waitUntil([&] { return row("t6") != nullptr; }));
     }
     // The phone's list and the wide columns are both built; the one shown counts.
@@ -80,8 +53,6 @@ protected:
                 return r;
         return nullptr;
     }
-    template<class T = QWidget>
-    T* find(const QString& name) const { return window->findChild<T*>(name); }
     QStringList pickLabels() const
     {
         QStringList out;
@@ -103,19 +74,7 @@ protected:
         find<VeButton>("question.main")->click();
         QApplication::processEvents();
     }
-    QString toast() const
-    {
-        ToastHost* host = ToastHost::of(window.get());
-        return host && host->current() && host->current()->isVisible() ? host->current()->text() : QString();
-    }
     int fetches() const { return server.count("GET", "/api/v1/orgs/o1/step-template/"); }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::shared_ptr<routing::Router> router;
 };
 
 } // namespace

@@ -3,21 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QTest>
-#include <QVBoxLayout>
 
-#include "core/api.h"
 #include "core/session.h"
 #include "core/sync.h"
 #include "data/data.h"
 #include "platform/router/router.h"
-#include "platform/time/timing.h"
 #include "screens/projects.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
-#include "ui/foundation/animation.h"
+#include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "velmo_app.h"
@@ -49,64 +41,28 @@ QJsonObject quotation()
             {"requirement_notes", ""}, {"files", QJsonArray{}}, {"project", QJsonValue::Null}};
 }
 
-class StartFormTest : public ::testing::Test {
+class StartFormTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
         server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(true),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
     }
     void open(QSize size, const QString& form)
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/home", .builder = [](const RouteState&) { return new QWidget; }},
+        routing::RouterConfig config{
+            .routes = {Route{.path = "/home", .builder = stub},
                        Route{.path = "/project/start", .builder = [](const RouteState& s) {
                                  return new StartProjectScreen(s.query("quotation"), s.query("internal") == QString("1"));
                              }},
-                       Route{.path = "/project/:id", .builder = [](const RouteState&) { return new QWidget; }}},
-            .initialLocation = "/home"});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+                       Route{.path = "/project/:id", .builder = stub}},
+            .initialLocation = "/home"};
+        show(std::make_shared<Router>(std::move(config)), size);
         router->push(form);
         ASSERT_TRUE(test::waitUntil([&] { return find("startProject.start") != nullptr; }));
     }
-    template<class T = QWidget>
-    T* find(const QString& name) const { return window->findChild<T*>(name); }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace

@@ -3,17 +3,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVBoxLayout>
 
 #include "app.h"
-#include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
 #include "screens/stats.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
-#include "ui/foundation/animation.h"
+#include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/table.h"
 #include "velmo_app.h"
@@ -29,47 +24,21 @@ QJsonObject row(const QString& id, const QString& name, int finished)
             {"date_from", "2026-11-01"}, {"date_to", "2026-11-30"}};
 }
 
-class PeoplePaneTest : public ::testing::Test {
+class PeoplePaneTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/stats/people/",
                   test::Reply::json(QJsonObject{{"date_from", "2026-11-01"}, {"date_to", "2026-11-30"},
                                                 {"people", QJsonArray{row("me", "Asha Rao", 20), row("u5", "Bina Shah", 5),
                                                                       row("u9", "Chetan Iyer", 9)}}}));
         server.on("GET", "/api/v1/orgs/o1/stats/people/u5/", test::Reply::json(row("u5", "Bina Shah", 5)));
         server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("me")),
-            isOwnerProvider.overrideWithValue(true),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        router = routes::makeRouter([] { return SessionStatus::ready; }, "/stats/people");
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window.resize(1280, 720);
-        window.show();
+        signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+        show(routes::makeRouter([] { return SessionStatus::ready; }, "/stats/people"), {1280, 720});
     }
-    void TearDown() override
-    {
-        router.reset();
-        scope.reset();
-        box.reset();
-    }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    QWidget window;
-    std::shared_ptr<routing::Router> router;
 };
 
 } // namespace
@@ -77,9 +46,9 @@ protected:
 TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
 {
     PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = window.findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     VeTable* table = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (table = window.findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return (table = window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
     const QString before = router->location();
 
     table->rows().at(1)->click();  // Bina, below the most finished
@@ -87,14 +56,14 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
     EXPECT_EQ(router->location(), before);
     StatsScreen* pane = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = window.findChildren<StatsScreen*>();
+        const auto all = window->findChildren<StatsScreen*>();
         return all.size() == 1 && (pane = all.first())->title() == QString("Bina\u2019s numbers");
     }));
     EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
     EXPECT_EQ(*pane->person(), "u5");
     // The open person's row is the marked one.
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* t = window.findChild<VeTable*>("peopleStats.table");
+        auto* t = window->findChild<VeTable*>("peopleStats.table");
         return t && t->rows().size() == 2 && t->rows().at(1)->isSelected() && !t->rows().at(0)->isSelected();
     }));
 }

@@ -4,17 +4,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QVBoxLayout>
 
 #include "app.h"
-#include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
 #include "screens/projects.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
-#include "ui/foundation/animation.h"
+#include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/table.h"
 #include "velmo_app.h"
@@ -54,12 +49,12 @@ QStringList texts(QWidget* cell)
     return out;
 }
 
+using ProjectsTable = test::ScreenFixture;
+
 } // namespace
 
-TEST(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
+TEST_F(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
 {
-    kit::setAnimationsEnabled(false);
-    test::TestServer server;
     const QJsonArray active{project("a", "internal", 1, 0, 0), project("b", "project", 4, 2, 0),
                             project("c", "project", 0, 0, 1)};
     server.on("GET", "/api/v1/orgs/o1/projects/", [active](const test::Request& r) {
@@ -68,27 +63,13 @@ TEST(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
     server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     server.on("GET", "/api/v1/orgs/o1/finance/",
               test::Reply::json(QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
-    rx::Container box(std::vector<rx::Override>{
-        serverProvider.overrideWithValue(server.base()),
-        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
-        orgIdProvider.overrideWithValue(QString("o1")),
-        myIdProvider.overrideWithValue(QString("u1")),
-        isOwnerProvider.overrideWithValue(true),
-        sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-    });
-    app::ContainerScope scope(box);
-    ASSERT_TRUE(test::run(box.read(apiProvider)->load()).ok());
-    QWidget window;
-    auto router = routes::makeRouter([] { return SessionStatus::ready; }, "/projects");
-    auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(router->root());
-    window.resize(1280, 720);
-    window.show();
+    signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+            sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+    show(routes::makeRouter([] { return SessionStatus::ready; }, "/projects"), {1280, 720});
 
     VeTable* table = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        table = window.findChild<VeTable*>("projects.table");
+        table = window->findChild<VeTable*>("projects.table");
         return table && table->rows().size() == 3 && table->columns().size() == 6;
     }));
     QStringList labels;
@@ -121,5 +102,4 @@ TEST(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
         EXPECT_EQ(texts(cells.at(4)), r.received) << i;
         EXPECT_EQ(texts(cells.at(5)), r.toCome) << i;
     }
-    router.reset();
 }
