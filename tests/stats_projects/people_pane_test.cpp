@@ -68,3 +68,17 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
     }));
 }
 
+
+TEST_F(PeoplePaneTest, GrowingToFullWidthBringsThePaneAndShrinkingTakesItAway)
+{
+    window->resize(1000, 700);
+    PeopleStatsScreen* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide; }));
+    EXPECT_FALSE(screen->openPerson());
+    window->resize(1280, 720);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::full && screen->openPerson(); }));
+    EXPECT_EQ(*screen->openPerson(), "u9");
+    window->resize(1000, 700);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::wide; }));
+    EXPECT_FALSE(screen->openPerson());
+}
