@@ -24,7 +24,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
-#include "support/memory_token_store.h"
+#include "support/screen_fixture.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -66,55 +66,25 @@ QJsonObject page(int newest, int oldest, bool hasMore)
     return {{"results", results}, {"has_more", hasMore}};
 }
 
-class ChatPaneTest : public ::testing::Test {
+class ChatPaneTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", kMessages, [](const test::Request& r) {
             return r.query("before") ? test::Reply::json(page(50, 1, false)) : test::Reply::json(page(100, 51, true));
         });
         server.on("POST", "/api/v1/projects/p1/chat/read/", test::Reply::json(QJsonObject{}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(true),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
         box->read(realtimeProvider)->start();
     }
-    void TearDown() override
+    void openAt(const QString& first)
     {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
-    }
-    void open(const QString& first, QSize size = {420, 800})
-    {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }},
-                       Route{.path = "/chat/:room", .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
-            .initialLocation = first,
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        open({420, 800},
+             {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }},
+              Route{.path = "/chat/:room", .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
+             first);
     }
     ChatPane* pane() const
     {
@@ -144,26 +114,14 @@ protected:
                 out << r->title();
         return out;
     }
-    QString toast() const
-    {
-        auto* host = ToastHost::of(window.get());
-        return host && host->current() ? host->current()->text() : QString();
-    }
-
     QTemporaryDir dir;
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace
 
 TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
 {
-    open("/chat/p1");
+    openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     test::settle();
     // Opens at the newest message with only the newest bubbles built.
@@ -198,7 +156,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
 {
     int sent = 100;
     server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
-    open("/chat/p1");
+    openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     MessageField* field = pane()->composer();
 
@@ -262,7 +220,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
 
 TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
 {
-    open("/chat/p1");
+    openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     ASSERT_TRUE(server.waitForWs(1));
     QJsonObject live = messageJson(102, QDateTime::currentDateTimeUtc().addSecs(-60));
@@ -288,7 +246,7 @@ TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
     server.on("GET", "/api/v1/me/chat/rooms/", [&](const test::Request&) { return test::Reply::json(rooms); });
     server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
     server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
-    open("/chat");
+    openAt("/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() != nullptr; }));
     EXPECT_EQ(pane()->room(), "org");
 

@@ -17,7 +17,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/meetings.h"
-#include "support/memory_token_store.h"
+#include "support/screen_fixture.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -159,64 +159,31 @@ QJsonObject commentJson(const QString& id, bool mine, const QDateTime& until)
             {"changeable_until", until.toString(Qt::ISODateWithMs)}};
 }
 
-class MeetingScreensTest : public ::testing::Test {
+class MeetingScreensTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("active")));
         server.on("GET", "/api/v1/projects/p1/meetings/",
                   test::Reply::json(QJsonObject{{"results", QJsonArray{meetingJson("m1", "team"), meetingJson("m2", "client")}}}));
         server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team")));
         server.on("GET", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonArray{}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(true),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
     }
-    void TearDown() override
+    // The screens open over a page, as the project screen opens them.
+    void openAt(const QString& first)
     {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
-    }
-    void open(const QString& first)
-    {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/home", .builder = [](const RouteState&) {
-                           auto* w = new QWidget;
-                           w->setObjectName("/home");
-                           return w;
-                       }},
-                       Route{.path = "/project/:id/meetings", .builder = [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }},
-                       Route{.path = "/meeting/:id", .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
-            .initialLocation = "/home",
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(420, 900);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        open({420, 900},
+             {Route{.path = "/home", .builder = stub},
+              Route{.path = "/project/:id/meetings", .builder = [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }},
+              Route{.path = "/meeting/:id", .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
+             "/home");
         router->push(first);
     }
     template<class T = QWidget>
-    T* find(const QString& name) const
+    T* visible(const QString& name) const
     {
         for (T* w : window->findChildren<T*>(name))
             if (w->isVisibleTo(window.get()))
@@ -241,7 +208,7 @@ protected:
     }
     QString text(const QString& name) const
     {
-        auto* t = find<VText>(name);
+        auto* t = visible<VText>(name);
         return t ? t->text() : QString();
     }
     QStringList texts(const QString& name) const
@@ -270,11 +237,6 @@ protected:
             }
         return false;
     }
-    QString toast() const
-    {
-        auto* host = ToastHost::of(window.get());
-        return host && host->current() ? host->current()->text() : QString();
-    }
     bool hasAddButton() const
     {
         for (auto* b : window->findChildren<VeButton*>("meetings.add"))
@@ -284,19 +246,13 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace
 
 TEST_F(MeetingScreensTest, ListFiltersByKindAndOpensAMeeting)
 {
-    open("/project/p1/meetings");
+    openAt("/project/p1/meetings");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 2; }));
     EXPECT_TRUE(hasAddButton());
     EXPECT_EQ(texts("meeting.facts"), (QStringList{"with Asha", "Mr Kest · us: Asha · Our office"}));
@@ -307,21 +263,21 @@ TEST_F(MeetingScreensTest, ListFiltersByKindAndOpensAMeeting)
     box->read(syncHubProvider)->changed({"project:p1"});
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
     box->read(meetings::_meetingFilter.notifier)->setState("client");
-    ASSERT_TRUE(test::waitUntil([&] { return find<EmptyNote>("meetings.empty") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return visible<EmptyNote>("meetings.empty") != nullptr; }));
     EXPECT_TRUE(all("meeting:").isEmpty());
     box->read(meetings::_meetingFilter.notifier)->setState("team");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
 
     static_cast<Pressable*>(all("meeting:").at(0))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return find<MeetingScreen>("MeetingScreen") != nullptr; }));
-    EXPECT_EQ(find<MeetingScreen>("MeetingScreen")->id(), "m1");
+    ASSERT_TRUE(test::waitUntil([&] { return visible<MeetingScreen>("MeetingScreen") != nullptr; }));
+    EXPECT_EQ(visible<MeetingScreen>("MeetingScreen")->id(), "m1");
 }
 
 TEST_F(MeetingScreensTest, FooterOnlyWhileTheProjectIsNotClosed)
 {
     // Still loading: the button is there.
     server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("closed")).after(300));
-    open("/project/p1/meetings");
+    openAt("/project/p1/meetings");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 2; }));
     EXPECT_TRUE(hasAddButton());
     ASSERT_TRUE(test::waitUntil([&] { return !hasAddButton(); }));
@@ -331,7 +287,7 @@ TEST_F(MeetingScreensTest, FooterOnlyWhileTheProjectIsNotClosed)
 TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
 {
     server.on("POST", "/api/v1/projects/p1/meetings/", test::Reply::json(QJsonObject{}));
-    open("/project/p1/meetings");
+    openAt("/project/p1/meetings");
     ASSERT_TRUE(test::waitUntil([&] { return hasAddButton(); }));
     struct Case {
         QString kind;
@@ -347,8 +303,8 @@ TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
             if (b->isVisibleTo(window.get()))
                 b->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick(c.kind); })) << c.kind.toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") != nullptr; }));
-        find<VeButton>("question.main")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return visible<VeButton>("question.main") != nullptr; }));
+        visible<VeButton>("question.main")->click();
         ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p1/meetings/", ++sent));
         const QJsonObject body = server.requests("POST", "/api/v1/projects/p1/meetings/").at(sent - 1).object();
         EXPECT_EQ(body.keys(), c.keys);
@@ -356,7 +312,8 @@ TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
         EXPECT_EQ(body.value("held_on").toString(), QDate::currentDate().toString(Qt::ISODate));
         EXPECT_EQ(body.value("place").toString(), c.place);
         EXPECT_EQ(body.value("kind").toString(), c.kind == "Team meeting" ? "team" : "client");
-        ASSERT_TRUE(test::waitUntil([&] { return !find<VeButton>("question.main"); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !visible<VeButton>("question.main"); }));
+        test::settle(); // the closed form leaves its window
     }
 }
 
@@ -364,23 +321,23 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
 {
     server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team", false)));
     server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonObject{}).after(100));
-    open("/meeting/m1");
-    ASSERT_TRUE(test::waitUntil([&] { return find("meeting.noComments") != nullptr; }));
+    openAt("/meeting/m1");
+    ASSERT_TRUE(test::waitUntil([&] { return visible("meeting.noComments") != nullptr; }));
     EXPECT_EQ(title(), "Team meeting");
-    EXPECT_FALSE(find("meeting.more"));
-    EXPECT_FALSE(find("meeting.preview"));
-    EXPECT_EQ(find<Muted>("meeting.noComments")->findChild<VText*>()->text(), "No comments yet. Add yours below.");
+    EXPECT_FALSE(visible("meeting.more"));
+    EXPECT_FALSE(visible("meeting.preview"));
+    EXPECT_EQ(visible<Muted>("meeting.noComments")->findChild<VText*>()->text(), "No comments yet. Add yours below.");
     // A team meeting: no client facts.
     EXPECT_EQ(texts("meeting.factLabel"), (QStringList{"Who was there", "Noted by"}));
 
-    auto* screen = find<MeetingScreen>("MeetingScreen");
+    auto* screen = visible<MeetingScreen>("MeetingScreen");
     screen->composer()->setText("   ");
-    find<Pressable>("meeting.send")->click();
+    visible<Pressable>("meeting.send")->click();
     test::settle();
     EXPECT_EQ(server.count("POST", "/api/v1/meetings/m1/comments/"), 0);
     screen->composer()->setText(" Looks good ");
-    find<Pressable>("meeting.send")->click();
-    find<Pressable>("meeting.send")->click();
+    visible<Pressable>("meeting.send")->click();
+    visible<Pressable>("meeting.send")->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/meetings/m1/comments/", 1));
     ASSERT_TRUE(test::waitUntil([&] { return screen->composer()->text().isEmpty(); }));
     EXPECT_EQ(server.count("POST", "/api/v1/meetings/m1/comments/"), 1);
@@ -389,7 +346,7 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
     // A failure keeps the text.
     server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::error(400, "Too long"));
     screen->composer()->setText("Again");
-    find<Pressable>("meeting.send")->click();
+    visible<Pressable>("meeting.send")->click();
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Too long"; }));
     EXPECT_EQ(screen->composer()->text(), "Again");
 }
@@ -402,7 +359,7 @@ TEST_F(MeetingScreensTest, OwnRecentCommentsCanBeRemovedOutsidePreview)
               test::Reply::json(QJsonArray{commentJson("c1", true, now.addSecs(600)), commentJson("c2", false, now.addSecs(600)),
                                            commentJson("c3", true, now.addSecs(-5))}));
     server.on("DELETE", "/api/v1/meetings/m1/comments/c1/", test::Reply::withStatus(204));
-    open("/meeting/m1");
+    openAt("/meeting/m1");
     ASSERT_TRUE(test::waitUntil([&] { return all("comment:").size() == 3; }));
     EXPECT_EQ(title(), "Client meeting");
     EXPECT_EQ(texts("meeting.factValue").last(), "You");
@@ -412,13 +369,13 @@ TEST_F(MeetingScreensTest, OwnRecentCommentsCanBeRemovedOutsidePreview)
     EXPECT_EQ(texts("comment.header").value(0).left(6), "You · ");
 
     // Preview: no edit actions, no remove buttons, the composer stays.
-    find<BarButton>("meeting.preview")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return find("meeting.previewBox") != nullptr; }));
+    visible<BarButton>("meeting.preview")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return visible("meeting.previewBox") != nullptr; }));
     EXPECT_TRUE(all<BarButton>("comment.remove").isEmpty());
-    EXPECT_FALSE(find("meeting.more"));
-    EXPECT_TRUE(find("meeting.composer"));
+    EXPECT_FALSE(visible("meeting.more"));
+    EXPECT_TRUE(visible("meeting.composer"));
     ASSERT_TRUE(press("End preview"));
-    ASSERT_TRUE(test::waitUntil([&] { return find("meeting.more") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return visible("meeting.more") != nullptr; }));
 
     all<BarButton>("comment.remove").at(0)->click();
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/meetings/m1/comments/c1/", 1));
@@ -431,23 +388,23 @@ TEST_F(MeetingScreensTest, ChangingNeverAsksTheKindAndRemovingClosesTheScreen)
     server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(client));
     server.on("PATCH", "/api/v1/meetings/m1/", test::Reply::json(QJsonObject{}));
     server.on("DELETE", "/api/v1/meetings/m1/", test::Reply::withStatus(204));
-    open("/meeting/m1");
-    ASSERT_TRUE(test::waitUntil([&] { return find<BarButton>("meeting.more") != nullptr; }));
+    openAt("/meeting/m1");
+    ASSERT_TRUE(test::waitUntil([&] { return visible<BarButton>("meeting.more") != nullptr; }));
 
-    find<BarButton>("meeting.more")->click();
+    visible<BarButton>("meeting.more")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("Change the notes"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") != nullptr; }));
-    find<VeButton>("question.main")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return visible<VeButton>("question.main") != nullptr; }));
+    visible<VeButton>("question.main")->click();
     ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/meetings/m1/", 1));
     const QJsonObject body = server.requests("PATCH", "/api/v1/meetings/m1/").at(0).object();
     EXPECT_EQ(body.value("place").toString(), "At the client");
     EXPECT_EQ(body.value("kind").toString(), "client");
     EXPECT_EQ(body.value("client_people").toString(), "Mr Kest");
-    ASSERT_TRUE(test::waitUntil([&] { return !find<VeButton>("question.main"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !visible<VeButton>("question.main"); }));
 
-    find<BarButton>("meeting.more")->click();
+    visible<BarButton>("meeting.more")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("Remove the notes"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Remove"); }));
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/meetings/m1/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return !find<MeetingScreen>("MeetingScreen"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !visible<MeetingScreen>("MeetingScreen"); }));
 }
