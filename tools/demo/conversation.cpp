@@ -282,6 +282,37 @@ DEMO_SEED(conversation)
     fill("proj-kapoor-villa", 120, 53, 4);
     fill("proj-showroom-lights", 40, 91, 2);
 
+    // A few files among them: a drawing and the site list.
+    const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+    struct SeedFile {
+        const char* room;
+        int at;
+        const char* name;
+        const char* body;
+        const char* author;
+    };
+    const SeedFile seeded[] = {
+        {"", 250, "Office plan v2.pdf", "The new office plan", "u-anita"},
+        {"proj-kapoor-villa", 110, "Kitchen elevations.pdf", "", "u-priya"},
+        {"proj-kapoor-villa", 116, "Hall storage options.pdf", "Two options for the hall", "u-priya"},
+    };
+    for (const SeedFile& f : seeded) {
+        const QString room = QString::fromUtf8(f.room);
+        const QString id = QString("cm-%1-%2").arg(room.isEmpty() ? QStringLiteral("org") : room).arg(f.at);
+        QJsonObject* m = world.find("chat_messages", id);
+        if (!m)
+            continue;
+        const QString fileId = "cf-seed-" + QString::number(f.at);
+        const QString url = "/api/media/chat-files/" + fileId + "-" + QString::fromUtf8(f.name);
+        chatFiles().insert(url.mid(int(qstrlen("/api"))), {pdf, "application/pdf"});
+        m->insert("author", f.author);
+        m->insert("body", QString::fromUtf8(f.body));
+        m->insert("file", QJsonObject{{"id", fileId}, {"name", QString::fromUtf8(f.name)}, {"size", pdf.size()},
+                                      {"content_type", "application/pdf"}, {"is_image", false}, {"url", url},
+                                      {"uploaded_by", world.brief(f.author)}, {"created_at", m->value("created_at")}});
+    }
+
     for (QJsonObject& m : world.table("meetings")) {
         if (m.contains("held_days_ago"))
             m.insert("held_on", QDate::currentDate().addDays(-m.take("held_days_ago").toInt()).toString(Qt::ISODate));

@@ -71,7 +71,14 @@ public:
         auto* lay = new QVBoxLayout(this);
         lay->setContentsMargins(5 + 14, 12, 14, 12);
         lay->addWidget(col);
+        // As wide as the list, as tall as its lines at that width.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
 
 protected:
     void paintBackground(QPainter& p) override
@@ -116,9 +123,9 @@ void MeetingsScreen::frame(const QString& title, bool footer)
     _footer = footer;
     // The filter and the list move into the new frame.
     if (_seg)
-        _seg->setParent(nullptr);
+        _seg->setParent(this);
     if (_list)
-        _list->setParent(nullptr);
+        _list->setParent(this);
     if (_screen)
         _screen->deleteLater();
     if (!_list)

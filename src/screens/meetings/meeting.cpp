@@ -128,7 +128,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
 
 MeetingScreen::~MeetingScreen()
 {
-    // The composer lives outside the content while it is between two bodies.
+    // Until the first body takes it, the composer has no parent.
     if (_composerRow && !_composerRow->parent())
         delete _composerRow;
 }
@@ -140,7 +140,7 @@ void MeetingScreen::frame(const QString& title, int actions)
     _framed = true;
     _title = title;
     _actions = actions;
-    _content->setParent(nullptr);
+    _content->setParent(this);
     if (_screen)
         _screen->deleteLater();
     QPointer<MeetingScreen> self(this);
@@ -202,7 +202,7 @@ void MeetingScreen::rebuild()
     frame(title, actions);
 
     if (_composerRow)
-        _composerRow->setParent(nullptr);
+        _composerRow->setParent(this);
     QPointer<MeetingScreen> self(this);
     auto* loaded = new Loaded<models::Meeting>({
         .value = meeting,

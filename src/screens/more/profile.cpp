@@ -24,6 +24,7 @@
 #include "ui/sign_out.h"
 #include "ui/task_rows.h"
 #include "ui/update_dialog.h"
+#include "ui/wide_layout.h"
 
 namespace profile {
 
@@ -147,9 +148,11 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent)
     _head = new screens::Holder;
     _settings = new screens::Holder;
     _device = new screens::Holder;
+    _wideBody = new screens::Holder;
     column->addWidget(new Screen({.title = QStringLiteral("Profile and settings"),
                                   .wideTitle = QStringLiteral("Settings"),
                                   .children = {_body},
+                                  .wideBody = new WidePage({.children = {_wideBody}, .gap = 22, .maxWidth = 1120}),
                                   .gap = 20}));
     _wide = WideContext::isWide(this);
     kit::followWide(this, [this](bool wide) {
@@ -174,17 +177,13 @@ void ProfileScreen::arrange()
     // The three parts outlive the arrangement that holds them.
     for (QWidget* part : {static_cast<QWidget*>(_head), static_cast<QWidget*>(_settings), static_cast<QWidget*>(_device)})
         if (part)
-            part->setParent(nullptr);
+            part->setParent(this);
     if (_wide) {
         QList<ColSpec> specs{ColSpec{.children = {_head, _device}, .gap = 22}, ColSpec{.children = {_settings}, .gap = 22}};
-        auto* cols = new Cols({.specs = specs, .gap = 24, .minFlexWidth = 380});
-        cols->setMaximumWidth(1120);
-        auto* limit = new QWidget;
-        auto* lay = new QHBoxLayout(limit);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(cols, 1, Qt::AlignLeft | Qt::AlignTop);
-        _body->put(limit);
+        _body->put(nullptr);
+        _wideBody->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 380}));
     } else {
+        _wideBody->put(nullptr);
         _body->put(new Col({.gap = 20, .children = {_head, _settings, _device}}));
     }
 }

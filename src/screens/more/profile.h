@@ -57,7 +57,8 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     std::unique_ptr<rx::ConsumerRef> _settingsRef;
-    screens::Holder* _body = nullptr;
+    screens::Holder* _body = nullptr;     // the phone's column
+    screens::Holder* _wideBody = nullptr; // the wide page's two columns
     QPointer<screens::Holder> _head;
     QPointer<screens::Holder> _settings;
     QPointer<screens::Holder> _device;
