@@ -243,6 +243,7 @@ void ChatPane::dropList()
     _bubbles.clear();
     _anchor.clear();
     _stickBottom = true;
+    _shownIds.clear();
 }
 
 qsizetype ChatPane::indexOf(const QString& id) const
@@ -317,34 +318,108 @@ void ChatPane::layoutBubbles()
         _area->put(_scroll);
     _older->setVisible(olderShown);
 
-    // The bubbles that are already there and still look the same are kept.
-    QHash<QString, Built> kept;
-    std::swap(kept, _bubbles);
-    while (_column->count() > 2) {
-        QLayoutItem* item = _column->takeAt(1);
-        delete item;
-    }
+    // The bubbles that are already there and still look the same are kept; when those shown
+    // stay in their order, the new ones only go in before and after them.
+    struct Want {
+        const models::ChatMessage* m;
+        chat::Flags flags;
+        bool own;
+        QString look;
+    };
+    QList<Want> want;
+    want.reserve(_all.size() - first);
     for (qsizetype i = first; i < _all.size(); ++i) {
         const models::ChatMessage& m = _all[i];
         const chat::Flags flags = chat::flagsFor(i > 0 ? &_all[i - 1] : nullptr, m);
         const bool own = !_myId.isEmpty() && m.author.id == _myId;
-        const QString look = lookOf(m, flags, own);
-        QWidget* w = nullptr;
-        auto it = kept.find(m.id);
-        if (it != kept.end() && it->look == look && it->widget) {
-            w = it->widget;
-            kept.erase(it);
-        } else {
-            w = bubble(m, flags, own);
-        }
-        _bubbles.insert(m.id, Built{look, w});
-        _column->insertWidget(_column->count() - 1, w);
+        want.append({&m, flags, own, lookOf(m, flags, own)});
     }
-    for (const Built& b : std::as_const(kept))
-        if (b.widget) {
-            b.widget->hide();
-            b.widget->deleteLater();
+    qsizetype at = -1;
+    if (!_shownIds.isEmpty()) {
+        for (qsizetype i = 0; i < want.size(); ++i)
+            if (want[i].m->id == _shownIds.first()) {
+                at = i;
+                break;
+            }
+        if (at >= 0 && at + _shownIds.size() <= want.size()) {
+            for (qsizetype j = 0; j < _shownIds.size() && at >= 0; ++j) {
+                const auto it = _bubbles.constFind(_shownIds[j]);
+                if (want[at + j].m->id != _shownIds[j] || it == _bubbles.constEnd() || !it->widget)
+                    at = -1;
+            }
+        } else {
+            at = -1;
         }
+    }
+    auto make = [&](const Want& w) {
+        QWidget* widget = bubble(*w.m, w.flags, w.own);
+        _bubbles.insert(w.m->id, Built{w.look, widget});
+        return widget;
+    };
+    // Bubbles sit in pages of a few: a page that does not change is not laid out again when
+    // others come before or after it.
+    auto newPage = [] {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("chat.page"));
+        auto* lay = new QVBoxLayout(page);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        return page;
+    };
+    auto fillPages = [&](qsizetype from, qsizetype to, int index, const QHash<QString, Built>* kept) {
+        for (qsizetype i = from; i < to; i += kChunk) {
+            QWidget* page = newPage();
+            for (qsizetype j = i; j < std::min(to, i + kChunk); ++j) {
+                const Want& w = want[j];
+                QWidget* widget = nullptr;
+                if (kept) {
+                    const auto it = kept->constFind(w.m->id);
+                    if (it != kept->constEnd() && it->look == w.look && it->widget) {
+                        widget = it->widget;
+                        _bubbles.insert(w.m->id, *it);
+                    }
+                }
+                page->layout()->addWidget(widget ? widget : make(w));
+            }
+            _column->insertWidget(index++, page);
+        }
+    };
+    if (at >= 0) {
+        // A shown message that looks different now (edited, removed, a new neighbour) is
+        // built again in its place.
+        for (qsizetype j = 0; j < _shownIds.size(); ++j) {
+            const Want& w = want[at + j];
+            const Built old = _bubbles.value(w.m->id);
+            if (old.look == w.look)
+                continue;
+            QWidget* fresh = make(w);
+            if (QLayout* lay = old.widget->parentWidget() ? old.widget->parentWidget()->layout() : nullptr)
+                delete lay->replaceWidget(old.widget, fresh);
+            old.widget->hide();
+            old.widget->deleteLater();
+        }
+        fillPages(0, at, 1, nullptr);
+        fillPages(at + _shownIds.size(), want.size(), _column->count() - 1, nullptr);
+    } else {
+        QHash<QString, Built> kept;
+        std::swap(kept, _bubbles);
+        QList<QWidget*> oldPages;
+        while (_column->count() > 2) {
+            QLayoutItem* item = _column->takeAt(1);
+            if (item->widget())
+                oldPages.append(item->widget());
+            delete item;
+        }
+        fillPages(0, want.size(), 1, &kept);
+        // The bubbles that were not taken go with their old pages.
+        for (QWidget* page : oldPages) {
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    _shownIds.clear();
+    for (const Want& w : want)
+        _shownIds.append(w.m->id);
 
     _content->adjustSize();
     _column->activate();
@@ -368,11 +443,14 @@ void ChatPane::remember()
     QScrollBar* bar = _scroll->verticalScrollBar();
     _stickBottom = bar->value() >= bar->maximum() - 4;
     _anchor.clear();
-    for (int i = 1; i < _column->count() - 1; ++i) {
-        QWidget* w = _column->itemAt(i)->widget();
-        if (w && w->geometry().bottom() >= bar->value()) {
-            _anchor = w->objectName().mid(int(qstrlen("message:")));
-            _anchorOffset = w->y() - bar->value();
+    for (const QString& id : std::as_const(_shownIds)) {
+        QWidget* w = _bubbles.value(id).widget.data();
+        if (!w)
+            continue;
+        const int top = w->mapTo(_content, QPoint()).y();
+        if (top + w->height() >= bar->value()) {
+            _anchor = id;
+            _anchorOffset = top - bar->value();
             break;
         }
     }
@@ -387,7 +465,7 @@ void ChatPane::restore()
     if (_stickBottom)
         bar->setValue(bar->maximum());
     else if (QWidget* w = _anchor.isEmpty() ? nullptr : _bubbles.value(_anchor).widget.data())
-        bar->setValue(w->y() - _anchorOffset);
+        bar->setValue(w->mapTo(_content, QPoint()).y() - _anchorOffset);
     _placing = false;
 }
 

@@ -95,7 +95,7 @@ private:
     int _shownCount = -1;
     // Bubbles are built for the newest `_built` messages only, more as the reader scrolls up.
     static constexpr int kFirstBuilt = 30;
-    static constexpr int kChunk = 40;
+    static constexpr int kChunk = 20;
     struct Built {
         QString look;
         QPointer<QWidget> widget;
@@ -108,6 +108,7 @@ private:
     QVBoxLayout* _column = nullptr;
     VeButton* _older = nullptr;
     QHash<QString, Built> _bubbles;
+    QStringList _shownIds; // in the list's order
     bool _stickBottom = true;
     QString _anchor; // a message id: its bubble may be built anew
     int _anchorOffset = 0;
