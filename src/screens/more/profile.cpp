@@ -100,26 +100,6 @@ QWidget* changeMark(const QWidget* context)
     return t;
 }
 
-void runUpdateCheck(QWidget* at)
-{
-    [](QPointer<QWidget> w) -> QCoro::Task<> {
-        if (w)
-            co_await update_dialog::checkUpdatesNow(w);
-    }(at);
-}
-
-void runSignOut(QWidget* at)
-{
-    [](QPointer<QWidget> w) -> QCoro::Task<> {
-        try {
-            if (w)
-                co_await sheets::confirmSignOut(w);
-        } catch (const std::exception& e) {
-            qWarning("Signing out failed: %s", e.what());
-        }
-    }(at);
-}
-
 // Starts a routine of the screen from a tap; nothing it throws leaves the slot.
 void start(QCoro::Task<> task)
 {
@@ -264,7 +244,7 @@ void ProfileScreen::rebuild()
         .leading = new IconTile({.icon = Icon::system_update, .tone = QStringLiteral("grey"), .size = 36}),
         .onTap = [self] {
             if (self)
-                runUpdateCheck(self);
+                more::runUpdateCheck(self);
         },
         .chevron = true,
     });
@@ -272,7 +252,7 @@ void ProfileScreen::rebuild()
     device->add(new ListCard({.children = {update}}));
     auto* signOut = new VeButton({.label = QStringLiteral("Sign out"), .kind = Btn::dangerFill, .icon = Icon::logout});
     signOut->setObjectName(QStringLiteral("profile.signOut"));
-    signOut->setOnPressed([signOut] { runSignOut(signOut); });
+    signOut->setOnPressed([signOut] { more::runSignOut(signOut); });
     device->add(signOut);
     _device->put(device);
 }
