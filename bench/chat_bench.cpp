@@ -97,16 +97,14 @@ public:
     QCoro::Task<> clear() override { co_return; }
 };
 
-// Paints the list's view as a frame would; its wall-clock ms.
+// Runs what is pending and paints the window through its backing store, as a frame does; its
+// wall-clock ms.
 double frame(QWidget* w)
 {
     QElapsedTimer t;
     t.start();
     QCoreApplication::processEvents();
-    QImage image(w->size() * w->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(w->devicePixelRatioF());
-    QPainter p(&image);
-    w->render(&p);
+    w->repaint();
     return t.nsecsElapsed() / 1e6;
 }
 
