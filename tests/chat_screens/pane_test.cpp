@@ -261,3 +261,40 @@ TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
         return false;
     }));
 }
+
+TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull)
+{
+    const QJsonObject org{{"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
+    const QJsonObject project{{"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}}, {"title", "Roof works"}, {"unread", 3}};
+    server.on("GET", "/api/v1/me/chat/rooms/", test::Reply::json(QJsonArray{org, project}));
+    server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
+    server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+    open({1280, 720},
+         {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}}, "/chat");
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "org"; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        auto* info = window->findChild<QWidget*>("chat.roomInfo");
+        return info && info->isVisibleTo(window.get());
+    }));
+    pane()->composer()->setText("half written");
+    ChatPane* first = pane();
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto* r : window->findChildren<VeRow*>("room:p1"))
+            if (r->isVisibleTo(window.get()))
+                row = r;
+        return row != nullptr;
+    }));
+    static_cast<Pressable*>(row)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
+    EXPECT_NE(pane(), first);
+    EXPECT_TRUE(pane()->composer()->text().isEmpty()); // another room's pane starts blank
+
+    window->resize(1000, 720);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* info = window->findChild<QWidget*>("chat.roomInfo");
+        return !info || !info->isVisibleTo(window.get());
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
+}
