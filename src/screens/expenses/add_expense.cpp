@@ -22,17 +22,6 @@ QWidget* heading(const QWidget* context, const QString& text)
     return new VText({.text = text, .style = ts(context, {.size = 16, .weight = 600})});
 }
 
-void clear(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 } // namespace
 
 AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* parent)
@@ -101,7 +90,7 @@ void AddExpenseScreen::rebuild()
             if (p.id == *_chosen)
                 match = &p;
     QWidget* host = findChild<QWidget*>(QStringLiteral("addExpense.projectHost"));
-    clear(host->layout());
+    expenses::emptyLayout(host->layout());
     _projectField = new PickerField({.label = QStringLiteral("Project"),
                                      .value = match ? match->name : QStringLiteral("Not for a project"),
                                      .onTap = [this] { pickProject(); },
@@ -113,7 +102,7 @@ void AddExpenseScreen::rebuild()
 void AddExpenseScreen::fillReceipt()
 {
     QLayout* box = _receiptBox->layout();
-    clear(box);
+    expenses::emptyLayout(box);
     auto* col = static_cast<Col*>(_receiptBox);
     col->add(heading(this, QStringLiteral("Receipt or bill")));
     if (_receipt) {

@@ -24,16 +24,7 @@ namespace {
 
 using Expenses = Loaded<QList<models::Expense>>;
 
-void clear(QWidget* host)
-{
-    while (QLayoutItem* item = host->layout()->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
+void clear(QWidget* host) { expenses::emptyLayout(host->layout()); }
 
 QWidget* host(const char* name)
 {

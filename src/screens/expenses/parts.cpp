@@ -1,5 +1,6 @@
 #include "screens/expenses/parts.h"
 
+#include <QLayout>
 #include <QPainter>
 
 #include "core/format.h"
@@ -49,6 +50,25 @@ void DangerText::paintContent(QPainter& p)
     p.setFont(s.font());
     p.setPen(s.colour);
     p.drawText(rect(), Qt::AlignCenter, _text);
+}
+
+void emptyLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget* waysPills(const QString& selected, std::function<void(const QString&)> onTap)
+{
+    QList<std::pair<QString, QString>> items;
+    for (const QString& w : ways())
+        items.append({w, w});
+    return new Pills<QString>({.items = items, .selected = {selected}, .onTap = std::move(onTap), .title = QStringLiteral("How did you pay?")});
 }
 
 QWidget* statusChip(const QString& status)

@@ -9,6 +9,7 @@
 #include "api/models/money.h"
 #include "ui/foundation/pressable.h"
 
+class QLayout;
 class TickBox;
 class VText;
 
@@ -44,6 +45,13 @@ protected:
 private:
     QString _text;
 };
+
+// Takes every widget out of `layout`; they go once the event loop turns (one may be the
+// button whose tap asked for it).
+void emptyLayout(QLayout* layout);
+
+// "How did you pay?" with the three ways, `selected` chosen.
+QWidget* waysPills(const QString& selected, std::function<void(const QString&)> onTap);
 
 // The status chip (objectName "expenses.chip").
 QWidget* statusChip(const QString& status);

@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
 #include "ui/kit.h"
 #include "ui/wide_layout.h"
@@ -63,11 +64,7 @@ QWidget* payPane(PaneFields f)
         parts << new VeCard({.child = sums});
     }
     if (!f.waiting.isEmpty()) {
-        QList<std::pair<QString, QString>> items;
-        for (const QString& w : ways())
-            items.append({w, w});
-        auto* pills = new Pills<QString>({.items = items, .selected = {f.paidHow}, .onTap = f.onWay,
-                                          .title = QStringLiteral("How did you pay?")});
+        QWidget* pills = waysPills(f.paidHow, f.onWay);
         pills->setObjectName(QStringLiteral("expenses.ways"));
         parts << pills;
         auto* button = new ActionButton({.label = payLabel(chosen),

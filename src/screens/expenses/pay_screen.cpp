@@ -62,13 +62,7 @@ void ExpensesPayScreen::rebuild()
 
 void ExpensesPayScreen::fillFooter()
 {
-    while (QLayoutItem* item = _footer->layout()->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    expenses::emptyLayout(_footer->layout());
     const QList<models::Expense> waiting = _list.valueOr({});
     _footer->setVisible(!waiting.isEmpty());
     if (waiting.isEmpty())
@@ -138,15 +132,10 @@ QWidget* ExpensesPayScreen::content(const QList<models::Expense>& waiting)
         title->setObjectName(QStringLiteral("pay.person"));
         out->add(new Col({.gap = 8, .children = {title, card}}));
     }
-    QList<std::pair<QString, QString>> items;
-    for (const QString& w : expenses::ways())
-        items.append({w, w});
-    auto* pills = new Pills<QString>({.items = items, .selected = {_way},
-                                      .onTap = [this](const QString& w) {
-                                          _way = w;
-                                          rebuild();
-                                      },
-                                      .title = QStringLiteral("How did you pay?")});
+    QWidget* pills = expenses::waysPills(_way, [this](const QString& w) {
+        _way = w;
+        rebuild();
+    });
     pills->setObjectName(QStringLiteral("pay.ways"));
     out->add(pills);
     return out;
