@@ -1,6 +1,6 @@
 #pragma once
-// A window with the real router, container and Api over the scripted loopback server, signed in
-// to organisation o1, plus the records the quotation and money screens read.
+// The shared screen fixture with the app's own routes, signed in to "o1" as the owner "me" (or
+// a member), and the records the quotation and money screens read.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,11 +18,9 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
+#include "support/screen_fixture.h"
 #include "support/wait.h"
 #include "ui/ask_form.h"
-#include "ui/foundation/animation.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
@@ -94,69 +92,48 @@ inline QFileDialog* openPicker()
     return found;
 }
 
-class Fixture : public ::testing::Test {
+class Fixture : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("me")),
-            isOwnerProvider.overrideWithValue(owner()),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        scope.reset();
-        box.reset();
+        ScreenFixture::SetUp();
+        signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(owner()),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
     virtual bool owner() const { return true; }
 
+    // The app's own routes, starting at `first`.
     void open(QSize size, const QString& first)
     {
         router.reset();
-        delete window.layout();
+        window.reset();
         // What the last screen watched is let go first, so that this one fetches afresh.
         test::settle(30);
-        router = routes::makeRouter([] { return SessionStatus::ready; }, first);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window.resize(size);
-        window.show();
+        show(routes::makeRouter([] { return SessionStatus::ready; }, first), size);
     }
+    // The shown widget of that name (sheets stand on the window's overlay, inside it too).
     template<class T = QWidget>
-    T* find(const QString& name) const
+    T* shown(const QString& name) const
     {
-        // Sheets stand on the window's overlay, inside the window too.
-        for (T* w : window.findChildren<T*>(name))
-            if (w->isVisibleTo(&window))
+        if (!window)
+            return nullptr;
+        for (T* w : window->findChildren<T*>(name))
+            if (w->isVisibleTo(window.get()))
                 return w;
         return nullptr;
     }
-    bool waitFor(const QString& name) { return test::waitUntil([&] { return find(name) != nullptr; }); }
-    // The button of a sheet or a form, by its objectName.
+    bool waitShown(const QString& name) { return test::waitUntil([&] { return shown(name) != nullptr; }); }
+    // Clicks the shown button of that name once it shows.
     bool press(const QString& name)
     {
-        if (!waitFor(name))
+        if (!waitShown(name))
             return false;
-        auto* b = find<QAbstractButton>(name);
+        auto* b = shown<QAbstractButton>(name);
         if (!b)
             return false;
         b->click();
         QApplication::processEvents();
         return true;
-    }
-    QString toast()
-    {
-        Toast* t = ToastHost::of(&window)->current();
-        return t ? t->text() : QString();
     }
     bool waitForToast(const QString& text) { return test::waitUntil([&] { return toast() == text; }); }
     // A local file to choose later; make it before the picker opens, which lists the folder once.
@@ -184,16 +161,10 @@ protected:
     }
     void type(const QString& key, const QString& text)
     {
-        if (auto* field = find<VeField>("askForm.field." + key))
+        if (auto* field = shown<VeField>("askForm.field." + key))
             field->setText(text);
     }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    QWidget window;
-    std::shared_ptr<routing::Router> router;
     QTemporaryDir dir;
 };
 

@@ -37,7 +37,7 @@ protected:
     {
         server.on("GET", kOne, test::Reply::json(q));
         open(size, "/quotation/q1");
-        ASSERT_TRUE(waitFor("quotation.sections"));
+        ASSERT_TRUE(waitShown("quotation.sections"));
     }
     QString filter() const { return box->read(quotation::_quotationFilter); }
     std::optional<QString> openOne() const { return box->read(quotation::_openQuotation); }
@@ -74,10 +74,10 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
         const std::string what = c.status.toStdString() + " / " + c.allowed;
         show(quotationJson("q1", c.status, c.allowed));
         for (const QString& name : all)
-            EXPECT_EQ(find(name) != nullptr, c.shown.contains(name)) << what << ": " << name.toStdString();
-        if (auto* rework = find<VeButton>("quotation.rework"))
+            EXPECT_EQ(shown(name) != nullptr, c.shown.contains(name)) << what << ": " << name.toStdString();
+        if (auto* rework = shown<VeButton>("quotation.rework"))
             EXPECT_EQ(!rework->looksDisabled(), c.reworkEnabled) << what;
-        EXPECT_EQ(find("quotation.footer") != nullptr, c.shown.contains("quotation.send") || c.shown.contains("quotation.rework") ||
+        EXPECT_EQ(shown("quotation.footer") != nullptr, c.shown.contains("quotation.send") || c.shown.contains("quotation.rework") ||
                                                             c.shown.contains("quotation.start") || c.shown.contains("quotation.reopen"))
             << what;
     }
@@ -109,7 +109,7 @@ TEST_F(QuotationTest, RejectingSendsTheTrimmedReasonEvenEmptyAndCancelSendsNothi
     show(quotationJson("q1", "sent", "approve rework reject"));
     server.on("POST", kOne + "reject/", test::Reply::json(QJsonObject{{"id", "q1"}}));
     ASSERT_TRUE(press("quotation.reject"));
-    ASSERT_TRUE(waitFor("askText.field"));
+    ASSERT_TRUE(waitShown("askText.field"));
     ASSERT_TRUE(press("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", kOne + "reject/", 1));
     EXPECT_EQ(server.requests("POST", kOne + "reject/").at(0).object(), (QJsonObject{{"reason", ""}}));
@@ -118,7 +118,7 @@ TEST_F(QuotationTest, RejectingSendsTheTrimmedReasonEvenEmptyAndCancelSendsNothi
     EXPECT_EQ(filter(), "open");
     EXPECT_EQ(openOne(), std::nullopt);
 
-    test::waitUntil([&] { return find("sheet") == nullptr; });
+    test::waitUntil([&] { return shown("sheet") == nullptr; });
     ASSERT_TRUE(press("quotation.reject"));
     ASSERT_TRUE(press("question.cancel"));
     test::settle(100);
@@ -130,7 +130,7 @@ TEST_F(QuotationTest, ClientWantsChangesPostsTheNoteAndDay)
     show(quotationJson("q1", "sent", "approve rework reject"));
     server.on("POST", kOne + "rework/", test::Reply::json(quotationJson("q1", "rework", "send")));
     ASSERT_TRUE(press("quotation.rework"));
-    ASSERT_TRUE(waitFor("askForm.field.note"));
+    ASSERT_TRUE(waitShown("askForm.field.note"));
     type("note", "  Cheaper lights  ");
     ASSERT_TRUE(press("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", kOne + "rework/", 1));
@@ -148,8 +148,8 @@ TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
                                                                        quotationFile("f2", "second.pdf", 2)}))});
     server.on("POST", kOne + "files/", test::Reply::json(QJsonObject{}, 201));
     open({420, 860}, "/quotation/q1");
-    ASSERT_TRUE(waitFor("quotation.noPdf"));
-    EXPECT_EQ(find<LinkText>("quotation.upload")->text(), "Upload");
+    ASSERT_TRUE(waitShown("quotation.noPdf"));
+    EXPECT_EQ(shown<LinkText>("quotation.upload")->text(), "Upload");
 
     const QString pdf = make("quote.pdf");
     ASSERT_TRUE(press("quotation.upload"));
@@ -163,9 +163,9 @@ TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
     EXPECT_EQ(part->fileName, "quote.pdf");
     ASSERT_TRUE(waitForToast("PDF added"));
 
-    ASSERT_TRUE(waitFor("quotation.files"));
-    EXPECT_EQ(find<LinkText>("quotation.upload")->text(), "Upload a new one");
-    const QList<VeRow*> rows = find("quotation.files")->findChildren<VeRow*>();
+    ASSERT_TRUE(waitShown("quotation.files"));
+    EXPECT_EQ(shown<LinkText>("quotation.upload")->text(), "Upload a new one");
+    const QList<VeRow*> rows = shown("quotation.files")->findChildren<VeRow*>();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.at(0)->title(), "second.pdf");
 }
@@ -179,7 +179,7 @@ TEST_F(QuotationTest, DeleteAsksAndLeavesOnlyOnceTheServerAgreed)
     ASSERT_TRUE(waitForToast("It has tasks."));
     EXPECT_EQ(router->location(), "/quotation/q1");
 
-    test::waitUntil([&] { return find("sheet") == nullptr; });
+    test::waitUntil([&] { return shown("sheet") == nullptr; });
     server.on("DELETE", kOne, test::Reply::withStatus(204));
     ASSERT_TRUE(press("quotation.delete"));
     ASSERT_TRUE(press("question.main"));
@@ -192,7 +192,7 @@ TEST_F(QuotationTest, ChangeSendsEveryKeyTrimmed)
     show(quotationJson("q1", "preparing", "edit"));
     server.on("PATCH", kOne, test::Reply::json(quotationJson("q1", "preparing", "edit")));
     ASSERT_TRUE(press("quotation.edit"));
-    ASSERT_TRUE(waitFor("askForm.field.client"));
+    ASSERT_TRUE(waitShown("askForm.field.client"));
     type("client", "  Mehra & Co ");
     type("requirement_notes", "   ");
     ASSERT_TRUE(press("question.main"));
@@ -220,19 +220,19 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
         return test::Reply::json(quotationJson("q1", "approved", "start_project reopen"));
     });
     open({1280, 720}, "/quotations");
-    ASSERT_TRUE(waitFor("quotation.approve"));  // the pane shows the first quotation
-    EXPECT_TRUE(find<QuotationScreen>("QuotationScreen")->id() == "q1");
+    ASSERT_TRUE(waitShown("quotation.approve"));  // the pane shows the first quotation
+    EXPECT_TRUE(shown<QuotationScreen>("QuotationScreen")->id() == "q1");
 
     ASSERT_TRUE(press("quotation.approve"));
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* t = find<VeTable>("quotations.table");
+        auto* t = shown<VeTable>("quotations.table");
         return filter() == "approved" && t && t->findChild<VeButton*>("quotation.start");
     }));
     EXPECT_GE(server.requests("GET", kList).size(), 2);
     EXPECT_EQ(server.requests("GET", kList).last().query("status"), "approved");
-    EXPECT_EQ(window.findChild<QuotationsScreen*>()->shown(), "q1");
+    EXPECT_EQ(window->findChild<QuotationsScreen*>()->shown(), "q1");
 
-    find<VeTable>("quotations.table")->findChild<VeButton*>("quotation.start")->click();
+    shown<VeTable>("quotations.table")->findChild<VeButton*>("quotation.start")->click();
     EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/start?quotation=q1"; })) << router->location().toStdString();
 }
 
@@ -240,12 +240,12 @@ TEST_F(QuotationTest, EmptySegmentsAndTheEmptyPane)
 {
     server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
     open({1280, 720}, "/quotations");
-    ASSERT_TRUE(waitFor("quotations.empty"));
-    EXPECT_EQ(find<EmptyNote>("quotations.empty")->textView()->text(), "No open quotation.");
-    EXPECT_TRUE(waitFor("quotations.nothingOpen"));
+    ASSERT_TRUE(waitShown("quotations.empty"));
+    EXPECT_EQ(shown<EmptyNote>("quotations.empty")->textView()->text(), "No open quotation.");
+    EXPECT_TRUE(waitShown("quotations.nothingOpen"));
     box->read(quotation::_quotationFilter.notifier)->setState("rejected");
     EXPECT_TRUE(test::waitUntil([&] {
-        auto* e = find<EmptyNote>("quotations.empty");
+        auto* e = shown<EmptyNote>("quotations.empty");
         return e && e->textView()->text() == "Nothing here.";
     }));
 }
@@ -257,7 +257,7 @@ TEST_F(QuotationTest, TheOwnersNewQuotationOpensOnThePhone)
     server.on("GET", "/api/v1/quotations/q9/", test::Reply::json(quotationJson("q9", "preparing", "edit")));
     open({420, 860}, "/quotations");
     ASSERT_TRUE(press("quotations.new"));
-    ASSERT_TRUE(waitFor("askForm.field.client"));
+    ASSERT_TRUE(waitShown("askForm.field.client"));
     type("client", " Rao Logistics ");
     type("title", "Partitions");
     ASSERT_TRUE(press("question.main"));
@@ -279,6 +279,6 @@ TEST_F(MemberQuotationTest, AMemberHasNoNewQuotation)
 {
     server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{quotationJson("q1", "sent", "")}}}));
     open({420, 860}, "/quotations");
-    ASSERT_TRUE(waitFor("quotation.card"));
-    EXPECT_EQ(window.findChild<QWidget*>("quotations.new"), nullptr);
+    ASSERT_TRUE(waitShown("quotation.card"));
+    EXPECT_EQ(window->findChild<QWidget*>("quotations.new"), nullptr);
 }
