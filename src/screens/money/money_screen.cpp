@@ -45,10 +45,15 @@ MoneyScreen::MoneyScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("MoneyScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
+    if (rx::Container* box = kit::stateContainer()) {
         _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _totalsRef = std::make_unique<rx::ConsumerRef>(*box, this, [this] { showTotals(); });
+    }
     kit::followWide(this, [this](bool) { rebuild(); });
-    kit::onThemeChange(this, [this] { buildScreen(_wide); rebuild(); });
+    kit::onThemeChange(this, [this] {
+        buildScreen(_wide);
+        rebuild();
+    });
     rebuild();
 }
 
@@ -59,22 +64,34 @@ QWidget* MoneyScreen::totals() const { return _totals ? _totals->content() : nul
 void MoneyScreen::rebuild()
 {
     const bool wide = WideContext::isWide(this);
-    if (!_screen || wide != _wide)
+    if (!_screen || wide != _wide) {
         buildScreen(wide);
+        showTotals();
+    }
     rx::Async<QList<FinanceRow>> rows;
-    rx::Async<models::FinanceSummary> summary;
     if (_ref) {
         try {
             rows = _ref->watch(financeListProvider);
-            summary = _ref->watch(financeSummaryProvider);
         } catch (...) {
             rows = rx::Async<QList<FinanceRow>>().withError(std::current_exception());
         }
     }
+    static_cast<Rows*>(_loaded)->setValue(rows);
+}
+
+void MoneyScreen::showTotals()
+{
+    if (!_totalsRef || !_totals)
+        return;
+    rx::Async<models::FinanceSummary> summary;
+    try {
+        summary = _totalsRef->watch(financeSummaryProvider);
+    } catch (const std::exception& e) {
+        qDebug() << "money: no summary:" << e.what();
+    }
     // Totals only once the summary came; nothing in their place while it loads or failed.
     _totals->put(summary.hasValue() ? tiles(summary.value()) : nullptr);
     _totals->setVisible(summary.hasValue());
-    static_cast<Rows*>(_loaded)->setValue(rows);
 }
 
 void MoneyScreen::buildScreen(bool wide)

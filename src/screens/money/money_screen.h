@@ -31,6 +31,7 @@ public:
 
 private:
     void rebuild();
+    void showTotals();
     void buildScreen(bool wide);
     QWidget* tiles(const models::FinanceSummary& s) const;
     QWidget* cards(const QList<models::FinanceRow>& rows);
@@ -38,6 +39,8 @@ private:
     void open(const QString& projectId);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
+    // The totals follow the summary on their own, so that its arrival leaves the rows alone.
+    std::unique_ptr<rx::ConsumerRef> _totalsRef;
     QPointer<Screen> _screen;
     bool _wide = false;
     screens::Holder* _totals = nullptr;
