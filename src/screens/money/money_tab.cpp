@@ -496,19 +496,22 @@ void ProjectMoneyScreen::rebuild()
     }
     if (_screen && wideTitle == _wideTitle)
         return;
-    // The wide title comes with the project: the page is made again around a new tab, which
-    // takes up the same finance record.
+    // The wide title comes with the project: the page is made again around the same tab, so
+    // what it shows and the forms it opened stay.
     _wideTitle = wideTitle;
+    if (!_tab)
+        _tab = new MoneyTab(_id);
     if (_screen) {
+        _tab->setParent(this);
         layout()->removeWidget(_screen);
         _screen->hide();
         _screen->deleteLater();
     }
-    _tab = new MoneyTab(_id);
     ScreenFields f;
     f.title = QStringLiteral("Money");
     f.wideTitle = wideTitle.value_or(QStringLiteral("Money"));
     f.children = {_tab};
     _screen = new Screen(f);
     layout()->addWidget(_screen);
+    _tab->show();
 }

@@ -73,5 +73,5 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     std::optional<QString> _wideTitle;
     QPointer<QWidget> _screen;
-    MoneyTab* _tab = nullptr;
+    QPointer<MoneyTab> _tab;
 };
