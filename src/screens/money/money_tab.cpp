@@ -15,6 +15,7 @@
 #include "data/data.h"
 #include "platform/time/timing.h"
 #include "screens/holder.h"
+#include "screens/running.h"
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
@@ -38,10 +39,9 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = screens::detachedRef();
+    if (!ref)
         return std::nullopt;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     return Doer{ref, Doing::api(*ref), id};
 }
 
@@ -172,7 +172,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
                                                                           {.size = 14, .color = c.muted})}});
         row->addWidget(words, 1);
         if (f.canEdit) {
-            auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { guarded(this, editPo(this, f)); },
+            auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { screens::guarded(this, editPo(this, f)); },
                                          .kind = Btn::grey});
             change->setObjectName(QStringLiteral("money.changePo"));
             change->setFixedWidth(110);
@@ -217,7 +217,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(new IconView(Icon::attach_file, 18, [](const VeColors& colours) { return colours.link; }), 0, Qt::AlignVCenter);
-        auto* name = new LinkText({.text = file.name, .onTap = [this, file] { guarded(this, openFile(this, file)); }});
+        auto* name = new LinkText({.text = file.name, .onTap = [this, file] { screens::openFile(this, file); }});
         name->setObjectName(QStringLiteral("money.poFileName"));
         row->addWidget(name, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -225,17 +225,17 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     }
     if (f.canEdit && f.poFile && f.quotationNumber) {
         auto* move = new VeButton({.label = QStringLiteral("This is the quotation, not the PO? Move it"),
-                                   .onPressed = [this, f] { guarded(this, moveFile(this, f)); },
+                                   .onPressed = [this, f] { screens::guarded(this, moveFile(this, f)); },
                                    .kind = Btn::text, .icon = Icon::swap_horiz, .height = 40});
         move->setObjectName(QStringLiteral("money.move"));
         column->add(move);
     }
     if (f.canEdit) {
-        auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { guarded(this, editPo(this, f)); },
+        auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { screens::guarded(this, editPo(this, f)); },
                                      .kind = Btn::grey});
         change->setObjectName(QStringLiteral("money.changePo"));
         auto* file = new VeButton({.label = f.poFile ? QStringLiteral("Replace the file") : QStringLiteral("Add the PO file"),
-                                   .onPressed = [this] { guarded(this, addFile(this)); }, .kind = Btn::grey});
+                                   .onPressed = [this] { screens::guarded(this, addFile(this)); }, .kind = Btn::grey});
         file->setObjectName(QStringLiteral("money.poFileButton"));
         column->add(new Two({.first = change, .second = file}));
     }
@@ -250,7 +250,7 @@ QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
     auto* row = new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
                            .subtitle = file.name,
                            .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-                           .onTap = [this, file] { guarded(this, openFile(this, file)); }});
+                           .onTap = [this, file] { screens::openFile(this, file); }});
     auto* card = new ListCard({.children = {row}});
     card->setObjectName(QStringLiteral("money.quotation"));
     return card;
@@ -261,7 +261,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     LinkText* link = nullptr;
     if (f.canEdit) {
-        link = new LinkText({.text = QStringLiteral("Add a payment"), .onTap = [this] { guarded(this, addPayment(this, std::nullopt)); }});
+        link = new LinkText({.text = QStringLiteral("Add a payment"), .onTap = [this] { screens::guarded(this, addPayment(this, std::nullopt)); }});
         link->setObjectName(QStringLiteral("money.addPayment"));
     }
     auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Payments from the client"), .link = link})}});
@@ -282,7 +282,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
                 when += QStringLiteral(" · ") + p.reference;
             std::function<void()> tap;
             if (f.canEdit)
-                tap = [this, p] { guarded(this, addPayment(this, p)); };
+                tap = [this, p] { screens::guarded(this, addPayment(this, p)); };
             card->add(new VeRow({.title = p.label,
                                  .subtitle = when,
                                  .trailing = tabular(text(this, format::money(p.amount),
@@ -314,7 +314,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         std::function<void()> tap;
         if (f.canEdit) {
             cells.append(wide::cellText(this, QStringLiteral("Change"), {.color = c.link, .size = 14, .weight = 600}));
-            tap = [this, p] { guarded(this, addPayment(this, p)); };
+            tap = [this, p] { screens::guarded(this, addPayment(this, p)); };
         }
         rows.append(TRow{.cells = cells, .onTap = tap, .height = 52});
     }
@@ -340,17 +340,6 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
                                                    new VeCard({.child = lines})}});
     block->setObjectName(QStringLiteral("money.spending"));
     return block;
-}
-
-QCoro::Task<> MoneyTab::guarded(QPointer<MoneyTab> self, QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qWarning("A money action failed: %s", e.what());
-        if (self)
-            kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
-    }
 }
 
 QCoro::Task<> MoneyTab::editPo(QPointer<MoneyTab> self, FinanceDetail f)
@@ -453,19 +442,6 @@ QCoro::Task<> MoneyTab::moveFile(QPointer<MoneyTab> self, FinanceDetail f)
         Doing::changed(*doer.ref, {QStringLiteral("quotations")});
     };
     co_await kit::attempt(self, move, QStringLiteral("Moved to the quotation"));
-}
-
-QCoro::Task<> MoneyTab::openFile(QPointer<MoneyTab> self, models::StoredFile file)
-{
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
-    if (!d)
-        co_return;
-    const std::shared_ptr<rx::ConsumerRef> ref = d->ref;
-    const models::StoredFile chosen = file;
-    kit::Action open = [ref, chosen]() -> QCoro::Task<> { co_await files::openStoredFile(*ref, chosen); };
-    co_await kit::attempt(self, open);
 }
 
 // ---- the page

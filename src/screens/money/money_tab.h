@@ -46,8 +46,6 @@ private:
     static QCoro::Task<> addPayment(QPointer<MoneyTab> self, std::optional<models::Payment> payment);
     static QCoro::Task<> addFile(QPointer<MoneyTab> self);
     static QCoro::Task<> moveFile(QPointer<MoneyTab> self, models::FinanceDetail f);
-    static QCoro::Task<> openFile(QPointer<MoneyTab> self, models::StoredFile file);
-    static QCoro::Task<> guarded(QPointer<MoneyTab> self, QCoro::Task<> task);
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;

@@ -13,6 +13,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/holder.h"
+#include "screens/running.h"
 #include "screens/quotations/state.h"
 #include "screens/quotations/status_line.h"
 #include "ui/avatar.h"
@@ -56,10 +57,9 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = screens::detachedRef();
+    if (!ref)
         return std::nullopt;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     return Doer{ref, Doing::api(*ref), id};
 }
 
@@ -89,12 +89,12 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
 
     _edit = new BarButton({.icon = Icon::edit, .tooltip = QStringLiteral("Change"), .onTap = [this] {
                                if (_shown)
-                                   guarded(this, edit(this, *_shown));
+                                   screens::guarded(this, edit(this, *_shown));
                            }});
     _edit->setObjectName(QStringLiteral("quotation.edit"));
     _edit->hide();
     _delete = new BarButton({.icon = Icon::delete_, .tooltip = QStringLiteral("Delete"), .onTap = [this] {
-                                 guarded(this, remove(this));
+                                 screens::guarded(this, remove(this));
                              }});
     _delete->setObjectName(QStringLiteral("quotation.delete"));
     _delete->hide();
@@ -227,7 +227,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     LinkText* link = nullptr;
     if (q.allowedActions.contains(QStringLiteral("add_file"))) {
         link = new LinkText({.text = q.files.isEmpty() ? QStringLiteral("Upload") : QStringLiteral("Upload a new one"),
-                             .onTap = [this] { guarded(this, upload(this)); }});
+                             .onTap = [this] { screens::guarded(this, upload(this)); }});
         link->setObjectName(QStringLiteral("quotation.upload"));
     }
     auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Quotation PDF"), .link = link})}});
@@ -249,7 +249,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
                                          format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
                              .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                              .trailing = open,
-                             .onTap = [this, file] { guarded(this, openFile(this, file)); }}));
+                             .onTap = [this, file] { screens::openFile(this, file); }}));
     }
     section->add(card);
     return section;
@@ -321,13 +321,13 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
         case quotation::Button::rework: {
             std::function<void()> tap;
             if (b.enabled)
-                tap = [this] { guarded(this, QuotationScreen::rework(this)); };
+                tap = [this] { screens::guarded(this, QuotationScreen::rework(this)); };
             rework = new VeButton({.label = b.label, .onPressed = tap, .kind = Btn::grey});
             rework->setObjectName(QStringLiteral("quotation.rework"));
             continue;
         }
         case quotation::Button::reject: {
-            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { guarded(this, QuotationScreen::reject(this)); },
+            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { screens::guarded(this, QuotationScreen::reject(this)); },
                                          .kind = Btn::grey});
             reject->setObjectName(QStringLiteral("quotation.reject"));
             auto* pair = new Two({.first = rework, .second = reject});
@@ -350,17 +350,6 @@ void QuotationScreen::push(const QString& path)
 {
     if (routing::Router* router = wide::routerOf(this))
         router->push(path);
-}
-
-QCoro::Task<> QuotationScreen::guarded(QPointer<QuotationScreen> self, QCoro::Task<> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception& e) {
-        qWarning("A quotation action failed: %s", e.what());
-        if (self)
-            kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
-    }
 }
 
 QCoro::Task<> QuotationScreen::edit(QPointer<QuotationScreen> self, QuotationDetail q)
@@ -471,15 +460,3 @@ QCoro::Task<> QuotationScreen::reject(QPointer<QuotationScreen> self)
     co_await kit::attempt(self, rejected, QStringLiteral("Marked as rejected"));
 }
 
-QCoro::Task<> QuotationScreen::openFile(QPointer<QuotationScreen> self, models::StoredFile file)
-{
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
-    if (!d)
-        co_return;
-    const std::shared_ptr<rx::ConsumerRef> ref = d->ref;
-    const models::StoredFile chosen = file;
-    kit::Action open = [ref, chosen]() -> QCoro::Task<> { co_await files::openStoredFile(*ref, chosen); };
-    co_await kit::attempt(self, open);
-}

@@ -50,9 +50,6 @@ private:
     static QCoro::Task<> upload(QPointer<QuotationScreen> self);
     static QCoro::Task<> rework(QPointer<QuotationScreen> self);
     static QCoro::Task<> reject(QPointer<QuotationScreen> self);
-    static QCoro::Task<> openFile(QPointer<QuotationScreen> self, models::StoredFile file);
-    // Runs a task started from a tap; what it did not expect becomes a toast.
-    static QCoro::Task<> guarded(QPointer<QuotationScreen> self, QCoro::Task<> task);
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
