@@ -1,4 +1,5 @@
 // Quotations, a project's money and the money of all projects, signed in as the owner.
+#include <QAbstractButton>
 #include <QWidget>
 
 #include "shots.h"
@@ -19,6 +20,15 @@ SHOTS(money)
     shots::add({.name = "quotations", .user = owner, .go = "/quotations", .sizes = sizes, .then = [](shots::Run& run) {
                     return run.waitFor([&] { return run.find("quotations.cards") || run.find("quotations.table"); })
                            && (!run.find("quotations.split") || shows(run, "quotation.sections"));
+                }});
+    shots::add({.name = "quotations-approved", .user = owner, .go = "/quotations", .sizes = sizes, .then = [](shots::Run& run) {
+                    if (!shows(run, "quotations.segments"))
+                        return false;
+                    const auto segments = run.find("quotations.segments")->findChildren<QAbstractButton*>("segment");
+                    if (segments.size() < 2)
+                        return false;
+                    segments.at(1)->click();
+                    return run.waitFor([&] { return run.find("quotation.start") || run.find("quotations.cards"); });
                 }});
     shots::add({.name = "quotation-sent", .user = owner, .go = "/quotation/q-103", .sizes = sizes,
                 .then = [](shots::Run& run) { return shows(run, "quotation.sections") && shows(run, "quotation.answers"); }});
