@@ -122,7 +122,11 @@ QJsonObject sheetJson(World& w, const QJsonObject& project, const QString& userI
                                                          : QJsonValue(QJsonValue::Null));
     QJsonValue number = QJsonValue::Null;
     QJsonValue quotationFile = QJsonValue::Null;
-    if (const QJsonObject* q = w.find("quotations", f->value("quotation").toString())) {
+    // The quotation a project was started from names the project.
+    const QJsonObject* q = w.find("quotations", f->value("quotation").toString());
+    if (!q)
+        q = w.first("quotations", [&](const QJsonObject& x) { return x.value("project").toString() == id; });
+    if (q) {
         number = q->value("number");
         const QJsonArray files = q->value("files").toArray();
         if (!files.isEmpty())
@@ -293,6 +297,8 @@ DEMO_AREA(money)
         const QString id = p->value("id").toString();
         QJsonObject* f = sheetFor(c.world, id);
         QJsonObject* q = c.world.find("quotations", f->value("quotation").toString());
+        if (!q)
+            q = c.world.first("quotations", [&](const QJsonObject& x) { return x.value("project").toString() == id; });
         if (!f->value("po_file").isObject() || !q)
             return Reply::error(400, QStringLiteral("There is no PO file to move."));
         const QJsonObject file = f->value("po_file").toObject();
