@@ -282,3 +282,12 @@ TEST_F(MemberQuotationTest, AMemberHasNoNewQuotation)
     ASSERT_TRUE(waitShown("quotation.card"));
     EXPECT_EQ(window->findChild<QWidget*>("quotations.new"), nullptr);
 }
+
+TEST_F(QuotationTest, AFileThatCannotBeFetchedSaysWhyInAToast)
+{
+    show(quotationJson("q1", "sent", "", QJsonArray{quotationFile("f1", "first.pdf", 1)}));
+    server.on("GET", "/api/media/files/f1", test::Reply::error(404, "The file is gone."));
+    ASSERT_TRUE(waitShown("quotation.files"));
+    shown("quotation.files")->findChild<VeRow*>()->click();
+    EXPECT_TRUE(waitForToast("The file is gone."));
+}
