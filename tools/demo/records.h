@@ -36,6 +36,8 @@ struct Multipart {
     QHash<QString, QString> fields;
 };
 Multipart readMultipart(const QByteArray& raw);
+// The first file part of a multipart body: its name and bytes (none without one).
+std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw);
 // A PNG picture with the name written on it.
 QByteArray pictureBytes(const QString& name);
 

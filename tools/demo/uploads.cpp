@@ -45,6 +45,14 @@ Multipart readMultipart(const QByteArray& raw)
     return out;
 }
 
+std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
+{
+    Multipart form = readMultipart(raw);
+    if (form.fileName.isEmpty())
+        return std::nullopt;
+    return std::make_pair(form.fileName, form.fileBytes);
+}
+
 QByteArray pictureBytes(const QString& name)
 {
     QImage image(640, 420, QImage::Format_RGB32);
