@@ -260,3 +260,17 @@ TEST_F(ExpenseRules, SheetChoicesFollowTheAllowedActions)
     e.allowedActions.clear();
     EXPECT_TRUE(expenses::sheetChoices(e).isEmpty());
 }
+
+TEST_F(ExpenseRules, AtMostTheFirstHundredAreShown)
+{
+    QList<Expense> many;
+    for (int i = 0; i < 150; ++i)
+        many << expense(QString::number(i), "u", "A", {2025, 3, 1}, "1");
+    const auto capped = expenses::firstHundred(rx::Async<QList<Expense>>::data(many));
+    ASSERT_EQ(capped.value().size(), 100);
+    EXPECT_EQ(capped.value().first().id, "0");
+    EXPECT_EQ(capped.value().last().id, "99");
+    EXPECT_FALSE(capped.isLoading());
+    EXPECT_TRUE(expenses::firstHundred(rx::Async<QList<Expense>>::data(many).reloading()).isLoading());
+    EXPECT_EQ(expenses::firstHundred(rx::Async<QList<Expense>>::data(many.mid(0, 3))).value().size(), 3);
+}

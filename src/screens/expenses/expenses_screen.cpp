@@ -113,7 +113,7 @@ void ExpensesScreen::rebuild()
         }
         _whose = _ref->watch(expenses::_whose);
         _query = expenses::listQuery(_whose, myId);
-        list = _ref->watch(expensesProvider(_query));
+        list = expenses::firstHundred(_ref->watch(expensesProvider(_query)));
         summary = _ref->watch(expenseSummaryProvider);
         if (wide) {
             _person = _ref->watch(expenses::_person);
@@ -124,7 +124,7 @@ void ExpensesScreen::rebuild()
         }
         if (wide && owner) {
             // A list that has not arrived counts as empty.
-            _waiting = _ref->watch(expensesProvider(QString::fromLatin1(expenses::kWaitingQuery))).valueOr({});
+            _waiting = expenses::firstHundred(_ref->watch(expensesProvider(QString::fromLatin1(expenses::kWaitingQuery)))).valueOr({});
             _toPay = _ref->watch(expenses::_toPay);
             _paidHow = _ref->watch(expenses::_paidHow);
         }

@@ -55,7 +55,7 @@ ExpensesPayScreen::~ExpensesPayScreen() = default;
 void ExpensesPayScreen::rebuild()
 {
     if (_ref)
-        _list = _ref->watch(expensesProvider(waitingQuery()));
+        _list = expenses::firstHundred(_ref->watch(expensesProvider(waitingQuery())));
     static_cast<Waiting*>(_loaded)->setValue(_list);
     fillFooter();
 }

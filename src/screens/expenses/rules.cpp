@@ -94,6 +94,16 @@ QString listQuery(const QString& whose, const QString& myId)
     return whose == QLatin1String("mine") ? request::entry(QStringLiteral("user"), myId) : QString();
 }
 
+rx::Async<QList<models::Expense>> firstHundred(const rx::Async<QList<models::Expense>>& list)
+{
+    if (!list.hasValue() || list.value().size() <= 100)
+        return list;
+    rx::Async<QList<models::Expense>> out = list.withValue(list.value().mid(0, 100));
+    if (list.hasError())
+        out = out.withError(list.error());
+    return list.isLoading() ? out.reloading() : out;
+}
+
 QList<Tile> tilesOf(const models::ExpenseSummary& s, const QString& whose)
 {
     const bool mine = whose == QLatin1String("mine");

@@ -47,6 +47,9 @@ QString shortName(const models::UserBrief& user);
 QString listQuery(const QString& whose, const QString& myId);
 inline constexpr const char* kWaitingQuery = "status=submitted";
 
+// At most the first 100 expenses the server gave, loading and error kept.
+rx::Async<QList<models::Expense>> firstHundred(const rx::Async<QList<models::Expense>>& list);
+
 // The two summary tiles for "mine" or "all".
 QList<Tile> tilesOf(const models::ExpenseSummary& summary, const QString& whose);
 
