@@ -59,6 +59,8 @@ protected:
         timing::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
         // The list as the server would narrow it by the query.
         server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request& r) {
+            if (failing)
+                return test::Reply::error(500, "The server is resting.");
             QJsonArray out;
             for (const QJsonValue& v : all) {
                 const QJsonObject e = v.toObject();
@@ -71,6 +73,8 @@ protected:
             return test::Reply::json(QJsonObject{{"results", out}});
         });
         server.on("GET", "/api/v1/orgs/o1/expenses/summary/", [this](const test::Request&) {
+            if (failing)
+                return test::Reply::error(500, "No.");
             return test::Reply::json(QJsonObject{{"date_from", "2025-03-01"}, {"date_to", "2025-03-20"}, {"my_waiting", "0"},
                                                  {"my_paid", "0"}, {"waiting", waiting}, {"waiting_count", 3}, {"paid", "0"},
                                                  {"people", QJsonArray{}}});
@@ -206,6 +210,7 @@ protected:
                    expense("e3", "me", "Mira Kapoor", "2025-02-20", "99.25", "rejected"),
                    expense("e4", "u2", "Bina Shah", "2025-02-02", "300", "paid")};
     QString waiting = "1890.75";
+    bool failing = false;
 };
 
 } // namespace
@@ -298,9 +303,7 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
 
 TEST_F(ExpenseScreens, AFailedListShowsTryAgainAndTheSwitchStays)
 {
-    server.clearScript();
-    server.on("GET", "/api/v1/orgs/o1/expenses/", test::Reply::error(500, "The server is resting."));
-    server.on("GET", "/api/v1/orgs/o1/expenses/summary/", test::Reply::error(500, "No."));
+    failing = true;
     start(false, {420, 860});
     auto* loaded = waitFor<LoadedBase>("expenses.loaded");
     ASSERT_TRUE(loaded);
@@ -558,7 +561,7 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
 
     // Nothing allowed and no receipts: only the title.
     seen<QAbstractButton>("expenses.row:e3")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return layer() && layer()->findChild<QWidget*>("sheet") == nullptr ? true : layer() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return layer() != nullptr; }));
     EXPECT_EQ(sheetRows(), QStringList{});
     QTest::keyClick(layer(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return !layer(); }));
