@@ -192,8 +192,11 @@ DEMO_AREA(home)
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
         const bool byMe = c.query.queryItemValue("created_by") == QLatin1String("me");
+        const QString quotation = c.query.queryItemValue("quotation");
         const auto tasks = tasksWhere(w, org, [&](const QJsonObject& t) {
             if (byMe && idOf(t.value("created_by")) != c.userId)
+                return false;
+            if (!quotation.isEmpty() && t.value("quotation").toString() != quotation)
                 return false;
             if (!status.isEmpty())
                 return t.value("status").toString() == status;
