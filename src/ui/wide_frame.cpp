@@ -430,7 +430,6 @@ void SideBar::rebuild()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     QVBoxLayout* items = bareColumn(list);
     items->setContentsMargins(_compact ? 10 : 12, 4, _compact ? 10 : 12, 8);
     items->setSpacing(2);

@@ -607,11 +607,12 @@ ShrinkScrollArea::ShrinkScrollArea(QWidget* parent) : QScrollArea(parent)
 
 void ShrinkScrollArea::setContent(QWidget* content)
 {
-    if (content)
-        content->setAutoFillBackground(false);
     setWidget(content);
-    if (content)
+    if (content) {
+        // After setWidget, which turns the fill on.
+        content->setAutoFillBackground(false);
         content->installEventFilter(this);
+    }
     updateGeometry();
 }
 
