@@ -260,6 +260,17 @@ TEST_F(ProfileScreenTest, PasswordChangeStoresTheNewTokensAndStaysSignedIn)
     EXPECT_EQ((*stored.value)->access, "a2");
     EXPECT_EQ((*stored.value)->refresh, "r2");
     EXPECT_EQ(session().status, SessionStatus::ready);
+    // A reply without a new pair keeps this device's tokens rather than storing empty ones.
+    server.on("POST", "/api/v1/auth/password/change/", test::Reply::json(QJsonObject{}));
+    find<VeRow>("profile.password")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("old_password") != nullptr; }));
+    field("old_password")->setText("long enough");
+    field("new_password")->setText("longer still");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return !field("old_password"); }));
+    const auto kept = test::run(store->read());
+    ASSERT_TRUE(kept.ok() && kept.value->has_value());
+    EXPECT_EQ((*kept.value)->access, "a2");
     // The next request carries the new token.
     find<VeRow>("profile.about")->click();
     server.on("PATCH", "/api/v1/me/", test::Reply::json(me));
