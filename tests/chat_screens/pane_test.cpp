@@ -25,6 +25,7 @@
 #include "platform/time/timing.h"
 #include "screens/chat.h"
 #include "support/screen_fixture.h"
+#include "support/sheet_rows.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -97,23 +98,8 @@ protected:
     QScrollBar* bar() const { return pane()->messageList()->verticalScrollBar(); }
     // Where a message stands in the list's view.
     int yInView(const QString& id) const { return message(id)->mapTo(pane()->messageList()->viewport(), QPoint()).y(); }
-    bool pick(const QString& label)
-    {
-        for (auto* r : window->findChildren<VeRow*>())
-            if (r->title() == label && sheets::Sheet::of(r) && r->isVisible()) {
-                r->click();
-                return true;
-            }
-        return false;
-    }
-    QStringList sheetRows() const
-    {
-        QStringList out;
-        for (auto* r : window->findChildren<VeRow*>())
-            if (sheets::Sheet::of(r) && r->isVisible())
-                out << r->title();
-        return out;
-    }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    QStringList sheetRows() const { return test::sheetRows(window.get()); }
     QTemporaryDir dir;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/time/timing.h"
 #include "screens/meetings.h"
 #include "support/screen_fixture.h"
+#include "support/sheet_rows.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -219,24 +220,8 @@ protected:
                 out << t->text();
         return out;
     }
-    bool pick(const QString& label)
-    {
-        for (auto* r : window->findChildren<VeRow*>())
-            if (r->title() == label && sheets::Sheet::of(r) && r->isVisible()) {
-                r->click();
-                return true;
-            }
-        return false;
-    }
-    bool press(const QString& label)
-    {
-        for (auto* b : window->findChildren<VeButton*>())
-            if (b->label() == label && b->isVisible()) {
-                b->click();
-                return true;
-            }
-        return false;
-    }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    bool press(const QString& label) { return test::pressButton(window.get(), label, false); }
     bool hasAddButton() const
     {
         for (auto* b : window->findChildren<VeButton*>("meetings.add"))

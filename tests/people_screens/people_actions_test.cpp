@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "screens/people.h"
 #include "support/screen_fixture.h"
+#include "support/sheet_rows.h"
 #include "ui/kit.h"
 #include "ui/sheets.h"
 
@@ -51,24 +52,8 @@ protected:
         test::settle();
     }
     QTemporaryDir dir;
-    bool pick(const QString& label)
-    {
-        for (auto* r : window->findChildren<VeRow*>())
-            if (r->title() == label && sheets::Sheet::of(r) && r->isVisible()) {
-                r->click();
-                return true;
-            }
-        return false;
-    }
-    bool press(const QString& label)
-    {
-        for (auto* b : window->findChildren<VeButton*>())
-            if (b->label() == label && sheets::Sheet::of(b) && b->isVisible()) {
-                b->click();
-                return true;
-            }
-        return false;
-    }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    bool press(const QString& label) { return test::pressButton(window.get(), label); }
 };
 
 } // namespace

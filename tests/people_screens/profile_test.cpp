@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"
+#include "support/sheet_rows.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -140,23 +141,8 @@ protected:
         return r && r->subtitleText() ? r->subtitleText()->text() : QString();
     }
     SessionState session() const { return box->read(sessionProvider); }
-    bool pick(const QString& label)
-    {
-        for (auto* r : window->findChildren<VeRow*>())
-            if (r->title() == label && sheets::Sheet::of(r)) {
-                r->click();
-                return true;
-            }
-        return false;
-    }
-    QStringList sheetRows() const
-    {
-        QStringList out;
-        for (auto* r : window->findChildren<VeRow*>())
-            if (sheets::Sheet::of(r) && r->isVisible())
-                out << r->title();
-        return out;
-    }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    QStringList sheetRows() const { return test::sheetRows(window.get()); }
     void tap(const QString& name)
     {
         ASSERT_TRUE(test::waitUntil([&] { return find<Pressable>(name) != nullptr; })) << name.toStdString();
