@@ -277,10 +277,13 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
     EXPECT_NE(pane(), first);
     EXPECT_TRUE(pane()->composer()->text().isEmpty()); // another room's pane starts blank
 
+    pane()->composer()->setText("to the roofer");
+    ChatPane* beforeResize = pane();
     window->resize(1000, 720);
     ASSERT_TRUE(test::waitUntil([&] {
         auto* info = window->findChild<QWidget*>("chat.roomInfo");
         return !info || !info->isVisibleTo(window.get());
     }));
-    EXPECT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1" && pane() != beforeResize; }));
+    EXPECT_EQ(pane()->composer()->text(), "to the roofer"); // the unsent text survives the new layout
 }
