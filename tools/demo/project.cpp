@@ -22,9 +22,16 @@ QList<QJsonObject*> stepsOf(World& w, const QString& projectId)
     return out;
 }
 
+// A task's project is an id in the seed, or a reference once the task list's seed step ran.
+QString projectIdOf(const QJsonObject& t)
+{
+    const QJsonValue v = t.value("project");
+    return v.isObject() ? v.toObject().value("id").toString() : v.toString();
+}
+
 QList<QJsonObject*> tasksOf(World& w, const QString& projectId)
 {
-    return w.where("tasks", [&](const QJsonObject& t) { return t.value("project").toString() == projectId; });
+    return w.where("tasks", [&](const QJsonObject& t) { return projectIdOf(t) == projectId; });
 }
 
 bool openTask(const QJsonObject& t)
@@ -168,8 +175,8 @@ QJsonObject projectJson(World& w, const QJsonObject& p, const QString& userId)
 QJsonObject taskCardJson(World& w, const QJsonObject& t)
 {
     QJsonObject out = t;
-    const QJsonObject* p = w.find("projects", t.value("project").toString());
-    out.insert("project", QJsonObject{{"id", t.value("project")},
+    const QJsonObject* p = w.find("projects", projectIdOf(t));
+    out.insert("project", QJsonObject{{"id", projectIdOf(t)},
                                       {"name", p ? p->value("name") : QJsonValue("")},
                                       {"color", p ? p->value("color") : QJsonValue("")}});
     const QJsonObject* s = w.find("plan_steps", t.value("step").toString());

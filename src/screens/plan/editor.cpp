@@ -187,20 +187,22 @@ private:
             if (list[i].id == s.id)
                 place = i;
         if (allows(s, QStringLiteral("move"))) {
+            const bool canUp = place >= 1;
+            const bool canDown = place >= 0 && place + 1 < list.size();
             auto* up = new BarButton({.icon = Icon::arrow_upward, .tooltip = QStringLiteral("Move up"), .onTap = [this, s] {
                                           run([steps = _steps, s](QWidget* at, StepDoing d) {
                                               return moveStep(at, std::move(d), steps, s, true);
                                           });
-                                      }, .iconSize = 20});
+                                      }, .iconSize = 20, .colour = canUp ? c.ink : c.line});
             up->setObjectName(QStringLiteral("plan.moveUp"));
-            up->setEnabled(place >= 1);
+            up->setEnabled(canUp);
             auto* down = new BarButton({.icon = Icon::arrow_downward, .tooltip = QStringLiteral("Move down"), .onTap = [this, s] {
                                             run([steps = _steps, s](QWidget* at, StepDoing d) {
                                                 return moveStep(at, std::move(d), steps, s, false);
                                             });
-                                        }, .iconSize = 20});
+                                        }, .iconSize = 20, .colour = canDown ? c.ink : c.line});
             down->setObjectName(QStringLiteral("plan.moveDown"));
-            down->setEnabled(place >= 0 && place + 1 < list.size());
+            down->setEnabled(canDown);
             h->addWidget(up, 0, Qt::AlignVCenter);
             h->addWidget(down, 0, Qt::AlignVCenter);
         }
