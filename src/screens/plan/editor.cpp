@@ -121,7 +121,7 @@ private:
         const bool common = track == u"common";
         if (list.isEmpty() && !common) {
             auto* link = new LinkText({.text = QStringLiteral("+ Add a ") + label + QStringLiteral(" step"), .onTap = add});
-            link->setObjectName(QStringLiteral("plan.addTo:") + track);
+            link->setObjectName(QStringLiteral("plan.addLink:") + track);
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("plan.editGroup:") + track);
             bare(holder, 0)->addWidget(link, 0, Qt::AlignLeft);

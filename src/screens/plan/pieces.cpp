@@ -42,8 +42,11 @@ void Holder::set(QWidget* child)
         _child->deleteLater();
     }
     _child = child;
-    if (child)
+    if (child) {
         _column->addWidget(child);
+        // At once, not when the event loop is back: no frame shows the holder empty.
+        child->show();
+    }
 }
 
 QWidget* askingContext(QWidget* w)

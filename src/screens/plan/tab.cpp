@@ -2,7 +2,6 @@
 // (work steps open in place below full width, or in the side panel at full width) and, for
 // those who may change the plan, the switch into the editor.
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -227,23 +226,16 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QWidget::showEvent(event);
-        if (!_metrics) {
+        // The tab may first show before it stands in its final window: follow the one it is in.
+        if (!_metrics || _metrics->window() != window()) {
+            if (_metrics)
+                disconnect(_metrics, nullptr, this, nullptr);
             _metrics = WideContext::metrics(this);
             if (_metrics)
                 connect(_metrics, &WindowMetrics::fullChanged, this, [this] { refill(); });
         }
-        if (_stale || _full != WideContext::isFull(this))
+        if (_full != WideContext::isFull(this))
             refill();
-    }
-    void hideEvent(QHideEvent* event) override
-    {
-        QWidget::hideEvent(event);
-        // Leaving the tab starts it again outside the editor, with no step open.
-        if (!event->spontaneous() && !isVisible()) {
-            _openStep.reset();
-            _editPlan = false;
-            _stale = true;
-        }
     }
 
 private:
@@ -313,7 +305,6 @@ private:
 
     void fill(Holder* holder, const QList<PlanStep>& steps)
     {
-        _stale = false;
         _full = WideContext::isFull(this);
         const bool editing = _project.canChangePlan && _editPlan;
         if (!_project.canChangePlan)
@@ -364,7 +355,6 @@ private:
     std::optional<QString> _openStep;
     bool _editPlan = false;
     bool _full = false;
-    bool _stale = false;
 };
 
 } // namespace
