@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
@@ -573,6 +577,41 @@ TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
     EXPECT_TRUE(footLabels().isEmpty());
     s->loaded()->retryButton()->click();
     EXPECT_TRUE(test::waitUntil([&] { return shown<VText>("step.name") != nullptr; }));
+}
+
+TEST_F(PlanScreens, AFileIsAddedToTheStep)
+{
+    server.on("POST", "/api/v1/steps/S/attachments/", test::Reply::json(QJsonObject{}, 201));
+    QTemporaryDir dir;
+    const QString local = dir.filePath("board photo.png");
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PNGDATA");
+    }
+    openStep(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1));
+    const int reads = server.count("GET", "/api/v1/steps/S/");
+    ASSERT_TRUE(press("step.addFile"));
+    QFileDialog* d = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* x = qobject_cast<QFileDialog*>(w); x && x->isVisible())
+                d = x;
+        return d != nullptr;
+    }));
+    // Typed into the dialog's name field: selectFile alone leaves the choice empty here.
+    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(edit);
+    edit->setText(local);
+    static_cast<QDialog*>(d)->accept();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << toast().toStdString();
+    const auto part = server.requests("POST", "/api/v1/steps/S/attachments/").first().part("file");
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->fileName, "board photo.png");
+    EXPECT_EQ(part->body, "PNGDATA");
+    EXPECT_TRUE(test::waitUntil([&] { return toast() == "File added"; }));
+    // "project:p1" fetches the step again.
+    EXPECT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/steps/S/") > reads; }));
 }
 
 #include "screen_test.moc"
