@@ -579,6 +579,42 @@ TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
     EXPECT_TRUE(test::waitUntil([&] { return shown<VText>("step.name") != nullptr; }));
 }
 
+TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
+{
+    server.on("POST", "/api/v1/steps/S/return/", test::Reply::json(QJsonObject{}));
+    server.on("POST", "/api/v1/steps/S/reopen/", test::Reply::error(400, "The project is closed."));
+    auto type = [&](const QString& text) {
+        ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askText.field") != nullptr; }));
+        inSheet<VeField>("askText.field")->setText(text);
+        QApplication::processEvents();
+    };
+    // Never handed in: sent back to the team.
+    openStep(stepJson("S", "Wiring", "hardware", "work", "waiting_check", 1, QJsonArray{"approve"}));
+    allShown<VeButton>("step.foot").last()->click();
+    type("Label the wires");
+    EXPECT_EQ(inSheet<VText>("question.title")->text(), "Send back to the team");
+    ASSERT_TRUE(pressInSheet("question.main"));
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/return/", 1));
+    EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/return/"), (QJsonObject{{"reason", "Label the wires"}}));
+    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Sent back"; }));
+    router.reset();
+    window.reset();
+
+    openStep(stepJson("S", "Wiring", "hardware", "work", "finished", 1, QJsonArray{"reopen"}));
+    ASSERT_TRUE(press("step.foot"));
+    type("x");
+    EXPECT_EQ(inSheet<VText>("question.title")->text(), "Open “Wiring” again?");
+    ASSERT_TRUE(pressInSheet("question.cancel"));
+    QTest::qWait(30);
+    EXPECT_EQ(server.count("POST", "/api/v1/steps/S/reopen/"), 0);
+    ASSERT_TRUE(press("step.foot"));
+    type("  The client changed the size ");
+    ASSERT_TRUE(pressInSheet("question.main"));
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/reopen/", 1));
+    EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/reopen/"), (QJsonObject{{"reason", "The client changed the size"}}));
+    EXPECT_TRUE(test::waitUntil([&] { return toast() == "The project is closed."; }));
+}
+
 TEST_F(PlanScreens, AFileIsAddedToTheStep)
 {
     server.on("POST", "/api/v1/steps/S/attachments/", test::Reply::json(QJsonObject{}, 201));
