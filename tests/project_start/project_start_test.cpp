@@ -15,23 +15,17 @@
 #include "platform/time/timing.h"
 #include "screens/project_start/start_rules.h"
 #include "screens/projects.h"
+#include "start_support.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-QJsonObject tpl(const char* id, const char* track, const char* kind, bool on)
-{
-    return {{"id", id}, {"name", QString("Step ") + id}, {"track", track}, {"kind", kind},
-            {"needs_check", false}, {"default_on", on}};
-}
+using starttest::tpl;
 
 const QJsonArray kTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "software", "check", false),
                             tpl("t3", "common", "client", true), tpl("t4", "common", "close", false),
@@ -59,14 +53,7 @@ protected:
 
     void open(QSize size, const QString& form)
     {
-        routing::RouterConfig config{
-            .routes = {Route{.path = "/home", .builder = stub},
-                       Route{.path = "/project/start", .builder = [](const RouteState& s) {
-                                 return new StartProjectScreen(s.query("quotation"), s.query("internal") == QString("1"));
-                             }},
-                       Route{.path = "/project/:id", .builder = stub}},
-            .initialLocation = "/home"};
-        show(std::make_shared<Router>(std::move(config)), size);
+        show(starttest::startRouter(stub), size);
         router->push(form);
         const bool shown = test::waitUntil([&] { return window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
         if (!shown)

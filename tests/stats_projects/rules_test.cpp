@@ -196,8 +196,7 @@ TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpe
     ASSERT_TRUE(list->path());
     EXPECT_EQ(*list->path(), "/projects/g%2F1/tasks/?state=open");
     EXPECT_EQ(list->title(), QString("General work"));
-    // What the task list sends for that path (the loopback server shows the path decoded).
-    auto sub = box->listen(taskListProvider(*list->path()), [](const auto&) {});
+    // What the task list itself sends for that path (the loopback server shows the path decoded).
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/g/1/tasks/", 1));
     EXPECT_EQ(server.requests("GET", "/api/v1/projects/g/1/tasks/").last().rawQuery, "state=open&page_size=100");
 }

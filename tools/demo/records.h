@@ -33,4 +33,7 @@ void dressStep(World& w, QJsonObject& step);
 // A task card: its project and step as references, its people as briefs.
 QJsonObject taskCardJson(World& w, const QJsonObject& task);
 
+// The first file part of a multipart body: its name and bytes (none without one).
+std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw);
+
 } // namespace demo
