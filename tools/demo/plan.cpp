@@ -79,25 +79,6 @@ QHash<QString, std::pair<QString, QByteArray>>& stepUploads()
     return files;
 }
 
-// The file part of a multipart body: its name and bytes.
-std::pair<QString, QByteArray> filePart(const QByteArray& raw)
-{
-    const qsizetype end = raw.indexOf("\r\n");
-    if (end <= 0)
-        return {};
-    const QByteArray boundary = "\r\n" + raw.left(end);
-    const qsizetype name = raw.indexOf("filename=\"");
-    if (name < 0)
-        return {};
-    const qsizetype from = name + 10;
-    const QString fileName = QString::fromUtf8(raw.mid(from, raw.indexOf('"', from) - from));
-    const qsizetype body = raw.indexOf("\r\n\r\n", from);
-    const qsizetype stop = raw.indexOf(boundary, body);
-    if (body < 0 || stop < 0)
-        return {};
-    return {fileName, raw.mid(body + 4, stop - body - 4)};
-}
-
 QByteArray picture(const QString& name)
 {
     QImage image(640, 420, QImage::Format_RGB32);
@@ -378,9 +359,10 @@ DEMO_AREA(plan)
         const Found f = stepFor(c);
         if (!f.step)
             return Reply::notFound();
-        const auto [name, bytes] = filePart(c.rawBody);
-        if (name.isEmpty())
+        const auto upload = firstFile(c.rawBody);
+        if (!upload || upload->first.isEmpty())
             return Reply::field("file", QStringLiteral("Choose a file."));
+        const auto& [name, bytes] = *upload;
         if (bytes.size() > 20 * 1024 * 1024)
             return Reply::field("file", QStringLiteral("This file is too big."));
         const QString fileId = c.world.newId("sf");
@@ -396,7 +378,9 @@ DEMO_AREA(plan)
         list.append(a);
         f.step->insert("attachments", list);
         changed(c.world, f.project->value("id").toString());
-        return Reply::json(a, 201);
+        QJsonObject shown = file;
+        shown.insert("uploaded_by", c.world.brief(c.userId));
+        return Reply::json(QJsonObject{{"id", a.value("id")}, {"file", shown}, {"created_at", now}}, 201);
     });
 
     routes.get("/api/media/step-files/:file", [](Call& c) {
