@@ -22,14 +22,6 @@ namespace plan {
 
 namespace {
 
-QHBoxLayout* bare(QWidget* w, int spacing)
-{
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return h;
-}
-
 // The small outlined button: weight 600, a 1-px strong line, at least 44 by 40.
 class Small : public Pressable {
 public:
@@ -82,7 +74,7 @@ class Tappable : public Pressable {
 public:
     Tappable(QWidget* content, std::function<void()> tap)
     {
-        auto* h = bare(this, 0);
+        auto* h = plan::bareRow(this, 0);
         h->addWidget(content);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         for (QWidget* child : content->findChildren<QWidget*>())
@@ -124,11 +116,11 @@ private:
             link->setObjectName(QStringLiteral("plan.addLink:") + track);
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("plan.editGroup:") + track);
-            bare(holder, 0)->addWidget(link, 0, Qt::AlignLeft);
+            plan::bareRow(holder, 0)->addWidget(link, 0, Qt::AlignLeft);
             return holder;
         }
         auto* head = new QWidget;
-        QHBoxLayout* h = bare(head, 12);
+        QHBoxLayout* h = plan::bareRow(head, 12);
         h->addWidget(trackSquare(track, 30, 17));
         h->addWidget(text(this, label, {.size = 19, .weight = 600}, 1), 1, Qt::AlignVCenter);
         auto* card = new ListCard;
@@ -156,7 +148,7 @@ private:
         const VeColors& c = VeContext::c(this);
         auto* rowBox = new QWidget;
         rowBox->setObjectName(QStringLiteral("plan.editRow:") + s.id);
-        QHBoxLayout* h = bare(rowBox, 8);
+        QHBoxLayout* h = plan::bareRow(rowBox, 8);
         h->setContentsMargins(16, 10, 12, 10);
         const bool leftOut = isLeftOut(s);
         if (leftOut) {

@@ -10,6 +10,7 @@
 #include "ui/foundation/icons.h"
 #include "ui/kit_base.h"
 
+class QHBoxLayout;
 class QVBoxLayout;
 class VText;
 
@@ -42,6 +43,9 @@ private:
 // What the plan's questions and toasts stand on: the tab that holds `w` (it outlives the tree
 // and the editor, which are made again after every fetch), else `w` itself.
 QWidget* askingContext(QWidget* w);
+
+// A row layout on `w` without margins, its items `spacing` apart.
+QHBoxLayout* bareRow(QWidget* w, int spacing);
 
 // A text in the kit's type scale.
 VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0);

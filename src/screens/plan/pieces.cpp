@@ -49,6 +49,14 @@ void Holder::set(QWidget* child)
     }
 }
 
+QHBoxLayout* bareRow(QWidget* w, int spacing)
+{
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(spacing);
+    return h;
+}
+
 QWidget* askingContext(QWidget* w)
 {
     for (QWidget* up = w; up; up = up->parentWidget())
@@ -117,14 +125,6 @@ private:
     qreal _share;
 };
 
-QHBoxLayout* bare(QWidget* w, int spacing)
-{
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return h;
-}
-
 // A row of the task list: the whole row opens the task.
 class TaskLine : public Pressable {
 public:
@@ -132,7 +132,7 @@ public:
     {
         setObjectName(QStringLiteral("plan.task:") + t.id);
         setAccessibleName(t.title);
-        auto* h = bare(this, 12);
+        auto* h = plan::bareRow(this, 12);
         h->setContentsMargins(0, 10, 0, 10);
         const Lamp lamp = task_widgets::taskLamp(t);
         h->addWidget(new StatusLamp({.word = lamp.word, .size = 28}), 0, Qt::AlignVCenter);
@@ -236,7 +236,7 @@ private:
                                        }});
             open->setObjectName(QStringLiteral("plan.openStepLink"));
             auto* holder = new QWidget;
-            bare(holder, 0)->addWidget(open, 0, Qt::AlignLeft);
+            plan::bareRow(holder, 0)->addWidget(open, 0, Qt::AlignLeft);
             col->add(holder);
         }
         _slot->set(col);
@@ -290,7 +290,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
 
     auto* upper = new Col({.gap = 12});
     auto* head = new QWidget;
-    QHBoxLayout* h = bare(head, 10);
+    QHBoxLayout* h = plan::bareRow(head, 10);
     const Lamp lamp = stepLamp(step);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 30, .square = isCheck(step)}));
     auto* kind = text(panel, QStringLiteral("Step · ") + trackLabel(trackOf(step)), {.size = 14, .weight = 600, .color = c.ink2}, 1);
@@ -305,7 +305,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
     auto* flow = new FlowLayout(10, 6, wrap);
     flow->addWidget(new StatusChip({.lamp = lamp}));
     auto* runs = new QWidget;
-    QHBoxLayout* r = bare(runs, 6);
+    QHBoxLayout* r = plan::bareRow(runs, 6);
     r->addWidget(Avatar::of(project.manager, 22));
     auto* runsText = text(panel, format::firstName(project.manager.fullName) + QStringLiteral(" runs it"),
                           {.size = 14, .color = c.ink2}, 1);
@@ -316,7 +316,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
 
     if (step.taskTotal >= 1) {
         auto* line = new QWidget;
-        QHBoxLayout* l = bare(line, 8);
+        QHBoxLayout* l = plan::bareRow(line, 8);
         l->addWidget(text(panel, QStringLiteral("Tasks"), {.size = 16, .weight = 600}, 1), 1);
         auto* figure = text(panel,
                             QString::number(step.taskDone) + QStringLiteral(" of ") + QString::number(step.taskTotal) +

@@ -27,14 +27,6 @@ using plan::text;
 
 namespace {
 
-QHBoxLayout* bare(QWidget* w, int spacing)
-{
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return h;
-}
-
 // The bubble of the hand-in note: bordered, rounded, taking the remaining width.
 class Bubble : public QWidget {
 public:
@@ -259,7 +251,7 @@ QWidget* StepScreen::header(const PlanStep& s)
     const VeColors& c = VeContext::c(this);
     const Lamp lamp = plan::stepLamp(s);
     auto* top = new QWidget;
-    QHBoxLayout* h = bare(top, 10);
+    QHBoxLayout* h = plan::bareRow(top, 10);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 24, .square = plan::isCheck(s)}), 0, Qt::AlignVCenter);
     auto* kind = text(this,
                       (plan::isCheck(s) ? QStringLiteral("Check step") : QStringLiteral("Step")) + QStringLiteral(" · ") +
@@ -290,7 +282,7 @@ QWidget* StepScreen::handedIn(const PlanStep& s)
     col->setObjectName(QStringLiteral("step.handedIn"));
     col->add(new GroupTitle({.title = first + QStringLiteral(" handed it in")}));
     auto* rowBox = new QWidget;
-    QHBoxLayout* h = bare(rowBox, 10);
+    QHBoxLayout* h = plan::bareRow(rowBox, 10);
     h->addWidget(Avatar::of(*s.handedInBy, 32), 0, Qt::AlignTop);
     auto* inner = new Col({.gap = 4});
     QString who = first;

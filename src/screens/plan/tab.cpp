@@ -29,14 +29,6 @@ namespace plan {
 
 namespace {
 
-QHBoxLayout* bare(QWidget* w, int spacing)
-{
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return h;
-}
-
 // The row's own part: lamp, name, words, progress and arrow; a tap does what the step's kind
 // asks.
 class RowHead : public Pressable {
@@ -48,7 +40,7 @@ public:
         const VeColors& c = VeContext::c(this);
         const bool leftOut = isLeftOut(step);
         const Lamp lamp = stepLamp(step);
-        auto* h = bare(this, 14);
+        auto* h = plan::bareRow(this, 14);
         h->setContentsMargins(16, 12, 16, 12);
         if (leftOut) {
             auto* empty = new QWidget;
@@ -177,7 +169,7 @@ QWidget* tree(const Project& project, const QList<PlanStep>& steps, const std::o
         if (mine.isEmpty())
             continue;
         auto* head = new QWidget;
-        QHBoxLayout* h = bare(head, 12);
+        QHBoxLayout* h = plan::bareRow(head, 12);
         h->addWidget(trackSquare(track, 32, 18));
         auto* label = text(col, trackLabel(track), {.size = 20, .weight = 600}, 1);
         h->addWidget(label, 1, Qt::AlignVCenter);
@@ -291,7 +283,7 @@ private:
         if (!_project.canChangePlan)
             return card;
         auto* rowBox = new QWidget;
-        QHBoxLayout* h = bare(rowBox, 16);
+        QHBoxLayout* h = plan::bareRow(rowBox, 16);
         h->addWidget(card, 1);
         auto* change = new VeButton({.label = editing ? QStringLiteral("Done changing") : QStringLiteral("Change the plan"),
                                      .onPressed = [this] { flipEdit(); },
@@ -333,7 +325,7 @@ private:
         if (_full) {
             const std::optional<PlanStep> chosen = panelStep(steps, _openStep);
             auto* body = new QWidget;
-            QHBoxLayout* h = bare(body, 24);
+            QHBoxLayout* h = plan::bareRow(body, 24);
             h->addWidget(tree(_project, steps, chosen ? std::optional<QString>(chosen->id) : std::nullopt, false, onToggle),
                          1, Qt::AlignTop);
             if (chosen) {
