@@ -376,7 +376,7 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
     EXPECT_TRUE(test::waitUntil([&] { return toast() == "Not while tasks are open."; }));
 }
 
-TEST_F(PlanScreens, RemovingFromTheEditorAsksFirstAndTurnOnBringsBack)
+TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)
 {
     server.on("DELETE", "/api/v1/steps/B/", test::Reply::withStatus(204));
     server.on("POST", "/api/v1/steps/L/bring-back/", test::Reply::json(QJsonObject{}));
@@ -388,6 +388,20 @@ TEST_F(PlanScreens, RemovingFromTheEditorAsksFirstAndTurnOnBringsBack)
 
     ASSERT_TRUE(press("plan.change"));
     ASSERT_TRUE(waitFor("plan.editor"));
+    // A refused name keeps the renaming sheet open.
+    server.on("PATCH", "/api/v1/steps/B/", test::Reply::error(400, "Too long.", QJsonObject{{"name", "Too long."}}));
+    shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.rename")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askForm.field.name") != nullptr; }));
+    EXPECT_EQ(inSheet<VeField>("askForm.field.name")->text(), "Doors");
+    inSheet<VeField>("askForm.field.name")->setText("Doors and all the windows");
+    ASSERT_TRUE(pressInSheet("question.main"));
+    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/steps/B/", 1));
+    EXPECT_EQ(lastBody("PATCH", "/api/v1/steps/B/"), (QJsonObject{{"name", "Doors and all the windows"}}));
+    QTest::qWait(50);
+    ASSERT_TRUE(inSheet<VeField>("askForm.field.name"));
+    ASSERT_TRUE(pressInSheet("question.cancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); }));
+
     shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.remove")->click();
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Remove “Doors”?");
