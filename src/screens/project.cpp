@@ -2,14 +2,6 @@
 
 #include "screens/placeholder.h"
 
-ProjectListsScreen::ProjectListsScreen(QString id, QWidget* parent)
-    : QWidget(parent)
-    , _id(std::move(id))
-{
-    placeholder::build(this, QStringLiteral("ProjectListsScreen"), QStringLiteral("Lists"),
-                       {{QStringLiteral("id"), _id}});
-}
-
 ProjectMoneyScreen::ProjectMoneyScreen(QString id, QWidget* parent)
     : QWidget(parent)
     , _id(std::move(id))

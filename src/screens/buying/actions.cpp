@@ -171,10 +171,10 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
                   {.key = QStringLiteral("expected_on"), .label = QStringLiteral("Expected on"), .kind = sheets::AskKind::day,
                    .hint = QStringLiteral("No date")}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
-            const QDate day = answers.value(QStringLiteral("expected_on")).toVariant().toDate();
+            const QJsonValue day = answers.value(QStringLiteral("expected_on"));
             QJsonObject body{{QStringLiteral("vendor"), answers.value(QStringLiteral("vendor")).toString().trimmed()},
                              {QStringLiteral("order_reference"), answers.value(QStringLiteral("order_reference")).toString().trimmed()},
-                             {QStringLiteral("expected_on"), day.isValid() ? QJsonValue(format::isoDay(day)) : QJsonValue(QJsonValue::Null)}};
+                             {QStringLiteral("expected_on"), day.isString() ? day : QJsonValue(QJsonValue::Null)}};
             return buying::purchaseAct(doing, card, QStringLiteral("order"), body);
         };
     } else {
