@@ -220,7 +220,7 @@ void PurchaseScreen::rebuild()
                 if (project.hasValue())
                     _project = project.value();
                 // Those who may not see the money never ask for it.
-                if (buying::asksFinance(p, _owner)) {
+                if (buying::asksFinance(p, _owner) && _project && project::seesMoney(*_project, _owner)) {
                     const auto finance = _ref->watch(financeProvider(p.project->id));
                     if (finance.hasValue())
                         _finance = finance.value();
