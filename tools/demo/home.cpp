@@ -64,7 +64,7 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
         if (t.value("project").isString())
             t.insert("project", projectRef(w, t.value("project")));
         if (t.value("step").isString()) {
-            const QJsonObject* step = w.find("steps", t.value("step").toString());
+            const QJsonObject* step = w.find("plan_steps", t.value("step").toString());
             t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
                                   : QJsonValue(QJsonValue::Null));
         }
@@ -119,18 +119,6 @@ std::function<bool(const QJsonObject&)> bucket(const QString& name, const QStrin
 QString orgOf(Call& c) { return c.query.queryItemValue("org"); }
 
 bool member(Call& c, const QString& orgId) { return c.world.membership(orgId, c.userId) != nullptr; }
-
-QJsonObject projectJson(World& w, QJsonObject p)
-{
-    p.insert("manager", briefOf(w, p.value("manager")));
-    QJsonArray helpers;
-    for (const QJsonValue& h : p.value("helpers").toArray())
-        helpers.append(briefOf(w, h));
-    p.insert("helpers", helpers);
-    if (!p.value("checker").isNull() && !p.value("checker").isUndefined())
-        p.insert("checker", briefOf(w, p.value("checker")));
-    return p;
-}
 
 } // namespace
 
@@ -204,32 +192,17 @@ DEMO_AREA(home)
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
         const bool byMe = c.query.queryItemValue("created_by") == QLatin1String("me");
+        const QString quotation = c.query.queryItemValue("quotation");
         const auto tasks = tasksWhere(w, org, [&](const QJsonObject& t) {
             if (byMe && idOf(t.value("created_by")) != c.userId)
+                return false;
+            if (!quotation.isEmpty() && t.value("quotation").toString() != quotation)
                 return false;
             if (!status.isEmpty())
                 return t.value("status").toString() == status;
             return state != QLatin1String("open") || isOpen(t);
         });
         return Reply::json(page(taskArray(w, tasks, c.query.queryItemValue("ordering") == QLatin1String("updated"))));
-    });
-
-    routes.get("/orgs/:org/projects/", [](Call& c) {
-        World& w = c.world;
-        const QString org = c.param("org");
-        if (!member(c, org))
-            return Reply::forbidden();
-        const QString status = c.query.queryItemValue("status");
-        QJsonArray out;
-        for (const QJsonObject* p : w.where("projects", [&](const QJsonObject& p) {
-                 return p.value("org").toString() == org && !p.value("general").toBool() &&
-                        (status.isEmpty() || p.value("status").toString() == status);
-             })) {
-            QJsonObject shown = projectJson(w, *p);
-            shown.remove("general");
-            out.append(shown);
-        }
-        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
     });
 
     routes.get("/orgs/:org/expenses/summary/", [](Call& c) {

@@ -31,6 +31,33 @@ QStringList peopleIds(const QJsonObject& t)
     return out;
 }
 
+// Tasks the task form makes keep their project and step as ids; the detail gives references.
+QJsonValue projectRefOf(World& w, const QJsonValue& v)
+{
+    if (!v.isString())
+        return v;
+    const QJsonObject* p = w.find("projects", v.toString());
+    return QJsonObject{{"id", v}, {"name", p ? p->value("name") : QJsonValue("General")},
+                       {"color", p ? p->value("color") : QJsonValue("#888888")}};
+}
+
+QJsonValue stepRefOf(World& w, const QJsonValue& v)
+{
+    if (!v.isString())
+        return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+    const QJsonObject* s = w.find("plan_steps", v.toString());
+    if (!s)
+        return QJsonValue::Null;
+    return QJsonObject{{"id", s->value("id")}, {"name", s->value("name")}, {"position", s->value("position")},
+                       {"track", s->value("track")}, {"kind", s->value("kind")}, {"state", s->value("state")}};
+}
+
+QJsonValue projectIdOf(const QJsonObject& t)
+{
+    const QJsonValue p = t.value("project");
+    return p.isObject() ? p.toObject().value("id") : p;
+}
+
 bool eachDoesPart(const QJsonObject& t)
 {
     return t.value("people").toArray().size() >= 2 && t.value("take_part").toString() != QLatin1String("any");
@@ -119,10 +146,11 @@ QJsonObject fileJson(World& w, QJsonObject f)
 QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
 {
     QJsonObject o;
-    for (const char* key : {"id", "org", "project", "number", "title", "status", "priority", "needs_approval",
+    for (const char* key : {"id", "org", "number", "title", "status", "priority", "needs_approval",
                             "take_part", "checklist_mode", "created_at"})
         o.insert(key, t.value(QLatin1String(key)));
-    o.insert("step", orNull(t, "step"));
+    o.insert("project", projectRefOf(w, t.value("project")));
+    o.insert("step", stepRefOf(w, t.value("step")));
     o.insert("quotation", orNull(t, "quotation"));
     o.insert("assignee", w.brief(t.value("assignee").toString()));
     o.insert("created_by", w.brief(t.value("created_by").toString()));
@@ -223,7 +251,7 @@ void event(World& w, const QString& taskId, const QString& type, const QString& 
 void changed(World& w, QJsonObject& t)
 {
     t.insert("updated_at", World::now());
-    w.notifyAll("task.changed", {{"task_id", t.value("id")}, {"project_id", t.value("project").toObject().value("id")}});
+    w.notifyAll("task.changed", {{"task_id", t.value("id")}, {"project_id", projectIdOf(t)}});
 }
 
 void tell(World& w, const QJsonObject& t, const QString& userId, const QString& type, const QString& title,
@@ -540,7 +568,7 @@ DEMO_AREA(task)
             if (tasks[i].value("id") == gone.value("id"))
                 tasks.removeAt(i--);
         c.world.notifyAll("task.deleted",
-                          {{"task_id", gone.value("id")}, {"project_id", gone.value("project").toObject().value("id")}});
+                          {{"task_id", gone.value("id")}, {"project_id", projectIdOf(gone)}});
         return Reply::json(QJsonValue::Null, 204);
     });
 
@@ -558,22 +586,45 @@ DEMO_AREA(task)
         });
     }
 
+    // The task screen ticks a line; the task form changes its text, its owner and its place.
     routes.patch("/tasks/:id/checklist/:item/", [](Call& c) {
         QJsonObject* t = taskFor(c);
         if (!t)
             return Reply::notFound();
-        if (!c.body.value("is_done").isBool())
+        const bool edits = c.body.contains("text") || c.body.contains("owner_id") || c.body.contains("position");
+        if ((c.body.contains("is_done") || !edits) && !c.body.value("is_done").isBool())
             return Reply::field("is_done", QStringLiteral("Say whether it is done."));
+        if (c.body.contains("text") && c.text("text").trimmed().isEmpty())
+            return Reply::field("text", QStringLiteral("Write what the item is."));
         QJsonArray list = t->value("checklist").toArray();
         for (int i = 0; i < list.size(); ++i) {
             QJsonObject item = list[i].toObject();
             if (item.value("id").toString() != c.param("item"))
                 continue;
-            const bool done = c.body.value("is_done").toBool();
-            item.insert("is_done", done);
-            item.insert("done_by", done ? QJsonValue(c.userId) : QJsonValue(QJsonValue::Null));
-            item.insert("done_at", done ? QJsonValue(World::now()) : QJsonValue(QJsonValue::Null));
+            if (c.body.contains("text"))
+                item.insert("text", c.text("text").trimmed());
+            if (c.body.contains("owner_id"))
+                item.insert("owner", c.body.value("owner_id"));
+            if (c.body.contains("is_done")) {
+                const bool done = c.body.value("is_done").toBool();
+                item.insert("is_done", done);
+                item.insert("done_by", done ? QJsonValue(c.userId) : QJsonValue(QJsonValue::Null));
+                item.insert("done_at", done ? QJsonValue(World::now()) : QJsonValue(QJsonValue::Null));
+            }
+            if (c.body.contains("position"))
+                item.insert("position", c.body.value("position").toInt());
             list[i] = item;
+            if (c.body.contains("position")) {
+                QList<QJsonObject> sorted;
+                for (const QJsonValue& v : list)
+                    sorted << v.toObject();
+                std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
+                    return a.value("position").toInt() < b.value("position").toInt();
+                });
+                list = {};
+                for (const QJsonObject& o : sorted)
+                    list.append(o);
+            }
             t->insert("checklist", list);
             changed(c.world, *t);
             return Reply::json(item);
