@@ -19,6 +19,7 @@
 #include "screens/buying/parts.h"
 #include "screens/project.h"
 #include "support/memory_token_store.h"
+#include "support/screen_fixture.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -80,57 +81,17 @@ QJsonObject finance()
 
 QJsonObject page(const QJsonArray& results) { return {{"count", results.size()}, {"results", results}}; }
 
-class BuyingScreens : public ::testing::Test {
+class BuyingScreens : public test::ScreenFixture {
 protected:
     void start(bool owner, QSize size, const QString& first)
     {
-        kit::setAnimationsEnabled(false);
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")),
-            isOwnerProvider.overrideWithValue(owner),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        router = routes::makeRouter([] { return SessionStatus::ready; }, first);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window.resize(size);
-        window.show();
+        signIn({myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")), isOwnerProvider.overrideWithValue(owner),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+        show(routes::makeRouter([] { return SessionStatus::ready; }, first), size);
     }
-    void TearDown() override
-    {
-        router.reset();
-        scope.reset();
-        box.reset();
-    }
-    template<class W = QWidget>
-    W* find(const QString& name) const
-    {
-        return window.findChild<W*>(name);
-    }
-    bool waitFor(const QString& name) const
-    {
-        return test::waitUntil([&] { return find(name) != nullptr; });
-    }
-    QString toast() const
-    {
-        auto* t = window.findChild<Toast*>("toast");
-        return t ? t->text() : QString();
-    }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    QWidget window;
-    std::shared_ptr<routing::Router> router;
+    bool waitFor(const QString& name) const { return ScreenFixture::waitFor(name) != nullptr; }
 };
 
 // ---- the ask-to-buy form
@@ -145,7 +106,7 @@ protected:
                                                line("l3", "material", "not_requested", "0")}));
         start(owner, {420, 860}, "/home");
         router->push(location);
-        ASSERT_TRUE(test::waitUntil([&] { return (form = window.findChild<AskToBuyScreen*>()) != nullptr; }));
+        ASSERT_TRUE(test::waitUntil([&] { return (form = window->findChild<AskToBuyScreen*>()) != nullptr; }));
     }
     UploadFile file(const QString& name)
     {
@@ -193,7 +154,7 @@ TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
     EXPECT_EQ(uploads.at(0).part("file")->fileName, "bom.pdf");
     EXPECT_EQ(uploads.at(1).part("file")->fileName, "photo.png");
     EXPECT_EQ(uploads.at(0).parts().size(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return window.findChild<AskToBuyScreen*>() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() == nullptr; }));
 }
 
 TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
@@ -325,7 +286,7 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
     for (const char* id : {"a", "b", "c", "d", "e"})
         server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
-    auto* screen = window.findChild<PurchasesScreen*>();
+    auto* screen = window->findChild<PurchasesScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return find("purchases.where:wait") && screen->openId() == QString("a"); }));
     EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), std::nullopt);
     auto label = [&](const QString& name) { return find<buying::FilterPill>(name)->label(); };
@@ -395,7 +356,7 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         find<VeButton>(c.button)->click();
         VeButton* submit = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
-            for (auto* b : window.findChildren<VeButton*>())
+            for (auto* b : window->findChildren<VeButton*>())
                 if (b->isVisible() && (b->label() == "Mark as ordered" || b->label() == "Mark as received") && b->parentWidget()
                     && !b->objectName().startsWith("purchase."))
                     submit = b;
@@ -408,41 +369,40 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
     }
 }
 
-TEST_F(BuyingScreens, FinanceIsAskedForOnlyWhoMaySeeIt)
+struct FinanceCase {
+    const char* name;
+    bool owner;
+    QString kind;
+    QString job;
+    QStringList allowed;
+    bool asked;
+};
+
+class FinanceAsked : public BuyingScreens, public ::testing::WithParamInterface<FinanceCase> {};
+
+TEST_P(FinanceAsked, OnlyFromWhoMaySeeTheMoney)
 {
-    struct Case {
-        const char* name;
-        bool owner;
-        QString kind;
-        QString job;
-        QStringList allowed;
-        bool asked;
-    };
-    const QList<Case> cases = {
-        {"owner, client project", true, "client", "", {}, true},
-        {"owner, internal project", true, "internal", "", {}, false},
-        {"member allowed to approve", false, "client", "manager", {"approve"}, true},
-        {"manager without approve", false, "client", "manager", {}, false},
-    };
-    for (const Case& c : cases) {
-        TearDown();
-        delete window.layout();
-        server.clearScript();
-        server.clearLog();
-        server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
-        server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", c.kind, "active", c.job)));
-        server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
-        start(c.owner, {420, 860}, "/home");
-        router->push("/purchase/a");
-        ASSERT_TRUE(waitFor("purchase.statusCard")) << c.name;
-        ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/p1/", 1)) << c.name;
-        if (c.asked)
-            EXPECT_TRUE(waitFor("purchase.money")) << c.name;
-        QTest::qWait(50);
-        EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked) << c.name;
-    }
+    const FinanceCase& c = GetParam();
+    server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
+    server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", c.kind, "active", c.job)));
+    server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
+    start(c.owner, {420, 860}, "/home");
+    router->push("/purchase/a");
+    ASSERT_TRUE(waitFor("purchase.statusCard"));
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/p1/", 1));
+    if (c.asked)
+        EXPECT_TRUE(waitFor("purchase.money"));
+    QTest::qWait(50);
+    EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked);
 }
+
+INSTANTIATE_TEST_SUITE_P(BuyingScreens, FinanceAsked,
+                         ::testing::Values(FinanceCase{"owner_client", true, "client", "", {}, true},
+                                           FinanceCase{"owner_internal", true, "internal", "", {}, false},
+                                           FinanceCase{"approver", false, "client", "manager", {"approve"}, true},
+                                           FinanceCase{"manager_without_approve", false, "client", "manager", {}, false}),
+                         [](const ::testing::TestParamInfo<FinanceCase>& info) { return std::string(info.param.name); });
 
 // ---- the project's purchase tab and lists
 
@@ -455,7 +415,7 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
     for (const QString& job : {QString("checker"), QString("helper")}) {
         models::Project p = models::Project::fromJson(project("p1", "client", "active", job));
         auto* tab = new ProjectPurchaseTab(p);
-        window.layout()->addWidget(tab);
+        window->layout()->addWidget(tab);
         ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; })) << job.toStdString();
         EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").last().query("project"), "p1");
         EXPECT_EQ(tab->findChild<QWidget*>("purchaseTab.group:waiting")->findChild<VText*>("group.total")->text(), "\u20B93,000");
@@ -481,18 +441,18 @@ TEST_F(BuyingScreens, TheListsTickAndBuyAndAClosedProjectIsReadOnly)
     start(true, {420, 860}, "/project/p1/lists");
     ASSERT_TRUE(waitFor("lists.summary"));
     EXPECT_EQ(find<VText>("lists.summary")->text(), "2 not requested \u00B7 1 in stock");
-    ASSERT_EQ(window.findChildren<Pressable*>("lists.tick").size(), 2);
+    ASSERT_EQ(window->findChildren<Pressable*>("lists.tick").size(), 2);
     box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"l3", "l1"});
     ASSERT_TRUE(waitFor("lists.buy"));
     EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Buy 2 lines");
     find<VeButton>("lists.buy")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return window.findChild<AskToBuyScreen*>() != nullptr; }));
-    EXPECT_EQ(window.findChild<AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() != nullptr; }));
+    EXPECT_EQ(window->findChild<AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
 
     router->go("/project/p2/lists");
     ProjectListsScreen* closed = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : window.findChildren<ProjectListsScreen*>())
+        for (auto* s : window->findChildren<ProjectListsScreen*>())
             if (s->id() == "p2" && s->findChild<QWidget*>("lists.summary"))
                 closed = s;
         return closed != nullptr;
