@@ -17,6 +17,7 @@
 #include "api/models/projects.h"
 #include "core/api.h"
 #include "screens/buying/project_tab.h"
+#include "screens/buying/rules.h"
 
 namespace rx {
 class ConsumerRef;
@@ -179,7 +180,7 @@ private:
     QWidget* filesSection();
     QWidget* moreSection();
     QWidget* footBar();
-    QString formSignature() const;
+    buying::RequestInput currentInput() const;
     QCoro::Task<> addFileNow();
 
     std::optional<QString> _project;

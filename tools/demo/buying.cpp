@@ -243,6 +243,14 @@ std::pair<QString, bool> uploaded(const QByteArray& raw)
     return {m.hasMatch() ? m.captured(1) : QString(), bill};
 }
 
+// A list line of a project the user belongs to.
+QJsonObject* lineFor(Call& c)
+{
+    QJsonObject* m = c.world.find("materials", c.param("id"));
+    const QJsonObject* pr = m ? c.world.find("projects", m->value("project").toString()) : nullptr;
+    return pr && member(c, pr->value("org").toString()) ? m : nullptr;
+}
+
 } // namespace
 
 DEMO_SEED(buying)
@@ -514,9 +522,8 @@ DEMO_AREA(buying)
     });
 
     routes.patch("/materials/:id/", [](Call& c) {
-        QJsonObject* m = c.world.find("materials", c.param("id"));
-        const QJsonObject* pr = m ? c.world.find("projects", m->value("project").toString()) : nullptr;
-        if (!m || !pr || !member(c, pr->value("org").toString()))
+        QJsonObject* m = lineFor(c);
+        if (!m)
             return Reply::notFound();
         if (m->value("purchase").isObject())
             return Reply::error(400, QStringLiteral("A purchase request holds this line."));
@@ -535,9 +542,8 @@ DEMO_AREA(buying)
     });
 
     routes.del("/materials/:id/", [](Call& c) {
-        QJsonObject* m = c.world.find("materials", c.param("id"));
-        const QJsonObject* pr = m ? c.world.find("projects", m->value("project").toString()) : nullptr;
-        if (!m || !pr || !member(c, pr->value("org").toString()))
+        QJsonObject* m = lineFor(c);
+        if (!m)
             return Reply::notFound();
         if (m->value("purchase").isObject())
             return Reply::error(400, QStringLiteral("A purchase request holds this line."));

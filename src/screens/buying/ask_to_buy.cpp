@@ -270,7 +270,7 @@ void AskToBuyScreen::layoutForm()
     layout()->addWidget(_screen);
 }
 
-QString AskToBuyScreen::formSignature() const
+buying::RequestInput AskToBuyScreen::currentInput() const
 {
     buying::RequestInput in;
     in.kind = _purchaseKind;
@@ -282,7 +282,7 @@ QString AskToBuyScreen::formSignature() const
     for (const Item& i : _items)
         in.items.append({i.name->text(), i.howMany->text(), i.amount->text(), i.lineId});
     in.items = buying::sendableItems(in.items);
-    return QString::fromUtf8(QJsonDocument(buying::requestBody(in, false)).toJson(QJsonDocument::Compact));
+    return in;
 }
 
 void AskToBuyScreen::refreshParts()
@@ -695,16 +695,7 @@ QCoro::Task<> AskToBuyScreen::send()
     _error.reset();
     refreshParts();
 
-    buying::RequestInput in;
-    in.kind = _purchaseKind;
-    in.project = _chosen;
-    in.vendor = _vendor->text();
-    in.note = _note->text();
-    in.link = _link->text();
-    in.neededBy = _neededBy;
-    for (const Item& i : _items)
-        in.items.append({i.name->text(), i.howMany->text(), i.amount->text(), i.lineId});
-    in.items = buying::sendableItems(in.items);
+    const buying::RequestInput in = currentInput();
     if (const auto check = buying::localCheck(in)) {
         _error = ApiError(400, check->first, FieldMessages{{check->second, check->first}});
         refreshParts();

@@ -403,7 +403,9 @@ void PurchasesScreen::showDetail(const std::optional<QString>& id)
             if (_ref)
                 _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
         }});
-        area->addWidget(buying::detailCard(_detail));
+        auto* card = new DetailCard(_detail);
+        card->setObjectName(QStringLiteral("buying.detailCard"));
+        area->addWidget(card);
     }
     const QString key = *id;
     _detail->open(key, [key] { return new PurchaseScreen(key); });

@@ -23,29 +23,6 @@ QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)
 
 namespace {
 
-class DetailCard : public QWidget {
-public:
-    explicit DetailCard(QWidget* child)
-    {
-        setObjectName(QStringLiteral("buying.detailCard"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(1, 1, 1, 1);
-        column->addWidget(child);
-        kit::onThemeChange(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const VeColors& c = VeContext::c(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.line, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
-
 QFont pillFont()
 {
     TextStyle s;
@@ -55,8 +32,6 @@ QFont pillFont()
 }
 
 } // namespace
-
-QWidget* detailCard(QWidget* child) { return new DetailCard(child); }
 
 FilterPill::FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent)
     : Pressable(parent), _label(std::move(label)), _icon(icon), _selected(selected)

@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the buying screens share: a holder whose child is swapped, a text line, a bare
-// row, an icon on its own, the stadium filter pill and the bordered card of a detail pane.
+// row, an icon on its own and the stadium filter pill.
 #include <QHBoxLayout>
 #include <QString>
 #include <QWidget>
@@ -28,9 +28,6 @@ using taskparts::line;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);
-
-// The surface card around the detail pane: corners of 14, a line-coloured border.
-QWidget* detailCard(QWidget* child);
 
 // A stadium 40 high: an optional icon before the label; filled in the primary colour when
 // selected.
