@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -27,6 +28,8 @@
 #include "ui/inputs.h"
 #include "ui/kit.h"
 #include "ui/kit_toast.h"
+#include "ui/foundation/overlay.h"
+#include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/task_rows.h"
 #include "velmo_app.h"
@@ -352,6 +355,7 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         server.clearLog();
         router->go("/home");
         router->push("/purchase/a");
+        ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
         ASSERT_TRUE(waitFor(c.button)) << c.button;
         find<VeButton>(c.button)->click();
         VeButton* submit = nullptr;
@@ -367,6 +371,96 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(), c.body) << c.button;
         EXPECT_EQ(server.count("POST", "/api/v1/purchases/a/order/"), c.step == QString("order") ? 1 : 0);
     }
+}
+
+TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
+{
+    struct Case {
+        QStringList allowed;
+        const char* button;  // a footer button, or the "More" choice's label
+        const char* step;
+        const char* toast;
+    };
+    const QList<Case> cases = {
+        {{"approve"}, "purchase.reject", "reject", "Rejected"},
+        {{"approve"}, "purchase.sendBack", "return", "Sent back to Ravi"},
+        {{"approve", "cancel"}, "Cancel the request", "cancel", "Cancelled"},
+    };
+    start(true, {420, 860}, "/home");
+    auto inSheet = [&](const QString& name) -> QWidget* {
+        Overlay* top = OverlayHost::of(window.get())->top();
+        return top ? top->findChild<QWidget*>(name) : nullptr;
+    };
+    auto choose = [&](const QString& label) {
+        if (!test::waitUntil([&] { return inSheet("pickOne.list") != nullptr; }))
+            return false;
+        for (auto* row : OverlayHost::of(window.get())->top()->findChildren<VeRow*>("pickOne.row"))
+            if (row->title() == label) {
+                row->click();
+                return true;
+            }
+        return false;
+    };
+    for (const Case& c : cases) {
+        server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
+        server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
+        server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
+        router->go("/home");
+        router->push("/purchase/a");
+        ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
+        ASSERT_TRUE(waitFor("purchase.statusCard")) << c.step;
+        if (QString(c.button).startsWith("purchase.")) {
+            ASSERT_TRUE(waitFor(c.button));
+            find<VeButton>(c.button)->click();
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
+            find<BarButton>("purchase.more")->click();
+            ASSERT_TRUE(choose(c.button)) << c.step;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return inSheet("askText.field") != nullptr; })) << c.step;
+        static_cast<VeField*>(inSheet("askText.field"))->setText("  Too costly ");
+        QApplication::processEvents();
+        static_cast<VeButton*>(inSheet("question.main"))->click();
+        ASSERT_TRUE(test::waitUntil([&] { return toast() == c.toast; })) << c.step;
+        EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(),
+                  (QJsonObject{{"reason", "Too costly"}}));
+    }
+
+    // Deleting asks first, then leaves the screen.
+    server.on("GET", "/api/v1/purchases/b/", test::Reply::json(detail("b", "rejected", {"delete"})));
+    server.on("GET", "/api/v1/purchases/b/events/", test::Reply::json(QJsonArray{}));
+    server.on("DELETE", "/api/v1/purchases/b/", test::Reply::withStatus(204));
+    router->go("/home");
+    router->push("/purchase/b");
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
+    EXPECT_EQ(find("purchase.addBill"), nullptr);
+    find<BarButton>("purchase.more")->click();
+    ASSERT_TRUE(choose("Delete"));
+    ASSERT_TRUE(test::waitUntil([&] { return inSheet("question.main") != nullptr; }));
+    static_cast<VeButton*>(inSheet("question.main"))->click();
+    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/purchases/b/", 1));
+    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+}
+
+TEST_F(BuyingScreens, TheWideBarSendsOnlyTickedLinesNotYetAskedForInTheServersOrder)
+{
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
+    server.on("GET", "/api/v1/projects/p1/materials/",
+              test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"), line("c1", "component", "not_requested", "x"),
+                                           line("l2", "material", "requested")}));
+    start(false, {1280, 720}, "/project/p1/lists");
+    ASSERT_TRUE(waitFor("lists.buy"));
+    EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Ask to buy the ticked lines");
+    EXPECT_FALSE(find<VeButton>("lists.buy")->fields().onPressed);
+    box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"c1", "l2", "l1"});
+    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("lists.buy")->label() == "Ask to buy 2 selected lines"; }));
+    EXPECT_EQ(find<VText>("lists.ticked")->text(), "2 lines ticked \u00B7 estimated \u20B9100.50");
+    find<VeButton>("lists.buy")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location().startsWith("/buy"); }));
+    EXPECT_EQ(router->location(), "/buy?project=p1&lines=l1,c1");
+    EXPECT_TRUE(box->read(buying::_pickedLines(QString("p1")).notifier)->state().isEmpty());
 }
 
 struct FinanceCase {
