@@ -26,6 +26,7 @@
 #include "ui/table.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "ui/wide_layout.h"
 
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;
@@ -187,7 +188,10 @@ private:
         ScreenFields f;
         f.title = QStringLiteral("Lists");
         f.wideTitle = name.isEmpty() ? QStringLiteral("Lists") : QStringLiteral("Lists \u00B7 ") + name;
-        f.children = {_content};
+        if (wide)
+            f.wideBody = new WidePage({.children = {_content}});
+        else
+            f.children = {_content};
         f.footer = _foot;
         _content->show();
         _screen = new Screen(f);
