@@ -228,16 +228,30 @@ DEMO_AREA(home)
             per[user].first += p;
             per[user].second += 1;
         }
+        // Paid back since the first of this month.
+        const QDate today = QDate::currentDate();
+        qint64 paid = 0, myPaid = 0;
+        QHash<QString, qint64> paidOf;
+        for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
+                 const QDate on = QDate::fromString(e.value("paid_on").toString(), Qt::ISODate);
+                 return e.value("org").toString() == org && e.value("status").toString() == QLatin1String("paid") && on.isValid()
+                        && on.year() == today.year() && on.month() == today.month();
+             })) {
+            const qint64 p = paise(e->value("amount").toString());
+            paid += p;
+            paidOf[e->value("user").toString()] += p;
+            if (e->value("user").toString() == c.userId)
+                myPaid += p;
+        }
         QJsonArray people;
         for (const QString& user : order)
             people.append(QJsonObject{{"user", w.brief(user)}, {"waiting", amountText(per[user].first)},
-                                      {"waiting_count", per[user].second}, {"paid", "0.00"}});
-        const QDate today = QDate::currentDate();
+                                      {"waiting_count", per[user].second}, {"paid", amountText(paidOf.value(user))}});
         return Reply::json(QJsonObject{{"date_from", QDate(today.year(), today.month(), 1).toString(Qt::ISODate)},
                                        {"date_to", today.toString(Qt::ISODate)},
-                                       {"my_waiting", amountText(mine)}, {"my_paid", "0.00"},
+                                       {"my_waiting", amountText(mine)}, {"my_paid", amountText(myPaid)},
                                        {"waiting", amountText(waiting)}, {"waiting_count", count},
-                                       {"paid", "0.00"}, {"people", people}});
+                                       {"paid", amountText(paid)}, {"people", people}});
     });
 
     routes.get("/orgs/:org/overview/", [](Call& c) {

@@ -122,7 +122,11 @@ QJsonObject sheetJson(World& w, const QJsonObject& project, const QString& userI
                                                          : QJsonValue(QJsonValue::Null));
     QJsonValue number = QJsonValue::Null;
     QJsonValue quotationFile = QJsonValue::Null;
-    if (const QJsonObject* q = w.find("quotations", f->value("quotation").toString())) {
+    // The quotation a project was started from names the project.
+    const QJsonObject* q = w.find("quotations", f->value("quotation").toString());
+    if (!q)
+        q = w.first("quotations", [&](const QJsonObject& x) { return x.value("project").toString() == id; });
+    if (q) {
         number = q->value("number");
         const QJsonArray files = q->value("files").toArray();
         if (!files.isEmpty())
@@ -177,22 +181,6 @@ std::optional<Reply> takePayment(Call& c, QJsonObject& pay)
     }
     pay.insert("reference", c.text("reference").trimmed());
     return std::nullopt;
-}
-
-std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
-{
-    const qsizetype end = raw.indexOf("\r\n");
-    const qsizetype name = raw.indexOf("filename=\"");
-    if (end <= 0 || name < 0)
-        return std::nullopt;
-    const QByteArray boundary = raw.left(end);
-    const qsizetype from = name + 10;
-    const QString fileName = QString::fromUtf8(raw.mid(from, raw.indexOf('"', from) - from));
-    const qsizetype head = raw.indexOf("\r\n\r\n", from);
-    const qsizetype next = raw.indexOf(boundary, head);
-    if (head < 0 || next < 0 || fileName.isEmpty())
-        return std::nullopt;
-    return std::make_pair(fileName, raw.mid(head + 4, next - head - 6));
 }
 
 QHash<QString, QByteArray>& uploads()
@@ -309,6 +297,8 @@ DEMO_AREA(money)
         const QString id = p->value("id").toString();
         QJsonObject* f = sheetFor(c.world, id);
         QJsonObject* q = c.world.find("quotations", f->value("quotation").toString());
+        if (!q)
+            q = c.world.first("quotations", [&](const QJsonObject& x) { return x.value("project").toString() == id; });
         if (!f->value("po_file").isObject() || !q)
             return Reply::error(400, QStringLiteral("There is no PO file to move."));
         const QJsonObject file = f->value("po_file").toObject();

@@ -12,25 +12,6 @@ namespace {
 QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
 QString timeDaysAgo(int days) { return QDateTime::currentDateTimeUtc().addDays(-days).toString(Qt::ISODate); }
 
-// The first file part of a multipart body: its name and bytes (none without one).
-std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
-{
-    const qsizetype end = raw.indexOf("\r\n");
-    if (end <= 0)
-        return std::nullopt;
-    const QByteArray boundary = raw.left(end);
-    const qsizetype name = raw.indexOf("filename=\"");
-    if (name < 0)
-        return std::nullopt;
-    const qsizetype from = name + 10;
-    const QString fileName = QString::fromUtf8(raw.mid(from, raw.indexOf('"', from) - from));
-    const qsizetype head = raw.indexOf("\r\n\r\n", from);
-    const qsizetype next = raw.indexOf(boundary, head);
-    if (head < 0 || next < 0 || fileName.isEmpty())
-        return std::nullopt;
-    return std::make_pair(fileName, raw.mid(head + 4, next - head - 6));
-}
-
 QHash<QString, QByteArray>& uploads()
 {
     static QHash<QString, QByteArray> files;

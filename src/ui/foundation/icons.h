@@ -15,6 +15,7 @@ class QPainterPath;
 #define VELMO_ICONS(X)                 \
     X(account_balance_wallet, 0xe850)  \
     X(add, 0xe145)                     \
+    X(add_a_photo, 0xe439)             \
     X(apartment, 0xea40)               \
     X(approval, 0xe982)                \
     X(arrow_back, 0xe5c4)              \
