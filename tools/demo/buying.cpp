@@ -2,6 +2,7 @@
 // received, rejected, cancelled) with their lines, bills and history, and the projects'
 // material and component lists that requests take lines from.
 #include "demo.h"
+#include "records.h"
 
 #include <QDate>
 
@@ -234,15 +235,6 @@ std::optional<Reply> readRequest(Call& c, QJsonObject& p, bool fresh)
     return std::nullopt;
 }
 
-// The file name of a multipart upload, and whether it was sent as a bill.
-std::pair<QString, bool> uploaded(const QByteArray& raw)
-{
-    static const QRegularExpression name(QStringLiteral("filename=\"([^\"]*)\""));
-    const auto m = name.match(QString::fromUtf8(raw));
-    const bool bill = raw.contains("name=\"is_bill\"\r\n\r\ntrue");
-    return {m.hasMatch() ? m.captured(1) : QString(), bill};
-}
-
 // A list line of a project the user belongs to.
 QJsonObject* lineFor(Call& c)
 {
@@ -401,11 +393,13 @@ DEMO_AREA(buying)
             return Reply::notFound();
         const QString step = c.param("step");
         if (step == u"attachments") {
-            const auto [name, bill] = uploaded(c.rawBody);
+            const Multipart form = readMultipart(c.rawBody);
+            const QString name = form.fileName;
+            const bool bill = form.fields.value("is_bill") == u"true";
             if (name.isEmpty())
                 return Reply::field("file", QStringLiteral("Choose a file."));
             const QString fileId = w.newId("pf");
-            const QJsonObject file{{"id", fileId}, {"name", name}, {"size", int(c.rawBody.size())}, {"is_image", false},
+            const QJsonObject file{{"id", fileId}, {"name", name}, {"size", int(form.fileBytes.size())}, {"is_image", false},
                                    {"url", "/api/media/purchase-files/" + fileId}, {"uploaded_by", c.userId}, {"created_at", World::now()}};
             QJsonArray list = p->value("attachments").toArray();
             list.append(QJsonObject{{"id", w.newId("pa")}, {"file", file}, {"is_bill", bill}, {"created_at", World::now()}});
