@@ -25,6 +25,7 @@
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/text.h"
+#include "ui/history.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
 #include "ui/kit_toast.h"
@@ -315,7 +316,10 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
 {
     server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
     server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", {"approve", "cancel"})));
-    server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+    server.on("GET", "/api/v1/purchases/a/events/",
+              test::Reply::json(QJsonArray{QJsonObject{{"type", "requested"}, {"actor", brief("u2", "Ravi Kumar")}, {"note", ""}, {"created_at", T}},
+                                           QJsonObject{{"type", "edited"}, {"actor", brief("u1", "Asha Rao")}, {"note", ""}, {"created_at", T}},
+                                           QJsonObject{{"type", "stamped"}, {"actor", QJsonValue::Null}, {"note", ""}, {"created_at", T}}}));
     server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     server.on("POST", "/api/v1/purchases/a/approve/", test::Reply::json(QJsonObject{{"status", "approved"}}));
@@ -325,6 +329,13 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
     ASSERT_TRUE(waitFor("purchase.after"));
     EXPECT_EQ(find<Kv>("purchase.after")->valueText()->text(), "\u20B95,700");
     EXPECT_EQ(find("purchase.cancel"), nullptr);  // the approve row wins
+    EXPECT_EQ(find<VText>("purchase.headline")->text(), "Your turn");
+    // The history: newest first, each in words.
+    ASSERT_TRUE(waitFor("purchase.history"));
+    QStringList history;
+    for (const HistoryItem& i : find<HistoryList>("purchase.history")->fields().items)
+        history << i.text;
+    EXPECT_EQ(history, (QStringList{"Someone stamped", "You changed it", "Ravi asked to buy it"}));
     find<ActionButton>("purchase.approve")->click();
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Approved. Ravi has been told"; }));
     EXPECT_EQ(server.requests("POST", "/api/v1/purchases/a/approve/").at(0).object(), QJsonObject{});
