@@ -104,7 +104,9 @@ class AskToBuy : public BuyingScreens {
 protected:
     void open(bool owner, const QString& location)
     {
-        server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({project("p1", "client", "active")})));
+        server.on("GET", "/api/v1/orgs/o1/projects/",
+                  test::Reply::json(page({project("p1", "client", "active"), project("p2", "client", "active")})));
+        server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/projects/p1/materials/",
                   test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"), line("l2", "material", "requested"),
                                                line("l3", "material", "not_requested", "0")}));
@@ -247,6 +249,57 @@ TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
     EXPECT_EQ(body.value("needed_by"), "2026-12-20");
     EXPECT_EQ(body.value("link"), "https://shop.example/x");
     EXPECT_EQ(body.value("description"), "");
+}
+
+TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProjectDropsThem)
+{
+    open(false, "/buy?project=p1&lines=l2");
+    ASSERT_TRUE(test::waitUntil([&] { return form->items().at(0).name->text() == "Item l2"; }));
+    EXPECT_EQ(form->items().at(0).howMany->text(), "2 kg");
+    EXPECT_EQ(form->items().at(0).lineId, QString("l2"));
+    auto inSheet = [&](const QString& name) -> QWidget* {
+        Overlay* top = OverlayHost::of(window.get())->top();
+        return top ? top->findChild<QWidget*>(name) : nullptr;
+    };
+    auto rows = [&](const char* name) {
+        return OverlayHost::of(window.get())->top()->findChildren<VeRow*>(name);
+    };
+
+    // A lone item without a name gives way, whatever its amount; the picked come in list order.
+    form->removeItem(0);  // refused: one item is always left
+    ASSERT_EQ(form->items().size(), 1);
+    router->go("/home");
+    router->push("/buy?project=p1");
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto all = window->findChildren<AskToBuyScreen*>();
+        form = all.size() == 1 ? all.first() : nullptr;
+        return form && find("ask.pick");
+    }));
+    form->items()[0].amount->setText("99");
+    find<LinkText>("ask.pick")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return inSheet("pickMany.list") != nullptr; }));
+    QStringList offered;
+    for (VeRow* r : rows("pickMany.row"))
+        offered << r->title();
+    EXPECT_EQ(offered, (QStringList{"Item l1", "Item l3"}));  // l2 was asked for already
+    rows("pickMany.row").at(1)->click();
+    rows("pickMany.row").at(0)->click();
+    static_cast<VeButton*>(inSheet("pickMany.add"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return form->items().size() == 2; }));
+    EXPECT_EQ(form->items().at(0).lineId, QString("l1"));
+    EXPECT_EQ(form->items().at(1).lineId, QString("l3"));
+    EXPECT_EQ(form->items().at(0).amount->text(), "1500");
+    EXPECT_EQ(form->items().at(1).amount->text(), "");  // a zero estimate starts empty
+
+    // Another project takes the items that came from this one's lists away.
+    form->addItem();
+    form->items()[2].name->setText("Typed");
+    find<VeCard>("ask.project")->tapArea()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return inSheet("pickOne.list") != nullptr; }));
+    rows("pickOne.row").at(1)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return form->chosenProject() == QString("p2"); }));
+    ASSERT_EQ(form->items().size(), 1);
+    EXPECT_EQ(form->items().at(0).name->text(), "Typed");
 }
 
 TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)

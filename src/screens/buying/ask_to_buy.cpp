@@ -215,7 +215,7 @@ QList<MaterialLine> AskToBuyScreen::pickable() const
             taken.insert(*i.lineId);
     QList<MaterialLine> out;
     for (const MaterialLine& l : _materials)
-        if (l.kind == QLatin1String("material") && l.state == QLatin1String("not_requested") && !taken.contains(l.id))
+        if (l.state == QLatin1String("not_requested") && !taken.contains(l.id))
             out.append(l);
     return out;
 }
