@@ -23,17 +23,58 @@ QJsonValue orNull(const QJsonObject& o, const char* key)
     return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
 }
 
+// A task the form made has no people list until someone acts on it: its doers, not started.
+QJsonArray peopleOf(const QJsonObject& t)
+{
+    if (t.value("people").isArray())
+        return peopleOf(t);
+    QJsonArray out;
+    QStringList ids{t.value("assignee").toString()};
+    for (const QJsonValue& v : t.value("co_workers").toArray())
+        if (!ids.contains(v.toString()))
+            ids << v.toString();
+    for (const QString& id : ids)
+        if (!id.isEmpty())
+            out.append(QJsonObject{{"user", id}, {"state", "not_started"}});
+    return out;
+}
+
+QString projectIdOf(const QJsonObject& t)
+{
+    const QJsonValue p = t.value("project");
+    return p.isString() ? p.toString() : p.toObject().value("id").toString();
+}
+
+// The form's tasks keep their project and step by id.
+QJsonValue projectRef(World& w, const QJsonValue& p)
+{
+    if (!p.isString())
+        return p;
+    const QJsonObject* found = w.find("projects", p.toString());
+    return found ? QJsonObject{{"id", found->value("id")}, {"name", found->value("name")}, {"color", found->value("color")}}
+                 : QJsonObject{{"id", p}, {"name", "General"}, {"color", "#888888"}};
+}
+
+QJsonValue stepRef(World& w, const QJsonValue& s)
+{
+    if (!s.isString())
+        return s.isUndefined() ? QJsonValue(QJsonValue::Null) : s;
+    const QJsonObject* found = w.find("steps", s.toString());
+    return found ? QJsonValue(QJsonObject{{"id", found->value("id")}, {"name", found->value("name")}})
+                 : QJsonValue(QJsonValue::Null);
+}
+
 QStringList peopleIds(const QJsonObject& t)
 {
     QStringList out;
-    for (const QJsonValue& p : t.value("people").toArray())
+    for (const QJsonValue& p : peopleOf(t))
         out << p.toObject().value("user").toString();
     return out;
 }
 
 bool eachDoesPart(const QJsonObject& t)
 {
-    return t.value("people").toArray().size() >= 2 && t.value("take_part").toString() != QLatin1String("any");
+    return peopleOf(t).size() >= 2 && t.value("take_part").toString() != QLatin1String("any");
 }
 
 // What `user` may do with the task now.
@@ -46,7 +87,7 @@ QStringList allowedFor(World& w, const QJsonObject& t, const QString& user)
     const bool manages = owner || creator;
     const QString checker = t.value("checker").toString();
     const bool checks = t.value("needs_approval").toBool() && (checker.isEmpty() ? creator : checker == user);
-    const QJsonArray people = t.value("people").toArray();
+    const QJsonArray people = peopleOf(t);
     const bool shared = people.size() >= 2;
     QString myState;
     bool onTask = false;
@@ -119,10 +160,13 @@ QJsonObject fileJson(World& w, QJsonObject f)
 QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
 {
     QJsonObject o;
-    for (const char* key : {"id", "org", "project", "number", "title", "status", "priority", "needs_approval",
+    for (const char* key : {"id", "org", "number", "title", "status", "priority", "needs_approval",
                             "take_part", "checklist_mode", "created_at"})
         o.insert(key, t.value(QLatin1String(key)));
-    o.insert("step", orNull(t, "step"));
+    if (!o.value("created_at").isString())
+        o.insert("created_at", World::now());
+    o.insert("project", projectRef(w, t.value("project")));
+    o.insert("step", stepRef(w, t.value("step")));
     o.insert("quotation", orNull(t, "quotation"));
     o.insert("assignee", w.brief(t.value("assignee").toString()));
     o.insert("created_by", w.brief(t.value("created_by").toString()));
@@ -144,7 +188,7 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     for (const char* key : {"started_at", "submitted_at", "completed_at", "cancelled_at", "held_at", "declined_at",
                             "join_deadline"})
         o.insert(key, orNull(t, key));
-    o.insert("updated_at", t.value("updated_at").isString() ? t.value("updated_at") : t.value("created_at"));
+    o.insert("updated_at", t.value("updated_at").isString() ? t.value("updated_at") : o.value("created_at"));
 
     QJsonArray coWorkers;
     for (const QJsonValue& id : t.value("co_workers").toArray())
@@ -185,7 +229,7 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
 
     QJsonArray people;
     int sent = 0;
-    for (const QJsonValue& v : t.value("people").toArray()) {
+    for (const QJsonValue& v : peopleOf(t)) {
         const QJsonObject p = v.toObject();
         sent += p.value("state").toString() == QLatin1String("sent") ? 1 : 0;
         people.append(QJsonObject{{"user", w.brief(p.value("user").toString())},
@@ -223,7 +267,7 @@ void event(World& w, const QString& taskId, const QString& type, const QString& 
 void changed(World& w, QJsonObject& t)
 {
     t.insert("updated_at", World::now());
-    w.notifyAll("task.changed", {{"task_id", t.value("id")}, {"project_id", t.value("project").toObject().value("id")}});
+    w.notifyAll("task.changed", {{"task_id", t.value("id")}, {"project_id", projectIdOf(t)}});
 }
 
 void tell(World& w, const QJsonObject& t, const QString& userId, const QString& type, const QString& title,
@@ -248,7 +292,7 @@ QString firstName(World& w, const QString& userId)
 
 void setPeopleState(QJsonObject& t, const std::function<void(QJsonObject&)>& fn, const QString& only = {})
 {
-    QJsonArray people = t.value("people").toArray();
+    QJsonArray people = peopleOf(t);
     for (int i = 0; i < people.size(); ++i) {
         QJsonObject p = people[i].toObject();
         if (only.isEmpty() || p.value("user").toString() == only) {
@@ -269,7 +313,7 @@ void afterSubmit(World& w, QJsonObject& t, const QString& user)
         p.insert("submitted_at", now);
     }, parts ? user : QString());
     bool allSent = true;
-    for (const QJsonValue& p : t.value("people").toArray())
+    for (const QJsonValue& p : peopleOf(t))
         allSent = allSent && p.toObject().value("state").toString() == QLatin1String("sent");
     const bool approval = t.value("needs_approval").toBool() && !t.value("checker").toString().isEmpty() &&
                           t.value("checker").toString() != user;
@@ -289,7 +333,7 @@ void takeOffMissing(World& w, QJsonObject& t)
 {
     QJsonArray kept;
     QStringList off;
-    for (const QJsonValue& v : t.value("people").toArray()) {
+    for (const QJsonValue& v : peopleOf(t)) {
         if (v.toObject().value("state").toString() == QLatin1String("sent"))
             kept.append(v);
         else
@@ -339,14 +383,14 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
         event(w, id, "held", user, reason);
     } else if (word == u"resume") {
         bool started = false;
-        for (const QJsonValue& p : t.value("people").toArray())
+        for (const QJsonValue& p : peopleOf(t))
             started = started || p.toObject().value("state").toString() != u"not_started";
         t.insert("status", started ? "in_progress" : "todo");
         t.insert("hold_reason", "");
         event(w, id, "resumed", user, c.text("note"));
     } else if (word == u"leave") {
         QJsonArray people;
-        for (const QJsonValue& v : t.value("people").toArray())
+        for (const QJsonValue& v : peopleOf(t))
             if (v.toObject().value("user").toString() != user)
                 people.append(v);
         t.insert("people", people);
@@ -385,7 +429,7 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
     } else if (word == u"remind_missing") {
         t.insert("join_deadline", QDateTime::currentDateTimeUtc().addSecs(2 * 3600).toString(Qt::ISODate));
         event(w, id, "join_asked", user);
-        for (const QJsonValue& v : t.value("people").toArray())
+        for (const QJsonValue& v : peopleOf(t))
             if (v.toObject().value("state").toString() != u"sent")
                 tell(w, t, v.toObject().value("user").toString(), "task_reminder", "Take part in a task", user);
     } else if (word == u"return") {
@@ -519,6 +563,40 @@ Multipart readMultipart(const QByteArray& raw)
     return out;
 }
 
+// A line's text, place or owner, as the task form changes them.
+Reply editLine(Call& c, QJsonObject& t)
+{
+    QJsonArray lines = t.value("checklist").toArray();
+    for (int i = 0; i < lines.size(); ++i) {
+        QJsonObject l = lines[i].toObject();
+        if (l.value("id").toString() != c.param("item"))
+            continue;
+        if (c.body.contains("text")) {
+            if (c.text("text").trimmed().isEmpty())
+                return Reply::field("text", QStringLiteral("Write what the item is."));
+            l.insert("text", c.text("text").trimmed());
+        }
+        if (c.body.contains("owner_id"))
+            l.insert("owner", c.body.value("owner_id"));
+        if (c.body.contains("position"))
+            l.insert("position", c.body.value("position").toInt());
+        lines[i] = l;
+        QList<QJsonObject> sorted;
+        for (const QJsonValue& v : lines)
+            sorted << v.toObject();
+        std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            return a.value("position").toInt() < b.value("position").toInt();
+        });
+        QJsonArray out;
+        for (const QJsonObject& o : sorted)
+            out.append(o);
+        t.insert("checklist", out);
+        changed(c.world, t);
+        return Reply::json(l);
+    }
+    return Reply::notFound();
+}
+
 } // namespace
 
 DEMO_AREA(task)
@@ -540,7 +618,7 @@ DEMO_AREA(task)
             if (tasks[i].value("id") == gone.value("id"))
                 tasks.removeAt(i--);
         c.world.notifyAll("task.deleted",
-                          {{"task_id", gone.value("id")}, {"project_id", gone.value("project").toObject().value("id")}});
+                          {{"task_id", gone.value("id")}, {"project_id", projectIdOf(gone)}});
         return Reply::json(QJsonValue::Null, 204);
     });
 
@@ -562,6 +640,9 @@ DEMO_AREA(task)
         QJsonObject* t = taskFor(c);
         if (!t)
             return Reply::notFound();
+        // The form renames, moves and gives lines; the screen ticks them.
+        if (!c.body.contains("is_done"))
+            return editLine(c, *t);
         if (!c.body.value("is_done").isBool())
             return Reply::field("is_done", QStringLiteral("Say whether it is done."));
         QJsonArray list = t->value("checklist").toArray();
