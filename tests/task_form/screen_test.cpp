@@ -601,3 +601,4 @@ TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCl
     EXPECT_TRUE(closed());
     EXPECT_TRUE(writes().isEmpty());
 }
+

@@ -129,6 +129,9 @@ QJsonObject projectJson(World& w, QJsonObject p)
     p.insert("helpers", helpers);
     if (!p.value("checker").isNull() && !p.value("checker").isUndefined())
         p.insert("checker", briefOf(w, p.value("checker")));
+    // Other areas seed projects without their last change.
+    if (!p.value("updated_at").isString())
+        p.insert("updated_at", p.value("created_at").isString() ? p.value("created_at") : QJsonValue(World::now()));
     return p;
 }
 
