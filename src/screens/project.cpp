@@ -9,11 +9,3 @@ ProjectListsScreen::ProjectListsScreen(QString id, QWidget* parent)
     placeholder::build(this, QStringLiteral("ProjectListsScreen"), QStringLiteral("Lists"),
                        {{QStringLiteral("id"), _id}});
 }
-
-ProjectMoneyScreen::ProjectMoneyScreen(QString id, QWidget* parent)
-    : QWidget(parent)
-    , _id(std::move(id))
-{
-    placeholder::build(this, QStringLiteral("ProjectMoneyScreen"), QStringLiteral("Money"),
-                       {{QStringLiteral("id"), _id}});
-}

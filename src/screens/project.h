@@ -9,6 +9,7 @@
 
 #include "api/models/projects.h"
 #include "platform/state/async.h"
+#include "screens/money/money_tab.h"
 #include "screens/project/sees_money.h"
 
 namespace rx {
@@ -70,18 +71,6 @@ class ProjectListsScreen : public QWidget {
 public:
     // id: the project
     explicit ProjectListsScreen(QString id, QWidget* parent = nullptr);
-
-    const QString& id() const { return _id; }
-
-private:
-    QString _id;
-};
-
-class ProjectMoneyScreen : public QWidget {
-    Q_OBJECT
-public:
-    // id: the project
-    explicit ProjectMoneyScreen(QString id, QWidget* parent = nullptr);
 
     const QString& id() const { return _id; }
 

@@ -1,15 +1,9 @@
 #pragma once
-// People's numbers and the money of all projects. Until its own work is built the money page
-// shows its title.
+// People's numbers and the money of all projects.
 #include <QWidget>
 #include <QString>
 #include <optional>
 
+#include "screens/money/money_screen.h"
 #include "screens/stats/people_stats.h"
 #include "screens/stats/stats_screen.h"
-
-class MoneyScreen : public QWidget {
-    Q_OBJECT
-public:
-    explicit MoneyScreen(QWidget* parent = nullptr);
-};

@@ -444,8 +444,10 @@ VText* cellText(const QWidget* context, const QString& text, CellTextArgs args)
     Q_UNUSED(context);
     auto* v = new VText(VTextFields{.text = text, .maxLines = 1, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     follow(v, [args] {
-        return ts({.size = args.size, .height = args.size + 7, .weight = args.weight,
-                   .color = args.color.isValid() ? args.color : VeContext::c().ink});
+        TextStyle style = ts({.size = args.size, .height = args.size + 7, .weight = args.weight,
+                              .color = args.color.isValid() ? args.color : VeContext::c().ink});
+        style.tabular = args.tabular;
+        return style;
     });
     return v;
 }

@@ -134,6 +134,7 @@ struct CellTextArgs {
     QColor color = {};   // invalid: the main text colour
     qreal size = 15;
     int weight = 400;
+    bool tabular = false; // figures of equal width, for columns of numbers
 };
 
 // A cell's one line of text, cut with an ellipsis; line height size + 7.

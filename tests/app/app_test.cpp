@@ -78,13 +78,7 @@ protected:
     void script()
     {
         server.clearScript();
-        server.onFrame([](TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-            else if (type == "ping")
-                s.send(QJsonObject{{"type", "pong"}}, index);
-        });
+        test::answerLive(server);
         server.on("GET", mePath,
                   Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"},
                                           {"created_at", stamp}}));

@@ -102,13 +102,7 @@ protected:
     ChatTest()
     {
         timing::setScale(0.02);
-        server.onFrame([](TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-            else if (type == "ping")
-                s.send(QJsonObject{{"type", "pong"}}, index);
-        });
+        test::answerLive(server);
         server.on("POST", p1Read, Reply::json(QJsonObject{}));
         server.on("POST", orgRead("o1"), Reply::json(QJsonObject{}));
         server.on("POST", orgRead("o2"), Reply::json(QJsonObject{}));

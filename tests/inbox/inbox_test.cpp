@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "velmo_app.h"
 #include "core/api.h"
@@ -14,9 +13,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/inbox.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "ui/wide_frame.h"
@@ -123,25 +120,18 @@ QJsonObject noticeJson(const QString& id, const QString& type, const QString& ta
 }
 
 // Shows what it was opened with.
-QWidget* stub(const RouteState& s)
+QWidget* showsId(const RouteState& s)
 {
     auto* w = new QWidget;
     w->setObjectName(s.pattern + "|" + s.param("id"));
     return w;
 }
 
-class InboxTest : public ::testing::Test {
+class InboxTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/me/notifications/",
                   test::Reply::json(QJsonObject{{"results", QJsonArray{
                       noticeJson("n1", "task_assigned", "task", "t1", false),
@@ -149,40 +139,17 @@ protected:
                       noticeJson("n3", "join_requested", "join_request", "j1", true),
                   }}}));
         server.on("POST", "/api/v1/me/notifications/read/", test::Reply::json(QJsonObject{}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            isOwnerProvider.overrideWithValue(true),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
+        signIn({isOwnerProvider.overrideWithValue(true)});
     }
 
     void open(QSize size, const QString& first)
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/inbox", .builder = [](const RouteState&) { return new InboxScreen; }},
-                       Route{.path = "/home", .builder = stub}, Route{.path = "/task/new", .builder = stub},
-                       Route{.path = "/task/:id/edit", .builder = stub}, Route{.path = "/task/:id", .builder = stub},
-                       Route{.path = "/people", .builder = stub}},
-            .initialLocation = first,
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ScreenFixture::open(size,
+                            {Route{.path = "/inbox", .builder = [](const RouteState&) { return new InboxScreen; }},
+                             Route{.path = "/home", .builder = showsId}, Route{.path = "/task/new", .builder = showsId},
+                             Route{.path = "/task/:id/edit", .builder = showsId}, Route{.path = "/task/:id", .builder = showsId},
+                             Route{.path = "/people", .builder = showsId}},
+                            first);
     }
 
     VeRow* row(const QString& id) const { return window->findChild<VeRow*>("notice:" + id); }
@@ -195,12 +162,6 @@ protected:
     }
     QList<test::Request> reads() const { return server.requests("POST", "/api/v1/me/notifications/read/"); }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace

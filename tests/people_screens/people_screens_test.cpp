@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "core/prefs.h"
-#include <QVBoxLayout>
 
 #include "velmo_app.h"
 #include "core/api.h"
@@ -19,9 +18,7 @@
 #include "platform/time/timing.h"
 #include "screens/more.h"
 #include "screens/people.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "ui/sheets.h"
@@ -132,17 +129,11 @@ QJsonObject userJson(const QString& id, const QString& name, const QString& emai
     return {{"id", id}, {"full_name", name}, {"email", email}};
 }
 
-class ScreensTest : public ::testing::Test {
+class ScreensTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{
                       QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u2", "anna Kay", "anna@x.in")}},
@@ -161,46 +152,17 @@ protected:
     }
     void make(bool owner)
     {
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(owner),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(owner),
+                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
     }
     void open(const QString& first, QSize size = {420, 900})
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        auto stub = [](const RouteState& s) {
-            auto* w = new QWidget;
-            w->setObjectName(s.pattern);
-            return w;
-        };
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/more", .builder = [](const RouteState&) { return new MoreScreen; }},
-                       Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }},
-                       Route{.path = "/home", .builder = stub}, Route{.path = "/profile", .builder = stub},
-                       Route{.path = "/stats/person/:id", .builder = stub}},
-            .initialLocation = first,
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ScreenFixture::open(size,
+                            {Route{.path = "/more", .builder = [](const RouteState&) { return new MoreScreen; }},
+                             Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }},
+                             Route{.path = "/home", .builder = stub}, Route{.path = "/profile", .builder = stub},
+                             Route{.path = "/stats/person/:id", .builder = stub}},
+                            first);
     }
     QStringList items() const
     {
@@ -229,19 +191,8 @@ protected:
             }
         return false;
     }
-    QString toast() const
-    {
-        auto* host = ToastHost::of(window.get());
-        return host && host->current() ? host->current()->text() : QString();
-    }
 
     QTemporaryDir dir;
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace

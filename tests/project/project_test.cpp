@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "velmo_app.h"
 #include "core/api.h"
@@ -17,9 +16,7 @@
 #include "screens/project.h"
 #include "screens/project/rules.h"
 #include "screens/project/tabs.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
 #include "ui/history.h"
@@ -245,25 +242,11 @@ QJsonObject taskJson(const QString& id, const QString& title, const QString& sta
             {"updated_at", "2025-03-15T09:00:00Z"}};
 }
 
-QWidget* stub(const RouteState& s)
-{
-    auto* w = new QWidget;
-    w->setObjectName(s.pattern);
-    return w;
-}
-
-class ProjectTest : public ::testing::Test {
+class ProjectTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         project = QJsonObject{{"id", "p1"},
                               {"kind", "project"},
                               {"name", "Villa"},
@@ -321,47 +304,23 @@ protected:
                                   {"note", ""}, {"created_at", "2025-03-14T09:00:00Z"}},
                   }}}));
     }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
-    }
-
     void open(QSize size, const QString& first, bool owner = true)
     {
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(owner),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/home", .builder = stub},
-                       Route{.path = "/project/:id", .builder = [](const RouteState& s) {
-                                 return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
-                             }},
-                       Route{.path = "/project/:id/history", .builder = [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }},
-                       Route{.path = "/project/:id/lists", .builder = stub},
-                       Route{.path = "/project/:id/meetings", .builder = stub},
-                       Route{.path = "/task/new", .builder = stub},
-                       Route{.path = "/buy", .builder = stub},
-                       Route{.path = "/chat/:room", .builder = stub},
-                       Route{.path = "/step/:id", .builder = stub}},
-            .initialLocation = "/home",
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(owner)});
+        ScreenFixture::open(
+            size,
+            {Route{.path = "/home", .builder = stub},
+             Route{.path = "/project/:id", .builder = [](const RouteState& s) {
+                       return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
+                   }},
+             Route{.path = "/project/:id/history", .builder = [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }},
+             Route{.path = "/project/:id/lists", .builder = stub},
+             Route{.path = "/project/:id/meetings", .builder = stub},
+             Route{.path = "/task/new", .builder = stub},
+             Route{.path = "/buy", .builder = stub},
+             Route{.path = "/chat/:room", .builder = stub},
+             Route{.path = "/step/:id", .builder = stub}},
+            "/home");
         router->push(first);
         const bool loaded = test::waitUntil([&] { return screen() && screen()->findChild<QWidget*>("project.more"); });
         if (!loaded) {
@@ -423,11 +382,6 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return layer() && layer()->findChild<QAbstractButton*>("question.main"); }));
         layer()->findChild<QAbstractButton*>("question.main")->click();
     }
-    QString toast() const
-    {
-        Toast* t = ToastHost::of(window.get())->current();
-        return t ? t->text() : QString();
-    }
     int overviewReads() const { return server.requests("GET", "/api/v1/projects/p1/overview/").size(); }
     QString topButton() const
     {
@@ -440,16 +394,10 @@ protected:
         return b ? b->label() : QString();
     }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     QJsonObject project;
     QJsonArray steps{stepJson("s1", "Wiring", "work", "in_progress", true, 5, 2),
                      stepJson("s2", "Check", "check", "in_progress", true),
                      stepJson("s3", "Doors", "work", "waiting_check", true, 3, 1)};
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "velmo_app.h"
 #include "core/api.h"
@@ -16,48 +15,27 @@
 #include "platform/time/timing.h"
 #include "screens/project_start/start_rules.h"
 #include "screens/projects.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "start_support.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
-QJsonObject tpl(const char* id, const char* track, const char* kind, bool on)
-{
-    return {{"id", id}, {"name", QString("Step ") + id}, {"track", track}, {"kind", kind},
-            {"needs_check", false}, {"default_on", on}};
-}
+using starttest::tpl;
 
 const QJsonArray kTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "software", "check", false),
                             tpl("t3", "common", "client", true), tpl("t4", "common", "close", false),
                             tpl("t5", "elsewhere", "work", true)};
 
-QWidget* stub(const RouteState& s)
-{
-    auto* w = new QWidget;
-    w->setObjectName(s.pattern);
-    return w;
-}
-
-class StartTest : public ::testing::Test {
+class StartTest : public test::ScreenFixture {
 protected:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-        });
+        ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
         server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/quotations/q1/",
@@ -70,41 +48,12 @@ protected:
                                                 {"requirement_notes", ""}, {"files", QJsonArray{}}, {"project", QJsonValue::Null}}));
         server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}));
         server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(true),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
     }
 
     void open(QSize size, const QString& form)
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/home", .builder = stub},
-                       Route{.path = "/project/start", .builder = [](const RouteState& s) {
-                                 return new StartProjectScreen(s.query("quotation"), s.query("internal") == QString("1"));
-                             }},
-                       Route{.path = "/project/:id", .builder = stub}},
-            .initialLocation = "/home"});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        show(starttest::startRouter(stub), size);
         router->push(form);
         const bool shown = test::waitUntil([&] { return window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
         if (!shown)
@@ -113,21 +62,12 @@ protected:
         ASSERT_TRUE(shown);
     }
 
-    template<class T = QWidget>
-    T* find(const QString& name) const { return window->findChild<T*>(name); }
     void startNow()
     {
         auto* button = find<ActionButton>("startProject.start");
         ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
         button->click();
     }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
 };
 
 } // namespace

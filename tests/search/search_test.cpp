@@ -9,15 +9,12 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "core/api.h"
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
@@ -51,28 +48,14 @@ QJsonObject resultsJson()
     };
 }
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public test::ScreenFixture {
 protected:
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> use;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<routing::Router> router;
-
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        ScreenFixture::SetUp();
         timing::setScale(0.04); // the 250 ms pause becomes 10 ms
         timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QStringLiteral("o1")),
-            myIdProvider.overrideWithValue(QStringLiteral("u1")),
-        });
-        use = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        signIn({myIdProvider.overrideWithValue(QStringLiteral("u1"))});
         server.on("GET", searchPath, Reply::json(QJsonObject{}));
         open(QSize(1000, 700));
     }
@@ -82,18 +65,13 @@ protected:
         router.reset();
         window.reset();
         test::settle(10); // let closed layers go
-        use.reset();
-        box.reset();
+        ScreenFixture::TearDown();
         timing::setClock(nullptr);
-        timing::setScale(1.0);
     }
 
     void open(QSize size)
     {
         router.reset();
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
         auto screen = [](const QString& name) {
             return [name](const routing::RouteState& s) {
                 auto* w = new QWidget;
@@ -106,11 +84,7 @@ protected:
                                  "/quotation/:id"})
             config.routes.append(routing::Route{.path = path, .builder = screen(QString(path).section('/', 1, 1))});
         config.initialLocation = "/home";
-        router = std::make_unique<routing::Router>(config);
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        show(std::make_shared<routing::Router>(config), size);
     }
 
     QWidget* home() const { return router->topPage(); }

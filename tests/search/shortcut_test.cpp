@@ -39,13 +39,7 @@ protected:
     {
         kit::setAnimationsEnabled(false);
         const QString stamp = "2024-03-01T09:00:00Z";
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-            else if (type == "ping")
-                s.send(QJsonObject{{"type", "pong"}}, index);
-        });
+        test::answerLive(server);
         server.on("GET", "/api/v1/me/",
                   Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"},
                                           {"created_at", stamp}}));

@@ -70,13 +70,7 @@ protected:
     {
         timing::setScale(0.02);
         // The server accepts every "auth" and answers every "ping".
-        server.onFrame([](TestServer& s, int index, const QString& frame) {
-            const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
-            if (type == "auth")
-                s.send(QJsonObject{{"type", "ready"}}, index);
-            else if (type == "ping")
-                s.send(QJsonObject{{"type", "pong"}}, index);
-        });
+        test::answerLive(server);
         server.on("GET", mePath, Reply::json(meJson("u1")));
         server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
         server.on("GET", requestsPath, Reply::json(QJsonArray{requestJson("j1")}));

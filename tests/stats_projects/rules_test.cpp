@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "core/api.h"
@@ -12,9 +11,7 @@
 #include "screens/projects/projects_screen.h"
 #include "screens/stats/rules.h"
 #include "screens/task.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
@@ -166,67 +163,40 @@ QJsonObject projectJson(const QString& id, const QString& status, qint64 open = 
             {"updated_at", "2025-01-01T00:00:00Z"}};
 }
 
-class ProjectsScreenTest : public ::testing::Test {
+class ProjectsScreenTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        ScreenFixture::SetUp();
         for (const char* s : {"active", "on_hold", "closed"})
             server.on("GET", "/api/v1/orgs/o1/projects/",
                       [s](const test::Request& r) { return r.query("status") == QString(s); },
                       test::Reply::json(QJsonObject{{"results", QJsonArray{projectJson(QString("p-") + s, s)}}}));
         server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::json(projectJson("g/1", "active", 1)));
         server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("u1")),
-            isOwnerProvider.overrideWithValue(false),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        router = routes::makeRouter([] { return SessionStatus::ready; }, "/projects");
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window.resize(420, 860);
-        window.show();
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+        show(routes::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
     }
-    void TearDown() override
-    {
-        router.reset();
-        scope.reset();
-        box.reset();
-    }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    QWidget window;
-    std::shared_ptr<routing::Router> router;
 };
 
 } // namespace
 
 TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpenTasks)
 {
-    ASSERT_TRUE(test::waitUntil([&] { return window.findChild<VeRow*>("projects.generalRow") != nullptr; }));
-    ASSERT_TRUE(test::waitUntil([&] { return window.findChildren<ProjectCard*>().size() == 2; }));
-    auto* general = window.findChild<VeRow*>("projects.generalRow");
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("projects.generalRow") != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<ProjectCard*>().size() == 2; }));
+    auto* general = window->findChild<VeRow*>("projects.generalRow");
     EXPECT_EQ(general->subtitleText()->text(), "1 open tasks");
     general->click();
     ASSERT_TRUE(test::waitUntil([&] { return router->location().startsWith("/tasks"); }));
     EXPECT_EQ(router->location(), "/tasks?title=General%20work&path=%2Fprojects%2Fg%252F1%2Ftasks%2F%3Fstate%3Dopen");
     TaskListScreen* list = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (list = window.findChild<TaskListScreen*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return (list = window->findChild<TaskListScreen*>()) != nullptr; }));
     ASSERT_TRUE(list->path());
     EXPECT_EQ(*list->path(), "/projects/g%2F1/tasks/?state=open");
     EXPECT_EQ(list->title(), QString("General work"));
-    // What the task list sends for that path (the loopback server shows the path decoded).
-    auto sub = box->listen(taskListProvider(*list->path()), [](const auto&) {});
+    // What the task list itself sends for that path (the loopback server shows the path decoded).
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/g/1/tasks/", 1));
     EXPECT_EQ(server.requests("GET", "/api/v1/projects/g/1/tasks/").last().rawQuery, "state=open&page_size=100");
 }

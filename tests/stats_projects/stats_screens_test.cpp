@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "core/api.h"
@@ -11,9 +10,7 @@
 #include "data/data.h"
 #include "screens/stats.h"
 #include "screens/stats/rules.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "ui/table.h"
@@ -46,11 +43,11 @@ QJsonObject personStats(const QString& id, const QString& name)
     return o;
 }
 
-class StatsScreensTest : public ::testing::Test {
+class StatsScreensTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        ScreenFixture::SetUp();
         // The period asked for decides the days the server says it used.
         server.on("GET", "/api/v1/orgs/o1/stats/people/", [](const test::Request& r) {
             return test::Reply::json(QJsonObject{{"date_from", r.query("from").value_or("")}, {"date_to", r.query("to").value_or("")},
@@ -60,47 +57,18 @@ protected:
         for (const auto& [id, name] : QList<std::pair<QString, QString>>{{"me", "Asha Rao"}, {"u5", "Bina Shah"}, {"u9", "Chetan Iyer"}})
             server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
         server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("me")),
-            isOwnerProvider.overrideWithValue(true),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
-    void open(QSize size, const QString& first)
-    {
-        router = routes::makeRouter([] { return SessionStatus::ready; }, first);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(router->root());
-        window.resize(size);
-        window.show();
-    }
-    void TearDown() override
-    {
-        router.reset();
-        scope.reset();
-        box.reset();
-    }
+    void open(QSize size, const QString& first) { show(routes::makeRouter([] { return SessionStatus::ready; }, first), size); }
     QStringList tableNames() const
     {
         QStringList out;
-        if (auto* t = window.findChild<VeTable*>("peopleStats.table"))
+        if (auto* t = window->findChild<VeTable*>("peopleStats.table"))
             for (VeTableRow* r : t->rows())
                 out << qobject_cast<VText*>(r->cells().at(0)->findChildren<VText*>().value(0))->text();
         return out;
     }
-
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    QWidget window;
-    std::shared_ptr<routing::Router> router;
 };
 
 } // namespace
@@ -109,10 +77,10 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
 {
     open({1280, 720}, "/stats/people");
     PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = window.findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     EXPECT_EQ(tableNames(), (QStringList{"Chetan", "Bina"}));
-    auto* pane = window.findChild<StatsScreen*>();
+    auto* pane = window->findChild<StatsScreen*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
     EXPECT_FALSE(pane->periodSwitch());
@@ -122,7 +90,7 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
     box->read(stats::_period.notifier)->setState("last_month");
     const QJsonObject last = periodQuery("last_month");
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* t = window.findChild<VeTable*>("peopleStats.table");
+        auto* t = window->findChild<VeTable*>("peopleStats.table");
         return t && t->columns().at(0).label
                         == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
                                               QDate::fromString(last.value("to").toString(), Qt::ISODate));
@@ -132,12 +100,12 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
 TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
 {
     open({1000, 700}, "/stats/people");
-    ASSERT_TRUE(test::waitUntil([&] { return window.findChild<VeTable*>("peopleStats.table") != nullptr; }));
-    EXPECT_FALSE(window.findChild<PeopleStatsScreen*>()->openPerson());
-    window.findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeTable*>("peopleStats.table") != nullptr; }));
+    EXPECT_FALSE(window->findChild<PeopleStatsScreen*>()->openPerson());
+    window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u9"; }));
     StatsScreen* slide = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (slide = window.findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return (slide = window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers"); }));
     EXPECT_EQ(slide->place(), StatsScreen::Place::narrow);
     EXPECT_TRUE(slide->periodSwitch());
 }
@@ -157,10 +125,9 @@ TEST_F(StatsScreensTest, MyOwnNumbersAreMineEvenThroughMyPersonRoute)
     };
     for (const Case& c : cases) {
         router.reset();
-        delete window.layout();
         open(c.size, c.location);
         StatsScreen* s = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (s = window.findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses"); }))
+        ASSERT_TRUE(test::waitUntil([&] { return (s = window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses"); }))
             << c.location.toStdString();
         EXPECT_EQ(s->title(), "My numbers");
         EXPECT_EQ(s->place(), c.place) << c.location.toStdString();

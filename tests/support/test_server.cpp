@@ -571,4 +571,15 @@ void TestServer::drop(int index)
         c->socket->abort();
 }
 
+void answerLive(TestServer& server)
+{
+    server.onFrame([](TestServer& s, int index, const QString& frame) {
+        const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
+        if (type == "auth")
+            s.send(QJsonObject{{"type", "ready"}}, index);
+        else if (type == "ping")
+            s.send(QJsonObject{{"type", "pong"}}, index);
+    });
+}
+
 } // namespace test

@@ -194,4 +194,7 @@ private:
     std::function<void(TestServer&, int, const QString&)> _onFrame;
 };
 
+// Makes the WebSocket answer like a live server: "ready" to every "auth", "pong" to every "ping".
+void answerLive(TestServer& server);
+
 } // namespace test

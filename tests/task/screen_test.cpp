@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "velmo_app.h"
 #include "core/api.h"
@@ -20,9 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
-#include "support/memory_token_store.h"
-#include "support/test_server.h"
-#include "support/wait.h"
+#include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
 #include "ui/history.h"
@@ -129,13 +126,6 @@ QJsonObject fileJson(const QString& id, const QString& name, bool image, const Q
                                  {"created_at", "2026-03-01T08:00:00Z"}}}};
 }
 
-QWidget* stub(const RouteState& s)
-{
-    auto* w = new QWidget;
-    w->setObjectName(s.pattern);
-    return w;
-}
-
 // Catches what would be handed to the desktop's application.
 class Opened : public QObject {
     Q_OBJECT
@@ -145,59 +135,30 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-class TaskScreenTest : public ::testing::Test {
+class TaskScreenTest : public test::ScreenFixture {
 public:
-    static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        ScreenFixture::SetUp();
         server.on("GET", kTask, [this](const test::Request&) { return test::Reply::json(task); });
         server.on("GET", "/api/v1/tasks/t1/comments/",
                   [this](const test::Request&) { return test::Reply::json(QJsonObject{{"results", comments}}); });
         server.on("GET", "/api/v1/tasks/t1/reminders/", [this](const test::Request&) { return test::Reply::json(reminders); });
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            orgIdProvider.overrideWithValue(QString("o1")),
-            myIdProvider.overrideWithValue(QString("me")),
-        });
-        scope = std::make_unique<app::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-    }
-    void TearDown() override
-    {
-        router.reset();
-        window.reset();
-        scope.reset();
-        box.reset();
-        timing::setScale(1.0);
+        signIn({myIdProvider.overrideWithValue(QString("me"))});
     }
 
     void open(QSize size = {420, 860}, const QString& first = "/task/t1")
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {Route{.path = "/home", .builder = stub}, Route{.path = "/task/:id/edit", .builder = stub},
-                       Route{.path = "/task/:id", .builder = [](const RouteState& s) { return new TaskScreen(s.param("id")); }}},
-            .initialLocation = first,
-            .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ScreenFixture::open(
+            size,
+            {Route{.path = "/home", .builder = stub}, Route{.path = "/task/:id/edit", .builder = stub},
+             Route{.path = "/task/:id", .builder = [](const RouteState& s) { return new TaskScreen(s.param("id")); }}},
+            first);
     }
     TaskScreen* screen() const { return window ? window->findChild<TaskScreen*>() : nullptr; }
     bool loaded() const
     {
         return test::waitUntil([&] { return screen() && screen()->loaded()->view() == LoadedBase::View::content; });
-    }
-    template<class T = QWidget>
-    T* find(const QString& name) const
-    {
-        return window->findChild<T*>(name);
     }
     QStringList texts(const QString& name) const
     {
@@ -241,11 +202,6 @@ public:
                 return b;
         return nullptr;
     }
-    QString toast() const
-    {
-        Toast* t = ToastHost::of(window.get())->current();
-        return t ? t->text() : QString();
-    }
     // Picks the row of the open pickOne with this label.
     bool pick(const QString& label) const
     {
@@ -274,12 +230,6 @@ public:
     }
     int gets() const { return server.count("GET", kTask); }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
     QJsonObject task = taskJson();
     QJsonArray comments;
     QJsonArray reminders;

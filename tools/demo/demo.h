@@ -71,7 +71,10 @@ public:
     void post(const QString& pattern, Handler h, Access a = Access::user) { add("POST", pattern, std::move(h), a); }
     void patch(const QString& pattern, Handler h, Access a = Access::user) { add("PATCH", pattern, std::move(h), a); }
     void del(const QString& pattern, Handler h, Access a = Access::user) { add("DELETE", pattern, std::move(h), a); }
+    // A second route of the same method and path (whatever its parameters are called) would
+    // never be reached: it stops the program at start, naming the path and both areas.
     void add(const QByteArray& method, const QString& pattern, Handler h, Access a);
+    void setArea(const char* name) { _area = name; } // who registers what follows
 
     struct Match {
         const Handler* handler = nullptr;
@@ -87,8 +90,10 @@ private:
         QStringList segments;
         Handler handler;
         Access access;
+        const char* area;
     };
     std::vector<Route> _routes;
+    const char* _area = "";
 };
 
 // Each area registers its routes once, at start: DEMO_AREA(auth) { routes.post(...); }

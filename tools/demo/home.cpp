@@ -64,7 +64,7 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
         if (t.value("project").isString())
             t.insert("project", projectRef(w, t.value("project")));
         if (t.value("step").isString()) {
-            const QJsonObject* step = w.find("steps", t.value("step").toString());
+            const QJsonObject* step = w.find("plan_steps", t.value("step").toString());
             t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
                                   : QJsonValue(QJsonValue::Null));
         }
@@ -119,21 +119,6 @@ std::function<bool(const QJsonObject&)> bucket(const QString& name, const QStrin
 QString orgOf(Call& c) { return c.query.queryItemValue("org"); }
 
 bool member(Call& c, const QString& orgId) { return c.world.membership(orgId, c.userId) != nullptr; }
-
-QJsonObject projectJson(World& w, QJsonObject p)
-{
-    p.insert("manager", briefOf(w, p.value("manager")));
-    QJsonArray helpers;
-    for (const QJsonValue& h : p.value("helpers").toArray())
-        helpers.append(briefOf(w, h));
-    p.insert("helpers", helpers);
-    if (!p.value("checker").isNull() && !p.value("checker").isUndefined())
-        p.insert("checker", briefOf(w, p.value("checker")));
-    // Other areas seed projects without their last change.
-    if (!p.value("updated_at").isString())
-        p.insert("updated_at", p.value("created_at").isString() ? p.value("created_at") : QJsonValue(World::now()));
-    return p;
-}
 
 } // namespace
 
@@ -207,32 +192,17 @@ DEMO_AREA(home)
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
         const bool byMe = c.query.queryItemValue("created_by") == QLatin1String("me");
+        const QString quotation = c.query.queryItemValue("quotation");
         const auto tasks = tasksWhere(w, org, [&](const QJsonObject& t) {
             if (byMe && idOf(t.value("created_by")) != c.userId)
+                return false;
+            if (!quotation.isEmpty() && t.value("quotation").toString() != quotation)
                 return false;
             if (!status.isEmpty())
                 return t.value("status").toString() == status;
             return state != QLatin1String("open") || isOpen(t);
         });
         return Reply::json(page(taskArray(w, tasks, c.query.queryItemValue("ordering") == QLatin1String("updated"))));
-    });
-
-    routes.get("/orgs/:org/projects/", [](Call& c) {
-        World& w = c.world;
-        const QString org = c.param("org");
-        if (!member(c, org))
-            return Reply::forbidden();
-        const QString status = c.query.queryItemValue("status");
-        QJsonArray out;
-        for (const QJsonObject* p : w.where("projects", [&](const QJsonObject& p) {
-                 return p.value("org").toString() == org && !p.value("general").toBool() &&
-                        (status.isEmpty() || p.value("status").toString() == status);
-             })) {
-            QJsonObject shown = projectJson(w, *p);
-            shown.remove("general");
-            out.append(shown);
-        }
-        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
     });
 
     routes.get("/orgs/:org/purchases/", [](Call& c) {
@@ -279,16 +249,30 @@ DEMO_AREA(home)
             per[user].first += p;
             per[user].second += 1;
         }
+        // Paid back since the first of this month.
+        const QDate today = QDate::currentDate();
+        qint64 paid = 0, myPaid = 0;
+        QHash<QString, qint64> paidOf;
+        for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
+                 const QDate on = QDate::fromString(e.value("paid_on").toString(), Qt::ISODate);
+                 return e.value("org").toString() == org && e.value("status").toString() == QLatin1String("paid") && on.isValid()
+                        && on.year() == today.year() && on.month() == today.month();
+             })) {
+            const qint64 p = paise(e->value("amount").toString());
+            paid += p;
+            paidOf[e->value("user").toString()] += p;
+            if (e->value("user").toString() == c.userId)
+                myPaid += p;
+        }
         QJsonArray people;
         for (const QString& user : order)
             people.append(QJsonObject{{"user", w.brief(user)}, {"waiting", amountText(per[user].first)},
-                                      {"waiting_count", per[user].second}, {"paid", "0.00"}});
-        const QDate today = QDate::currentDate();
+                                      {"waiting_count", per[user].second}, {"paid", amountText(paidOf.value(user))}});
         return Reply::json(QJsonObject{{"date_from", QDate(today.year(), today.month(), 1).toString(Qt::ISODate)},
                                        {"date_to", today.toString(Qt::ISODate)},
-                                       {"my_waiting", amountText(mine)}, {"my_paid", "0.00"},
+                                       {"my_waiting", amountText(mine)}, {"my_paid", amountText(myPaid)},
                                        {"waiting", amountText(waiting)}, {"waiting_count", count},
-                                       {"paid", "0.00"}, {"people", people}});
+                                       {"paid", amountText(paid)}, {"people", people}});
     });
 
     routes.get("/orgs/:org/overview/", [](Call& c) {

@@ -25,6 +25,11 @@ DEMO_AREA(me)
                                                return n.value("user").toString() == c.userId && !n.value("is_read").toBool();
                                            }).size()));
         if (w.isOwner(orgId, c.userId))
+            out.insert("expenses_to_pay", int(w.where("expenses", [&](const QJsonObject& e) {
+                                                   return e.value("org").toString() == orgId &&
+                                                          e.value("status").toString() == QLatin1String("submitted");
+                                               }).size()));
+        if (w.isOwner(orgId, c.userId))
             out.insert("join_requests", int(w.where("join_requests", [&](const QJsonObject& r) {
                                                  return r.value("org").toString() == orgId &&
                                                         r.value("status").toString() == QLatin1String("pending");

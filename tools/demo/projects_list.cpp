@@ -86,18 +86,26 @@ QString dayOr(const Call& c, const char* key, const QDate& fallback)
 
 DEMO_AREA(projects_list)
 {
+    // Home, the Projects tab, the task form and the people page all read this list. A figure the
+    // seed states outright stands; the rest (step counts, my_job, ...) follows the data as the
+    // project page shows it.
     routes.get("/orgs/:org/projects/", [](Call& c) {
         const QString org = c.param("org");
         if (!c.world.membership(org, c.userId))
-            return Reply::notFound();
+            return Reply::forbidden();
         const QString status = c.query.queryItemValue("status");
         QJsonArray out;
         for (const QJsonObject* p : c.world.where("projects", [&](const QJsonObject& x) {
                  return x.value("org").toString() == org && !x.value("general").toBool()
                         && (status.isEmpty() || x.value("status").toString() == status);
-             }))
-            out.append(listedProject(c.world, *p));
-        return Reply::json(QJsonObject{{"results", out}});
+             })) {
+            QJsonObject shown = projectJson(c.world, *p, c.userId);
+            for (auto it = p->begin(); it != p->end(); ++it)
+                if (!QStringList{"manager", "helpers", "checker", "general"}.contains(it.key()))
+                    shown.insert(it.key(), it.value());
+            out.append(shown);
+        }
+        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
     });
 
     routes.get("/orgs/:org/general-project/", [](Call& c) {

@@ -29,4 +29,16 @@ QJsonObject stepJson(World& w, const QJsonObject& step);
 // A task card: its project and step as references, its people as briefs.
 QJsonObject taskCardJson(World& w, const QJsonObject& task);
 
+// The one file part and the text parts of a multipart body.
+struct Multipart {
+    QString fileName;
+    QByteArray fileBytes;
+    QHash<QString, QString> fields;
+};
+Multipart readMultipart(const QByteArray& raw);
+// The first file part of a multipart body: its name and bytes (none without one).
+std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw);
+// A PNG picture with the name written on it.
+QByteArray pictureBytes(const QString& name);
+
 } // namespace demo

@@ -39,37 +39,39 @@ QJsonArray peopleOf(const QJsonObject& t)
     return out;
 }
 
-QString projectIdOf(const QJsonObject& t)
-{
-    const QJsonValue p = t.value("project");
-    return p.isString() ? p.toString() : p.toObject().value("id").toString();
-}
-
-// The form's tasks keep their project and step by id.
-QJsonValue projectRef(World& w, const QJsonValue& p)
-{
-    if (!p.isString())
-        return p;
-    const QJsonObject* found = w.find("projects", p.toString());
-    return found ? QJsonObject{{"id", found->value("id")}, {"name", found->value("name")}, {"color", found->value("color")}}
-                 : QJsonObject{{"id", p}, {"name", "General"}, {"color", "#888888"}};
-}
-
-QJsonValue stepRef(World& w, const QJsonValue& s)
-{
-    if (!s.isString())
-        return s.isUndefined() ? QJsonValue(QJsonValue::Null) : s;
-    const QJsonObject* found = w.find("steps", s.toString());
-    return found ? QJsonValue(QJsonObject{{"id", found->value("id")}, {"name", found->value("name")}})
-                 : QJsonValue(QJsonValue::Null);
-}
-
 QStringList peopleIds(const QJsonObject& t)
 {
     QStringList out;
     for (const QJsonValue& p : peopleOf(t))
         out << p.toObject().value("user").toString();
     return out;
+}
+
+// Tasks the task form makes keep their project and step as ids; the detail gives references.
+QJsonValue projectRefOf(World& w, const QJsonValue& v)
+{
+    if (!v.isString())
+        return v;
+    const QJsonObject* p = w.find("projects", v.toString());
+    return QJsonObject{{"id", v}, {"name", p ? p->value("name") : QJsonValue("General")},
+                       {"color", p ? p->value("color") : QJsonValue("#888888")}};
+}
+
+QJsonValue stepRefOf(World& w, const QJsonValue& v)
+{
+    if (!v.isString())
+        return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
+    const QJsonObject* s = w.find("plan_steps", v.toString());
+    if (!s)
+        return QJsonValue::Null;
+    return QJsonObject{{"id", s->value("id")}, {"name", s->value("name")}, {"position", s->value("position")},
+                       {"track", s->value("track")}, {"kind", s->value("kind")}, {"state", s->value("state")}};
+}
+
+QJsonValue projectIdOf(const QJsonObject& t)
+{
+    const QJsonValue p = t.value("project");
+    return p.isObject() ? p.toObject().value("id") : p;
 }
 
 bool eachDoesPart(const QJsonObject& t)
@@ -165,8 +167,8 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
         o.insert(key, t.value(QLatin1String(key)));
     if (!o.value("created_at").isString())
         o.insert("created_at", World::now());
-    o.insert("project", projectRef(w, t.value("project")));
-    o.insert("step", stepRef(w, t.value("step")));
+    o.insert("project", projectRefOf(w, t.value("project")));
+    o.insert("step", stepRefOf(w, t.value("step")));
     o.insert("quotation", orNull(t, "quotation"));
     o.insert("assignee", w.brief(t.value("assignee").toString()));
     o.insert("created_by", w.brief(t.value("created_by").toString()));
@@ -503,99 +505,7 @@ QHash<QString, std::pair<QString, QByteArray>>& uploads()
     return files;
 }
 
-QByteArray pictureBytes(const QString& name)
-{
-    QImage image(640, 420, QImage::Format_RGB32);
-    image.fill(QColor("#C9B8A3"));
-    QPainter p(&image);
-    p.setPen(QColor("#5B4A3A"));
-    p.setFont(QFont(QStringLiteral("Sans"), 28));
-    p.drawText(image.rect(), Qt::AlignCenter, name);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
-// The one file part and the text parts of a multipart body.
-struct Multipart {
-    QString fileName;
-    QByteArray fileBytes;
-    QHash<QString, QString> fields;
-};
-Multipart readMultipart(const QByteArray& raw)
-{
-    Multipart out;
-    const int end = raw.indexOf("\r\n");
-    if (end <= 0)
-        return out;
-    const QByteArray boundary = raw.left(end);
-    qsizetype at = 0;
-    while ((at = raw.indexOf(boundary, at)) >= 0) {
-        qsizetype start = at + boundary.size();
-        if (raw.mid(start, 2) == "--")
-            break;
-        start += 2;
-        const qsizetype headEnd = raw.indexOf("\r\n\r\n", start);
-        const qsizetype next = raw.indexOf(boundary, start);
-        if (headEnd < 0 || next < 0)
-            break;
-        const QByteArray head = raw.mid(start, headEnd - start);
-        const QByteArray body = raw.mid(headEnd + 4, next - (headEnd + 4) - 2);
-        auto value = [&](const QByteArray& key) {
-            const qsizetype k = head.indexOf(key + "=\"");
-            if (k < 0)
-                return QString();
-            const qsizetype from = k + key.size() + 2;
-            return QString::fromUtf8(head.mid(from, head.indexOf('"', from) - from));
-        };
-        const QString name = value("name");
-        if (head.contains("filename=\"")) {
-            out.fileName = value("filename");
-            out.fileBytes = body;
-        } else {
-            out.fields.insert(name, QString::fromUtf8(body));
-        }
-        at = next;
-    }
-    return out;
-}
-
-// A line's text, place or owner, as the task form changes them.
-Reply editLine(Call& c, QJsonObject& t)
-{
-    QJsonArray lines = t.value("checklist").toArray();
-    for (int i = 0; i < lines.size(); ++i) {
-        QJsonObject l = lines[i].toObject();
-        if (l.value("id").toString() != c.param("item"))
-            continue;
-        if (c.body.contains("text")) {
-            if (c.text("text").trimmed().isEmpty())
-                return Reply::field("text", QStringLiteral("Write what the item is."));
-            l.insert("text", c.text("text").trimmed());
-        }
-        if (c.body.contains("owner_id"))
-            l.insert("owner", c.body.value("owner_id"));
-        if (c.body.contains("position"))
-            l.insert("position", c.body.value("position").toInt());
-        lines[i] = l;
-        QList<QJsonObject> sorted;
-        for (const QJsonValue& v : lines)
-            sorted << v.toObject();
-        std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-            return a.value("position").toInt() < b.value("position").toInt();
-        });
-        QJsonArray out;
-        for (const QJsonObject& o : sorted)
-            out.append(o);
-        t.insert("checklist", out);
-        changed(c.world, t);
-        return Reply::json(l);
-    }
-    return Reply::notFound();
-}
 
 } // namespace
 
@@ -636,25 +546,45 @@ DEMO_AREA(task)
         });
     }
 
+    // The task screen ticks a line; the task form changes its text, its owner and its place.
     routes.patch("/tasks/:id/checklist/:item/", [](Call& c) {
         QJsonObject* t = taskFor(c);
         if (!t)
             return Reply::notFound();
-        // The form renames, moves and gives lines; the screen ticks them.
-        if (!c.body.contains("is_done"))
-            return editLine(c, *t);
-        if (!c.body.value("is_done").isBool())
+        const bool edits = c.body.contains("text") || c.body.contains("owner_id") || c.body.contains("position");
+        if ((c.body.contains("is_done") || !edits) && !c.body.value("is_done").isBool())
             return Reply::field("is_done", QStringLiteral("Say whether it is done."));
+        if (c.body.contains("text") && c.text("text").trimmed().isEmpty())
+            return Reply::field("text", QStringLiteral("Write what the item is."));
         QJsonArray list = t->value("checklist").toArray();
         for (int i = 0; i < list.size(); ++i) {
             QJsonObject item = list[i].toObject();
             if (item.value("id").toString() != c.param("item"))
                 continue;
-            const bool done = c.body.value("is_done").toBool();
-            item.insert("is_done", done);
-            item.insert("done_by", done ? QJsonValue(c.userId) : QJsonValue(QJsonValue::Null));
-            item.insert("done_at", done ? QJsonValue(World::now()) : QJsonValue(QJsonValue::Null));
+            if (c.body.contains("text"))
+                item.insert("text", c.text("text").trimmed());
+            if (c.body.contains("owner_id"))
+                item.insert("owner", c.body.value("owner_id"));
+            if (c.body.contains("is_done")) {
+                const bool done = c.body.value("is_done").toBool();
+                item.insert("is_done", done);
+                item.insert("done_by", done ? QJsonValue(c.userId) : QJsonValue(QJsonValue::Null));
+                item.insert("done_at", done ? QJsonValue(World::now()) : QJsonValue(QJsonValue::Null));
+            }
+            if (c.body.contains("position"))
+                item.insert("position", c.body.value("position").toInt());
             list[i] = item;
+            if (c.body.contains("position")) {
+                QList<QJsonObject> sorted;
+                for (const QJsonValue& v : list)
+                    sorted << v.toObject();
+                std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
+                    return a.value("position").toInt() < b.value("position").toInt();
+                });
+                list = {};
+                for (const QJsonObject& o : sorted)
+                    list.append(o);
+            }
             t->insert("checklist", list);
             changed(c.world, *t);
             return Reply::json(item);

@@ -27,17 +27,9 @@ QJsonValue briefOrNull(World& w, const QJsonValue& id)
     return id.toString().isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(w.brief(id.toString()));
 }
 
-QJsonObject projectJson(World& w, const QJsonObject& p)
-{
-    QJsonObject out = p;
-    out.insert("manager", w.brief(p.value("manager").toString()));
-    out.insert("helpers", briefs(w, p.value("helpers").toArray()));
-    return out;
-}
-
 QJsonObject stepRef(World& w, const QString& stepId)
 {
-    const QJsonObject* s = w.find("steps", stepId);
+    const QJsonObject* s = w.find("plan_steps", stepId);
     if (!s)
         return {};
     return {{"id", s->value("id")}, {"name", s->value("name")}, {"position", s->value("position")},
@@ -131,7 +123,7 @@ Reply createTask(Call& c, const QString& org, const QString& projectId)
         const QString step = b.value("step_id").toString();
         if (step.isEmpty() && project->value("kind").toString() != QLatin1String("internal"))
             fields.insert("step_id", QJsonArray{"Choose the step this task belongs to."});
-        else if (!step.isEmpty() && !c.world.find("steps", step))
+        else if (!step.isEmpty() && !c.world.find("plan_steps", step))
             fields.insert("step_id", QJsonArray{"That step is not in this project."});
     }
     if (!fields.isEmpty())
@@ -184,34 +176,6 @@ void followDoers(QJsonObject& t)
 
 DEMO_AREA(task_form)
 {
-    routes.get("/orgs/:org/projects/", [](Call& c) {
-        const QString org = c.param("org");
-        if (!c.world.membership(org, c.userId))
-            return Reply::notFound();
-        const QString status = c.query.queryItemValue("status");
-        QJsonArray out;
-        for (const QJsonObject* p : c.world.where("projects", [&](const QJsonObject& x) {
-                 return x.value("org").toString() == org && (status.isEmpty() || x.value("status").toString() == status);
-             }))
-            out.append(projectJson(c.world, *p));
-        return Reply::json(QJsonObject{{"results", out}});
-    });
-
-    routes.get("/projects/:id/steps/", [](Call& c) {
-        const QString id = c.param("id");
-        if (!c.world.find("projects", id))
-            return Reply::notFound();
-        QJsonArray out;
-        for (const QJsonObject* s : c.world.where("steps", [&](const QJsonObject& x) { return x.value("project").toString() == id; }))
-            out.append(*s);
-        return Reply::json(out);
-    });
-
-    routes.get("/tasks/:id/", [](Call& c) {
-        const QJsonObject* t = c.world.find("tasks", c.param("id"));
-        return t ? Reply::json(taskJson(c.world, *t)) : Reply::notFound();
-    });
-
     routes.post("/orgs/:org/tasks/", [](Call& c) {
         if (!c.world.membership(c.param("org"), c.userId))
             return Reply::notFound();
@@ -254,7 +218,7 @@ DEMO_AREA(task_form)
             doers << v.toString();
         if (!checker.isEmpty() && doers.contains(checker))
             fields.insert("checker_id", QJsonArray{"Choose someone who is not doing the task."});
-        if (c.body.contains("step_id") && !c.world.find("steps", c.text("step_id")))
+        if (c.body.contains("step_id") && !c.world.find("plan_steps", c.text("step_id")))
             fields.insert("step_id", QJsonArray{"That step is not in this project."});
         if (!fields.isEmpty())
             return Reply::fields(fields);
@@ -293,45 +257,6 @@ DEMO_AREA(task_form)
         return Reply::json(line, 201);
     });
 
-    routes.patch("/tasks/:id/checklist/:item/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
-        QJsonArray lines = t->value("checklist").toArray();
-        for (int i = 0; i < lines.size(); ++i) {
-            QJsonObject l = lines[i].toObject();
-            if (l.value("id").toString() != c.param("item"))
-                continue;
-            if (c.body.contains("text")) {
-                if (c.text("text").trimmed().isEmpty())
-                    return Reply::field("text", "Write what the item is.");
-                l.insert("text", c.text("text").trimmed());
-            }
-            if (c.body.contains("owner_id"))
-                l.insert("owner", c.body.value("owner_id"));
-            if (c.body.contains("is_done")) {
-                l.insert("is_done", c.body.value("is_done").toBool());
-                l.insert("done_by", c.body.value("is_done").toBool() ? QJsonValue(c.userId) : QJsonValue(QJsonValue::Null));
-            }
-            if (c.body.contains("position"))
-                l.insert("position", c.body.value("position").toInt());
-            lines[i] = l;
-            QList<QJsonObject> sorted;
-            for (const QJsonValue& v : lines)
-                sorted << v.toObject();
-            std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-                return a.value("position").toInt() < b.value("position").toInt();
-            });
-            QJsonArray out;
-            for (const QJsonObject& o : sorted)
-                out.append(o);
-            t->insert("checklist", out);
-            changed(c, *t);
-            return Reply::json(l);
-        }
-        return Reply::notFound();
-    });
-
     routes.del("/tasks/:id/checklist/:item/", [](Call& c) {
         QJsonObject* t = c.world.find("tasks", c.param("id"));
         if (!t)
@@ -345,20 +270,5 @@ DEMO_AREA(task_form)
                 return Reply::ok();
             }
         return Reply::notFound();
-    });
-
-    routes.post("/tasks/:id/reminders/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
-        if (c.body.contains("before_minutes") && t->value("due_time").toString().isEmpty())
-            return Reply::field("before_minutes", "The task has no due time.");
-        const QJsonObject r = c.world.insert("reminders",
-                                             QJsonObject{{"task", t->value("id")}, {"user", c.userId},
-                                                         {"before_minutes", c.body.value("before_minutes")},
-                                                         {"remind_at", c.body.value("remind_at")}},
-                                             "r");
-        changed(c, *t);
-        return Reply::json(r, 201);
     });
 }

@@ -107,7 +107,18 @@ Reply Reply::bytes(QByteArray body, QByteArray type)
 
 void Routes::add(const QByteArray& method, const QString& pattern, Handler h, Access a)
 {
-    _routes.push_back(Route{method, pattern.split(u'/'), std::move(h), a});
+    QStringList segments = pattern.split(u'/');
+    auto shape = [](QStringList s) {
+        for (QString& part : s)
+            if (part.startsWith(u':'))
+                part = QStringLiteral(":");
+        return s;
+    };
+    for (const Route& route : _routes)
+        if (route.method == method && shape(route.segments) == shape(segments))
+            qFatal("velmo-demo: %s %s is registered twice (areas %s and %s); serve both from one handler",
+                   method.constData(), qPrintable(pattern), route.area, _area);
+    _routes.push_back(Route{method, std::move(segments), std::move(h), a, _area});
 }
 
 Routes::Match Routes::find(const QByteArray& method, const QString& path) const
@@ -144,8 +155,10 @@ Area::Area(const char* name, AreaFn fn) { areas().emplace_back(name, fn); }
 
 void registerAreas(Routes& routes)
 {
-    for (const auto& [name, fn] : areas())
+    for (const auto& [name, fn] : areas()) {
+        routes.setArea(name);
         fn(routes);
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "core/session.h"
+#include "core/sync.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -30,6 +31,8 @@ using models::StepTemplate;
 using namespace project_start;
 
 namespace {
+
+const char* const kFootNote = "You can change the people and the plan after the project has started.";
 
 QString nameOf(const std::optional<QString>& id, const QList<Membership>& members)
 {
@@ -80,7 +83,7 @@ public:
         _button = new ActionButton({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project")});
         _button->setObjectName(QStringLiteral("startProject.start"));
         _foot = new FootBar({.buttons = {_button},
-                             .note = QStringLiteral("You can change the people and the plan after the project has started.")});
+                             .note = QString::fromUtf8(kFootNote)});
         _phoneHost = new QWidget;
         _phoneHost->setObjectName(QStringLiteral("startProject.phone"));
         auto* pl = new QVBoxLayout(_phoneHost);
@@ -232,8 +235,14 @@ private:
             auto* col = new Col({.gap = 20, .children = {left, steps}});
             _phoneHost->layout()->addWidget(col);
         }
-        if (VText* note = _foot->noteText())
-            note->setVisible(wide);
+        // The foot bar makes room for any note with text, so the phone's has none.
+        if (VText* note = _foot->noteText()) {
+            const QString text = wide ? QString::fromUtf8(kFootNote) : QString();
+            if (note->text() != text) {
+                note->setText(text);
+                _foot->updateGeometry();
+            }
+        }
 
         const bool ready = _templates.hasValue();
         _button->setFields({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
@@ -368,6 +377,13 @@ private:
         const std::shared_ptr<Api> api = Doing::api(*self->_ref);
         const QString path = startPath(s, self->_ref->read(orgIdProvider));
         const QJsonObject body = startBody(s, templates);
+        // The new project is announced even when the form was closed meanwhile.
+        std::shared_ptr<SyncHub> hub;
+        try {
+            hub = self->_ref->read(syncHubProvider);
+        } catch (const std::exception& e) {
+            qWarning("the start is not announced: %s", e.what());
+        }
         QJsonValue reply;
         try {
             reply = co_await api->post(path, body);
@@ -381,9 +397,10 @@ private:
         // Only the new project's id is read: a number written as one counts too.
         const QJsonValue id = reply.toObject().value("id");
         const QString projectId = id.isDouble() ? QString::number(qint64(id.toDouble())) : id.toString();
+        if (hub)
+            hub->changed(startTopics(s));
         if (!self)
             co_return;
-        Doing::changed(*self->_ref, startTopics(s));
         if (projectId.isEmpty())
             throw std::runtime_error("the new project came without an id");
         if (routing::Router* router = wide::routerOf(self))

@@ -1,19 +1,11 @@
 #include "screens/project_start/start_rules.h"
 
 #include "data/data.h"
+#include "screens/project/rules.h"
 
 #include <QJsonArray>
 
 namespace project_start {
-
-QString trackLabel(const QString& track)
-{
-    if (track == QLatin1String("hardware"))
-        return QStringLiteral("Hardware");
-    if (track == QLatin1String("software"))
-        return QStringLiteral("Software");
-    return QStringLiteral("Together");
-}
 
 QSet<QString> effectiveTicked(const State& s, const QList<models::StepTemplate>& templates)
 {
@@ -35,7 +27,7 @@ QString tickSubtitle(const models::StepTemplate& t, bool showTrack)
 {
     QStringList parts;
     if (showTrack)
-        parts << trackLabel(t.track);
+        parts << project::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << QStringLiteral("check");
     else if (t.kind == QLatin1String("client"))

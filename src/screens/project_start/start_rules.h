@@ -29,8 +29,6 @@ struct State {
     std::optional<ApiError> error;
 };
 
-// "Hardware", "Software", else "Together".
-QString trackLabel(const QString& track);
 // The ticked set in effect: the state's, or the templates on by default.
 QSet<QString> effectiveTicked(const State& s, const QList<models::StepTemplate>& templates);
 // A close template is always shown ticked.

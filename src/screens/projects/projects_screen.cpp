@@ -14,6 +14,7 @@
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/project_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
@@ -115,12 +116,7 @@ QCoro::Task<> askNewProject(QPointer<QWidget> at)
 
 ProjectsScreen::ProjectsScreen(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ProjectsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-    kit::followWide(this, [this](bool) { rebuild(); });
+    _ref = scaffold::rebuilding(this, QStringLiteral("ProjectsScreen"), [this] { rebuild(); });
     rebuild();
 }
 
@@ -164,11 +160,6 @@ void ProjectsScreen::rebuild()
 
 void ProjectsScreen::buildScreen(bool wide, bool owner)
 {
-    if (_screen) {
-        layout()->removeWidget(_screen);
-        _screen->hide();
-        _screen->deleteLater();
-    }
     _built = true;
     _wide = wide;
     _owner = owner;
@@ -223,8 +214,7 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
         };
     }
     f.gap = 16;
-    _screen = new Screen(f);
-    layout()->addWidget(_screen);
+    scaffold::replaceScreen(this, _screen, new Screen(f));
 }
 
 void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedLabel, const QString& filter)
@@ -308,13 +298,7 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
         columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120}
                 << TCol{.label = QStringLiteral("Received"), .width = 110}
                 << TCol{.label = QStringLiteral("Still to come"), .width = 110};
-    auto amount = [this](const QString& text) {
-        VText* t = wide::cellText(this, format::money(text), {.weight = 600});
-        TextStyle s = t->style();
-        s.tabular = true;
-        t->setStyle(s);
-        return t;
-    };
+    auto amount = [this](const QString& text) { return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true}); };
     QList<TRow> out;
     for (const models::Project& p : shown) {
         auto* name = new QWidget;

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "platform/state/state.h"
+#include "screens/project/rules.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"
@@ -24,15 +25,6 @@ using models::StepTemplate;
 
 namespace {
 
-QString trackLabel(const QString& track)
-{
-    if (track == QLatin1String("hardware"))
-        return QStringLiteral("Hardware");
-    if (track == QLatin1String("software"))
-        return QStringLiteral("Software");
-    return QStringLiteral("Together");
-}
-
 // The common group also takes tracks that are none of the three words.
 bool inGroup(const QString& track, const QString& group)
 {
@@ -45,7 +37,7 @@ QString secondLine(const StepTemplate& t, bool nameTrack)
 {
     QStringList parts;
     if (nameTrack)
-        parts << trackLabel(t.track);
+        parts << project::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << (nameTrack ? QStringLiteral("check") : QStringLiteral("Check step"));
     else if (t.kind == QLatin1String("client"))
@@ -68,11 +60,17 @@ public:
         auto* addButton = new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
         addButton->setObjectName(QStringLiteral("standardSteps.add"));
         addButton->setOnPressed([this] { add(); });
+        // The phone adds from its foot bar; wide windows from the top bar's new button.
+        auto* foot = new FootBar({.buttons = {addButton}});
+        kit::followWide(foot, [foot](bool wide) { foot->setVisible(!wide); });
+        // The top bar's new button is built from these fields; its floating twin stays hidden.
+        auto* newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")});
         column->addWidget(new Screen({.title = QStringLiteral("Standard steps"),
                                       .children = {_phone},
                                       .wideBody = new WidePage({.children = {_wide}, .gap = 18}),
-                                      .footer = new FootBar({.buttons = {addButton}}),
-                                      .newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")})}));
+                                      .footer = foot,
+                                      .newButton = newButton}));
+        newButton->hide();
         rx::Container* box = kit::stateContainer();
         if (!box)
             throw std::logic_error("StandardStepsScreen needs the state container");

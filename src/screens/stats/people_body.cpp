@@ -1,7 +1,6 @@
 #include "screens/stats/people_body.h"
 
 #include <QHBoxLayout>
-#include <QUrl>
 
 #include "core/format.h"
 #include "core/theme.h"
@@ -18,11 +17,6 @@ namespace {
 constexpr int kDone = 44;
 constexpr int kOnTime = 56;
 constexpr int kLate = 60;
-
-QString personPath(const QString& id)
-{
-    return QStringLiteral("/stats/person/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
 
 // One person: avatar, first name over the jobs line, then the three numbers.
 class PersonRow : public Pressable {

@@ -1,17 +1,18 @@
 #include "screens/stats/people_stats.h"
 
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
 #include "screens/stats/people_body.h"
+#include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
 #include "screens/stats/stats_screen.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
@@ -30,28 +31,13 @@ using Everyone = Loaded<models::PeopleStats>;
 
 const QString kPersonPrefix = QStringLiteral("/stats/person/");
 
-QString personPath(const QString& id) { return kPersonPrefix + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
-
-// A number cell: one line, tabular figures.
-VText* number(const QWidget* context, const QString& text, int weight, QColor colour = {})
-{
-    VText* t = wide::cellText(context, text, {.color = colour, .weight = weight});
-    TextStyle style = t->style();
-    style.tabular = true;
-    t->setStyle(style);
-    return t;
-}
+using stats::personPath;
 
 } // namespace
 
 PeopleStatsScreen::PeopleStatsScreen(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PeopleStatsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-    kit::followWide(this, [this](bool) { rebuild(); });
+    _ref = scaffold::rebuilding(this, QStringLiteral("PeopleStatsScreen"), [this] { rebuild(); });
     if (WindowMetrics* metrics = WideContext::metrics(this))
         connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
     rebuild();
@@ -102,25 +88,13 @@ void PeopleStatsScreen::rebuild()
 
 void PeopleStatsScreen::buildScreen(Form form)
 {
-    if (_screen) {
-        layout()->removeWidget(_screen);
-        _screen->hide();
-        _screen->deleteLater();
-    }
     _form = form;
     _opener = nullptr;
     _split = nullptr;
     _detailBuilt = false;
     _shownDetail.reset();
 
-    QList<std::pair<QString, QString>> items;
-    for (const stats::Period& p : stats::periods())
-        items.append({p.value, p.label});
-    auto* seg = new Seg<QString>({.items = items, .value = _periodNow, .onTap = [this](const QString& v) {
-                                      if (_ref)
-                                          _ref->read(stats::_period.notifier)->setState(v);
-                                  }});
-    seg->setObjectName(QStringLiteral("stats.period"));
+    SegBase* seg = stats::periodSwitch(_ref.get(), _periodNow);
     _seg = seg;
 
     auto* loaded = new Everyone({
@@ -163,8 +137,7 @@ void PeopleStatsScreen::buildScreen(Form form)
         break;
     }
     }
-    _screen = new Screen(f);
-    layout()->addWidget(_screen);
+    scaffold::replaceScreen(this, _screen, new Screen(f));
 }
 
 void PeopleStatsScreen::showDetail()
@@ -210,11 +183,13 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
         out.append(TRow{
             .cells = {wide::cellTwo(this, format::firstName(r.user.fullName), stats::_jobs(r.projects),
                                     {.left = Avatar::of(r.user, 32), .weight = open ? 600 : 500}),
-                      number(this, QString::number(r.tasksFinished), 600),
-                      number(this, stats::share(r), 500),
-                      number(this, QString::number(r.overdueNow), 600, r.overdueNow >= 1 ? c.danger : c.muted),
-                      number(this, format::money(r.expensesClaimed), 500)},
-            .onTap = [this, path] { wide::openPath(this, path); },
+                      wide::cellText(this, QString::number(r.tasksFinished), {.weight = 600, .tabular = true}),
+                      wide::cellText(this, stats::share(r), {.weight = 500, .tabular = true}),
+                      wide::cellText(this, QString::number(r.overdueNow),
+                                     {.color = r.overdueNow >= 1 ? c.danger : c.muted, .weight = 600, .tabular = true}),
+                      wide::cellText(this, format::money(r.expensesClaimed), {.weight = 500, .tabular = true})},
+            // From inside the table, so that the Opener around it (full width) is found.
+            .onTap = [this, path] { wide::openPath(_loaded ? static_cast<QWidget*>(_loaded) : this, path); },
             .selected = open,
             .height = 60,
         });

@@ -2,6 +2,8 @@
 
 #include "core/format.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 namespace stats {
@@ -94,6 +96,11 @@ QString sentBackLine(qint64 sentBack)
 QString periodLabel(const QDate& from, const QDate& to)
 {
     return format::day(from) + QStringLiteral(" to ") + format::day(to);
+}
+
+QString personPath(const QString& userId)
+{
+    return QStringLiteral("/stats/person/") + QString::fromLatin1(QUrl::toPercentEncoding(userId));
 }
 
 } // namespace stats

@@ -43,6 +43,9 @@ QString jobLabel(const QString& job);
 // "Nothing was sent back.", "1 task was sent back and done again.", "3 tasks were ...".
 QString sentBackLine(qint64 sentBack);
 
+// "/stats/person/<id>", the id percent-encoded.
+QString personPath(const QString& userId);
+
 // "<first day> to <last day>" of the period the server used.
 QString periodLabel(const QDate& from, const QDate& to);
 

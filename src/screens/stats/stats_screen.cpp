@@ -2,17 +2,18 @@
 
 #include <QHBoxLayout>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
+#include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
@@ -38,12 +39,7 @@ Kv* kv(const QString& label, const QString& value, QColor colour = {}, bool stro
 
 StatsScreen::StatsScreen(std::optional<QString> person, QWidget* parent) : QWidget(parent), _person(std::move(person))
 {
-    setObjectName(QStringLiteral("StatsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-    kit::followWide(this, [this](bool) { rebuild(); });
+    _ref = scaffold::rebuilding(this, QStringLiteral("StatsScreen"), [this] { rebuild(); });
     rebuild();
 }
 
@@ -114,28 +110,14 @@ void StatsScreen::retry()
 
 void StatsScreen::buildScreen(Place place, const QString& title, bool own)
 {
-    if (_screen) {
-        layout()->removeWidget(_screen);
-        _screen->hide();
-        _screen->deleteLater();
-    }
     _place = place;
     _title = title;
     _own = own;
     const bool across = place == Place::wide;
 
     _seg = nullptr;
-    if (place != Place::pane) {
-        QList<std::pair<QString, QString>> items;
-        for (const stats::Period& p : stats::periods())
-            items.append({p.value, p.label});
-        auto* seg = new Seg<QString>({.items = items, .value = _periodNow, .onTap = [this](const QString& v) {
-                                          if (_ref)
-                                              _ref->read(stats::_period.notifier)->setState(v);
-                                      }});
-        seg->setObjectName(QStringLiteral("stats.period"));
-        _seg = seg;
-    }
+    if (place != Place::pane)
+        _seg = stats::periodSwitch(_ref.get(), _periodNow);
     auto* loaded = new Numbers({
         .builder = [this, own, across](const models::PersonStats& s) { return numbers(s, own, across); },
         .onRetry = [this] { retry(); },
@@ -150,8 +132,7 @@ void StatsScreen::buildScreen(Place place, const QString& title, bool own)
     else
         f.children = {_seg, loaded};
     f.gap = 16;
-    _screen = new Screen(f);
-    layout()->addWidget(_screen);
+    scaffold::replaceScreen(this, _screen, new Screen(f));
 }
 
 QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool across)

@@ -15,6 +15,7 @@ class QPainterPath;
 #define VELMO_ICONS(X)                 \
     X(account_balance_wallet, 0xe850)  \
     X(add, 0xe145)                     \
+    X(add_a_photo, 0xe439)             \
     X(apartment, 0xea40)               \
     X(approval, 0xe982)                \
     X(arrow_back, 0xe5c4)              \
@@ -85,6 +86,7 @@ class QPainterPath;
     X(play_arrow, 0xe037)              \
     X(priority_high, 0xe645)           \
     X(radio_button_unchecked, 0xe836)  \
+    X(receipt, 0xe8b0)                 \
     X(refresh, 0xe5d5)                 \
     X(replay, 0xe042)                  \
     X(remove, 0xe15b)                  \

@@ -1,0 +1,217 @@
+#include "screens/expenses/add_expense.h"
+
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+#include "core/files.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/time/timing.h"
+#include "screens/expenses/parts.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/wide.h"
+
+namespace {
+
+QWidget* heading(const QWidget* context, const QString& text)
+{
+    return new VText({.text = text, .style = ts(context, {.size = 16, .weight = 600})});
+}
+
+} // namespace
+
+AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* parent)
+    : QWidget(parent), _project(std::move(project)), _chosen(_project), _day(timing::now().date())
+{
+    setObjectName(QStringLiteral("AddExpenseScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    _amountText = new TextController({}, this);
+    _descriptionText = new TextController({}, this);
+    _amount = new VeField({.label = QStringLiteral("How much?"), .controller = _amountText,
+                           .keyboardType = KeyboardKind::number, .autofocus = true, .prefixText = QStringLiteral("₹ ")});
+    _amount->setObjectName(QStringLiteral("addExpense.amount"));
+    _when = new PickerField({.label = QStringLiteral("When did you spend it?"), .value = format::day(_day),
+                             .onTap = [this] { pickDay(); }, .icon = Icon::calendar_today});
+    _when->setObjectName(QStringLiteral("addExpense.when"));
+    _description = new VeField({.label = QStringLiteral("What was it for?"), .controller = _descriptionText,
+                                .hint = QStringLiteral("For example: bus to the client site")});
+    _description->setObjectName(QStringLiteral("addExpense.description"));
+    auto* projectHost = new QWidget;
+    projectHost->setObjectName(QStringLiteral("addExpense.projectHost"));
+    scaffold::bareColumn(projectHost);
+    _projectField = nullptr;
+    _receiptBox = new Col({.gap = 12});
+    _receiptBox->setObjectName(QStringLiteral("addExpense.receipt"));
+
+    _button = new ActionButton({.label = QStringLiteral("Send to the CEO"),
+                                .onPressed = [this] { return send(this); }, .icon = Icon::send});
+    _button->setObjectName(QStringLiteral("addExpense.send"));
+
+    auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"),
+                                 .onTap = [this] { wide::leave(this); }});
+    close->setObjectName(QStringLiteral("addExpense.close"));
+    _screen = new Screen({.title = QStringLiteral("Add an expense"),
+                          .children = {_amount, _when, _description, projectHost, _receiptBox},
+                          .footer = new FootBar({.buttons = {_button}}),
+                          .leading = close});
+    column->addWidget(_screen);
+
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::onThemeChange(this, [this] { rebuild(); });
+    fillReceipt();
+    rebuild();
+}
+
+AddExpenseScreen::~AddExpenseScreen() = default;
+
+void AddExpenseScreen::rebuild()
+{
+    QList<models::Project> active;
+    if (_ref)
+        active = _ref->watch(projectsProvider(QStringLiteral("active"))).valueOr({});
+    const VeColors& c = VeContext::c(this);
+
+    auto err = [this](const char* key) { return _error ? _error->field(QString::fromLatin1(key)) : std::nullopt; };
+    _amount->setError(err("amount"));
+    _description->setError(err("description"));
+    _when->setValue(format::day(_day));
+    _when->setNote(err("spent_on"));
+
+    const models::Project* match = nullptr;
+    if (_chosen)
+        for (const models::Project& p : active)
+            if (p.id == *_chosen)
+                match = &p;
+    QWidget* host = findChild<QWidget*>(QStringLiteral("addExpense.projectHost"));
+    expenses::emptyLayout(host->layout());
+    _projectField = new PickerField({.label = QStringLiteral("Project"),
+                                     .value = match ? match->name : QStringLiteral("Not for a project"),
+                                     .onTap = [this] { pickProject(); },
+                                     .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : c.strongLine})});
+    _projectField->setObjectName(QStringLiteral("addExpense.project"));
+    host->layout()->addWidget(_projectField);
+}
+
+void AddExpenseScreen::fillReceipt()
+{
+    QLayout* box = _receiptBox->layout();
+    expenses::emptyLayout(box);
+    auto* col = static_cast<Col*>(_receiptBox);
+    col->add(heading(this, QStringLiteral("Receipt or bill")));
+    if (_receipt) {
+        auto* remove = new expenses::DangerText(QStringLiteral("Remove"), [this] {
+            _receipt.reset();
+            fillReceipt();
+        });
+        remove->setObjectName(QStringLiteral("addExpense.removeReceipt"));
+        auto* row = new VeRow({.title = _receipt->name,
+                               .subtitle = QStringLiteral("Will be sent with the expense"),
+                               .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 36}),
+                               .trailing = remove});
+        row->setObjectName(QStringLiteral("addExpense.receiptRow"));
+        col->add(new ListCard({.children = {row}}));
+    }
+    auto* choose = new VeButton({.label = QStringLiteral("Choose a file"), .onPressed = [this] { chooseFile(); },
+                                 .kind = Btn::grey, .icon = Icon::attach_file});
+    choose->setObjectName(QStringLiteral("addExpense.chooseFile"));
+    col->add(choose);
+}
+
+void AddExpenseScreen::pickDay() { pickDayIn(this); }
+void AddExpenseScreen::pickProject() { pickProjectIn(this); }
+void AddExpenseScreen::chooseFile() { chooseFileIn(this); }
+
+QCoro::Task<> AddExpenseScreen::pickDayIn(QPointer<AddExpenseScreen> self)
+{
+    try {
+        sheets::DayBounds bounds;
+        bounds.last = timing::now().date();
+        const std::optional<QDate> day = co_await sheets::pickDay(self, self->_day, bounds);
+        if (!self || !day)
+            co_return;
+        self->_day = *day;
+        self->rebuild();
+    } catch (const std::exception& e) {
+        qWarning("The day picker failed: %s", e.what());
+    }
+}
+
+QCoro::Task<> AddExpenseScreen::pickProjectIn(QPointer<AddExpenseScreen> self)
+{
+    try {
+        QList<models::Project> active;
+        if (self->_ref)
+            active = self->_ref->read(projectsProvider(QStringLiteral("active"))).valueOr({});
+        QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Not for a project")}};
+        for (const models::Project& p : active)
+            choices.append({.value = p.id, .label = p.name,
+                            .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
+        sheets::PickOneOptions<QString> options;
+        options.selected = self->_chosen.value_or(QString());
+        const std::optional<QString> picked =
+            co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("For which project?"), std::move(options));
+        if (!self || !picked)
+            co_return;
+        self->_chosen = picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked);
+        self->rebuild();
+    } catch (const std::exception& e) {
+        qWarning("The project choice failed: %s", e.what());
+    }
+}
+
+QCoro::Task<> AddExpenseScreen::chooseFileIn(QPointer<AddExpenseScreen> self)
+{
+    try {
+        const std::optional<UploadFile> file = co_await files::pickFile(self);
+        if (!self || !file)
+            co_return;
+        self->_receipt = *file;
+        self->fillReceipt();
+    } catch (const std::exception& e) {
+        qWarning("The file picker failed: %s", e.what());
+        if (self)
+            kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
+    }
+}
+
+QCoro::Task<> AddExpenseScreen::send(QPointer<AddExpenseScreen> self)
+{
+    if (!self || !self->_ref)
+        co_return;
+    self->_error.reset();
+    self->rebuild();
+    QJsonObject body{{QStringLiteral("spent_on"), format::isoDay(self->_day)},
+                     {QStringLiteral("amount"), self->_amountText->text().trimmed()},
+                     {QStringLiteral("description"), self->_descriptionText->text().trimmed()}};
+    if (self->_chosen)
+        body.insert(QStringLiteral("project_id"), *self->_chosen);
+    const QString path = QStringLiteral("/orgs/") + request::segment(self->_ref->read(orgIdProvider)) + QStringLiteral("/expenses/");
+    const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+    const std::optional<UploadFile> receipt = self->_receipt;
+    try {
+        if (receipt)
+            co_await api->upload(path, *receipt, QStringLiteral("receipt"), body);
+        else
+            co_await api->post(path, body);
+    } catch (const ApiError& e) {
+        if (!self)
+            throw;
+        self->_error = e;
+        self->rebuild();
+        if (e.field(QStringLiteral("amount")) || e.field(QStringLiteral("description")))
+            co_return;
+        throw;
+    }
+    if (!self)
+        co_return;
+    Doing::changed(*self->_ref, {QStringLiteral("expenses")});
+    kit::toast(self, QStringLiteral("Sent to the CEO"));
+    wide::leave(self);
+}

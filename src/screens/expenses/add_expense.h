@@ -1,0 +1,62 @@
+#pragma once
+// The form of a new expense: how much, when, what for, the project and a receipt, sent to the
+// CEO. Nothing of it is kept once it closes.
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "core/api.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class ActionButton;
+class PickerField;
+class Screen;
+class TextController;
+class VeField;
+
+class AddExpenseScreen : public QWidget {
+    Q_OBJECT
+public:
+    // project: the preselected project
+    explicit AddExpenseScreen(std::optional<QString> project, QWidget* parent = nullptr);
+    ~AddExpenseScreen() override;
+
+    const std::optional<QString>& project() const { return _project; }
+    const std::optional<QString>& chosenProject() const { return _chosen; }
+    QDate day() const { return _day; }
+    const std::optional<UploadFile>& receipt() const { return _receipt; }
+
+private:
+    void rebuild();
+    void fillReceipt();
+    void pickDay();
+    void pickProject();
+    void chooseFile();
+    static QCoro::Task<> pickDayIn(QPointer<AddExpenseScreen> self);
+    static QCoro::Task<> pickProjectIn(QPointer<AddExpenseScreen> self);
+    static QCoro::Task<> chooseFileIn(QPointer<AddExpenseScreen> self);
+    static QCoro::Task<> send(QPointer<AddExpenseScreen> self);
+
+    std::optional<QString> _project;
+    std::optional<QString> _chosen;
+    QDate _day;
+    std::optional<UploadFile> _receipt;
+    std::optional<ApiError> _error;
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    TextController* _amountText = nullptr;
+    TextController* _descriptionText = nullptr;
+    VeField* _amount = nullptr;
+    PickerField* _when = nullptr;
+    VeField* _description = nullptr;
+    PickerField* _projectField = nullptr;
+    QWidget* _receiptBox = nullptr;
+    ActionButton* _button = nullptr;
+    Screen* _screen = nullptr;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The expenses page: Mine or Everyone, the two totals, the expenses by month (a list on the
+// phone, a table with Person and Month filters on wide windows) and, for the owner on wide
+// windows, the ticks and the pay-back pane.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/money.h"
+#include "platform/state/state.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class LoadedBase;
+class Screen;
+
+class ExpensesScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExpensesScreen(QWidget* parent = nullptr);
+    ~ExpensesScreen() override;
+
+    LoadedBase* loaded() const { return _loaded; }
+    // The query the list asks for now.
+    const QString& query() const { return _query; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    void buildScreen(bool wide, bool owner, bool full);
+    void fillSwitch();
+    void fillTiles(const rx::Async<models::ExpenseSummary>& summary);
+    void fillToolbar(const rx::Async<QList<models::Expense>>& list);
+    void fillPane();
+    QWidget* list(const QList<models::Expense>& all);
+    QWidget* table(const QList<models::Expense>& all);
+    void open(const models::Expense& e);
+    void pickPerson();
+    void pickMonth();
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    bool _built = false;
+    bool _wide = false;
+    bool _owner = false;
+    bool _full = false;
+    bool _followsFull = false;
+    QString _whose = QStringLiteral("mine");
+    QString _query;
+    std::optional<QString> _person;
+    std::optional<QString> _month;
+    QList<models::Expense> _shown;
+    QList<models::Expense> _waiting;
+    std::optional<QSet<QString>> _toPay;
+    QString _paidHow = QStringLiteral("UPI");
+    LoadedBase* _loaded = nullptr;
+    QWidget* _switchHost = nullptr;
+    QWidget* _tilesHost = nullptr;
+    QWidget* _paneHost = nullptr;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Small pieces the expense screens share: the tick of one waiting expense, a text button in
+// the error colour, the status chip and the amount as the rows show it.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "api/models/money.h"
+#include "ui/foundation/pressable.h"
+
+class QLayout;
+class TickBox;
+class VText;
+
+namespace expenses {
+
+// A tick box inside a tappable area, told to assistive tools as "Pay <description>" with its
+// ticked state (objectName "expenses.tick:<id>").
+class PayTick : public Pressable {
+    Q_OBJECT
+public:
+    PayTick(const models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent = nullptr);
+    bool isTicked() const;
+    QSize sizeHint() const override { return {28, 28}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TickBox* _box;
+};
+
+// A text in the error colour (15, 600) that runs onTap.
+class DangerText : public Pressable {
+    Q_OBJECT
+public:
+    DangerText(QString text, std::function<void()> onTap, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintContent(QPainter& p) override;
+
+private:
+    QString _text;
+};
+
+// Takes every widget out of `layout`; they go once the event loop turns (one may be the
+// button whose tap asked for it).
+void emptyLayout(QLayout* layout);
+
+// "How did you pay?" with the three ways, `selected` chosen.
+QWidget* waysPills(const QString& selected, std::function<void(const QString&)> onTap);
+
+// The status chip (objectName "expenses.chip").
+QWidget* statusChip(const QString& status);
+// The amount: format::money at 15, semibold, tabular figures, one line.
+VText* amountText(const QWidget* context, const QString& amount);
+
+} // namespace expenses

@@ -1,0 +1,91 @@
+#include "screens/expenses/pay.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+
+#include "core/api.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "screens/expenses/parts.h"
+#include "screens/expenses/rules.h"
+#include "ui/kit.h"
+#include "ui/wide_layout.h"
+
+namespace expenses {
+
+QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)
+{
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QString path = QStringLiteral("/orgs/") + request::segment(ref.read(orgIdProvider)) + QStringLiteral("/expenses/pay/");
+    const QJsonObject body{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}, {QStringLiteral("paid_how"), paidHow}};
+    co_await api->post(path, body);
+    if (owner)
+        Doing::changed(ref, {QStringLiteral("expenses")});
+}
+
+namespace {
+
+// A thin divider line.
+class Divider : public QWidget {
+public:
+    Divider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), VeContext::c(this).line);
+    }
+};
+
+} // namespace
+
+QWidget* payPane(PaneFields f)
+{
+    const Chosen chosen = chosenOf(f.waiting, f.ticked);
+    auto* head = new VText({.text = QStringLiteral("Pay back"), .style = ts({.size = 20, .weight = 600})});
+    auto* line = new Muted({.text = paneLine(f.waiting, chosen)});
+    line->setObjectName(QStringLiteral("expenses.paneLine"));
+    QList<QWidget*> parts{new Col({.gap = 6, .children = {head, line}})};
+    if (chosen.n() > 0) {
+        auto* sums = new Col({.gap = 10});
+        for (const PersonSum& p : chosen.people) {
+            auto* kv = new Kv({.label = paneKey(p), .value = format::money(p.total.text())});
+            kv->setObjectName(QStringLiteral("expenses.paneKv"));
+            sums->add(kv);
+        }
+        sums->add(new Divider);
+        auto* together = new Kv({.label = QStringLiteral("Together"), .value = format::money(chosen.total.text()), .strong = true});
+        together->setObjectName(QStringLiteral("expenses.paneTogether"));
+        sums->add(together);
+        parts << new VeCard({.child = sums});
+    }
+    if (!f.waiting.isEmpty()) {
+        QWidget* pills = waysPills(f.paidHow, f.onWay);
+        pills->setObjectName(QStringLiteral("expenses.ways"));
+        parts << pills;
+        auto* button = new ActionButton({.label = payLabel(chosen),
+                                         .onPressed = chosen.n() > 0 ? kit::Action(f.onPay) : kit::Action{},
+                                         .done = QStringLiteral("Marked as paid"),
+                                         .icon = Icon::check,
+                                         .height = 48});
+        button->setObjectName(QStringLiteral("expenses.pay"));
+        QList<QWidget*> under{button};
+        if (chosen.n() > 0) {
+            auto* told = new VText({.text = chosen.names() + QStringLiteral(" will be told."),
+                                    .style = ts({.size = 14, .color = VeContext::c().muted}),
+                                    .alignment = Qt::AlignHCenter | Qt::AlignTop});
+            told->setObjectName(QStringLiteral("expenses.told"));
+            under << told;
+        }
+        parts << new Col({.gap = 8, .children = under});
+    }
+    auto* pane = new PaneList({.children = parts, .gap = 20, .padding = {24, 24, 24, 24}});
+    pane->setObjectName(QStringLiteral("expenses.pane"));
+    return pane;
+}
+
+} // namespace expenses

@@ -1,0 +1,44 @@
+#pragma once
+// Paying back: every waiting expense by person, ticked at first, the way it was paid and the
+// one button that marks the ticked ones as paid.
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/money.h"
+#include "platform/state/state.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class LoadedBase;
+class Screen;
+
+class ExpensesPayScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExpensesPayScreen(QWidget* parent = nullptr);
+    ~ExpensesPayScreen() override;
+
+    LoadedBase* loaded() const { return _loaded; }
+    const std::optional<QSet<QString>>& ticked() const { return _ticked; }
+    const QString& way() const { return _way; }
+
+private:
+    void rebuild();
+    QWidget* content(const QList<models::Expense>& waiting);
+    void fillFooter();
+    static QCoro::Task<> pay(QPointer<ExpensesPayScreen> self, QStringList ids, QString way);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::optional<QSet<QString>> _ticked;
+    QString _way = QStringLiteral("UPI");
+    rx::Async<QList<models::Expense>> _list;
+    LoadedBase* _loaded = nullptr;
+    QWidget* _footer = nullptr;
+    Screen* _screen = nullptr;
+};

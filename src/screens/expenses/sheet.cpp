@@ -1,0 +1,148 @@
+#include "screens/expenses/sheet.h"
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "core/api.h"
+#include "core/files.h"
+#include "core/format.h"
+#include "data/data.h"
+#include "screens/expenses/rules.h"
+#include "ui/kit.h"
+
+namespace expenses {
+
+namespace {
+
+const QStringList kTopic = {QStringLiteral("expenses")};
+
+QString expensePath(const models::Expense& e) { return QStringLiteral("/expenses/") + request::segment(e.id) + u'/'; }
+
+QCoro::Task<> addReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+{
+    const std::optional<UploadFile> file = co_await files::pickFile(at);
+    if (!at || !file)
+        co_return;
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QString path = expensePath(e) + QStringLiteral("receipts/");
+    const UploadFile chosen = *file;
+    const rx::ConsumerRef* r = &ref;
+    kit::Action send = [api, path, chosen, r, at]() -> QCoro::Task<> {
+        co_await api->upload(path, chosen, QStringLiteral("file"));
+        if (at)
+            Doing::changed(*r, kTopic);
+    };
+    co_await kit::attempt(at, send, QStringLiteral("Receipt added"));
+}
+
+QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+{
+    QList<sheets::Ask> fields{
+        {.key = QStringLiteral("amount"), .label = QStringLiteral("How much"), .kind = sheets::AskKind::money,
+         .initial = format::quantity(e.amount)},
+        {.key = QStringLiteral("spent_on"), .label = QStringLiteral("When"), .kind = sheets::AskKind::day, .initial = e.spentOn},
+        {.key = QStringLiteral("description"), .label = QStringLiteral("What for"), .initial = e.description},
+    };
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QString path = expensePath(e);
+    const rx::ConsumerRef* r = &ref;
+    sheets::Submit save = [api, path, r, at](QJsonObject answers) -> QCoro::Task<> {
+        // An empty description goes as empty text; the day and amount as the form gives them.
+        if (!answers.contains(QStringLiteral("description")))
+            answers.insert(QStringLiteral("description"), QString());
+        co_await api->patch(path, answers);
+        if (at)
+            Doing::changed(*r, kTopic);
+    };
+    sheets::AskFormOptions options;
+    if (e.status == QLatin1String("rejected"))
+        options.about = QStringLiteral("After saving it is sent to the CEO again.");
+    co_await sheets::askForm(at, QStringLiteral("Save"), std::move(fields), std::move(save), QStringLiteral("Correct the expense"),
+                             std::move(options));
+}
+
+QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+{
+    sheets::AskTextOptions options;
+    options.about = format::firstName(e.user.fullName) + QStringLiteral(" sees your reason and can correct it.");
+    const std::optional<QString> reason =
+        co_await sheets::askText(at, QStringLiteral("Reject"), QStringLiteral("Why?"), QStringLiteral("Reject this expense"), std::move(options));
+    if (!at || !reason)
+        co_return;
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QString path = expensePath(e) + QStringLiteral("reject/");
+    const QJsonObject body{{QStringLiteral("reason"), reason->trimmed()}};
+    const rx::ConsumerRef* r = &ref;
+    kit::Action send = [api, path, body, r, at]() -> QCoro::Task<> {
+        co_await api->post(path, body);
+        if (at)
+            Doing::changed(*r, kTopic);
+    };
+    co_await kit::attempt(at, send, QStringLiteral("Rejected"));
+}
+
+QCoro::Task<> remove(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+{
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QString path = expensePath(e);
+    const rx::ConsumerRef* r = &ref;
+    kit::Action send = [api, path, r, at]() -> QCoro::Task<> {
+        co_await api->delete_(path);
+        if (at)
+            Doing::changed(*r, kTopic);
+    };
+    co_await kit::attempt(at, send, QStringLiteral("Removed"));
+}
+
+QCoro::Task<> openReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::StoredFile file)
+{
+    const rx::ConsumerRef* r = &ref;
+    kit::Action open = [r, file]() -> QCoro::Task<> { co_await files::openStoredFile(*r, file); };
+    co_await kit::attempt(at, open);
+}
+
+QCoro::Task<> run(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+{
+    QList<sheets::Choice<QString>> choices;
+    for (const SheetChoice& c : sheetChoices(e))
+        choices.append({.value = c.value, .label = c.label, .leading = new IconTile({.icon = c.icon, .tone = c.tone, .size = 36})});
+    sheets::PickOneOptions<QString> options;
+    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, std::move(choices), sheetTitle(e), std::move(options));
+    if (!at || !chosen)
+        co_return;
+    const QString value = *chosen;
+    if (value.startsWith(QLatin1String("file:"))) {
+        const QString id = value.mid(5);
+        for (const models::ExpenseReceipt& r : e.receipts)
+            if (r.id == id) {
+                co_await openReceipt(at, ref, r.file);
+                break;
+            }
+    } else if (value == QLatin1String("receipt")) {
+        co_await addReceipt(at, ref, e);
+    } else if (value == QLatin1String("edit")) {
+        co_await correct(at, ref, e);
+    } else if (value == QLatin1String("reject")) {
+        co_await reject(at, ref, e);
+    } else if (value == QLatin1String("delete")) {
+        co_await remove(at, ref, e);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> openExpense(QWidget* context, const rx::ConsumerRef& ref, models::Expense expense)
+{
+    const QPointer<QWidget> at(context);
+    try {
+        co_await run(at, ref, std::move(expense));
+    } catch (const std::exception& e) {
+        // A failed picker or sheet: the step did not happen.
+        qWarning("The expense sheet failed: %s", e.what());
+        if (at)
+            kit::toast(at, QString::fromLatin1(kit::kSomethingWentWrong));
+    }
+}
+
+} // namespace expenses

@@ -1,0 +1,75 @@
+#pragma once
+// One client project's money: the client's PO and its file, the quotation's PDF, what came in
+// and is still to come, the client's payments and what the project spent. Those the server lets
+// edit change the PO, its file and the payments. The sheet stands in two columns when it is
+// given 860 or more, else in one.
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/money.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class LoadedBase;
+
+class MoneyTab : public QWidget {
+    Q_OBJECT
+public:
+    // id: the project
+    explicit MoneyTab(QString id, QWidget* parent = nullptr);
+    ~MoneyTab() override;
+
+    const QString& id() const { return _id; }
+    LoadedBase* loaded() const { return _loaded; }
+    // Whether the loaded sheet stands in two columns now.
+    bool inTwoColumns() const { return _two; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* sheet(const models::FinanceDetail& f);
+    QWidget* poCard(const models::FinanceDetail& f);
+    QWidget* quotationCard(const models::FinanceDetail& f);
+    QWidget* payments(const models::FinanceDetail& f);
+    QWidget* spending(const models::FinanceDetail& f);
+    void fill(QWidget* body, const models::FinanceDetail& f);
+
+    static QCoro::Task<> editPo(QPointer<MoneyTab> self, models::FinanceDetail f);
+    static QCoro::Task<> addPayment(QPointer<MoneyTab> self, std::optional<models::Payment> payment);
+    static QCoro::Task<> addFile(QPointer<MoneyTab> self);
+    static QCoro::Task<> moveFile(QPointer<MoneyTab> self, models::FinanceDetail f);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    LoadedBase* _loaded = nullptr;
+    std::optional<models::FinanceDetail> _shown;
+    bool _two = false;
+};
+
+class ProjectMoneyScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the project
+    explicit ProjectMoneyScreen(QString id, QWidget* parent = nullptr);
+    ~ProjectMoneyScreen() override;
+
+    const QString& id() const { return _id; }
+    MoneyTab* tab() const { return _tab; }
+
+private:
+    void rebuild();
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::optional<QString> _wideTitle;
+    QPointer<QWidget> _screen;
+    QPointer<MoneyTab> _tab;
+};

@@ -1,0 +1,462 @@
+#include "screens/quotations/quotation_screen.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/files.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/holder.h"
+#include "screens/running.h"
+#include "screens/quotations/state.h"
+#include "screens/quotations/status_line.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/wide.h"
+
+using models::QuotationDetail;
+
+namespace quotation {
+const rx::NotifierProvider<rx::StateNotifier<QString>> _quotationFilter =
+    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
+        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("open"));
+    });
+const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openQuotation =
+    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
+        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
+    });
+} // namespace quotation
+
+namespace {
+
+// What a change needs after the screen may have gone: its own link to the container and the Api.
+struct Doer {
+    std::shared_ptr<rx::ConsumerRef> ref;
+    std::shared_ptr<Api> api;
+    QString id;
+
+    QString path(const QString& rest = {}) const { return QStringLiteral("/quotations/") + request::segment(id) + '/' + rest; }
+    void changed() const { Doing::changed(*ref, {QStringLiteral("quotations"), QStringLiteral("quotation:") + id}); }
+    // The list shown beside moves to where the quotation now stands and keeps it open.
+    void follow(const QJsonValue& reply) const
+    {
+        const std::optional<QString> segment = quotation::segmentAfter(reply);
+        if (!segment)
+            return;
+        ref->read(quotation::_quotationFilter.notifier)->setState(*segment);
+        ref->read(quotation::_openQuotation.notifier)->setState(id);
+    }
+};
+
+std::optional<Doer> doerFor(const QString& id)
+{
+    const std::shared_ptr<rx::ConsumerRef> ref = screens::detachedRef();
+    if (!ref)
+        return std::nullopt;
+    return Doer{ref, Doing::api(*ref), id};
+}
+
+kit::Action act(const Doer& d, const QString& verb, QJsonObject body = {})
+{
+    return [d, verb, body]() -> QCoro::Task<> {
+        const QJsonValue reply = co_await d.api->post(d.path(verb + '/'), body);
+        d.changed();
+        d.follow(reply);
+    };
+}
+
+QJsonValue dayOrNull(const QJsonValue& v) { return v.isString() ? v : QJsonValue(QJsonValue::Null); }
+
+VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
+{
+    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = maxLines});
+}
+
+} // namespace
+
+QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
+{
+    setObjectName(QStringLiteral("QuotationScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    _edit = new BarButton({.icon = Icon::edit, .tooltip = QStringLiteral("Change"), .onTap = [this] {
+                               if (_shown)
+                                   screens::guarded(this, edit(this, *_shown));
+                           }});
+    _edit->setObjectName(QStringLiteral("quotation.edit"));
+    _edit->hide();
+    _delete = new BarButton({.icon = Icon::delete_, .tooltip = QStringLiteral("Delete"), .onTap = [this] {
+                                 screens::guarded(this, remove(this));
+                             }});
+    _delete->setObjectName(QStringLiteral("quotation.delete"));
+    _delete->hide();
+    _foot = new screens::Holder;
+    _foot->setObjectName(QStringLiteral("quotation.footer"));
+    _foot->hide();
+
+    auto* loaded = new Loaded<QuotationDetail>({
+        .builder = [this](const QuotationDetail& q) {
+            auto* body = new Col({.gap = 20});
+            fill(body, q);
+            return body;
+        },
+        .update = [this](QWidget* body, const QuotationDetail& q) { fill(static_cast<Col*>(body), q); },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(quotationProvider(_id));
+        },
+    });
+    loaded->setObjectName(QStringLiteral("quotation.loaded"));
+    _loaded = loaded;
+    column->addWidget(new Screen({
+        .title = QStringLiteral("Quotation"),
+        .children = {loaded},
+        .actions = QList<QWidget*>{_edit, _delete},
+        .footer = _foot,
+        .gap = 20,
+    }));
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::onThemeChange(this, [this] { rebuild(); });
+    rebuild();
+}
+
+QuotationScreen::~QuotationScreen() = default;
+
+void QuotationScreen::rebuild()
+{
+    if (!_ref)
+        return;
+    auto* loaded = static_cast<Loaded<QuotationDetail>*>(_loaded);
+    rx::Async<QuotationDetail> value;
+    try {
+        value = _ref->watch(quotationProvider(_id));
+        const QString org = _ref->watch(orgIdProvider);
+        const auto tasks = _ref->watch(taskListProvider(QStringLiteral("/orgs/") + request::segment(org) +
+                                                        QStringLiteral("/tasks/?") + request::entry(QStringLiteral("quotation"), _id)));
+        _tasksLoaded = tasks.hasValue();
+        _tasks = tasks.hasValue() ? tasks.value() : QList<models::TaskCard>{};
+        if (value.hasValue())
+            _shown = value.value();
+    } catch (...) {
+        value = rx::Async<QuotationDetail>().withError(std::current_exception());
+    }
+    loaded->setValue(value);
+    const QStringList allowed = _shown ? _shown->allowedActions : QStringList{};
+    _edit->setVisible(allowed.contains(QStringLiteral("edit")));
+    _delete->setVisible(allowed.contains(QStringLiteral("delete")));
+    setFooter(_shown ? &*_shown : nullptr);
+}
+
+void QuotationScreen::fill(Col* body, const QuotationDetail& q)
+{
+    auto* slot = body->findChild<screens::Holder*>(QStringLiteral("quotation.sections"));
+    if (!slot) {
+        slot = new screens::Holder;
+        slot->setObjectName(QStringLiteral("quotation.sections"));
+        body->add(slot);
+    }
+    const VeColors& c = VeContext::c(this);
+    auto* sections = new Col({.gap = 20});
+    sections->add(header(q));
+
+    if (q.isLate && q.status == QLatin1String("sent")) {
+        auto* box = new InfoBox({.icon = Icon::schedule, .text = QStringLiteral("Follow up today"),
+                                 .sub = QStringLiteral("Sent 3 working days ago."), .tone = QStringLiteral("amber")});
+        box->setObjectName(QStringLiteral("quotation.late"));
+        sections->add(box);
+    } else if (q.isLate && q.prepareBy) {
+        auto* box = new InfoBox({.icon = Icon::schedule, .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, timing::now()),
+                                 .tone = QStringLiteral("amber")});
+        box->setObjectName(QStringLiteral("quotation.late"));
+        sections->add(box);
+    }
+
+    if (q.project) {
+        const QString path = QStringLiteral("/project/") + request::segment(q.project->id);
+        auto* row = new VeRow({.title = q.project->name,
+                               .subtitle = QStringLiteral("The project started from this quotation"),
+                               .leading = new Dot({.color = kit::hexColor(q.project->color, c.primary), .size = 10}),
+                               .onTap = [this, path] { push(path); }});
+        auto* card = new ListCard({.children = {row}});
+        card->setObjectName(QStringLiteral("quotation.project"));
+        sections->add(card);
+    }
+
+    if (!q.requirementNotes.isEmpty()) {
+        auto* notes = new VeCard({.child = text(this, q.requirementNotes, {.size = 15, .height = 22})});
+        auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("What the client wants")}), notes}});
+        section->setObjectName(QStringLiteral("quotation.notes"));
+        sections->add(section);
+    }
+    sections->add(pdfSection(q));
+    sections->add(taskSection(q));
+    slot->put(sections);
+}
+
+QWidget* QuotationScreen::header(const QuotationDetail& q)
+{
+    const quotation::Chip chip = quotation::statusChip(q.status);
+    auto* status = new VeChip({.text = chip.label, .tone = chip.tone});
+    status->setObjectName(QStringLiteral("quotation.status"));
+    VeChip* revision = nullptr;
+    if (q.revision > 1) {
+        revision = new VeChip({.text = QStringLiteral("Revision ") + QString::number(q.revision), .tone = QStringLiteral("grey")});
+        revision->setObjectName(QStringLiteral("quotation.revision"));
+    }
+    auto* number = new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)});
+    auto* chips = new ChipRow({.chips = {status, revision, number}});
+    VText* title = text(this, q.title, {.size = 24, .height = 30, .weight = 600});
+    title->setObjectName(QStringLiteral("quotation.title"));
+    VText* line = text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
+                       {.size = 15, .color = VeContext::c(this).muted});
+    line->setObjectName(QStringLiteral("quotation.line"));
+    return new Col({.gap = 10, .children = {chips, title, line}});
+}
+
+QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
+{
+    LinkText* link = nullptr;
+    if (q.allowedActions.contains(QStringLiteral("add_file"))) {
+        link = new LinkText({.text = q.files.isEmpty() ? QStringLiteral("Upload") : QStringLiteral("Upload a new one"),
+                             .onTap = [this] { screens::guarded(this, upload(this)); }});
+        link->setObjectName(QStringLiteral("quotation.upload"));
+    }
+    auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Quotation PDF"), .link = link})}});
+    section->setObjectName(QStringLiteral("quotation.pdfs"));
+    if (q.files.isEmpty()) {
+        auto* none = new Muted({.text = QStringLiteral("No PDF uploaded yet.")});
+        none->setObjectName(QStringLiteral("quotation.noPdf"));
+        section->add(none);
+        return section;
+    }
+    const VeColors& c = VeContext::c(this);
+    auto* card = new ListCard;
+    card->setObjectName(QStringLiteral("quotation.files"));
+    for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
+        const models::StoredFile file = f->file;
+        auto* open = text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
+        card->add(new VeRow({.title = file.name,
+                             .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ") +
+                                         format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
+                             .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+                             .trailing = open,
+                             .onTap = [this, file] { screens::openFile(this, file); }}));
+    }
+    section->add(card);
+    return section;
+}
+
+QWidget* QuotationScreen::taskSection(const QuotationDetail& q)
+{
+    LinkText* link = nullptr;
+    if (q.status != QLatin1String("rejected")) {
+        const QString path = quotation::newTaskPath(_id);
+        link = new LinkText({.text = QStringLiteral("Add a task"), .onTap = [this, path] { push(path); }});
+        link->setObjectName(QStringLiteral("quotation.addTask"));
+    }
+    auto* title = new SectionTitle({.title = QStringLiteral("Work for this quotation · ") + QString::number(_tasks.size()), .link = link});
+    title->setObjectName(QStringLiteral("quotation.tasksTitle"));
+    auto* section = new Col({.gap = 10, .children = {title}});
+    section->setObjectName(QStringLiteral("quotation.tasks"));
+    if (!_tasks.isEmpty()) {
+        auto* card = new ListCard;
+        for (const models::TaskCard& t : _tasks)
+            card->add(new TaskRow({.task = t, .showOwner = true, .showProject = false, .showChecker = false}));
+        section->add(card);
+    }
+    return section;
+}
+
+void QuotationScreen::setFooter(const QuotationDetail* q)
+{
+    if (!q) {
+        _footShown.reset();
+        _foot->put(nullptr);
+        _foot->hide();
+        return;
+    }
+    // Made again only when what it shows changes: a running step keeps its busy look.
+    const quotation::Footer f = quotation::footerFor(q->status, q->allowedActions);
+    if (_footShown && *_footShown == f)
+        return;
+    _footShown = f;
+    _foot->put(f.buttons.isEmpty() ? nullptr : footerBar(f, *q));
+    _foot->setVisible(!f.buttons.isEmpty());
+}
+
+QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationDetail& q)
+{
+    (void)q;
+    const std::optional<Doer> d = doerFor(_id);
+    QList<QWidget*> buttons;
+    VeButton* rework = nullptr;
+    for (const quotation::FootButton& b : f.buttons) {
+        VeButton* button = nullptr;
+        switch (b.kind) {
+        case quotation::Button::start: {
+            const QString path = quotation::startProjectPath(_id);
+            button = new VeButton({.label = b.label, .onPressed = [this, path] { push(path); }, .kind = Btn::primary});
+            button->setObjectName(QStringLiteral("quotation.start"));
+            break;
+        }
+        case quotation::Button::send:
+            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("send")) : kit::Action{},
+                                       .done = QStringLiteral("Marked as sent"), .icon = Icon::send});
+            button->setObjectName(QStringLiteral("quotation.send"));
+            break;
+        case quotation::Button::approve:
+            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("approve")) : kit::Action{},
+                                       .done = QStringLiteral("Approved"), .icon = Icon::check});
+            button->setObjectName(QStringLiteral("quotation.approve"));
+            break;
+        case quotation::Button::rework: {
+            std::function<void()> tap;
+            if (b.enabled)
+                tap = [this] { screens::guarded(this, QuotationScreen::rework(this)); };
+            rework = new VeButton({.label = b.label, .onPressed = tap, .kind = Btn::grey});
+            rework->setObjectName(QStringLiteral("quotation.rework"));
+            continue;
+        }
+        case quotation::Button::reject: {
+            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { screens::guarded(this, QuotationScreen::reject(this)); },
+                                         .kind = Btn::grey});
+            reject->setObjectName(QStringLiteral("quotation.reject"));
+            auto* pair = new Two({.first = rework, .second = reject});
+            pair->setObjectName(QStringLiteral("quotation.answers"));
+            buttons.append(pair);
+            continue;
+        }
+        case quotation::Button::reopen:
+            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("reopen")) : kit::Action{},
+                                       .kind = Btn::outline});
+            button->setObjectName(QStringLiteral("quotation.reopen"));
+            break;
+        }
+        buttons.append(button);
+    }
+    return new FootBar({.buttons = buttons, .note = f.note});
+}
+
+void QuotationScreen::push(const QString& path)
+{
+    if (routing::Router* router = wide::routerOf(this))
+        router->push(path);
+}
+
+QCoro::Task<> QuotationScreen::edit(QPointer<QuotationScreen> self, QuotationDetail q)
+{
+    const std::optional<Doer> d = doerFor(q.id);
+    if (!self || !d)
+        co_return;
+    QList<sheets::Ask> fields;
+    fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = q.client});
+    fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .initial = q.title});
+    fields.append({.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"),
+                   .initial = q.requirementNotes, .lines = 4});
+    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare by"), .kind = sheets::AskKind::day,
+                   .initial = q.prepareBy ? QVariant(*q.prepareBy) : QVariant(), .hint = QStringLiteral("No date")});
+    const Doer doer = *d;
+    sheets::Submit submit = [doer](QJsonObject a) -> QCoro::Task<> {
+        const QJsonObject body{{"client", a.value("client").toString().trimmed()},
+                               {"title", a.value("title").toString().trimmed()},
+                               {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
+                               {"prepare_by", dayOrNull(a.value("prepare_by"))}};
+        co_await doer.api->patch(doer.path(), body);
+        doer.changed();
+    };
+    sheets::AskFormOptions options;
+    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"), options);
+}
+
+QCoro::Task<> QuotationScreen::remove(QPointer<QuotationScreen> self)
+{
+    if (!self)
+        co_return;
+    const std::optional<Doer> d = doerFor(self->_id);
+    if (!d)
+        co_return;
+    sheets::ConfirmOptions about;
+    about.about = QStringLiteral("This cannot be undone.");
+    about.danger = true;
+    const bool yes = co_await sheets::confirm(self, QStringLiteral("Delete"), QStringLiteral("Delete this quotation?"), about);
+    if (!yes || !self)
+        co_return;
+    const Doer doer = *d;
+    kit::Action gone = [doer]() -> QCoro::Task<> {
+        co_await doer.api->delete_(doer.path());
+        Doing::changed(*doer.ref, {QStringLiteral("quotations")});
+    };
+    const bool ok = co_await kit::attempt(self, gone);
+    if (ok && self)
+        wide::leave(self);
+}
+
+QCoro::Task<> QuotationScreen::upload(QPointer<QuotationScreen> self)
+{
+    if (!self)
+        co_return;
+    const std::optional<Doer> d = doerFor(self->_id);
+    if (!d)
+        co_return;
+    const std::optional<QStringList> pdf = QStringList{QStringLiteral("pdf")};
+    const std::optional<UploadFile> file = co_await files::pickFile(self, pdf);
+    if (!file || !self)
+        co_return;
+    const Doer doer = *d;
+    const UploadFile chosen = *file;
+    kit::Action send = [doer, chosen]() -> QCoro::Task<> {
+        co_await doer.api->upload(doer.path(QStringLiteral("files/")), chosen, QStringLiteral("file"));
+        doer.changed();
+    };
+    co_await kit::attempt(self, send, QStringLiteral("PDF added"));
+}
+
+QCoro::Task<> QuotationScreen::rework(QPointer<QuotationScreen> self)
+{
+    if (!self)
+        co_return;
+    const std::optional<Doer> d = doerFor(self->_id);
+    if (!d)
+        co_return;
+    QList<sheets::Ask> fields;
+    fields.append({.key = QStringLiteral("note"), .label = QStringLiteral("What should change"), .lines = 3});
+    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("New quotation by"), .kind = sheets::AskKind::day,
+                   .hint = QStringLiteral("No date")});
+    const Doer doer = *d;
+    sheets::Submit submit = [doer](QJsonObject a) -> QCoro::Task<> {
+        const QJsonObject body{{"note", a.value("note").toString().trimmed()}, {"prepare_by", dayOrNull(a.value("prepare_by"))}};
+        const QJsonValue reply = co_await doer.api->post(doer.path(QStringLiteral("rework/")), body);
+        doer.follow(reply);
+        doer.changed();
+    };
+    sheets::AskFormOptions options;
+    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"), options);
+}
+
+QCoro::Task<> QuotationScreen::reject(QPointer<QuotationScreen> self)
+{
+    if (!self)
+        co_return;
+    const std::optional<Doer> d = doerFor(self->_id);
+    if (!d)
+        co_return;
+    sheets::AskTextOptions options;
+    options.mustFill = false;
+    const std::optional<QString> why = co_await sheets::askText(self, QStringLiteral("Mark as rejected"), QStringLiteral("Why (if known)"),
+                                                                QStringLiteral("Client rejected"), options);
+    if (!why || !self)
+        co_return;
+    const QJsonObject body{{"reason", why->trimmed()}};
+    kit::Action rejected = act(*d, QStringLiteral("reject"), body);
+    co_await kit::attempt(self, rejected, QStringLiteral("Marked as rejected"));
+}
+

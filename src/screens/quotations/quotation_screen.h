@@ -1,0 +1,64 @@
+#pragma once
+// One client quotation through its life: preparing, sent, the client's answer, reopening and
+// starting a project from it. Its steps follow what the server allows.
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/buying.h"
+#include "api/models/tasks.h"
+#include "screens/quotations/rules.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class BarButton;
+class Col;
+class LoadedBase;
+
+namespace screens {
+class Holder;
+}
+
+class QuotationScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the quotation
+    explicit QuotationScreen(QString id, QWidget* parent = nullptr);
+    ~QuotationScreen() override;
+
+    const QString& id() const { return _id; }
+    LoadedBase* loaded() const { return _loaded; }
+
+private:
+    void rebuild();
+    void fill(Col* body, const models::QuotationDetail& q);
+    QWidget* header(const models::QuotationDetail& q);
+    QWidget* pdfSection(const models::QuotationDetail& q);
+    QWidget* taskSection(const models::QuotationDetail& q);
+    void setFooter(const models::QuotationDetail* q);
+    QWidget* footerBar(const quotation::Footer& f, const models::QuotationDetail& q);
+    void push(const QString& path);
+
+    static QCoro::Task<> edit(QPointer<QuotationScreen> self, models::QuotationDetail q);
+    static QCoro::Task<> remove(QPointer<QuotationScreen> self);
+    static QCoro::Task<> upload(QPointer<QuotationScreen> self);
+    static QCoro::Task<> rework(QPointer<QuotationScreen> self);
+    static QCoro::Task<> reject(QPointer<QuotationScreen> self);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    LoadedBase* _loaded = nullptr;
+    BarButton* _edit = nullptr;
+    BarButton* _delete = nullptr;
+    screens::Holder* _foot = nullptr;
+    std::optional<models::QuotationDetail> _shown;
+    std::optional<quotation::Footer> _footShown;
+    QList<models::TaskCard> _tasks;
+    bool _tasksLoaded = false;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The organisation's client quotations by segment (open, approved, rejected): cards on the
+// phone, a table on wide windows, and at full width the table beside the chosen quotation.
+// The owner adds new ones.
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/buying.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class LoadedBase;
+class Opener;
+class Screen;
+class SegBase;
+class SplitView;
+
+class QuotationsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuotationsScreen(QWidget* parent = nullptr);
+    ~QuotationsScreen() override;
+
+    enum class Form { narrow, wide, full };
+    Form form() const { return _form; }
+    // The quotation the full-width pane shows; none elsewhere.
+    const std::optional<QString>& shown() const { return _open; }
+    LoadedBase* loaded() const { return _loaded; }
+    SplitView* split() const { return _split; }
+
+private:
+    void rebuild();
+    void buildScreen(Form form, bool owner);
+    void showDetail();
+    QWidget* cards(const QList<models::QuotationCard>& list);
+    QWidget* table(const QList<models::QuotationCard>& list);
+    QWidget* empty() const;
+    static QCoro::Task<> add(QPointer<QuotationsScreen> self);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    Form _form = Form::narrow;
+    bool _owner = false;
+    QString _segment = QStringLiteral("open");
+    std::optional<QString> _open;
+    std::optional<QString> _shownDetail;
+    bool _detailBuilt = false;
+    LoadedBase* _loaded = nullptr;
+    SegBase* _seg = nullptr;
+    Opener* _opener = nullptr;
+    SplitView* _split = nullptr;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The period switch of the statistics screens: the three periods with the current one chosen;
+// a choice goes into the shared period, which every statistics screen follows.
+#include <QString>
+
+namespace rx {
+class ConsumerRef;
+}
+class SegBase;
+
+namespace stats {
+
+// `ref` may be null (no state container): the switch then only shows.
+SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current);
+
+} // namespace stats

@@ -1,0 +1,33 @@
+#include "ui/rebuilding.h"
+
+#include <QLayout>
+
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/kit_base.h"
+#include "ui/screen.h"
+
+namespace scaffold {
+
+std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild)
+{
+    owner->setObjectName(name);
+    bareColumn(owner);
+    kit::followWide(owner, [rebuild](bool) { rebuild(); });
+    if (rx::Container* box = kit::stateContainer())
+        return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(rebuild));
+    return nullptr;
+}
+
+void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)
+{
+    if (shown) {
+        owner->layout()->removeWidget(shown);
+        shown->hide();
+        shown->deleteLater();
+    }
+    shown = next;
+    owner->layout()->addWidget(next);
+}
+
+} // namespace scaffold

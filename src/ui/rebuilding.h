@@ -1,0 +1,26 @@
+#pragma once
+// What a screen that rebuilds itself from the state container needs around it: a bare column
+// it fills, the link that calls its rebuild on every change it watched and when the window
+// turns wide or narrow, and a way to put a new Screen in place of the one shown.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace rx {
+class ConsumerRef;
+}
+class Screen;
+
+namespace scaffold {
+
+// Names `owner`, gives it a bare column and links `rebuild` (null without a state container).
+// The caller stores the link and then runs its first rebuild.
+std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild);
+
+// Puts `next` into owner's column in place of `shown` (deleted later) and remembers it.
+void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next);
+
+} // namespace scaffold

@@ -1,0 +1,118 @@
+// The demo server's expenses through the client's own Api and records.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include "api/models/money.h"
+#include "core/api.h"
+#include "demo.h"
+#include "support/memory_token_store.h"
+#include "support/wait.h"
+
+namespace {
+
+class DemoExpenses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+        options.quiet = true;
+        world = std::make_unique<demo::World>(options);
+        QString why;
+        ASSERT_TRUE(world->load(&why)) << why.toStdString();
+        server = demo::startServer(*world, 0, &why);
+        ASSERT_TRUE(server);
+        owner = signedIn("u-anita");
+        member = signedIn("u-rahul");
+    }
+    std::unique_ptr<Api> signedIn(const QString& user)
+    {
+        const demo::World::Tokens t = world->issue(user);
+        auto api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
+                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
+        EXPECT_TRUE(test::run(api->load()).ok());
+        return api;
+    }
+    // Every listed expense reads as the client's record.
+    QList<models::Expense> list(Api& api, const QString& query)
+    {
+        auto out = test::run(api.get("/orgs/o-brightline/expenses/?" + query + "&page_size=100"));
+        EXPECT_TRUE(out.ok()) << query.toStdString();
+        QList<models::Expense> read;
+        if (out.ok())
+            for (const QJsonValue& v : out.get().toObject().value("results").toArray())
+                read << models::Expense::fromJson(v.toObject());
+        return read;
+    }
+    models::ExpenseSummary summary(Api& api)
+    {
+        auto out = test::run(api.get("/orgs/o-brightline/expenses/summary/"));
+        EXPECT_TRUE(out.ok());
+        return models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
+    }
+
+    demo::Options options;
+    std::unique_ptr<demo::World> world;
+    demo::ServerPtr server;
+    std::unique_ptr<Api> owner;
+    std::unique_ptr<Api> member;
+};
+
+} // namespace
+
+TEST_F(DemoExpenses, TheSeedReadsInEveryStateAndAMemberSeesOnlyTheirOwn)
+{
+    const QList<models::Expense> all = list(*owner, "");
+    QSet<QString> states, people;
+    for (const models::Expense& e : all) {
+        states << e.status;
+        people << e.user.id;
+    }
+    EXPECT_EQ(states, (QSet<QString>{"submitted", "paid", "rejected"}));
+    EXPECT_GE(people.size(), 4);
+    for (const models::Expense& e : list(*member, ""))
+        EXPECT_EQ(e.user.id, "u-rahul");
+    for (const models::Expense& e : list(*owner, "status=submitted"))
+        EXPECT_EQ(e.status, "submitted");
+    const QList<models::Expense> mine = list(*member, "user=u-rahul");
+    ASSERT_FALSE(mine.isEmpty());
+    for (const models::Expense& e : mine)
+        if (e.status == "submitted")
+            EXPECT_EQ(e.allowedActions, (QStringList{"edit", "delete"}));
+}
+
+TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ticket.png");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PNG");
+    }
+    QJsonObject fields{{"spent_on", QDate::currentDate().toString(Qt::ISODate)}, {"amount", "75.50"}, {"description", "Bus"}};
+    const auto refused = test::run(member->post("/orgs/o-brightline/expenses/", QJsonObject{{"amount", ""}, {"description", ""}}));
+    ASSERT_FALSE(refused.ok());
+    const auto added = test::run(member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
+    ASSERT_TRUE(added.ok());
+    const models::Expense e = models::Expense::fromJson(added.get().toObject());
+    ASSERT_EQ(e.receipts.size(), 1);
+    EXPECT_EQ(e.receipts[0].file.name, "ticket.png");
+    const auto file = test::run(member->bytes(e.receipts[0].file.url));
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file.get(), "PNG");
+
+    const QString before = summary(*owner).paid;
+    const auto paid = test::run(owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
+    ASSERT_TRUE(paid.ok());
+    const QList<models::Expense> after = list(*member, "user=u-rahul");
+    const auto it = std::find_if(after.begin(), after.end(), [&](const models::Expense& x) { return x.id == e.id; });
+    ASSERT_NE(it, after.end());
+    EXPECT_EQ(it->status, "paid");
+    EXPECT_EQ(it->paidHow, "Cash");
+    EXPECT_NE(summary(*owner).paid, before);
+}

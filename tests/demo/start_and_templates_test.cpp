@@ -1,0 +1,123 @@
+// The demo server's standard steps and project starts, through the client's own Api.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "core/api.h"
+#include "demo.h"
+#include "support/memory_token_store.h"
+#include "support/wait.h"
+
+namespace {
+
+class DemoStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+        options.quiet = true;
+        world = std::make_unique<demo::World>(options);
+        QString why;
+        ASSERT_TRUE(world->load(&why)) << why.toStdString();
+        server = demo::startServer(*world, 0, &why);
+        ASSERT_TRUE(server);
+        const demo::World::Tokens t = world->issue("u-anita");
+        api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
+                                    std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
+        ASSERT_TRUE(test::run(api->load()).ok());
+    }
+    QJsonValue get(const QString& path)
+    {
+        auto out = test::run(api->get(path));
+        EXPECT_TRUE(out.ok()) << path.toStdString();
+        return out.ok() ? out.get() : QJsonValue();
+    }
+    QStringList names(const QJsonValue& list, const char* key = "name")
+    {
+        QStringList out;
+        for (const QJsonValue& v : list.toArray())
+            out << v.toObject().value(key).toString();
+        return out;
+    }
+
+    demo::Options options;
+    std::unique_ptr<demo::World> world;
+    demo::ServerPtr server;
+    std::unique_ptr<Api> api;
+};
+
+} // namespace
+
+TEST_F(DemoStart, StandardStepsAreAddedBeforeTheCloseChangedAndRemovedButNotTheCloseOrClientOnes)
+{
+    const QString base = "/orgs/o-brightline/step-template/";
+    const QStringList before = names(get(base));
+    ASSERT_FALSE(before.isEmpty());
+    auto added = test::run(api->post(base, QJsonObject{{"name", "Snag list"}, {"track", "hardware"},
+                                                       {"needs_check", false}, {"default_on", false}}));
+    ASSERT_TRUE(added.ok());
+    const QString id = added.get().toObject().value("id").toString();
+    QStringList after = names(get(base));
+    EXPECT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.value(after.size() - 2), "Snag list") << "the closing step stays last";
+
+    ASSERT_TRUE(test::run(api->patch(base + id + "/", QJsonObject{{"name", "Snags"}, {"default_on", true}})).ok());
+    const QJsonArray list = get(base).toArray();
+    for (const QJsonValue& v : list)
+        if (v.toObject().value("id").toString() == id) {
+            EXPECT_EQ(v.toObject().value("name").toString(), "Snags");
+            EXPECT_TRUE(v.toObject().value("default_on").toBool());
+        }
+    ASSERT_TRUE(test::run(api->delete_(base + id + "/")).ok());
+    EXPECT_EQ(names(get(base)), before);
+
+    const auto refused = test::run(api->delete_(base + "tpl-close/"));
+    ASSERT_TRUE(refused.errorAs<ApiError>());
+    EXPECT_EQ(refused.errorAs<ApiError>()->status, 409);
+    const auto unnamed = test::run(api->post(base, QJsonObject{{"name", " "}, {"track", "common"}}));
+    ASSERT_TRUE(unnamed.errorAs<ApiError>());
+    EXPECT_TRUE(unnamed.errorAs<ApiError>()->field("name"));
+}
+
+TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
+{
+    const QJsonObject body{{"name", "Lobby refit"}, {"client", "Acme"}, {"manager_id", "u-rahul"},
+                           {"helper_ids", QJsonArray{"u-priya"}}, {"po_not_needed", true},
+                           {"steps", QJsonArray{QJsonObject{{"template", "tpl-survey"}}, QJsonObject{{"template", "tpl-close"}}}}};
+    auto made = test::run(api->post("/orgs/o-brightline/projects/", body));
+    ASSERT_TRUE(made.ok());
+    const QJsonObject project = made.get().toObject();
+    const QString id = project.value("id").toString();
+    EXPECT_EQ(project.value("manager").toObject().value("id").toString(), "u-rahul");
+    EXPECT_EQ(names(get("/projects/" + id + "/steps/")), (QStringList{"Site survey and measurements", "Close the project"}));
+    EXPECT_TRUE(names(get("/orgs/o-brightline/projects/?status=active").toObject().value("results"), "id").contains(id));
+
+    // A client project without a manager or helpers, and an internal one without steps.
+    QJsonObject unmanaged = body;
+    unmanaged.insert("manager_id", QJsonValue::Null);
+    unmanaged.insert("helper_ids", QJsonArray{});
+    const auto refused = test::run(api->post("/orgs/o-brightline/projects/", unmanaged));
+    ASSERT_TRUE(refused.errorAs<ApiError>());
+    EXPECT_TRUE(refused.errorAs<ApiError>()->field("manager_id"));
+    EXPECT_TRUE(refused.errorAs<ApiError>()->field("helper_ids"));
+    auto internal = test::run(api->post("/orgs/o-brightline/projects/",
+                                        QJsonObject{{"name", "Tidy the store"}, {"kind", "internal"}, {"steps_needed", false},
+                                                    {"helper_ids", QJsonArray{}}}));
+    ASSERT_TRUE(internal.ok());
+    EXPECT_EQ(internal.get().toObject().value("kind").toString(), "internal");
+    EXPECT_TRUE(get("/projects/" + internal.get().toObject().value("id").toString() + "/steps/").toArray().isEmpty());
+}
+
+TEST_F(DemoStart, AQuotationStartsOneProjectOnly)
+{
+    world->table("quotations").append(QJsonObject{{"id", "q-test"}, {"org", "o-brightline"}, {"number", 7},
+                                                  {"title", "Lobby"}, {"client", "Acme"}, {"status", "approved"}});
+    const QJsonObject body{{"name", "Lobby"}, {"client", "Acme"}, {"manager_id", "u-rahul"},
+                           {"helper_ids", QJsonArray{"u-priya"}}, {"po_not_needed", false}, {"steps", QJsonArray{}}};
+    auto first = test::run(api->post("/quotations/q-test/start-project/", body));
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(world->find("quotations", "q-test")->value("project").toString(), first.get().toObject().value("id").toString());
+    const auto again = test::run(api->post("/quotations/q-test/start-project/", body));
+    ASSERT_TRUE(again.errorAs<ApiError>());
+    EXPECT_EQ(again.errorAs<ApiError>()->status, 409);
+}

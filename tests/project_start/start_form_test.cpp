@@ -1,0 +1,141 @@
+// The start form's waiting parts: the button while the standard steps load or fail, the wide
+// count of ticked steps, the one fill from a quotation and the topics a start announces.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "core/session.h"
+#include "core/sync.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "screens/projects.h"
+#include "start_support.h"
+#include "support/screen_fixture.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "velmo_app.h"
+
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using starttest::tpl;
+
+const QJsonArray kTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "software", "check", false),
+                            tpl("t3", "common", "close", false), tpl("t4", "site", "work", true)};
+
+QJsonObject quotation()
+{
+    const QJsonObject asha{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}};
+    return {{"id", "q1"}, {"org", "o1"}, {"number", 12}, {"title", "Lobby"}, {"client", "Acme"}, {"status", "approved"},
+            {"revision", 1}, {"prepare_by", QJsonValue::Null}, {"is_late", false}, {"sent_at", QJsonValue::Null},
+            {"decided_at", QJsonValue::Null}, {"created_by", asha}, {"file_count", 0}, {"open_tasks", 0},
+            {"allowed_actions", QJsonArray{}}, {"created_at", "2025-03-15T09:00:00Z"}, {"updated_at", "2025-03-15T09:00:00Z"},
+            {"requirement_notes", ""}, {"files", QJsonArray{}}, {"project", QJsonValue::Null}};
+}
+
+class StartFormTest : public test::ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+        server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
+    }
+    void open(QSize size, const QString& form)
+    {
+        show(starttest::startRouter(stub), size);
+        router->push(form);
+        ASSERT_TRUE(test::waitUntil([&] { return find("startProject.start") != nullptr; }));
+    }
+};
+
+} // namespace
+
+TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
+{
+    server.on("GET", "/api/v1/orgs/o1/step-template/",
+              QList<test::Reply>{test::Reply::error(500, "Steps are down."), test::Reply::json(kTemplates)});
+    open({420, 860}, "/project/start");
+    auto* button = find<ActionButton>("startProject.start");
+    EXPECT_FALSE(button->isEnabled());
+    LoadedBase* steps = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (steps = find<LoadedBase>("startProject.steps")) && steps->view() == LoadedBase::View::error; }));
+    EXPECT_EQ(steps->errorMessage(), "Steps are down.");
+    EXPECT_FALSE(find<ActionButton>("startProject.start")->isEnabled());
+    steps->retryButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return find<TickRow>("startProject.tick:t1") != nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return find<ActionButton>("startProject.start")->isEnabled(); }));
+}
+
+TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
+{
+    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    open({1280, 720}, "/project/start");
+    VText* count = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (count = find<VText>("startProject.count")) != nullptr; }));
+    // On by default t1 and t4, the close step shown ticked: 3 of 4.
+    EXPECT_EQ(count->text(), "3 of 4 standard steps ticked");
+    // The template on a track none of the groups names has no row here.
+    EXPECT_FALSE(find<TickRow>("startProject.tick:t4"));
+    find<TickRow>("startProject.tick:t2")->click();
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* c = find<VText>("startProject.count");
+        return c && c->text() == "4 of 4 standard steps ticked";
+    }));
+    // The close step has no tap: it stays ticked.
+    find<TickRow>("startProject.tick:t3")->click();
+    test::settle(20);
+    EXPECT_EQ(find<VText>("startProject.count")->text(), "4 of 4 standard steps ticked");
+    EXPECT_TRUE(find<TickRow>("startProject.tick:t3")->isTicked());
+}
+
+TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
+{
+    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    server.on("GET", "/api/v1/quotations/q1/", test::Reply::json(quotation()).after(150));
+    open({420, 860}, "/project/start?quotation=q1");
+    auto* name = find<VeField>("startProject.name");
+    name->setText("Typed first");
+    ASSERT_TRUE(test::waitUntil([&] { return find("startProject.quotation") != nullptr; }));
+    EXPECT_EQ(name->text(), "Lobby");
+    EXPECT_EQ(find<VeField>("startProject.client")->text(), "Acme");
+    // Later rebuilds keep what the user types.
+    name->setText("Lobby, phase 2");
+    find<SwitchRow>("startProject.po")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !find<SwitchRow>("startProject.po")->value(); }));
+    EXPECT_EQ(find<VeField>("startProject.name")->text(), "Lobby, phase 2");
+
+    QStringList heard;
+    std::vector<rx::Subscription> subs;
+    for (const QString topic : {"projects", "quotations", "quotation:q1"})
+        subs.push_back(box->listen(tickProvider(topic), [&heard, topic](int) { heard << topic; }));
+    auto* button = find<ActionButton>("startProject.start");
+    ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
+    button->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/project/p9?tab=plan"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return heard.size() == 3; })) << heard.join(", ").toStdString();
+    const auto posts = server.requests("POST", "/api/v1/quotations/q1/start-project/");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts[0].object().value("name").toString(), "Lobby, phase 2");
+    EXPECT_TRUE(posts[0].object().value("po_not_needed").toBool());
+}
+
+TEST_F(StartFormTest, AStartThatEndsAfterTheFormClosedIsStillAnnounced)
+{
+    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}).after(150));
+    open({420, 860}, "/project/start");
+    int heard = 0;
+    auto sub = box->listen(tickProvider("projects"), [&heard](int) { ++heard; });
+    auto* button = find<ActionButton>("startProject.start");
+    ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
+    button->click();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/projects/", 1));
+    router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }));
+    EXPECT_EQ(router->location(), "/home");
+}

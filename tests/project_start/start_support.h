@@ -1,0 +1,34 @@
+#pragma once
+// What the start-form tests share: a standard step as the server sends it, and the router
+// that opens the form from home with a blank project screen behind it.
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+#include "platform/router/router.h"
+#include "screens/projects.h"
+
+namespace starttest {
+
+inline QJsonObject tpl(const char* id, const char* track, const char* kind, bool on)
+{
+    return {{"id", id}, {"name", QString("Step ") + id}, {"track", track}, {"kind", kind},
+            {"needs_check", false}, {"default_on", on}};
+}
+
+// `blank` builds the pages around the form (the fixture's stub).
+inline std::shared_ptr<routing::Router> startRouter(QWidget* (*blank)(const routing::RouteState&))
+{
+    using routing::Route;
+    routing::RouterConfig config{
+        .routes = {Route{.path = "/home", .builder = blank},
+                   Route{.path = "/project/start", .builder = [](const routing::RouteState& s) {
+                             return new StartProjectScreen(s.query("quotation"), s.query("internal") == QString("1"));
+                         }},
+                   Route{.path = "/project/:id", .builder = blank}},
+        .initialLocation = "/home"};
+    return std::make_shared<routing::Router>(std::move(config));
+}
+
+} // namespace starttest

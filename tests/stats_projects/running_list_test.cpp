@@ -1,0 +1,62 @@
+// The Projects tab's running list on the phone: the loading and error of the "active" list.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "app.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "screens/projects.h"
+#include "support/screen_fixture.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "velmo_app.h"
+
+namespace {
+
+QJsonObject project(const QString& id, const QString& status)
+{
+    return {{"id", id}, {"kind", "client"}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"},
+            {"status", status}, {"manager", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
+            {"helpers", QJsonArray{}}, {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", "2025-01-01T00:00:00Z"}};
+}
+
+QJsonObject page(const QJsonArray& items) { return {{"results", items}}; }
+
+using RunningList = test::ScreenFixture;
+
+} // namespace
+
+TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
+{
+    auto when = [](const char* status) { return [status](const test::Request& r) { return r.query("status") == QString(status); }; };
+    int activeAsked = 0;
+    server.on("GET", "/api/v1/orgs/o1/projects/", when("active"), [&activeAsked](const test::Request&) {
+        return ++activeAsked == 1 ? test::Reply::error(500, "The list is down.").after(150)
+                                  : test::Reply::json(page({project("a1", "active")}));
+    });
+    server.on("GET", "/api/v1/orgs/o1/projects/", when("on_hold"), test::Reply::json(page({project("h1", "on_hold")})));
+    server.on("GET", "/api/v1/orgs/o1/projects/", when("closed"), test::Reply::json(page({})));
+    server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
+    signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
+            sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+    show(routes::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
+
+    LoadedBase* loaded = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (loaded = window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));
+    // The on-hold list has come, but the running list waits for "active".
+    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 3));
+    EXPECT_EQ(loaded->view(), LoadedBase::View::loading);
+    EXPECT_TRUE(window->findChildren<ProjectCard*>().isEmpty());
+
+    ASSERT_TRUE(test::waitUntil([&] { return loaded->view() == LoadedBase::View::error; }));
+    EXPECT_EQ(loaded->errorMessage(), "The list is down.");
+    EXPECT_TRUE(window->findChildren<ProjectCard*>().isEmpty());
+    ASSERT_TRUE(loaded->retryButton());
+
+    loaded->retryButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<ProjectCard*>().size() == 2; }));
+    EXPECT_EQ(loaded->view(), LoadedBase::View::content);
+    EXPECT_EQ(window->findChildren<ProjectCard*>().at(0)->fields().project.id, "a1");
+}

@@ -1,0 +1,82 @@
+#include "support/screen_fixture.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "platform/time/timing.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit_toast.h"
+#include "ui/wide.h"
+
+namespace test {
+
+void ScreenFixture::SetUpTestSuite() { registerFonts(); }
+
+void ScreenFixture::SetUp()
+{
+    kit::setAnimationsEnabled(false);
+    timing::setScale(0.02);
+    answerLive(server);
+}
+
+void ScreenFixture::TearDown()
+{
+    router.reset();
+    window.reset();
+    scope.reset();
+    box.reset();
+    timing::setScale(1.0);
+}
+
+void ScreenFixture::signIn(std::vector<rx::Override> more)
+{
+    std::vector<rx::Override> overrides{
+        serverProvider.overrideWithValue(server.base()),
+        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        orgIdProvider.overrideWithValue(QStringLiteral("o1")),
+    };
+    for (rx::Override& o : more)
+        overrides.push_back(std::move(o));
+    scope.reset();
+    box = std::make_unique<rx::Container>(std::move(overrides));
+    scope = std::make_unique<app::ContainerScope>(*box);
+    ASSERT_TRUE(run(box->read(apiProvider)->load()).ok());
+}
+
+void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
+{
+    router = std::move(shown);
+    window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(router->root());
+    window->resize(size);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QString& first)
+{
+    routing::RouterConfig config{.routes = std::move(routes),
+                                 .initialLocation = first,
+                                 .presenter = std::make_shared<WidePresenter>()};
+    show(std::make_shared<routing::Router>(std::move(config)), size);
+}
+
+QString ScreenFixture::toast() const
+{
+    ToastHost* host = window ? ToastHost::of(window.get()) : nullptr;
+    return host && host->current() ? host->current()->text() : QString();
+}
+
+QWidget* ScreenFixture::stub(const routing::RouteState& state)
+{
+    auto* w = new QWidget;
+    w->setObjectName(state.pattern);
+    return w;
+}
+
+} // namespace test

@@ -1,0 +1,72 @@
+// Files as the client uploads them (multipart forms) and the pictures the demo draws for seeded files.
+#include "records.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace demo {
+
+Multipart readMultipart(const QByteArray& raw)
+{
+    Multipart out;
+    const int end = raw.indexOf("\r\n");
+    if (end <= 0)
+        return out;
+    const QByteArray boundary = raw.left(end);
+    qsizetype at = 0;
+    while ((at = raw.indexOf(boundary, at)) >= 0) {
+        qsizetype start = at + boundary.size();
+        if (raw.mid(start, 2) == "--")
+            break;
+        start += 2;
+        const qsizetype headEnd = raw.indexOf("\r\n\r\n", start);
+        const qsizetype next = raw.indexOf(boundary, start);
+        if (headEnd < 0 || next < 0)
+            break;
+        const QByteArray head = raw.mid(start, headEnd - start);
+        const QByteArray body = raw.mid(headEnd + 4, next - (headEnd + 4) - 2);
+        auto value = [&](const QByteArray& key) {
+            const qsizetype k = head.indexOf(key + "=\"");
+            if (k < 0)
+                return QString();
+            const qsizetype from = k + key.size() + 2;
+            return QString::fromUtf8(head.mid(from, head.indexOf('"', from) - from));
+        };
+        const QString name = value("name");
+        if (head.contains("filename=\"")) {
+            out.fileName = value("filename");
+            out.fileBytes = body;
+        } else {
+            out.fields.insert(name, QString::fromUtf8(body));
+        }
+        at = next;
+    }
+    return out;
+}
+
+std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
+{
+    Multipart form = readMultipart(raw);
+    if (form.fileName.isEmpty())
+        return std::nullopt;
+    return std::make_pair(form.fileName, form.fileBytes);
+}
+
+QByteArray pictureBytes(const QString& name)
+{
+    QImage image(640, 420, QImage::Format_RGB32);
+    image.fill(QColor("#C9B8A3"));
+    QPainter p(&image);
+    p.setPen(QColor("#5B4A3A"));
+    p.setFont(QFont(QStringLiteral("Sans"), 28));
+    p.drawText(image.rect(), Qt::AlignCenter, name);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace demo
