@@ -81,6 +81,17 @@ QWidget* equalRow(QList<QWidget*> cells, int gap = 10)
 
 QString timeText(QTime t) { return QLocale().toString(t, QLocale::ShortFormat); }
 
+// A link at the start of its line, not stretched across it.
+QWidget* leftAligned(QWidget* link)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(link);
+    row->addStretch(1);
+    return holder;
+}
+
 } // namespace
 
 struct NewTaskScreen::Sections {
@@ -435,12 +446,7 @@ void NewTaskScreen::fillPlace()
         auto* link = new LinkText({.text = QStringLiteral("Change the step"),
                                    .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
         link->setObjectName(QStringLiteral("taskForm.changeStep"));
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(link);
-        row->addStretch(1);
-        kids << holder;
+        kids << leftAligned(link);
     }
     kids << errorLine(_s->error ? _s->error->field(QStringLiteral("step_id")) : std::nullopt);
     _sec->place->set(kids);
@@ -551,12 +557,7 @@ void NewTaskScreen::fillWhen()
         auto* link = new LinkText({.text = _s->time ? "At " + timeText(*_s->time) : QStringLiteral("+ Add a time"),
                                    .onTap = [this] { start(&NewTaskScreen::pickTime); }});
         link->setObjectName(QStringLiteral("taskForm.time"));
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(link);
-        row->addStretch(1);
-        kids << holder;
+        kids << leftAligned(link);
     }
     kids << errorLine(_s->error ? _s->error->field(QStringLiteral("due_date")) : std::nullopt);
     if (_s->dueDay) {
