@@ -1,5 +1,6 @@
 // The kit's basic controls in every kind and state: buttons, cards and rows, marks, chips.
 #include "gallery.h"
+#include "parts.h"
 
 #include "core/api.h"
 #include "core/theme.h"
@@ -11,19 +12,11 @@
 
 namespace {
 
-// A page on the page colour: a column of labelled sections.
-QWidget* page(const QList<QWidget*>& parts)
-{
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    auto* col = new ColLayout(20, w);
-    col->setContentsMargins(24, 24, 24, 24);
-    for (QWidget* p : parts)
-        col->addWidget(p);
-    return w;
-}
+using gallery::caption;
+using gallery::section;
 
-QWidget* caption(const QString& text) { return new VText(VTextFields{.text = text, .style = ts({.size = 13, .height = 18, .color = VeContext::c().muted})}); }
+// A page on the page colour: a column of labelled sections.
+QWidget* page(const QList<QWidget*>& parts) { return gallery::page(parts, 20); }
 
 // Equal cells across.
 QWidget* across(const QList<QWidget*>& cells, int gap = 12)
@@ -34,13 +27,6 @@ QWidget* across(const QList<QWidget*>& cells, int gap = 12)
     for (QWidget* c : cells)
         row->addWidget(c);
     return w;
-}
-
-QWidget* section(const QString& title, const QList<QWidget*>& items, int gap = 10)
-{
-    QList<QWidget*> all{new SectionTitle({.title = title})};
-    all.append(items);
-    return new Col({.gap = qreal(gap), .children = all});
 }
 
 QWidget* fixedWidth(QWidget* w, int width)

@@ -4,6 +4,7 @@
 
 #include "core/theme.h"
 #include "ui/foundation/animation.h"
+#include "ui/pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,20 +22,12 @@ std::vector<Page>& pages()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
-    const QStringList args = app.arguments().mid(1);
-    const QString folder = args.value(0, "gallery-shots");
-    const QStringList only = args.mid(1);
-    QDir().mkpath(folder);
+    PictureRun run(argc, argv, QStringLiteral("gallery-shots"));
 
     const QList<QSize> sizes{{1280, 800}, {420, 860}};
     int written = 0;
     for (const auto& page : gallery::pages()) {
-        if (!only.isEmpty() && !only.contains(page.name))
+        if (!run.wanted(page.name))
             continue;
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             theme::apply(veTheme(b));
@@ -59,10 +52,7 @@ int main(int argc, char** argv)
                 window.resize(size.width(), h);
                 scroll->setGeometry(0, 0, size.width(), h);
                 QCoreApplication::processEvents();
-                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
-                                         .arg(folder, page.name, b == Brightness::light ? "light" : "dark")
-                                         .arg(size.width())
-                                         .arg(size.height());
+                const QString file = run.file(page.name, b == Brightness::light ? "light" : "dark", size);
                 if (window.grab().save(file))
                     ++written;
                 else
@@ -70,6 +60,6 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("%d pictures in %s\n", written, qPrintable(QDir(folder).absolutePath()));
+    std::printf("%d pictures in %s\n", written, qPrintable(QDir(run.folder()).absolutePath()));
     return written > 0 ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // bars, project purchase rows, avatars (initials and a photo), history lists, count badges,
 // the phone's tab bar and the connection strip.
 #include "gallery.h"
+#include "parts.h"
 
 #include "core/api.h"
 #include "core/session.h"
@@ -25,10 +26,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
+
+using gallery::caption;
+using gallery::page;
+using gallery::section;
 
 // A photo to show: a soft face on a coloured ground.
 QByteArray photoBytes()
@@ -50,52 +53,13 @@ QByteArray photoBytes()
     return bytes;
 }
 
-// Answers every request on 127.0.0.1 with the photo, so avatars fetch it as they would from
-// the server.
-class PhotoServer : public QTcpServer {
-public:
-    PhotoServer()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    if (!s->readAll().contains("\r\n\r\n"))
-                        return;
-                    static const QByteArray body = photoBytes();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-};
-
-class NoTokens : public TokenStore {
-public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> clear() override { co_return; }
-};
-
-// The gallery's container, kept for the whole run (never destroyed: it holds the live
-// connection's objects, which must not outlive the application).
+// The gallery's container: avatars fetch the photo from its server as they would from ours.
 rx::Container& container()
 {
-    static rx::Container* box = [] {
-        auto* server = new PhotoServer;
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
-        auto* c = new rx::Container({
-            serverProvider.overrideWithValue(base),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<NoTokens>())),
-            orgIdProvider.overrideWithValue(QStringLiteral("o1")),
-            myIdProvider.overrideWithValue(QStringLiteral("u1")),
-            isOwnerProvider.overrideWithValue(true),
-        });
-        return c;
-    }();
+    static rx::Container* box = gallery::loopbackContainer([] {
+        static const QByteArray photo = photoBytes();
+        return photo;
+    }, "image/png", {isOwnerProvider.overrideWithValue(true)});
     return *box;
 }
 
@@ -106,29 +70,6 @@ void spin(const std::function<bool()>& done)
     t.start();
     while (!done() && t.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QWidget* page(const QList<QWidget*>& parts)
-{
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    auto* col = new ColLayout(24, w);
-    col->setContentsMargins(24, 24, 24, 24);
-    for (QWidget* p : parts)
-        col->addWidget(p);
-    return w;
-}
-
-QWidget* section(const QString& title, const QList<QWidget*>& items, int gap = 10)
-{
-    QList<QWidget*> all{new SectionTitle({.title = title})};
-    all.append(items);
-    return new Col({.gap = qreal(gap), .children = all});
-}
-
-QWidget* caption(const QString& text)
-{
-    return new VText(VTextFields{.text = text, .style = ts({.size = 13, .height = 18, .color = VeContext::c().muted})});
 }
 
 // Side by side at their natural widths, wrapping.

@@ -1,6 +1,7 @@
 // The wide screens' layout pieces: the page body, list and detail, the filter bar, tables,
 // responsive columns; the search box and icon, and the search panel open over a page.
 #include "gallery.h"
+#include "parts.h"
 
 #include "core/api.h"
 #include "core/session.h"
@@ -26,34 +27,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 
-QWidget* page(const QList<QWidget*>& parts)
-{
-    auto* w = new QWidget;
-    w->setAutoFillBackground(true);
-    auto* col = new ColLayout(24, w);
-    col->setContentsMargins(24, 24, 24, 24);
-    for (QWidget* p : parts)
-        col->addWidget(p);
-    return w;
-}
-
-QWidget* section(const QString& title, const QList<QWidget*>& items, int gap = 10)
-{
-    QList<QWidget*> all{new SectionTitle({.title = title})};
-    all.append(items);
-    return new Col({.gap = qreal(gap), .children = all});
-}
-
-QWidget* caption(const QString& text)
-{
-    return new VText(VTextFields{.text = text, .style = ts({.size = 13, .height = 18, .color = VeContext::c().muted})});
-}
+using gallery::caption;
+using gallery::page;
+using gallery::section;
 
 // `w` at most `width` wide, at the left.
 QWidget* atMost(QWidget* w, int width)
@@ -218,47 +198,10 @@ QJsonObject foundJson()
     };
 }
 
-// Answers every request on 127.0.0.1 with the same search results.
-class FoundServer : public QTcpServer {
-public:
-    FoundServer()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    if (!s->peek(1 << 16).contains("\r\n\r\n"))
-                        return;
-                    s->readAll();
-                    const QByteArray body = QJsonDocument(foundJson()).toJson(QJsonDocument::Compact);
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-    }
-};
-
-class NoTokens : public TokenStore {
-public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return std::nullopt; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> clear() override { co_return; }
-};
-
 rx::Container& searchContainer()
 {
-    static rx::Container* box = [] {
-        auto* server = new FoundServer;
-        return new rx::Container({
-            serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort())),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<NoTokens>())),
-            orgIdProvider.overrideWithValue(QStringLiteral("o1")),
-            myIdProvider.overrideWithValue(QStringLiteral("u1")),
-        });
-    }();
+    static rx::Container* box = gallery::loopbackContainer(
+        [] { return QJsonDocument(foundJson()).toJson(QJsonDocument::Compact); }, "application/json");
     return *box;
 }
 

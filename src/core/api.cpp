@@ -646,7 +646,8 @@ std::optional<QByteArray> Api::_mediaType(const QString& name)
 }
 
 // GCC 12 destroys a lambda written inline as a coroutine's argument inside a co_await twice
-// (its captures are freed under the callee): every argument below is a named value.
+// (its captures are freed under the callee): the calls below that build one are plain calls,
+// and the co_await in _call passes only its own parameters.
 
 Api::BodyFn Api::_json(QJsonObject object)
 {
@@ -658,39 +659,30 @@ Api::BodyFn Api::_json(QJsonObject object)
     };
 }
 
+QCoro::Task<QJsonValue> Api::_call(QByteArray method, QString path, BodyFn body, QJsonObject query)
+{
+    const Answer answer = co_await _send(method, path, body, query);
+    co_return _decode(answer);
+}
+
 QCoro::Task<QJsonValue> Api::get(QString path, QJsonObject query)
 {
-    const QByteArray method("GET");
-    const BodyFn none;
-    const Answer answer = co_await _send(method, path, none, query);
-    co_return _decode(answer);
+    return _call("GET", std::move(path), BodyFn(), std::move(query));
 }
 
 QCoro::Task<QJsonValue> Api::post(QString path, QJsonObject body)
 {
-    const QByteArray method("POST");
-    const BodyFn json = _json(body);
-    const QJsonObject query;
-    const Answer answer = co_await _send(method, path, json, query);
-    co_return _decode(answer);
+    return _call("POST", std::move(path), _json(std::move(body)), QJsonObject());
 }
 
 QCoro::Task<QJsonValue> Api::patch(QString path, QJsonObject body)
 {
-    const QByteArray method("PATCH");
-    const BodyFn json = _json(body);
-    const QJsonObject query;
-    const Answer answer = co_await _send(method, path, json, query);
-    co_return _decode(answer);
+    return _call("PATCH", std::move(path), _json(std::move(body)), QJsonObject());
 }
 
 QCoro::Task<QJsonValue> Api::delete_(QString path)
 {
-    const QByteArray method("DELETE");
-    const BodyFn none;
-    const QJsonObject query;
-    const Answer answer = co_await _send(method, path, none, query);
-    co_return _decode(answer);
+    return _call("DELETE", std::move(path), BodyFn(), QJsonObject());
 }
 
 QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field, QJsonObject fields)
@@ -721,10 +713,7 @@ QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field
         b.form->append(part);
         return b;
     };
-    const QByteArray method("POST");
-    const QJsonObject query;
-    const Answer answer = co_await _send(method, path, form, query);
-    co_return _decode(answer);
+    return _call("POST", std::move(path), form, QJsonObject());
 }
 
 QCoro::Task<QByteArray> Api::bytes(QString path)

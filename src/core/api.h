@@ -177,6 +177,8 @@ private:
     QCoro::Task<Answer> _exchange(QByteArray method, QUrl url, Body body, bool withToken);
     QCoro::Task<Answer> _send(QByteArray method, QString path, BodyFn body, QJsonObject query,
                               bool again = true);
+    // _send, and the answer's JSON.
+    QCoro::Task<QJsonValue> _call(QByteArray method, QString path, BodyFn body, QJsonObject query);
     QCoro::Task<> _fly(std::shared_ptr<Flight> flight);
     QCoro::Task<bool> _renew();
     static ApiError _error(const Answer& answer);

@@ -123,7 +123,6 @@ public:
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
         _list = new QWidget;
-        _list->setAutoFillBackground(false);
         _rows = new ColLayout(0, _list);
         _rows->setContentsMargins(0, 0, 0, 8);
         _scroll->setWidget(_list);

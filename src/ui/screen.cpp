@@ -326,8 +326,6 @@ ScreenList::ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent) : S
     _width = new MaxWidthLayout(QWIDGETSIZE_MAX, Qt::AlignHCenter, _holder);
     _width->setWidget(_col);
     setContent(_holder);
-    // setWidget fills the content; the form's own background (page or card) shows instead.
-    _holder->setAutoFillBackground(false);
     setShrink(false);
 }
 

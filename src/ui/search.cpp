@@ -218,8 +218,6 @@ public:
         }
         _column->addWidget(top);
         _scroll->setContent(content);
-        // The scroll area fills what it is given; the card's own fill must show through.
-        content->setAutoFillBackground(false);
 
         _timer.setSingleShot(true);
         _timer.setInterval(timing::msInt(250));

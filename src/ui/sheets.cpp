@@ -297,8 +297,6 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
         _scroll = new ShrinkScrollArea;
         _scroll->setObjectName(QStringLiteral("question.scroll"));
         _scroll->setContent(_body);
-        // QScrollArea fills its widget's background; the sheet's own fill must show.
-        _body->setAutoFillBackground(false);
         outer->addWidget(_scroll);
     } else {
         outer->addWidget(_body);
@@ -443,7 +441,6 @@ public:
         il->setContentsMargins(0, 0, 0, foot ? 0 : 16);
         il->addWidget(list);
         _scroll->setContent(inner);
-        inner->setAutoFillBackground(false);
         _col->addWidget(_scroll);
         if (foot) {
             auto* f = new QWidget;

@@ -4,9 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace routing {
-class NavigationShell;
-}
+#include "platform/router/shell.h"
 
 // Marks what lies below as inside the shell. Looked up from below; it never changes.
 class InShell : public QWidget {

@@ -175,7 +175,6 @@ void UpdateBox::build()
         _noteLines.append(v);
     }
     scroll->setContent(list);
-    list->setAutoFillBackground(false); // the scroll area turns it on; the card shows through
     notesCol->addWidget(scroll, 1);
     _notes->setVisible(!lines.isEmpty());
     _column->addWidget(_notes, 1);

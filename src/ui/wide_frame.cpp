@@ -23,6 +23,7 @@
 #include "ui/kit.h"
 #include "ui/search.h"
 #include "ui/shell_bar.h"
+#include "ui/pick_company.h"
 #include "ui/sheets.h"
 #include "ui/sign_out.h"
 
@@ -312,36 +313,6 @@ VText* line(const QString& text, const TextStyle& style, const QString& name)
     return v;
 }
 
-// The company question: one row per organisation, the chosen one ticked.
-struct CompanyRow {
-    QString id;
-    QString name;
-    bool owns = false;
-};
-
-QCoro::Task<std::optional<QString>> askCompany(QWidget* context, QList<CompanyRow> rows, QString chosen)
-{
-    QList<sheets::Choice<QString>> choices;
-    for (const CompanyRow& row : rows)
-        choices.append({.value = row.id,
-                        .label = row.name,
-                        .sub = row.owns ? std::optional<QString>(QStringLiteral("You own it")) : std::nullopt});
-    // Named, not temporaries: g++ 12 may destroy a temporary inside a co_await expression twice.
-    QString title = QStringLiteral("Which company?");
-    sheets::PickOneOptions<QString> options{.selected = chosen};
-    co_return co_await sheets::pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
-}
-
-QCoro::Task<> pickCompany(QWidget* context, QList<CompanyRow> rows, QString chosen)
-{
-    QPointer<QWidget> self(context);
-    const std::optional<QString> id = co_await askCompany(context, std::move(rows), std::move(chosen));
-    if (!self || !id)
-        co_return;
-    if (rx::Container* box = kit::stateContainer())
-        box->read(sessionProvider.notifier)->chooseOrg(*id);
-}
-
 QCoro::Task<> signOutFrom(QWidget* context) { co_await sheets::confirmSignOut(context); }
 
 } // namespace
@@ -412,11 +383,8 @@ void SideBar::follow()
     const QString orgName = session.org ? session.org->name : QStringLiteral("Velmo");
     const QString orgId = session.org ? session.org->id : QString();
     QList<std::pair<QString, QString>> orgs;
-    QList<bool> owns;
-    for (const models::Organisation& o : session.orgs) {
+    for (const models::Organisation& o : session.orgs)
         orgs.append({o.id, o.name});
-        owns.append(o.myRole == QStringLiteral("owner"));
-    }
     const bool signedIn = bool(session.me);
     const QString userName = signedIn ? session.me->fullName : QString();
     const QString userId = signedIn ? session.me->id : QString();
@@ -424,14 +392,13 @@ void SideBar::follow()
     if (role.isEmpty())
         role = QStringLiteral("Employee");
     if (_inner && area == _area && entries == _entries && orgName == _orgName && orgId == _orgId && orgs == _orgs
-        && owns == _owns && signedIn == _signedIn && userName == _userName && userId == _userId && role == _role)
+        && signedIn == _signedIn && userName == _userName && userId == _userId && role == _role)
         return;
     _area = area;
     _entries = entries;
     _orgName = orgName;
     _orgId = orgId;
     _orgs = orgs;
-    _owns = owns;
     _signedIn = signedIn;
     _userName = userName;
     _userId = userId;
@@ -463,7 +430,6 @@ void SideBar::rebuild()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     QVBoxLayout* items = bareColumn(list);
     items->setContentsMargins(_compact ? 10 : 12, 4, _compact ? 10 : 12, 8);
     items->setSpacing(2);
@@ -586,19 +552,8 @@ QWidget* SideBar::buildFoot()
 
 void SideBar::switchCompany()
 {
-    QList<CompanyRow> rows;
-    for (int i = 0; i < _orgs.size(); ++i)
-        rows.append({_orgs[i].first, _orgs[i].second, _owns.value(i)});
-    [](QPointer<SideBar> self, QList<CompanyRow> rows, QString chosen) -> QCoro::Task<> {
-        try {
-            if (self)
-                co_await pickCompany(self, std::move(rows), std::move(chosen));
-        } catch (const std::exception& e) {
-            qWarning("The company could not be changed: %s", e.what());
-        } catch (...) {
-            qWarning("The company could not be changed");
-        }
-    }(this, std::move(rows), _orgId);
+    if (_ref)
+        sheets::pickCompany(this, _ref->read(sessionProvider).orgs, _orgId, QStringLiteral("You own it"));
 }
 
 void SideBar::paintEvent(QPaintEvent*)

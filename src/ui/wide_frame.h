@@ -113,7 +113,6 @@ private:
     QString _orgName;
     QString _orgId;
     QList<std::pair<QString, QString>> _orgs;  // (id, name)
-    QList<bool> _owns;
     QString _userName;
     QString _userId;
     QString _role;

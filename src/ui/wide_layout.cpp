@@ -89,7 +89,6 @@ ScrollColumn::ScrollColumn(QList<QWidget*> children, int gap, QMargins padding, 
 
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("scrollColumn.body"));
-    body->setAutoFillBackground(false);
     auto* frame = new MaxWidthLayout(maxWidth.value_or(QWIDGETSIZE_MAX), Qt::AlignLeft, body);
     frame->setContentsMargins(padding);
     children.removeAll(nullptr);

@@ -19,6 +19,7 @@
 #include "ui/kit.h"
 #include "ui/search.h"
 #include "ui/wide_frame.h"
+#include "screens/home/home.h"
 #include "velmo_app.h"
 
 using routing::Route;
@@ -228,32 +229,38 @@ TEST_F(FrameTest, TheSideBarIsCompactBelow1200)
 
 // ---- with a real session over the loopback server
 
-TEST(SideBarSession, TheHeadSwitchesTheCompanyThroughTheSession)
-{
-    registerFonts();
-    kit::setAnimationsEnabled(false);
+// A user in two companies, heading the first.
+class CompanySession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    CompanySession()
+    {
+        kit::setAnimationsEnabled(false);
+        test::answerLive(server);
+        const QString stamp = "2025-03-01T09:00:00Z";
+        server.on("GET", "/api/v1/me/",
+                  test::Reply::json(QJsonObject{{"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"},
+                                                {"created_at", stamp}}));
+        server.on("GET", "/api/v1/orgs/",
+                  test::Reply::json(QJsonArray{
+                      QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
+                      QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
+        server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
+    }
+
     test::TestServer server;
-    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
-        if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
-            s.send(QJsonObject{{"type", "ready"}}, index);
-    });
-    const QString stamp = "2025-03-01T09:00:00Z";
-    server.on("GET", "/api/v1/me/",
-              test::Reply::json(QJsonObject{{"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"},
-                                            {"created_at", stamp}}));
-    server.on("GET", "/api/v1/orgs/",
-              test::Reply::json(QJsonArray{
-                  QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
-                  QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
-    server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
     QTemporaryDir dir;
-    rx::Container box({
+    rx::Container box{{
         serverProvider.overrideWithValue(server.base()),
         tokenStoreProvider.overrideWithValue(
             std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
-    });
-    app::ContainerScope scope(box);
+    }};
+    app::ContainerScope scope{box};
+};
+
+TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)
+{
     {
         QWidget window;
         auto* column = new QVBoxLayout(&window);
@@ -289,4 +296,27 @@ TEST(SideBarSession, TheHeadSwitchesTheCompanyThroughTheSession)
         EXPECT_EQ(frame->sideBar()->entries().size(), 9);
         EXPECT_EQ(box.read(orgIdProvider), "o2");
     }
+}
+
+TEST_F(CompanySession, TheHomeTitleAsksTheSameQuestionWithItsOwnOwnerLine)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* title = new OrgTitle;
+    column->addWidget(title);
+    window.resize(420, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return title->canSwitch() && title->name() == "Acme Builders"; }));
+
+    title->click();
+    OverlayHost* host = OverlayHost::of(&window);
+    ASSERT_TRUE(host->top());
+    const auto rows = host->top()->findChildren<VeRow*>("pickOne.row");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->subtitleText()->text(), "You are the CEO");
+    EXPECT_FALSE(rows[1]->subtitleText() && rows[1]->subtitleText()->isVisibleTo(rows[1]));
+    rows[1]->click();
+    ASSERT_TRUE(test::waitUntil([&] { return title->name() == "Acme Services"; }));
+    EXPECT_EQ(box.read(orgIdProvider), "o2");
 }

@@ -214,7 +214,7 @@ TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
 {
     server.on("GET", "/api/v1/me/notifications/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
     open({420, 860}, "/inbox");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<EmptyNote*>() != nullptr; }));
+    ASSERT_TRUE(waitFor<EmptyNote>());
     EXPECT_EQ(window->findChild<EmptyNote*>()->textView()->text(),
               "Nothing yet. What happens to your work shows up here.");
     // Offered whether or not anything is unread.

@@ -233,14 +233,14 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
 {
     make(true);
     open("/people");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("people.member:m2") != nullptr; }));
+    ASSERT_TRUE(waitFor<VeRow>("people.member:m2"));
     QStringList order;
     for (auto* r : window->findChildren<VeRow*>())
         if (r->objectName().startsWith("people.member:"))
             order << r->title();
     EXPECT_EQ(order, (QStringList{"Zia Owner", "Bob Rao", "anna Kay"}));
 
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<QWidget*>("people.approve:j1") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("people.approve:j1"));
     static_cast<VeButton*>(window->findChild<QWidget*>("people.approve:j1"))->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", 1));
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Nina is in"; }));
@@ -263,7 +263,7 @@ TEST_F(ScreensTest, PeopleForAMemberOffersOnlyTheEmail)
 {
     make(false);
     open("/people");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("people.member:m1") != nullptr; }));
+    ASSERT_TRUE(waitFor<VeRow>("people.member:m1"));
     EXPECT_FALSE(window->findChild<QWidget*>("people.requests"));
     EXPECT_FALSE(window->findChild<QWidget*>("people.codeCard"));
     window->findChild<VeRow*>("people.member:m1")->click();

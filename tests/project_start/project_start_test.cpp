@@ -113,7 +113,7 @@ TEST_F(StartTest, EachStartSendsItsBodyAndReplacesTheForm)
         }
         if (c.switchSteps) {
             find<SwitchRow>("startProject.stepsNeeded")->click();
-            ASSERT_TRUE(test::waitUntil([&] { return find<TickRow>("startProject.tick:t1") != nullptr; }));
+            ASSERT_TRUE(waitFor<TickRow>("startProject.tick:t1"));
         }
         startNow();
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == c.opened; })) << c.what;

@@ -162,7 +162,7 @@ TEST_F(SearchTest, NothingFoundQuotesTheTrimmedText)
 {
     auto task = start();
     field()->setText("  ab  ");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<QWidget*>("search.nothing") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("search.nothing"));
     const auto texts = window->findChild<QWidget*>("search.nothing")->findChildren<VText*>();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts.at(0)->text(), "Nothing found for “ab”");

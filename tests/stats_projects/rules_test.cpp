@@ -184,7 +184,7 @@ protected:
 
 TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpenTasks)
 {
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("projects.generalRow") != nullptr; }));
+    ASSERT_TRUE(waitFor<VeRow>("projects.generalRow"));
     ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<ProjectCard*>().size() == 2; }));
     auto* general = window->findChild<VeRow*>("projects.generalRow");
     EXPECT_EQ(general->subtitleText()->text(), "1 open tasks");

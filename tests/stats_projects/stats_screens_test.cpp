@@ -100,7 +100,7 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
 TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
 {
     open({1000, 700}, "/stats/people");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeTable*>("peopleStats.table") != nullptr; }));
+    ASSERT_TRUE(waitFor<VeTable>("peopleStats.table"));
     EXPECT_FALSE(window->findChild<PeopleStatsScreen*>()->openPerson());
     window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u9"; }));

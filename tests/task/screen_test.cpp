@@ -327,7 +327,7 @@ TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
                     {"note", QJsonValue::Null}, {"is_mine", false}, {"sent_at", QJsonValue::Null}}};
     server.on("DELETE", "/api/v1/tasks/t1/reminders/r1/", test::Reply::withStatus(204));
     open();
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("reminder:r3") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("reminder:r3"));
     EXPECT_TRUE(find<QWidget>("reminder:r1")->findChild<QWidget*>("reminder.remove"));
     EXPECT_FALSE(find<QWidget>("reminder:r2")->findChild<QWidget*>("reminder.remove"));
     EXPECT_FALSE(find<QWidget>("reminder:r3")->findChild<QWidget*>("reminder.remove"));
@@ -481,7 +481,7 @@ TEST_F(TaskScreenTest, TickingSendsItsPatchAndTheRowFollowsTheRefetch)
         return test::Reply::json(QJsonObject{}).after(100);
     });
     open();
-    ASSERT_TRUE(test::waitUntil([&] { return find<TickRow>("item:c1") != nullptr; }));
+    ASSERT_TRUE(waitFor<TickRow>("item:c1"));
     EXPECT_EQ(footerButton("Mark as finished")->looksDisabled(), true);
     EXPECT_EQ(window->findChild<FootBar*>()->noteText()->text(), "Tick the checklist first: 2 items left");
     EXPECT_EQ(texts("checklist.count"), QStringList{"0 of 2 done"});
@@ -512,7 +512,7 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
                                                                        test::Reply::json(QJsonObject{}, 201)});
     server.on("DELETE", "/api/v1/tasks/t1/comments/k1/", test::Reply::withStatus(204));
     open();
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("note:k3") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("note:k3"));
     EXPECT_TRUE(find<QWidget>("note:k1")->findChild<QWidget*>("note.remove"));
     EXPECT_FALSE(find<QWidget>("note:k2")->findChild<QWidget*>("note.remove"));
     EXPECT_FALSE(find<QWidget>("note:k3")->findChild<QWidget*>("note.remove"));
@@ -561,7 +561,7 @@ TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
         f.write("PNGDATA");
     }
     open();
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("photo:f1") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("photo:f1"));
     // An image added as a plain file stands among the photos; the other address is not fetched.
     EXPECT_TRUE(find<QWidget>("file:f2"));
     EXPECT_FALSE(find<VeRow>("file:f3")->isTappable());
@@ -623,7 +623,7 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
         f.write("PNGDATA");
     }
     open();
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("task.addPhoto") != nullptr; }));
+    ASSERT_TRUE(waitFor<QWidget>("task.addPhoto"));
     auto choose = [&](const QString& name) {
         ASSERT_TRUE(press(find<QAbstractButton>(name)));
         QFileDialog* d = nullptr;

@@ -219,6 +219,7 @@ TEST(ShrinkScrollAreaTest, SizeFollowsContentUpToTheCap)
     auto* area = new ShrinkScrollArea;
     auto* content = new Box({300, 120});
     area->setContent(content);
+    EXPECT_FALSE(content->autoFillBackground()) << "the content is transparent";
     area->setCap(300);
     column->addWidget(area);
     EXPECT_EQ(area->sizeHint().height(), 120);

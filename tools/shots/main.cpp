@@ -26,6 +26,7 @@
 #include "support/memory_token_store.h"
 #include "ui/foundation/animation.h"
 #include "ui/inputs.h"
+#include "ui/pictures.h"
 #include "velmo_app.h"
 
 namespace shots {
@@ -170,15 +171,7 @@ bool Run::press(const QString& name) const
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
-    const QStringList args = app.arguments().mid(1);
-    const QString folder = args.value(0, "shots");
-    const QStringList only = args.mid(1);
-    QDir().mkpath(folder);
+    PictureRun run(argc, argv, QStringLiteral("shots"));
 
     demo::Options options;
     options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
@@ -198,15 +191,12 @@ int main(int argc, char** argv)
 
     int written = 0, failed = 0;
     for (const shots::Shot& shot : shots::all()) {
-        if (!only.isEmpty() && !only.contains(shot.name))
+        if (!run.wanted(shot.name))
             continue;
         const QList<QSize> sizes = shot.sizes.isEmpty() ? QList<QSize>{{1280, 720}, {420, 860}} : shot.sizes;
         for (const QString mode : {"light", "dark"}) {
             for (QSize size : sizes) {
-                const QString file = QStringLiteral("%1/%2-%3-%4x%5.png")
-                                         .arg(folder, shot.name, mode)
-                                         .arg(size.width())
-                                         .arg(size.height());
+                const QString file = run.file(shot.name, mode, size);
                 if (shots::render(demo, shot, mode, size, file))
                     ++written;
                 else
@@ -214,6 +204,6 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("%d pictures in %s\n", written, qPrintable(QDir(folder).absolutePath()));
+    std::printf("%d pictures in %s\n", written, qPrintable(QDir(run.folder()).absolutePath()));
     return written > 0 && failed == 0 ? 0 : 1;
 }

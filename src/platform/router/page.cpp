@@ -31,6 +31,8 @@ void Page::setChild(QWidget* child)
     layout()->addWidget(child);
 }
 
+Router* Page::router() const { return _router; }
+
 bool Page::isFirst() const
 {
     return _navigator && !_navigator->pages().isEmpty() && _navigator->pages().first() == this;
@@ -70,6 +72,8 @@ void StackPresenter::present(Navigator& navigator, const StackChange& change)
         page->deleteLater();
     }
 }
+
+Router* Navigator::router() const { return _router; }
 
 Navigator::Navigator(Router* router, int branch, QWidget* parent)
     : QWidget(parent)

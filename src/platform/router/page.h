@@ -32,7 +32,7 @@ public:
     // Filled in by the router when the page enters a stack.
     const Location& location() const { return _location; }
     const QHash<QString, QString>& params() const { return _params; }
-    Router* router() const { return _router; }
+    Router* router() const;
     Navigator* navigator() const { return _navigator; }
 
     // True when this page is the bottom page of its own stack (nothing below it to go back to
@@ -91,7 +91,7 @@ class Navigator : public QWidget {
 public:
     ~Navigator() override;
 
-    Router* router() const { return _router; }
+    Router* router() const;
     // The shell branch this stack belongs to; -1 for the root navigator.
     int branch() const { return _branch; }
     bool isRoot() const { return _branch < 0; }

@@ -26,6 +26,8 @@ void NavigationShell::goBranch(int index, bool initialLocation)
         _router->goBranch(index, initialLocation);
 }
 
+Router* NavigationShell::router() const { return _router; }
+
 Navigator* NavigationShell::navigator(int index) const
 {
     return index >= 0 && index < _navigators.size() ? _navigators[index] : nullptr;

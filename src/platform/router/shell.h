@@ -26,7 +26,7 @@ public:
 
     // The branch's stack; null until the branch is first visited.
     Navigator* navigator(int index) const;
-    Router* router() const { return _router; }
+    Router* router() const;
 
 signals:
     void currentIndexChanged(int index);

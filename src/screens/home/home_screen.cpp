@@ -15,6 +15,7 @@
 #include "screens/home/panels.h"
 #include "screens/home/parts.h"
 #include "ui/avatar.h"
+#include "ui/pick_company.h"
 #include "ui/cols.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -290,40 +291,13 @@ void OrgTitle::rebuild()
     setAccessibleName(_name->text());
 }
 
-namespace {
-
-QCoro::Task<> askCompany(QPointer<OrgTitle> title, QList<sheets::Choice<QString>> choices, std::optional<QString> selected)
-{
-    try {
-        sheets::PickOneOptions<QString> options;
-        options.selected = selected;
-        const std::optional<QString> chosen =
-            co_await sheets::pickOne<QString>(title, std::move(choices), QStringLiteral("Which company?"), options);
-        if (!title || !chosen)
-            co_return;
-        if (rx::Container* box = kit::stateContainer()) {
-            rx::ConsumerRef ref(*box, nullptr, [] {});
-            ref.read(sessionProvider.notifier)->chooseOrg(*chosen);
-        }
-    } catch (const std::exception& e) {
-        qWarning("Choosing a company failed: %s", e.what());
-    }
-}
-
-} // namespace
-
 void OrgTitle::choose()
 {
     if (!_ref || !_switch)
         return;
     const SessionState& s = _ref->read(sessionProvider);
-    QList<sheets::Choice<QString>> choices;
-    for (const models::Organisation& o : s.orgs)
-        choices.append({.value = o.id,
-                        .label = o.name,
-                        .sub = o.myRole == QStringLiteral("owner") ? std::optional<QString>(QStringLiteral("You are the CEO"))
-                                                                   : std::nullopt});
-    askCompany(this, std::move(choices), s.org ? std::optional<QString>(s.org->id) : std::nullopt);
+    sheets::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
+                        QStringLiteral("You are the CEO"));
 }
 
 // ---- the phone's actions

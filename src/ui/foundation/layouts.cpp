@@ -75,6 +75,20 @@ int ItemsLayout::heightOf(const QLayoutItem* item, int width)
                       std::max(item->minimumSize().height(), item->maximumSize().height()));
 }
 
+QSize ItemsLayout::stackedMinimum(int gap) const
+{
+    const auto items = shown();
+    int w = 0;
+    int h = 0;
+    for (const Slot* s : items) {
+        w = std::max(w, s->item->minimumSize().width());
+        h += s->item->minimumSize().height();
+    }
+    h += items.isEmpty() ? 0 : gap * int(items.size() - 1);
+    const QMargins m = contentsMargins();
+    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+}
+
 int ItemsLayout::heightForWidth(int width) const
 {
     if (width != _hfwWidth) {
@@ -145,19 +159,7 @@ int ColLayout::contentWidth() const
     return w;
 }
 
-QSize ColLayout::minimumSize() const
-{
-    const auto items = shown();
-    int w = 0;
-    int h = 0;
-    for (const Slot* s : items) {
-        w = std::max(w, s->item->minimumSize().width());
-        h += s->item->minimumSize().height();
-    }
-    h += items.isEmpty() ? 0 : _gap * int(items.size() - 1);
-    const QMargins m = contentsMargins();
-    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
-}
+QSize ColLayout::minimumSize() const { return stackedMinimum(_gap); }
 
 Qt::Orientations ColLayout::expandingDirections() const
 {
@@ -473,19 +475,7 @@ int RowColumnLayout::contentWidth() const
     return items.isEmpty() ? 0 : w + _rowSpacing * int(items.size() - 1);
 }
 
-QSize RowColumnLayout::minimumSize() const
-{
-    const auto items = shown();
-    int w = 0;
-    int h = 0;
-    for (const Slot* s : items) {
-        w = std::max(w, s->item->minimumSize().width());
-        h += s->item->minimumSize().height();
-    }
-    h += items.isEmpty() ? 0 : _columnSpacing * int(items.size() - 1);
-    const QMargins m = contentsMargins();
-    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
-}
+QSize RowColumnLayout::minimumSize() const { return stackedMinimum(_columnSpacing); }
 
 void RowColumnLayout::setGeometry(const QRect& rect)
 {
@@ -607,11 +597,12 @@ ShrinkScrollArea::ShrinkScrollArea(QWidget* parent) : QScrollArea(parent)
 
 void ShrinkScrollArea::setContent(QWidget* content)
 {
-    if (content)
-        content->setAutoFillBackground(false);
     setWidget(content);
-    if (content)
+    if (content) {
+        // After setWidget, which turns the fill on.
+        content->setAutoFillBackground(false);
         content->installEventFilter(this);
+    }
     updateGeometry();
 }
 

@@ -34,6 +34,8 @@ protected:
     QList<const Slot*> shown() const;
     // The height an item wants at `width`.
     static int heightOf(const QLayoutItem* item, int width);
+    // The visible items' minimum sizes one above the other, `gap` apart, margins included.
+    QSize stackedMinimum(int gap) const;
     // Height of the content (margins left out) at content width `width`.
     virtual int contentHeight(int width) const = 0;
     // Natural content width.

@@ -5,8 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
-
-class QWidget;
+#include <QWidget>
 
 inline constexpr int kWideMinWidth = 900;
 inline constexpr int kWideMinHeight = 480;
