@@ -32,9 +32,8 @@ int heightAt(const QWidget* w, int width)
 }
 } // namespace kit
 
-namespace {
+namespace kit {
 
-// The card's rounded surface with its 1-px border, drawn the same by VeCard and ListCard.
 void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
 {
     const VeColors& c = VeContext::c(w);
@@ -44,6 +43,12 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
     p.setBrush(c.surface);
     p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
 }
+
+} // namespace kit
+
+namespace {
+
+using kit::paintCardSurface;
 
 // The card's tappable inside.
 class CardTap : public Pressable {

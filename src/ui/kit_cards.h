@@ -16,6 +16,7 @@
 #include <optional>
 
 class ColLayout;
+class QPainter;
 class LinkText;
 class VText;
 
@@ -24,6 +25,8 @@ namespace kit {
 QSize hintOf(const QWidget* w);
 // The height `w` takes at `width`: by its height-for-width when it has one, else its hint.
 int heightAt(const QWidget* w, int width);
+// A card's rounded surface with its 1-px border in the line colour, as VeCard draws it.
+void paintCardSurface(QPainter& p, const QWidget* w, qreal radius);
 } // namespace kit
 
 struct ColFields {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/theme.h"
+#include "ui/kit_cards.h"
 #include "platform/router/router.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/text.h"
@@ -183,12 +184,8 @@ DetailCard::DetailCard(QWidget* child, QWidget* parent) : QWidget(parent)
 
 void DetailCard::paintEvent(QPaintEvent*)
 {
-    const VeColors& c = VeContext::c(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.line, 1));
-    p.setBrush(c.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    kit::paintCardSurface(p, this, 14.5);
 }
 
 NothingOpen::NothingOpen(NothingOpenFields fields, QWidget* parent) : QWidget(parent)

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -387,6 +388,22 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
              t.pressInSheet("question.main");
          },
          "/api/v1/tasks/t1/submit/", {}, "Sent to Anil to check"},
+        {"hold with a quick answer", solo, "Put on hold",
+         [](TaskScreenTest& t) {
+             ASSERT_TRUE(test::waitUntil([&] { return t.inSheet<PillsBase>("askText.quick") != nullptr; }));
+             QStringList quick;
+             Pill* machine = nullptr;
+             for (Pill* p : t.inSheet<PillsBase>("askText.quick")->pills()) {
+                 quick << p->label();
+                 if (p->label() == "Machine not free")
+                     machine = p;
+             }
+             EXPECT_EQ(quick, (QStringList{"Waiting for material", "Waiting for the client", "Waiting for another task",
+                                           "Machine not free"}));
+             ASSERT_TRUE(t.press(machine));
+             t.pressInSheet("question.main");
+         },
+         "/api/v1/tasks/t1/hold/", {{"reason", "Machine not free"}}, "On hold"},
         {"resume without a note", taskJson({{"status", "on_hold"}, {"allowed_actions", QJsonArray{"resume"}}}),
          "Continue work", [](TaskScreenTest& t) { t.pressInSheet("question.main"); }, "/api/v1/tasks/t1/resume/", {},
          "Work continues"},
@@ -595,9 +612,7 @@ TEST_F(TaskScreenTest, TheMenuOffersItsEntriesAndDeleteLeavesTheRoute)
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
 }
 
-// Driving the platform's file dialog from this test does not hand the chosen file back yet;
-// the upload itself is the same request path as the opening above.
-TEST_F(TaskScreenTest, DISABLED_APhotoAndAFileAreUploadedWithTheirProofFlag)
+TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
 {
     server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
     QTemporaryDir dir;
@@ -618,8 +633,11 @@ TEST_F(TaskScreenTest, DISABLED_APhotoAndAFileAreUploadedWithTheirProofFlag)
                     d = x;
             return d != nullptr;
         }));
+        // As a user types it: selectFile leaves the name field alone while it has the focus.
         d->setDirectory(dir.path());
-        d->selectFile(local);
+        auto* field = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(field);
+        field->setText(local);
         static_cast<QDialog*>(d)->accept();
     };
     choose("task.addPhoto");
@@ -635,7 +653,6 @@ TEST_F(TaskScreenTest, DISABLED_APhotoAndAFileAreUploadedWithTheirProofFlag)
         EXPECT_EQ(ups[i].part("is_proof")->body, i == 0 ? "true" : "false");
     }
     EXPECT_TRUE(test::waitUntil([&] { return toast() == "Added"; }));
-
 }
 
 #include "screen_test.moc"

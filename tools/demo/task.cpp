@@ -23,10 +23,26 @@ QJsonValue orNull(const QJsonObject& o, const char* key)
     return v.isUndefined() ? QJsonValue(QJsonValue::Null) : v;
 }
 
+// A task the form made has no people list until someone acts on it: its doers, not started.
+QJsonArray peopleOf(const QJsonObject& t)
+{
+    if (t.value("people").isArray())
+        return peopleOf(t);
+    QJsonArray out;
+    QStringList ids{t.value("assignee").toString()};
+    for (const QJsonValue& v : t.value("co_workers").toArray())
+        if (!ids.contains(v.toString()))
+            ids << v.toString();
+    for (const QString& id : ids)
+        if (!id.isEmpty())
+            out.append(QJsonObject{{"user", id}, {"state", "not_started"}});
+    return out;
+}
+
 QStringList peopleIds(const QJsonObject& t)
 {
     QStringList out;
-    for (const QJsonValue& p : t.value("people").toArray())
+    for (const QJsonValue& p : peopleOf(t))
         out << p.toObject().value("user").toString();
     return out;
 }
@@ -60,7 +76,7 @@ QJsonValue projectIdOf(const QJsonObject& t)
 
 bool eachDoesPart(const QJsonObject& t)
 {
-    return t.value("people").toArray().size() >= 2 && t.value("take_part").toString() != QLatin1String("any");
+    return peopleOf(t).size() >= 2 && t.value("take_part").toString() != QLatin1String("any");
 }
 
 // What `user` may do with the task now.
@@ -73,7 +89,7 @@ QStringList allowedFor(World& w, const QJsonObject& t, const QString& user)
     const bool manages = owner || creator;
     const QString checker = t.value("checker").toString();
     const bool checks = t.value("needs_approval").toBool() && (checker.isEmpty() ? creator : checker == user);
-    const QJsonArray people = t.value("people").toArray();
+    const QJsonArray people = peopleOf(t);
     const bool shared = people.size() >= 2;
     QString myState;
     bool onTask = false;
@@ -149,6 +165,8 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     for (const char* key : {"id", "org", "number", "title", "status", "priority", "needs_approval",
                             "take_part", "checklist_mode", "created_at"})
         o.insert(key, t.value(QLatin1String(key)));
+    if (!o.value("created_at").isString())
+        o.insert("created_at", World::now());
     o.insert("project", projectRefOf(w, t.value("project")));
     o.insert("step", stepRefOf(w, t.value("step")));
     o.insert("quotation", orNull(t, "quotation"));
@@ -172,7 +190,7 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     for (const char* key : {"started_at", "submitted_at", "completed_at", "cancelled_at", "held_at", "declined_at",
                             "join_deadline"})
         o.insert(key, orNull(t, key));
-    o.insert("updated_at", t.value("updated_at").isString() ? t.value("updated_at") : t.value("created_at"));
+    o.insert("updated_at", t.value("updated_at").isString() ? t.value("updated_at") : o.value("created_at"));
 
     QJsonArray coWorkers;
     for (const QJsonValue& id : t.value("co_workers").toArray())
@@ -213,7 +231,7 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
 
     QJsonArray people;
     int sent = 0;
-    for (const QJsonValue& v : t.value("people").toArray()) {
+    for (const QJsonValue& v : peopleOf(t)) {
         const QJsonObject p = v.toObject();
         sent += p.value("state").toString() == QLatin1String("sent") ? 1 : 0;
         people.append(QJsonObject{{"user", w.brief(p.value("user").toString())},
@@ -276,7 +294,7 @@ QString firstName(World& w, const QString& userId)
 
 void setPeopleState(QJsonObject& t, const std::function<void(QJsonObject&)>& fn, const QString& only = {})
 {
-    QJsonArray people = t.value("people").toArray();
+    QJsonArray people = peopleOf(t);
     for (int i = 0; i < people.size(); ++i) {
         QJsonObject p = people[i].toObject();
         if (only.isEmpty() || p.value("user").toString() == only) {
@@ -297,7 +315,7 @@ void afterSubmit(World& w, QJsonObject& t, const QString& user)
         p.insert("submitted_at", now);
     }, parts ? user : QString());
     bool allSent = true;
-    for (const QJsonValue& p : t.value("people").toArray())
+    for (const QJsonValue& p : peopleOf(t))
         allSent = allSent && p.toObject().value("state").toString() == QLatin1String("sent");
     const bool approval = t.value("needs_approval").toBool() && !t.value("checker").toString().isEmpty() &&
                           t.value("checker").toString() != user;
@@ -317,7 +335,7 @@ void takeOffMissing(World& w, QJsonObject& t)
 {
     QJsonArray kept;
     QStringList off;
-    for (const QJsonValue& v : t.value("people").toArray()) {
+    for (const QJsonValue& v : peopleOf(t)) {
         if (v.toObject().value("state").toString() == QLatin1String("sent"))
             kept.append(v);
         else
@@ -367,14 +385,14 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
         event(w, id, "held", user, reason);
     } else if (word == u"resume") {
         bool started = false;
-        for (const QJsonValue& p : t.value("people").toArray())
+        for (const QJsonValue& p : peopleOf(t))
             started = started || p.toObject().value("state").toString() != u"not_started";
         t.insert("status", started ? "in_progress" : "todo");
         t.insert("hold_reason", "");
         event(w, id, "resumed", user, c.text("note"));
     } else if (word == u"leave") {
         QJsonArray people;
-        for (const QJsonValue& v : t.value("people").toArray())
+        for (const QJsonValue& v : peopleOf(t))
             if (v.toObject().value("user").toString() != user)
                 people.append(v);
         t.insert("people", people);
@@ -413,7 +431,7 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
     } else if (word == u"remind_missing") {
         t.insert("join_deadline", QDateTime::currentDateTimeUtc().addSecs(2 * 3600).toString(Qt::ISODate));
         event(w, id, "join_asked", user);
-        for (const QJsonValue& v : t.value("people").toArray())
+        for (const QJsonValue& v : peopleOf(t))
             if (v.toObject().value("state").toString() != u"sent")
                 tell(w, t, v.toObject().value("user").toString(), "task_reminder", "Take part in a task", user);
     } else if (word == u"return") {

@@ -154,6 +154,24 @@ void changed(Call& c, const QJsonObject& task)
     c.world.notifyAll("task.updated", {{"task_id", task.value("id")}, {"project_id", task.value("project")}});
 }
 
+// After a change of doers, a task that has a people list keeps the states of those who stay.
+void followDoers(QJsonObject& t)
+{
+    if (!t.value("people").isArray())
+        return;
+    QHash<QString, QJsonObject> was;
+    for (const QJsonValue& v : t.value("people").toArray())
+        was.insert(v.toObject().value("user").toString(), v.toObject());
+    QStringList ids{t.value("assignee").toString()};
+    for (const QJsonValue& v : t.value("co_workers").toArray())
+        if (!ids.contains(v.toString()))
+            ids << v.toString();
+    QJsonArray people;
+    for (const QString& id : ids)
+        people.append(was.value(id, QJsonObject{{"user", id}, {"state", "not_started"}}));
+    t.insert("people", people);
+}
+
 } // namespace
 
 DEMO_AREA(task_form)
@@ -179,6 +197,7 @@ DEMO_AREA(task_form)
         if (!isMember(c.world, t->value("org").toString(), to))
             return Reply::field("assignee_id", "Choose someone in the company.");
         t->insert("assignee", to);
+        followDoers(*t);
         changed(c, *t);
         if (to != c.userId)
             c.world.addNotice(to, t->value("org").toString(), "task_assigned", "A task was given to you",
@@ -211,6 +230,7 @@ DEMO_AREA(task_form)
         for (const auto& [from, to] : keys)
             if (c.body.contains(from))
                 t->insert(to, c.body.value(from));
+        followDoers(*t);
         changed(c, *t);
         return Reply::json(taskJson(c.world, *t));
     });

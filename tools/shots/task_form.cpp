@@ -3,7 +3,9 @@
 #include "shots.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 
+#include "data/data.h"
 #include "ui/foundation/text.h"
 
 namespace {
@@ -32,10 +34,33 @@ bool named(shots::Run& run, const QString& name)
     });
 }
 
+// The pickers offer what is known when they open.
+bool listsKnown(shots::Run& run)
+{
+    return run.waitFor([&] {
+        return run.box.read(membersProvider).hasValue() && run.box.read(projectsProvider("active")).hasValue();
+    });
+}
+
+// Scrolls the form so that the widget of that name shows.
+bool scrollTo(shots::Run& run, const QString& name)
+{
+    QWidget* w = run.find(name);
+    if (!w)
+        return false;
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            return true;
+        }
+    return false;
+}
+
 bool fillNewTask(shots::Run& run)
 {
-    if (!run.waitFor([&] { return run.find("taskForm.people") != nullptr; }))
+    if (!run.waitFor([&] { return run.find("taskForm.people") != nullptr; }) || !listsKnown(run))
         return false;
+    run.waitFor([&] { return false; }, 50);
     run.type("taskForm.title", "Fix the guard mesh on the outfeed of the panel saw");
     if (!run.press("taskForm.people"))
         return false;
@@ -69,5 +94,13 @@ SHOTS(task_form)
     shots::add({.name = "task-form-edit", .user = owner, .go = "/task/t-form-1/edit", .sizes = sizes,
                 .then = [](shots::Run& run) {
                     return named(run, "Vikram") && run.find("checklist.owner") != nullptr;
+                }});
+    // The same form further down: its checklist with the owners of the lines.
+    shots::add({.name = "task-form-edit-checklist", .user = owner, .go = "/task/t-form-1/edit", .sizes = sizes,
+                .then = [](shots::Run& run) {
+                    if (!named(run, "Vikram") || !run.find("checklist.owner"))
+                        return false;
+                    run.waitFor([&] { return false; }, 100);
+                    return scrollTo(run, "taskForm.checklistCard");
                 }});
 }

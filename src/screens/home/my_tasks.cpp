@@ -1,4 +1,5 @@
 // The panel of my own tasks, the next-job card and the three counters.
+#include "screens/task/parts.h"
 #include "screens/home/panels.h"
 #include "screens/home/parts.h"
 
@@ -257,16 +258,8 @@ QWidget* checklistLine(const models::TaskCard& t)
     protected:
         void paintEvent(QPaintEvent*) override
         {
-            const VeColors& c = VeContext::c(this);
             QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(c.track);
-            p.drawRoundedRect(QRectF(rect()), 3, 3);
-            if (_share > 0) {
-                p.setBrush(c.lamp(QStringLiteral("working")).dot);
-                p.drawRoundedRect(QRectF(0, 0, width() * _share, height()), 3, 3);
-            }
+            taskparts::paintBar(p, this, _share, QStringLiteral("working"));
         }
 
     private:
@@ -379,12 +372,8 @@ QWidget* tiles3(qint64 late, qint64 today, qint64 notStarted)
     protected:
         void paintEvent(QPaintEvent*) override
         {
-            const VeColors& c = VeContext::c(this);
             QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(c.line, 1));
-            p.setBrush(c.surface);
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            kit::paintCardSurface(p, this, 12.5);
         }
     };
     auto* row = new QWidget;

@@ -157,16 +157,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.track);
-        p.drawRoundedRect(QRectF(rect()), 3, 3);
-        if (_value > 0) {
-            p.setBrush(c.lamp(_complete ? QStringLiteral("done") : QStringLiteral("working")).dot);
-            p.drawRoundedRect(QRectF(0, 0, width() * qBound(0.0, _value, 1.0), height()), 3, 3);
-        }
+        taskparts::paintBar(p, this, _value, _complete ? QStringLiteral("done") : QStringLiteral("working"));
     }
 
 private:

@@ -151,6 +151,16 @@ ChoiceCard::ChoiceCard(Fields fields, QWidget* parent) : Pressable(parent), _f(s
 
 void ChoiceCard::paintBackground(QPainter& p) { paintOutlined(p, this, 10, isChosen(), false); }
 
+void ChoiceCard::resizeEvent(QResizeEvent* event)
+{
+    Pressable::resizeEvent(event);
+    if (_f.icon != Icon::none || !layout())
+        return;
+    const int h = std::max(64, layout()->totalHeightForWidth(width()));
+    if (h != minimumHeight())
+        setMinimumHeight(h);
+}
+
 QWidget* pairRow(QWidget* first, QWidget* second)
 {
     auto* row = new QWidget;

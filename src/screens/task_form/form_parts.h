@@ -75,6 +75,8 @@ public:
 
 protected:
     void paintBackground(QPainter& p) override;
+    // Grows to hold its wrapped lines at the width it was given.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Fields _f;

@@ -81,6 +81,17 @@ QWidget* equalRow(QList<QWidget*> cells, int gap = 10)
 
 QString timeText(QTime t) { return QLocale().toString(t, QLocale::ShortFormat); }
 
+// A link at the start of its line, not stretched across it.
+QWidget* leftAligned(QWidget* link)
+{
+    auto* holder = new QWidget;
+    auto* row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(link);
+    row->addStretch(1);
+    return holder;
+}
+
 } // namespace
 
 struct NewTaskScreen::Sections {
@@ -143,7 +154,12 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     rx::Container* box = kit::stateContainer();
     if (!box)
         throw std::logic_error("NewTaskScreen needs the state container");
-    _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { schedule(); });
+    // The watches are taken again inside the container's call: what a call leaves unwatched is
+    // let go, and the drawing itself waits for the next turn.
+    _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] {
+        watchData();
+        schedule();
+    });
     kit::onThemeChange(this, [this] { schedule(); });
 
     if (_s->editing()) {
@@ -295,9 +311,10 @@ void NewTaskScreen::arrange()
     _right->setVisible(two);
 }
 
-void NewTaskScreen::rebuild()
+void NewTaskScreen::watchData()
 {
-    QWidget* focused = QApplication::focusWidget();
+    if (!_screen)
+        return;
     const rx::Async<QList<Membership>> members = _ref->watch(membersProvider);
     const rx::Async<QList<Project>> projects = _ref->watch(projectsProvider(kActive));
     _sec->myId = _ref->watch(myIdProvider);
@@ -305,7 +322,12 @@ void NewTaskScreen::rebuild()
     _sec->projects = projects.valueOr({});
     _sec->projectsLoaded = projects.hasValue();
     _sec->steps = _s->project ? _ref->watch(stepsProvider(*_s->project)).valueOr({}) : QList<PlanStep>{};
+}
 
+void NewTaskScreen::rebuild()
+{
+    QWidget* focused = QApplication::focusWidget();
+    watchData();
     arrange();
     if (_s->editing()) {
         _sec->kind->set({});
@@ -424,12 +446,7 @@ void NewTaskScreen::fillPlace()
         auto* link = new LinkText({.text = QStringLiteral("Change the step"),
                                    .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
         link->setObjectName(QStringLiteral("taskForm.changeStep"));
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(link);
-        row->addStretch(1);
-        kids << holder;
+        kids << leftAligned(link);
     }
     kids << errorLine(_s->error ? _s->error->field(QStringLiteral("step_id")) : std::nullopt);
     _sec->place->set(kids);
@@ -540,12 +557,7 @@ void NewTaskScreen::fillWhen()
         auto* link = new LinkText({.text = _s->time ? "At " + timeText(*_s->time) : QStringLiteral("+ Add a time"),
                                    .onTap = [this] { start(&NewTaskScreen::pickTime); }});
         link->setObjectName(QStringLiteral("taskForm.time"));
-        auto* holder = new QWidget;
-        auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(link);
-        row->addStretch(1);
-        kids << holder;
+        kids << leftAligned(link);
     }
     kids << errorLine(_s->error ? _s->error->field(QStringLiteral("due_date")) : std::nullopt);
     if (_s->dueDay) {
@@ -846,8 +858,10 @@ QCoro::Task<> NewTaskScreen::chooseOwner(QPointer<NewTaskScreen> self, quint64 k
 
 QCoro::Task<> NewTaskScreen::choosePeople(QPointer<NewTaskScreen> self)
 {
+    // Named, not defaulted: a default options struct is made inside the awaited call.
+    people_picker::PickOptions pickerOptions;
     const std::optional<QStringList> ids = co_await people_picker::pickPeople(
-        self, self->_sec->myId, self->_sec->members, self->_s->people, QStringLiteral("Who does it?"));
+        self, self->_sec->myId, self->_sec->members, self->_s->people, QStringLiteral("Who does it?"), pickerOptions);
     if (!self || !ids)
         co_return;
     task_form::choosePeople(*self->_s, *ids);
@@ -929,10 +943,13 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
         co_return;
     }
     const QString orgId = self->_ref->read(orgIdProvider);
+    // Named before the wait: this compiler frees temporaries made inside an awaited call twice.
+    QString path = newTaskPath(*s, orgId);
+    QJsonObject body = newTaskBody(*s);
+    std::optional<QString> projectId = s->general ? std::nullopt : s->project;
     QString id;
     try {
-        id = co_await postNewTask(doing, newTaskPath(*s, orgId), newTaskBody(*s),
-                                  s->general ? std::nullopt : s->project);
+        id = co_await postNewTask(doing, std::move(path), std::move(body), std::move(projectId));
     } catch (const ApiError& e) {
         if (self) {
             s->error = e;
@@ -942,7 +959,9 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
             co_return;
         throw;
     }
-    const QStringList refused = co_await reminders::saveReminders(doing, id, reminderMoment(*s), reminderOffsets(*s));
+    std::optional<QDateTime> moment = reminderMoment(*s);
+    QList<int> offsets = reminderOffsets(*s);
+    const QStringList refused = co_await reminders::saveReminders(doing, id, std::move(moment), std::move(offsets));
     if (!self)
         co_return;
     kit::toast(self, savedText(QStringLiteral("Task given"), refused));
@@ -957,7 +976,10 @@ QCoro::Task<> NewTaskScreen::saveChanges(QPointer<NewTaskScreen> self, reminders
     QStringList refused;
     try {
         co_await sendChanges(doing, s);
-        refused = co_await reminders::saveReminders(doing, s->task->id, reminderMoment(*s), reminderOffsets(*s));
+        QString taskId = s->task->id;
+        std::optional<QDateTime> moment = reminderMoment(*s);
+        QList<int> offsets = reminderOffsets(*s);
+        refused = co_await reminders::saveReminders(doing, std::move(taskId), std::move(moment), std::move(offsets));
     } catch (const ApiError& e) {
         s->busy = false;
         if (self) {

@@ -63,6 +63,8 @@ protected:
 private:
     // Draws the form again from the state once the current event is handled.
     void schedule();
+    // Takes what the form shows from the container, watching it.
+    void watchData();
     void rebuild();
     void arrange();
     void showLoading();

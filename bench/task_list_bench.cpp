@@ -1,0 +1,195 @@
+// The task list with 1,000 tasks from the loopback test server: from the reply at hand to the
+// first painted frame, then one scroll through the whole list frame by frame; beside it, in the
+// same run, the same list with 100 tasks and a list card of 100 kit rows. Targets: the first
+// frame within 16 ms whatever the length, and no scroll frame above 16 ms. Prints; checks nothing.
+#include "core/api.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "screens/task.h"
+#include "support/memory_token_store.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "ui/task_rows.h"
+#include "velmo_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr QSize kWindow{1000, 700};
+constexpr int kStep = 90; // pixels per scroll frame, about a wheel notch
+
+QJsonObject person(const QString& id, const QString& name)
+{
+    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
+}
+
+QJsonArray tasks(int n)
+{
+    static const char* statuses[] = {"todo", "in_progress", "on_hold", "submitted"};
+    QJsonArray out;
+    for (int i = 0; i < n; ++i) {
+        const QString id = QString("t%1").arg(i);
+        out.append(QJsonObject{
+            {"id", id},
+            {"org", "o1"},
+            {"project", QJsonObject{{"id", QString("p%1").arg(i % 7)}, {"name", QString("Project %1").arg(i % 7)},
+                                    {"color", "#4F7CAC"}}},
+            {"step", QJsonValue::Null},
+            {"quotation", QJsonValue::Null},
+            {"number", i + 1},
+            {"title", QString("Task number %1: fit the shutters on the upper cabinets").arg(i + 1)},
+            {"status", statuses[i % 4]},
+            {"priority", i % 9 == 0 ? "high" : "none"},
+            {"assignee", person("me", "Maya Rao")},
+            {"created_by", person("boss", "Anil Gupta")},
+            {"needs_approval", true},
+            {"due_date", QDate::currentDate().addDays(i % 20 - 5).toString(Qt::ISODate)},
+            {"due_time", QJsonValue::Null},
+            {"is_overdue", i % 20 < 5},
+            {"checklist_total", 3},
+            {"checklist_done", i % 4},
+            {"allowed_actions", QJsonArray{"submit"}},
+            {"people", QJsonArray{}},
+            {"created_at", "2026-03-01T08:00:00Z"},
+            {"updated_at", "2026-03-01T08:00:00Z"}});
+    }
+    return out;
+}
+
+struct Figures {
+    double firstFrameMs = 0;
+    double worstScrollMs = 0;
+    double medianScrollMs = 0;
+    int frames = 0;
+};
+
+// Shows the list for `n` tasks once their reply is at hand and scrolls through it.
+Figures run(test::TestServer& server, int n)
+{
+    const QJsonObject page{{"count", n}, {"results", tasks(n)}, {"next", QJsonValue::Null}};
+    server.clearScript();
+    server.on("GET", "/api/v1/me/tasks/", [page](const test::Request& r) {
+        return test::Reply::json(r.query("bucket") ? QJsonObject{{"count", 0}, {"results", QJsonArray{}}} : page);
+    });
+    auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    rx::Container box({serverProvider.overrideWithValue(server.base()),
+                       tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+                       orgIdProvider.overrideWithValue(QString("o1")), myIdProvider.overrideWithValue(QString("me"))});
+    app::ContainerScope scope(box);
+    test::run(box.read(apiProvider)->load());
+
+    // The replies, at hand before the list is made: what is timed is the screen's own work.
+    const QStringList paths{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"};
+    std::vector<std::unique_ptr<rx::ConsumerRef>> keep;
+    for (const QString& p : paths) {
+        keep.push_back(std::make_unique<rx::ConsumerRef>(box, nullptr, [] {}));
+        keep.back()->watch(taskListProvider(p));
+    }
+    test::waitUntil([&] {
+        return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return box.read(taskListProvider(p)).hasValue(); });
+    }, 30000);
+
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    window.resize(kWindow);
+    window.show();
+    QCoreApplication::processEvents();
+
+    Figures f;
+    QElapsedTimer timer;
+    timer.start();
+    auto* list = new TaskListScreen({});
+    column->addWidget(list);
+    // Until the rows stand (the list draws on the turn after it is made).
+    QElapsedTimer limit;
+    limit.start();
+    while (!list->findChild<TaskRow*>() && limit.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    // ...and their layout has settled.
+    QWidget* holder = list->findChild<QWidget*>("screen.list.holder");
+    for (int last = -1, same = 0; holder && same < 2 && limit.elapsed() < 20000;) {
+        QCoreApplication::processEvents();
+        same = holder->height() == last ? same + 1 : 0;
+        last = holder->height();
+    }
+    (void)window.grab();
+    f.firstFrameMs = timer.nsecsElapsed() / 1e6;
+
+    auto* area = list->findChild<QScrollArea*>("screen.list");
+    std::vector<double> frames;
+    if (area) {
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += kStep) {
+            timer.restart();
+            bar->setValue(y);
+            QCoreApplication::processEvents();
+            area->viewport()->repaint();
+            frames.push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        f.worstScrollMs = frames.back();
+        f.medianScrollMs = frames[frames.size() / 2];
+        f.frames = int(frames.size());
+    }
+    delete list;
+    return f;
+}
+
+// The kit's own figure: a list card of 100 rows, built, laid out and painted.
+double kitRows()
+{
+    QWidget window;
+    window.resize(kWindow);
+    auto* column = new QVBoxLayout(&window);
+    window.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    QList<QWidget*> rows;
+    for (int i = 0; i < 100; ++i)
+        rows << new VeRow({.title = QString("Row %1").arg(i), .subtitle = QString("Second line %1").arg(i)});
+    column->addWidget(new ListCard({.children = rows}));
+    QCoreApplication::processEvents();
+    (void)window.grab();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerFonts();
+    kit::setAnimationsEnabled(false);
+    test::TestServer server;
+
+    run(server, 100); // warm-up: fonts, styles, caches
+    const double kit = kitRows();
+    const Figures small = run(server, 100);
+    const Figures large = run(server, 1000);
+    std::printf("task list at %dx%d (target: first frame <= 16 ms, no scroll frame > 16 ms)\n", kWindow.width(),
+                kWindow.height());
+    std::printf("  kit list card, 100 rows:  first frame %7.1f ms\n", kit);
+    for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
+        std::printf("  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms\n",
+                    n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs);
+    return 0;
+}
