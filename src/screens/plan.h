@@ -1,22 +1,10 @@
 #pragma once
-// Plan steps, the plan history and the standard steps. The steps and standard steps show their
-// title and what they were opened with until their own work is built.
+// Plan steps, the plan history and the standard steps.
 #include <QWidget>
 #include <QString>
 
 #include "screens/plan/history.h"
-
-class StepScreen : public QWidget {
-    Q_OBJECT
-public:
-    // id: the plan step
-    explicit StepScreen(QString id, QWidget* parent = nullptr);
-
-    const QString& id() const { return _id; }
-
-private:
-    QString _id;
-};
+#include "screens/plan/step_screen.h"
 
 class StandardStepsScreen : public QWidget {
     Q_OBJECT

@@ -159,6 +159,8 @@ public:
     QString fullName(const QJsonObject& person) const;
     // The photo bytes and media type kept under a path such as "/api/media/avatars/u1.jpg".
     std::optional<std::pair<QByteArray, QByteArray>> photo(const QString& path) const;
+    // A photo uploaded while the demo runs, served at `path` like the drawn ones.
+    void setPhoto(const QString& path, QByteArray bytes, QByteArray type) { _photos.insert(path, {std::move(bytes), std::move(type)}); }
 
     // Memberships.
     QJsonObject* membership(const QString& orgId, const QString& userId);

@@ -22,9 +22,16 @@ QList<QJsonObject*> stepsOf(World& w, const QString& projectId)
     return out;
 }
 
+// A task's project is an id in the seed, or a reference once the task list's seed step ran.
+QString projectIdOf(const QJsonObject& t)
+{
+    const QJsonValue v = t.value("project");
+    return v.isObject() ? v.toObject().value("id").toString() : v.toString();
+}
+
 QList<QJsonObject*> tasksOf(World& w, const QString& projectId)
 {
-    return w.where("tasks", [&](const QJsonObject& t) { return t.value("project").toString() == projectId; });
+    return w.where("tasks", [&](const QJsonObject& t) { return projectIdOf(t) == projectId; });
 }
 
 bool openTask(const QJsonObject& t)
@@ -83,8 +90,7 @@ QJsonObject stepJson(World& w, const QJsonObject& s)
     out.insert("task_total", total);
     out.insert("task_done", done);
     out.insert("task_open", total - done);
-    if (!out.contains("allowed_actions"))
-        out.insert("allowed_actions", QJsonArray{});
+    dressStep(w, out);
     return out;
 }
 
@@ -169,8 +175,8 @@ QJsonObject projectJson(World& w, const QJsonObject& p, const QString& userId)
 QJsonObject taskCardJson(World& w, const QJsonObject& t)
 {
     QJsonObject out = t;
-    const QJsonObject* p = w.find("projects", t.value("project").toString());
-    out.insert("project", QJsonObject{{"id", t.value("project")},
+    const QJsonObject* p = w.find("projects", projectIdOf(t));
+    out.insert("project", QJsonObject{{"id", projectIdOf(t)},
                                       {"name", p ? p->value("name") : QJsonValue("")},
                                       {"color", p ? p->value("color") : QJsonValue("")}});
     const QJsonObject* s = w.find("plan_steps", t.value("step").toString());
@@ -356,32 +362,6 @@ DEMO_AREA(project)
         addEvent(c.world, c.param("id"), "reopened", {}, c.userId, c.text("reason").trimmed());
         changed(c.world, c.param("id"));
         return Reply::json(projectJson(c.world, *p, c.userId));
-    });
-
-    // Finishing the closing step closes its project, once every task is closed.
-    routes.post("/steps/:id/finish/", [](Call& c) {
-        QJsonObject* s = c.world.find("plan_steps", c.param("id"));
-        QJsonObject* p = s ? visible(c, s->value("project").toString()) : nullptr;
-        if (!s || !p)
-            return Reply::notFound();
-        const QString projectId = p->value("id").toString();
-        const bool closing = s->value("kind").toString() == QLatin1String("close");
-        if (closing && !c.world.isOwner(orgOf(*p), c.userId))
-            return Reply::forbidden();
-        if (closing)
-            for (const QJsonObject* t : tasksOf(c.world, projectId))
-                if (openTask(*t))
-                    return Reply::error(400, "Every task must be closed first.");
-        s->insert("state", "finished");
-        s->insert("finished_at", World::now());
-        addEvent(c.world, projectId, "finished", s->value("name").toString(), c.userId);
-        if (closing) {
-            p->insert("status", "closed");
-            p->insert("closed_at", World::now());
-            addEvent(c.world, projectId, "closed", {}, c.userId);
-        }
-        changed(c.world, projectId);
-        return Reply::json(stepJson(c.world, *s));
     });
 }
 

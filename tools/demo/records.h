@@ -26,6 +26,10 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org);
 QJsonObject projectJson(World& w, const QJsonObject& project, const QString& userId);
 // A plan step with its task counts.
 QJsonObject stepJson(World& w, const QJsonObject& step);
+// What a step allows now, by its kind and state (nothing in a closed project); and the step
+// as the client reads it: those actions, its people as briefs, its files' uploaders too.
+QJsonArray stepActions(World& w, const QJsonObject& step);
+void dressStep(World& w, QJsonObject& step);
 // A task card: its project and step as references, its people as briefs.
 QJsonObject taskCardJson(World& w, const QJsonObject& task);
 

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/files.h"
@@ -185,7 +186,7 @@ void ChatPane::rebuild()
     const ChatState state = _ref->watch(chatProvider(_room));
     const QString myId = _ref->watch(myIdProvider);
     if (state.loading && state.messages.isEmpty()) {
-        _shownCount = -1;
+        dropList();
         auto* box = new QWidget;
         auto* c = new QVBoxLayout(box);
         c->addWidget(new Spinner, 0, Qt::AlignCenter);
@@ -193,7 +194,7 @@ void ChatPane::rebuild()
         return;
     }
     if (state.error && state.messages.isEmpty()) {
-        _shownCount = -1;
+        dropList();
         auto* box = new QWidget;
         auto* c = new QVBoxLayout(box);
         auto* text = new VText(VTextFields{.text = *state.error,
@@ -205,7 +206,7 @@ void ChatPane::rebuild()
         return;
     }
     if (state.messages.isEmpty()) {
-        _shownCount = -1;
+        dropList();
         _area->put(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
         return;
     }
@@ -214,82 +215,266 @@ void ChatPane::rebuild()
 
 void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId)
 {
-    // Where the reader is: at the newest message the list follows new ones; after older ones
-    // came in front, the same messages stay in view.
-    int fromBottom = -1;
-    bool atBottom = true;
-    if (_scroll && _shownCount >= 0) {
-        QScrollBar* bar = _scroll->verticalScrollBar();
-        atBottom = bar->value() >= bar->maximum() - 4;
-        fromBottom = bar->maximum() - bar->value();
+    _all = messages;
+    _hasMore = hasMore;
+    _myId = myId;
+    // The oldest message shown stays the oldest built: older ones that came in are built as
+    // the reader scrolls up to them, new ones at the end always.
+    const qsizetype oldest = _shownCount >= 0 ? indexOf(_firstId) : -1;
+    if (oldest >= 0) {
+        _built = int(messages.size() - oldest);
+        // The reader asked for older messages at the top: the first of them show at once.
+        if (_older && _older->isVisibleTo(_content))
+            _built += int(std::min<qsizetype>(oldest, kChunk));
     }
-    const bool prepended = _shownCount >= 0 && !_firstId.isEmpty() && messages.first().id != _firstId &&
-                           std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.id == _firstId; });
-    const int oldTop = _scroll ? _scroll->verticalScrollBar()->value() : 0;
+    else
+        _built = int(std::min<qsizetype>(messages.size(), std::max(_shownCount >= 0 ? _built : 0, kFirstBuilt)));
+    layoutBubbles();
+}
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("chat.messages"));
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 8, 16, 12);
-    col->setSpacing(0);
-    if (hasMore) {
-        auto* older = new VeButton({.label = QStringLiteral("Older messages"), .kind = Btn::text, .height = 40});
-        older->setObjectName(QStringLiteral("chat.older"));
-        QPointer<ChatPane> self(this);
-        older->setOnPressed([self, older] {
-            if (!self || !self->_ref)
-                return;
-            std::shared_ptr<ChatController> c = self->_ref->read(chatProvider(self->_room).notifier);
-            kit::Action act = [c]() -> QCoro::Task<> { co_await c->older(); };
-            kit::attempt(older, act);
-        });
-        col->addWidget(older, 0, Qt::AlignHCenter);
-    }
-    for (int i = 0; i < messages.size(); ++i) {
-        const models::ChatMessage& m = messages[i];
-        const chat::Flags flags = chat::flagsFor(i > 0 ? &messages[i - 1] : nullptr, m);
-        col->addSpacing(flags.dayBreak || flags.authorLine ? 12 : 4);
-        col->addWidget(bubble(m, flags, !myId.isEmpty() && m.author.id == myId));
-    }
-    col->addStretch(1);
+void ChatPane::dropList()
+{
+    // The holder deletes the list with the spinner, error or note that takes its place.
+    _shownCount = -1;
+    _scroll = nullptr;
+    _content = nullptr;
+    _column = nullptr;
+    _older = nullptr;
+    _bubbles.clear();
+    _anchor.clear();
+    _stickBottom = true;
+    _shownIds.clear();
+}
 
+qsizetype ChatPane::indexOf(const QString& id) const
+{
+    if (id.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < _all.size(); ++i)
+        if (_all[i].id == id)
+            return i;
+    return -1;
+}
+
+void ChatPane::grow()
+{
+    if (!_scroll || _built >= _all.size())
+        return;
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    if (bar->value() > _scroll->viewport()->height())
+        return;
+    _built = int(std::min<qsizetype>(_all.size(), _built + kChunk));
+    layoutBubbles();
+}
+
+void ChatPane::layoutBubbles()
+{
+    const qsizetype first = _all.size() - _built;
+    const bool olderShown = _hasMore && _built >= _all.size();
     if (!_scroll) {
         _scroll = new QScrollArea;
         _scroll->setObjectName(QStringLiteral("chat.list"));
         _scroll->setWidgetResizable(true);
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _area->put(_scroll);
-    } else if (_area->content() != _scroll) {
-        _area->put(_scroll);
+        _content = new QWidget;
+        _content->setObjectName(QStringLiteral("chat.messages"));
+        _column = new QVBoxLayout(_content);
+        _column->setContentsMargins(16, 8, 16, 12);
+        _column->setSpacing(0);
+        _older = new VeButton({.label = QStringLiteral("Older messages"), .kind = Btn::text, .height = 40});
+        _older->setObjectName(QStringLiteral("chat.older"));
+        QPointer<ChatPane> self(this);
+        VeButton* older = _older;
+        _older->setOnPressed([self, older] {
+            if (!self || !self->_ref)
+                return;
+            std::shared_ptr<ChatController> c = self->_ref->read(chatProvider(self->_room).notifier);
+            kit::Action act = [c]() -> QCoro::Task<> { co_await c->older(); };
+            kit::attempt(older, act);
+        });
+        _column->addWidget(_older, 0, Qt::AlignHCenter);
+        _column->addStretch(1);
+        _scroll->setWidget(_content);
+        QScrollBar* bar = _scroll->verticalScrollBar();
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            if (_placing)
+                return;
+            remember();
+            grow();
+        });
+        // Every later layout pass keeps the reader's place.
+        // The range changes before the bubbles move to their new places: once more after that.
+        connect(bar, &QScrollBar::rangeChanged, this, [this] {
+            restore();
+            QPointer<ChatPane> again(this);
+            QTimer::singleShot(0, this, [again] {
+                if (again)
+                    again->restore();
+            });
+        });
     }
-    QWidget* old = _scroll->takeWidget();
-    _scroll->setWidget(content);
-    if (old)
-        old->deleteLater();
+    if (_area->content() != _scroll)
+        _area->put(_scroll);
+    _older->setVisible(olderShown);
 
-    // Place the view once the new content is laid out.
-    QScrollBar* bar = _scroll->verticalScrollBar();
-    content->adjustSize();
-    _scroll->widget()->layout()->activate();
-    auto place = [bar, atBottom, prepended, fromBottom, oldTop] {
-        if (prepended && fromBottom >= 0)
-            bar->setValue(bar->maximum() - fromBottom);
-        else if (atBottom)
-            bar->setValue(bar->maximum());
-        else
-            bar->setValue(oldTop);
+    // The bubbles that are already there and still look the same are kept; when those shown
+    // stay in their order, the new ones only go in before and after them.
+    struct Want {
+        const models::ChatMessage* m;
+        chat::Flags flags;
+        bool own;
+        QString look;
     };
-    place();
-    auto* once = new QObject(content);
-    connect(bar, &QScrollBar::rangeChanged, once, [place, once] {
-        place();
-        once->deleteLater();
-    });
+    QList<Want> want;
+    want.reserve(_all.size() - first);
+    for (qsizetype i = first; i < _all.size(); ++i) {
+        const models::ChatMessage& m = _all[i];
+        const chat::Flags flags = chat::flagsFor(i > 0 ? &_all[i - 1] : nullptr, m);
+        const bool own = !_myId.isEmpty() && m.author.id == _myId;
+        want.append({&m, flags, own, lookOf(m, flags, own)});
+    }
+    qsizetype at = -1;
+    if (!_shownIds.isEmpty()) {
+        for (qsizetype i = 0; i < want.size(); ++i)
+            if (want[i].m->id == _shownIds.first()) {
+                at = i;
+                break;
+            }
+        if (at >= 0 && at + _shownIds.size() <= want.size()) {
+            for (qsizetype j = 0; j < _shownIds.size() && at >= 0; ++j) {
+                const auto it = _bubbles.constFind(_shownIds[j]);
+                if (want[at + j].m->id != _shownIds[j] || it == _bubbles.constEnd() || !it->widget)
+                    at = -1;
+            }
+        } else {
+            at = -1;
+        }
+    }
+    auto make = [&](const Want& w) {
+        QWidget* widget = bubble(*w.m, w.flags, w.own);
+        _bubbles.insert(w.m->id, Built{w.look, widget});
+        return widget;
+    };
+    // Bubbles sit in pages of a few: a page that does not change is not laid out again when
+    // others come before or after it.
+    auto newPage = [] {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("chat.page"));
+        auto* lay = new QVBoxLayout(page);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        return page;
+    };
+    auto fillPages = [&](qsizetype from, qsizetype to, int index, const QHash<QString, Built>* kept) {
+        for (qsizetype i = from; i < to; i += kChunk) {
+            QWidget* page = newPage();
+            for (qsizetype j = i; j < std::min(to, i + kChunk); ++j) {
+                const Want& w = want[j];
+                QWidget* widget = nullptr;
+                if (kept) {
+                    const auto it = kept->constFind(w.m->id);
+                    if (it != kept->constEnd() && it->look == w.look && it->widget) {
+                        widget = it->widget;
+                        _bubbles.insert(w.m->id, *it);
+                    }
+                }
+                page->layout()->addWidget(widget ? widget : make(w));
+            }
+            _column->insertWidget(index++, page);
+        }
+    };
+    if (at >= 0) {
+        // A shown message that looks different now (edited, removed, a new neighbour) is
+        // built again in its place.
+        for (qsizetype j = 0; j < _shownIds.size(); ++j) {
+            const Want& w = want[at + j];
+            const Built old = _bubbles.value(w.m->id);
+            if (old.look == w.look)
+                continue;
+            QWidget* fresh = make(w);
+            if (QLayout* lay = old.widget->parentWidget() ? old.widget->parentWidget()->layout() : nullptr)
+                delete lay->replaceWidget(old.widget, fresh);
+            old.widget->hide();
+            old.widget->deleteLater();
+        }
+        fillPages(0, at, 1, nullptr);
+        fillPages(at + _shownIds.size(), want.size(), _column->count() - 1, nullptr);
+    } else {
+        QHash<QString, Built> kept;
+        std::swap(kept, _bubbles);
+        QList<QWidget*> oldPages;
+        while (_column->count() > 2) {
+            QLayoutItem* item = _column->takeAt(1);
+            if (item->widget())
+                oldPages.append(item->widget());
+            delete item;
+        }
+        fillPages(0, want.size(), 1, &kept);
+        // The bubbles that were not taken go with their old pages.
+        for (QWidget* page : oldPages) {
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    _shownIds.clear();
+    for (const Want& w : want)
+        _shownIds.append(w.m->id);
 
-    _firstId = messages.first().id;
-    _lastId = messages.last().id;
-    _shownCount = messages.size();
+    _content->adjustSize();
+    _column->activate();
+    restore();
+
+    _firstId = _all.value(first).id;
+    _lastId = _all.isEmpty() ? QString() : _all.last().id;
+    _shownCount = int(_all.size());
+    // A short list fills the view from older messages at once.
+    QPointer<ChatPane> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->grow();
+    });
+}
+
+void ChatPane::remember()
+{
+    if (!_scroll || !_column)
+        return;
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    _stickBottom = bar->value() >= bar->maximum() - 4;
+    _anchor.clear();
+    for (const QString& id : std::as_const(_shownIds)) {
+        QWidget* w = _bubbles.value(id).widget.data();
+        if (!w)
+            continue;
+        const int top = w->mapTo(_content, QPoint()).y();
+        if (top + w->height() >= bar->value()) {
+            _anchor = id;
+            _anchorOffset = top - bar->value();
+            break;
+        }
+    }
+}
+
+void ChatPane::restore()
+{
+    if (!_scroll)
+        return;
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    _placing = true;
+    if (_stickBottom)
+        bar->setValue(bar->maximum());
+    else if (QWidget* w = _anchor.isEmpty() ? nullptr : _bubbles.value(_anchor).widget.data())
+        bar->setValue(w->mapTo(_content, QPoint()).y() - _anchorOffset);
+    _placing = false;
+}
+
+QString ChatPane::lookOf(const models::ChatMessage& m, chat::Flags flags, bool own)
+{
+    return m.body + QLatin1Char('\x1f') + (m.editedAt ? m.editedAt->toString(Qt::ISODateWithMs) : QString()) +
+           QLatin1Char('\x1f') + (m.file ? m.file->name : QString()) + QLatin1Char('\x1f') +
+           (m.replyTo ? m.replyTo->body : QString()) + QLatin1Char('\x1f') + QChar(u'0' + int(m.isDeleted)) +
+           QChar(u'0' + int(flags.dayBreak)) + QChar(u'0' + int(flags.authorLine)) + QChar(u'0' + int(own));
 }
 
 QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool own)
@@ -298,7 +483,7 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
     auto* item = new QWidget;
     item->setObjectName(QStringLiteral("message:") + m.id);
     auto* col = new QVBoxLayout(item);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(0, flags.dayBreak || flags.authorLine ? 12 : 4, 0, 0);
     col->setSpacing(0);
     if (flags.dayBreak) {
         TextStyle s = ts(this, {.size = 12, .weight = 600, .color = c.muted});

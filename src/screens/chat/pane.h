@@ -4,6 +4,7 @@
 // click, and the composer that sends text, a photo, a video or a file.
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,8 @@ class ConsumerRef;
 }
 #include <QScrollArea>
 class MessageField;
+class QVBoxLayout;
+class VeButton;
 class TextController;
 class BarButton;
 namespace screens {
@@ -53,6 +56,8 @@ public:
     MessageField* composer() const { return _field; }
     QScrollArea* messageList() const { return _scroll; }
     bool isSending() const { return _sending; }
+    // How many of the newest loaded messages have their bubble built.
+    int builtCount() const { return _built; }
 
     QCoro::Task<> send(bool withFile = false);
     QCoro::Task<> menu(models::ChatMessage message);
@@ -61,6 +66,15 @@ private:
     void rebuild();
     void showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId);
     QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
+    void layoutBubbles();
+    void dropList();
+    // The reader's place: at the newest message, or a bubble and its distance from the top.
+    void remember();
+    void restore();
+    // Builds older bubbles while the reader is near the top.
+    void grow();
+    qsizetype indexOf(const QString& id) const;
+    static QString lookOf(const models::ChatMessage& m, chat::Flags flags, bool own);
     QCoro::Task<std::optional<UploadFile>> chooseAttachment();
     void setSending(bool sending);
 
@@ -79,4 +93,24 @@ private:
     QString _firstId;
     QString _lastId;
     int _shownCount = -1;
+    // Bubbles are built for the newest `_built` messages only, more as the reader scrolls up.
+    static constexpr int kFirstBuilt = 30;
+    static constexpr int kChunk = 20;
+    struct Built {
+        QString look;
+        QPointer<QWidget> widget;
+    };
+    QList<models::ChatMessage> _all;
+    bool _hasMore = false;
+    QString _myId;
+    int _built = 0;
+    QWidget* _content = nullptr;
+    QVBoxLayout* _column = nullptr;
+    VeButton* _older = nullptr;
+    QHash<QString, Built> _bubbles;
+    QStringList _shownIds; // in the list's order
+    bool _stickBottom = true;
+    QString _anchor; // a message id: its bubble may be built anew
+    int _anchorOffset = 0;
+    bool _placing = false;
 };

@@ -190,6 +190,21 @@ private:
     screens::Holder* _body;
 };
 
+// A layout change rebuilds the panes; what was typed and not sent moves to the new pane of
+// the same room.
+void carryDrafts(QWidget* from, QWidget* to)
+{
+    if (!from || !to)
+        return;
+    QHash<QString, QString> drafts;
+    for (ChatPane* p : from->findChildren<ChatPane*>())
+        if (!p->composer()->text().isEmpty())
+            drafts.insert(p->room(), p->composer()->text());
+    for (ChatPane* p : to->findChildren<ChatPane*>())
+        if (const auto it = drafts.constFind(p->room()); it != drafts.constEnd())
+            p->composer()->setText(*it);
+}
+
 // The wide tab's middle: the title bar over the room's pane.
 QWidget* openRoomView(const models::ChatRoom& room)
 {
@@ -286,8 +301,10 @@ void ChatRoomsScreen::rebuild()
         const QString shape = QStringLiteral("one:") + chat::roomKey(rooms.first());
         if (shape != _shape) {
             _shape = shape;
-            _body->put(new Screen({.title = QStringLiteral("Chat"),
-                                   .body = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300)}));
+            auto* next = new Screen({.title = QStringLiteral("Chat"),
+                                     .body = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300)});
+            carryDrafts(_body->content(), next);
+            _body->put(next);
         }
         return;
     }
@@ -348,14 +365,16 @@ void ChatRoomsScreen::rebuild()
             row->addWidget(info);
         }
     }
-    _body->put(new Screen({.title = QStringLiteral("Chat"),
+    auto* next = new Screen({.title = QStringLiteral("Chat"),
                            .children = {_phoneList},
                            .wideBody = wideBody,
                            .onRefresh = [this]() -> QCoro::Task<> {
                                if (_ref)
                                    Doing::changed(*_ref, {QStringLiteral("chat")});
                                co_return;
-                           }}));
+                           }});
+    carryDrafts(_body->content(), next);
+    _body->put(next);
 }
 
 ChatRoomScreen::ChatRoomScreen(QString room, QString title, QWidget* parent)

@@ -34,18 +34,6 @@ QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waitin
     return format::money(waiting) + QStringLiteral(" waiting");
 }
 
-} // namespace more
-
-namespace {
-
-template<class T>
-std::optional<T> valueOf(const rx::Async<T>& a)
-{
-    if (a.hasValue())
-        return a.value();
-    return std::nullopt;
-}
-
 void runUpdateCheck(QWidget* at)
 {
     [](QPointer<QWidget> w) -> QCoro::Task<> {
@@ -64,6 +52,18 @@ void runSignOut(QWidget* at)
             qWarning("Signing out failed: %s", e.what());
         }
     }(at);
+}
+
+} // namespace more
+
+namespace {
+
+template<class T>
+std::optional<T> valueOf(const rx::Async<T>& a)
+{
+    if (a.hasValue())
+        return a.value();
+    return std::nullopt;
 }
 
 } // namespace
@@ -196,7 +196,7 @@ void MoreScreen::rebuild()
         .title = QStringLiteral("Software update"),
         .subtitle = QStringLiteral("Version ") + version.value_or(QString()),
         .leading = new IconTile({.icon = Icon::system_update, .tone = QStringLiteral("grey"), .size = 40}),
-        .onTap = [this] { runUpdateCheck(this); },
+        .onTap = [this] { more::runUpdateCheck(this); },
         .chevron = true,
     });
     update->setObjectName(QStringLiteral("more.update"));
@@ -207,7 +207,7 @@ void MoreScreen::rebuild()
 
     auto* signOut = new VeButton({.label = QStringLiteral("Sign out"), .kind = Btn::dangerFill, .icon = Icon::logout});
     signOut->setObjectName(QStringLiteral("more.signOut"));
-    signOut->setOnPressed([signOut] { runSignOut(signOut); });
+    signOut->setOnPressed([signOut] { more::runSignOut(signOut); });
     col->add(signOut);
 
     if (owner) {

@@ -20,6 +20,9 @@ namespace more {
 QString roleOf(bool owner, const QString& jobTitle);
 // The subtitle of "My expenses".
 QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waiting);
+// "Software update" and "Sign out", started from a tap on `at`.
+void runUpdateCheck(QWidget* at);
+void runSignOut(QWidget* at);
 } // namespace more
 
 class MoreScreen : public QWidget {

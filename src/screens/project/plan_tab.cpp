@@ -1,11 +1,9 @@
-// The Plan tab. Until the plan's own tab is built it stands in with what it was given.
+// The Plan tab: the project's plan, built in the plan area.
+#include "screens/plan/parts.h"
 #include "screens/project/tabs.h"
 
 namespace project {
 
-QWidget* planTab(const TabInput& input)
-{
-    return standInTab(QStringLiteral("PlanTab"), QStringLiteral("Plan"), input.overview.project);
-}
+QWidget* planTab(const TabInput& input) { return plan::planTab(input.overview.project); }
 
 } // namespace project

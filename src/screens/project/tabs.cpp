@@ -8,7 +8,7 @@ const QList<TabSpec>& tabSpecs()
 {
     static const QList<TabSpec> specs{
         {&overviewTab, true},
-        {&planTab, true},
+        {&planTab, false}, // follows the overview and the plan itself
         {&tasksTab, false},
         {&purchaseTab, true},
     };

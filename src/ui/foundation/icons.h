@@ -16,9 +16,12 @@ class QPainterPath;
     X(account_balance_wallet, 0xe850)  \
     X(add, 0xe145)                     \
     X(add_a_photo, 0xe439)             \
+    X(add_circle_outline, 0xe148)      \
     X(apartment, 0xea40)               \
     X(approval, 0xe982)                \
     X(arrow_back, 0xe5c4)              \
+    X(arrow_downward, 0xe5db)          \
+    X(arrow_upward, 0xe5d8)            \
     X(assignment, 0xe85d)              \
     X(attach_file, 0xe226)             \
     X(bar_chart, 0xe26b)               \
@@ -26,6 +29,7 @@ class QPainterPath;
     X(bolt, 0xea0b)                    \
     X(business, 0xe0af)                \
     X(calendar_today, 0xe935)          \
+    X(call_merge, 0xe0b3)              \
     X(chat_bubble, 0xe0ca)             \
     X(chat_bubble_outline, 0xe0cb)     \
     X(check, 0xe5ca)                   \
@@ -36,6 +40,7 @@ class QPainterPath;
     X(chevron_left, 0xe5cb)            \
     X(chevron_right, 0xe5cc)           \
     X(close, 0xe5cd)                   \
+    X(code, 0xe86f)                    \
     X(cloud_off, 0xe2c1)               \
     X(content_copy, 0xe14d)            \
     X(currency_rupee, 0xeaf7)          \
@@ -90,6 +95,7 @@ class QPainterPath;
     X(refresh, 0xe5d5)                 \
     X(replay, 0xe042)                  \
     X(remove, 0xe15b)                  \
+    X(remove_circle_outline, 0xe15d)   \
     X(schedule, 0xe8b5)                \
     X(search, 0xe8b6)                  \
     X(send, 0xe163)                    \

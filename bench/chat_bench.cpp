@@ -1,0 +1,202 @@
+// A chat room of 2,000 messages in the pane, offscreen, against a small loopback server of its
+// own: from the reply to the first painted frame, "Older messages" putting 100 more in front
+// (with the reader's place kept), and a scroll from the newest to the oldest, one frame per
+// half view. Target: every frame within 16 ms. Prints; checks nothing.
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/chat.h"
+#include "data/data.h"
+#include "screens/chat.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit.h"
+#include "velmo_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRoom = 2000;
+constexpr int kOlder = 100;
+
+QJsonObject message(int n)
+{
+    const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-qint64(kRoom + kOlder - n) * 420);
+    const bool mine = n % 3 == 0;
+    return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
+            {"author", QJsonObject{{"id", mine ? "u1" : QString("u%1").arg(2 + n % 4)}, {"email", "x@y.z"},
+                                   {"full_name", mine ? "Zia Rao" : QString("Person %1").arg(n % 4)}}},
+            {"body", QString("Message %1 about the site, the drawings and what comes next.").arg(n).repeated(1 + n % 3)},
+            {"created_at", at.toString(Qt::ISODate)}, {"changeable_until", at.addSecs(7200).toString(Qt::ISODate)}};
+}
+
+// Newest first, as the server sends them.
+QByteArray page(int newest, int oldest, bool hasMore)
+{
+    QJsonArray results;
+    for (int n = newest; n >= oldest; --n)
+        results.append(message(n));
+    return QJsonDocument(QJsonObject{{"results", results}, {"has_more", hasMore}}).toJson(QJsonDocument::Compact);
+}
+
+// Answers each request on its connection and closes it.
+class Server : public QTcpServer {
+public:
+    QElapsedTimer lastReply;
+    Server()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
+        });
+    }
+
+private:
+    void answer(QTcpSocket* s)
+    {
+        QByteArray& got = _pending[s];
+        got += s->readAll();
+        const qsizetype head = got.indexOf("\r\n\r\n");
+        if (head < 0)
+            return;
+        const QByteArray line = got.left(got.indexOf("\r\n"));
+        const QByteArray path = line.split(' ').value(1);
+        QByteArray body = "{}";
+        if (line.startsWith("GET") && path.contains("/chat/messages/"))
+            body = path.contains("before=") ? page(kOlder, 1, false) : page(kRoom + kOlder, kOlder + 1, true);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->flush();
+        s->disconnectFromHost();
+        _pending.remove(s);
+        lastReply.start();
+    }
+    QHash<QTcpSocket*, QByteArray> _pending;
+};
+
+class Tokens final : public TokenStore {
+public:
+    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a", "r"}; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> clear() override { co_return; }
+};
+
+// Runs what is pending and paints the window through its backing store, as a frame does; its
+// wall-clock ms.
+double frame(QWidget* w)
+{
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::processEvents();
+    w->repaint();
+    return t.nsecsElapsed() / 1e6;
+}
+
+template<class F>
+bool waitFor(F done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    registerFonts();
+    kit::setAnimationsEnabled(false);
+
+    Server server;
+    server.listen(QHostAddress::LocalHost);
+    QTemporaryDir dir;
+    rx::Container box(std::vector<rx::Override>{
+        serverProvider.overrideWithValue(QString("http://127.0.0.1:%1").arg(server.serverPort())),
+        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<Tokens>())),
+        orgIdProvider.overrideWithValue(QString("o1")),
+        myIdProvider.overrideWithValue(QString("u1")),
+        prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+    });
+    app::ContainerScope scope(box);
+    bool loaded = false;
+    [](Api* api, bool* done) -> QCoro::Task<> {
+        co_await api->load();
+        *done = true;
+    }(box.read(apiProvider).get(), &loaded);
+    waitFor([&] { return loaded; });
+
+    QWidget window;
+    window.resize(420, 800);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* pane = new ChatPane("p1", "Site", 300);
+    column->addWidget(pane);
+    window.show();
+
+    // 1. The first frame after the room's reply.
+    waitFor([&] { return pane->messageList() && pane->builtCount() > 0; });
+    const double sinceReply = server.lastReply.nsecsElapsed() / 1e6;
+    const double first = frame(&window);
+    QScrollBar* bar = pane->messageList()->verticalScrollBar();
+    std::printf("room of %d messages: %d bubbles built; reply to first frame %.1f ms (reply to built %.1f ms, paint %.1f ms)\n",
+                kRoom, pane->builtCount(), sinceReply + first, sinceReply, first);
+
+    // 2. A scroll from the newest to the oldest, half a view per frame; bubbles are built on the way.
+    std::vector<double> frames;
+    const int stepPx = pane->messageList()->viewport()->height() / 2;
+    for (int guard = 0; guard < 100000; ++guard) {
+        const bool top = bar->value() == 0 && pane->builtCount() >= kRoom;
+        if (top)
+            break;
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(std::max(0, bar->value() - stepPx));
+        const double f = frame(&window);
+        frames.push_back(t.nsecsElapsed() / 1e6);
+        (void)f;
+    }
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    const double worst = sorted.empty() ? 0 : sorted.back();
+    const double p95 = sorted.empty() ? 0 : sorted[size_t(0.95 * double(sorted.size() - 1))];
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.0; });
+    std::printf("scroll through %d messages: %zu frames, median %.2f ms, p95 %.2f ms, worst %.2f ms, %lld over 16 ms\n",
+                kRoom, frames.size(), sorted.empty() ? 0 : sorted[sorted.size() / 2], p95, worst, static_cast<long long>(over));
+
+    // 3. "Older messages": 100 more in front, the message in view stays where it was.
+    auto* older = pane->findChild<QWidget*>("chat.older");
+    QWidget* anchor = pane->findChild<QWidget*>(QString("message:m%1").arg(kOlder + 1));
+    const int before = anchor ? anchor->mapTo(pane->messageList()->viewport(), QPoint()).y() : -1;
+    if (older)
+        static_cast<Pressable*>(older)->click();
+    const int builtBefore = pane->builtCount();
+    waitFor([&] { return pane->builtCount() > builtBefore; });
+    const double sinceOlder = server.lastReply.nsecsElapsed() / 1e6;
+    const double paint = frame(&window);
+    anchor = pane->findChild<QWidget*>(QString("message:m%1").arg(kOlder + 1));
+    const int after = anchor ? anchor->mapTo(pane->messageList()->viewport(), QPoint()).y() : -1;
+    std::printf("older %d: reply to frame %.1f ms; message m%d at %d px before, %d px after\n", kOlder, sinceOlder + paint,
+                kOlder + 1, before, after);
+    return 0;
+}

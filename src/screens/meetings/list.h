@@ -1,0 +1,42 @@
+#pragma once
+// A project's meeting notes: the kind filter, one card per meeting, and "Add meeting notes"
+// while the project is not closed.
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/state/state.h"
+
+namespace screens {
+class Holder;
+}
+
+namespace meetings {
+// The one kind filter of every meeting list ("all", "team", "client"); back to "all" once no
+// list watches it.
+extern const rx::NotifierProvider<rx::StateNotifier<QString>> _meetingFilter;
+} // namespace meetings
+
+class MeetingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the project
+    explicit MeetingsScreen(QString id, QWidget* parent = nullptr);
+    ~MeetingsScreen() override;
+
+    const QString& id() const { return _id; }
+
+private:
+    void rebuild();
+    void frame(const QString& title, bool footer);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QWidget* _screen = nullptr;
+    QWidget* _seg = nullptr;
+    screens::Holder* _list = nullptr;
+    QString _title;
+    bool _footer = false;
+    bool _framed = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// One set of meeting notes: kind and day, title, facts, what was said and decided, and the
+// comments with a composer. Whoever may change the notes also gets a preview and the notes menu.
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/conversation.h"
+#include "ui/foundation/icons.h"
+
+class QTimer;
+class TextController;
+
+namespace rx {
+class ConsumerRef;
+}
+namespace screens {
+class Holder;
+}
+
+class MeetingScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the meeting
+    explicit MeetingScreen(QString id, QWidget* parent = nullptr);
+    ~MeetingScreen() override;
+
+    const QString& id() const { return _id; }
+    bool inPreview() const { return _preview; }
+    TextController* composer() const { return _text; }
+
+    QCoro::Task<> send();
+    QCoro::Task<> menu();
+
+private:
+    void rebuild();
+    void frame(const QString& title, int actions);
+    void setPreview(bool preview);
+    QWidget* body(const models::Meeting& m);
+    QWidget* fact(Icon icon, const QString& label, const QString& value);
+    QWidget* bubble(const models::MeetingComment& c, const QString& myId);
+    void changed(const QString& projectId);
+    void removeComment(QString commentId);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    TextController* _text = nullptr;
+    QPointer<QWidget> _composerRow;
+    QPointer<QWidget> _screen;
+    screens::Holder* _content = nullptr;
+    QTimer* _tick = nullptr;
+    bool _preview = false;
+    bool _sending = false;
+    bool _framed = false;
+    QString _title;
+    int _actions = -1;
+    std::optional<models::Meeting> _meeting;
+    QList<models::MeetingComment> _comments;
+    QString _myId;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// The pieces of the plan screens: the tab, its tree, the editor, the side panel and a step's
+// task list, and the few small marks they share.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "api/models/projects.h"
+#include "ui/foundation/icons.h"
+#include "ui/kit_base.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+class VText;
+
+namespace plan {
+
+// The project's "Plan" tab: it follows the project's overview and plan by itself.
+QWidget* planTab(const models::Project& project);
+
+// The step's tasks and, while it is in progress, "New task"; inside an expanded tree row also
+// "Open the step" when the step may be finished.
+QWidget* stepTasks(const models::Project& project, const models::PlanStep& step, bool inTree);
+// The chosen step beside the tree at full width.
+QWidget* stepPanel(const models::Project& project, const models::PlanStep& step);
+// The plan editor.
+QWidget* editPlan(const models::Project& project, const QList<models::PlanStep>& steps);
+
+// A holder whose one child is replaced as a whole; the old one goes once the event loop is
+// back, since it may be the sender of what runs now.
+class Holder : public QWidget {
+public:
+    explicit Holder(QWidget* parent = nullptr);
+    void set(QWidget* child);
+    QWidget* child() const { return _child; }
+
+private:
+    QVBoxLayout* _column;
+    QWidget* _child = nullptr;
+};
+
+// What the plan's questions and toasts stand on: the tab that holds `w` (it outlives the tree
+// and the editor, which are made again after every fetch), else `w` itself.
+QWidget* askingContext(QWidget* w);
+
+// A row layout on `w` without margins, its items `spacing` apart.
+QHBoxLayout* bareRow(QWidget* w, int spacing);
+
+// A text in the kit's type scale.
+VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0);
+// The square of a track's head: its icon on the button fill.
+QWidget* trackSquare(const QString& track, int side, qreal icon);
+// A bar `height` high, filled to `share` in the "working" dot colour on the track colour.
+QWidget* progressBar(qreal share, int height);
+
+} // namespace plan

@@ -1,0 +1,289 @@
+// The chat pane and the rooms screen against the loopback server: bubbles built as they come
+// into view, "Older messages" keeping the place, sending, live messages and the menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "core/sync.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/chat.h"
+#include "support/screen_fixture.h"
+#include "support/sheet_rows.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/shell_bar.h"
+#include "ui/sheets.h"
+#include "ui/wide_frame.h"
+#include "velmo_app.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+namespace {
+
+const QString kMessages = "/api/v1/projects/p1/chat/messages/";
+const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.in"}, {"full_name", name}}; }
+
+// Message n of the room, ten minutes after the one before; odd ones are the user's own.
+QJsonObject messageJson(int n, const QDateTime& until = {})
+{
+    const QDateTime at = kStart.addSecs(qint64(n) * 600);
+    return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
+            {"author", n % 2 ? user("u1", "Zia Rao") : user("u2", "Ravi Kumar")},
+            {"body", QString("Message %1").arg(n)}, {"created_at", at.toString(Qt::ISODate)},
+            {"changeable_until", (until.isValid() ? until : at.addSecs(7200)).toString(Qt::ISODate)}};
+}
+
+// Messages from `newest` down to `oldest`, newest first as the server sends them.
+QJsonObject page(int newest, int oldest, bool hasMore)
+{
+    QJsonArray results;
+    for (int n = newest; n >= oldest; --n)
+        results.append(messageJson(n));
+    return {{"results", results}, {"has_more", hasMore}};
+}
+
+class ChatPaneTest : public test::ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        server.on("GET", kMessages, [](const test::Request& r) {
+            return r.query("before") ? test::Reply::json(page(50, 1, false)) : test::Reply::json(page(100, 51, true));
+        });
+        server.on("POST", "/api/v1/projects/p1/chat/read/", test::Reply::json(QJsonObject{}));
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+        box->read(realtimeProvider)->start();
+    }
+    void openAt(const QString& first)
+    {
+        open({420, 800},
+             {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }},
+              Route{.path = "/chat/:room", .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
+             first);
+    }
+    ChatPane* pane() const
+    {
+        for (auto* p : window->findChildren<ChatPane*>())
+            if (p->isVisibleTo(window.get()))
+                return p;
+        return nullptr;
+    }
+    QWidget* message(const QString& id) const { return pane() ? pane()->findChild<QWidget*>("message:" + id) : nullptr; }
+    QScrollBar* bar() const { return pane()->messageList()->verticalScrollBar(); }
+    // Where a message stands in the list's view.
+    int yInView(const QString& id) const { return message(id)->mapTo(pane()->messageList()->viewport(), QPoint()).y(); }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    QStringList sheetRows() const { return test::sheetRows(window.get()); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    test::settle();
+    // Opens at the newest message with only the newest bubbles built.
+    EXPECT_GE(bar()->value(), bar()->maximum() - 4);
+    EXPECT_LT(pane()->builtCount(), 50);
+    EXPECT_FALSE(message("m51"));
+    EXPECT_FALSE(window->findChild<QWidget*>("chat.older")->isVisibleTo(window.get()));
+
+    // Scrolling up builds the older ones and keeps the reader's message where it was.
+    while (pane()->builtCount() < 50) {
+        const QString top = QString("m%1").arg(101 - pane()->builtCount());
+        bar()->setValue(0);
+        ASSERT_TRUE(test::waitUntil([&] { return pane()->builtCount() > 100 - top.mid(1).toInt() + 1; }));
+        test::settle(10);
+        EXPECT_EQ(yInView(top), 8) << top.toStdString(); // where it stood at the top of the list
+    }
+    auto* older = window->findChild<VeButton*>("chat.older");
+    bar()->setValue(0);
+    ASSERT_TRUE(test::waitUntil([&] { return older->isVisibleTo(window.get()); }));
+    const int before = yInView("m51");
+    older->click();
+    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests("GET", kMessages).size() == 2; }));
+    EXPECT_EQ(server.requests("GET", kMessages).at(1).query("before"), "m51");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m50") != nullptr; }));
+    test::settle(10);
+    EXPECT_EQ(yInView("m51"), before);
+    EXPECT_FALSE(older->isVisibleTo(window.get())); // nothing older is left once all are built
+}
+
+TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
+{
+    int sent = 100;
+    server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    MessageField* field = pane()->composer();
+
+    // A blank composer sends nothing.
+    field->setText("   ");
+    window->findChild<BarButton*>("chat.send")->click();
+    test::settle();
+    EXPECT_EQ(server.count("POST", kMessages), 0);
+
+    field->setText("On my way");
+    window->findChild<BarButton*>("chat.send")->click();
+    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 1));
+    EXPECT_EQ(server.requests("POST", kMessages).at(0).object(), (QJsonObject{{"body", "On my way"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty() && message("m101"); }));
+    EXPECT_GE(bar()->value(), bar()->maximum() - 4); // the list follows its own new message
+
+    QTemporaryDir files;
+    const QString path = files.filePath("plan.pdf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF");
+    f.close();
+    auto attach = [&] {
+        window->findChild<BarButton*>("chat.attach")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return pick("Document or file"); }));
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        dialog->setDirectory(files.path());
+        dialog->selectFile(path);
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
+            name->setText("plan.pdf");
+        static_cast<QDialog*>(dialog)->accept();
+    };
+    attach();
+    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 2));
+    auto alone = server.requests("POST", kMessages).at(1);
+    ASSERT_TRUE(alone.part("file").has_value());
+    EXPECT_FALSE(alone.part("body").has_value());
+
+    ASSERT_TRUE(test::waitUntil([&] { return !pane()->isSending(); }));
+    field->setText("The plan");
+    attach();
+    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 3));
+    auto both = server.requests("POST", kMessages).at(2);
+    ASSERT_TRUE(both.part("file").has_value());
+    EXPECT_EQ(both.part("body")->body, "The plan");
+    ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty(); }));
+
+    server.on("POST", kMessages, test::Reply::error(400, "Too big"));
+    field->setText("Keep me");
+    window->findChild<BarButton*>("chat.send")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Too big"; }));
+    EXPECT_EQ(field->text(), "Keep me");
+    EXPECT_FALSE(pane()->isSending());
+}
+
+TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    ASSERT_TRUE(server.waitForWs(1));
+    QJsonObject live = messageJson(102, QDateTime::currentDateTimeUtc().addSecs(-60));
+    live.insert("author", user("u1", "Zia Rao"));
+    live.insert("body", "<b>x</b>");
+    server.send(QJsonObject{{"type", "chat.message"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
+    ASSERT_TRUE(test::waitUntil([&] { return message("m102") != nullptr; }));
+    EXPECT_EQ(server.count("GET", kMessages), 1);
+    EXPECT_EQ(message("m102")->findChild<VText*>("chat.body")->text(), "<b>x</b>");
+
+    // One's own message after its time: copy, and the note instead of edit and delete.
+    auto* box = message("m102")->findChild<QWidget*>("chat.bubble");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4));
+    QApplication::sendEvent(box, &menu);
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
+    EXPECT_EQ(sheetRows(), (QStringList{"Copy text", "Messages can only be deleted within 2 hours of sending."}));
+}
+
+TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
+{
+    const QJsonObject org{{"key", "org"}, {"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
+    QJsonArray rooms{org};
+    server.on("GET", "/api/v1/me/chat/rooms/", [&](const test::Request&) { return test::Reply::json(rooms); });
+    server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
+    openAt("/chat");
+    ASSERT_TRUE(test::waitUntil([&] { return pane() != nullptr; }));
+    EXPECT_EQ(pane()->room(), "org");
+
+    const QJsonObject project{{"key", "p1"}, {"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}}, {"title", "Roof works"}, {"unread", 120}};
+    rooms.append(project);
+    box->read(syncHubProvider)->changed({"chat"});
+    ASSERT_TRUE(test::waitUntil([&] { return pane() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (auto* b : window->findChildren<CountBadge*>())
+            if (b->isVisibleTo(window.get()) && CountBadge::textOf(b->count()) == "99+")
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull)
+{
+    const QJsonObject org{{"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
+    const QJsonObject project{{"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}}, {"title", "Roof works"}, {"unread", 3}};
+    server.on("GET", "/api/v1/me/chat/rooms/", test::Reply::json(QJsonArray{org, project}));
+    server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
+    server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+    open({1280, 720},
+         {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}}, "/chat");
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "org"; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        auto* info = window->findChild<QWidget*>("chat.roomInfo");
+        return info && info->isVisibleTo(window.get());
+    }));
+    pane()->composer()->setText("half written");
+    ChatPane* first = pane();
+    QWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto* r : window->findChildren<VeRow*>("room:p1"))
+            if (r->isVisibleTo(window.get()))
+                row = r;
+        return row != nullptr;
+    }));
+    static_cast<Pressable*>(row)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
+    EXPECT_NE(pane(), first);
+    EXPECT_TRUE(pane()->composer()->text().isEmpty()); // another room's pane starts blank
+
+    pane()->composer()->setText("to the roofer");
+    ChatPane* beforeResize = pane();
+    window->resize(1000, 720);
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* info = window->findChild<QWidget*>("chat.roomInfo");
+        return !info || !info->isVisibleTo(window.get());
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1" && pane() != beforeResize; }));
+    EXPECT_EQ(pane()->composer()->text(), "to the roofer"); // the unsent text survives the new layout
+}

@@ -1,0 +1,410 @@
+// The profile and settings page against the loopback server, with the real session and the
+// real secure store.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/more.h"
+#include "support/sheet_rows.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+#include "ui/sheets.h"
+#include "ui/wide_frame.h"
+#include "velmo_app.h"
+
+using routing::Route;
+using routing::RouteState;
+using routing::Router;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+TEST(ProfileRules, AboutLineAndSwitchedLists)
+{
+    EXPECT_EQ(profile::aboutLine("", ""), "");
+    EXPECT_EQ(profile::aboutLine("98450", ""), "98450");
+    EXPECT_EQ(profile::aboutLine("", "Technician"), "Technician");
+    EXPECT_EQ(profile::aboutLine("98450", "Technician"), "98450 · Technician");
+
+    struct Case {
+        QStringList list;
+        QString key;
+        bool on;
+        QStringList out;
+    } cases[] = {
+        {{}, "tasks", false, {"tasks"}},
+        {{"chat"}, "tasks", false, {"chat", "tasks"}},       // a new key goes last
+        {{"tasks", "chat"}, "tasks", false, {"tasks", "chat"}}, // already off: stays in place
+        {{"tasks", "chat"}, "tasks", true, {"chat"}},
+        {{"chat"}, "tasks", true, {"chat"}},
+        {{"chat", "chat", "tasks"}, "x", false, {"chat", "tasks", "x"}}, // each key once
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(profile::switched(c.list, c.key, c.on), c.out) << c.list.join(",").toStdString() << " " << c.key.toStdString();
+}
+
+namespace {
+
+class ProfileScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(0.02);
+        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+            if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
+                s.send(QJsonObject{{"type", "ready"}}, index);
+        });
+        server.on("GET", "/api/v1/me/", [this](const test::Request&) { return test::Reply::json(me); });
+        server.on("GET", "/api/v1/orgs/", [this](const test::Request&) {
+            return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", role}, {"created_at", "2025-01-01T00:00:00Z"}}});
+        });
+        server.on("GET", "/api/v1/me/notification-settings/", [this](const test::Request&) { return test::Reply::json(settings); });
+        server.on("PATCH", "/api/v1/me/notification-settings/", [this](const test::Request& r) {
+            const QJsonObject sent = r.object();
+            for (auto it = sent.begin(); it != sent.end(); ++it)
+                settings.insert(it.key(), it.value());
+            return test::Reply::json(settings);
+        });
+        server.on("POST", "/api/v1/auth/logout/", test::Reply::json(QJsonObject{}));
+    }
+    void make()
+    {
+        store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-profile-test-%1").arg(QCoreApplication::applicationPid()));
+        ASSERT_TRUE(test::run(store->write("a1", "r1")).ok());
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        });
+        scope = std::make_unique<app::ContainerScope>(*box);
+    }
+    void TearDown() override
+    {
+        router.reset();
+        window.reset();
+        scope.reset();
+        box.reset();
+        if (store)
+            test::run(store->clear());
+        timing::setScale(1.0);
+    }
+    void open(QSize size = {420, 900})
+    {
+        make();
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        router = std::make_unique<Router>(routing::RouterConfig{
+            .routes = {Route{.path = "/profile", .builder = [](const RouteState&) { return new ProfileScreen; }}},
+            .initialLocation = "/profile",
+            .presenter = std::make_shared<WidePresenter>()});
+        column->addWidget(router->root());
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("profile.about") != nullptr; }));
+    }
+    template<class T>
+    T* find(const QString& name) const
+    {
+        for (T* w : window->findChildren<T*>(name))
+            if (w->isVisibleTo(window.get()))
+                return w;
+        return nullptr;
+    }
+    QString text(const QString& name) const
+    {
+        auto* t = find<VText>(name);
+        return t ? t->text() : QString();
+    }
+    QString subtitle(const QString& row) const
+    {
+        auto* r = find<VeRow>(row);
+        return r && r->subtitleText() ? r->subtitleText()->text() : QString();
+    }
+    SessionState session() const { return box->read(sessionProvider); }
+    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
+    QStringList sheetRows() const { return test::sheetRows(window.get()); }
+    void tap(const QString& name)
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return find<Pressable>(name) != nullptr; })) << name.toStdString();
+        find<Pressable>(name)->click();
+    }
+    VeField* field(const QString& key) { return find<VeField>("askForm.field." + key); }
+    bool submit()
+    {
+        auto* b = find<VeButton>("question.main");
+        if (!b)
+            return false;
+        b->click();
+        return true;
+    }
+    QString toast() const
+    {
+        auto* host = ToastHost::of(window.get());
+        return host && host->current() ? host->current()->text() : QString();
+    }
+    QList<bool> pushSwitches() const
+    {
+        QList<bool> out;
+        for (auto* r : window->findChildren<SwitchRow*>())
+            if (r->objectName().startsWith("profile.push:") && r->isVisibleTo(window.get()))
+                out << r->value();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    test::TestServer server;
+    QJsonObject me{{"id", "u1"}, {"email", "zia@x.in"}, {"first_name", "Zia"}, {"last_name", "Rao"},
+                   {"full_name", "Zia Rao"}, {"phone", "98450"}, {"job_title", "Technician"},
+                   {"created_at", "2025-01-01T00:00:00Z"}};
+    QString role = "employee";
+    QJsonObject settings{
+        {"muted", QJsonArray{"chat"}},
+        {"email_muted", QJsonArray{"approvals"}},
+        {"categories", QJsonArray{
+            QJsonObject{{"key", "tasks"}, {"label", "Tasks"}, {"email", true}, {"email_muted", false}},
+            QJsonObject{{"key", "chat"}, {"label", "Chat"}, {"email", false}, {"email_muted", false}},
+            QJsonObject{{"key", "approvals"}, {"label", "Approvals"}, {"email", true}, {"email_muted", true}},
+        }}};
+    std::shared_ptr<SecureTokenStore> store;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<Router> router;
+};
+
+} // namespace
+
+TEST_F(ProfileScreenTest, ShowsTheUserAndSavesAboutYouThenReloads)
+{
+    open();
+    EXPECT_EQ(text("profile.name"), "Zia Rao");
+    ASSERT_TRUE(test::waitUntil([&] { return text("profile.role") == "Technician · Acme"; }));
+    EXPECT_EQ(subtitle("profile.about"), "98450 · Technician");
+    EXPECT_EQ(find<QWidget>("profile.photo")->accessibleName(), "Change your profile photo");
+
+    const int meReads = server.count("GET", "/api/v1/me/");
+    server.on("PATCH", "/api/v1/me/", [this](const test::Request& r) {
+        me.insert("phone", r.object().value("phone"));
+        return test::Reply::json(me);
+    });
+    find<VeRow>("profile.about")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("phone") != nullptr; }));
+    EXPECT_EQ(field("first_name")->text(), "Zia");
+    field("phone")->setText("  ");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/me/", 1));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/me/").at(0).object(),
+              (QJsonObject{{"first_name", "Zia"}, {"last_name", "Rao"}, {"phone", ""}, {"job_title", "Technician"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/me/") > meReads; }));
+    ASSERT_TRUE(test::waitUntil([&] { return subtitle("profile.about") == "Technician"; }));
+    EXPECT_FALSE(field("phone"));
+}
+
+TEST_F(ProfileScreenTest, PasswordChangeStoresTheNewTokensAndStaysSignedIn)
+{
+    open();
+    server.on("POST", "/api/v1/auth/password/change/",
+              QList<test::Reply>{test::Reply::error(400, "Check the fields", {{"old_password", QJsonArray{"Wrong password."}}}),
+                                 test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}})});
+    find<VeRow>("profile.password")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("old_password") != nullptr; }));
+    EXPECT_EQ(field("new_password")->lineEdit()->echoMode(), QLineEdit::Password);
+    field("old_password")->setText("wrong");
+    field("new_password")->setText("long enough");
+    ASSERT_TRUE(submit());
+    // A refusal stays in the form.
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("askForm.field.old_password") &&
+                                             server.count("POST", "/api/v1/auth/password/change/") == 1 &&
+                                             find<VeButton>("question.main")->isEnabled(); }));
+    field("old_password")->setText("right");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return !field("old_password"); }));
+    EXPECT_EQ(server.requests("POST", "/api/v1/auth/password/change/").at(1).object(),
+              (QJsonObject{{"old_password", "right"}, {"new_password", "long enough"}}));
+    const auto stored = test::run(store->read());
+    ASSERT_TRUE(stored.ok() && stored.value->has_value());
+    EXPECT_EQ((*stored.value)->access, "a2");
+    EXPECT_EQ((*stored.value)->refresh, "r2");
+    EXPECT_EQ(session().status, SessionStatus::ready);
+    // A reply without a new pair keeps this device's tokens rather than storing empty ones.
+    server.on("POST", "/api/v1/auth/password/change/", test::Reply::json(QJsonObject{}));
+    find<VeRow>("profile.password")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("old_password") != nullptr; }));
+    field("old_password")->setText("long enough");
+    field("new_password")->setText("longer still");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return !field("old_password"); }));
+    const auto kept = test::run(store->read());
+    ASSERT_TRUE(kept.ok() && kept.value->has_value());
+    EXPECT_EQ((*kept.value)->access, "a2");
+    // The next request carries the new token.
+    find<VeRow>("profile.about")->click();
+    server.on("PATCH", "/api/v1/me/", test::Reply::json(me));
+    ASSERT_TRUE(test::waitUntil([&] { return field("phone") != nullptr; }));
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/me/", 1));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/me/").at(0).bearer(), "a2");
+}
+
+TEST_F(ProfileScreenTest, DeletingAsksTheSecondQuestionOnlyWhenTheServerNamesTheCompany)
+{
+    open();
+    const QJsonObject company{{"delete_company", QJsonArray{"You are the only one in the company."}}};
+    server.on("POST", "/api/v1/me/delete/", [&](const test::Request& r) {
+        return r.object().contains("delete_company") ? test::Reply::json(QJsonObject{})
+                                                      : test::Reply::error(400, "Delete the company too", company);
+    });
+
+    // Declining the second question sends nothing more and signs nobody out.
+    find<VeRow>("profile.delete")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("password") != nullptr; }));
+    field("password")->setText("secret pw");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") &&
+                                             find<VeButton>("question.main")->label() == "Yes, delete both"; }));
+    for (auto* b : window->findChildren<VeButton*>())
+        if (b->label() == "Cancel" && b->isVisible())
+            b->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !find<VeButton>("question.main"); }));
+    test::settle();
+    EXPECT_EQ(server.count("POST", "/api/v1/me/delete/"), 1);
+    EXPECT_EQ(session().status, SessionStatus::ready);
+
+    // Accepting sends the password again with the company, then signs out.
+    find<VeRow>("profile.delete")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("password") != nullptr; }));
+    field("password")->setText("secret pw");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") &&
+                                             find<VeButton>("question.main")->label() == "Yes, delete both"; }));
+    find<VeButton>("question.main")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return session().status == SessionStatus::signedOut; }));
+    const auto sent = server.requests("POST", "/api/v1/me/delete/");
+    ASSERT_EQ(sent.size(), 3);
+    EXPECT_EQ(sent[1].object(), (QJsonObject{{"password", "secret pw"}}));
+    EXPECT_EQ(sent[2].object(), (QJsonObject{{"password", "secret pw"}, {"delete_company", true}}));
+}
+
+TEST_F(ProfileScreenTest, DeletingWithoutACompanyToLoseSignsOutAtOnce)
+{
+    open();
+    server.on("POST", "/api/v1/me/delete/", test::Reply::json(QJsonObject{}));
+    find<VeRow>("profile.delete")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return field("password") != nullptr; }));
+    field("password")->setText("pw");
+    ASSERT_TRUE(submit());
+    ASSERT_TRUE(test::waitUntil([&] { return session().status == SessionStatus::signedOut; }));
+    EXPECT_EQ(server.count("POST", "/api/v1/me/delete/"), 1);
+    const auto stored = test::run(store->read());
+    ASSERT_TRUE(stored.ok());
+    EXPECT_FALSE(stored.value->has_value());
+}
+
+TEST_F(ProfileScreenTest, PhotoIsUploadedAndRemoved)
+{
+    open();
+    // Without a photo only the picture can be chosen.
+    static_cast<Pressable*>(find<QWidget>("profile.photo"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
+    EXPECT_EQ(sheetRows(), QStringList{"Choose a picture"});
+    server.on("POST", "/api/v1/me/avatar/", [this](const test::Request&) {
+        me.insert("avatar_url", "/api/v1/files/p1/");
+        return test::Reply::json(me);
+    });
+    QTemporaryDir files;
+    const QString path = files.filePath("me.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
+    ASSERT_TRUE(pick("Choose a picture"));
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(dialog->nameFilters().value(0), "Files (*.jpg,*.jpeg,*.png,*.webp) (*.jpg *.jpeg *.png *.webp)");
+    dialog->setDirectory(files.path());
+    dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
+        name->setText("me.png"); // as typed, when the name box has the focus
+
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/me/avatar/", 1)) << toast().toStdString();
+    ASSERT_TRUE(server.requests("POST", "/api/v1/me/avatar/").at(0).part("avatar").has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Photo saved"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return box->read(meProvider) && box->read(meProvider)->avatarUrl; }));
+
+    server.on("DELETE", "/api/v1/me/avatar/", [this](const test::Request&) {
+        me.remove("avatar_url");
+        return test::Reply::withStatus(204);
+    });
+    static_cast<Pressable*>(find<QWidget>("profile.photo"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return sheetRows().size() == 2; }));
+    EXPECT_EQ(sheetRows(), (QStringList{"Choose a picture", "Remove photo"}));
+    ASSERT_TRUE(pick("Remove photo"));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Photo removed"; }));
+    EXPECT_EQ(server.count("DELETE", "/api/v1/me/avatar/"), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return box->read(meProvider) && !box->read(meProvider)->avatarUrl; }));
+}
+
+TEST_F(ProfileScreenTest, SwitchesShowTheServersStateAndQuickChangesDoNotUndoEachOther)
+{
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return pushSwitches().size() == 3; }));
+    EXPECT_EQ(pushSwitches(), (QList<bool>{true, false, true}));
+    // E-mail switches: only categories that send e-mails, each by its own email_muted.
+    QStringList mails;
+    for (auto* r : window->findChildren<SwitchRow*>())
+        if (r->objectName().startsWith("profile.mail:") && r->isVisibleTo(window.get()))
+            mails << r->objectName() + (r->value() ? "=on" : "=off");
+    EXPECT_EQ(mails, (QStringList{"profile.mail:tasks=on", "profile.mail:approvals=off"}));
+    EXPECT_EQ(text("profile.emailLine"), "Also sent to zia@x.in. Codes and account emails always go.");
+
+    // Two quick changes before the settings come back: the second starts from the first.
+    server.on("PATCH", "/api/v1/me/notification-settings/", [this](const test::Request& r) {
+        const QJsonObject sent = r.object();
+        for (auto it = sent.begin(); it != sent.end(); ++it)
+            settings.insert(it.key(), it.value());
+        return test::Reply::json(settings).after(30);
+    });
+    tap("profile.push:tasks");
+    tap("profile.push:chat");
+    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/me/notification-settings/", 2));
+    const auto sent = server.requests("PATCH", "/api/v1/me/notification-settings/");
+    EXPECT_EQ(sent[0].object(), (QJsonObject{{"muted", QJsonArray{"chat", "tasks"}}}));
+    EXPECT_EQ(sent[1].object(), (QJsonObject{{"muted", QJsonArray{"tasks"}}}));
+    ASSERT_TRUE(test::waitUntil([&] { return pushSwitches() == QList<bool>({false, true, true}); }));
+
+    // An e-mail change edits the top-level list; a new key goes last.
+    tap("profile.mail:tasks");
+    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/me/notification-settings/", 3));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/me/notification-settings/").at(2).object(),
+              (QJsonObject{{"email_muted", QJsonArray{"approvals", "tasks"}}}));
+
+    // A refused change is a toast, and the switch keeps its place.
+    server.on("PATCH", "/api/v1/me/notification-settings/", test::Reply::error(400, "Not now"));
+    tap("profile.push:approvals");
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Not now"; }));
+    test::settle();
+    EXPECT_EQ(pushSwitches(), QList<bool>({false, true, true}));
+}
