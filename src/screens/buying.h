@@ -1,15 +1,77 @@
 #pragma once
-// The Buying tab, one purchase request and the ask-to-buy form. Until their own work is built
-// they show their title and what they were opened with.
-#include <QWidget>
+// The Buying tab, one purchase request with its steps, and the ask-to-buy form.
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 #include <optional>
+
+#include "api/models/buying.h"
+#include "api/models/money.h"
+#include "api/models/projects.h"
+#include "core/api.h"
+#include "screens/buying/project_tab.h"
+#include "screens/buying/rules.h"
+
+namespace rx {
+class ConsumerRef;
+}
+class Col;
+class Detail;
+class LoadedBase;
+class Opener;
+class Screen;
+class TextController;
+class BarButton;
+
+namespace buying {
+class Slot;
+}
 
 class PurchasesScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PurchasesScreen(QWidget* parent = nullptr);
+    ~PurchasesScreen() override;
+
+    LoadedBase* loaded() const { return _loaded; }
+    // The request in the detail pane; none below full width or with an empty table.
+    std::optional<QString> openId() const { return _shownId; }
+
+private:
+    void rebuild();
+    void buildScreen(int form, bool owner);
+    QWidget* phoneList(const QList<models::PurchaseCard>& all);
+    QWidget* table(const QList<models::PurchaseCard>& shown);
+    void setFilters(const QList<models::PurchaseCard>& all, const QString& kind, const QString& where);
+    void showDetail(const std::optional<QString>& id);
+    bool open(const QString& path);
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QPointer<Screen> _screen;
+    int _form = -1;  // 0 phone, 1 wide, 2 full
+    bool _owner = false;
+    QString _ceo;
+    QString _query;
+    QString _tableKey;
+    std::optional<QString> _subtitle;
+    QList<models::PurchaseCard> _all;
+    LoadedBase* _loaded = nullptr;
+    QWidget* _whoseSwitch = nullptr;
+    buying::Slot* _filters = nullptr;
+    QString _filterKey;
+    QPointer<Opener> _opener;
+    QPointer<QWidget> _detailArea;
+    QPointer<Detail> _detail;
+    QPointer<QWidget> _nothing;
+    std::optional<QString> _shownId;
+    bool _detailShown = false;
 };
 
 class PurchaseScreen : public QWidget {
@@ -17,11 +79,44 @@ class PurchaseScreen : public QWidget {
 public:
     // id: the purchase request
     explicit PurchaseScreen(QString id, QWidget* parent = nullptr);
+    ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
+    LoadedBase* loaded() const { return _loaded; }
+
+    // The steps, also run by the footer and the "More" sheet.
+    QCoro::Task<> menu(models::PurchaseDetail p);
+    QCoro::Task<> cancel(models::PurchaseDetail p);
+    QCoro::Task<> addBill(models::PurchaseDetail p);
 
 private:
+    void rebuild();
+    void fill(Col* body, const models::PurchaseDetail& p);
+    QWidget* heading(const models::PurchaseDetail& p);
+    QWidget* statusCard(const models::PurchaseDetail& p);
+    QWidget* items(const models::PurchaseDetail& p);
+    QWidget* facts(const models::PurchaseDetail& p);
+    QWidget* moneyCard(const models::PurchaseDetail& p);
+    QWidget* bills(const models::PurchaseDetail& p);
+    QWidget* history();
+    QWidget* footer(const models::PurchaseDetail& p);
+    QCoro::Task<> openFile(models::StoredFile file);
+    QCoro::Task<> reason(models::PurchaseDetail p, QString step);
+    QCoro::Task<> orderOrReceive(models::PurchaseDetail p, bool order);
+
     QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    LoadedBase* _loaded = nullptr;
+    BarButton* _more = nullptr;
+    buying::Slot* _footHolder = nullptr;
+    QString _footKey;
+    std::optional<models::PurchaseDetail> _purchase;
+    QString _me;
+    bool _owner = false;
+    QString _ceo;
+    std::optional<QList<models::PurchaseEvent>> _events;
+    std::optional<models::Project> _project;
+    std::optional<models::FinanceDetail> _finance;
 };
 
 class AskToBuyScreen : public QWidget {
@@ -33,13 +128,104 @@ public:
         std::optional<QString> edit = std::nullopt; // the purchase request being changed
     };
     explicit AskToBuyScreen(Args args, QWidget* parent = nullptr);
+    ~AskToBuyScreen() override;
 
     const std::optional<QString>& project() const { return _project; }
     const QSet<QString>& lines() const { return _lines; }
     const std::optional<QString>& edit() const { return _edit; }
 
+    // One item of the form; the controllers belong to the screen.
+    struct Item {
+        TextController* name = nullptr;
+        TextController* howMany = nullptr;
+        TextController* amount = nullptr;
+        std::optional<QString> lineId;
+    };
+    const QList<Item>& items() const { return _items; }
+    QString kind() const { return _purchaseKind; }
+    std::optional<QString> chosenProject() const { return _chosen; }
+    std::optional<QDate> neededBy() const { return _neededBy; }
+    QString neededWhen() const { return _neededWhen; }
+    const QList<UploadFile>& files() const { return _files; }
+    // The request made by an earlier send of this form, kept so a retry changes it.
+    std::optional<QString> createdId() const { return _createdId; }
+
+    // What the controls run.
+    void setKind(const QString& kind);
+    void addItem();
+    void removeItem(int index);
+    void addFile(const UploadFile& file);
+    void removeFile(int index);
+    QCoro::Task<> pickFromList();
+    QCoro::Task<> pickProject();
+    QCoro::Task<> tapWhen(QString key);
+    QCoro::Task<> send();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void rebuild();
+    void fillOnce(const std::optional<models::PurchaseDetail>& request, const QList<models::MaterialLine>& lines);
+    Item makeItem(const QString& name, const QString& howMany, const QString& amount, std::optional<QString> lineId);
+    Item fromLine(const models::MaterialLine& line);
+    void dropItem(int index);
+    QList<models::MaterialLine> pickable() const;
+    void layoutForm();
+    void refreshParts();
+    QWidget* forSection();
+    QWidget* itemsSection();
+    QWidget* whenSection();
+    QWidget* noteSection();
+    QWidget* filesSection();
+    QWidget* moreSection();
+    QWidget* footBar();
+    buying::RequestInput currentInput() const;
+    QCoro::Task<> addFileNow();
+
     std::optional<QString> _project;
     QSet<QString> _lines;
     std::optional<QString> _edit;
+
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QString _purchaseKind = QStringLiteral("project");
+    std::optional<QString> _chosen;
+    bool _chosenRead = false;
+    QList<Item> _items;
+    TextController* _vendor = nullptr;
+    TextController* _note = nullptr;
+    TextController* _link = nullptr;
+    std::optional<QDate> _neededBy;
+    QString _neededWhen;
+    bool _moreOpen = false;
+    QList<UploadFile> _files;
+    bool _filled = false;
+    std::optional<ApiError> _error;
+
+    // What the last build read.
+    bool _owner = false;
+    QString _ceo;
+    QList<models::Project> _active;
+    QList<models::MaterialLine> _materials;
+    std::optional<models::PurchaseDetail> _request;
+    QDate _friday;
+
+    // After a send that created the request but did not finish.
+    std::optional<QString> _createdId;
+    QString _sentSignature;
+    bool _sending = false;
+
+    QPointer<Screen> _screen;
+    int _form = -1;
+    buying::Slot* _forSlot = nullptr;
+    buying::Slot* _itemsSlot = nullptr;
+    buying::Slot* _whenSlot = nullptr;
+    buying::Slot* _noteSlot = nullptr;
+    buying::Slot* _filesSlot = nullptr;
+    buying::Slot* _moreSlot = nullptr;
+    buying::Slot* _footSlot = nullptr;
+    QWidget* _noteField = nullptr;
+    QWidget* _vendorField = nullptr;
+    QWidget* _linkField = nullptr;
+    QString _itemsKey;
 };

@@ -173,6 +173,24 @@ void Detail::setOnClose(std::function<void()> onClose) { _scope->setOnClose(std:
 
 // ---- NothingOpen
 
+DetailCard::DetailCard(QWidget* child, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(child);
+    kit::onThemeChange(this, [this] { update(); });
+}
+
+void DetailCard::paintEvent(QPaintEvent*)
+{
+    const VeColors& c = VeContext::c(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.line, 1));
+    p.setBrush(c.surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
+
 NothingOpen::NothingOpen(NothingOpenFields fields, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("nothingOpen"));

@@ -127,6 +127,16 @@ struct NothingOpenFields {
     Icon icon = Icon::none;
 };
 
+// The card around a list's detail pane: the surface, corners of 14, a line-coloured border.
+class DetailCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit DetailCard(QWidget* child, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The placeholder of an empty detail pane: a centred note in a box 320 wide.
 class NothingOpen : public QWidget {
     Q_OBJECT

@@ -205,27 +205,6 @@ DEMO_AREA(home)
         return Reply::json(page(taskArray(w, tasks, c.query.queryItemValue("ordering") == QLatin1String("updated"))));
     });
 
-    routes.get("/orgs/:org/purchases/", [](Call& c) {
-        World& w = c.world;
-        const QString org = c.param("org");
-        if (!member(c, org))
-            return Reply::forbidden();
-        const bool toApprove = c.query.queryItemValue("to_approve") == QLatin1String("true");
-        const bool owner = w.isOwner(org, c.userId);
-        QJsonArray out;
-        for (const QJsonObject* p : w.where("purchases", [&](const QJsonObject& p) {
-                 return p.value("org").toString() == org &&
-                        (!toApprove || (owner && p.value("status").toString() == QLatin1String("requested")));
-             })) {
-            QJsonObject shown = *p;
-            shown.insert("requested_by", briefOf(w, shown.value("requested_by")));
-            if (shown.value("project").isString())
-                shown.insert("project", projectRef(w, shown.value("project")));
-            out.append(shown);
-        }
-        return Reply::json(QJsonObject{{"count", out.size()}, {"results", out}});
-    });
-
     routes.get("/orgs/:org/expenses/summary/", [](Call& c) {
         World& w = c.world;
         const QString org = c.param("org");

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/format.h"
+#include "screens/project/sees_money.h"
 
 namespace buying {
 
@@ -309,12 +310,7 @@ bool showsMore(const QStringList& allowed)
 
 bool seesMoney(const models::Project& project, bool owner)
 {
-    if (is(project.kind, "internal"))
-        return false;
-    if (owner)
-        return true;
-    const QString job = project.myJob.value_or(QString());
-    return is(job, "manager") || is(job, "helper");
+    return project::seesMoney(project, owner);
 }
 
 QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)

@@ -1,12 +1,9 @@
-// The Purchase tab. Until the buying screens' own tab is built it stands in with what it was
-// given.
+// The Purchase tab: the buying screens' own tab for the project.
+#include "screens/buying/project_tab.h"
 #include "screens/project/tabs.h"
 
 namespace project {
 
-QWidget* purchaseTab(const TabInput& input)
-{
-    return standInTab(QStringLiteral("ProjectPurchaseTab"), QStringLiteral("Purchase"), input.overview.project);
-}
+QWidget* purchaseTab(const TabInput& input) { return new ProjectPurchaseTab(input.overview.project); }
 
 } // namespace project

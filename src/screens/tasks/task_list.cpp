@@ -107,30 +107,6 @@ namespace {
 
 constexpr int kListPane = 560;
 
-// The detail's card: the surface, corners of 14, a line-coloured border.
-class DetailCard : public QWidget {
-public:
-    explicit DetailCard(QWidget* child)
-    {
-        setObjectName(QStringLiteral("taskList.detailCard"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(1, 1, 1, 1);
-        column->addWidget(child);
-        kit::onThemeChange(this, [this] { update(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const VeColors& c = VeContext::c(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.line, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
-
 // What decides whether the list must be built again: the tasks as shown and how.
 QString signatureOf(const rx::Async<QList<models::TaskCard>>& v, bool personShown, const QString& state)
 {
@@ -381,7 +357,9 @@ void TaskListView::showDetail(const std::optional<QString>& id)
             if (_ref)
                 _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
         }});
-        area->addWidget(new DetailCard(_detail));
+        auto* card = new DetailCard(_detail);
+        card->setObjectName(QStringLiteral("taskList.detailCard"));
+        area->addWidget(card);
     }
     const QString key = *id;
     _detail->open(key, [key] { return new TaskScreen(key); });

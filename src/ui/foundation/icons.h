@@ -22,6 +22,7 @@ class QPainterPath;
     X(arrow_back, 0xe5c4)              \
     X(arrow_downward, 0xe5db)          \
     X(arrow_upward, 0xe5d8)            \
+    X(arrow_forward, 0xe5c8)           \
     X(assignment, 0xe85d)              \
     X(attach_file, 0xe226)             \
     X(bar_chart, 0xe26b)               \
@@ -66,10 +67,14 @@ class QPainterPath;
     X(home, 0xe88a)                    \
     X(image, 0xe3f4)                   \
     X(home_work, 0xea09)               \
+    X(inventory_2, 0xe1a1)             \
     X(hourglass_empty, 0xe88b)         \
     X(info, 0xe88e)                    \
     X(lock, 0xe897)                    \
     X(logout, 0xe9ba)                  \
+    X(list, 0xe896)                    \
+    X(local_offer, 0xe54e)             \
+    X(local_shipping, 0xe558)          \
     X(mail, 0xe158)                    \
     X(menu, 0xe5d2)                    \
     X(more_horiz, 0xe5d3)              \

@@ -1,0 +1,776 @@
+// The ask-to-buy form: a new purchase request, one prefilled from a project's list lines, or a
+// change of an existing request that is then sent again.
+#include "screens/buying.h"
+
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "core/files.h"
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/state/state.h"
+#include "platform/time/timing.h"
+#include "screens/buying/doing.h"
+#include "screens/buying/parts.h"
+#include "screens/buying/rules.h"
+#include "ui/avatar.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+#include "ui/screen.h"
+#include "ui/sheets.h"
+#include "ui/task_rows.h"
+#include "ui/wide.h"
+
+using models::MaterialLine;
+
+namespace {
+
+QString errorOf(const std::optional<ApiError>& error, const char* field)
+{
+    if (!error)
+        return {};
+    return error->field(QString::fromLatin1(field)).value_or(QString());
+}
+
+// One of the three kind tiles: an icon over its label, highlighted when chosen.
+class KindTile : public Pressable {
+public:
+    KindTile(Icon icon, QString label, bool chosen, std::function<void()> onTap) : _icon(icon), _label(std::move(label))
+    {
+        setAccessibleName(_label);
+        setRadius(12);
+        setChosen(chosen);
+        _chosen = chosen;
+        onPressed = std::move(onTap);
+        setFixedHeight(76);
+        setMinimumWidth(90);
+    }
+
+protected:
+    void paintBackground(QPainter& p) override
+    {
+        const VeColors& c = VeContext::c(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setPen(QPen(_chosen ? c.primary : c.strongLine, _chosen ? 2 : 1.5));
+        p.setBrush(_chosen ? c.soft : c.surface);
+        p.drawRoundedRect(r, 12, 12);
+    }
+    void paintContent(QPainter& p) override
+    {
+        const VeColors& c = VeContext::c(this);
+        const QColor ink = _chosen ? c.ink : c.ink2;
+        drawIcon(p, _icon, QRectF((width() - 24) / 2.0, 14, 24, 24), ink, 24);
+        TextStyle s;
+        s.size = 15;
+        s.weight = 600;
+        p.setFont(s.font());
+        p.setPen(ink);
+        p.drawText(QRectF(4, 44, width() - 8, 22), Qt::AlignHCenter | Qt::AlignVCenter, _label);
+    }
+
+private:
+    Icon _icon;
+    QString _label;
+    bool _chosen = false;
+};
+
+} // namespace
+
+AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
+    : QWidget(parent), _project(std::move(args.project)), _lines(std::move(args.lines)), _edit(std::move(args.edit))
+{
+    setObjectName(QStringLiteral("AskToBuyScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    _vendor = new TextController(QString(), this);
+    _note = new TextController(QString(), this);
+    _link = new TextController(QString(), this);
+    _items.append(makeItem({}, {}, {}, std::nullopt));
+    for (buying::Slot** slot : {&_forSlot, &_itemsSlot, &_whenSlot, &_noteSlot, &_filesSlot, &_moreSlot, &_footSlot}) {
+        *slot = new buying::Slot(this);
+        (*slot)->hide();
+    }
+    _forSlot->setObjectName(QStringLiteral("ask.for"));
+    _itemsSlot->setObjectName(QStringLiteral("ask.items"));
+    _whenSlot->setObjectName(QStringLiteral("ask.when"));
+    _noteSlot->setObjectName(QStringLiteral("ask.note"));
+    _filesSlot->setObjectName(QStringLiteral("ask.files"));
+    _moreSlot->setObjectName(QStringLiteral("ask.more"));
+    _footSlot->setObjectName(QStringLiteral("ask.footer"));
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::onThemeChange(this, [this] {
+        _itemsKey.clear();
+        refreshParts();
+    });
+    rebuild();
+}
+
+AskToBuyScreen::~AskToBuyScreen() = default;
+
+AskToBuyScreen::Item AskToBuyScreen::makeItem(const QString& name, const QString& howMany, const QString& amount,
+                                              std::optional<QString> lineId)
+{
+    Item item{new TextController(name, this), new TextController(howMany, this), new TextController(amount, this), std::move(lineId)};
+    // The count and the total follow every keystroke; the rows stay as they are.
+    for (TextController* t : {item.name, item.amount})
+        connect(t, &TextController::changed, this, [this] { refreshParts(); });
+    return item;
+}
+
+AskToBuyScreen::Item AskToBuyScreen::fromLine(const MaterialLine& line)
+{
+    const QString amount = format::isZero(line.estimatedCost) ? QString() : format::quantity(line.estimatedCost);
+    return makeItem(line.item, buying::howManyText(line.quantity, line.unit), amount, line.id);
+}
+
+void AskToBuyScreen::dropItem(int index)
+{
+    if (index < 0 || index >= _items.size())
+        return;
+    const Item item = _items.takeAt(index);
+    for (TextController* t : {item.name, item.howMany, item.amount})
+        t->deleteLater();
+}
+
+void AskToBuyScreen::rebuild()
+{
+    if (!_ref)
+        return;
+    try {
+        _owner = _ref->watch(isOwnerProvider);
+    } catch (const std::exception& e) {
+        qDebug() << "ask to buy: no session:" << e.what();
+    }
+    _ceo = _ref->watch(ceoNameProvider);
+    if (!_chosenRead) {
+        _chosenRead = true;
+        _chosen = _project;
+    }
+    const auto active = _ref->watch(projectsProvider(QStringLiteral("active")));
+    _active = active.hasValue() ? active.value() : QList<models::Project>{};
+    _materials.clear();
+    if (_chosen) {
+        const auto lines = _ref->watch(materialsProvider(*_chosen));
+        if (lines.hasValue())
+            _materials = lines.value();
+    }
+    if (_edit) {
+        const auto request = _ref->watch(purchaseProvider(*_edit));
+        if (request.hasValue())
+            _request = request.value();
+    }
+    fillOnce(_request, _materials);
+    _friday = buying::comingFriday(timing::today());
+    layoutForm();
+    refreshParts();
+}
+
+void AskToBuyScreen::fillOnce(const std::optional<models::PurchaseDetail>& request, const QList<MaterialLine>& lines)
+{
+    if (_filled)
+        return;
+    if (_edit && !request)
+        return;
+    if (!_lines.isEmpty() && lines.isEmpty())
+        return;
+    _filled = true;
+    while (!_items.isEmpty())
+        dropItem(0);
+    if (!_edit) {
+        for (const MaterialLine& l : lines)
+            if (_lines.contains(l.id))
+                _items.append(fromLine(l));
+    } else {
+        const models::PurchaseDetail& r = *request;
+        _purchaseKind = r.kind;
+        _chosen = r.project && !r.project->id.isEmpty() ? std::optional<QString>(r.project->id) : std::nullopt;
+        for (const models::PurchaseLine& l : r.lines) {
+            const QString amount = money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
+            _items.append(makeItem(l.item, buying::howManyText(l.quantity, l.unit), amount, l.materialLine));
+        }
+        _vendor->setText(r.vendor.value_or(QString()));
+        _note->setText(r.description);
+        _link->setText(r.link);
+        _neededBy = r.neededBy;
+        _neededWhen = r.neededBy ? QStringLiteral("pick") : QString();
+    }
+    if (_items.isEmpty())
+        _items.append(makeItem({}, {}, {}, std::nullopt));
+    _itemsKey.clear();
+}
+
+QList<MaterialLine> AskToBuyScreen::pickable() const
+{
+    QSet<QString> taken;
+    for (const Item& i : _items)
+        if (i.lineId)
+            taken.insert(*i.lineId);
+    QList<MaterialLine> out;
+    for (const MaterialLine& l : _materials)
+        if (l.state == QLatin1String("not_requested") && !taken.contains(l.id))
+            out.append(l);
+    return out;
+}
+
+void AskToBuyScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The route's page puts the form in a dialog only once it stands there.
+    layoutForm();
+}
+
+void AskToBuyScreen::layoutForm()
+{
+    const bool dialog = PaneScope::kindOf(this) == PaneKind::dialog;
+    const QString title = _edit ? QStringLiteral("Change the request") : _owner ? QStringLiteral("New purchase") : QStringLiteral("Ask to buy");
+    const int form = (dialog ? 1 : 0) + (_owner ? 2 : 0);
+    if (_screen && form == _form)
+        return;
+    _form = form;
+    QList<buying::Slot*> parts = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot, _footSlot};
+    for (buying::Slot* s : parts)
+        s->setParent(this);
+    if (_screen) {
+        _screen->hide();
+        layout()->removeWidget(_screen);
+        _screen->deleteLater();
+    }
+    ScreenFields f;
+    f.title = title;
+    f.gap = 24;
+    if (dialog) {
+        auto* left = new Col({.gap = 24, .children = {_forSlot, _itemsSlot}});
+        auto* right = new Col({.gap = 24, .children = {_whenSlot, _noteSlot, _filesSlot, _moreSlot}});
+        auto* row = new QWidget;
+        QHBoxLayout* h = buying::bareRow(row, 28);
+        h->addWidget(left, 1, Qt::AlignTop);
+        h->addWidget(right, 1, Qt::AlignTop);
+        f.children = {row};
+    } else {
+        f.children = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot};
+        auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without sending"), .onTap = [this] {
+                                         if (routing::Router* router = wide::routerOf(this))
+                                             router->pop();
+                                     }});
+        close->setObjectName(QStringLiteral("ask.close"));
+        f.leading = close;
+    }
+    f.footer = _footSlot;
+    for (buying::Slot* s : parts)
+        s->show();
+    _screen = new Screen(f);
+    layout()->addWidget(_screen);
+}
+
+buying::RequestInput AskToBuyScreen::currentInput() const
+{
+    buying::RequestInput in;
+    in.kind = _purchaseKind;
+    in.project = _chosen;
+    in.vendor = _vendor->text();
+    in.note = _note->text();
+    in.link = _link->text();
+    in.neededBy = _neededBy;
+    for (const Item& i : _items)
+        in.items.append({i.name->text(), i.howMany->text(), i.amount->text(), i.lineId});
+    in.items = buying::sendableItems(in.items);
+    return in;
+}
+
+void AskToBuyScreen::refreshParts()
+{
+    if (!_screen)
+        return;
+    const VeColors& c = VeContext::c(this);
+    auto keyed = [](buying::Slot* slot, const QString& key, const std::function<QWidget*()>& make) {
+        if (slot->property("key").toString() == key && slot->child())
+            return;
+        slot->setProperty("key", key);
+        slot->set(make());
+    };
+    const QString project = _chosen.value_or(QString());
+    QString chosenName;
+    for (const models::Project& p : _active)
+        if (p.id == project)
+            chosenName = p.name + u'\x1f' + p.client;
+    keyed(_forSlot, _purchaseKind + u'|' + chosenName + u'|' + errorOf(_error, "project_id") + u'|' + QString::number(_active.size()),
+          [this] { return forSection(); });
+    QString items = errorOf(_error, "lines") + u'|' + QString::number(pickable().size()) + u'|' + _purchaseKind;
+    for (const Item& i : _items)
+        items += u'|' + QString::number(quintptr(i.name));
+    keyed(_itemsSlot, items, [this] { return itemsSection(); });
+    keyed(_whenSlot, _neededWhen + u'|' + (_neededBy ? _neededBy->toString(Qt::ISODate) : QString()) + u'|' + _friday.toString(Qt::ISODate),
+          [this] { return whenSection(); });
+    keyed(_noteSlot, QString::number(_owner) + _ceo, [this] { return noteSection(); });
+    QString files;
+    for (const UploadFile& f : _files)
+        files += f.path + u'|';
+    keyed(_filesSlot, files, [this] { return filesSection(); });
+    keyed(_moreSlot, QString::number(_moreOpen) + errorOf(_error, "link"), [this] { return moreSection(); });
+
+    // The footer: the count and the total follow; the send button keeps its busy state.
+    int named = 0;
+    money::Amount total;
+    for (const Item& i : _items) {
+        named += i.name->text().trimmed().isEmpty() ? 0 : 1;
+        total += buying::typedAmount(i.amount->text());
+    }
+    const QString count = named == 1 ? QStringLiteral("1 item") : QString::number(named) + QStringLiteral(" items");
+    const QString label = _edit ? QStringLiteral("Send again to ") + _ceo
+                          : _owner ? QStringLiteral("Save and approve")
+                                   : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
+    auto* bar = qobject_cast<FootBar*>(_footSlot->child());
+    if (!bar) {
+        auto* summary = new QWidget;
+        summary->setObjectName(QStringLiteral("ask.summary"));
+        QHBoxLayout* h = buying::bareRow(summary, 8);
+        VText* countText = buying::line(this, count, {.size = 15, .color = c.ink2}, 1);
+        countText->setObjectName(QStringLiteral("ask.count"));
+        h->addWidget(countText, 0, Qt::AlignVCenter);
+        h->addStretch(1);
+        h->addWidget(buying::line(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
+        VText* totalText = buying::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
+        totalText->setObjectName(QStringLiteral("ask.total"));
+        h->addWidget(totalText, 0, Qt::AlignVCenter);
+        auto* sendButton = new ActionButton({.label = label, .onPressed = [this]() -> QCoro::Task<> { co_await send(); },
+                                             .kind = Btn::primary, .icon = Icon::send});
+        sendButton->setObjectName(QStringLiteral("ask.send"));
+        bar = new FootBar({.buttons = {summary, sendButton}});
+        _footSlot->set(bar);
+        return;
+    }
+    if (auto* t = bar->findChild<VText*>(QStringLiteral("ask.count")))
+        t->setText(count);
+    if (auto* t = bar->findChild<VText*>(QStringLiteral("ask.total")))
+        t->setText(format::money(total.text()));
+    if (auto* b = bar->findChild<ActionButton*>(QStringLiteral("ask.send")); b && b->label() != label)
+        b->setLabel(label);
+}
+
+QWidget* AskToBuyScreen::forSection()
+{
+    const VeColors& c = VeContext::c(this);
+    auto* col = new Col({.gap = 12});
+    col->add(buying::line(this, QStringLiteral("For"), {.size = 17, .weight = 600}, 1));
+    auto* tiles = new QWidget;
+    QHBoxLayout* h = buying::bareRow(tiles, 10);
+    const QList<std::tuple<QString, QString, Icon>> kinds = {{QStringLiteral("project"), QStringLiteral("Project"), Icon::folder},
+                                                             {QStringLiteral("general"), QStringLiteral("General work"), Icon::work},
+                                                             {QStringLiteral("company"), QStringLiteral("Company"), Icon::business}};
+    for (const auto& [key, label, icon] : kinds) {
+        auto* tile = new KindTile(icon, label, key == _purchaseKind, [this, key] { setKind(key); });
+        tile->setObjectName(QStringLiteral("ask.kind:") + key);
+        h->addWidget(tile, 1);
+    }
+    col->add(tiles);
+    if (_purchaseKind == QLatin1String("project")) {
+        const models::Project* chosen = nullptr;
+        for (const models::Project& p : _active)
+            if (_chosen && p.id == *_chosen) {
+                chosen = &p;
+                break;
+            }
+        QWidget* texts = nullptr;
+        if (chosen)
+            texts = new Col({.children = {buying::line(this, chosen->name, {.size = 16, .weight = 600}, 1),
+                                          chosen->client.isEmpty() ? nullptr
+                                                                   : buying::line(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
+        else
+            texts = buying::line(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
+        texts->setObjectName(QStringLiteral("ask.projectName"));
+        auto* inner = new QWidget;
+        QHBoxLayout* r = buying::bareRow(inner, 12);
+        r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0, Qt::AlignVCenter);
+        r->addWidget(texts, 1, Qt::AlignVCenter);
+        r->addWidget(new buying::IconMark(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
+        auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
+        card->setObjectName(QStringLiteral("ask.project"));
+        col->add(card);
+    }
+    if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
+        VText* t = buying::line(this, e, {.size = 13, .color = c.danger});
+        t->setObjectName(QStringLiteral("ask.projectError"));
+        col->add(t);
+    }
+    return col;
+}
+
+QWidget* AskToBuyScreen::itemsSection()
+{
+    const VeColors& c = VeContext::c(this);
+    auto* col = new Col({.gap = 12});
+    col->add(buying::line(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
+    auto* card = new ListCard;
+    for (int i = 0; i < _items.size(); ++i) {
+        const Item& item = _items[i];
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("ask.item"));
+        auto* v = new QVBoxLayout(row);
+        v->setContentsMargins(14, 12, 8, 12);
+        v->setSpacing(10);
+        auto* name = new VeField({.controller = item.name, .hint = QStringLiteral("What do you need?")});
+        name->setObjectName(QStringLiteral("ask.itemName"));
+        auto* top = new QWidget;
+        QHBoxLayout* t = buying::bareRow(top, 4);
+        t->addWidget(name, 1);
+        auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove"),
+                                      .onTap = [this, i] { removeItem(i); }, .iconSize = 20, .colour = c.ink2});
+        remove->setObjectName(QStringLiteral("ask.removeItem"));
+        remove->setEnabled(_items.size() > 1);
+        t->addWidget(remove, 0, Qt::AlignVCenter);
+        v->addWidget(top);
+        auto* how = new VeField({.label = i == 0 ? QStringLiteral("How many") : QString(), .controller = item.howMany,
+                                 .hint = QStringLiteral("1")});
+        how->setObjectName(QStringLiteral("ask.itemHowMany"));
+        auto* amount = new VeField({.label = i == 0 ? QStringLiteral("Amount") : QString(), .controller = item.amount,
+                                    .hint = QStringLiteral("0"), .keyboardType = KeyboardKind::number,
+                                    .prefixText = QStringLiteral("\u20B9 ")});
+        amount->setObjectName(QStringLiteral("ask.itemAmount"));
+        if (QLineEdit* e = amount->lineEdit())
+            e->setAlignment(Qt::AlignRight);
+        auto* pair = new QWidget;
+        QHBoxLayout* p = buying::bareRow(pair, 10);
+        p->addWidget(how, 1);
+        p->addWidget(amount, 1);
+        p->addSpacing(44);
+        v->addWidget(pair);
+        card->add(row);
+    }
+    auto* add = new VeRow({.title = QStringLiteral("Add another item"), .leading = new buying::IconMark(Icon::add, 22, c.link),
+                           .onTap = [this] { addItem(); }, .chevron = false, .titleColor = c.link, .titleWeight = 600});
+    add->setObjectName(QStringLiteral("ask.addItem"));
+    card->add(add);
+    col->add(card);
+    if (const QString e = errorOf(_error, "lines"); !e.isEmpty()) {
+        VText* t = buying::line(this, e, {.size = 13, .color = c.danger});
+        t->setObjectName(QStringLiteral("ask.linesError"));
+        col->add(t);
+    }
+    if (_purchaseKind == QLatin1String("project") && !pickable().isEmpty()) {
+        auto* pick = new LinkText({.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
+        pick->setObjectName(QStringLiteral("ask.pick"));
+        col->add(buying::rowOf({new buying::IconMark(Icon::list, 20, c.link), pick}, 4));
+    }
+    return col;
+}
+
+QWidget* AskToBuyScreen::whenSection()
+{
+    auto* col = new Col({.gap = 12});
+    col->add(buying::line(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
+    auto when = [this](const QString& key, const QString& label) {
+        auto* pill = new Pill(label);
+        pill->setObjectName(QStringLiteral("ask.when:") + key);
+        pill->setChosen(key == _neededWhen);
+        pill->onPressed = [this, key] { tapWhen(key); };
+        return pill;
+    };
+    const QString day = _neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy) : QStringLiteral("Pick a date");
+    col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
+                      .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
+    col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")), .second = when(QStringLiteral("pick"), day)}));
+    return col;
+}
+
+QWidget* AskToBuyScreen::noteSection()
+{
+    const QString title = _owner ? QStringLiteral("Note (optional)") : QStringLiteral("Note for ") + _ceo + QStringLiteral(" (optional)");
+    auto* note = new VeField({.label = title, .controller = _note, .hint = QStringLiteral("Why it is needed"), .lines = 2});
+    note->setObjectName(QStringLiteral("ask.noteField"));
+    return note;
+}
+
+QWidget* AskToBuyScreen::filesSection()
+{
+    const VeColors& c = VeContext::c(this);
+    auto* col = new Col({.gap = 8});
+    col->add(buying::line(this, QStringLiteral("Files (optional)"), {.size = 17, .weight = 600}, 1));
+    col->add(buying::line(this, QStringLiteral("The BOM, a quotation or a photo of the item."), {.size = 14, .color = c.ink2}));
+    if (!_files.isEmpty()) {
+        auto* card = new ListCard;
+        for (int i = 0; i < _files.size(); ++i) {
+            auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove the file"),
+                                          .onTap = [this, i] { removeFile(i); }, .iconSize = 20, .colour = c.ink2});
+            auto* row = new VeRow({.title = _files[i].name, .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+                                   .trailing = remove, .chevron = false});
+            row->setObjectName(QStringLiteral("ask.file"));
+            card->add(row);
+        }
+        col->add(card);
+    }
+    auto* add = new LinkText({.text = QStringLiteral("+ Add a file"), .onTap = [this] { addFileNow(); }});
+    add->setObjectName(QStringLiteral("ask.addFile"));
+    col->add(buying::rowOf({add}, 0));
+    return col;
+}
+
+QWidget* AskToBuyScreen::moreSection()
+{
+    const VeColors& c = VeContext::c(this);
+    auto* head = new VeRow({.title = QStringLiteral("More details (optional)"), .subtitle = QStringLiteral("Vendor, a link to the item"),
+                            .trailing = new buying::IconMark(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2),
+                            .onTap = [this] {
+                                _moreOpen = !_moreOpen;
+                                refreshParts();
+                            },
+                            .titleWeight = 600});
+    head->setObjectName(QStringLiteral("ask.moreHead"));
+    auto* col = new Col({.gap = 12, .children = {head}});
+    if (_moreOpen) {
+        auto* fields = new Col({.gap = 12});
+        auto* vendor = new VeField({.label = QStringLiteral("Vendor"), .controller = _vendor, .hint = QStringLiteral("Shop or company")});
+        vendor->setObjectName(QStringLiteral("ask.vendor"));
+        const QString e = errorOf(_error, "link");
+        auto* link = new VeField({.label = QStringLiteral("Link"), .controller = _link, .hint = QStringLiteral("https://\u2026"),
+                                  .error = e.isEmpty() ? std::nullopt : std::optional<QString>(e), .keyboardType = KeyboardKind::url});
+        link->setObjectName(QStringLiteral("ask.link"));
+        fields->add(vendor);
+        fields->add(link);
+        auto* box = new QWidget;
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(14, 0, 14, 14);
+        v->addWidget(fields);
+        col->add(box);
+    }
+    auto* card = new VeCard({.child = col, .padding = {0, 0, 0, 0}});
+    return card;
+}
+
+// ---- what the controls run
+
+void AskToBuyScreen::setKind(const QString& kind)
+{
+    _purchaseKind = kind;
+    refreshParts();
+}
+
+void AskToBuyScreen::addItem()
+{
+    _items.append(makeItem({}, {}, {}, std::nullopt));
+    refreshParts();
+}
+
+void AskToBuyScreen::removeItem(int index)
+{
+    if (_items.size() <= 1)
+        return;
+    dropItem(index);
+    refreshParts();
+}
+
+void AskToBuyScreen::addFile(const UploadFile& file)
+{
+    _files.append(file);
+    refreshParts();
+}
+
+void AskToBuyScreen::removeFile(int index)
+{
+    if (index >= 0 && index < _files.size())
+        _files.removeAt(index);
+    refreshParts();
+}
+
+QCoro::Task<> AskToBuyScreen::addFileNow()
+{
+    QPointer<AskToBuyScreen> self(this);
+    std::optional<UploadFile> file;
+    try {
+        file = co_await files::pickFile(this);
+    } catch (const std::exception& e) {
+        if (self)
+            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
+        qWarning("Choosing a file failed: %s", e.what());
+        co_return;
+    }
+    if (self && file)
+        addFile(*file);
+}
+
+QCoro::Task<> AskToBuyScreen::pickFromList()
+{
+    QPointer<AskToBuyScreen> self(this);
+    const QList<MaterialLine> lines = pickable();
+    QList<sheets::Choice<QString>> choices;
+    for (const MaterialLine& l : lines) {
+        QString sub = buying::howManyText(l.quantity, l.unit);
+        if (!format::isZero(l.estimatedCost))
+            sub += QStringLiteral(" \u00B7 ") + format::money(l.estimatedCost);
+        choices.append({.value = l.id, .label = l.item, .sub = sub});
+    }
+    std::optional<QList<QString>> ticked;
+    try {
+        ticked = co_await sheets::pickMany<QString>(this, std::move(choices));
+    } catch (const std::exception& e) {
+        qWarning("Picking list lines failed: %s", e.what());
+        co_return;
+    }
+    if (!self || !ticked || ticked->isEmpty())
+        co_return;
+    if (_items.size() == 1 && _items.first().name->text().trimmed().isEmpty())
+        dropItem(0);
+    for (const MaterialLine& l : lines)
+        if (ticked->contains(l.id))
+            _items.append(fromLine(l));
+    refreshParts();
+}
+
+QCoro::Task<> AskToBuyScreen::pickProject()
+{
+    QPointer<AskToBuyScreen> self(this);
+    QList<sheets::Choice<QString>> choices;
+    for (const models::Project& p : _active)
+        choices.append({.value = p.id, .label = p.name, .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
+    sheets::PickOneOptions<QString> options;
+    options.selected = _chosen;
+    QString title = QStringLiteral("Which project?");
+    std::optional<QString> picked;
+    try {
+        picked = co_await sheets::pickOne<QString>(this, std::move(choices), std::move(title), std::move(options));
+    } catch (const std::exception& e) {
+        qWarning("The project choice failed: %s", e.what());
+        co_return;
+    }
+    if (!self || !picked || picked == _chosen)
+        co_return;
+    _chosen = *picked;
+    // Lines of the previous project's lists go with it.
+    for (int i = _items.size() - 1; i >= 0; --i)
+        if (_items[i].lineId)
+            dropItem(i);
+    if (_items.isEmpty())
+        _items.append(makeItem({}, {}, {}, std::nullopt));
+    rebuild();
+}
+
+QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
+{
+    QPointer<AskToBuyScreen> self(this);
+    const QDate today = timing::today();
+    std::optional<QDate> date;
+    if (key == QLatin1String("today"))
+        date = today;
+    else if (key == QLatin1String("tomorrow"))
+        date = today.addDays(1);
+    else if (key == QLatin1String("week"))
+        date = _friday;
+    else {
+        sheets::DayBounds bounds;
+        bounds.first = today;
+        const std::optional<QDate> initial = _neededBy ? _neededBy : std::optional<QDate>(today);
+        std::optional<QDate> picked;
+        try {
+            picked = co_await sheets::pickDay(this, initial, bounds);
+        } catch (const std::exception& e) {
+            qWarning("The day picker failed: %s", e.what());
+            co_return;
+        }
+        if (!self || !picked)
+            co_return;
+        date = picked;
+    }
+    if (key == _neededWhen && key != QLatin1String("pick")) {
+        _neededWhen.clear();
+        _neededBy.reset();
+    } else {
+        _neededWhen = key;
+        _neededBy = date;
+    }
+    refreshParts();
+}
+
+QCoro::Task<> AskToBuyScreen::send()
+{
+    if (!_ref || _sending)
+        co_return;
+    QPointer<AskToBuyScreen> self(this);
+    _error.reset();
+    refreshParts();
+
+    const buying::RequestInput in = currentInput();
+    if (const auto check = buying::localCheck(in)) {
+        _error = ApiError(400, check->first, FieldMessages{{check->second, check->first}});
+        refreshParts();
+        co_return;
+    }
+    // A request made by an earlier try is changed, never made twice.
+    const bool fresh = !_edit && !_createdId;
+    const QJsonObject body = buying::requestBody(in, fresh);
+    const QJsonObject change = buying::requestBody(in, false);
+    const QString signature = QString::fromUtf8(QJsonDocument(change).toJson(QJsonDocument::Compact));
+    const std::shared_ptr<Api> api = Doing::api(*_ref);
+    const QString org = _ref->read(orgIdProvider);
+    const bool resend = _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
+    const std::optional<QString> project = _chosen;
+    const QList<UploadFile> toSend = _files;
+    _sending = true;
+    QString id;
+    try {
+        if (fresh) {
+            const QJsonValue reply = co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/purchases/"), body);
+            if (!self)
+                co_return;
+            const QJsonValue made = reply.toObject().value(QLatin1String("id"));
+            id = made.isDouble() ? QString::number(qint64(made.toDouble())) : made.toString();
+            if (id.isEmpty())
+                throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
+            _createdId = id;
+            _sentSignature = signature;
+        } else {
+            id = _edit ? *_edit : *_createdId;
+            if (signature != _sentSignature) {
+                co_await api->patch(QStringLiteral("/purchases/") + request::segment(id) + u'/', change);
+                if (!self)
+                    co_return;
+                _sentSignature = signature;
+            }
+        }
+        for (const UploadFile& f : toSend) {
+            co_await api->upload(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/attachments/"), f);
+            if (!self)
+                co_return;
+            // Sent once: a retry uploads only what is left.
+            for (int i = 0; i < _files.size(); ++i)
+                if (_files[i].path == f.path && _files[i].name == f.name) {
+                    _files.removeAt(i);
+                    break;
+                }
+            refreshParts();
+        }
+        if (resend) {
+            co_await api->post(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/resend/"));
+            if (!self)
+                co_return;
+        }
+    } catch (const ApiError& e) {
+        if (!self)
+            co_return;
+        _sending = false;
+        _error = e;
+        refreshParts();
+        if (!e.onlyFields())
+            throw;
+        co_return;
+    } catch (...) {
+        if (self)
+            _sending = false;
+        throw;
+    }
+    _sending = false;
+    QStringList topics{QStringLiteral("purchases"), QStringLiteral("purchase:") + id};
+    if (project)
+        topics << QStringLiteral("project:") + *project;
+    Doing::changed(*_ref, topics);
+    const bool owner = _ref->read(isOwnerProvider);
+    kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
+    if (routing::Router* router = wide::routerOf(this))
+        router->pop();
+}

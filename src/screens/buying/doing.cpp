@@ -1,0 +1,85 @@
+#include "screens/buying/doing.h"
+
+#include <QDebug>
+#include <QUrl>
+
+#include "core/api.h"
+#include "core/sync.h"
+#include "data/data.h"
+#include "screens/buying/rules.h"
+#include "ui/kit_toast.h"
+
+namespace buying {
+
+const rx::NotifierProvider<MaybeText> _whose = rx::notifierProvider<MaybeText>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
+const rx::NotifierProvider<TextState> _kind = rx::notifierProvider<TextState>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QString()); });
+const rx::NotifierProvider<TextState> _where = rx::notifierProvider<TextState>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QStringLiteral("wait")); });
+const rx::NotifierProvider<MaybeText> _openPurchase = rx::notifierProvider<MaybeText>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
+const rx::NotifierFamily<rx::StateNotifier<QStringList>, QString> _pickedLines =
+    rx::notifierFamily<rx::StateNotifier<QStringList>, QString>(
+        rx::autoDispose, [](rx::Ref&, const QString&) { return std::make_shared<rx::StateNotifier<QStringList>>(); });
+const rx::NotifierProvider<TextState> _listKind = rx::notifierProvider<TextState>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QStringLiteral("material")); });
+
+QString whoseOf(const std::optional<QString>& whose, bool owner)
+{
+    if (whose)
+        return *whose;
+    return owner ? QStringLiteral("all") : QStringLiteral("mine");
+}
+
+QString purchasePath(const QString& id)
+{
+    return QStringLiteral("/purchase/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QStringList purchaseTopics(const models::PurchaseCard& p, bool withItself)
+{
+    QStringList topics{QStringLiteral("purchases")};
+    if (withItself)
+        topics << QStringLiteral("purchase:") + p.id;
+    if (p.project && !p.project->id.isEmpty())
+        topics << QStringLiteral("project:") + p.project->id;
+    return topics;
+}
+
+BuyDoing BuyDoing::of(const rx::ConsumerRef& ref)
+{
+    BuyDoing d;
+    d.api = Doing::api(ref);
+    try {
+        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
+        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
+    } catch (const std::exception& e) {
+        qWarning() << "buying: no sync hub:" << e.what();
+    }
+    try {
+        std::shared_ptr<TextState> where = ref.read(_where.notifier);
+        std::shared_ptr<MaybeText> open = ref.read(_openPurchase.notifier);
+        d.follow = [where, open](const QString& stage, const QString& id) {
+            where->setState(stage);
+            open->setState(id);
+        };
+    } catch (const std::exception& e) {
+        qWarning() << "buying: no list state:" << e.what();
+    }
+    return d;
+}
+
+QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString step, QJsonObject body)
+{
+    if (!doing.api)
+        throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
+    const QString path = QStringLiteral("/purchases/") + request::segment(purchase.id) + u'/' + request::segment(step) + u'/';
+    co_await doing.api->post(path, body);
+    if (doing.announce)
+        doing.announce(purchaseTopics(purchase));
+    if (const std::optional<QString> stage = stageAfter(step); stage && doing.follow)
+        doing.follow(*stage, purchase.id);
+}
+
+} // namespace buying

@@ -1,0 +1,61 @@
+#pragma once
+// What the buying screens share: the small state of the Buying list (whose, kind, stage and the
+// open request), the ticked lines of a project's lists and the phone's list choice, and the one
+// way a step of a request is sent.
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "api/models/buying.h"
+#include "platform/state/state.h"
+
+class Api;
+
+namespace buying {
+
+using TextState = rx::StateNotifier<QString>;
+using MaybeText = rx::StateNotifier<std::optional<QString>>;
+
+// "mine" or "all"; none: by the user's role.
+extern const rx::NotifierProvider<MaybeText> _whose;
+// The wide table's kind filter: "" (all), "project", "general", "company".
+extern const rx::NotifierProvider<TextState> _kind;
+// The wide table's stage filter, "wait" at first.
+extern const rx::NotifierProvider<TextState> _where;
+// The request open in the full-width list's pane.
+extern const rx::NotifierProvider<MaybeText> _openPurchase;
+// A project's ticked list lines, in the order ticked.
+extern const rx::NotifierFamily<rx::StateNotifier<QStringList>, QString> _pickedLines;
+// The phone's list: "material" or "component".
+extern const rx::NotifierProvider<TextState> _listKind;
+
+// The effective whose value.
+QString whoseOf(const std::optional<QString>& whose, bool owner);
+
+// "/purchase/<id>", the id percent-encoded.
+QString purchasePath(const QString& id);
+
+// Everything a step needs, taken from the container before the first wait, so a step that
+// outlives its screen still announces and moves the list.
+struct BuyDoing {
+    std::shared_ptr<Api> api;
+    std::function<void(const QStringList& topics)> announce;
+    std::function<void(const QString& stage, const QString& id)> follow;
+
+    static BuyDoing of(const rx::ConsumerRef& ref);
+};
+
+// POST /purchases/<id>/<step>/ with `body`; then "purchases", "purchase:<id>" and the project's
+// topic, and the list's stage and open request follow the step. A failure passes to the caller
+// before anything is announced or moved.
+QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
+
+// The topics of a change of one request.
+QStringList purchaseTopics(const models::PurchaseCard& purchase, bool withItself = true);
+
+} // namespace buying

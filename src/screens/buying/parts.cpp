@@ -1,0 +1,90 @@
+#include "screens/buying/parts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "core/theme.h"
+#include "ui/foundation/text.h"
+
+namespace buying {
+
+QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)
+{
+    auto* row = new QWidget;
+    QHBoxLayout* h = bareRow(row, gap);
+    for (QWidget* w : children)
+        if (w)
+            h->addWidget(w, 0, Qt::AlignVCenter);
+    if (stretch)
+        h->addStretch(1);
+    return row;
+}
+
+namespace {
+
+QFont pillFont()
+{
+    TextStyle s;
+    s.size = 15;
+    s.weight = 600;
+    return s.font();
+}
+
+} // namespace
+
+FilterPill::FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent)
+    : Pressable(parent), _label(std::move(label)), _icon(icon), _selected(selected)
+{
+    setObjectName(QStringLiteral("buying.pill"));
+    setAccessibleName(_label);
+    setRadius(20);
+    onPressed = std::move(onTap);
+    kit::onThemeChange(this, [this] { update(); });
+}
+
+QSize FilterPill::sizeHint() const
+{
+    const int text = QFontMetrics(pillFont()).horizontalAdvance(_label);
+    return {16 + (_icon != Icon::none ? 17 + 6 : 0) + text + 16, 40};
+}
+
+QPainterPath FilterPill::shape() const
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    return path;
+}
+
+void FilterPill::paintBackground(QPainter& p)
+{
+    const VeColors& c = VeContext::c(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    p.setPen(QPen(_selected ? c.primary : c.strongLine, 1.5));
+    p.setBrush(_selected ? c.primary : c.surface);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+}
+
+void FilterPill::paintContent(QPainter& p)
+{
+    const VeColors& c = VeContext::c(this);
+    const QColor ink = _selected ? c.onPrimary : c.ink;
+    qreal x = 16;
+    if (_icon != Icon::none) {
+        drawIcon(p, _icon, QRectF(x, (height() - 17) / 2.0, 17, 17), ink, 17);
+        x += 17 + 6;
+    }
+    p.setFont(pillFont());
+    p.setPen(ink);
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
+}
+
+VText* amountText(const QWidget* context, const QString& text, TsArgs args)
+{
+    TextStyle s = ts(context, args);
+    s.tabular = true;
+    return new VText(VTextFields{.text = text, .style = s, .maxLines = 1});
+}
+
+} // namespace buying

@@ -1,0 +1,57 @@
+#pragma once
+// Small pieces the buying screens share: a holder whose child is swapped, a text line, a bare
+// row, an icon on its own and the stadium filter pill.
+#include <QHBoxLayout>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+#include "screens/task/parts.h"
+#include "ui/foundation/icons.h"
+#include "ui/foundation/pressable.h"
+#include "ui/kit_base.h"
+
+class VText;
+
+namespace buying {
+
+// The old child goes once the event loop is back (it may be the sender of what runs now).
+class Slot : public taskparts::Slot {
+public:
+    using taskparts::Slot::Slot;
+};
+
+using taskparts::IconMark;
+using taskparts::bareRow;
+using taskparts::line;
+
+// A row of widgets `gap` apart, stretched at the end.
+QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);
+
+// A stadium 40 high: an optional icon before the label; filled in the primary colour when
+// selected.
+class FilterPill : public Pressable {
+    Q_OBJECT
+public:
+    FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    QString label() const { return _label; }
+    bool isSelected() const { return _selected; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    QPainterPath shape() const override;
+    void paintBackground(QPainter& p) override;
+    void paintContent(QPainter& p) override;
+
+private:
+    QString _label;
+    Icon _icon;
+    bool _selected;
+};
+
+// A money amount as a one-line text in tabular figures.
+VText* amountText(const QWidget* context, const QString& text, TsArgs args);
+
+} // namespace buying

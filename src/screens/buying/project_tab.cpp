@@ -1,0 +1,177 @@
+#include "screens/buying/project_tab.h"
+
+#include <QVBoxLayout>
+
+#include "core/format.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "screens/buying/parts.h"
+#include "screens/buying/rules.h"
+#include "screens/project/sees_money.h"
+#include "platform/state/state.h"
+#include "ui/avatar.h"
+#include "ui/kit.h"
+#include "ui/loaded.h"
+#include "ui/purchase_widgets.h"
+#include "ui/status.h"
+#include "ui/wide.h"
+#include "ui/wide_layout.h"
+
+using models::PurchaseCard;
+using Purchases = Loaded<QList<PurchaseCard>>;
+
+namespace {
+
+QString projectQuery(const QString& id) { return request::entry(QStringLiteral("project"), id); }
+
+QString listKey(const QList<PurchaseCard>& list)
+{
+    QString s;
+    for (const PurchaseCard& p : list)
+        s += p.id + u':' + p.status + u':' + p.cost + u':' + p.title + u'|';
+    return s;
+}
+
+} // namespace
+
+ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
+    : QWidget(parent), _project(std::move(project))
+{
+    setObjectName(QStringLiteral("ProjectPurchaseTab"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* loaded = new Purchases({
+        .builder = [this](const QList<PurchaseCard>& list) { return body(list); },
+        .onRetry = [this] {
+            if (_ref)
+                _ref->invalidate(purchasesProvider(projectQuery(_project.id)));
+        },
+    });
+    loaded->setObjectName(QStringLiteral("purchaseTab.loaded"));
+    _loaded = loaded;
+    _wide = WideContext::isWide(this);
+    column->addWidget(loaded);
+    if (rx::Container* box = kit::stateContainer())
+        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    kit::followWide(this, [this](bool wide) {
+        _wide = wide;
+        _key.clear();
+        rebuild();
+    });
+    rebuild();
+}
+
+ProjectPurchaseTab::~ProjectPurchaseTab() = default;
+
+void ProjectPurchaseTab::rebuild()
+{
+    if (!_ref)
+        return;
+    bool owner = false;
+    try {
+        owner = _ref->watch(isOwnerProvider);
+    } catch (const std::exception& e) {
+        qDebug() << "purchase tab: no session:" << e.what();
+    }
+    // The finance record is asked for only when the figures may be shown.
+    if (project::seesMoney(_project, owner)) {
+        const auto finance = _ref->watch(financeProvider(_project.id));
+        if (finance.hasValue())
+            _finance = finance.value();
+    } else {
+        _finance.reset();
+    }
+    const auto value = _ref->watch(purchasesProvider(projectQuery(_project.id)));
+    QString key = QString::number(_wide);
+    if (_finance)
+        key += u'|' + _finance->poState + u'|' + _finance->poValue + u'|' + _finance->spent + u'|' + _finance->committed + u'|'
+               + _finance->received;
+    if (value.hasValue())
+        key += u'#' + listKey(value.value());
+    auto* loaded = static_cast<Purchases*>(_loaded);
+    if (!value.hasValue())
+        loaded->setValue(value);
+    else if (key != _key) {
+        _key = key;
+        loaded->setValue(value);
+    }
+}
+
+QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
+{
+    const VeColors& c = VeContext::c(this);
+    QList<QWidget*> cells;
+    for (const auto& [label, value] : buying::figures(f)) {
+        auto* cell = new Col({.gap = 2, .children = {buying::line(this, label, {.size = 14, .color = c.ink2}, 1),
+                                                     buying::amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
+        cell->setObjectName(QStringLiteral("figure:") + label);
+        cells << cell;
+    }
+    QWidget* grid = nullptr;
+    if (_wide) {
+        grid = new QWidget;
+        QHBoxLayout* h = buying::bareRow(grid, 14);
+        for (QWidget* w : cells)
+            h->addWidget(w, 1);
+    } else {
+        grid = new Col({.gap = 14, .children = {new Two({.first = cells[0], .second = cells[1]}),
+                                                new Two({.first = cells[2], .second = cells[3]})}});
+    }
+    const QString path = QStringLiteral("/project/") + request::segment(_project.id) + QStringLiteral("/money");
+    auto* card = new VeCard({.child = grid, .onTap = [this, path] {
+                                 if (routing::Router* router = wide::routerOf(this))
+                                     router->push(path);
+                             }});
+    card->setObjectName(QStringLiteral("purchaseTab.figures"));
+    return card;
+}
+
+QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
+{
+    const VeColors& c = VeContext::c(this);
+    const QList<buying::TabGroup> groups = buying::tabGroups(purchases);
+    auto groupWidget = [&](const buying::TabGroup& g) {
+        auto* head = new QWidget;
+        QHBoxLayout* h = buying::bareRow(head, 8);
+        h->addWidget(new StatusChip({.lamp = {g.word, g.label}}), 0, Qt::AlignVCenter);
+        h->addStretch(1);
+        VText* total = buying::amountText(this, format::money(buying::totalCost(g.purchases).text()),
+                                          {.size = 16, .weight = 600, .color = c.ink2});
+        total->setObjectName(QStringLiteral("group.total"));
+        h->addWidget(total, 0, Qt::AlignVCenter);
+        auto* card = new ListCard;
+        for (const PurchaseCard& p : g.purchases)
+            card->add(new ProjectPurchaseRow({.purchase = p}));
+        auto* w = new Col({.gap = 10, .children = {head, card}});
+        w->setObjectName(QStringLiteral("purchaseTab.group:") + g.word);
+        return w;
+    };
+    auto* col = new Col({.gap = qreal(_wide ? 24 : 22)});
+    if (_finance)
+        col->add(figures(*_finance));
+    if (groups.isEmpty()) {
+        auto* empty = new EmptyNote({.text = QStringLiteral("Nothing asked to buy for this project yet."), .icon = Icon::shopping_cart});
+        empty->setObjectName(QStringLiteral("purchaseTab.empty"));
+        col->add(empty);
+        return col;
+    }
+    if (!_wide) {
+        for (const buying::TabGroup& g : groups)
+            col->add(groupWidget(g));
+        return col;
+    }
+    auto* left = new Col({.gap = 22});
+    auto* right = new Col({.gap = 22});
+    left->setObjectName(QStringLiteral("purchaseTab.left"));
+    right->setObjectName(QStringLiteral("purchaseTab.right"));
+    for (const buying::TabGroup& g : groups)
+        (g.word == QLatin1String("waiting") || g.word == QLatin1String("working") ? left : right)->add(groupWidget(g));
+    auto* row = new QWidget;
+    QHBoxLayout* h = buying::bareRow(row, 24);
+    h->addWidget(left, 1, Qt::AlignTop);
+    h->addWidget(right, 1, Qt::AlignTop);
+    col->add(row);
+    return col;
+}
