@@ -43,6 +43,7 @@ void build(QWidget* screen, const QString& name, const QString& title,
            const QList<std::pair<QString, QString>>& values)
 {
     screen->setObjectName(name);
+    screen->setProperty("standIn", true); // so a walk through every route can tell it from a screen
     auto* column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 0, 0, 0);
     QList<QWidget*> children;
@@ -55,6 +56,7 @@ void buildGate(QWidget* screen, const QString& name, const QString& title,
                const QList<std::pair<QString, QString>>& values)
 {
     screen->setObjectName(name);
+    screen->setProperty("standIn", true); // so a walk through every route can tell it from a screen
     auto* column = new QVBoxLayout(screen);
     column->setContentsMargins(24, 20, 24, 28);
     column->setSpacing(12);

@@ -117,10 +117,33 @@ TEST_F(DemoShared, TheProjectListCarriesWhatHomeTheTabAndTheFormRead)
         EXPECT_FALSE(p.toObject().value("general").toBool()) << "general work is listed apart";
     EXPECT_EQ(byId(list, "proj-kapoor-villa").value("checker").toObject().value("id"), "u-anita");
 
+    // Every project names the steps it counts, so a row that says two wait says which.
+    for (const QJsonValue& v : get("/orgs/o-brightline/projects/").toObject().value("results").toArray()) {
+        const QJsonObject p = v.toObject();
+        SCOPED_TRACE(p.value("id").toString().toStdString());
+        EXPECT_EQ(p.value("waiting_steps").toArray().size(), p.value("steps_waiting").toInt());
+        EXPECT_EQ(p.value("working_steps").toArray().size(), p.value("steps_working").toInt());
+    }
+
     // The form's projects have their plan steps.
     const QJsonArray steps = get("/projects/p-seaview/steps/").toArray();
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_EQ(steps.first().toObject().value("name"), "Site measurement");
+}
+
+TEST_F(DemoShared, EverySeededTaskBelongsToAProjectWhosePlanIsServed)
+{
+    const QStringList tasks = {"t-101", "t-102", "t-103", "t-104", "t-105", "t-106"};
+    for (const QString& id : tasks) {
+        SCOPED_TRACE(id.toStdString());
+        const QJsonObject task = get("/tasks/" + id + "/").toObject();
+        const QString project = task.value("project").toObject().value("id").toString();
+        ASSERT_FALSE(project.isEmpty());
+        const QJsonArray steps = get("/projects/" + project + "/steps/").toArray();
+        const QString step = task.value("step").toObject().value("id").toString();
+        if (!step.isEmpty())
+            EXPECT_FALSE(byId(steps, step).isEmpty()) << "its step is in its project's plan";
+    }
 }
 
 TEST_F(DemoShared, ATaskTheFormMadeOpensAndItsChecklistTakesEditsAndTicks)

@@ -126,6 +126,8 @@ struct Options {
     int accessTtlMs = 120'000;  // short, so that a normal run renews its token
     int approveAfterMs = 4'000; // the owner's answer to a new join request
     bool quiet = false;         // no codes or requests on the output
+    // Told of every answer (method, path, status): tests read what a client's visit asked for.
+    std::function<void(const QByteArray& method, const QString& path, int status)> onReply;
 };
 
 // A table of the seed: records in order; "id" is their key.

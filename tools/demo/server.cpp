@@ -72,6 +72,8 @@ protected:
             return true; // the socket arrives through nextPendingWebSocketConnection()
         const QByteArray method = methodName(req.method());
         const Reply reply = answer(req, method, path);
+        if (_world.options().onReply)
+            _world.options().onReply(method, path, reply.status);
         if (reply.status >= 400 || method != "GET")
             _world.log(QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(method), path).arg(reply.status));
         write(socket, reply);

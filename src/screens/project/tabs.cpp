@@ -23,6 +23,7 @@ QWidget* standInTab(const QString& name, const QString& title, const models::Pro
     values->setObjectName(QStringLiteral("placeholderValues"));
     auto* card = new VeCard({.child = new Col({.gap = 6, .children = {head, values}})});
     card->setObjectName(name);
+    card->setProperty("standIn", true);
     return card;
 }
 

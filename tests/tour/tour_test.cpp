@@ -1,0 +1,247 @@
+// The program a person runs, walked through: the real client (route table, Api, live connection)
+// signed in to the demo server in this process opens every route with ids from the demo's seed,
+// as the owner and as a member, at a phone and a wide size, and each screen must settle on its
+// content: no error, no stand-in, no request the demo could not answer.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app.h"
+#include "auth/driver.h"
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "demo.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "support/memory_token_store.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/kit_buttons.h"
+#include "ui/kit_toast.h"
+#include "ui/loaded.h"
+#include "velmo_app.h"
+
+namespace {
+
+// `pending`: the screen or the demo routes it reads are still being built elsewhere; the walk
+// opens it (it must settle, and not crash) but lets whatever it shows pass. Once they are built,
+// `pending` -> `ready`.
+enum Expect { ready, pending };
+// `owners`: a member who opens it by its location is told "You cannot do that." in place.
+enum Who { everyone, owners };
+
+struct Stop {
+    const char* path;
+    Expect expect;
+    Who who = everyone;
+};
+
+// Every route of the table, with ids the demo's seed holds.
+const Stop stops[] = {
+    {"/home", ready},
+    {"/projects", ready},
+    {"/buying", ready},
+    {"/chat", ready},
+    {"/more", ready},
+    {"/inbox", ready},
+    {"/profile", ready},
+    {"/tasks", ready},
+    {"/task/new", ready},
+    {"/task/new?project=proj-kapoor-villa", ready},
+    {"/task/t-101/edit", ready},
+    {"/task/t-101", ready},
+    {"/project/start", ready},
+    {"/project/proj-kapoor-villa", ready},
+    {"/project/proj-kapoor-villa?tab=plan", ready},
+    {"/project/proj-kapoor-villa?tab=tasks", ready},
+    {"/project/proj-kapoor-villa?tab=purchase", ready},
+    {"/project/proj-kapoor-villa/meetings", ready},
+    {"/meeting/mtg-kapoor-1", ready},
+    {"/project/proj-kapoor-villa/lists", ready},
+    {"/project/proj-kapoor-villa/money", ready, owners},
+    {"/project/proj-kapoor-villa/history", ready},
+    {"/step/st-kapoor-villa-1", ready},
+    {"/quotations", ready},
+    {"/quotation/q-101", ready},
+    {"/purchase/pr-201", ready},
+    {"/buy?project=proj-kapoor-villa", ready},
+    {"/expenses", ready},
+    {"/expenses/add", ready},
+    {"/expenses/pay", ready},
+    {"/stats/me", ready},
+    {"/stats/people", ready, owners},
+    {"/stats/person/u-rahul", ready},
+    {"/money", ready, owners},
+    {"/people", ready},
+    {"/standard-steps", ready},
+    {"/chat/org?title=Brightline", ready},
+};
+
+struct Visit {
+    const char* user;
+    const char* email;
+    QSize size;
+};
+
+void PrintTo(const Visit& v, std::ostream* out) { *out << v.user << " at " << v.size.width() << "x" << v.size.height(); }
+
+std::string label(const Visit& v) { return std::string(v.user) + "_" + std::to_string(v.size.width()); }
+
+template<class T>
+QList<T*> shown(QWidget* root)
+{
+    QList<T*> out;
+    for (T* w : root->findChildren<T*>())
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+class Tour : public ::testing::TestWithParam<Visit> {
+protected:
+    struct Answer {
+        QByteArray method;
+        QString path;
+        int status;
+    };
+    QList<Answer> answers;
+    demo::World world{[this] {
+        demo::Options o;
+        o.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+        o.quiet = true;
+        o.onReply = [this](const QByteArray& method, const QString& path, int status) {
+            answers << Answer{method, path, status};
+        };
+        return o;
+    }()};
+    demo::ServerPtr server;
+    QTemporaryDir dir;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<QWidget> window;
+
+    static void SetUpTestSuite() { registerFonts(); }
+
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(0.02);
+        QString why;
+        ASSERT_TRUE(world.load(&why)) << why.toStdString();
+        server = demo::startServer(world, 0, &why);
+        ASSERT_TRUE(server) << why.toStdString();
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server));
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(base),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(*box));
+        window->resize(GetParam().size);
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        box.reset();
+        server.reset();
+        timing::setScale(1.0);
+    }
+
+    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+
+    bool loading()
+    {
+        for (LoadedBase* l : shown<LoadedBase>(window.get()))
+            if (l->view() == LoadedBase::View::loading)
+                return true;
+        return !shown<Spinner>(window.get()).isEmpty();
+    }
+
+    // What is wrong with the screen on show; empty when nothing is.
+    QStringList faults(bool refused)
+    {
+        QStringList out;
+        bool told = false;
+        for (LoadedBase* l : shown<LoadedBase>(window.get())) {
+            if (l->view() != LoadedBase::View::error)
+                continue;
+            if (refused && l->errorMessage() == QLatin1String("You cannot do that."))
+                told = true;
+            else
+                out << "shows the error \"" + l->errorMessage() + "\"";
+        }
+        if (refused && !told)
+            out << QStringLiteral("does not say that a member cannot see it");
+        for (const char* name : {"notFoundScreen", "taskForm.loadError"})
+            if (QWidget* w = window->findChild<QWidget*>(name); w && w->isVisible())
+                out << QStringLiteral("shows %1").arg(QLatin1String(name));
+        ToastHost* host = ToastHost::of(window.get());
+        if (host && host->current())
+            out << "shows the toast \"" + host->current()->text() + "\"";
+        for (QWidget* w : shown<QWidget>(window.get()))
+            if (w->property("standIn").toBool())
+                out << "shows the stand-in " + w->objectName();
+        for (const Answer& a : answers)
+            if (a.status == 404 || a.status >= 500)
+                out << QStringLiteral("the demo answered %1 %2 with %3").arg(QString::fromLatin1(a.method), a.path).arg(a.status);
+        return out;
+    }
+};
+
+TEST_P(Tour, EveryRouteSettlesOnItsContent)
+{
+    const Visit& v = GetParam();
+    const std::string who = std::string(v.user) + " at " + std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+    ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/signin"; }));
+    drive::type(window.get(), "signIn.email", v.email);
+    drive::type(window.get(), "signIn.password", "velmo-demo");
+    drive::press(window.get(), "signIn.submit");
+    ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/home"; })) << who;
+    auto live = box->read(realtimeProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return live->connected(); })) << who;
+
+    QStringList nowReady;
+    for (const Stop& stop : stops) {
+        const QString path = QString::fromLatin1(stop.path);
+        const std::string where = std::string(stop.path) + " as " + who;
+        answers.clear();
+        router()->go(path);
+        const bool arrived = test::waitUntil([&] { return router()->location() == path; }, 3000);
+        EXPECT_TRUE(arrived) << where << ": went to " << router()->location().toStdString();
+        // Settled twice in a row: a screen may start its fetch a turn after it is built.
+        bool settled = false;
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(20);
+            settled = test::waitUntil([&] { return !loading(); }, 5000);
+        }
+        EXPECT_TRUE(settled) << where << ": still loading";
+        const bool refused = stop.who == owners && QLatin1String(v.user) == QLatin1String("member");
+        const QStringList found = faults(refused);
+        if (stop.expect == ready)
+            for (const QString& fault : found)
+                ADD_FAILURE() << where << ": " << fault.toStdString();
+        else if (found.isEmpty())
+            nowReady << path;
+    }
+    // Not a fault: the table is behind the screens; the coordinator marks them ready.
+    if (!nowReady.isEmpty())
+        std::printf("[tour] %s: these pass as ready now: %s\n", who.c_str(), qPrintable(nowReady.join(QStringLiteral(", "))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, Tour,
+                         ::testing::Values(Visit{"owner", "anita@brightline.example", {420, 860}},
+                                           Visit{"owner", "anita@brightline.example", {1280, 720}},
+                                           Visit{"member", "rahul@brightline.example", {420, 860}},
+                                           Visit{"member", "rahul@brightline.example", {1280, 720}}),
+                         [](const ::testing::TestParamInfo<Visit>& info) { return label(info.param); });
+
+} // namespace
