@@ -14,7 +14,6 @@
 #include "screens/meetings.h"
 #include "screens/more.h"
 #include "screens/people.h"
-#include "screens/placeholder.h"
 #include "screens/plan.h"
 #include "screens/project.h"
 #include "screens/projects.h"
@@ -34,10 +33,22 @@ using S = SessionStatus;
 
 namespace {
 
+// A route value as the checks below spell it: itself, or "none" when absent.
+QString text(const std::optional<QString>& value) { return value ? *value : QStringLiteral("none"); }
+QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString text(const QSet<QString>& values)
+{
+    if (values.isEmpty())
+        return QStringLiteral("none");
+    QStringList sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.join(QStringLiteral(", "));
+}
+
+
 // The values a screen was made with, in one line.
 QString argsOf(const QWidget* w)
 {
-    using placeholder::text;
     if (auto* s = qobject_cast<const TaskListScreen*>(w))
         return "title=" + text(s->title()) + " path=" + text(s->path()) + " show=" + text(s->show());
     if (auto* s = qobject_cast<const NewTaskScreen*>(w))

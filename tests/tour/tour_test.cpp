@@ -187,9 +187,6 @@ protected:
         ToastHost* host = ToastHost::of(window.get());
         if (host && host->current())
             out << "shows the toast \"" + host->current()->text() + "\"";
-        for (QWidget* w : shown<QWidget>(window.get()))
-            if (w->property("standIn").toBool())
-                out << "shows the stand-in " + w->objectName();
         for (const Answer& a : answers)
             if (a.status == 404 || a.status >= 500)
                 out << QStringLiteral("the demo answered %1 %2 with %3").arg(QString::fromLatin1(a.method), a.path).arg(a.status);

@@ -27,7 +27,7 @@ QJsonValue orNull(const QJsonObject& o, const char* key)
 QJsonArray peopleOf(const QJsonObject& t)
 {
     if (t.value("people").isArray())
-        return peopleOf(t);
+        return t.value("people").toArray();
     QJsonArray out;
     QStringList ids{t.value("assignee").toString()};
     for (const QJsonValue& v : t.value("co_workers").toArray())

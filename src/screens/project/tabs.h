@@ -3,8 +3,8 @@
 // loaded. The screen calls the maker again with every new overview for the tabs that follow it
 // (see tabSpecs); the others are made once and follow their own data.
 //
-// The Plan and Purchase tabs are built elsewhere: their makers live in plan_tab.cpp and
-// purchase_tab.cpp, so that a real tab widget replaces the stand-in there and nowhere else.
+// The Plan and Purchase tabs are built by their own areas; their makers live in plan_tab.cpp
+// and purchase_tab.cpp.
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -35,8 +35,6 @@ struct TabSpec {
 // By tab index.
 const QList<TabSpec>& tabSpecs();
 
-// What a tab that is not built yet shows: its name and the project it was given, as plain text.
-QWidget* standInTab(const QString& name, const QString& title, const models::Project& project);
 
 // The tasks tab's filter, "open" or "done": one for every project screen shown at once, back at
 // "open" once no tasks tab shows it.
