@@ -79,21 +79,7 @@ QHash<QString, std::pair<QString, QByteArray>>& stepUploads()
     return files;
 }
 
-QByteArray picture(const QString& name)
-{
-    QImage image(640, 420, QImage::Format_RGB32);
-    image.fill(QColor("#B8C4C9"));
-    QPainter p(&image);
-    p.setPen(QColor("#3A4A5B"));
-    p.setFont(QFont(QStringLiteral("Sans"), 28));
-    p.drawText(image.rect(), Qt::AlignCenter, name);
-    p.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray picture(const QString& name) { return pictureBytes(name, "#B8C4C9", "#3A4A5B"); }
 
 QJsonValue briefOf(World& w, const QJsonValue& v)
 {

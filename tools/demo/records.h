@@ -42,7 +42,7 @@ struct Multipart {
 Multipart readMultipart(const QByteArray& raw);
 // The first file part of a multipart body: its name and bytes (none without one).
 std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw);
-// A PNG picture with the name written on it.
-QByteArray pictureBytes(const QString& name);
+// A PNG picture with the name written on it, in an area's own colours.
+QByteArray pictureBytes(const QString& name, const char* ground = "#C9B8A3", const char* ink = "#5B4A3A");
 
 } // namespace demo

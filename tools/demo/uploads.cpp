@@ -53,12 +53,12 @@ std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
     return std::make_pair(form.fileName, form.fileBytes);
 }
 
-QByteArray pictureBytes(const QString& name)
+QByteArray pictureBytes(const QString& name, const char* ground, const char* ink)
 {
     QImage image(640, 420, QImage::Format_RGB32);
-    image.fill(QColor("#C9B8A3"));
+    image.fill(QColor(ground));
     QPainter p(&image);
-    p.setPen(QColor("#5B4A3A"));
+    p.setPen(QColor(ink));
     p.setFont(QFont(QStringLiteral("Sans"), 28));
     p.drawText(image.rect(), Qt::AlignCenter, name);
     p.end();
