@@ -152,15 +152,23 @@ protected:
 
 TEST_F(HomeScreenTest, GreetingFollowsTheHourAndTheDateIsToday)
 {
-    struct Case { int hour; QString greeting; };
-    for (const Case& c : {Case{8, "Good morning, Maya"}, Case{13, "Good afternoon, Maya"}, Case{19, "Good evening, Maya"}}) {
+    // On the phone in the body; on wide windows in the frame's title and subtitle.
+    struct Case { int hour; QSize size; QString greetingAt, dateAt; QString greeting; };
+    const QList<Case> cases = {
+        {8, {420, 860}, "home.greeting", "home.date", "Good morning, Maya"},
+        {13, {420, 860}, "home.greeting", "home.date", "Good afternoon, Maya"},
+        {19, {420, 860}, "home.greeting", "home.date", "Good evening, Maya"},
+        {9, {1280, 720}, "topBar.title", "topBar.subtitle", "Good morning, Maya"},
+        {20, {1280, 720}, "topBar.title", "topBar.subtitle", "Good evening, Maya"},
+    };
+    for (const Case& c : cases) {
         const QDateTime at(QDate(2026, 3, 10), QTime(c.hour, 30));
         timing::setClock([at] { return at; });
         signInAs(false);
-        openHome({420, 860});
-        ASSERT_TRUE(waitFor("home.greeting")) << c.hour;
-        EXPECT_EQ(textOf(find("home.greeting")), c.greeting);
-        EXPECT_EQ(textOf(find("home.date")), format::longDay(at));
+        openHome(c.size);
+        ASSERT_TRUE(test::waitUntil([&] { return textOf(shown(c.greetingAt)) == c.greeting; }))
+            << c.hour << " " << textOf(shown(c.greetingAt)).toStdString();
+        EXPECT_EQ(textOf(shown(c.dateAt)), format::longDay(at)) << c.hour;
         router.reset();
         window.reset();
     }
@@ -285,15 +293,29 @@ TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
 
 TEST_F(HomeScreenTest, SeeAllOpensTheTaskListWithTheEncodedServerPath)
 {
-    // Nine not started, two sent, both later than today.
-    server.on("GET", "/api/v1/me/work/", test::Reply::json(work({{"todo", bucket(9, {card("n1"), card("n2")})}})));
-    signInAs(false);
-    openHome({420, 860});
-    auto* link = waitFor<LinkText>("home.seeAll:todo");
-    ASSERT_TRUE(link);
-    EXPECT_EQ(link->text(), "See all 9");
-    link->click();
-    EXPECT_TRUE(test::waitUntil([&] {
-        return router->location() == "/tasks?title=Not+started&path=%2Fme%2Ftasks%2F%3Fbucket%3Dtodo";
-    })) << router->location().toStdString();
+    struct Case { bool owner; QJsonObject work; QString link, text, location; };
+    const QList<Case> cases = {
+        // Nine not started, two sent, both later than today.
+        {false, work({{"todo", bucket(9, {card("n1"), card("n2")})}}), "home.seeAll:todo", "See all 9",
+         "/tasks?title=Not+started&path=%2Fme%2Ftasks%2F%3Fbucket%3Dtodo"},
+        // The owner's one list: seven open, three sent.
+        {true, work({{"todo", bucket(5, {card("n1"), card("n2")})}, {"in_progress", bucket(2, {card("w1", "in_progress")})}}),
+         "home.seeAll:mine", "See all 7", "/tasks?title=My+tasks&path=%2Fme%2Ftasks%2F"},
+        {false, work({{"on_hold", bucket(4, {card("h1", "on_hold")})}}), "home.seeAll:on_hold", "See all 4",
+         "/tasks?title=On+hold&path=%2Fme%2Ftasks%2F%3Fbucket%3Don_hold"},
+    };
+    for (const Case& c : cases) {
+        server.on("GET", "/api/v1/me/work/", test::Reply::json(c.work));
+        signInAs(c.owner);
+        openHome({420, 860});
+        LinkText* link = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (link = qobject_cast<LinkText*>(shown(c.link))) != nullptr; }))
+            << c.link.toStdString();
+        EXPECT_EQ(link->text(), c.text);
+        link->click();
+        EXPECT_TRUE(test::waitUntil([&] { return router->location() == c.location; }))
+            << router->location().toStdString();
+        router.reset();
+        window.reset();
+    }
 }
