@@ -232,6 +232,30 @@ TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGive
     }
 }
 
+TEST_F(HomeScreenTest, TheTasksToCheckRowOpensTheTaskOrTheList)
+{
+    const QString list = "/tasks?title=Waiting+for+your+check&path=%2Fme%2Ftasks%2F%3Fbucket%3Dto_approve";
+    struct Case { const char* name; QJsonObject toApprove; QString location; };
+    const QList<Case> cases = {
+        {"one, sent", bucket(1, {card("a1", "submitted")}), "/task/a1"},
+        {"one, none sent", bucket(1), list},
+        {"two", bucket(2, {card("a1", "submitted"), card("a2", "submitted")}), list},
+    };
+    for (const Case& c : cases) {
+        server.on("GET", "/api/v1/me/work/", test::Reply::json(work({{"to_approve", c.toApprove}})));
+        signInAs(true);
+        openHome({420, 860});
+        QAbstractButton* row = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (row = qobject_cast<QAbstractButton*>(shown("wait:toCheck"))) != nullptr; }))
+            << c.name;
+        row->click();
+        EXPECT_TRUE(test::waitUntil([&] { return router->location() == c.location; }))
+            << c.name << " " << router->location().toStdString();
+        router.reset();
+        window.reset();
+    }
+}
+
 TEST_F(HomeScreenTest, AtMostSixProjectCards)
 {
     QJsonArray eight;
@@ -274,21 +298,25 @@ TEST_F(HomeScreenTest, TeamTodayOnlyOnWideWindowsAndARowOpensThePerson)
 
 TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
 {
-    server.on("GET", "/api/v1/me/work/", QList<test::Reply>{test::Reply::error(500, "Down for a moment"),
-                                                            test::Reply::json(work())});
-    signInAs(false);
-    openHome({1280, 720});
-    ASSERT_TRUE(test::waitUntil([&] {
-        return home() && home()->loaded() && home()->loaded()->view() == LoadedBase::View::error;
-    }));
-    VeButton* retry = home()->loaded()->retryButton();
-    ASSERT_TRUE(retry);
-    EXPECT_EQ(retry->label(), "Try again");
-    // Inside the screen's frame, not in place of it.
-    EXPECT_TRUE(home()->screen()->isAncestorOf(retry));
-    EXPECT_TRUE(retry->isVisible());
-    retry->click();
-    EXPECT_TRUE(test::waitUntil([&] { return bodyShown(); }));
+    for (const QSize size : {QSize(420, 860), QSize(1280, 720)}) {
+        server.on("GET", "/api/v1/me/work/",
+                  QList<test::Reply>{test::Reply::error(500, "Down for a moment"), test::Reply::json(work())});
+        signInAs(false);
+        openHome(size);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return home() && home()->loaded() && home()->loaded()->view() == LoadedBase::View::error;
+        })) << size.width();
+        VeButton* retry = home()->loaded()->retryButton();
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->label(), "Try again");
+        // Inside the screen's frame, not in place of it.
+        EXPECT_TRUE(home()->screen()->isAncestorOf(retry));
+        EXPECT_TRUE(retry->isVisible());
+        retry->click();
+        EXPECT_TRUE(test::waitUntil([&] { return bodyShown(); })) << size.width();
+        router.reset();
+        window.reset();
+    }
 }
 
 TEST_F(HomeScreenTest, SeeAllOpensTheTaskListWithTheEncodedServerPath)
