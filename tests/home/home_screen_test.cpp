@@ -200,6 +200,46 @@ TEST_F(HomeScreenTest, TheMineOrEveryoneChoiceIsKeptAcrossARestart)
     EXPECT_FALSE(shown("home.myTasks"));
 }
 
+TEST_F(HomeScreenTest, TheMembersTasksAreRankedIntoTheNextJobTilesTodayAndNotStarted)
+{
+    const QDateTime at(QDate(2026, 3, 10), QTime(10, 0));
+    timing::setClock([at] { return at; });
+    auto due = [](QJsonObject t, const QString& day, bool late = false) {
+        t["due_date"] = day;
+        t["is_overdue"] = late;
+        return t;
+    };
+    server.on("GET", "/api/v1/me/work/",
+              test::Reply::json(work({{"todo", bucket(4, {card("later"), due(card("today"), "2026-03-10"),
+                                                          due(card("late"), "2026-03-08", true)})},
+                                      {"in_progress", bucket(1, {due(card("going", "in_progress"), "2026-03-20")})},
+                                      {"summary", QJsonObject{{"overdue", 1}, {"due_today", 1}}}})));
+    signInAs(false);
+    openHome({420, 860});
+    QWidget* mine = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (mine = shown("home.myTasks")) != nullptr; }));
+    auto rows = [&](const QString& group) {
+        QStringList out;
+        if (QWidget* g = mine->findChild<QWidget*>("home.group:" + group))
+            for (auto* r : g->findChildren<TaskRow*>())
+                out << r->path();
+        return out;
+    };
+    auto* next = mine->findChild<QWidget*>("home.nextJob");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->accessibleName(), "Your next job: Task late");
+    EXPECT_EQ(rows("Today"), (QStringList{"/task/going", "/task/today"}));
+    EXPECT_EQ(rows("Not started"), QStringList{"/task/later"});
+    QStringList tiles;
+    for (const QString word : {"late", "working", "todo"})
+        if (QWidget* tile = mine->findChild<QWidget*>("home.tile:" + word))
+            tiles << textOf(tile->findChild<QWidget*>("tile.number"));
+    // Four not started on the server, whatever was sent.
+    EXPECT_EQ(tiles, (QStringList{"1", "1", "4"}));
+    // Four of five open tasks sent: a link to the rest of those not started.
+    EXPECT_TRUE(mine->findChild<QWidget*>("home.seeAll:todo"));
+}
+
 TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGiven)
 {
     server.on("GET", "/api/v1/me/work/",
