@@ -172,3 +172,38 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
     EXPECT_TRUE(test::waitUntil([&] { return ids() == QStringList{"t9", "t2"}; })) << ids().join(",").toStdString();
     EXPECT_EQ(view()->shownTask(), QString("t2"));
 }
+
+TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
+{
+    server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
+    openList({420, 860});
+    ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3; }));
+    auto* whose = find<SwitcherBase>("taskList.view");
+    auto* state = find<SegBase>("taskList.state");
+    ASSERT_TRUE(whose && state);
+    // Each tap, then the lists it reads, by path and query.
+    struct Case { const char* name; std::function<void()> tap; QStringList asked; };
+    const QList<Case> cases = {
+        {"mine, completed", [&] { state->segments()[1]->click(); },
+         {"/api/v1/me/tasks/?status=done&ordering=updated", "/api/v1/orgs/o1/tasks/?status=done&created_by=me&ordering=updated"}},
+        {"everyone, completed", [&] { whose->segments()[1]->click(); },
+         {"/api/v1/orgs/o1/tasks/?status=done&ordering=updated"}},
+        {"everyone, cancelled", [&] { state->segments()[2]->click(); },
+         {"/api/v1/orgs/o1/tasks/?status=cancelled&ordering=updated"}},
+        {"everyone, open", [&] { state->segments()[0]->click(); }, {"/api/v1/orgs/o1/tasks/?state=open"}},
+    };
+    for (const Case& c : cases) {
+        server.clearLog();
+        c.tap();
+        auto asked = [&] {
+            QStringList out;
+            for (const test::Request& r : server.requests())
+                if (r.path.contains("tasks"))
+                    out << r.path + "?" + QString::fromLatin1(r.rawQuery).section("&page", 0, 0);
+            out.removeDuplicates();
+            return out;
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return asked().size() >= c.asked.size(); })) << c.name;
+        EXPECT_EQ(asked(), c.asked) << c.name << " " << asked().join(" ").toStdString();
+    }
+}
