@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "platform/time/timing.h"
 #include "screens/home/home.h"
+#include "home/replies.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
@@ -24,29 +25,9 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
-
-QJsonObject card(const QString& id, const QString& status = "todo")
-{
-    return {{"id", id},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"number", 1},
-            {"title", "Task " + id},
-            {"status", status},
-            {"priority", "none"},
-            {"assignee", user("me", "Maya Rao")},
-            {"created_by", user("boss", "Anil Gupta")},
-            {"needs_approval", true},
-            {"allowed_actions", QJsonArray{}},
-            {"people", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}};
-}
+using home_test::card;
+using home_test::page;
+using home_test::user;
 
 QJsonObject bucket(qint64 count, const QJsonArray& tasks = {}) { return {{"count", count}, {"tasks", tasks}}; }
 
@@ -76,8 +57,6 @@ QJsonObject project(int n)
             {"created_at", "2026-03-01T08:00:00Z"},
             {"updated_at", "2026-03-01T08:00:00Z"}};
 }
-
-QJsonObject page(const QJsonArray& items) { return {{"count", items.size()}, {"results", items}}; }
 
 QJsonObject badges(qint64 joinRequests = 0)
 {

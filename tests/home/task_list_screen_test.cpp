@@ -8,6 +8,7 @@
 #include "data/data.h"
 #include "screens/task.h"
 #include "screens/tasks/task_list.h"
+#include "home/replies.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
@@ -20,31 +21,9 @@ using routing::RouteState;
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
-
-QJsonObject card(const QString& id, const QString& status = "todo")
-{
-    return {{"id", id},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"number", 1},
-            {"title", "Task " + id},
-            {"status", status},
-            {"priority", "none"},
-            {"assignee", user("me", "Maya Rao")},
-            {"created_by", user("boss", "Anil Gupta")},
-            {"needs_approval", true},
-            {"allowed_actions", QJsonArray{}},
-            {"people", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}};
-}
-
-QJsonObject page(const QJsonArray& tasks) { return {{"count", tasks.size()}, {"results", tasks}}; }
+using home_test::card;
+using home_test::page;
+using home_test::user;
 
 class TaskListScreenTest : public test::ScreenFixture {
 protected:
