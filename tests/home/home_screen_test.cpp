@@ -313,6 +313,12 @@ TEST_F(HomeScreenTest, TeamTodayOnlyOnWideWindowsAndARowOpensThePerson)
     row->click();
     EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u2"; }))
         << router->location().toStdString();
+
+    // The same window made narrow drops it.
+    router->go("/");
+    ASSERT_TRUE(test::waitUntil([&] { return shown("home.teamToday") != nullptr; }));
+    window->resize(420, 860);
+    EXPECT_TRUE(test::waitUntil([&] { return shown("home.teamToday") == nullptr && bodyShown(); }));
 }
 
 TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
