@@ -8,39 +8,22 @@
 #include "data/data.h"
 #include "screens/task.h"
 #include "screens/tasks/task_list.h"
+#include "home/replies.h"
 #include "support/screen_fixture.h"
+#include "ui/foundation/overlay.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
 #include "ui/loaded.h"
+#include "ui/sheets.h"
 
 using routing::Route;
 using routing::RouteState;
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
-
-QJsonObject card(const QString& id, const QString& status = "todo")
-{
-    return {{"id", id},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"number", 1},
-            {"title", "Task " + id},
-            {"status", status},
-            {"priority", "none"},
-            {"assignee", user("me", "Maya Rao")},
-            {"created_by", user("boss", "Anil Gupta")},
-            {"needs_approval", true},
-            {"allowed_actions", QJsonArray{}},
-            {"people", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}};
-}
-
-QJsonObject page(const QJsonArray& tasks) { return {{"count", tasks.size()}, {"results", tasks}}; }
+using home_test::card;
+using home_test::page;
+using home_test::user;
 
 class TaskListScreenTest : public test::ScreenFixture {
 protected:
@@ -115,4 +98,91 @@ TEST_F(TaskListScreenTest, AtFullWidthTheFirstTaskStandsInThePane)
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
     EXPECT_TRUE(waitFor<TaskScreen>());
     EXPECT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t2/", 1));
+}
+
+TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskStillOpen)
+{
+    QJsonObject toCheck = card("t2", "submitted");
+    toCheck["allowed_actions"] = QJsonArray{"approve"};
+    toCheck["checker"] = user("me", "Maya Rao");
+    QJsonObject done = card("t2", "done");
+    done["allowed_actions"] = QJsonArray{"reopen"};
+    // Completed after it, so the completed list would put it first.
+    QJsonObject later = card("t9", "done");
+    later["updated_at"] = "2026-03-02T08:00:00Z";
+    bool approved = false;
+    server.on("GET", "/api/v1/tasks/t2/", [&](const test::Request&) { return test::Reply::json(approved ? done : toCheck); });
+    server.on("POST", "/api/v1/tasks/t2/approve/", [&](const test::Request&) {
+        approved = true;
+        return test::Reply::json(QJsonObject{{"status", "done"}});
+    });
+    // The completed list holds the task once it is done.
+    server.on("GET", "/api/v1/me/tasks/", [&](const test::Request& r) {
+        if (r.query("status"))
+            return test::Reply::json(page(approved ? QJsonArray{later, done} : QJsonArray{}));
+        return test::Reply::json(r.query("bucket") ? page(approved ? QJsonArray{} : QJsonArray{toCheck})
+                                                   : page({card("t1"), card("t3")}));
+    });
+    server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
+    openList({1280, 720});
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
+
+    auto button = [&](const QString& label, bool inSheet) -> VeButton* {
+        for (auto* b : window->findChildren<VeButton*>())
+            if (b->label() == label && b->isVisibleTo(window.get()) && (inSheet == (sheets::Sheet::of(b) != nullptr)))
+                return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return button("Check and complete", false) != nullptr; }));
+    button("Check and complete", false)->click();
+    Overlay* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sheet = OverlayHost::of(window.get())->top();
+        return sheet && sheet->findChild<QAbstractButton*>("question.main");
+    }));
+    sheet->findChild<QAbstractButton*>("question.main")->click();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t2/approve/", 1));
+
+    auto* state = find<SegBase>("taskList.state");
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(test::waitUntil([&] { return state->segments()[1]->isChosen(); }));
+    EXPECT_FALSE(state->segments()[0]->isChosen());
+    // Not the completed list's first task: the one just approved stays in the pane.
+    EXPECT_TRUE(test::waitUntil([&] { return ids() == QStringList{"t9", "t2"}; })) << ids().join(",").toStdString();
+    EXPECT_EQ(view()->shownTask(), QString("t2"));
+}
+
+TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
+{
+    server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
+    openList({420, 860});
+    ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3; }));
+    auto* whose = find<SwitcherBase>("taskList.view");
+    auto* state = find<SegBase>("taskList.state");
+    ASSERT_TRUE(whose && state);
+    // Each tap, then the lists it reads, by path and query.
+    struct Case { const char* name; std::function<void()> tap; QStringList asked; };
+    const QList<Case> cases = {
+        {"mine, completed", [&] { state->segments()[1]->click(); },
+         {"/api/v1/me/tasks/?status=done&ordering=updated", "/api/v1/orgs/o1/tasks/?status=done&created_by=me&ordering=updated"}},
+        {"everyone, completed", [&] { whose->segments()[1]->click(); },
+         {"/api/v1/orgs/o1/tasks/?status=done&ordering=updated"}},
+        {"everyone, cancelled", [&] { state->segments()[2]->click(); },
+         {"/api/v1/orgs/o1/tasks/?status=cancelled&ordering=updated"}},
+        {"everyone, open", [&] { state->segments()[0]->click(); }, {"/api/v1/orgs/o1/tasks/?state=open"}},
+    };
+    for (const Case& c : cases) {
+        server.clearLog();
+        c.tap();
+        auto asked = [&] {
+            QStringList out;
+            for (const test::Request& r : server.requests())
+                if (r.path.contains("tasks"))
+                    out << r.path + "?" + QString::fromLatin1(r.rawQuery).section("&page", 0, 0);
+            out.removeDuplicates();
+            return out;
+        };
+        EXPECT_TRUE(test::waitUntil([&] { return asked().size() >= c.asked.size(); })) << c.name;
+        EXPECT_EQ(asked(), c.asked) << c.name << " " << asked().join(" ").toStdString();
+    }
 }
