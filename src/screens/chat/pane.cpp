@@ -123,7 +123,7 @@ public:
         if (const auto it = _height.constFind(w); it != _height.constEnd())
             return *it;
         const int h = QVBoxLayout::heightForWidth(w);
-        _height.insert(w, h);
+        keep(_height, w, h);
         return h;
     }
     int minimumHeightForWidth(int w) const override
@@ -131,9 +131,9 @@ public:
         if (const auto it = _minimum.constFind(w); it != _minimum.constEnd())
             return *it;
         // The base reads what its own heightForWidth left behind: work it out for this width.
-        _height.insert(w, QVBoxLayout::heightForWidth(w));
+        keep(_height, w, QVBoxLayout::heightForWidth(w));
         const int h = QVBoxLayout::minimumHeightForWidth(w);
-        _minimum.insert(w, h);
+        keep(_minimum, w, h);
         return h;
     }
     void invalidate() override
@@ -144,6 +144,13 @@ public:
     }
 
 private:
+    // A window dragged through many widths leaves only the last few.
+    static void keep(QHash<int, int>& by, int w, int h)
+    {
+        if (by.size() >= 4)
+            by.clear();
+        by.insert(w, h);
+    }
     mutable QHash<int, int> _height;
     mutable QHash<int, int> _minimum;
 };
