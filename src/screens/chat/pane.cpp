@@ -32,7 +32,8 @@ Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
 {
     if (!older)
         return {true, true};
-    const bool day = format::daysFromToday(older->createdAt) != format::daysFromToday(m.createdAt);
+    // The local calendar days compared directly: no reading of the clock per message.
+    const bool day = older->createdAt.toLocalTime().date() != m.createdAt.toLocalTime().date();
     const qint64 minutes = older->createdAt.secsTo(m.createdAt) / 60;
     const bool author = day || older->author.id != m.author.id || minutes > 4;
     return {day, author};
@@ -110,6 +111,48 @@ protected:
 private:
     bool _own;
     std::function<void()> _onMenu;
+};
+
+// A page of bubbles that keeps its heights by width until something inside it changes. The
+// list asks for two widths in turn (its minimum and its real one); a plain box layout keeps
+// one and works the other out again through every bubble of every page.
+class PageLayout final : public QVBoxLayout {
+public:
+    int heightForWidth(int w) const override
+    {
+        if (const auto it = _height.constFind(w); it != _height.constEnd())
+            return *it;
+        const int h = QVBoxLayout::heightForWidth(w);
+        keep(_height, w, h);
+        return h;
+    }
+    int minimumHeightForWidth(int w) const override
+    {
+        if (const auto it = _minimum.constFind(w); it != _minimum.constEnd())
+            return *it;
+        // The base reads what its own heightForWidth left behind: work it out for this width.
+        keep(_height, w, QVBoxLayout::heightForWidth(w));
+        const int h = QVBoxLayout::minimumHeightForWidth(w);
+        keep(_minimum, w, h);
+        return h;
+    }
+    void invalidate() override
+    {
+        _height.clear();
+        _minimum.clear();
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    // A window dragged through many widths leaves only the last few.
+    static void keep(QHash<int, int>& by, int w, int h)
+    {
+        if (by.size() >= 4)
+            by.clear();
+        by.insert(w, h);
+    }
+    mutable QHash<int, int> _height;
+    mutable QHash<int, int> _minimum;
 };
 
 QCoro::Task<> sendThrough(std::shared_ptr<ChatController> c, QString text, std::optional<UploadFile> file)
@@ -263,11 +306,14 @@ void ChatPane::grow()
     QScrollBar* bar = _scroll->verticalScrollBar();
     if (bar->value() > _scroll->viewport()->height())
         return;
+    // Nothing shown changes: the list is the same, and every message's look is judged against
+    // its real neighbour, so only the new bubbles are built and put in front.
+    const bool same = _built > 0 && _shownIds.size() == _built && _all[_all.size() - _built].id == _shownIds.first();
     _built = int(std::min<qsizetype>(_all.size(), _built + kChunk));
-    layoutBubbles();
+    layoutBubbles(same);
 }
 
-void ChatPane::layoutBubbles()
+void ChatPane::layoutBubbles(bool onlyOlder)
 {
     const qsizetype first = _all.size() - _built;
     const bool olderShown = _hasMore && _built >= _all.size();
@@ -326,16 +372,19 @@ void ChatPane::layoutBubbles()
         bool own;
         QString look;
     };
+    const qsizetype upTo = onlyOlder ? _all.size() - _shownIds.size() : _all.size();
     QList<Want> want;
-    want.reserve(_all.size() - first);
-    for (qsizetype i = first; i < _all.size(); ++i) {
+    want.reserve(upTo - first);
+    for (qsizetype i = first; i < upTo; ++i) {
         const models::ChatMessage& m = _all[i];
         const chat::Flags flags = chat::flagsFor(i > 0 ? &_all[i - 1] : nullptr, m);
         const bool own = !_myId.isEmpty() && m.author.id == _myId;
         want.append({&m, flags, own, lookOf(m, flags, own)});
     }
     qsizetype at = -1;
-    if (!_shownIds.isEmpty()) {
+    if (onlyOlder) {
+        at = want.size();
+    } else if (!_shownIds.isEmpty()) {
         for (qsizetype i = 0; i < want.size(); ++i)
             if (want[i].m->id == _shownIds.first()) {
                 at = i;
@@ -361,7 +410,8 @@ void ChatPane::layoutBubbles()
     auto newPage = [] {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("chat.page"));
-        auto* lay = new QVBoxLayout(page);
+        auto* lay = new PageLayout;
+        page->setLayout(lay);
         lay->setContentsMargins(0, 0, 0, 0);
         lay->setSpacing(0);
         return page;
@@ -384,7 +434,9 @@ void ChatPane::layoutBubbles()
             _column->insertWidget(index++, page);
         }
     };
-    if (at >= 0) {
+    if (onlyOlder) {
+        fillPages(0, at, 1, nullptr);
+    } else if (at >= 0) {
         // A shown message that looks different now (edited, removed, a new neighbour) is
         // built again in its place.
         for (qsizetype j = 0; j < _shownIds.size(); ++j) {
@@ -417,9 +469,14 @@ void ChatPane::layoutBubbles()
             page->deleteLater();
         }
     }
-    _shownIds.clear();
+    if (!onlyOlder)
+        _shownIds.clear();
+    QStringList ids;
+    ids.reserve(want.size() + _shownIds.size());
     for (const Want& w : want)
-        _shownIds.append(w.m->id);
+        ids.append(w.m->id);
+    ids.append(_shownIds);
+    _shownIds = std::move(ids);
 
     _content->adjustSize();
     _column->activate();

@@ -66,7 +66,8 @@ private:
     void rebuild();
     void showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId);
     QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
-    void layoutBubbles();
+    // onlyOlder: the list is unchanged and only older bubbles are added in front.
+    void layoutBubbles(bool onlyOlder = false);
     void dropList();
     // The reader's place: at the newest message, or a bubble and its distance from the top.
     void remember();
