@@ -239,21 +239,22 @@ Footer footerFor(const PlanStep& s)
     if (has("approve"))
         return {.rule = 1,
                 .buttons = {{Flow::approve, QStringLiteral("Approve this step"), Btn::primary, Icon::check},
-                            {Flow::sendBack, QStringLiteral("Send back for changes"), Btn::grey, Icon::undo}}};
+                            {Flow::sendBack, QStringLiteral("Send back for changes"), Btn::grey, Icon::undo}},
+                .note = std::nullopt};
     if (has("hand_in"))
-        return {.rule = 2, .buttons = {{Flow::handIn, QStringLiteral("Hand in for checking"), Btn::primary, Icon::approval}}};
+        return {.rule = 2, .buttons = {{Flow::handIn, QStringLiteral("Hand in for checking"), Btn::primary, Icon::approval}}, .note = std::nullopt};
     if (has("finish") && !s.blockers.isEmpty())
         return {.rule = 3,
                 .buttons = {{Flow::finishBlocked, QStringLiteral("Mark step as done"), Btn::primary, Icon::check, false}},
                 .note = s.blockers.join(u' ')};
     if (has("finish") && s.kind == u"client")
-        return {.rule = 4, .buttons = {{Flow::clientApproved, QStringLiteral("The client approved"), Btn::primary, Icon::check}}};
+        return {.rule = 4, .buttons = {{Flow::clientApproved, QStringLiteral("The client approved"), Btn::primary, Icon::check}}, .note = std::nullopt};
     if (has("finish") && s.kind == u"close")
-        return {.rule = 5, .buttons = {{Flow::closeProject, QStringLiteral("Close the project"), Btn::primary, Icon::lock}}};
+        return {.rule = 5, .buttons = {{Flow::closeProject, QStringLiteral("Close the project"), Btn::primary, Icon::lock}}, .note = std::nullopt};
     if (has("finish"))
-        return {.rule = 6, .buttons = {{Flow::finish, QStringLiteral("Mark step as done"), Btn::primary, Icon::check}}};
+        return {.rule = 6, .buttons = {{Flow::finish, QStringLiteral("Mark step as done"), Btn::primary, Icon::check}}, .note = std::nullopt};
     if (has("reopen"))
-        return {.rule = 7, .buttons = {{Flow::reopen, QStringLiteral("Open this step again"), Btn::grey, Icon::replay}}};
+        return {.rule = 7, .buttons = {{Flow::reopen, QStringLiteral("Open this step again"), Btn::grey, Icon::replay}}, .note = std::nullopt};
     return {};
 }
 

@@ -20,7 +20,6 @@ using models::TaskDetail;
 using taskparts::line;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
-static QString txt(const char* s) { return QString::fromUtf8(s); }
 
 namespace task {
 
