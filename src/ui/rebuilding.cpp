@@ -5,7 +5,9 @@
 #include "platform/state/state.h"
 #include "ui/avatar.h"
 #include "ui/kit_base.h"
+#include "ui/foundation/metrics.h"
 #include "ui/screen.h"
+#include "ui/wide.h"
 
 namespace scaffold {
 
@@ -17,6 +19,12 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
     if (rx::Container* box = kit::stateContainer())
         return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(rebuild));
     return nullptr;
+}
+
+void followFull(QWidget* owner, std::function<void()> rebuild)
+{
+    if (WindowMetrics* metrics = WideContext::metrics(owner))
+        QObject::connect(metrics, &WindowMetrics::fullChanged, owner, std::move(rebuild));
 }
 
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)

@@ -20,6 +20,9 @@ namespace scaffold {
 // The caller stores the link and then runs its first rebuild.
 std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild);
 
+// Also calls `rebuild` when the window reaches or leaves its full width.
+void followFull(QWidget* owner, std::function<void()> rebuild);
+
 // Puts `next` into owner's column in place of `shown` (deleted later) and remembers it.
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next);
 

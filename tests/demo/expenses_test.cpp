@@ -8,34 +8,19 @@
 #include <algorithm>
 
 #include "api/models/money.h"
-#include "core/api.h"
-#include "demo.h"
-#include "support/memory_token_store.h"
-#include "support/wait.h"
+#include "demo_world.h"
 
 namespace {
 
-class DemoExpenses : public ::testing::Test {
+class DemoExpenses : public DemoWorld {
 protected:
     void SetUp() override
     {
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server);
+        DemoWorld::SetUp();
+        if (HasFatalFailure())
+            return;
         owner = signedIn("u-anita");
         member = signedIn("u-rahul");
-    }
-    std::unique_ptr<Api> signedIn(const QString& user)
-    {
-        const demo::World::Tokens t = world->issue(user);
-        auto api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        EXPECT_TRUE(test::run(api->load()).ok());
-        return api;
     }
     // Every listed expense reads as the client's record.
     QList<models::Expense> list(Api& api, const QString& query)
@@ -55,9 +40,6 @@ protected:
         return models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
     }
 
-    demo::Options options;
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
     std::unique_ptr<Api> owner;
     std::unique_ptr<Api> member;
 };

@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "demo.h"
+#include "demo_world.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 
@@ -51,33 +52,18 @@ TEST(DemoRoutes, ASecondRegistrationOfAPathStopsTheProgramNamingIt)
     EXPECT_TRUE(all.find("GET", "/orgs/o/projects/").handler);
 }
 
-class DemoShared : public ::testing::Test {
+class DemoShared : public DemoWorld {
 protected:
     void SetUp() override
     {
-        demo::Options options;
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
-        const demo::World::Tokens anita = world->issue("u-anita");
-        api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                    std::make_shared<test::MemoryTokenStore>(anita.access, anita.refresh));
-        ASSERT_TRUE(test::run(api->load()).ok());
+        DemoWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        api = signedIn("u-anita");
     }
 
-    QJsonValue get(const QString& path)
-    {
-        const auto out = test::run(api->get(path));
-        EXPECT_TRUE(out.ok()) << path.toStdString();
-        return out.ok() ? out.get() : QJsonValue();
-    }
+    QJsonValue get(const QString& path) { return DemoWorld::get(*api, path); }
 
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
     std::unique_ptr<Api> api;
 };
 

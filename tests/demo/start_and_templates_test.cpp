@@ -3,35 +3,20 @@
 
 #include <QJsonArray>
 
-#include "core/api.h"
-#include "demo.h"
-#include "support/memory_token_store.h"
-#include "support/wait.h"
+#include "demo_world.h"
 
 namespace {
 
-class DemoStart : public ::testing::Test {
+class DemoStart : public DemoWorld {
 protected:
     void SetUp() override
     {
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server);
-        const demo::World::Tokens t = world->issue("u-anita");
-        api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                    std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        ASSERT_TRUE(test::run(api->load()).ok());
+        DemoWorld::SetUp();
+        if (HasFatalFailure())
+            return;
+        api = signedIn("u-anita");
     }
-    QJsonValue get(const QString& path)
-    {
-        auto out = test::run(api->get(path));
-        EXPECT_TRUE(out.ok()) << path.toStdString();
-        return out.ok() ? out.get() : QJsonValue();
-    }
+    QJsonValue get(const QString& path) { return DemoWorld::get(*api, path); }
     QStringList names(const QJsonValue& list, const char* key = "name")
     {
         QStringList out;
@@ -40,9 +25,6 @@ protected:
         return out;
     }
 
-    demo::Options options;
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
     std::unique_ptr<Api> api;
 };
 

@@ -13,6 +13,7 @@
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
+#include "ui/rebuilding.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
@@ -71,14 +72,8 @@ QString listSignature(const QList<PurchaseCard>& list)
 
 PurchasesScreen::PurchasesScreen(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("PurchasesScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-    kit::followWide(this, [this](bool) { rebuild(); });
-    if (WindowMetrics* metrics = WideContext::metrics(this))
-        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    _ref = scaffold::rebuilding(this, QStringLiteral("PurchasesScreen"), [this] { rebuild(); });
+    scaffold::followFull(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -13,6 +13,7 @@
 #include "screens/quotations/quotation_screen.h"
 #include "screens/quotations/rules.h"
 #include "screens/quotations/state.h"
+#include "ui/rebuilding.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -47,14 +48,8 @@ std::optional<QString> shownOf(const QList<QuotationCard>& list, const std::opti
 
 QuotationsScreen::QuotationsScreen(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("QuotationsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-    kit::followWide(this, [this](bool) { rebuild(); });
-    if (WindowMetrics* metrics = WideContext::metrics(this))
-        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    _ref = scaffold::rebuilding(this, QStringLiteral("QuotationsScreen"), [this] { rebuild(); });
+    scaffold::followFull(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -38,8 +38,7 @@ using stats::personPath;
 PeopleStatsScreen::PeopleStatsScreen(QWidget* parent) : QWidget(parent)
 {
     _ref = scaffold::rebuilding(this, QStringLiteral("PeopleStatsScreen"), [this] { rebuild(); });
-    if (WindowMetrics* metrics = WideContext::metrics(this))
-        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    scaffold::followFull(this, [this] { rebuild(); });
     rebuild();
 }
 
