@@ -188,6 +188,25 @@ void DetailCard::paintEvent(QPaintEvent*)
     kit::paintCardSurface(p, this, 14.5);
 }
 
+void showInSplit(SplitView* split, const std::optional<QString>& open, const SplitDetailFields& fields)
+{
+    if (!open) {
+        auto* nothing = new NothingOpen(fields.nothing);
+        nothing->setObjectName(fields.name + QStringLiteral(".nothingOpen"));
+        split->setDetail(nothing);
+        return;
+    }
+    auto* detail = qobject_cast<Detail*>(split->detail());
+    if (!detail) {
+        detail = new Detail({.onClose = fields.onClose});
+        detail->setObjectName(fields.name + QStringLiteral(".detail"));
+        split->setDetail(detail);
+    }
+    const QString id = *open;
+    const auto make = fields.make;
+    detail->open(id, [make, id] { return make(id); });
+}
+
 NothingOpen::NothingOpen(NothingOpenFields fields, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("nothingOpen"));

@@ -127,6 +127,17 @@ struct NothingOpenFields {
     Icon icon = Icon::none;
 };
 
+// What a full-width split shows beside its list: the chosen item in one Detail kept across
+// choices (its screen fresh for another id), or the nothing-open note when none is chosen.
+// Object names are "<name>.detail" and "<name>.nothingOpen".
+struct SplitDetailFields {
+    QString name = {};
+    NothingOpenFields nothing = {};
+    std::function<void()> onClose = {};
+    std::function<QWidget*(const QString& id)> make = {};
+};
+void showInSplit(SplitView* split, const std::optional<QString>& open, const SplitDetailFields& fields);
+
 // The card around a list's detail pane: the surface, corners of 14, a line-coloured border.
 class DetailCard : public QWidget {
     Q_OBJECT

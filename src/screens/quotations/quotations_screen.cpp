@@ -167,23 +167,14 @@ void QuotationsScreen::showDetail()
         return;
     _detailBuilt = true;
     _shownDetail = _open;
-    if (!_open) {
-        auto* nothing = new NothingOpen({.text = QStringLiteral("Choose a quotation on the left to see it here."), .icon = Icon::touch_app});
-        nothing->setObjectName(QStringLiteral("quotations.nothingOpen"));
-        _split->setDetail(nothing);
-        return;
-    }
-    const QString id = *_open;
-    auto* detail = qobject_cast<Detail*>(_split->detail());
-    if (!detail) {
-        detail = new Detail({.onClose = [this] {
-            if (_ref)
-                _ref->read(quotation::_openQuotation.notifier)->setState(std::nullopt);
-        }});
-        detail->setObjectName(QStringLiteral("quotations.detail"));
-        _split->setDetail(detail);
-    }
-    detail->open(id, [id] { return new QuotationScreen(id); });
+    SplitDetailFields fields{.name = QStringLiteral("quotations"),
+                             .nothing = {.text = QStringLiteral("Choose a quotation on the left to see it here."), .icon = Icon::touch_app},
+                             .onClose = [this] {
+                                 if (_ref)
+                                     _ref->read(quotation::_openQuotation.notifier)->setState(std::nullopt);
+                             },
+                             .make = [](const QString& id) -> QWidget* { return new QuotationScreen(id); }};
+    showInSplit(_split, _open, fields);
 }
 
 QWidget* QuotationsScreen::empty() const

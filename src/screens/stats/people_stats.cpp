@@ -145,24 +145,14 @@ void PeopleStatsScreen::showDetail()
         return;
     _detailBuilt = true;
     _shownDetail = _open;
-    if (!_open) {
-        auto* nothing = new NothingOpen({.text = QStringLiteral("Choose a person on the left to see their numbers."),
-                                         .icon = Icon::touch_app});
-        nothing->setObjectName(QStringLiteral("peopleStats.nothingOpen"));
-        _split->setDetail(nothing);
-        return;
-    }
-    const QString id = *_open;
-    auto* detail = qobject_cast<Detail*>(_split->detail());
-    if (!detail) {
-        detail = new Detail({.onClose = [this] {
-            if (_ref)
-                _ref->read(stats::_openPerson.notifier)->setState(std::nullopt);
-        }});
-        detail->setObjectName(QStringLiteral("peopleStats.detail"));
-        _split->setDetail(detail);
-    }
-    detail->open(id, [id] { return new StatsScreen(id); });
+    SplitDetailFields fields{.name = QStringLiteral("peopleStats"),
+                             .nothing = {.text = QStringLiteral("Choose a person on the left to see their numbers."), .icon = Icon::touch_app},
+                             .onClose = [this] {
+                                 if (_ref)
+                                     _ref->read(stats::_openPerson.notifier)->setState(std::nullopt);
+                             },
+                             .make = [](const QString& id) -> QWidget* { return new StatsScreen(id); }};
+    showInSplit(_split, _open, fields);
 }
 
 QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
