@@ -75,6 +75,7 @@ struct Figures {
     double worstScrollMs = 0;
     double medianScrollMs = 0;
     int frames = 0;
+    int requests = 0; // sent by the screen itself: 0 when the replies were at hand
 };
 
 // Shows the list for `n` tasks once their reply is at hand and scrolls through it.
@@ -94,15 +95,20 @@ Figures run(test::TestServer& server, int n)
 
     // The replies, at hand before the list is made: what is timed is the screen's own work.
     const QStringList paths{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"};
-    std::vector<std::unique_ptr<rx::ConsumerRef>> keep;
-    for (const QString& p : paths) {
-        keep.push_back(std::make_unique<rx::ConsumerRef>(box, nullptr, [] {}));
-        keep.back()->watch(taskListProvider(p));
-    }
+    // Watches are collected anew on each rebuild: the keeper watches again every time, or
+    // the lists go and the screen fetches them inside the timed window.
+    std::unique_ptr<rx::ConsumerRef> keep;
+    auto watchAll = [&] {
+        for (const QString& p : paths)
+            keep->watch(taskListProvider(p));
+    };
+    keep = std::make_unique<rx::ConsumerRef>(box, nullptr, watchAll);
+    watchAll();
     test::waitUntil([&] {
         return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return box.read(taskListProvider(p)).hasValue(); });
     }, 30000);
 
+    const int asked = int(server.requests("GET", "/api/v1/me/tasks/").size());
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -148,6 +154,7 @@ Figures run(test::TestServer& server, int n)
         f.medianScrollMs = frames[frames.size() / 2];
         f.frames = int(frames.size());
     }
+    f.requests = int(server.requests("GET", "/api/v1/me/tasks/").size()) - asked;
     delete list;
     return f;
 }
@@ -189,7 +196,8 @@ int main(int argc, char** argv)
                 kWindow.height());
     std::printf("  kit list card, 100 rows:  first frame %7.1f ms\n", kit);
     for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
-        std::printf("  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms\n",
-                    n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs);
+        std::printf("  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
+                    "   (fetched again: %d)\n",
+                    n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs, f.requests);
     return 0;
 }

@@ -208,6 +208,35 @@ void ListCard::paintEvent(QPaintEvent*)
         p.fillRect(d, line);
 }
 
+// ---- LazyListCard
+
+LazyListCard::LazyListCard(int count, std::function<QWidget*(int)> make, QWidget* parent)
+    : LazyColumn({.make = std::move(make), .gap = 1, .margins = QMargins(1, 1, 1, 1)}, parent)
+{
+    setObjectName(QStringLiteral("lazyListCard"));
+    reset(count);
+}
+
+void LazyListCard::itemMade(int index, QWidget* item)
+{
+    if (auto* row = qobject_cast<VeRow*>(item)) {
+        const qreal inner = VeCard::kRadius - 1;
+        row->setCornerRadii(index == 0 ? inner : 0, index == count() - 1 ? inner : 0);
+    }
+}
+
+void LazyListCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintCardSurface(p, this, VeCard::kRadius);
+    const QColor line = VeContext::c(this).line;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Only made rows are in view, so the dividers between them are all that show.
+    for (const auto& [index, item] : madeItems())
+        if (index > 0)
+            p.fillRect(QRect(1, item->geometry().top() - 1, width() - 2, 1), line);
+}
+
 // ---- VeRow
 
 namespace {

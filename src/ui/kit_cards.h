@@ -3,6 +3,7 @@
 // titles, equal halves, figure tiles, the thin bar, label-value lines, and the action card.
 // Absent children (nullptr) take no place and no gap; the component takes ownership of the
 // children it is given.
+#include "ui/foundation/lazy_column.h"
 #include "ui/foundation/pressable.h"
 
 #include <QAccessible>
@@ -99,6 +100,18 @@ private:
 
     ColLayout* _layout;
     QList<QWidget*> _children;
+};
+
+// A list card for long lists: rows are made as they come into view (see LazyColumn), with the
+// same dividers and inner corners as ListCard.
+class LazyListCard : public LazyColumn {
+    Q_OBJECT
+public:
+    LazyListCard(int count, std::function<QWidget*(int index)> make, QWidget* parent = nullptr);
+
+protected:
+    void itemMade(int index, QWidget* item) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 struct VeRowFields {

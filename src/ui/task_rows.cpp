@@ -537,10 +537,13 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
         auto* block = new Col({.gap = 10});
         block->setObjectName(QStringLiteral("taskGroups.group"));
         block->add(new GroupTitle({.title = g.title, .count = g.tasks.size()}));
-        auto* card = new ListCard;
-        for (const auto& t : g.tasks)
-            card->add(new TaskRow({.task = t, .showOwner = f.showPerson, .showProject = f.showProject, .showChecker = false}));
-        block->add(card);
+        // A long list makes its rows as they come into view.
+        auto tasks = std::make_shared<const QList<models::TaskCard>>(g.tasks);
+        const bool person = f.showPerson;
+        const bool project = f.showProject;
+        block->add(new LazyListCard(int(tasks->size()), [tasks, person, project](int i) -> QWidget* {
+            return new TaskRow({.task = tasks->at(i), .showOwner = person, .showProject = project, .showChecker = false});
+        }));
         col->addWidget(block);
     }
 }

@@ -1,0 +1,165 @@
+// The lazy column inside a real scroll area: only what is near the view is made, what goes far
+// out of it is let go, and what the reader sees stays put while heights and items change.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "helpers.h"
+#include "support/wait.h"
+#include "ui/foundation/lazy_column.h"
+
+namespace {
+
+// Item i is 30, 50 or 70 high; everything counts at 50 before it is made.
+int heightOf(int i) { return 30 + (i % 3) * 20; }
+
+struct Fixture {
+    QScrollArea area;
+    LazyColumn* column = nullptr;
+    int made = 0;
+
+    explicit Fixture(int count, bool followEnd = false, QWidget* top = nullptr)
+    {
+        auto* content = new QWidget;
+        auto* lay = new QVBoxLayout(content);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        if (top)
+            lay->addWidget(top);
+        column = new LazyColumn({.make = [this](int i) -> QWidget* {
+                                     ++made;
+                                     auto* w = new uitest::Box(QSize(100, heightOf(i)));
+                                     w->setObjectName(QString("item%1").arg(i));
+                                     return w;
+                                 },
+                                 .estimate = [](int, int) { return 50; },
+                                 .gap = 2,
+                                 .followEnd = followEnd});
+        lay->addWidget(column);
+        lay->addStretch(1);
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+        area.resize(300, 400);
+        column->reset(count);
+        area.show();
+        test::settle(10);
+    }
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+    // Where item i stands in the view, or nothing when it is not made.
+    std::optional<int> yInView(int i) const
+    {
+        QWidget* w = column->widgetAt(i);
+        return w ? std::optional<int>(w->mapTo(area.viewport(), QPoint()).y()) : std::nullopt;
+    }
+    // The first item made whose bottom is inside the view.
+    int firstInView() const
+    {
+        for (int i = 0; i < column->count(); ++i)
+            if (auto y = yInView(i); y && *y + column->widgetAt(i)->height() > 0)
+                return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST(LazyColumn, MakesOnlyWhatIsNearTheViewAndLetsGoWhatIsFar)
+{
+    Fixture f(2000);
+    const int first = f.column->madeCount();
+    EXPECT_GT(first, 6);
+    EXPECT_LT(first, 40);
+    EXPECT_EQ(f.yInView(0), 0);
+    EXPECT_EQ(f.yInView(1), 32); // 30 high, 2 apart
+    // Every item counts: the scroll range covers them all at their estimate.
+    EXPECT_GT(f.bar()->maximum(), 1900 * 50);
+
+    // Scrolled through the whole list: the items come in order, and those behind are let go.
+    for (int v = 0; v < f.bar()->maximum(); v += 300) {
+        f.bar()->setValue(v);
+        QCoreApplication::processEvents();
+        EXPECT_LT(f.column->madeCount(), 60);
+    }
+    f.bar()->setValue(f.bar()->maximum());
+    test::settle(10);
+    EXPECT_TRUE(f.column->widgetAt(1999));
+    EXPECT_FALSE(f.column->widgetAt(0));
+    // Measured on the way: the real heights, with the last item at the bottom of the view.
+    EXPECT_EQ(*f.yInView(1999) + heightOf(1999), f.area.viewport()->height());
+}
+
+TEST(LazyColumn, KeepsTheReaderOnTheSameItemAsHeightsAndItemsChange)
+{
+    Fixture f(2000);
+    // A jump far down: the items there are made, those above stay estimates.
+    f.bar()->setValue(50000);
+    test::settle(10);
+    const int item = f.firstInView();
+    ASSERT_GE(item, 0);
+    const int y = *f.yInView(item);
+
+    // Scrolling up makes the items above; the reader's item moves only by the scroll itself.
+    f.bar()->setValue(f.bar()->value() - 150);
+    test::settle(10);
+    EXPECT_EQ(*f.yInView(item), y + 150);
+
+    // Items put in front do not move it either; taking some away in front neither.
+    const int before = *f.yInView(item);
+    f.column->insert(0, 100);
+    EXPECT_EQ(f.yInView(item + 100), before);
+    f.column->remove(0, 40);
+    EXPECT_EQ(f.yInView(item + 60), before);
+
+    // An item that grows on its own is measured again, and the items after it move down.
+    auto* w = static_cast<uitest::Box*>(f.column->widgetAt(item + 60));
+    const int next = *f.yInView(item + 61);
+    w->setHint(QSize(100, 200));
+    test::settle(10);
+    EXPECT_EQ(f.column->widgetAt(item + 60)->height(), 200);
+    EXPECT_EQ(*f.yInView(item + 61), next + 200 - heightOf(item));
+}
+
+TEST(LazyColumn, AConversationStaysAtTheEndAsItemsComeButNotOnceScrolledBack)
+{
+    Fixture f(300, true);
+    f.column->scrollToEnd();
+    test::settle(10);
+    EXPECT_EQ(f.bar()->value(), f.bar()->maximum());
+    EXPECT_TRUE(f.column->widgetAt(299));
+    EXPECT_FALSE(f.column->widgetAt(0));
+
+    f.column->insert(300, 1);
+    test::settle(10);
+    EXPECT_EQ(f.bar()->value(), f.bar()->maximum());
+    EXPECT_EQ(*f.yInView(300) + heightOf(300), f.area.viewport()->height());
+
+    // Scrolled back, a new item at the end leaves the view where it is.
+    f.bar()->setValue(f.bar()->value() - 500);
+    test::settle(10);
+    const int item = f.firstInView();
+    const int y = *f.yInView(item);
+    f.column->insert(301, 1);
+    test::settle(10);
+    EXPECT_EQ(*f.yInView(item), y);
+    EXPECT_LT(f.bar()->value(), f.bar()->maximum());
+}
+
+TEST(LazyColumn, WithoutAScrollAreaMakesEverythingOnceShown)
+{
+    QWidget window;
+    auto* lay = new QVBoxLayout(&window);
+    auto* column = new LazyColumn({.make = [](int i) -> QWidget* { return new uitest::Box(QSize(50, heightOf(i))); }});
+    lay->addWidget(column);
+    column->reset(20);
+    EXPECT_EQ(column->madeCount(), 0); // nothing before it shows
+    window.show();
+    test::settle(10);
+    EXPECT_EQ(column->madeCount(), 20);
+    int sum = 0;
+    for (int i = 0; i < 20; ++i)
+        sum += heightOf(i);
+    EXPECT_EQ(column->height(), sum);
+}
