@@ -163,3 +163,30 @@ TEST(LazyColumn, WithoutAScrollAreaMakesEverythingOnceShown)
         sum += heightOf(i);
     EXPECT_EQ(column->height(), sum);
 }
+
+TEST(LazyColumn, WhatIsAboveTheColumnKeepsTheViewAtTheTop)
+{
+    // The header above grows in the same turn as an item of the column: the view stays at the
+    // top of the page rather than following the column's first item down.
+    QScrollArea area;
+    auto* content = new QWidget;
+    auto* lay = new QVBoxLayout(content);
+    auto* header = new uitest::Box(QSize(50, 120));
+    auto* column = new LazyColumn({.make = [](int i) -> QWidget* { return new uitest::Box(QSize(50, heightOf(i))); },
+                                   .estimate = [](int, int) { return 10; }});
+    lay->addWidget(header);
+    lay->addWidget(column);
+    area.setWidgetResizable(true);
+    area.setWidget(content);
+    area.resize(300, 400);
+    column->reset(500);
+    area.show();
+    test::settle(10);
+    ASSERT_EQ(area.verticalScrollBar()->value(), 0);
+    header->setHint(QSize(50, 200));
+    static_cast<uitest::Box*>(column->widgetAt(0))->setHint(QSize(50, 100));
+    test::settle(10);
+    EXPECT_EQ(area.verticalScrollBar()->value(), 0);
+    ASSERT_TRUE(column->widgetAt(0));
+    EXPECT_EQ(column->widgetAt(0)->mapTo(area.viewport(), QPoint()).y(), lay->contentsMargins().top() + 200 + lay->spacing());
+}

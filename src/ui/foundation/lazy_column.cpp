@@ -123,7 +123,7 @@ void LazyColumn::insert(int at, int n)
     at = std::clamp(at, 0, count());
     if (n <= 0)
         return;
-    Anchor a = _pending ? *_pending : anchorIn(view());
+    Anchor a = _pending ? *_pending : anchorIn(view(), true);
     if (a.index >= at)
         a.index += n;
     _items.insert(_items.begin() + at, size_t(n), Item{});
@@ -138,7 +138,7 @@ void LazyColumn::remove(int at, int n)
     n = std::min(n, count() - at);
     if (n <= 0)
         return;
-    Anchor a = _pending ? *_pending : anchorIn(view());
+    Anchor a = _pending ? *_pending : anchorIn(view(), true);
     for (int i = at; i < at + n; ++i) {
         if (_items[i].widget)
             letGo(i);
@@ -251,9 +251,13 @@ QRect LazyColumn::view() const
     return QRect(mapFrom(port, QPoint(0, 0)), port->size());
 }
 
-LazyColumn::Anchor LazyColumn::anchorIn(const QRect& v) const
+LazyColumn::Anchor LazyColumn::anchorIn(const QRect& v, bool evenWhenAbove) const
 {
     if (!_area || v.isEmpty() || count() == 0 || v.bottom() < topOf(0) || v.top() >= total())
+        return {};
+    // With what is above the column in view, that is what the reader keeps: the column holds
+    // its items in place only for changes it makes itself.
+    if (!evenWhenAbove && v.top() < topOf(0))
         return {};
     const int i = indexAt(std::max(v.top(), topOf(0)));
     return {i, topOf(i) - v.top()};

@@ -85,7 +85,9 @@ private:
     int indexAt(int y) const;
     void findArea();
     QRect view() const;
-    Anchor anchorIn(const QRect& view) const;
+    // The first item at the view's top and where it stands; none while the view's top is above
+    // the items, unless `evenWhenAbove` (items put in or taken out keep what is in view).
+    Anchor anchorIn(const QRect& view, bool evenWhenAbove = false) const;
     void keep(const Anchor& anchor);
     void sync(bool mayScroll = true);
     void syncLater();
