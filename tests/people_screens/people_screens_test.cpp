@@ -23,6 +23,7 @@
 #include "ui/kit.h"
 #include "ui/sheets.h"
 #include "ui/wide_frame.h"
+#include "ui/table.h"
 #include "ui/task_rows.h"
 #include "core/theme.h"
 #include "core/realtime.h"
@@ -182,6 +183,15 @@ protected:
             }
         return false;
     }
+    // The rows of the open sheet, by title.
+    QStringList sheetTitles() const
+    {
+        QStringList out;
+        for (auto* r : window->findChildren<VeRow*>())
+            if (sheets::Sheet::of(r) && r->isVisible())
+                out << r->title();
+        return out;
+    }
     bool press(const QString& label)
     {
         for (auto* b : window->findChildren<VeButton*>())
@@ -257,6 +267,61 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(), (QJsonObject{{"membership_id", "m2"}}));
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Bob is the CEO now"; }));
+}
+
+TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
+{
+    // The real session: the role comes from the server, and changes with the hand-over.
+    auto handedOver = std::make_shared<bool>(false);
+    QJsonObject me = userJson("u1", "Zia Owner", "zia@x.in");
+    me["created_at"] = "2025-01-01T00:00:00Z";
+    server.on("GET", "/api/v1/me/", test::Reply::json(me));
+    server.on("GET", "/api/v1/orgs/", [handedOver](const test::Request&) {
+        return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Co"}, {"join_code", "K7Q2ZP"},
+                                                        {"my_role", *handedOver ? "employee" : "owner"},
+                                                        {"created_at", "2025-01-01T00:00:00Z"}}});
+    });
+    server.on("POST", "/api/v1/orgs/o1/transfer/", [handedOver](const test::Request&) {
+        *handedOver = true;
+        return test::Reply::json(QJsonObject{});
+    });
+    server.on("GET", "/api/v1/orgs/o1/projects/",
+              test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"id", "p1"}, {"kind", "client"}, {"name", "Roof works"}, {"status", "active"},
+                                                                               {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", "2025-01-01T00:00:00Z"},
+                                                                               {"manager", userJson("u3", "Bob Rao", "bob@x.in")},
+                                                                               {"helpers", QJsonArray{userJson("u2", "anna Kay", "anna@x.in")}}}}}}));
+    signIn({myIdProvider.overrideWithValue(QString("u1")), prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+    ASSERT_TRUE(test::run(box->read(sessionProvider.notifier)->reload()).ok());
+    ASSERT_TRUE(box->read(isOwnerProvider));
+    open("/people", {1280, 800});
+
+    // The wide table says each person's jobs in the projects.
+    ASSERT_TRUE(waitFor<QWidget>("people.jobs:m2"));
+    ASSERT_TRUE(test::waitUntil([&] { return find<VText>("people.jobs:m2") && find<VText>("people.jobs:m2")->text() == "Manager of Roof works"; }));
+    EXPECT_EQ(find<VText>("people.jobs:m1")->text(), "Helper on 1 project");
+    EXPECT_EQ(find<VText>("people.jobs:m0")->text(), "Owner");
+    ASSERT_TRUE(waitFor<QWidget>("people.codeCard"));
+    ASSERT_TRUE(waitFor<QWidget>("people.requests"));
+
+    // A table row opens the person's sheet, as the phone's row does.
+    auto rowOf = [&](const QString& member) {
+        QWidget* w = find<VText>("people.jobs:" + member);
+        while (w && !qobject_cast<VeTableRow*>(w))
+            w = w->parentWidget();
+        return static_cast<VeTableRow*>(w);
+    };
+    rowOf("m2")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pick("Make them the owner"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Bob is the CEO now"; }));
+    // No longer the owner: the code and the requests go without a reload by hand, and a member's
+    // sheet offers only the e-mail.
+    ASSERT_TRUE(test::waitUntil([&] { return !box->read(isOwnerProvider); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !find("people.codeCard") && !find("people.requests"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return rowOf("m1") != nullptr; }));
+    rowOf("m1")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetTitles().isEmpty(); }));
+    EXPECT_EQ(sheetTitles(), (QStringList{"anna@x.in"}));
 }
 
 TEST_F(ScreensTest, PeopleForAMemberOffersOnlyTheEmail)
