@@ -94,7 +94,7 @@ protected:
                 return p;
         return nullptr;
     }
-    QWidget* message(const QString& id) const { return pane() ? pane()->findChild<QWidget*>("message:" + id) : nullptr; }
+    QWidget* message(const QString& id) const { return pane() ? pane()->messageWidget(id) : nullptr; }
     QScrollBar* bar() const { return pane()->messageList()->verticalScrollBar(); }
     // Where a message stands in the list's view.
     int yInView(const QString& id) const { return message(id)->mapTo(pane()->messageList()->viewport(), QPoint()).y(); }
@@ -105,25 +105,34 @@ protected:
 
 } // namespace
 
-TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
+TEST_F(ChatPaneTest, MakesBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     test::settle();
-    // Opens at the newest message with only the newest bubbles built.
+    // Opens at the newest message with only the newest bubbles made.
     EXPECT_GE(bar()->value(), bar()->maximum() - 4);
-    EXPECT_LT(pane()->builtCount(), 50);
+    EXPECT_LT(pane()->madeCount(), 30);
     EXPECT_FALSE(message("m51"));
+    EXPECT_EQ(message("m100")->objectName(), "message:m100");
     EXPECT_FALSE(window->findChild<QWidget*>("chat.older")->isVisibleTo(window.get()));
 
-    // Scrolling up builds the older ones and keeps the reader's message where it was.
-    while (pane()->builtCount() < 50) {
-        const QString top = QString("m%1").arg(101 - pane()->builtCount());
-        bar()->setValue(0);
-        ASSERT_TRUE(test::waitUntil([&] { return pane()->builtCount() > 100 - top.mid(1).toInt() + 1; }));
+    // Scrolling up makes the older ones and keeps the reader's message where it was.
+    while (!message("m51")) {
+        QString top;
+        for (int n = 51; n <= 100 && top.isEmpty(); ++n)
+            if (message(QString("m%1").arg(n)) && yInView(QString("m%1").arg(n)) >= 0)
+                top = QString("m%1").arg(n);
+        ASSERT_FALSE(top.isEmpty());
+        const int y = yInView(top);
+        const int step = std::min(bar()->value(), 300);
+        ASSERT_GT(step, 0);
+        bar()->setValue(bar()->value() - step);
         test::settle(10);
-        EXPECT_EQ(yInView(top), 8) << top.toStdString(); // where it stood at the top of the list
+        ASSERT_TRUE(message(top)) << top.toStdString();
+        EXPECT_EQ(yInView(top), y + step) << top.toStdString();
     }
+    EXPECT_FALSE(message("m100")); // far below now: let go
     auto* older = window->findChild<VeButton*>("chat.older");
     bar()->setValue(0);
     ASSERT_TRUE(test::waitUntil([&] { return older->isVisibleTo(window.get()); }));
@@ -135,7 +144,7 @@ TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMess
     ASSERT_TRUE(test::waitUntil([&] { return message("m50") != nullptr; }));
     test::settle(10);
     EXPECT_EQ(yInView("m51"), before);
-    EXPECT_FALSE(older->isVisibleTo(window.get())); // nothing older is left once all are built
+    EXPECT_FALSE(older->isVisibleTo(window.get())); // the server has nothing older
 }
 
 TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
