@@ -29,15 +29,50 @@
 
 namespace chat {
 
+namespace {
+Flags judge(const models::ChatMessage& older, QDate olderDay, const models::ChatMessage& m, QDate day)
+{
+    const qint64 minutes = older.createdAt.secsTo(m.createdAt) / 60;
+    const bool dayBreak = olderDay != day;
+    return {dayBreak, dayBreak || older.author.id != m.author.id || minutes > 4};
+}
+} // namespace
+
 Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
 {
     if (!older)
         return {true, true};
     // The local calendar days compared directly: no reading of the clock per message.
-    const bool day = older->createdAt.toLocalTime().date() != m.createdAt.toLocalTime().date();
-    const qint64 minutes = older->createdAt.secsTo(m.createdAt) / 60;
-    const bool author = day || older->author.id != m.author.id || minutes > 4;
-    return {day, author};
+    return judge(*older, older->createdAt.toLocalTime().date(), m, m.createdAt.toLocalTime().date());
+}
+
+std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages)
+{
+    // A message's local day is worked out once per day, not once per message: the next one
+    // mostly falls on the same day.
+    QDate day;
+    qint64 from = 0;
+    qint64 to = -1;
+    auto dayOf = [&](const QDateTime& at) {
+        if (!at.isValid())
+            return QDate();
+        const qint64 ms = at.toMSecsSinceEpoch();
+        if (ms < from || ms >= to) {
+            day = at.toLocalTime().date();
+            from = day.startOfDay().toMSecsSinceEpoch();
+            to = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        return day;
+    };
+    std::vector<Flags> out;
+    out.reserve(size_t(messages.size()));
+    QDate olderDay;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QDate d = dayOf(messages[i].createdAt);
+        out.push_back(i == 0 ? Flags{true, true} : judge(messages[i - 1], olderDay, messages[i], d));
+        olderDay = d;
+    }
+    return out;
 }
 
 QString header(const models::ChatMessage& m, bool own, bool authorLine)
@@ -243,9 +278,7 @@ void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore
     const std::vector<chat::Flags> oldFlags = std::move(_flags);
     const QString oldMyId = std::exchange(_myId, myId);
     _hasMore = hasMore;
-    _flags.resize(size_t(_all.size()));
-    for (qsizetype i = 0; i < _all.size(); ++i)
-        _flags[size_t(i)] = chat::flagsFor(i > 0 ? &_all[i - 1] : nullptr, _all[i]);
+    _flags = chat::flagsForAll(_all);
 
     // The new list is the old one with messages in front (an older page) and after it (new
     // ones): those go in, and only the made bubbles that look different now are made again.

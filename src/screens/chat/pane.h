@@ -39,6 +39,8 @@ struct Flags {
     bool operator==(const Flags&) const = default;
 };
 Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& message);
+// The flags of every message of a list, oldest first; the same as flagsFor one by one.
+std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages);
 // The header over a bubble: "<first name> · <time>" for others, the time alone for one's own,
 // " · edited" after either; empty when another person's message shows no author line.
 QString header(const models::ChatMessage& message, bool own, bool authorLine);
