@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -232,6 +233,26 @@ TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIs
     QApplication::sendEvent(box, &menu);
     ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
     EXPECT_EQ(sheetRows(), (QStringList{"Copy text", "Messages can only be deleted within 2 hours of sending."}));
+}
+
+TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    test::settle();
+    auto* box = message("m100")->findChild<QWidget*>("chat.bubble");
+    const QPoint at = box->mapTo(window.get(), QPoint(10, 10));
+    static QPointingDevice* finger = QTest::createTouchDevice();
+
+    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
+    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
+    QTest::qWait(3 * timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+    EXPECT_TRUE(sheetRows().isEmpty());
+
+    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
+    EXPECT_EQ(sheetRows(), QStringList{"Copy text"}); // another person's message with text
+    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
 }
 
 TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)

@@ -2,7 +2,10 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +21,7 @@
 #include "data/chat.h"
 #include "data/data.h"
 #include "platform/state/state.h"
+#include "platform/time/timing.h"
 #include "screens/holder.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
@@ -112,13 +116,19 @@ QStringList menuEntries(const models::ChatMessage& m, const QString& myId, const
 
 namespace {
 
-// The rounded box of one message; a right click on it opens the menu.
+// The rounded box of one message; a right click or a long press on it opens the menu (a touch
+// reaches it as a press of the mouse).
 class BubbleBox : public QWidget {
 public:
     BubbleBox(bool own, std::function<void()> onMenu) : _own(own), _onMenu(std::move(onMenu))
     {
         setObjectName(QStringLiteral("chat.bubble"));
         setAccessibleDescription(QStringLiteral("Message options"));
+        _hold.setSingleShot(true);
+        QObject::connect(&_hold, &QTimer::timeout, this, [this] {
+            if (_onMenu)
+                _onMenu();
+        });
     }
 
 protected:
@@ -140,13 +150,36 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override
     {
         e->accept();
+        _hold.stop();
         if (_onMenu)
             _onMenu();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(e);
+        e->accept();
+        _pressedAt = e->position().toPoint();
+        _hold.start(timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        // A finger that moves is scrolling or selecting, not holding.
+        if (_hold.isActive() && (e->position().toPoint() - _pressedAt).manhattanLength() > QApplication::startDragDistance())
+            _hold.stop();
+        QWidget::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        _hold.stop();
+        QWidget::mouseReleaseEvent(e);
     }
 
 private:
     bool _own;
     std::function<void()> _onMenu;
+    QTimer _hold;
+    QPoint _pressedAt;
 };
 
 // The messages as a lazy column; it tells when an item is made so that the oldest one being in
