@@ -35,6 +35,7 @@ namespace {
 
 constexpr int kRoom = 2000;
 constexpr int kOlder = 100;
+constexpr int kShort = 30; // a short room beside it: the first frame must not grow with the length
 
 QJsonObject message(int n)
 {
@@ -79,7 +80,9 @@ private:
         const QByteArray line = got.left(got.indexOf("\r\n"));
         const QByteArray path = line.split(' ').value(1);
         QByteArray body = "{}";
-        if (line.startsWith("GET") && path.contains("/chat/messages/"))
+        if (line.startsWith("GET") && path.contains("/projects/p2/chat/messages/"))
+            body = page(kShort, 1, false);
+        else if (line.startsWith("GET") && path.contains("/chat/messages/"))
             body = path.contains("before=") ? page(kOlder, 1, false) : page(kRoom + kOlder, kOlder + 1, true);
         s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -161,6 +164,11 @@ int main(int argc, char** argv)
     waitFor([&] { return held == kRoom; });
     std::printf("room of %d messages: server write to the room's state holding them (receive, decode, convert) %.1f ms\n",
                 kRoom, decodedMs);
+    bool shortHeld = false;
+    rx::Subscription watchShort = box.listen(chatProvider("p2"), [&](const ChatState& state) {
+        shortHeld = !state.messages.isEmpty();
+    });
+    waitFor([&] { return shortHeld; });
 
     QWidget window;
     window.resize(420, 800);
@@ -171,10 +179,10 @@ int main(int argc, char** argv)
 
     // 1. The first frame, the messages at hand: the pane's own work. The first pane of the
     // process also loads fonts and styles; the second is what opening a room costs later.
-    auto open = [&](const char* which) {
+    auto open = [&](const char* room, int length, const char* which) {
         QElapsedTimer timer;
         timer.start();
-        auto* pane = new ChatPane("p1", "Site", 300);
+        auto* pane = new ChatPane(room, "Site", 300);
         column->addWidget(pane);
         waitFor([&] { return pane->messageList() && pane->madeCount() > 0; });
         QScrollBar* bar = pane->messageList()->verticalScrollBar();
@@ -186,13 +194,14 @@ int main(int argc, char** argv)
         }
         const double built = timer.nsecsElapsed() / 1e6;
         const double first = built + frame(&window);
-        std::printf("room of %d messages, at hand, %s: first frame %.1f ms (%.1f ms to made, %d bubbles made, %s)\n",
-                    kRoom, which, first, built, pane->madeCount(),
+        std::printf("room of %4d messages, at hand, %s: first frame %.1f ms (%.1f ms to made, %d bubbles made, %s)\n",
+                    length, which, first, built, pane->madeCount(),
                     bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
         return pane;
     };
-    delete open("first pane of the process");
-    ChatPane* pane = open("a later pane");
+    delete open("p1", kRoom, "first pane of the process");
+    delete open("p2", kShort, "a later pane");
+    ChatPane* pane = open("p1", kRoom, "a later pane");
     QScrollBar* bar = pane->messageList()->verticalScrollBar();
 
     // 2. A scroll from the newest to the oldest, half a view per frame; bubbles are made on the way.
