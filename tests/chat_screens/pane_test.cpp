@@ -214,7 +214,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
     EXPECT_FALSE(pane()->isSending());
 }
 
-TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
+TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
@@ -226,6 +226,27 @@ TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIs
     ASSERT_TRUE(test::waitUntil([&] { return message("m102") != nullptr; }));
     EXPECT_EQ(server.count("GET", kMessages), 1);
     EXPECT_EQ(message("m102")->findChild<VText*>("chat.body")->text(), "<b>x</b>");
+
+    // Changed live: the bubbles in view are made again in their places, the list stays at the end.
+    auto changed = [&](QJsonObject m) {
+        server.send(QJsonObject{{"type", "chat.changed"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+    };
+    QJsonObject edited = messageJson(100);
+    edited.insert("body", "Message 100, put right");
+    edited.insert("edited_at", kStart.addSecs(100 * 600 + 60).toString(Qt::ISODate));
+    changed(edited);
+    QJsonObject removed = messageJson(99);
+    removed.insert("is_deleted", true);
+    removed.insert("body", "");
+    changed(removed);
+    ASSERT_TRUE(test::waitUntil([&] { return message("m99") && message("m99")->findChild<QWidget*>("chat.removed"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* body = message("m100") ? message("m100")->findChild<VText*>("chat.body") : nullptr;
+        return body && body->text() == "Message 100, put right";
+    }));
+    EXPECT_TRUE(message("m100")->findChild<VText*>("chat.header")->text().endsWith(" · edited"));
+    test::settle(10);
+    EXPECT_GE(bar()->value(), bar()->maximum() - 4);
 
     // One's own message after its time: copy, and the note instead of edit and delete.
     auto* box = message("m102")->findChild<QWidget*>("chat.bubble");
