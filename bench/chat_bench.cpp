@@ -1,7 +1,8 @@
 // A chat room of 2,000 messages in the pane, offscreen, against a small loopback server of its
-// own: from the reply to the first painted frame, "Older messages" putting 100 more in front
-// (with the reader's place kept), and a scroll from the newest to the oldest, one frame per
-// half view. Target: every frame within 16 ms. Prints; checks nothing.
+// own: from the room's messages at hand to the first painted frame, "Older messages" putting 100
+// more in front (with the reader's place kept), and a scroll from the newest to the oldest, one
+// frame per half view. Target: every frame within 16 ms. Receiving and decoding the replies is
+// timed apart, from the server's write to the room's state holding them. Prints; checks nothing.
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kRoom = 2000;
 constexpr int kOlder = 100;
+constexpr int kShort = 30; // a short room beside it: the first frame must not grow with the length
 
 QJsonObject message(int n)
 {
@@ -78,7 +80,9 @@ private:
         const QByteArray line = got.left(got.indexOf("\r\n"));
         const QByteArray path = line.split(' ').value(1);
         QByteArray body = "{}";
-        if (line.startsWith("GET") && path.contains("/chat/messages/"))
+        if (line.startsWith("GET") && path.contains("/projects/p2/chat/messages/"))
+            body = page(kShort, 1, false);
+        else if (line.startsWith("GET") && path.contains("/chat/messages/"))
             body = path.contains("before=") ? page(kOlder, 1, false) : page(kRoom + kOlder, kOlder + 1, true);
         s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -146,57 +150,99 @@ int main(int argc, char** argv)
     }(box.read(apiProvider).get(), &loaded);
     waitFor([&] { return loaded; });
 
+    // The room's state, watched from here: the moment it holds a page is stamped.
+    QElapsedTimer atHand;
+    double decodedMs = -1;
+    qsizetype held = 0;
+    rx::Subscription watch = box.listen(chatProvider("p1"), [&](const ChatState& state) {
+        if (state.messages.size() == held)
+            return;
+        held = state.messages.size();
+        decodedMs = server.lastReply.nsecsElapsed() / 1e6;
+        atHand.start();
+    });
+    waitFor([&] { return held == kRoom; });
+    std::printf("room of %d messages: server write to the room's state holding them (receive, decode, convert) %.1f ms\n",
+                kRoom, decodedMs);
+    bool shortHeld = false;
+    rx::Subscription watchShort = box.listen(chatProvider("p2"), [&](const ChatState& state) {
+        shortHeld = !state.messages.isEmpty();
+    });
+    waitFor([&] { return shortHeld; });
+
     QWidget window;
     window.resize(420, 800);
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* pane = new ChatPane("p1", "Site", 300);
-    column->addWidget(pane);
     window.show();
+    QCoreApplication::processEvents();
 
-    // 1. The first frame after the room's reply.
-    waitFor([&] { return pane->messageList() && pane->builtCount() > 0; });
-    const double sinceReply = server.lastReply.nsecsElapsed() / 1e6;
-    const double first = frame(&window);
+    // 1. The first frame, the messages at hand: the pane's own work. The first pane of the
+    // process also loads fonts and styles; the second is what opening a room costs later.
+    auto open = [&](const char* room, int length, const char* which) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* pane = new ChatPane(room, "Site", 300);
+        column->addWidget(pane);
+        waitFor([&] { return pane->messageList() && pane->madeCount() > 0; });
+        QScrollBar* bar = pane->messageList()->verticalScrollBar();
+        // ...until the list's length has settled.
+        for (int last = -1, same = 0; same < 2 && timer.elapsed() < 10000;) {
+            QCoreApplication::processEvents();
+            same = bar->maximum() == last ? same + 1 : 0;
+            last = bar->maximum();
+        }
+        const double built = timer.nsecsElapsed() / 1e6;
+        const double first = built + frame(&window);
+        std::printf("room of %4d messages, at hand, %s: first frame %.1f ms (%.1f ms to made, %d bubbles made, %s)\n",
+                    length, which, first, built, pane->madeCount(),
+                    bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
+        return pane;
+    };
+    delete open("p1", kRoom, "first pane of the process");
+    delete open("p2", kShort, "a later pane");
+    ChatPane* pane = open("p1", kRoom, "a later pane");
     QScrollBar* bar = pane->messageList()->verticalScrollBar();
-    std::printf("room of %d messages: %d bubbles built; reply to first frame %.1f ms (reply to built %.1f ms, paint %.1f ms)\n",
-                kRoom, pane->builtCount(), sinceReply + first, sinceReply, first);
 
-    // 2. A scroll from the newest to the oldest, half a view per frame; bubbles are built on the way.
+    // 2. A scroll from the newest to the oldest, half a view per frame; bubbles are made on the way.
+    const QString oldest = QString("m%1").arg(kOlder + 1);
     std::vector<double> frames;
     const int stepPx = pane->messageList()->viewport()->height() / 2;
     for (int guard = 0; guard < 100000; ++guard) {
-        const bool top = bar->value() == 0 && pane->builtCount() >= kRoom;
+        const bool top = bar->value() == 0 && pane->messageWidget(oldest);
         if (top)
             break;
         QElapsedTimer t;
         t.start();
         bar->setValue(std::max(0, bar->value() - stepPx));
-        const double f = frame(&window);
+        frame(&window);
         frames.push_back(t.nsecsElapsed() / 1e6);
-        (void)f;
     }
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     const double worst = sorted.empty() ? 0 : sorted.back();
     const double p95 = sorted.empty() ? 0 : sorted[size_t(0.95 * double(sorted.size() - 1))];
     const auto over = std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.0; });
-    std::printf("scroll through %d messages: %zu frames, median %.2f ms, p95 %.2f ms, worst %.2f ms, %lld over 16 ms\n",
-                kRoom, frames.size(), sorted.empty() ? 0 : sorted[sorted.size() / 2], p95, worst, static_cast<long long>(over));
+    std::printf("scroll through %d messages: %zu frames, median %.2f ms, p95 %.2f ms, worst %.2f ms, %lld over 16 ms; "
+                "%d bubbles made at the top\n",
+                kRoom, frames.size(), sorted.empty() ? 0 : sorted[sorted.size() / 2], p95, worst,
+                static_cast<long long>(over), pane->madeCount());
 
     // 3. "Older messages": 100 more in front, the message in view stays where it was.
     auto* older = pane->findChild<QWidget*>("chat.older");
-    QWidget* anchor = pane->findChild<QWidget*>(QString("message:m%1").arg(kOlder + 1));
+    QWidget* anchor = pane->messageWidget(oldest);
     const int before = anchor ? anchor->mapTo(pane->messageList()->viewport(), QPoint()).y() : -1;
-    if (older)
+    if (older && older->isVisible())
         static_cast<Pressable*>(older)->click();
-    const int builtBefore = pane->builtCount();
-    waitFor([&] { return pane->builtCount() > builtBefore; });
-    const double sinceOlder = server.lastReply.nsecsElapsed() / 1e6;
-    const double paint = frame(&window);
-    anchor = pane->findChild<QWidget*>(QString("message:m%1").arg(kOlder + 1));
+    waitFor([&] { return held == kRoom + kOlder; });
+    const double olderDecoded = decodedMs;
+    waitFor([&] { return pane->messageWidget(QString("m%1").arg(kOlder)) != nullptr; });
+    frame(&window);
+    const double olderFrame = atHand.nsecsElapsed() / 1e6;
+    anchor = pane->messageWidget(oldest);
     const int after = anchor ? anchor->mapTo(pane->messageList()->viewport(), QPoint()).y() : -1;
-    std::printf("older %d: reply to frame %.1f ms; message m%d at %d px before, %d px after\n", kOlder, sinceOlder + paint,
-                kOlder + 1, before, after);
+    std::printf("older %d: at hand to painted frame %.1f ms (server write to state %.1f ms); message %s at %d px before, "
+                "%d px after\n",
+                kOlder, olderFrame, olderDecoded, qPrintable(oldest), before, after);
     return 0;
 }

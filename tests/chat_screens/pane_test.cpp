@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -94,7 +95,7 @@ protected:
                 return p;
         return nullptr;
     }
-    QWidget* message(const QString& id) const { return pane() ? pane()->findChild<QWidget*>("message:" + id) : nullptr; }
+    QWidget* message(const QString& id) const { return pane() ? pane()->messageWidget(id) : nullptr; }
     QScrollBar* bar() const { return pane()->messageList()->verticalScrollBar(); }
     // Where a message stands in the list's view.
     int yInView(const QString& id) const { return message(id)->mapTo(pane()->messageList()->viewport(), QPoint()).y(); }
@@ -105,25 +106,34 @@ protected:
 
 } // namespace
 
-TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
+TEST_F(ChatPaneTest, MakesBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessages)
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     test::settle();
-    // Opens at the newest message with only the newest bubbles built.
+    // Opens at the newest message with only the newest bubbles made.
     EXPECT_GE(bar()->value(), bar()->maximum() - 4);
-    EXPECT_LT(pane()->builtCount(), 50);
+    EXPECT_LT(pane()->madeCount(), 30);
     EXPECT_FALSE(message("m51"));
+    EXPECT_EQ(message("m100")->objectName(), "message:m100");
     EXPECT_FALSE(window->findChild<QWidget*>("chat.older")->isVisibleTo(window.get()));
 
-    // Scrolling up builds the older ones and keeps the reader's message where it was.
-    while (pane()->builtCount() < 50) {
-        const QString top = QString("m%1").arg(101 - pane()->builtCount());
-        bar()->setValue(0);
-        ASSERT_TRUE(test::waitUntil([&] { return pane()->builtCount() > 100 - top.mid(1).toInt() + 1; }));
+    // Scrolling up makes the older ones and keeps the reader's message where it was.
+    while (!message("m51")) {
+        QString top;
+        for (int n = 51; n <= 100 && top.isEmpty(); ++n)
+            if (message(QString("m%1").arg(n)) && yInView(QString("m%1").arg(n)) >= 0)
+                top = QString("m%1").arg(n);
+        ASSERT_FALSE(top.isEmpty());
+        const int y = yInView(top);
+        const int step = std::min(bar()->value(), 300);
+        ASSERT_GT(step, 0);
+        bar()->setValue(bar()->value() - step);
         test::settle(10);
-        EXPECT_EQ(yInView(top), 8) << top.toStdString(); // where it stood at the top of the list
+        ASSERT_TRUE(message(top)) << top.toStdString();
+        EXPECT_EQ(yInView(top), y + step) << top.toStdString();
     }
+    EXPECT_FALSE(message("m100")); // far below now: let go
     auto* older = window->findChild<VeButton*>("chat.older");
     bar()->setValue(0);
     ASSERT_TRUE(test::waitUntil([&] { return older->isVisibleTo(window.get()); }));
@@ -135,7 +145,7 @@ TEST_F(ChatPaneTest, BuildsBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMess
     ASSERT_TRUE(test::waitUntil([&] { return message("m50") != nullptr; }));
     test::settle(10);
     EXPECT_EQ(yInView("m51"), before);
-    EXPECT_FALSE(older->isVisibleTo(window.get())); // nothing older is left once all are built
+    EXPECT_FALSE(older->isVisibleTo(window.get())); // the server has nothing older
 }
 
 TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
@@ -204,7 +214,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
     EXPECT_FALSE(pane()->isSending());
 }
 
-TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
+TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenDeletingIsTooLate)
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
@@ -217,12 +227,53 @@ TEST_F(ChatPaneTest, ALiveMessageShowsWithoutReloadAndTheMenuTellsWhenDeletingIs
     EXPECT_EQ(server.count("GET", kMessages), 1);
     EXPECT_EQ(message("m102")->findChild<VText*>("chat.body")->text(), "<b>x</b>");
 
+    // Changed live: the bubbles in view are made again in their places, the list stays at the end.
+    auto changed = [&](QJsonObject m) {
+        server.send(QJsonObject{{"type", "chat.changed"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+    };
+    QJsonObject edited = messageJson(100);
+    edited.insert("body", "Message 100, put right");
+    edited.insert("edited_at", kStart.addSecs(100 * 600 + 60).toString(Qt::ISODate));
+    changed(edited);
+    QJsonObject removed = messageJson(99);
+    removed.insert("is_deleted", true);
+    removed.insert("body", "");
+    changed(removed);
+    ASSERT_TRUE(test::waitUntil([&] { return message("m99") && message("m99")->findChild<QWidget*>("chat.removed"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* body = message("m100") ? message("m100")->findChild<VText*>("chat.body") : nullptr;
+        return body && body->text() == "Message 100, put right";
+    }));
+    EXPECT_TRUE(message("m100")->findChild<VText*>("chat.header")->text().endsWith(" · edited"));
+    test::settle(10);
+    EXPECT_GE(bar()->value(), bar()->maximum() - 4);
+
     // One's own message after its time: copy, and the note instead of edit and delete.
     auto* box = message("m102")->findChild<QWidget*>("chat.bubble");
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4));
     QApplication::sendEvent(box, &menu);
     ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
     EXPECT_EQ(sheetRows(), (QStringList{"Copy text", "Messages can only be deleted within 2 hours of sending."}));
+}
+
+TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    test::settle();
+    auto* box = message("m100")->findChild<QWidget*>("chat.bubble");
+    const QPoint at = box->mapTo(window.get(), QPoint(10, 10));
+    static QPointingDevice* finger = QTest::createTouchDevice();
+
+    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
+    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
+    QTest::qWait(3 * timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+    EXPECT_TRUE(sheetRows().isEmpty());
+
+    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
+    ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
+    EXPECT_EQ(sheetRows(), QStringList{"Copy text"}); // another person's message with text
+    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
 }
 
 TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)

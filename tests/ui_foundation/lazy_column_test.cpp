@@ -122,6 +122,16 @@ TEST(LazyColumn, KeepsTheReaderOnTheSameItemAsHeightsAndItemsChange)
     EXPECT_EQ(*f.yInView(item + 61), next + 200 - heightOf(item));
 }
 
+TEST(LazyColumn, ItemsPutInFrontOfTheTopOfTheListKeepTheReaderWhereTheRangeMustGrow)
+{
+    Fixture f(30);
+    ASSERT_EQ(f.bar()->value(), 0);
+    const int y = *f.yInView(0);
+    f.column->insert(0, 100);
+    EXPECT_EQ(f.yInView(100), y);
+    EXPECT_GT(f.bar()->value(), 90 * 50);
+}
+
 TEST(LazyColumn, AConversationStaysAtTheEndAsItemsComeButNotOnceScrolledBack)
 {
     Fixture f(300, true);

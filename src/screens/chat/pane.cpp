@@ -2,12 +2,14 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -18,9 +20,11 @@
 #include "data/chat.h"
 #include "data/data.h"
 #include "platform/state/state.h"
+#include "platform/time/timing.h"
 #include "screens/holder.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
+#include "ui/foundation/lazy_column.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -28,15 +32,50 @@
 
 namespace chat {
 
+namespace {
+Flags judge(const models::ChatMessage& older, QDate olderDay, const models::ChatMessage& m, QDate day)
+{
+    const qint64 minutes = older.createdAt.secsTo(m.createdAt) / 60;
+    const bool dayBreak = olderDay != day;
+    return {dayBreak, dayBreak || older.author.id != m.author.id || minutes > 4};
+}
+} // namespace
+
 Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
 {
     if (!older)
         return {true, true};
     // The local calendar days compared directly: no reading of the clock per message.
-    const bool day = older->createdAt.toLocalTime().date() != m.createdAt.toLocalTime().date();
-    const qint64 minutes = older->createdAt.secsTo(m.createdAt) / 60;
-    const bool author = day || older->author.id != m.author.id || minutes > 4;
-    return {day, author};
+    return judge(*older, older->createdAt.toLocalTime().date(), m, m.createdAt.toLocalTime().date());
+}
+
+std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages)
+{
+    // A message's local day is worked out once per day, not once per message: the next one
+    // mostly falls on the same day.
+    QDate day;
+    qint64 from = 0;
+    qint64 to = -1;
+    auto dayOf = [&](const QDateTime& at) {
+        if (!at.isValid())
+            return QDate();
+        const qint64 ms = at.toMSecsSinceEpoch();
+        if (ms < from || ms >= to) {
+            day = at.toLocalTime().date();
+            from = day.startOfDay().toMSecsSinceEpoch();
+            to = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        return day;
+    };
+    std::vector<Flags> out;
+    out.reserve(size_t(messages.size()));
+    QDate olderDay;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QDate d = dayOf(messages[i].createdAt);
+        out.push_back(i == 0 ? Flags{true, true} : judge(messages[i - 1], olderDay, messages[i], d));
+        olderDay = d;
+    }
+    return out;
 }
 
 QString header(const models::ChatMessage& m, bool own, bool authorLine)
@@ -76,13 +115,19 @@ QStringList menuEntries(const models::ChatMessage& m, const QString& myId, const
 
 namespace {
 
-// The rounded box of one message; a right click on it opens the menu.
+// The rounded box of one message; a right click or a long press on it opens the menu (a touch
+// reaches it as a press of the mouse).
 class BubbleBox : public QWidget {
 public:
     BubbleBox(bool own, std::function<void()> onMenu) : _own(own), _onMenu(std::move(onMenu))
     {
         setObjectName(QStringLiteral("chat.bubble"));
         setAccessibleDescription(QStringLiteral("Message options"));
+        _hold.setSingleShot(true);
+        QObject::connect(&_hold, &QTimer::timeout, this, [this] {
+            if (_onMenu)
+                _onMenu();
+        });
     }
 
 protected:
@@ -104,55 +149,53 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override
     {
         e->accept();
+        _hold.stop();
         if (_onMenu)
             _onMenu();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(e);
+        e->accept();
+        _pressedAt = e->position().toPoint();
+        _hold.start(timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        // A finger that moves is scrolling or selecting, not holding.
+        if (_hold.isActive() && (e->position().toPoint() - _pressedAt).manhattanLength() > QApplication::startDragDistance())
+            _hold.stop();
+        QWidget::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        _hold.stop();
+        QWidget::mouseReleaseEvent(e);
     }
 
 private:
     bool _own;
     std::function<void()> _onMenu;
+    QTimer _hold;
+    QPoint _pressedAt;
 };
 
-// A page of bubbles that keeps its heights by width until something inside it changes. The
-// list asks for two widths in turn (its minimum and its real one); a plain box layout keeps
-// one and works the other out again through every bubble of every page.
-class PageLayout final : public QVBoxLayout {
+// The messages as a lazy column; it tells when an item is made so that the oldest one being in
+// view can offer older messages.
+class MessageColumn final : public LazyColumn {
 public:
-    int heightForWidth(int w) const override
+    MessageColumn(Fields fields, std::function<void(int)> made) : LazyColumn(std::move(fields)), _made(std::move(made)) {}
+
+protected:
+    void itemMade(int index, QWidget*) override
     {
-        if (const auto it = _height.constFind(w); it != _height.constEnd())
-            return *it;
-        const int h = QVBoxLayout::heightForWidth(w);
-        keep(_height, w, h);
-        return h;
-    }
-    int minimumHeightForWidth(int w) const override
-    {
-        if (const auto it = _minimum.constFind(w); it != _minimum.constEnd())
-            return *it;
-        // The base reads what its own heightForWidth left behind: work it out for this width.
-        keep(_height, w, QVBoxLayout::heightForWidth(w));
-        const int h = QVBoxLayout::minimumHeightForWidth(w);
-        keep(_minimum, w, h);
-        return h;
-    }
-    void invalidate() override
-    {
-        _height.clear();
-        _minimum.clear();
-        QVBoxLayout::invalidate();
+        if (_made)
+            _made(index);
     }
 
 private:
-    // A window dragged through many widths leaves only the last few.
-    static void keep(QHash<int, int>& by, int w, int h)
-    {
-        if (by.size() >= 4)
-            by.clear();
-        by.insert(w, h);
-    }
-    mutable QHash<int, int> _height;
-    mutable QHash<int, int> _minimum;
+    std::function<void(int)> _made;
 };
 
 QCoro::Task<> sendThrough(std::shared_ptr<ChatController> c, QString text, std::optional<UploadFile> file)
@@ -258,272 +301,176 @@ void ChatPane::rebuild()
 
 void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId)
 {
-    _all = messages;
+    const bool fresh = !_list;
+    if (fresh)
+        makeList();
+    if (_area->content() != _scroll)
+        _area->put(_scroll);
+    const QList<models::ChatMessage> old = std::exchange(_all, messages);
+    const std::vector<chat::Flags> oldFlags = std::move(_flags);
+    const QString oldMyId = std::exchange(_myId, myId);
     _hasMore = hasMore;
-    _myId = myId;
-    // The oldest message shown stays the oldest built: older ones that came in are built as
-    // the reader scrolls up to them, new ones at the end always.
-    const qsizetype oldest = _shownCount >= 0 ? indexOf(_firstId) : -1;
-    if (oldest >= 0) {
-        _built = int(messages.size() - oldest);
-        // The reader asked for older messages at the top: the first of them show at once.
-        if (_older && _older->isVisibleTo(_content))
-            _built += int(std::min<qsizetype>(oldest, kChunk));
+    _flags = chat::flagsForAll(_all);
+
+    // The new list is the old one with messages in front (an older page) and after it (new
+    // ones): those go in, and only the made bubbles that look different now are made again.
+    qsizetype front = -1;
+    if (!fresh && !old.isEmpty() && _list->count() == old.size()) {
+        for (qsizetype i = 0; i < _all.size() && front < 0; ++i)
+            if (_all[i].id == old.first().id)
+                front = i;
+        if (front >= 0 && front + old.size() <= _all.size()) {
+            for (qsizetype j = 0; j < old.size() && front >= 0; ++j)
+                if (_all[front + j].id != old[j].id)
+                    front = -1;
+        } else {
+            front = -1;
+        }
     }
-    else
-        _built = int(std::min<qsizetype>(messages.size(), std::max(_shownCount >= 0 ? _built : 0, kFirstBuilt)));
-    layoutBubbles();
+    if (front < 0) {
+        _reachedOldest = false;
+        showOlder();
+        _list->reset(int(_all.size()));
+        _list->scrollToEnd();
+        return;
+    }
+    std::vector<std::pair<int, QString>> looks;
+    for (const auto& [j, w] : _list->madeItems()) {
+        const bool own = !oldMyId.isEmpty() && old[j].author.id == oldMyId;
+        looks.emplace_back(j + int(front), lookOf(old[j], oldFlags[size_t(j)], own));
+    }
+    if (front > 0)
+        _reachedOldest = false;
+    // Before the items go in: the place kept is the one the reader saw.
+    showOlder();
+    const qsizetype after = _all.size() - front - old.size();
+    _list->insert(0, int(front));
+    _list->insert(int(front + old.size()), int(after));
+    for (const auto& [i, look] : looks)
+        if (lookOf(_all[i], _flags[size_t(i)], isOwn(_all[i])) != look)
+            _list->remake(i);
+}
+
+void ChatPane::makeList()
+{
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("chat.list"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("chat.messages"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 12);
+    column->setSpacing(0);
+    // A short room sits at the bottom, next to the composer.
+    column->addStretch(1);
+    _older = new VeButton({.label = QStringLiteral("Older messages"), .kind = Btn::text, .height = 40});
+    _older->setObjectName(QStringLiteral("chat.older"));
+    QPointer<ChatPane> self(this);
+    VeButton* older = _older;
+    _older->setOnPressed([self, older] {
+        if (!self || !self->_ref)
+            return;
+        std::shared_ptr<ChatController> c = self->_ref->read(chatProvider(self->_room).notifier);
+        kit::Action act = [c]() -> QCoro::Task<> { co_await c->older(); };
+        kit::attempt(older, act);
+    });
+    column->addWidget(_older, 0, Qt::AlignHCenter);
+    LazyColumn::Fields fields{.make = [this](int i) { return bubbleAt(i); },
+                              .estimate = [this](int i, int width) { return estimate(i, width); },
+                              .followEnd = true};
+    _list = new MessageColumn(std::move(fields), [this](int index) {
+        if (index == 0 && !_reachedOldest) {
+            _reachedOldest = true;
+            showOlder();
+        }
+    });
+    _list->setObjectName(QStringLiteral("chat.column"));
+    column->addWidget(_list);
+    _scroll->setWidget(content);
 }
 
 void ChatPane::dropList()
 {
-    // The holder deletes the list with the spinner, error or note that takes its place.
-    _shownCount = -1;
+    // The holder deletes the list with the spinner, error or note that takes its place; until
+    // then it holds nothing that reads the messages.
+    if (_list)
+        _list->reset(0);
     _scroll = nullptr;
-    _content = nullptr;
-    _column = nullptr;
+    _list = nullptr;
     _older = nullptr;
-    _bubbles.clear();
-    _anchor.clear();
-    _stickBottom = true;
-    _shownIds.clear();
+    _all.clear();
+    _flags.clear();
+    _reachedOldest = false;
 }
 
-qsizetype ChatPane::indexOf(const QString& id) const
+void ChatPane::showOlder()
 {
-    if (id.isEmpty())
-        return -1;
+    // Kept in the layout while more can come, so that showing it moves nothing under the reader.
+    QSizePolicy policy = _older->sizePolicy();
+    policy.setRetainSizeWhenHidden(_hasMore);
+    _older->setSizePolicy(policy);
+    _older->setVisible(_hasMore && _reachedOldest);
+}
+
+int ChatPane::madeCount() const { return _list ? _list->madeCount() : 0; }
+
+QWidget* ChatPane::messageWidget(const QString& id) const
+{
+    if (!_list)
+        return nullptr;
     for (qsizetype i = 0; i < _all.size(); ++i)
         if (_all[i].id == id)
-            return i;
-    return -1;
+            return _list->widgetAt(int(i));
+    return nullptr;
 }
 
-void ChatPane::grow()
+QWidget* ChatPane::bubbleAt(int index)
 {
-    if (!_scroll || _built >= _all.size())
-        return;
-    QScrollBar* bar = _scroll->verticalScrollBar();
-    if (bar->value() > _scroll->viewport()->height())
-        return;
-    // Nothing shown changes: the list is the same, and every message's look is judged against
-    // its real neighbour, so only the new bubbles are built and put in front.
-    const bool same = _built > 0 && _shownIds.size() == _built && _all[_all.size() - _built].id == _shownIds.first();
-    _built = int(std::min<qsizetype>(_all.size(), _built + kChunk));
-    layoutBubbles(same);
+    if (index < 0 || index >= _all.size())
+        return nullptr;
+    return bubble(_all[index], _flags[size_t(index)], isOwn(_all[index]));
 }
 
-void ChatPane::layoutBubbles(bool onlyOlder)
+int ChatPane::estimate(int index, int width) const
 {
-    const qsizetype first = _all.size() - _built;
-    const bool olderShown = _hasMore && _built >= _all.size();
-    if (!_scroll) {
-        _scroll = new QScrollArea;
-        _scroll->setObjectName(QStringLiteral("chat.list"));
-        _scroll->setWidgetResizable(true);
-        _scroll->setFrameShape(QFrame::NoFrame);
-        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        _content = new QWidget;
-        _content->setObjectName(QStringLiteral("chat.messages"));
-        _column = new QVBoxLayout(_content);
-        _column->setContentsMargins(16, 8, 16, 12);
-        _column->setSpacing(0);
-        _older = new VeButton({.label = QStringLiteral("Older messages"), .kind = Btn::text, .height = 40});
-        _older->setObjectName(QStringLiteral("chat.older"));
-        QPointer<ChatPane> self(this);
-        VeButton* older = _older;
-        _older->setOnPressed([self, older] {
-            if (!self || !self->_ref)
-                return;
-            std::shared_ptr<ChatController> c = self->_ref->read(chatProvider(self->_room).notifier);
-            kit::Action act = [c]() -> QCoro::Task<> { co_await c->older(); };
-            kit::attempt(older, act);
-        });
-        _column->addWidget(_older, 0, Qt::AlignHCenter);
-        _column->addStretch(1);
-        _scroll->setWidget(_content);
-        QScrollBar* bar = _scroll->verticalScrollBar();
-        connect(bar, &QScrollBar::valueChanged, this, [this] {
-            if (_placing)
-                return;
-            remember();
-            grow();
-        });
-        // Every later layout pass keeps the reader's place.
-        // The range changes before the bubbles move to their new places: once more after that.
-        connect(bar, &QScrollBar::rangeChanged, this, [this] {
-            restore();
-            QPointer<ChatPane> again(this);
-            QTimer::singleShot(0, this, [again] {
-                if (again)
-                    again->restore();
-            });
-        });
+    // The bubble's parts at their line heights (a line of text in size n is n + 7 high); the body
+    // wraps at an average glyph width. Close enough that the scroll bar barely moves as they come.
+    constexpr double kGlyph = 7.4;
+    if (index < 0 || index >= _all.size())
+        return 0;
+    const models::ChatMessage& m = _all[index];
+    const chat::Flags f = _flags[size_t(index)];
+    const bool own = isOwn(m);
+    const bool line = f.dayBreak || f.authorLine;
+    int h = line ? 12 : 4;
+    if (f.dayBreak)
+        h += 10 + 19 + 10;
+    if (own || line)
+        h += 19 + 3;
+    h += 9 + 9;
+    if (m.isDeleted)
+        return h + 22;
+    if (m.replyTo)
+        h += 18 + 4;
+    if (m.file)
+        h += 22 + (m.body.isEmpty() ? 0 : 4);
+    if (!m.body.isEmpty()) {
+        const int text = std::max(40, std::min(int(_bubbleWidth), width - (own ? 0 : 42)) - 24);
+        const int perLine = std::max(1, int(text / kGlyph));
+        int lines = 0;
+        qsizetype start = 0;
+        while (start <= m.body.size()) {
+            qsizetype end = m.body.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = m.body.size();
+            lines += std::max<int>(1, int((end - start + perLine - 1) / perLine));
+            start = end + 1;
+        }
+        h += 21 * lines;
     }
-    if (_area->content() != _scroll)
-        _area->put(_scroll);
-    _older->setVisible(olderShown);
-
-    // The bubbles that are already there and still look the same are kept; when those shown
-    // stay in their order, the new ones only go in before and after them.
-    struct Want {
-        const models::ChatMessage* m;
-        chat::Flags flags;
-        bool own;
-        QString look;
-    };
-    const qsizetype upTo = onlyOlder ? _all.size() - _shownIds.size() : _all.size();
-    QList<Want> want;
-    want.reserve(upTo - first);
-    for (qsizetype i = first; i < upTo; ++i) {
-        const models::ChatMessage& m = _all[i];
-        const chat::Flags flags = chat::flagsFor(i > 0 ? &_all[i - 1] : nullptr, m);
-        const bool own = !_myId.isEmpty() && m.author.id == _myId;
-        want.append({&m, flags, own, lookOf(m, flags, own)});
-    }
-    qsizetype at = -1;
-    if (onlyOlder) {
-        at = want.size();
-    } else if (!_shownIds.isEmpty()) {
-        for (qsizetype i = 0; i < want.size(); ++i)
-            if (want[i].m->id == _shownIds.first()) {
-                at = i;
-                break;
-            }
-        if (at >= 0 && at + _shownIds.size() <= want.size()) {
-            for (qsizetype j = 0; j < _shownIds.size() && at >= 0; ++j) {
-                const auto it = _bubbles.constFind(_shownIds[j]);
-                if (want[at + j].m->id != _shownIds[j] || it == _bubbles.constEnd() || !it->widget)
-                    at = -1;
-            }
-        } else {
-            at = -1;
-        }
-    }
-    auto make = [&](const Want& w) {
-        QWidget* widget = bubble(*w.m, w.flags, w.own);
-        _bubbles.insert(w.m->id, Built{w.look, widget});
-        return widget;
-    };
-    // Bubbles sit in pages of a few: a page that does not change is not laid out again when
-    // others come before or after it.
-    auto newPage = [] {
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("chat.page"));
-        auto* lay = new PageLayout;
-        page->setLayout(lay);
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->setSpacing(0);
-        return page;
-    };
-    auto fillPages = [&](qsizetype from, qsizetype to, int index, const QHash<QString, Built>* kept) {
-        for (qsizetype i = from; i < to; i += kChunk) {
-            QWidget* page = newPage();
-            for (qsizetype j = i; j < std::min(to, i + kChunk); ++j) {
-                const Want& w = want[j];
-                QWidget* widget = nullptr;
-                if (kept) {
-                    const auto it = kept->constFind(w.m->id);
-                    if (it != kept->constEnd() && it->look == w.look && it->widget) {
-                        widget = it->widget;
-                        _bubbles.insert(w.m->id, *it);
-                    }
-                }
-                page->layout()->addWidget(widget ? widget : make(w));
-            }
-            _column->insertWidget(index++, page);
-        }
-    };
-    if (onlyOlder) {
-        fillPages(0, at, 1, nullptr);
-    } else if (at >= 0) {
-        // A shown message that looks different now (edited, removed, a new neighbour) is
-        // built again in its place.
-        for (qsizetype j = 0; j < _shownIds.size(); ++j) {
-            const Want& w = want[at + j];
-            const Built old = _bubbles.value(w.m->id);
-            if (old.look == w.look)
-                continue;
-            QWidget* fresh = make(w);
-            if (QLayout* lay = old.widget->parentWidget() ? old.widget->parentWidget()->layout() : nullptr)
-                delete lay->replaceWidget(old.widget, fresh);
-            old.widget->hide();
-            old.widget->deleteLater();
-        }
-        fillPages(0, at, 1, nullptr);
-        fillPages(at + _shownIds.size(), want.size(), _column->count() - 1, nullptr);
-    } else {
-        QHash<QString, Built> kept;
-        std::swap(kept, _bubbles);
-        QList<QWidget*> oldPages;
-        while (_column->count() > 2) {
-            QLayoutItem* item = _column->takeAt(1);
-            if (item->widget())
-                oldPages.append(item->widget());
-            delete item;
-        }
-        fillPages(0, want.size(), 1, &kept);
-        // The bubbles that were not taken go with their old pages.
-        for (QWidget* page : oldPages) {
-            page->hide();
-            page->deleteLater();
-        }
-    }
-    if (!onlyOlder)
-        _shownIds.clear();
-    QStringList ids;
-    ids.reserve(want.size() + _shownIds.size());
-    for (const Want& w : want)
-        ids.append(w.m->id);
-    ids.append(_shownIds);
-    _shownIds = std::move(ids);
-
-    _content->adjustSize();
-    _column->activate();
-    restore();
-
-    _firstId = _all.value(first).id;
-    _lastId = _all.isEmpty() ? QString() : _all.last().id;
-    _shownCount = int(_all.size());
-    // A short list fills the view from older messages at once.
-    QPointer<ChatPane> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->grow();
-    });
-}
-
-void ChatPane::remember()
-{
-    if (!_scroll || !_column)
-        return;
-    QScrollBar* bar = _scroll->verticalScrollBar();
-    _stickBottom = bar->value() >= bar->maximum() - 4;
-    _anchor.clear();
-    for (const QString& id : std::as_const(_shownIds)) {
-        QWidget* w = _bubbles.value(id).widget.data();
-        if (!w)
-            continue;
-        const int top = w->mapTo(_content, QPoint()).y();
-        if (top + w->height() >= bar->value()) {
-            _anchor = id;
-            _anchorOffset = top - bar->value();
-            break;
-        }
-    }
-}
-
-void ChatPane::restore()
-{
-    if (!_scroll)
-        return;
-    QScrollBar* bar = _scroll->verticalScrollBar();
-    _placing = true;
-    if (_stickBottom)
-        bar->setValue(bar->maximum());
-    else if (QWidget* w = _anchor.isEmpty() ? nullptr : _bubbles.value(_anchor).widget.data())
-        bar->setValue(w->mapTo(_content, QPoint()).y() - _anchorOffset);
-    _placing = false;
+    return h;
 }
 
 QString ChatPane::lookOf(const models::ChatMessage& m, chat::Flags flags, bool own)

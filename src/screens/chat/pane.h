@@ -4,7 +4,6 @@
 // click, and the composer that sends text, a photo, a video or a file.
 #include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -13,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "api/models/conversation.h"
 #include "core/api.h"
@@ -21,8 +21,8 @@ namespace rx {
 class ConsumerRef;
 }
 #include <QScrollArea>
+class LazyColumn;
 class MessageField;
-class QVBoxLayout;
 class VeButton;
 class TextController;
 class BarButton;
@@ -39,6 +39,8 @@ struct Flags {
     bool operator==(const Flags&) const = default;
 };
 Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& message);
+// The flags of every message of a list, oldest first; the same as flagsFor one by one.
+std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages);
 // The header over a bubble: "<first name> · <time>" for others, the time alone for one's own,
 // " · edited" after either; empty when another person's message shows no author line.
 QString header(const models::ChatMessage& message, bool own, bool authorLine);
@@ -56,8 +58,10 @@ public:
     MessageField* composer() const { return _field; }
     QScrollArea* messageList() const { return _scroll; }
     bool isSending() const { return _sending; }
-    // How many of the newest loaded messages have their bubble built.
-    int builtCount() const { return _built; }
+    // How many messages have their bubble made now: those near the view only.
+    int madeCount() const;
+    // The bubble of a loaded message while it is made, else nullptr.
+    QWidget* messageWidget(const QString& id) const;
 
     QCoro::Task<> send(bool withFile = false);
     QCoro::Task<> menu(models::ChatMessage message);
@@ -65,17 +69,15 @@ public:
 private:
     void rebuild();
     void showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId);
-    QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
-    // onlyOlder: the list is unchanged and only older bubbles are added in front.
-    void layoutBubbles(bool onlyOlder = false);
+    void makeList();
     void dropList();
-    // The reader's place: at the newest message, or a bubble and its distance from the top.
-    void remember();
-    void restore();
-    // Builds older bubbles while the reader is near the top.
-    void grow();
-    qsizetype indexOf(const QString& id) const;
+    QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
+    QWidget* bubbleAt(int index);
+    // The item's height before it is made, worked out from the message alone.
+    int estimate(int index, int width) const;
+    bool isOwn(const models::ChatMessage& m) const { return !_myId.isEmpty() && m.author.id == _myId; }
     static QString lookOf(const models::ChatMessage& m, chat::Flags flags, bool own);
+    void showOlder();
     QCoro::Task<std::optional<UploadFile>> chooseAttachment();
     void setSending(bool sending);
 
@@ -90,28 +92,13 @@ private:
     BarButton* _attach = nullptr;
     BarButton* _sendButton = nullptr;
     bool _sending = false;
-    // What the list shows now, to keep the reader's place when it changes.
-    QString _firstId;
-    QString _lastId;
-    int _shownCount = -1;
-    // Bubbles are built for the newest `_built` messages only, more as the reader scrolls up.
-    static constexpr int kFirstBuilt = 30;
-    static constexpr int kChunk = 20;
-    struct Built {
-        QString look;
-        QPointer<QWidget> widget;
-    };
+    // Item i of the list is message i, oldest first, as the room's state holds them.
     QList<models::ChatMessage> _all;
+    std::vector<chat::Flags> _flags;
     bool _hasMore = false;
     QString _myId;
-    int _built = 0;
-    QWidget* _content = nullptr;
-    QVBoxLayout* _column = nullptr;
+    LazyColumn* _list = nullptr;
     VeButton* _older = nullptr;
-    QHash<QString, Built> _bubbles;
-    QStringList _shownIds; // in the list's order
-    bool _stickBottom = true;
-    QString _anchor; // a message id: its bubble may be built anew
-    int _anchorOffset = 0;
-    bool _placing = false;
+    // The oldest loaded message has been in view: "Older messages" is offered from then on.
+    bool _reachedOldest = false;
 };

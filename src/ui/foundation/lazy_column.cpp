@@ -352,8 +352,18 @@ void LazyColumn::sync(bool mayScroll)
     }
     _remeasure = false;
     const int reach = _area ? std::max(v.height() / 2, 120) : 0;
+    // A view that follows the end will stand at the end, wherever the bar is now: making the
+    // items it passes on the way there would be wasted.
+    const bool follow = _f.followEnd && _atEnd && _bar;
     // Making items above the anchor moves it; the view moves with it once it is kept.
-    auto shifted = [&] { return anchor.index >= 0 ? v.translated(0, topOf(anchor.index) - anchorTop) : v; };
+    auto shifted = [&] {
+        if (follow) {
+            QRect end = v;
+            end.moveBottom(total());
+            return end;
+        }
+        return anchor.index >= 0 ? v.translated(0, topOf(anchor.index) - anchorTop) : v;
+    };
     for (int pass = 0; pass < 8 && count() > 0; ++pass) {
         const QRect at = shifted();
         const int lo = indexAt(at.top() - reach);
@@ -397,13 +407,20 @@ void LazyColumn::sync(bool mayScroll)
     keep(anchor);
 }
 
+void LazyColumn::settleRange()
+{
+    // The new height reaches the scroll area now, so its range fits before the view is set: the
+    // content's layout asks its scroll area in turn, a request that waits for the next round.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void LazyColumn::keep(const Anchor& anchor)
 {
     const bool atEnd = _f.followEnd && _atEnd;
     if (!atEnd && anchor.index < 0)
         return;
-    // The new height reaches the scroll area now, so its range fits before the view is set.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settleRange();
     if (!_bar)
         return;
     if (atEnd) {
@@ -466,7 +483,7 @@ void LazyColumn::scrollToEnd()
     _atEnd = true;
     sync();
     if (_bar) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settleRange();
         _bar->setValue(_bar->maximum());
     }
 }

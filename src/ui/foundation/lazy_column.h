@@ -41,6 +41,8 @@ public:
     // The item's widget while it is made, else nullptr.
     QWidget* widgetAt(int index) const;
     int madeCount() const;
+    // The items made now with their indexes, in order.
+    std::vector<std::pair<int, QWidget*>> madeItems() const;
     // Where the item stands in this widget (at its estimated height until it is made).
     QRect itemRect(int index) const;
     // Makes what the view shows now, without waiting for the next turn of the event loop.
@@ -56,9 +58,6 @@ public:
 protected:
     // Called each time an item is made, once it has its place.
     virtual void itemMade(int index, QWidget* item);
-    // The items made now with their indexes, in order.
-    std::vector<std::pair<int, QWidget*>> madeItems() const;
-
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -89,6 +88,7 @@ private:
     // the items, unless `evenWhenAbove` (items put in or taken out keep what is in view).
     Anchor anchorIn(const QRect& view, bool evenWhenAbove = false) const;
     void keep(const Anchor& anchor);
+    void settleRange();
     void sync(bool mayScroll = true);
     void syncLater();
     void make(int index);
