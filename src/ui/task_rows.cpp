@@ -63,17 +63,20 @@ const QStringList& groupTitles()
 
 QList<TaskGroup> groupTasks(const QList<models::TaskCard>& tasks, const QString& myId)
 {
-    QList<models::TaskCard> left = tasks;
+    const auto& table = rules();
+    QList<TaskGroup> groups(table.size());
+    for (const auto& t : tasks)
+        for (qsizetype i = 0; i < table.size(); ++i)
+            if (table[i].second(t, myId)) {
+                groups[i].tasks.append(t);
+                break;
+            }
     QList<TaskGroup> out;
-    for (const auto& [title, rule] : rules()) {
-        TaskGroup g{title, {}};
-        QList<models::TaskCard> rest;
-        for (const auto& t : left)
-            (rule(t, myId) ? g.tasks : rest).append(t);
-        left = rest;
-        if (!g.tasks.isEmpty())
-            out.append(g);
-    }
+    for (qsizetype i = 0; i < table.size(); ++i)
+        if (!groups[i].tasks.isEmpty()) {
+            groups[i].title = table[i].first;
+            out.append(std::move(groups[i]));
+        }
     return out;
 }
 
