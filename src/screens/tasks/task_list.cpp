@@ -284,6 +284,9 @@ void TaskListView::buildScreen(bool full)
     }
     _screen = new Screen(f, this);
     layout()->addWidget(_screen);
+    // At once, not on the next turn: the frame painted meanwhile would show an empty screen.
+    if (isVisible())
+        _screen->show();
     _last.reset();
 }
 
