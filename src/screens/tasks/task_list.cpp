@@ -201,16 +201,24 @@ TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> 
     rebuild();
 }
 
-void TaskListView::showEvent(QShowEvent* event)
+bool TaskListView::event(QEvent* event)
 {
-    QWidget::showEvent(event);
-    if (_placed)
-        return;
-    // Only now is the window known: the screen is built once, in the form it stands in.
-    _placed = true;
-    if (WindowMetrics* metrics = WideContext::metrics(this))
-        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
-    rebuild();
+    // Polished just before it is first shown, when its window is known: the screen is built
+    // once, in the form it stands in, and shows with the view.
+    if (event->type() == QEvent::Polish && !_placed) {
+        _placed = true;
+        rebuild();
+    }
+    // Shown, it follows the window it stands in now.
+    if (event->type() == QEvent::Show)
+        if (WindowMetrics* metrics = WideContext::metrics(this); metrics && metrics != _metrics) {
+            if (_metrics)
+                disconnect(_metrics, nullptr, this, nullptr);
+            _metrics = metrics;
+            connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+            rebuild();
+        }
+    return QWidget::event(event);
 }
 
 TaskListView::~TaskListView() = default;
@@ -284,9 +292,6 @@ void TaskListView::buildScreen(bool full)
     }
     _screen = new Screen(f, this);
     layout()->addWidget(_screen);
-    // At once, not on the next turn: the frame painted meanwhile would show an empty screen.
-    if (isVisible())
-        _screen->show();
     _last.reset();
 }
 

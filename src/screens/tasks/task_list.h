@@ -16,6 +16,7 @@
 
 class LoadedBase;
 class Opener;
+class WindowMetrics;
 #include "ui/screen.h"
 class Detail;
 class SegBase;
@@ -66,7 +67,7 @@ public:
     const QList<models::TaskCard>& tasks() const { return _tasks; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void rebuild();
@@ -82,7 +83,8 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
     bool _full = false;
-    bool _placed = false;  // shown once: its window is known
+    bool _placed = false;  // polished: its window is known
+    QPointer<WindowMetrics> _metrics;
     QWidget* _header = nullptr;
     SwitcherBase* _viewSwitch = nullptr;
     SegBase* _stateSeg = nullptr;
