@@ -3,6 +3,7 @@
 #include "core/theme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -200,6 +201,18 @@ QFont chipFont(qreal size)
     return st.font();
 }
 
+// A chip label's width. The labels are few and their font fixed, and layouts ask for the
+// size hint many times over: each label is measured once.
+qreal chipLabelWidth(int size, const QString& label)
+{
+    static QHash<std::pair<int, QString>, qreal> widths;
+    const std::pair<int, QString> key{size, label};
+    auto it = widths.constFind(key);
+    if (it == widths.constEnd())
+        it = widths.insert(key, QFontMetricsF(chipFont(size)).horizontalAdvance(label));
+    return *it;
+}
+
 } // namespace
 
 StatusWord::StatusWord(Fields fields, QWidget* parent)
@@ -227,7 +240,7 @@ StatusChip::StatusChip(Fields fields, QWidget* parent) : QWidget(parent), _f(std
 QSize StatusChip::sizeHint() const
 {
     const Metrics m = metrics(_f.large);
-    const qreal text = QFontMetricsF(chipFont(m.label)).horizontalAdvance(_f.lamp.label);
+    const qreal text = chipLabelWidth(m.label, _f.lamp.label);
     return {qCeil(2 * m.side + m.icon + m.gap + text), m.height};
 }
 
@@ -281,7 +294,7 @@ KindChip::KindChip(Fields fields, QWidget* parent) : QWidget(parent), _f(std::mo
 
 QSize KindChip::sizeHint() const
 {
-    const qreal text = QFontMetricsF(chipFont(kKindLabel)).horizontalAdvance(_f.label);
+    const qreal text = chipLabelWidth(kKindLabel, _f.label);
     return {qCeil(2 * kKindSide + kKindIcon + kKindGap + text), kKindHeight};
 }
 

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace task_widgets {
 
 namespace {
@@ -48,6 +50,16 @@ const QList<std::pair<QString, Rule>>& rules()
     return table;
 }
 
+// The index of the first group whose rule `t` meets; -1 for none.
+int groupOf(const models::TaskCard& t, const QString& myId)
+{
+    const auto& table = rules();
+    for (qsizetype i = 0; i < table.size(); ++i)
+        if (table[i].second(t, myId))
+            return int(i);
+    return -1;
+}
+
 } // namespace
 
 const QStringList& groupTitles()
@@ -63,17 +75,17 @@ const QStringList& groupTitles()
 
 QList<TaskGroup> groupTasks(const QList<models::TaskCard>& tasks, const QString& myId)
 {
-    QList<models::TaskCard> left = tasks;
+    const auto& table = rules();
+    QList<TaskGroup> groups(table.size());
+    for (const auto& t : tasks)
+        if (const int g = groupOf(t, myId); g >= 0)
+            groups[g].tasks.append(t);
     QList<TaskGroup> out;
-    for (const auto& [title, rule] : rules()) {
-        TaskGroup g{title, {}};
-        QList<models::TaskCard> rest;
-        for (const auto& t : left)
-            (rule(t, myId) ? g.tasks : rest).append(t);
-        left = rest;
-        if (!g.tasks.isEmpty())
-            out.append(g);
-    }
+    for (qsizetype i = 0; i < table.size(); ++i)
+        if (!groups[i].tasks.isEmpty()) {
+            groups[i].title = table[i].first;
+            out.append(std::move(groups[i]));
+        }
     return out;
 }
 
@@ -526,23 +538,31 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("taskGroups"));
     auto* col = new ColLayout(22, this);
     col->setContentsMargins(0, 0, 0, 0);
-    const auto groups = task_widgets::groupTasks(f.tasks, f.myId);
-    if (groups.isEmpty()) {
+    // The rows point into one shared list: a long list is not copied group by group.
+    const auto all = std::make_shared<const QList<models::TaskCard>>(f.tasks);
+    const QStringList& titles = task_widgets::groupTitles();
+    QList<QList<qsizetype>> members(titles.size());
+    for (qsizetype i = 0; i < all->size(); ++i)
+        if (const int g = task_widgets::groupOf(all->at(i), f.myId); g >= 0)
+            members[g].append(i);
+    if (std::all_of(members.begin(), members.end(), [](const QList<qsizetype>& m) { return m.isEmpty(); })) {
         auto* empty = new EmptyNote({.text = f.emptyText.value_or(QStringLiteral("No open tasks.")), .icon = Icon::check_circle});
         empty->setObjectName(QStringLiteral("taskGroups.empty"));
         col->addWidget(empty);
         return;
     }
-    for (const auto& g : groups) {
+    for (qsizetype g = 0; g < titles.size(); ++g) {
+        if (members[g].isEmpty())
+            continue;
         auto* block = new Col({.gap = 10});
         block->setObjectName(QStringLiteral("taskGroups.group"));
-        block->add(new GroupTitle({.title = g.title, .count = g.tasks.size()}));
+        block->add(new GroupTitle({.title = titles[g], .count = members[g].size()}));
         // A long list makes its rows as they come into view.
-        auto tasks = std::make_shared<const QList<models::TaskCard>>(g.tasks);
+        auto rows = std::make_shared<const QList<qsizetype>>(std::move(members[g]));
         const bool person = f.showPerson;
         const bool project = f.showProject;
-        block->add(new LazyListCard(int(tasks->size()), [tasks, person, project](int i) -> QWidget* {
-            return new TaskRow({.task = tasks->at(i), .showOwner = person, .showProject = project, .showChecker = false});
+        block->add(new LazyListCard(int(rows->size()), [all, rows, person, project](int i) -> QWidget* {
+            return new TaskRow({.task = all->at(rows->at(i)), .showOwner = person, .showProject = project, .showChecker = false});
         }));
         col->addWidget(block);
     }

@@ -167,6 +167,17 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
     for (const auto& t : merged.value())
         ids << t.id;
     EXPECT_EQ(ids, (QStringList{"b", "c", "a"})); // once each, newest update first
+    // One list holding every task: as it stands, still once each.
+    const QList<std::pair<QList<models::TaskCard>, QStringList>> single = {
+        {{a, b, c}, {"a", "b", "c"}}, {{a, b, a, c, b}, {"a", "b", "c"}}};
+    for (const auto& [only, want] : single) {
+        const V one = tasks::merge({V::data({}), V::data(only)}, false);
+        ASSERT_TRUE(one.hasValue());
+        QStringList got;
+        for (const auto& t : one.value())
+            got << t.id;
+        EXPECT_EQ(got, want);
+    }
     EXPECT_FALSE(tasks::merge({V::data({a}), V()}, false).hasValue());
     EXPECT_TRUE(tasks::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
 }

@@ -1,5 +1,5 @@
 // The task list against the scripted server: my two lists merged without repeats, a refused
-// path, and the first task in the detail pane at full width.
+// path, the first task in the detail pane at full width and the pane following the window.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -98,6 +98,27 @@ TEST_F(TaskListScreenTest, AtFullWidthTheFirstTaskStandsInThePane)
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
     EXPECT_TRUE(waitFor<TaskScreen>());
     EXPECT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t2/", 1));
+}
+
+TEST_F(TaskListScreenTest, CrossingTheBreakpointsAddsAndDropsThePaneKeepingTheList)
+{
+    openList({1000, 700});
+    ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3; }));
+    ASSERT_TRUE(view()->screen());
+    EXPECT_EQ(view()->screen()->form(), Screen::Form::wide);
+    EXPECT_FALSE(view()->shownTask());
+    // Made once, in the window's own form.
+    EXPECT_EQ(view()->findChildren<Screen*>().size(), 1);
+
+    struct Step { QSize size; bool pane; };
+    for (const Step& step : {Step{{1280, 720}, true}, Step{{420, 860}, false}, Step{{1280, 720}, true}}) {
+        window->resize(step.size);
+        EXPECT_TRUE(test::waitUntil([&] { return bool(view()->shownTask()) == step.pane; }))
+            << step.size.width();
+        EXPECT_EQ(bool(view()->screen()->findChild<QWidget*>("taskList.split")), step.pane) << step.size.width();
+        EXPECT_EQ(view()->screen()->form(), step.pane ? Screen::Form::wide : Screen::Form::phone) << step.size.width();
+        EXPECT_EQ(ids(), (QStringList{"t2", "t1", "t3"})) << step.size.width();
+    }
 }
 
 TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskStillOpen)

@@ -114,11 +114,22 @@ TEST(TaskGroupsRule, EmptyNoteForNothingShown)
         ASSERT_TRUE(note);
         EXPECT_EQ(note->textView()->text(), text);
     }
-    TaskGroups g({.tasks = {task("a", "todo"), task("b", "todo"), task("c", "done")}, .myId = "me"});
+    TaskGroups g({.tasks = {task("a", "todo"), task("c", "done"), task("b", "todo")}, .myId = "me"});
     const auto titles = g.findChildren<GroupTitle*>();
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles[0]->titleText()->text(), "Not started");
     EXPECT_EQ(titles[0]->countDot()->text(), "2");
+    // Each group's rows are its own tasks, in the input's order.
+    g.resize(600, 800);
+    g.show();
+    piecestest::turn();
+    QList<QStringList> rows;
+    for (QWidget* block : g.findChildren<QWidget*>("taskGroups.group", Qt::FindDirectChildrenOnly)) {
+        rows.append(QStringList());
+        for (TaskRow* r : block->findChildren<TaskRow*>())
+            rows.back().append(r->fields().task.id);
+    }
+    EXPECT_EQ(rows, (QList<QStringList>{{"a", "b"}, {"c"}}));
 }
 
 TEST_F(Fixture, TaskRowTagsAndNotes)

@@ -65,14 +65,33 @@ rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::Tas
     for (const Value& v : values)
         if (!v.hasValue())
             return Value();
-    QList<models::TaskCard> merged;
-    QSet<QString> kept;
+    qsizetype total = 0;
+    const Value* only = nullptr;
     for (const Value& v : values)
-        for (const models::TaskCard& t : v.value())
-            if (!kept.contains(t.id)) {
-                kept.insert(t.id);
-                merged.append(t);
-            }
+        if (!v.value().isEmpty()) {
+            total += v.value().size();
+            only = only ? nullptr : &v;
+        }
+    QSet<QString> kept;
+    kept.reserve(total);
+    QList<models::TaskCard> merged;
+    // Most often one list holds every task and has no repeats: it is shown as it is, uncopied.
+    if (only && total == only->value().size()) {
+        for (const models::TaskCard& t : only->value())
+            kept.insert(t.id);
+        if (kept.size() == total)
+            merged = only->value();
+        kept.clear();
+    }
+    if (merged.isEmpty() && total > 0) {
+        merged.reserve(total);
+        for (const Value& v : values)
+            for (const models::TaskCard& t : v.value())
+                if (!kept.contains(t.id)) {
+                    kept.insert(t.id);
+                    merged.append(t);
+                }
+    }
     if (closed)
         std::stable_sort(merged.begin(), merged.end(),
                          [](const models::TaskCard& a, const models::TaskCard& b) { return a.updatedAt > b.updatedAt; });
@@ -107,16 +126,17 @@ namespace {
 
 constexpr int kListPane = 560;
 
-// What decides whether the list must be built again: the tasks as shown and how.
-QString signatureOf(const rx::Async<QList<models::TaskCard>>& v, bool personShown, const QString& state)
+// Whether two lists show the same rows: the fields that make the list be built again.
+bool sameRows(const QList<models::TaskCard>& a, const QList<models::TaskCard>& b)
 {
-    if (!v.hasValue())
-        return v.hasError() ? QStringLiteral("error") : QStringLiteral("loading");
-    QString s = (personShown ? QStringLiteral("p|") : QStringLiteral("-|")) + state;
-    for (const models::TaskCard& t : v.value())
-        s += u'|' + t.id + u':' + t.status + u':' + t.updatedAt.toString(Qt::ISODateWithMs) + u':' + t.title +
-             u':' + (t.isOverdue ? u'1' : u'0') + u':' + t.assignee.id;
-    return s;
+    if (a.size() != b.size())
+        return false;
+    if (a.constData() == b.constData())
+        return true;
+    return std::equal(a.begin(), a.end(), b.begin(), [](const models::TaskCard& x, const models::TaskCard& y) {
+        return x.id == y.id && x.status == y.status && x.updatedAt == y.updatedAt && x.title == y.title &&
+               x.isOverdue == y.isOverdue && x.assignee.id == y.assignee.id;
+    });
 }
 
 } // namespace
@@ -178,9 +198,27 @@ TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> 
             });
     }
     kit::followWide(this, [this](bool) { rebuild(); });
-    if (WindowMetrics* metrics = WideContext::metrics(this))
-        connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
     rebuild();
+}
+
+bool TaskListView::event(QEvent* event)
+{
+    // Polished just before it is first shown, when its window is known: the screen is built
+    // once, in the form it stands in, and shows with the view.
+    if (event->type() == QEvent::Polish && !_placed) {
+        _placed = true;
+        rebuild();
+    }
+    // Shown, it follows the window it stands in now.
+    if (event->type() == QEvent::Show)
+        if (WindowMetrics* metrics = WideContext::metrics(this); metrics && metrics != _metrics) {
+            if (_metrics)
+                disconnect(_metrics, nullptr, this, nullptr);
+            _metrics = metrics;
+            connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+            rebuild();
+        }
+    return QWidget::event(event);
 }
 
 TaskListView::~TaskListView() = default;
@@ -252,18 +290,20 @@ void TaskListView::buildScreen(bool full)
             co_return;
         };
     }
-    _screen = new Screen(f);
+    _screen = new Screen(f, this);
     layout()->addWidget(_screen);
-    _signature.clear();
+    _last.reset();
 }
 
 void TaskListView::rebuild()
 {
     if (!_ref)
         return;
-    const bool full = WideContext::isFull(this);
-    if (!_screen || full != _full)
-        buildScreen(full);
+    if (_placed) {
+        const bool full = WideContext::isFull(this);
+        if (!_screen || full != _full)
+            buildScreen(full);
+    }
 
     _ref->watch(myIdProvider);
     const QString org = _ref->watch(orgIdProvider);
@@ -277,15 +317,19 @@ void TaskListView::rebuild()
 
     const bool closed = !_path && state != QLatin1String("open");
     _paths = listPaths(_path, view, state, org);
+    const bool refused = _path && _paths.isEmpty();
+    QList<rx::Async<QList<models::TaskCard>>> values;
+    for (const QString& p : _paths)
+        values << _ref->watch(taskListProvider(p));
+    // Unplaced, the view only watches: its lists load while it waits for its window.
+    if (!_placed)
+        return;
     rx::Async<QList<models::TaskCard>> value;
-    if (_path && _paths.isEmpty()) {
+    if (refused) {
         value = rx::Async<QList<models::TaskCard>>::failure(
             std::make_exception_ptr(ApiError(400, QStringLiteral("This list cannot be shown here."))));
         _loaded->setOnRetry({});
     } else {
-        QList<rx::Async<QList<models::TaskCard>>> values;
-        for (const QString& p : _paths)
-            values << _ref->watch(taskListProvider(p));
         value = merge(values, closed);
     }
     const bool personShown = view == QLatin1String("all") || _path || closed;
@@ -303,10 +347,11 @@ void TaskListView::rebuild()
 
 void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state)
 {
-    const QString signature = signatureOf(value, personShown, state);
-    if (signature == _signature)
+    const Shown::Kind kind = value.hasValue() ? Shown::Kind::tasks : value.hasError() ? Shown::Kind::error : Shown::Kind::loading;
+    if (_last && _last->kind == kind && _last->personShown == personShown && _last->state == state &&
+        (kind != Shown::Kind::tasks || sameRows(_tasks, value.value())))
         return;
-    _signature = signature;
+    _last = Shown{kind, personShown, state};
     if (value.hasValue())
         _tasks = value.value();
     _look = {.me = _ref->read(myIdProvider), .personShown = personShown, .emptyNote = _path || state != QLatin1String("open"),

@@ -16,6 +16,7 @@
 
 class LoadedBase;
 class Opener;
+class WindowMetrics;
 #include "ui/screen.h"
 class Detail;
 class SegBase;
@@ -65,6 +66,9 @@ public:
     // The merged list as last shown.
     const QList<models::TaskCard>& tasks() const { return _tasks; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void rebuild();
     void buildScreen(bool full);
@@ -79,6 +83,8 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
     bool _full = false;
+    bool _placed = false;  // polished: its window is known
+    QPointer<WindowMetrics> _metrics;
     QWidget* _header = nullptr;
     SwitcherBase* _viewSwitch = nullptr;
     SegBase* _stateSeg = nullptr;
@@ -88,7 +94,13 @@ private:
     QPointer<Detail> _detail;
     QPointer<QWidget> _nothing;
     QStringList _paths;
-    QString _signature;
+    // How the list was last shown: it is built again only when this or its rows change.
+    struct Shown {
+        enum class Kind { loading, error, tasks } kind;
+        bool personShown;
+        QString state;
+    };
+    std::optional<Shown> _last;
     QList<models::TaskCard> _tasks;
     std::optional<QString> _shown;
     struct Look {

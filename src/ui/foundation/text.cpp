@@ -164,6 +164,7 @@ void VText::setStyle(const TextStyle& style)
     if (style == _f.style)
         return;
     _f.style = style;
+    _font.reset();
     changed();
 }
 
@@ -214,7 +215,7 @@ std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
     auto laid = std::make_unique<Laid>();
     laid->width = width;
     const QString text = layoutText(_f.text);
-    const QFont font = _f.style.font();
+    const QFont& font = styleFont();
     const QFontMetricsF fm(font);
     const qreal lh = _f.style.lineHeightPx();
     laid->ascent = fm.ascent();
@@ -279,6 +280,14 @@ std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
     return laid;
 }
 
+const QFont& VText::styleFont() const
+{
+    // One font for every layout of this text: a fresh one looks its font files up again.
+    if (!_font)
+        _font = _f.style.font();
+    return *_font;
+}
+
 const VText::Laid& VText::laidAt(qreal width) const
 {
     if (_laid && qFuzzyCompare(_laid->width + 1, width + 1))
@@ -297,7 +306,7 @@ qreal VText::naturalWidth() const
 {
     if (_natural < 0) {
         const QString text = layoutText(_f.text);
-        const QFont font = _f.style.font();
+        const QFont& font = styleFont();
         QTextLayout layout(text, font);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
@@ -348,7 +357,7 @@ QSize VText::minimumSizeHint() const
     const int lh = qCeil(_f.style.lineHeightPx());
     if (_f.scaleDown)
         return {0, 0};
-    const qreal ellipsis = QFontMetricsF(_f.style.font()).horizontalAdvance(kEllipsis);
+    const qreal ellipsis = QFontMetricsF(styleFont()).horizontalAdvance(kEllipsis);
     return {qMin(qCeil(naturalWidth()), qCeil(ellipsis)), lh};
 }
 

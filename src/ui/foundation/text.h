@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 struct TextStyle {
     qreal size = 15;           // font size, logical pixels (rounded to whole pixels)
@@ -89,6 +90,7 @@ private:
     struct Laid;
     void changed();
     const Laid& laidAt(qreal width) const;
+    const QFont& styleFont() const;
     std::unique_ptr<Laid> layOut(qreal width) const;
     qreal blockTop(const Laid& laid) const;
 
@@ -96,4 +98,5 @@ private:
     mutable std::unique_ptr<Laid> _laid;     // at the widget's width
     mutable std::unique_ptr<Laid> _probe;    // the last heightForWidth question
     mutable qreal _natural = -1;
+    mutable std::optional<QFont> _font;
 };
