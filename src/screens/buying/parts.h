@@ -23,6 +23,7 @@ public:
 };
 
 using taskparts::IconMark;
+using taskparts::detailFrame;
 using taskparts::bareRow;
 using taskparts::line;
 

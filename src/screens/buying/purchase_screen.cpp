@@ -157,39 +157,20 @@ QString placeName(const models::PurchaseCard& p)
 PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-
-    _more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] {
-                               if (_purchase)
-                                   menu(*_purchase);
-                           }});
-    _more->setObjectName(QStringLiteral("purchase.more"));
-    _more->hide();
-    _footHolder = new buying::Slot;
-    _footHolder->setObjectName(QStringLiteral("purchase.footer"));
-    _footHolder->hide();
-
-    auto* loaded = new Loaded<PurchaseDetail>({
-        .builder = [this](const PurchaseDetail& p) {
-            auto* body = new Col({.gap = 0});
-            fill(body, p);
-            return body;
+    const auto frame = buying::detailFrame<PurchaseDetail, buying::Slot>(
+        this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
+        [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
+        [this] {
+            if (_purchase)
+                menu(*_purchase);
         },
-        .update = [this](QWidget* body, const PurchaseDetail& p) { fill(static_cast<Col*>(body), p); },
-        .onRetry = [this] {
+        [this] {
             if (_ref)
                 _ref->invalidate(purchaseProvider(_id));
-        },
-    });
-    loaded->setObjectName(QStringLiteral("purchase.loaded"));
-    _loaded = loaded;
-    column->addWidget(new Screen({
-        .title = QStringLiteral("Buying"),
-        .children = {loaded},
-        .actions = QList<QWidget*>{_more},
-        .footer = _footHolder,
-    }));
+        });
+    _more = frame.more;
+    _footHolder = frame.footer;
+    _loaded = frame.loaded;
     if (rx::Container* box = kit::stateContainer())
         _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });

@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the task screen's files share: an icon on its own, a text line, a row of
-// widgets, swapping a section in place.
+// Small pieces the task screen's files share (and the purchase screen's): an icon on its own, a
+// text line, a row of widgets, swapping a section in place, the frame of a loaded detail screen.
 #include <QColor>
 #include <functional>
 #include <QHBoxLayout>
@@ -13,7 +13,10 @@
 #include "ui/foundation/pressable.h"
 #include "core/theme.h"
 #include "ui/foundation/text.h"
+#include "ui/kit.h"
 #include "ui/kit_base.h"
+#include "ui/loaded.h"
+#include "ui/screen.h"
 
 namespace taskparts {
 
@@ -147,5 +150,48 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 };
+
+// What a loaded detail screen has around its body: a "More" button for the bar and a footer
+// slot, both hidden until the item is there, and the loaded body that `fill` fills, under a
+// Screen titled `title`. Their object names are "<name>.more", "<name>.footer", "<name>.loaded".
+template<class T, class Footer = Slot>
+struct DetailFrame {
+    BarButton* more = nullptr;
+    Footer* footer = nullptr;
+    Loaded<T>* loaded = nullptr;
+};
+
+template<class T, class Footer = Slot>
+DetailFrame<T, Footer> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
+                                   std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
+                                   std::function<void()> onRetry)
+{
+    DetailFrame<T, Footer> f;
+    f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
+    f.more->setObjectName(name + QStringLiteral(".more"));
+    f.more->hide();
+    f.footer = new Footer;
+    f.footer->setObjectName(name + QStringLiteral(".footer"));
+    f.footer->hide();
+    f.loaded = new Loaded<T>({
+        .builder = [fill, gap](const T& item) {
+            auto* body = new Col({.gap = gap});
+            fill(body, item);
+            return body;
+        },
+        .update = [fill](QWidget* body, const T& item) { fill(static_cast<Col*>(body), item); },
+        .onRetry = std::move(onRetry),
+    });
+    f.loaded->setObjectName(name + QStringLiteral(".loaded"));
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new Screen({
+        .title = title,
+        .children = {f.loaded},
+        .actions = QList<QWidget*>{f.more},
+        .footer = f.footer,
+    }));
+    return f;
+}
 
 } // namespace taskparts

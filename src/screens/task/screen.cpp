@@ -177,8 +177,6 @@ QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateT
 TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("TaskScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
 
     _text = new TextController(QString(), this);
     _composer = new MessageField({.controller = _text,
@@ -187,36 +185,19 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
                                   .maxLines = 4});
     _composer->setObjectName(QStringLiteral("task.composer"));
 
-    _more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] {
-                               if (_task)
-                                   _menu(*_task);
-                           }});
-    _more->setObjectName(QStringLiteral("task.more"));
-    _more->hide();
-    _footHolder = new taskparts::Slot;
-    _footHolder->setObjectName(QStringLiteral("task.footer"));
-    _footHolder->hide();
-
-    auto* loaded = new Loaded<TaskDetail>({
-        .builder = [this](const TaskDetail& t) {
-            auto* body = new Col({.gap = 20});
-            fill(body, t);
-            return body;
+    const auto frame = taskparts::detailFrame<TaskDetail>(
+        this, QStringLiteral("Task"), QStringLiteral("task"), 20, [this](Col* body, const TaskDetail& t) { fill(body, t); },
+        [this] {
+            if (_task)
+                _menu(*_task);
         },
-        .update = [this](QWidget* body, const TaskDetail& t) { fill(static_cast<Col*>(body), t); },
-        .onRetry = [this] {
+        [this] {
             if (_ref)
                 _ref->invalidate(taskProvider(_id));
-        },
-    });
-    loaded->setObjectName(QStringLiteral("task.loaded"));
-    _loaded = loaded;
-    column->addWidget(new Screen({
-        .title = QStringLiteral("Task"),
-        .children = {loaded},
-        .actions = QList<QWidget*>{_more},
-        .footer = _footHolder,
-    }));
+        });
+    _more = frame.more;
+    _footHolder = frame.footer;
+    _loaded = frame.loaded;
     if (rx::Container* box = kit::stateContainer())
         _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });
