@@ -23,7 +23,7 @@ namespace rx {
 class ConsumerRef;
 }
 class Col;
-class Detail;
+class ListDetail;
 class LoadedBase;
 class Opener;
 class Screen;
@@ -42,7 +42,7 @@ public:
 
     LoadedBase* loaded() const { return _loaded; }
     // The request in the detail pane; none below full width or with an empty table.
-    std::optional<QString> openId() const { return _shownId; }
+    std::optional<QString> openId() const;
 
 private:
     void rebuild();
@@ -67,10 +67,7 @@ private:
     buying::Slot* _filters = nullptr;
     QString _filterKey;
     QPointer<Opener> _opener;
-    QPointer<QWidget> _detailArea;
-    QPointer<Detail> _detail;
-    QPointer<QWidget> _nothing;
-    std::optional<QString> _shownId;
+    QPointer<ListDetail> _detailPane;
     bool _detailShown = false;
 };
 

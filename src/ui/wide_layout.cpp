@@ -188,6 +188,44 @@ void DetailCard::paintEvent(QPaintEvent*)
     kit::paintCardSurface(p, this, 14.5);
 }
 
+// ---- ListDetail
+
+ListDetail::ListDetail(ListDetailFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
+{
+    setObjectName(_f.name + QStringLiteral(".detailArea"));
+    auto* area = new QVBoxLayout(this);
+    area->setContentsMargins(12, 16, 24, 24);
+}
+
+void ListDetail::showItem(const std::optional<QString>& id)
+{
+    if (id == _shown && hasShown())
+        return;
+    _shown = id;
+    if (!id) {
+        if (_detail) {
+            delete _detail->parentWidget(); // its card
+            _detail = nullptr;
+        }
+        if (!_nothing) {
+            _nothing = new NothingOpen(_f.nothing);
+            _nothing->setObjectName(_f.name + QStringLiteral(".nothing"));
+            layout()->addWidget(_nothing);
+        }
+        return;
+    }
+    delete _nothing;
+    if (!_detail) {
+        _detail = new Detail({.onClose = _f.onClose});
+        auto* card = new DetailCard(_detail);
+        card->setObjectName(_f.name + QStringLiteral(".detailCard"));
+        layout()->addWidget(card);
+    }
+    const QString key = *id;
+    const auto make = _f.make;
+    _detail->open(key, [make, key] { return make(key); });
+}
+
 void showInSplit(SplitView* split, const std::optional<QString>& open, const SplitDetailFields& fields)
 {
     if (!open) {

@@ -148,6 +148,32 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The pane beside a full-width list: the chosen item's screen in a DetailCard (one Detail kept
+// across choices, its screen fresh for another id), or the nothing-open note when none is
+// chosen. Object names are "<name>.detailArea" (the pane), "<name>.detailCard", "<name>.nothing".
+struct ListDetailFields {
+    QString name = {};
+    NothingOpenFields nothing = {};
+    std::function<void()> onClose = {};
+    std::function<QWidget*(const QString& id)> make = {};
+};
+class ListDetail : public QWidget {
+    Q_OBJECT
+public:
+    explicit ListDetail(ListDetailFields fields, QWidget* parent = nullptr);
+    // Shows item `id`, or the note without one; the item already shown keeps its screen.
+    void showItem(const std::optional<QString>& id);
+    // Whether anything was shown yet, and which item.
+    bool hasShown() const { return _detail || _nothing; }
+    const std::optional<QString>& shown() const { return _shown; }
+
+private:
+    ListDetailFields _f;
+    QPointer<Detail> _detail;
+    QPointer<QWidget> _nothing;
+    std::optional<QString> _shown;
+};
+
 // The placeholder of an empty detail pane: a centred note in a box 320 wide.
 class NothingOpen : public QWidget {
     Q_OBJECT

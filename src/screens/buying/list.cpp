@@ -161,10 +161,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
     _owner = owner;
     _filterKey.clear();
     _opener = nullptr;
-    _detailArea = nullptr;
-    _detail = nullptr;
-    _nothing = nullptr;
-    _shownId.reset();
+    _detailPane = nullptr;
     _detailShown = false;
     _tableKey.clear();
 
@@ -226,12 +223,16 @@ void PurchasesScreen::buildScreen(int form, bool owner)
             _opener = new Opener([this](const QString& p) { return open(p); }, std::nullopt, list);
             _opener->setObjectName(QStringLiteral("purchases.opener"));
             h->addWidget(_opener, 1);
-            _detailArea = new QWidget;
-            _detailArea->setObjectName(QStringLiteral("purchases.detailArea"));
-            _detailArea->setFixedWidth(460 + 36);
-            auto* area = new QVBoxLayout(_detailArea);
-            area->setContentsMargins(12, 16, 24, 24);
-            h->addWidget(_detailArea);
+            _detailPane = new ListDetail(
+                {.name = QStringLiteral("purchases"),
+                 .nothing = {.text = QStringLiteral("Choose a request to see it here."), .icon = Icon::touch_app},
+                 .onClose = [this] {
+                     if (_ref)
+                         _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
+                 },
+                 .make = [](const QString& id) -> QWidget* { return new PurchaseScreen(id); }});
+            _detailPane->setFixedWidth(460 + 36);
+            h->addWidget(_detailPane);
             f.wideBody = row;
         }
     }
@@ -358,7 +359,7 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         const QString path = buying::purchasePath(p.id);
         rows.append(TRow{.cells = {request, kindCell, total, where},
                          .onTap = [this, path] { wide::openPath(this, path); },
-                         .selected = _shownId && *_shownId == p.id,
+                         .selected = openId() && *openId() == p.id,
                          .height = 92});
     }
     auto* t = new VeTable({.columns = columns, .rows = rows, .flexWidth = 220});
@@ -366,44 +367,16 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
     return t;
 }
 
+std::optional<QString> PurchasesScreen::openId() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
+
 void PurchasesScreen::showDetail(const std::optional<QString>& id)
 {
-    if (!_detailArea)
+    if (!_detailPane)
         return;
     _detailShown = true;
     if (_opener)
         _opener->setPath(id ? std::optional<QString>(buying::purchasePath(*id)) : std::nullopt);
-    if (id == _shownId && (_detail || _nothing))
-        return;
-    _shownId = id;
-    auto* area = static_cast<QVBoxLayout*>(_detailArea->layout());
-    if (!id) {
-        if (_detail) {
-            delete _detail->parentWidget();
-            _detail = nullptr;
-        }
-        if (!_nothing) {
-            _nothing = new NothingOpen({.text = QStringLiteral("Choose a request to see it here."), .icon = Icon::touch_app});
-            _nothing->setObjectName(QStringLiteral("purchases.nothing"));
-            area->addWidget(_nothing);
-        }
-        return;
-    }
-    if (_nothing) {
-        delete _nothing;
-        _nothing = nullptr;
-    }
-    if (!_detail) {
-        _detail = new Detail({.onClose = [this] {
-            if (_ref)
-                _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
-        }});
-        auto* card = new DetailCard(_detail);
-        card->setObjectName(QStringLiteral("buying.detailCard"));
-        area->addWidget(card);
-    }
-    const QString key = *id;
-    _detail->open(key, [key] { return new PurchaseScreen(key); });
+    _detailPane->showItem(id);
 }
 
 bool PurchasesScreen::open(const QString& path)

@@ -239,10 +239,7 @@ void TaskListView::buildScreen(bool full)
     }
     _full = full;
     _opener = nullptr;
-    _detailArea = nullptr;
-    _detail = nullptr;
-    _nothing = nullptr;
-    _shown.reset();
+    _detailPane = nullptr;
 
     NewButton* newTask = nullptr;
     if (!_path) {
@@ -275,11 +272,14 @@ void TaskListView::buildScreen(bool full)
         _opener->setObjectName(QStringLiteral("taskList.opener"));
         _opener->setFixedWidth(kListPane);
         layout->addWidget(_opener);
-        _detailArea = new QWidget;
-        _detailArea->setObjectName(QStringLiteral("taskList.detailArea"));
-        auto* area = new QVBoxLayout(_detailArea);
-        area->setContentsMargins(12, 16, 24, 24);
-        layout->addWidget(_detailArea, 1);
+        _detailPane = new ListDetail({.name = QStringLiteral("taskList"),
+                                      .nothing = {.text = QStringLiteral("Choose a task to see it here."), .icon = Icon::touch_app},
+                                      .onClose = [this] {
+                                          if (_ref)
+                                              _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
+                                      },
+                                      .make = [](const QString& id) -> QWidget* { return new TaskScreen(id); }});
+        layout->addWidget(_detailPane, 1);
         f.wideBody = row;
     } else {
         f.search = !_path;
@@ -341,7 +341,7 @@ void TaskListView::rebuild()
                                      [&](const models::TaskCard& t) { return chosen && t.id == *chosen; });
         shown = it != _tasks.end() ? it->id : _tasks.first().id;
     }
-    if (_full && (value.hasValue() || !_shown))
+    if (_full && (value.hasValue() || !shownTask()))
         showDetail(shown);
 }
 
@@ -373,41 +373,12 @@ QWidget* TaskListView::buildRows(const QList<models::TaskCard>& tasks) const
 
 void TaskListView::showDetail(const std::optional<QString>& id)
 {
-    if (!_detailArea)
+    if (!_detailPane)
         return;
     const std::optional<QString> path = id ? std::optional<QString>(QStringLiteral("/task/") + QString::fromLatin1(QUrl::toPercentEncoding(*id))) : std::nullopt;
     if (_opener)
         _opener->setPath(path);
-    if (id == _shown && (_detail || _nothing))
-        return;
-    _shown = id;
-    auto* area = static_cast<QVBoxLayout*>(_detailArea->layout());
-    if (!id) {
-        if (_detail) {
-            delete _detail->parentWidget(); // its card
-            _detail = nullptr;
-        }
-        if (!_nothing) {
-            _nothing = new NothingOpen({.text = QStringLiteral("Choose a task to see it here."), .icon = Icon::touch_app});
-            area->addWidget(_nothing);
-        }
-        return;
-    }
-    if (_nothing) {
-        delete _nothing;
-        _nothing = nullptr;
-    }
-    if (!_detail) {
-        _detail = new Detail({.onClose = [this] {
-            if (_ref)
-                _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
-        }});
-        auto* card = new DetailCard(_detail);
-        card->setObjectName(QStringLiteral("taskList.detailCard"));
-        area->addWidget(card);
-    }
-    const QString key = *id;
-    _detail->open(key, [key] { return new TaskScreen(key); });
+    _detailPane->showItem(id);
 }
 
 bool TaskListView::open(const QString& path)

@@ -18,7 +18,7 @@ class LoadedBase;
 class Opener;
 class WindowMetrics;
 #include "ui/screen.h"
-class Detail;
+#include "ui/wide_layout.h"
 class SegBase;
 class SwitcherBase;
 namespace rx {
@@ -62,7 +62,7 @@ public:
     Screen* screen() const { return _screen; }
     LoadedBase* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
-    std::optional<QString> shownTask() const { return _shown; }
+    std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
     // The merged list as last shown.
     const QList<models::TaskCard>& tasks() const { return _tasks; }
 
@@ -90,9 +90,7 @@ private:
     SegBase* _stateSeg = nullptr;
     LoadedBase* _loaded = nullptr;
     QPointer<Opener> _opener;
-    QPointer<QWidget> _detailArea;
-    QPointer<Detail> _detail;
-    QPointer<QWidget> _nothing;
+    QPointer<ListDetail> _detailPane;
     QStringList _paths;
     // How the list was last shown: it is built again only when this or its rows change.
     struct Shown {
@@ -102,7 +100,6 @@ private:
     };
     std::optional<Shown> _last;
     QList<models::TaskCard> _tasks;
-    std::optional<QString> _shown;
     struct Look {
         QString me;
         bool personShown = false;
