@@ -20,6 +20,7 @@ struct Fixture {
     QScrollArea area;
     LazyColumn* column = nullptr;
     int made = 0;
+    bool focusable = false; // items made from now on take the focus by Tab
 
     explicit Fixture(int count, bool followEnd = false, QWidget* top = nullptr)
     {
@@ -33,6 +34,8 @@ struct Fixture {
                                      ++made;
                                      auto* w = new uitest::Box(QSize(100, heightOf(i)));
                                      w->setObjectName(QString("item%1").arg(i));
+                                     if (focusable)
+                                         w->setFocusPolicy(Qt::StrongFocus);
                                      return w;
                                  },
                                  .estimate = [](int, int) { return 50; },
@@ -199,4 +202,21 @@ TEST(LazyColumn, WhatIsAboveTheColumnKeepsTheViewAtTheTop)
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
     ASSERT_TRUE(column->widgetAt(0));
     EXPECT_EQ(column->widgetAt(0)->mapTo(area.viewport(), QPoint()).y(), lay->contentsMargins().top() + 200 + lay->spacing());
+}
+
+TEST(LazyColumn, TabGoesThroughTheItemsInListOrderWhateverOrderTheyWereMadeIn)
+{
+    Fixture f(2000);
+    f.focusable = true;
+    // Far down, then back up a little: the items above are made after those below them.
+    f.bar()->setValue(50000);
+    test::settle(10);
+    f.bar()->setValue(f.bar()->value() - 300);
+    test::settle(10);
+    const auto made = f.column->madeItems();
+    ASSERT_GT(made.size(), 10u);
+    for (size_t k = 0; k + 1 < made.size(); ++k) {
+        ASSERT_EQ(made[k].first + 1, made[k + 1].first);
+        EXPECT_EQ(made[k].second->nextInFocusChain(), made[k + 1].second) << made[k].first;
+    }
 }

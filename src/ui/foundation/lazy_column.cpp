@@ -280,6 +280,19 @@ void LazyColumn::make(int index)
     w->show();
 }
 
+void LazyColumn::chainTabs()
+{
+    // Items are made out of order (scrolling up, a jump): Tab still goes through them in list
+    // order. Each call puts the next one right after the one before.
+    QWidget* before = nullptr;
+    for (const Item& item : _items)
+        if (QWidget* w = item.widget; w && (w->focusPolicy() & Qt::TabFocus)) {
+            if (before && before->nextInFocusChain() != w)
+                QWidget::setTabOrder(before, w);
+            before = w;
+        }
+}
+
 void LazyColumn::letGo(int index)
 {
     QWidget* w = std::exchange(_items[index].widget, nullptr);
@@ -364,6 +377,7 @@ void LazyColumn::sync(bool mayScroll)
         }
         return anchor.index >= 0 ? v.translated(0, topOf(anchor.index) - anchorTop) : v;
     };
+    bool madeAny = false;
     for (int pass = 0; pass < 8 && count() > 0; ++pass) {
         const QRect at = shifted();
         const int lo = indexAt(at.top() - reach);
@@ -376,7 +390,10 @@ void LazyColumn::sync(bool mayScroll)
             }
         if (!made)
             break;
+        madeAny = true;
     }
+    if (madeAny)
+        chainTabs();
     if (_area && count() > 0) {
         const QRect at = shifted();
         const int lo = indexAt(at.top() - 3 * reach);

@@ -93,6 +93,7 @@ private:
     void syncLater();
     void make(int index);
     void letGo(int index);
+    void chainTabs();
     void place();
     void remeasure();
     void setHeight(int index, int height);
