@@ -175,7 +175,7 @@ DetailFrame<T, Footer> detailFrame(QWidget* screen, const QString& title, const 
     f.footer->hide();
     f.loaded = new Loaded<T>({
         .builder = [fill, gap](const T& item) {
-            auto* body = new Col({.gap = gap});
+            auto* body = new Col({.gap = qreal(gap)});
             fill(body, item);
             return body;
         },
