@@ -22,19 +22,19 @@ bool isOpen();
 
 // One row of the results: what it shows and where a tap goes (none: a tap does nothing).
 struct Found {
-    QString title;
-    QString subtitle;
-    std::optional<QString> path;
-    QString personId; // a person's row: the avatar's colour key and name
-    QString personName;
+    QString title = {};
+    QString subtitle = {};
+    std::optional<QString> path = {};
+    QString personId = {}; // a person's row: the avatar's colour key and name
+    QString personName = {};
 };
 
 // The groups of the results in their fixed order, each with its title and rows; empty lists
 // are left out. `myId` names the user, whose tasks read "yours".
 struct FoundGroup {
-    QString title;
+    QString title = {};
     Icon icon = Icon::none; // the rows' tile; none: each row shows the person's avatar
-    QList<Found> rows;
+    QList<Found> rows = {};
 };
 QList<FoundGroup> groupsOf(const models::SearchResults& results, const QString& myId);
 

@@ -549,8 +549,9 @@ TEST_P(FinanceAsked, OnlyFromWhoMaySeeTheMoney)
     router->push("/purchase/a");
     ASSERT_TRUE(waitFor("purchase.statusCard"));
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/p1/", 1));
-    if (c.asked)
+    if (c.asked) {
         EXPECT_TRUE(waitFor("purchase.money"));
+    }
     QTest::qWait(50);
     EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked);
 }
