@@ -345,7 +345,7 @@ bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Paint:
             if (!_frameWaiters.empty() && inWindow(watched, window())) {
                 // After the frame is drawn: the paint is still under way here.
-                QTimer::singleShot(0, this, [this, waiters = std::exchange(_frameWaiters, {})] {
+                QTimer::singleShot(0, this, [waiters = std::exchange(_frameWaiters, {})] {
                     for (auto& f : waiters)
                         f();
                 });

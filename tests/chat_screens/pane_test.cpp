@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -250,7 +251,7 @@ TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenD
 
     // One's own message after its time: copy, and the note instead of edit and delete.
     auto* box = message("m102")->findChild<QWidget*>("chat.bubble");
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(4, 4), QCursor::pos());
     QApplication::sendEvent(box, &menu);
     ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
     EXPECT_EQ(sheetRows(), (QStringList{"Copy text", "Messages can only be deleted within 2 hours of sending."}));

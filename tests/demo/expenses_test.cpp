@@ -63,8 +63,9 @@ TEST_F(DemoExpenses, TheSeedReadsInEveryStateAndAMemberSeesOnlyTheirOwn)
     const QList<models::Expense> mine = list(*member, "user=u-rahul");
     ASSERT_FALSE(mine.isEmpty());
     for (const models::Expense& e : mine)
-        if (e.status == "submitted")
+        if (e.status == "submitted") {
             EXPECT_EQ(e.allowedActions, (QStringList{"edit", "delete"}));
+        }
 }
 
 TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)

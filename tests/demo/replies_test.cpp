@@ -65,10 +65,12 @@ TEST(DemoReplies, BadInputGetsTheErrorEnvelope)
         ASSERT_TRUE(error);
         EXPECT_EQ(error->status, c.status);
         EXPECT_EQ(error->onlyFields(), !c.field.isEmpty());
-        if (!c.field.isEmpty())
+        if (!c.field.isEmpty()) {
             EXPECT_TRUE(error->field(c.field).has_value()) << c.field.toStdString();
-        if (!c.message.isEmpty())
+        }
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(error->message, c.message);
+        }
     }
     EXPECT_FALSE(world.codeFor("nobody@mail.example", "reset")) << "no code for an address without an account";
 

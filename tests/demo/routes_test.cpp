@@ -93,8 +93,9 @@ TEST_F(DemoShared, TheProjectListCarriesWhatHomeTheTabAndTheFormRead)
         const QJsonObject p = byId(list, c.id);
         ASSERT_FALSE(p.isEmpty());
         EXPECT_EQ(p.value("steps_waiting").toInt(), c.waiting);
-        if (c.named)
+        if (c.named) {
             EXPECT_EQ(p.value("waiting_steps").toArray().first().toString(), c.named);
+        }
         EXPECT_TRUE(p.value("manager").toObject().contains("full_name"));
         EXPECT_TRUE(p.value("helpers").isArray());
         EXPECT_TRUE(p.contains("updated_at"));
@@ -127,8 +128,9 @@ TEST_F(DemoShared, EverySeededTaskBelongsToAProjectWhosePlanIsServed)
         ASSERT_FALSE(project.isEmpty());
         const QJsonArray steps = get("/projects/" + project + "/steps/").toArray();
         const QString step = task.value("step").toObject().value("id").toString();
-        if (!step.isEmpty())
+        if (!step.isEmpty()) {
             EXPECT_FALSE(byId(steps, step).isEmpty()) << "its step is in its project's plan";
+        }
     }
 }
 

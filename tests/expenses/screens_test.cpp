@@ -231,8 +231,9 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
         const auto lists = server.requests("GET", "/api/v1/orgs/o1/expenses/");
         ASSERT_FALSE(lists.isEmpty());
         EXPECT_EQ(lists.first().query("user").has_value(), c.userQuery);
-        if (c.userQuery)
+        if (c.userQuery) {
             EXPECT_EQ(*lists.first().query("user"), "me");
+        }
         EXPECT_EQ(lists.first().query("page_size").value_or(""), "100");
         ASSERT_TRUE(test::waitUntil([&] { return tileValues().size() == 2; }));
         EXPECT_EQ(tileValues().at(0), format::money(c.owner ? "1890.75" : "0"));

@@ -75,8 +75,9 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
         show(quotationJson("q1", c.status, c.allowed));
         for (const QString& name : all)
             EXPECT_EQ(shown(name) != nullptr, c.shown.contains(name)) << what << ": " << name.toStdString();
-        if (auto* rework = shown<VeButton>("quotation.rework"))
+        if (auto* rework = shown<VeButton>("quotation.rework")) {
             EXPECT_EQ(!rework->looksDisabled(), c.reworkEnabled) << what;
+        }
         EXPECT_EQ(shown("quotation.footer") != nullptr, c.shown.contains("quotation.send") || c.shown.contains("quotation.rework") ||
                                                             c.shown.contains("quotation.start") || c.shown.contains("quotation.reopen"))
             << what;

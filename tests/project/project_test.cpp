@@ -279,7 +279,7 @@ protected:
         });
         server.on("PATCH", "/api/v1/projects/p1/", [this](const test::Request& r) {
             const QJsonObject body = r.object();
-            for (const QString key : {QString("status"), QString("name")})
+            for (const QString& key : {QString("status"), QString("name")})
                 if (body.contains(key))
                     project.insert(key, body.value(key));
             return test::Reply::json(project);

@@ -364,15 +364,17 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
             QWidget* other = shown == body ? wideBody : body;
             EXPECT_FALSE(other->isVisible());
         }
-        if (c.bottom >= 0)
+        if (c.bottom >= 0) {
             EXPECT_EQ(screen->list()->margins().bottom(), c.bottom);
+        }
         if (c.wideTitle && screen->frame()) {
             // The wide top bar shows the wide title as text, not the title widget.
             EXPECT_EQ(screen->frame()->topBar()->findChild<VText*>("topBar.title")->text(), "Wide title");
             EXPECT_FALSE(titleWidget->isVisible());
         }
-        if (c.kind == PaneKind::slide || c.kind == PaneKind::dialog)
+        if (c.kind == PaneKind::slide || c.kind == PaneKind::dialog) {
             EXPECT_TRUE(titleWidget->isVisible()); // headers show the widget
+        }
         if (c.newButton && screen->form() == Screen::Form::wide) {
             // The top bar shows it; the floating one stays hidden.
             EXPECT_FALSE(screen->findChild<NewButton*>()->isVisible());
@@ -387,8 +389,9 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
             EXPECT_EQ(fab->geometry().right(), window.width() - 1 - 16);
         }
         // Pull-to-refresh only on the phone's list without a body.
-        if (screen->list())
+        if (screen->list()) {
             EXPECT_EQ(screen->list()->offersRefresh(), screen->form() == Screen::Form::phone);
+        }
     }
 }
 

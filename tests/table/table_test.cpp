@@ -51,8 +51,9 @@ TEST(VeTable, FillsFromItsLeastWidthAndScrollsSidewaysBelowIt)
         EXPECT_EQ(t.scrolls(), c.scrolls) << c.offered;
         EXPECT_EQ(t.card()->width(), c.card) << c.offered;
         EXPECT_EQ(t.horizontalScrollBar()->isVisible(), c.scrolls) << c.offered;
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_EQ(t.horizontalScrollBar()->maximum(), 690 - c.offered);
+        }
     }
     EXPECT_LT(t.minimumSizeHint().width(), 690) << "a layout may offer it less than it needs";
 }

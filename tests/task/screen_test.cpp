@@ -445,8 +445,9 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
         c.answer(*this);
         ASSERT_TRUE(server.waitForRequests("POST", c.path, posts + 1)) << c.name;
         EXPECT_EQ(server.requests("POST", c.path).last().object(), c.body) << c.name;
-        if (!c.toast.isEmpty())
+        if (!c.toast.isEmpty()) {
             EXPECT_TRUE(test::waitUntil([&] { return toast() == c.toast; })) << c.name << " " << toast().toStdString();
+        }
         // The refetch brings the new status and actions.
         EXPECT_TRUE(test::waitUntil([&] { return footerButton("Open it again") != nullptr; })) << c.name;
         test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); });

@@ -155,8 +155,9 @@ TEST(TaskFormRules, LocalRefusals)
         s.people = c.people;
         const std::optional<ApiError> e = refuseNew(s, {internal}, true);
         EXPECT_EQ(e ? std::optional(e->fields.keys().value(0)) : std::nullopt, c.key);
-        if (e)
+        if (e) {
             EXPECT_EQ(e->status, 400);
+        }
     }
 }
 

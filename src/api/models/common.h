@@ -13,10 +13,10 @@ namespace models {
 
 // A person as other records mention them.
 struct UserBrief {
-    QString id;
-    QString email;
-    QString fullName;
-    std::optional<QString> avatarUrl;  // no value: initials are shown
+    QString id = {};
+    QString email = {};
+    QString fullName = {};
+    std::optional<QString> avatarUrl = {};  // no value: initials are shown
 
     static UserBrief fromJson(const QJsonObject& o);
 };
@@ -46,12 +46,12 @@ struct ProjectRef {
 
 // A plan step as tasks, projects and overviews mention it.
 struct StepRef {
-    QString id;
-    std::optional<Int> position;
-    QString name;
-    std::optional<QString> track;
-    std::optional<QString> kind;
-    std::optional<QString> state;
+    QString id = {};
+    std::optional<Int> position = {};
+    QString name = {};
+    std::optional<QString> track = {};
+    std::optional<QString> kind = {};
+    std::optional<QString> state = {};
 
     static StepRef fromJson(const QJsonObject& o);
 };

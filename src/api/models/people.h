@@ -34,10 +34,10 @@ struct Organisation {
 
 // One member of the chosen organisation. `id` is the membership's, not the user's.
 struct Membership {
-    QString id;
-    UserBrief user;
-    QString role;
-    QDateTime createdAt;
+    QString id = {};
+    UserBrief user = {};
+    QString role = {};
+    QDateTime createdAt = {};
 
     static Membership fromJson(const QJsonObject& o);
 };

@@ -43,17 +43,17 @@ QDate comingFriday(QDate today);
 
 // One item of the form as it is sent.
 struct ItemInput {
-    QString name;
-    QString howMany;
-    QString amount;
-    std::optional<QString> lineId;
+    QString name = {};
+    QString howMany = {};
+    QString amount = {};
+    std::optional<QString> lineId = {};
 };
 struct RequestInput {
-    QString kind;                   // "project", "general", "company"
-    std::optional<QString> project;
-    QString vendor, note, link;
-    std::optional<QDate> neededBy;
-    QList<ItemInput> items;
+    QString kind = {};              // "project", "general", "company"
+    std::optional<QString> project = {};
+    QString vendor = {}, note = {}, link = {};
+    std::optional<QDate> neededBy = {};
+    QList<ItemInput> items = {};
 };
 // The items that go: named ones and those that came from a list line.
 QList<ItemInput> sendableItems(const QList<ItemInput>& items);

@@ -176,7 +176,7 @@ private:
         const QString id = request::segment(_o.project.id);
         const QString meetings = _o.lastMeeting ? QStringLiteral("Last: ") + format::day(_o.lastMeeting->heldOn)
                                                 : QStringLiteral("None yet");
-        auto row = [this](const QString& name, Icon icon, const QString& title, const QString& sub, const QString& path) {
+        auto row = [](const QString& name, Icon icon, const QString& title, const QString& sub, const QString& path) {
             auto* r = new VeRow({.title = title, .subtitle = sub, .leading = new IconTile({.icon = icon, .size = 40})});
             r->setObjectName(name);
             r->setOnTap([r, path] { push(r, path); });

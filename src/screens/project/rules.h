@@ -37,8 +37,8 @@ struct Offer {
     bool operator==(const Offer&) const = default;
 };
 struct TabOffers {
-    std::optional<Offer> foot;
-    std::optional<Offer> wideNew;
+    std::optional<Offer> foot = {};
+    std::optional<Offer> wideNew = {};
     bool openChat = false;
     bool operator==(const TabOffers&) const = default;
 };

@@ -23,11 +23,11 @@ namespace task_form {
 // One checklist line of the form. `key` gives the line an identity of its own, so that a row
 // keeps it while it moves and removing one never removes a twin with the same text.
 struct Item {
-    std::optional<QString> id;      // the server's, for a line that exists there
-    QString text;
-    std::optional<QString> ownerId; // none: for anyone
+    std::optional<QString> id = {};      // the server's, for a line that exists there
+    QString text = {};
+    std::optional<QString> ownerId = {}; // none: for anyone
     bool done = false;
-    std::optional<QString> doneBy;  // the full name of who ticked it
+    std::optional<QString> doneBy = {};  // the full name of who ticked it
     quint64 key = 0;
 };
 
@@ -52,10 +52,10 @@ struct Baseline {
 };
 
 struct Args {
-    std::optional<QString> project;
-    std::optional<QString> step;
-    std::optional<QString> quotation;
-    std::optional<QString> id; // the task being edited
+    std::optional<QString> project = {};
+    std::optional<QString> step = {};
+    std::optional<QString> quotation = {};
+    std::optional<QString> id = {}; // the task being edited
 };
 
 struct State {

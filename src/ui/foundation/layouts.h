@@ -100,6 +100,7 @@ class FlowLayout : public ItemsLayout {
 public:
     explicit FlowLayout(int across = 0, int between = 0, QWidget* parent = nullptr);
     void addWidget(QWidget* w);
+    using QLayout::setSpacing;
     void setSpacing(int across, int between);
     void setCentred(bool centred);
     bool centred() const { return _centred; }
