@@ -357,7 +357,7 @@ void Realtime::_publish(const LiveEvent& e)
     if (_disposed)
         return;
     try {
-        emit event(e);
+        emit events(e);
     } catch (const std::exception& ex) {
         qWarning().noquote() << "live event not handled:" << ex.what();
     } catch (...) {

@@ -106,11 +106,7 @@ public:
 
 signals:
     // Every change notice, and "resync" when the connection came back after a loss.
-    // Not an overload of QObject::event: bringing that in would make &Realtime::event ambiguous.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Woverloaded-virtual"
-    void event(const LiveEvent& event);
-#pragma GCC diagnostic pop
+    void events(const LiveEvent& event);
     void connectedChanged(bool connected);
     // A reconnection was scheduled after this (nominal, unscaled) delay.
     void reconnectScheduled(std::chrono::milliseconds delay);

@@ -25,7 +25,7 @@ SyncHub::SyncHub(rx::Ref ref, const std::shared_ptr<Realtime>& realtime) : _ref(
     _gathering.setTimerType(Qt::PreciseTimer);
     connect(&_gathering, &QTimer::timeout, this, [this] { _flush(); });
     if (realtime)
-        _sub = connect(realtime.get(), &Realtime::event, this, [this](const LiveEvent& e) { onEvent(e); });
+        _sub = connect(realtime.get(), &Realtime::events, this, [this](const LiveEvent& e) { onEvent(e); });
 }
 
 SyncHub::~SyncHub() { dispose(); }
@@ -171,7 +171,7 @@ const rx::Provider<std::shared_ptr<SyncHub>> syncHubProvider =
 const rx::StreamProvider<LiveEvent> liveEventsProvider =
     rx::streamProvider<LiveEvent>(rx::keepAlive, [](rx::Ref& ref, rx::Emitter<LiveEvent> push) {
         const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
-        const auto c = QObject::connect(realtime.get(), &Realtime::event, realtime.get(),
+        const auto c = QObject::connect(realtime.get(), &Realtime::events, realtime.get(),
                                         [push](const LiveEvent& e) { push(e); });
         ref.onDispose([c] { QObject::disconnect(c); });
     });

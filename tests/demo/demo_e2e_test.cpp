@@ -113,7 +113,7 @@ TEST_F(DemoRun, SignsInRenewsUnnoticedAndHearsAnotherPersonsChange)
     auto live = box->read(realtimeProvider);
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
     QStringList heard;
-    QObject::connect(live.get(), &Realtime::event, window.get(), [&](const LiveEvent& e) { heard << e.type; });
+    QObject::connect(live.get(), &Realtime::events, window.get(), [&](const LiveEvent& e) { heard << e.type; });
 
     // The access token runs out; the next request renews it once and goes through.
     auto api = box->read(apiProvider);

@@ -58,7 +58,7 @@ protected:
     void make(Realtime::Connector connector = {})
     {
         rt = std::make_unique<Realtime>(api, std::move(connector));
-        QObject::connect(rt.get(), &Realtime::event, [this](const LiveEvent& e) { events.push_back(e); });
+        QObject::connect(rt.get(), &Realtime::events, [this](const LiveEvent& e) { events.push_back(e); });
         QObject::connect(rt.get(), &Realtime::reconnectScheduled,
                          [this](std::chrono::milliseconds d) { delays.push_back(d.count()); });
     }

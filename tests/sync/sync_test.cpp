@@ -130,7 +130,7 @@ TEST_F(Hub, DisposeDropsPendingTopicsAndStopsListening)
 {
     hub->changed({"tasks"});
     hub->dispose();
-    emit rt->event(ev("project.changed", {{"project_id", "p1"}}));
+    emit rt->events(ev("project.changed", {{"project_id", "p1"}}));
     test::settle(60);
     EXPECT_EQ(tick("tasks"), 0);
     EXPECT_EQ(tick("projects"), 0);
