@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace kit {
 QSize hintOf(const QWidget* w)
 {
@@ -42,6 +44,17 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
     p.setPen(QPen(c.line, 1));
     p.setBrush(c.surface);
     p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
+}
+
+void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius)
+{
+    const VeColors& c = VeContext::c(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(w->rect()), radius, radius);
+    p.setClipPath(clip);
+    p.fillRect(w->rect(), c.track);
+    p.fillRect(QRectF(0, 0, w->width() * std::clamp<qreal>(share, 0, 1), w->height()), c.lamp(QStringLiteral("working")).dot);
 }
 
 } // namespace kit

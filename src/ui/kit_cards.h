@@ -28,6 +28,9 @@ QSize hintOf(const QWidget* w);
 int heightAt(const QWidget* w, int width);
 // A card's rounded surface with its 1-px border in the line colour, as VeCard draws it.
 void paintCardSurface(QPainter& p, const QWidget* w, qreal radius);
+// A bar filled to `share` (0 to 1) in the working lamp's colour over the track, cut square at
+// the fill's end and rounded by `radius` at the bar's ends.
+void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius);
 } // namespace kit
 
 struct ColFields {

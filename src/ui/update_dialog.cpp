@@ -6,12 +6,12 @@
 #include "ui/foundation/text.h"
 #include "ui/kit_base.h"
 #include "ui/kit_buttons.h"
+#include "ui/kit_cards.h"
 #include "ui/kit_toast.h"
 #include "ui/status.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 
 #include <cmath>
@@ -53,14 +53,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 4, 4);
-        p.setClipPath(clip);
-        p.fillRect(rect(), c.track);
-        p.fillRect(QRectF(0, 0, width() * _value, height()), c.lamp(QStringLiteral("working")).dot);
+        kit::paintShareBar(p, this, _value, 4);
     }
 
 private:

@@ -43,29 +43,14 @@ QWidget* walletNote()
     return note;
 }
 
-// The pane's frame when it stands under the table: 520 high, rounded, with a line border.
-class PaneCard : public QWidget {
-public:
-    explicit PaneCard(QWidget* child)
-    {
-        setObjectName(QStringLiteral("expenses.paneCard"));
-        setFixedHeight(520);
-        auto* l = new QVBoxLayout(this);
-        l->setContentsMargins(1, 1, 1, 1);
-        l->addWidget(child);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const VeColors& c = VeContext::c(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.line, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    }
-};
+// The pane's frame when it stands under the table: a detail card 520 high.
+QWidget* paneCard(QWidget* child)
+{
+    auto* card = new DetailCard(child);
+    card->setObjectName(QStringLiteral("expenses.paneCard"));
+    card->setFixedHeight(520);
+    return card;
+}
 
 } // namespace
 
@@ -184,7 +169,7 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
                                             .detail = _paneHost,
                                             .detailWidth = 360});
             } else {
-                f.wideBody = new WidePage({.children = {_switchHost, tiles, loaded, new PaneCard(_paneHost)}, .gap = 16});
+                f.wideBody = new WidePage({.children = {_switchHost, tiles, loaded, paneCard(_paneHost)}, .gap = 16});
             }
         } else {
             f.wideBody = new WidePage({.children = {_switchHost, tiles, loaded}, .gap = 16});

@@ -111,14 +111,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 3, 3);
-        p.setClipPath(clip);
-        p.fillRect(rect(), c.track);
-        p.fillRect(QRectF(0, 0, width() * _share, height()), c.lamp(QStringLiteral("working")).dot);
+        kit::paintShareBar(p, this, _share, 3);
     }
 
 private:
@@ -260,12 +254,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.line, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        kit::paintCardSurface(p, this, 14.5);
     }
 };
 

@@ -40,12 +40,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(c.line, 1));
-        p.setBrush(c.surface);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        kit::paintCardSurface(p, this, 12.5);
     }
 };
 

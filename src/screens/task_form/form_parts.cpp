@@ -304,12 +304,8 @@ FoldCard::FoldCard(Icon icon, const QString& title, bool open, std::function<voi
 
 void FoldCard::paintEvent(QPaintEvent*)
 {
-    const VeColors& c = VeContext::c(this);
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.line, 1));
-    p.setBrush(c.surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    kit::paintCardSurface(p, this, 12.5);
 }
 
 PersonChip::PersonChip(const QString& id, const QString& fullName, const QString& label, std::function<void()> onRemove,
