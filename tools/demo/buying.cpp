@@ -61,8 +61,9 @@ QStringList allowedFor(World& w, const QJsonObject& p, const QString& user)
         else if (owner)
             out << "cancel" << "delete";
     } else if (status == u"approved") {
+        // "It is here already": received straight from approved, without an order step.
         if (mine || owner)
-            out << "order" << "cancel";
+            out << "order" << "receive" << "cancel";
     } else if (status == u"ordered") {
         if (mine || owner)
             out << "receive";

@@ -329,37 +329,40 @@ DEMO_SEED(conversation)
         c.insert("created_at", minutesAgo(c.take("created_minutes_ago").toInt()));
 }
 
+Reply demo::chatRooms(Call& c)
+{
+    World& w = c.world;
+    const QString org = c.query.queryItemValue("org");
+    if (!w.membership(org, c.userId))
+        return Reply::forbidden();
+    QJsonArray rooms;
+    auto room = [&](const QString& key, const QJsonValue& project, const QString& title) {
+        const QList<QJsonObject*> list = roomMessages(w, org, key);
+        const QString seen = w.find("chat_reads", readKey(c.userId, org, key))
+                                 ? w.find("chat_reads", readKey(c.userId, org, key))->value("at").toString()
+                                 : QString();
+        int unread = 0;
+        for (const QJsonObject* m : list)
+            if (m->value("author").toString() != c.userId && m->value("created_at").toString() > seen)
+                ++unread;
+        rooms.append(QJsonObject{{"org", org}, {"project", project}, {"title", title}, {"unread", unread},
+                                 {"last_message", list.isEmpty() ? QJsonValue::Null : QJsonValue(messageJson(w, *list.last()))}});
+    };
+    const QJsonObject* o = w.find("orgs", org);
+    room(QString(), QJsonValue::Null, o ? o->value("name").toString() : QStringLiteral("Company"));
+    for (const QJsonObject& p : w.table("projects"))
+        if (p.value("org").toString() == org && p.value("status").toString() == QLatin1String("active") &&
+            !roomMessages(w, org, p.value("id").toString()).isEmpty())
+            room(p.value("id").toString(),
+                 QJsonObject{{"id", p.value("id")}, {"name", p.value("name")}, {"color", p.value("color")}},
+                 p.value("name").toString());
+    return Reply::json(rooms);
+}
+
 DEMO_AREA(conversation)
 {
     // ---- Chat
-    routes.get("/me/chat/rooms/", [](Call& c) {
-        World& w = c.world;
-        const QString org = c.query.queryItemValue("org");
-        if (!w.membership(org, c.userId))
-            return Reply::forbidden();
-        QJsonArray rooms;
-        auto room = [&](const QString& key, const QJsonValue& project, const QString& title) {
-            const QList<QJsonObject*> list = roomMessages(w, org, key);
-            const QString seen = w.find("chat_reads", readKey(c.userId, org, key))
-                                     ? w.find("chat_reads", readKey(c.userId, org, key))->value("at").toString()
-                                     : QString();
-            int unread = 0;
-            for (const QJsonObject* m : list)
-                if (m->value("author").toString() != c.userId && m->value("created_at").toString() > seen)
-                    ++unread;
-            rooms.append(QJsonObject{{"org", org}, {"project", project}, {"title", title}, {"unread", unread},
-                                     {"last_message", list.isEmpty() ? QJsonValue::Null : QJsonValue(messageJson(w, *list.last()))}});
-        };
-        const QJsonObject* o = w.find("orgs", org);
-        room(QString(), QJsonValue::Null, o ? o->value("name").toString() : QStringLiteral("Company"));
-        for (const QJsonObject& p : w.table("projects"))
-            if (p.value("org").toString() == org && p.value("status").toString() == QLatin1String("active") &&
-                !roomMessages(w, org, p.value("id").toString()).isEmpty())
-                room(p.value("id").toString(),
-                     QJsonObject{{"id", p.value("id")}, {"name", p.value("name")}, {"color", p.value("color")}},
-                     p.value("name").toString());
-        return Reply::json(rooms);
-    });
+    routes.get("/me/chat/rooms/", chatRooms);
     routes.get("/orgs/:org/chat/messages/", [](Call& c) { return page(c, c.param("org"), QString()); });
     routes.get("/projects/:id/chat/messages/", [](Call& c) {
         const QJsonObject* p = c.world.find("projects", c.param("id"));

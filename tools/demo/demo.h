@@ -9,11 +9,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -126,12 +130,30 @@ struct Options {
     int accessTtlMs = 120'000;  // short, so that a normal run renews its token
     int approveAfterMs = 4'000; // the owner's answer to a new join request
     bool quiet = false;         // no codes or requests on the output
+    // The file that keeps the key the tokens are signed with, made on first start (owner-only),
+    // so that a restarted demo still takes the tokens it issued; empty: a key for this run only.
+    QString keyFile;
     // Told of every answer (method, path, status): tests read what a client's visit asked for.
     std::function<void(const QByteArray& method, const QString& path, int status)> onReply;
 };
 
-// A table of the seed: records in order; "id" is their key.
-using Table = QList<QJsonObject>;
+// A table of the seed: records in order; "id" is their key. Records stay where they are when
+// others are added (handlers keep pointers into a table while they insert), which a QList
+// would not promise; only a removal moves them.
+class Table : public std::deque<QJsonObject> {
+public:
+    using std::deque<QJsonObject>::deque;
+    qsizetype size() const { return qsizetype(std::deque<QJsonObject>::size()); }
+    bool isEmpty() const { return empty(); }
+    void append(QJsonObject record) { push_back(std::move(record)); }
+    QJsonObject& last() { return back(); }
+    void removeAt(qsizetype i) { erase(begin() + i); }
+    template<class Pred>
+    qsizetype removeIf(Pred pred)
+    {
+        return qsizetype(std::erase_if(static_cast<std::deque<QJsonObject>&>(*this), pred));
+    }
+};
 
 class World {
 public:
@@ -166,7 +188,8 @@ public:
     QJsonObject* membership(const QString& orgId, const QString& userId);
     bool isOwner(const QString& orgId, const QString& userId);
 
-    // Tokens: access tokens live accessTtlMs, refresh tokens until they are revoked.
+    // Tokens: access tokens live accessTtlMs, refresh tokens until they are revoked. Both are
+    // signed (user, sign-in, expiry), so they outlive the process when the key is kept.
     struct Tokens {
         QString access;
         QString refresh;
@@ -194,8 +217,10 @@ public:
     void notifyUser(const QString& userId, const QString& type, const QJsonObject& data = {});
     void notifyTopic(const QString& topic, const QString& type, const QJsonObject& data = {});
     // Stores a notice in the user's inbox and tells them live ("notification.new").
+    // The target ("task", "purchase", ... and its id) is what a tap on the notice opens.
     void addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
-                   const QString& body, const QString& actorId = {});
+                   const QString& body, const QString& actorId = {}, const QString& targetType = {},
+                   const QString& targetId = {});
     // Set by the server: sends a frame to the connections of the user (empty: everyone's) that
     // hold the topic (empty: whatever they hold).
     std::function<void(const QString& userId, const QString& topic, const QJsonObject& message)> send;
@@ -214,16 +239,22 @@ private:
     void makePhotos();
 
     Options _options;
-    QHash<QString, Table> _tables;
+    std::map<QString, Table> _tables; // a map: a new table moves no other
     QHash<QString, int> _nextId;
     QHash<QString, std::pair<QByteArray, QByteArray>> _photos;
-    struct Access {
+    struct Claims {
+        char kind = 0; // 'a'ccess or 'r'efresh
         QString userId;
-        QString refresh; // the sign-in it belongs to
-        QDateTime until;
+        QString signIn; // shared by a sign-in's refresh token and its access tokens
+        qint64 until = 0; // ms since the epoch; access tokens only
     };
-    QHash<QString, Access> _access;
-    QHash<QString, QString> _refresh; // token -> user
+    QString sign(const Claims& claims) const;
+    std::optional<Claims> read(const QString& token) const; // none when not ours
+    bool personExists(const QString& userId) const;
+    void loadKey();
+    QByteArray _key;
+    QSet<QString> _revoked; // sign-ins ended by "sign out"
+    QString _revokedFile;
     QHash<QString, Code> _codes;      // purpose + "\n" + email
     int _renewals = 0;
 };

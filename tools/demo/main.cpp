@@ -1,7 +1,8 @@
 // velmo-demo: a small application server for trying, showing and photographing the client. It
 // holds one organisation in memory, loaded at start from the JSON files in seed/, answers the
 // client's requests under /api/v1 like the real server (tokens, the error envelope, live
-// notices) and forgets every change when it stops.
+// notices) and forgets every change when it stops; the sign-ins it gave stay valid across a
+// restart (their key is kept in the user's data folder).
 //
 //   velmo-demo [port] [--seed DIR] [--access-ttl SECONDS] [--approve-after SECONDS] [--quiet]
 //
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
@@ -68,9 +70,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmo-demo"));
 
     demo::Options options;
     options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+    // The sessions outlive a restart: the client stays signed in while the demo is stopped and started.
+    if (const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); !data.isEmpty())
+        options.keyFile = data + QStringLiteral("/token-key");
     quint16 port = 0;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {

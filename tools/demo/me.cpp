@@ -1,6 +1,8 @@
 // The signed-in user: who they are, their badge counts, their inbox and the photos of people.
 #include "records.h"
 
+#include <QJsonDocument>
+
 using namespace demo;
 
 DEMO_AREA(me)
@@ -10,30 +12,61 @@ DEMO_AREA(me)
         return p ? Reply::json(meJson(c.world, *p)) : Reply::error(401, "Please sign in.", {}, "not_authenticated");
     });
 
+    // Every counter is worked out from the records at each request, so that a badge and the
+    // list it leads to always agree.
     routes.get("/me/badges/", [](Call& c) {
         World& w = c.world;
         const QString orgId = c.query.queryItemValue("org");
-        QJsonObject out{{"notifications", 0}, {"to_approve", 0}, {"steps_to_check", 0}, {"purchases_to_approve", 0},
-                        {"expenses_to_pay", 0}, {"join_requests", 0}, {"chat", 0}};
-        if (const QJsonObject* seeded = w.first("badges", [&](const QJsonObject& b) {
-                return b.value("user").toString() == c.userId && b.value("org").toString() == orgId;
-            }))
-            for (auto it = seeded->begin(); it != seeded->end(); ++it)
-                if (it.value().isDouble())
-                    out.insert(it.key(), it.value());
-        out.insert("notifications", int(w.where("notifications", [&](const QJsonObject& n) {
-                                               return n.value("user").toString() == c.userId && !n.value("is_read").toBool();
-                                           }).size()));
-        if (w.isOwner(orgId, c.userId))
-            out.insert("expenses_to_pay", int(w.where("expenses", [&](const QJsonObject& e) {
-                                                   return e.value("org").toString() == orgId &&
-                                                          e.value("status").toString() == QLatin1String("submitted");
-                                               }).size()));
-        if (w.isOwner(orgId, c.userId))
-            out.insert("join_requests", int(w.where("join_requests", [&](const QJsonObject& r) {
-                                                 return r.value("org").toString() == orgId &&
-                                                        r.value("status").toString() == QLatin1String("pending");
-                                             }).size()));
+        const QString me = c.userId;
+        const bool owner = w.isOwner(orgId, me);
+        auto count = [&](const QString& table, const std::function<bool(const QJsonObject&)>& pred) {
+            return int(w.where(table, [&](const QJsonObject& r) { return r.value("org").toString() == orgId && pred(r); }).size());
+        };
+        auto idOf = [](const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); };
+        auto status = [](const QJsonObject& r) { return r.value("status").toString(); };
+        const bool member = w.membership(orgId, me) != nullptr;
+        QJsonObject out{{"notifications", int(w.where("notifications", [&](const QJsonObject& n) {
+                             return n.value("user").toString() == me && !n.value("is_read").toBool();
+                         }).size())}};
+        if (!member) {
+            for (const char* key : {"to_approve", "steps_to_check", "purchases_to_approve", "expenses_to_pay", "join_requests", "chat"})
+                out.insert(QLatin1String(key), 0);
+            return Reply::json(out);
+        }
+        out.insert("to_do", count("tasks", [&](const QJsonObject& t) {
+                       return idOf(t.value("assignee")) == me && (status(t) == u"todo" || status(t) == u"in_progress");
+                   }));
+        // Handed in and waiting for my check: I am the checker, or I gave it and it names none.
+        out.insert("to_approve", count("tasks", [&](const QJsonObject& t) {
+                       const QString checker = idOf(t.value("checker"));
+                       return status(t) == u"submitted" && idOf(t.value("assignee")) != me &&
+                              (checker == me || (checker.isEmpty() && idOf(t.value("created_by")) == me));
+                   }));
+        out.insert("declined", count("tasks", [&](const QJsonObject& t) {
+                       return idOf(t.value("created_by")) == me && t.value("is_declined").toBool() &&
+                              (status(t) == u"todo" || status(t) == u"in_progress" || status(t) == u"on_hold");
+                   }));
+        out.insert("steps_to_check", int(w.where("plan_steps", [&](const QJsonObject& s) {
+                                             if (s.value("state").toString() != u"waiting_check")
+                                                 return false;
+                                             const QJsonObject* p = w.find("projects", idOf(s.value("project")));
+                                             if (!p || p->value("org").toString() != orgId)
+                                                 return false;
+                                             const QString checker = idOf(p->value("checker"));
+                                             return checker.isEmpty() ? owner : checker == me;
+                                         }).size()));
+        out.insert("purchases_to_approve", owner ? count("purchases", [&](const QJsonObject& p) { return status(p) == u"requested"; }) : 0);
+        out.insert("expenses_to_pay", owner ? count("expenses", [&](const QJsonObject& e) { return status(e) == u"submitted"; }) : 0);
+        out.insert("join_requests", owner ? count("join_requests", [&](const QJsonObject& r) { return status(r) == u"pending"; }) : 0);
+        // Unread chat: what the rooms list says, summed.
+        int chat = 0;
+        const Reply rooms = [&] {
+            Call inner{w, "GET", QStringLiteral("/me/chat/rooms/"), QUrlQuery{{"org", orgId}}, {}, {}, {}, me};
+            return chatRooms(inner);
+        }();
+        for (const QJsonValue& r : QJsonDocument::fromJson(rooms.body).array())
+            chat += r.toObject().value("unread").toInt();
+        out.insert("chat", chat);
         return Reply::json(out);
     });
 
@@ -58,6 +91,28 @@ DEMO_AREA(me)
         }
         return Reply::json(QJsonObject{{"count", results.size()}, {"unread", unread}, {"next", QJsonValue::Null},
                                        {"previous", QJsonValue::Null}, {"results", results}});
+    });
+
+    // {"ids": [...]} marks those of the user's notices read, {"all": true} every one of them.
+    routes.post("/me/notifications/read/", [](Call& c) {
+        World& w = c.world;
+        const bool all = c.body.value("all").toBool();
+        if (!all && !c.body.value("ids").isArray())
+            return Reply::field("ids", QStringLiteral("Say which notices."));
+        QStringList ids;
+        for (const QJsonValue& v : c.body.value("ids").toArray())
+            ids << v.toString();
+        int marked = 0, unread = 0;
+        for (QJsonObject* n : w.where("notifications", [&](const QJsonObject& n) { return n.value("user").toString() == c.userId; })) {
+            if (!n->value("is_read").toBool() && (all || ids.contains(n->value("id").toString()))) {
+                n->insert("is_read", true);
+                ++marked;
+            }
+            unread += n->value("is_read").toBool() ? 0 : 1;
+        }
+        if (marked > 0)
+            w.notifyUser(c.userId, QStringLiteral("notifications.read"), QJsonObject{{"unread", unread}});
+        return Reply::json(QJsonObject{{"marked", marked}, {"unread", unread}});
     });
 
     routes.get("/api/media/avatars/:file", [](Call& c) {

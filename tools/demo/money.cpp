@@ -243,7 +243,12 @@ DEMO_AREA(money)
         QJsonObject* p = projectFor(c);
         if (!p)
             return Reply::notFound();
-        if (!c.world.isOwner(p->value("org").toString(), c.userId))
+        // Who sees a project's money: the owner, and the project's manager and helpers.
+        auto idOf = [](const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); };
+        bool works = idOf(p->value("manager")) == c.userId;
+        for (const QJsonValue& h : p->value("helpers").toArray())
+            works = works || idOf(h) == c.userId;
+        if (!c.world.isOwner(p->value("org").toString(), c.userId) && !(works && p->value("kind").toString() != u"internal"))
             return Reply::forbidden();
         return Reply::json(sheetJson(c.world, *p, c.userId));
     });

@@ -87,9 +87,10 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org)
     const QString ownerId = owner ? owner->value("user").toString() : QString();
     const QJsonObject* person = w.person(userId);
     const QString name = person ? w.fullName(*person) : QStringLiteral("Someone");
+    // The owner's notice ("notification.new") is what makes their list of requests fetch again.
     if (!ownerId.isEmpty())
-        w.addNotice(ownerId, orgId, "join_request", name + " asked to join", org.value("name").toString(), userId);
-    w.notifyAll("join_request.changed", QJsonObject{{"org_id", orgId}, {"id", requestId}});
+        w.addNotice(ownerId, orgId, "join_request", name + " asked to join", org.value("name").toString(), userId,
+                    QStringLiteral("join_request"), requestId);
 
     w.later(w.options().approveAfterMs, [&w, requestId, userId, orgId, ownerId] {
         QJsonObject* r = w.find("join_requests", requestId);

@@ -94,6 +94,27 @@ QJsonObject stepJson(World& w, const QJsonObject& s)
     return out;
 }
 
+// The banners of a project, from its records at the time of asking.
+static QJsonArray warningsOf(World& w, const QJsonObject& p)
+{
+    QJsonArray out;
+    if (p.value("status").toString() == QLatin1String("closed"))
+        return out;
+    if (p.value("kind").toString() == QLatin1String("project") && p.value("po_state").toString() == QLatin1String("waiting"))
+        out.append(QStringLiteral("The client\u2019s PO is still missing"));
+    int late = 0;
+    if (const QJsonObject* f = w.find("finance", p.value("id").toString()))
+        for (const QJsonValue& v : f->value("payments").toArray()) {
+            const QDate due = QDate::fromString(v.toObject().value("due_date").toString(), Qt::ISODate);
+            late += due.isValid() && due < QDate::currentDate() && !v.toObject().value("received_on").isString() ? 1 : 0;
+        }
+    if (late == 1)
+        out.append(QStringLiteral("A payment from the client is late"));
+    else if (late > 1)
+        out.append(QStringLiteral("%1 payments from the client are late").arg(late));
+    return out;
+}
+
 QJsonObject projectJson(World& w, const QJsonObject& p, const QString& userId)
 {
     const QString id = p.value("id").toString();
@@ -165,7 +186,7 @@ QJsonObject projectJson(World& w, const QJsonObject& p, const QString& userId)
         {"task_done", doneTasks},
         {"task_overdue", overdue},
         {"po_state", p.value("po_state").toString()},
-        {"warnings", p.value("warnings").toArray()},
+        {"warnings", warningsOf(w, p)},
         {"closed_at", p.value("closed_at").isString() ? p.value("closed_at") : QJsonValue::Null},
         {"created_at", p.value("created_at")},
         {"updated_at", p.value("updated_at").isString() ? p.value("updated_at") : p.value("created_at")},

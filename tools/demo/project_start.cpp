@@ -81,7 +81,6 @@ std::variant<QJsonObject, Reply> start(Call& c, const QString& org, const QJsonO
                        {"helpers", helpers},
                        {"checker", checker.isString() ? checker : QJsonValue(QJsonValue::Null)},
                        {"po_state", poNeeded ? "waiting" : ""},
-                       {"warnings", poNeeded ? QJsonArray{"The client\u2019s PO is still missing"} : QJsonArray{}},
                        {"start_date", QDate::currentDate().toString(Qt::ISODate)}};
     if (quotation)
         record.insert("quotation", quotation->value("id"));

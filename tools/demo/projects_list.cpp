@@ -1,9 +1,8 @@
 // The Projects tab and the statistics: projects by status (the general project apart), the
-// money lines of all projects, and everybody's numbers for a period. Numbers are made up from
-// the person and the period's first day, so each period reads differently but stays the same.
+// money lines of all projects, and everybody's numbers for a period, counted from the tasks and
+// expenses at each request.
 #include "records.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 
 using namespace demo;
@@ -31,45 +30,95 @@ QJsonObject listedProject(World& w, const QJsonObject& p)
     return out;
 }
 
-int pick(const QString& key, int modulo)
+QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
+
+// Paise from a decimal text such as "640.75".
+qint64 paise(const QString& amount)
 {
-    const QByteArray h = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256);
-    return int(quint8(h[0]) | (quint8(h[1]) << 8)) % modulo;
+    const QStringList parts = amount.split(u'.');
+    qint64 out = parts.value(0).toLongLong() * 100;
+    if (parts.size() > 1)
+        out += parts[1].left(2).leftJustified(2, u'0').toLongLong();
+    return out;
+}
+QString amountText(qint64 p) { return QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0'); }
+
+// The day a task was finished: when it was completed, else when it last changed.
+QDate finishedOn(const QJsonObject& t)
+{
+    for (const char* key : {"completed_at", "updated_at"}) {
+        const QDateTime at = QDateTime::fromString(t.value(QLatin1String(key)).toString(), Qt::ISODate);
+        if (at.isValid())
+            return at.toUTC().date();
+    }
+    return {};
 }
 
-// One person's numbers between two days.
-QJsonObject numbers(World& w, const QString& userId, const QString& from, const QString& to, bool full)
+// One person's numbers between two days, counted from their tasks and expenses.
+QJsonObject numbers(World& w, const QString& org, const QString& userId, const QString& from, const QString& to, bool full)
 {
-    const QString key = userId + from;
-    const int months = qMax(1, int(QDate::fromString(from, Qt::ISODate).daysTo(QDate::fromString(to, Qt::ISODate)) / 28 + 1));
-    const int finished = pick(key + "f", 9) * months;
-    const int late = finished ? pick(key + "l", qMax(1, finished / 3 + 1)) : 0;
-    const int claimed = pick(key + "e", 6) * 1250 * months;
-    const int paid = claimed / 2;
+    const QDate first = QDate::fromString(from, Qt::ISODate), last = QDate::fromString(to, Qt::ISODate);
+    const QDate today = QDate::currentDate();
+    auto inPeriod = [&](const QDate& d) { return d.isValid() && d >= first && d <= last; };
+    int finished = 0, late = 0, sentBack = 0, open = 0, overdue = 0, onHold = 0, waiting = 0;
+    for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
+             return t.value("org").toString() == org && idOf(t.value("assignee")) == userId;
+         })) {
+        const QString status = t->value("status").toString();
+        const QDate due = QDate::fromString(t->value("due_date").toString(), Qt::ISODate);
+        if (status == u"done") {
+            const QDate on = finishedOn(*t);
+            if (!inPeriod(on))
+                continue;
+            ++finished;
+            late += due.isValid() && on > due ? 1 : 0;
+            sentBack += t->value("revision_count").toInt() > 0 ? 1 : 0;
+        } else if (status == u"todo" || status == u"in_progress") {
+            ++open;
+            overdue += due.isValid() && due < today ? 1 : 0;
+        } else if (status == u"on_hold") {
+            ++onHold;
+        } else if (status == u"submitted") {
+            ++waiting;
+        }
+    }
+    qint64 claimed = 0, paid = 0, owed = 0;
+    for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
+             return e.value("org").toString() == org && e.value("user").toString() == userId &&
+                    e.value("status").toString() != u"rejected" &&
+                    inPeriod(QDate::fromString(e.value("spent_on").toString(), Qt::ISODate));
+         })) {
+        const qint64 amount = paise(e->value("amount").toString());
+        claimed += amount;
+        (e->value("status").toString() == u"paid" ? paid : owed) += amount;
+    }
     QJsonArray projects;
-    for (const QJsonObject* p : w.where("projects", [](const QJsonObject& x) { return x.value("status").toString() == QLatin1String("active") && !x.value("general").toBool(); })) {
+    for (const QJsonObject* p : w.where("projects", [&](const QJsonObject& x) {
+             return x.value("org").toString() == org && x.value("status").toString() == QLatin1String("active") &&
+                    !x.value("general").toBool();
+         })) {
         QString job;
-        if (p->value("manager").toString() == userId)
+        if (idOf(p->value("manager")) == userId)
             job = "manager";
-        else if (p->value("checker").toString() == userId)
+        else if (idOf(p->value("checker")) == userId)
             job = "checker";
         for (const QJsonValue& h : p->value("helpers").toArray())
-            if (h.toString() == userId)
+            if (idOf(h) == userId)
                 job = "helper";
         if (!job.isEmpty())
             projects.append(QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}, {"job", job}});
     }
-    QJsonObject out{{"user", w.brief(userId)},           {"tasks_finished", finished},
-                    {"on_time", finished - late},         {"late", late},
-                    {"overdue_now", pick(key + "o", 3)},  {"expenses_claimed", QString::number(claimed)},
+    QJsonObject out{{"user", w.brief(userId)},    {"tasks_finished", finished},
+                    {"on_time", finished - late}, {"late", late},
+                    {"overdue_now", overdue},     {"expenses_claimed", amountText(claimed)},
                     {"projects", projects}};
     if (full) {
-        out.insert("sent_back", pick(key + "s", 3));
-        out.insert("open_now", pick(userId + "n", 8));
-        out.insert("on_hold_now", pick(userId + "h", 2));
-        out.insert("waiting_approval_now", pick(userId + "a", 3));
-        out.insert("expenses_paid", QString::number(paid));
-        out.insert("expenses_waiting", QString::number(claimed - paid));
+        out.insert("sent_back", sentBack);
+        out.insert("open_now", open);
+        out.insert("on_hold_now", onHold);
+        out.insert("waiting_approval_now", waiting);
+        out.insert("expenses_paid", amountText(paid));
+        out.insert("expenses_waiting", amountText(owed));
         out.insert("date_from", from);
         out.insert("date_to", to);
     }
@@ -139,7 +188,7 @@ DEMO_AREA(projects_list)
         if (!c.world.membership(org, c.userId) || !c.world.membership(org, userId))
             return Reply::notFound();
         const QDate today = QDate::currentDate();
-        return Reply::json(numbers(c.world, userId, dayOr(c, "from", QDate(today.year(), today.month(), 1)),
+        return Reply::json(numbers(c.world, org, userId, dayOr(c, "from", QDate(today.year(), today.month(), 1)),
                                    dayOr(c, "to", today), true));
     };
     routes.get("/orgs/:org/stats/me/", [person](Call& c) { return person(c, c.userId); });
@@ -157,7 +206,7 @@ DEMO_AREA(projects_list)
         const QString to = dayOr(c, "to", today);
         QJsonArray people;
         for (const QJsonObject* m : c.world.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; }))
-            people.append(numbers(c.world, m->value("user").toString(), from, to, false));
+            people.append(numbers(c.world, org, m->value("user").toString(), from, to, false));
         return Reply::json(QJsonObject{{"date_from", from}, {"date_to", to}, {"people", people}});
     });
 }

@@ -30,6 +30,11 @@ QJsonObject stepJson(World& w, const QJsonObject& step);
 // as the client reads it: those actions, its people as briefs, its files' uploaders too.
 QJsonArray stepActions(World& w, const QJsonObject& step);
 void dressStep(World& w, QJsonObject& step);
+// Tells every client that a task changed ("task.changed", or "task.deleted"): its id and its
+// project's id as texts, the project left out when the task has none.
+void notifyTask(World& w, const QJsonObject& task, const QString& type = QStringLiteral("task.changed"));
+// The chat rooms of the user in the organisation of the query, with their unread counts.
+Reply chatRooms(Call& c);
 // A task card: its project and step as references, its people as briefs.
 QJsonObject taskCardJson(World& w, const QJsonObject& task);
 

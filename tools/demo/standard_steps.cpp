@@ -29,6 +29,11 @@ const QStringList kTracks{"hardware", "software", "common"};
 
 } // namespace
 
+namespace {
+// The standard steps are the organisation's: the clients' "org" topic follows them.
+void templatesChanged(Call& c) { c.world.notifyAll("membership.changed", {{"org_id", c.param("org")}}); }
+} // namespace
+
 DEMO_AREA(standard_steps)
 {
     routes.get("/orgs/:org/step-template/", [](Call& c) {
@@ -72,6 +77,7 @@ DEMO_AREA(standard_steps)
                                                  {"default_on", c.body.value("default_on").toBool(true)}},
                                                 QStringLiteral("tpl"));
         c.world.log("standard step added: " + name);
+        templatesChanged(c);
         return Reply::json(shown(made), 201);
     });
 
@@ -92,6 +98,7 @@ DEMO_AREA(standard_steps)
             if (c.body.value(key).isBool())
                 t->insert(key, c.body.value(key).toBool());
         c.world.log("standard step changed: " + t->value("name").toString());
+        templatesChanged(c);
         return Reply::json(shown(*t));
     });
 
@@ -111,6 +118,7 @@ DEMO_AREA(standard_steps)
         all.erase(std::remove_if(all.begin(), all.end(), [&](const QJsonObject& x) { return x.value("id").toString() == id; }),
                   all.end());
         c.world.log("standard step removed: " + name);
+        templatesChanged(c);
         return Reply::json(QJsonValue::Null, 204);
     });
 }

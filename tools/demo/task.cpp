@@ -269,7 +269,7 @@ void event(World& w, const QString& taskId, const QString& type, const QString& 
 void changed(World& w, QJsonObject& t)
 {
     t.insert("updated_at", World::now());
-    w.notifyAll("task.changed", {{"task_id", t.value("id")}, {"project_id", projectIdOf(t)}});
+    notifyTask(w, t);
 }
 
 void tell(World& w, const QJsonObject& t, const QString& userId, const QString& type, const QString& title,
@@ -277,13 +277,9 @@ void tell(World& w, const QJsonObject& t, const QString& userId, const QString& 
 {
     if (userId.isEmpty() || userId == actor)
         return;
-    w.addNotice(userId, t.value("org").toString(), type, title, t.value("title").toString(), actor);
     // The notice opens the task.
-    Table& n = w.table("notifications");
-    if (!n.isEmpty()) {
-        n.last().insert("target_type", "task");
-        n.last().insert("target_id", t.value("id"));
-    }
+    w.addNotice(userId, t.value("org").toString(), type, title, t.value("title").toString(), actor,
+                QStringLiteral("task"), t.value("id").toString());
 }
 
 QString firstName(World& w, const QString& userId)
@@ -462,10 +458,6 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
 
 QJsonObject commentJson(World& w, QJsonObject& c)
 {
-    if (c.value("fresh").toBool()) {
-        c.remove("fresh");
-        c.insert("created_at", World::now());
-    }
     const QDateTime at = QDateTime::fromString(c.value("created_at").toString(), Qt::ISODate);
     return QJsonObject{{"id", c.value("id")},
                        {"author", w.brief(c.value("author").toString())},
@@ -477,14 +469,16 @@ QJsonObject commentJson(World& w, QJsonObject& c)
 
 QJsonObject reminderJson(World& w, const QJsonObject& r, const QString& viewer)
 {
-    // A reminder before the due moment also says when that is (the organisation's clock).
+    // A reminder before the due moment also says when that is. The due day and time are a wall
+    // clock the client shows as they are; the demo runs beside the client, so its own zone is
+    // the one in which the reminder falls at the moment the due line shows.
     QJsonValue at = orNull(r, "remind_at");
     const QJsonObject* t = w.find("tasks", r.value("task").toString());
     if (at.isNull() && t && r.value("before_minutes").isDouble()) {
         const QDate day = QDate::fromString(t->value("due_date").toString(), Qt::ISODate);
         const QTime time = QTime::fromString(t->value("due_time").toString().left(5), QStringLiteral("HH:mm"));
         if (day.isValid() && time.isValid())
-            at = QDateTime(day, time, QTimeZone("Asia/Kolkata"))
+            at = QDateTime(day, time)
                      .addSecs(-60 * r.value("before_minutes").toInt())
                      .toUTC()
                      .toString(Qt::ISODate);
@@ -509,6 +503,23 @@ QHash<QString, std::pair<QString, QByteArray>>& uploads()
 
 } // namespace
 
+// A note the seed marks "fresh" was written as the demo started: still removable for a while.
+DEMO_SEED(task_notes)
+{
+    for (QJsonObject& n : world.table("task_comments"))
+        if (n.take("fresh").toBool())
+            n.insert("created_at", World::now());
+}
+
+void demo::notifyTask(World& w, const QJsonObject& task, const QString& type)
+{
+    QJsonObject data{{"task_id", task.value("id").toString()}};
+    const QString project = projectIdOf(task).toString();
+    if (!project.isEmpty())
+        data.insert("project_id", project);
+    w.notifyAll(type, data);
+}
+
 DEMO_AREA(task)
 {
     routes.get("/tasks/:id/", [](Call& c) {
@@ -527,8 +538,7 @@ DEMO_AREA(task)
         for (qsizetype i = 0; i < tasks.size(); ++i)
             if (tasks[i].value("id") == gone.value("id"))
                 tasks.removeAt(i--);
-        c.world.notifyAll("task.deleted",
-                          {{"task_id", gone.value("id")}, {"project_id", projectIdOf(gone)}});
+        notifyTask(c.world, gone, QStringLiteral("task.deleted"));
         return Reply::json(QJsonValue::Null, 204);
     });
 
@@ -627,7 +637,11 @@ DEMO_AREA(task)
         if (body.isEmpty())
             return Reply::field("body", QStringLiteral("Write something first."));
         QJsonObject n = c.world.insert("task_comments", {{"task", c.param("id")}, {"author", c.userId}, {"body", body}}, "k");
-        for (const QString& person : peopleIds(*t) << t->value("created_by").toString())
+        // A named list: a range over `temporary << x` would outlive the temporary.
+        QStringList told = peopleIds(*t);
+        told << t->value("created_by").toString();
+        told.removeDuplicates();
+        for (const QString& person : told)
             tell(c.world, *t, person, "task_comment", firstName(c.world, c.userId) + " wrote a note", c.userId);
         changed(c.world, *t);
         return Reply::json(commentJson(c.world, n), 201);

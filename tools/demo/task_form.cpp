@@ -128,9 +128,16 @@ Reply createTask(Call& c, const QString& org, const QString& projectId)
     }
     if (!fields.isEmpty())
         return Reply::fields(fields);
+    // A task of no project belongs to the organisation's general project.
+    QString home = projectId;
+    if (home.isEmpty())
+        if (const QJsonObject* general = c.world.first("projects", [&](const QJsonObject& p) {
+                return p.value("org").toString() == org && p.value("general").toBool();
+            }))
+            home = general->value("id").toString();
     const QJsonObject task = c.world.insert(
         "tasks",
-        QJsonObject{{"org", org}, {"project", projectId.isEmpty() ? QJsonValue("general") : QJsonValue(projectId)},
+        QJsonObject{{"org", org}, {"project", home.isEmpty() ? QJsonValue("general") : QJsonValue(home)},
                     {"step", b.value("step_id")}, {"quotation", b.value("quotation_id")},
                     {"title", b.value("title").toString().trimmed()}, {"description", b.value("description").toString()},
                     {"status", "todo"}, {"priority", b.value("priority").toString("none")},
@@ -142,16 +149,16 @@ Reply createTask(Call& c, const QString& org, const QString& projectId)
                     {"checklist", checklistOf(c.world, b.value("checklist").toArray())}},
         "t");
     c.world.log("task given: " + task.value("title").toString());
-    c.world.notifyAll("task.created", {{"task_id", task.value("id")}, {"project_id", task.value("project")}});
+    notifyTask(c.world, task);
     if (b.value("assignee_id").toString() != c.userId)
         c.world.addNotice(b.value("assignee_id").toString(), org, "task_assigned", "New task for you",
-                          task.value("title").toString(), c.userId);
+                          task.value("title").toString(), c.userId, QStringLiteral("task"), task.value("id").toString());
     return Reply::json(taskJson(c.world, task), 201);
 }
 
 void changed(Call& c, const QJsonObject& task)
 {
-    c.world.notifyAll("task.updated", {{"task_id", task.value("id")}, {"project_id", task.value("project")}});
+    notifyTask(c.world, task);
 }
 
 // After a change of doers, a task that has a people list keeps the states of those who stay.
@@ -201,7 +208,7 @@ DEMO_AREA(task_form)
         changed(c, *t);
         if (to != c.userId)
             c.world.addNotice(to, t->value("org").toString(), "task_assigned", "A task was given to you",
-                              t->value("title").toString(), c.userId);
+                              t->value("title").toString(), c.userId, QStringLiteral("task"), t->value("id").toString());
         return Reply::json(taskJson(c.world, *t));
     });
 

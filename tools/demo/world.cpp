@@ -2,7 +2,10 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPainter>
@@ -179,7 +182,7 @@ void runSeedSteps(World& world)
 
 // ---- World
 
-World::World(Options options) : _options(std::move(options)) {}
+World::World(Options options) : _options(std::move(options)) { loadKey(); }
 
 bool World::load(QString* why)
 {
@@ -189,6 +192,7 @@ bool World::load(QString* why)
         *why = QStringLiteral("no seed files in %1").arg(dir.absolutePath());
         return false;
     }
+    QHash<QString, QString> seenIn; // table + id -> the file that had it first
     for (const QString& name : files) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly)) {
@@ -210,8 +214,21 @@ bool World::load(QString* why)
                 return false;
             }
             Table& t = _tables[it.key()];
-            for (const QJsonValue& v : it.value().toArray())
-                t.append(v.toObject());
+            for (const QJsonValue& v : it.value().toArray()) {
+                const QJsonObject record = v.toObject();
+                // A repeated id would make every lookup find the first record only.
+                const QString id = record.value("id").toString();
+                if (!id.isEmpty()) {
+                    const QString key = it.key() + u'\n' + id;
+                    if (const auto seen = seenIn.constFind(key); seen != seenIn.constEnd()) {
+                        *why = QStringLiteral("id \"%1\" of \"%2\" stands in %3 and in %4")
+                                   .arg(id, it.key(), *seen, name);
+                        return false;
+                    }
+                    seenIn.insert(key, name);
+                }
+                t.append(record);
+            }
         }
     }
     runSeedSteps(*this);
@@ -250,7 +267,8 @@ QString World::newId(const QString& prefix)
     QString id;
     do {
         id = QStringLiteral("%1-n%2").arg(prefix).arg(++n);
-    } while (std::any_of(_tables.begin(), _tables.end(), [&](const Table& t) {
+    } while (std::any_of(_tables.begin(), _tables.end(), [&](const auto& entry) {
+        const Table& t = entry.second;
         return std::any_of(t.begin(), t.end(), [&](const QJsonObject& r) { return r.value("id").toString() == id; });
     }));
     return id;
@@ -335,48 +353,134 @@ bool World::isOwner(const QString& orgId, const QString& userId)
     return m && m->value("role").toString() == QLatin1String("owner");
 }
 
+// ---- Tokens
+
+namespace {
+QByteArray b64(const QByteArray& raw) { return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); }
+} // namespace
+
+void World::loadKey()
+{
+    const QString path = _options.keyFile;
+    if (path.isEmpty()) {
+        _key = QByteArray(32, Qt::Uninitialized);
+        for (char& c : _key)
+            c = char(QRandomGenerator::system()->bounded(256));
+        return;
+    }
+    _revokedFile = path + QStringLiteral(".revoked");
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) {
+        _key = QByteArray::fromBase64(f.readAll().trimmed());
+        f.close();
+    }
+    if (_key.size() < 32) {
+        _key = QByteArray(32, Qt::Uninitialized);
+        for (char& c : _key)
+            c = char(QRandomGenerator::system()->bounded(256));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        QFile out(path);
+        // Owner-only from its first byte: the key signs every session.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            out.write(_key.toBase64() + '\n') < 0)
+            std::fprintf(stderr, "velmo-demo: cannot keep the token key in %s; sessions end with this run\n",
+                         qPrintable(path));
+        QFile::remove(_revokedFile); // a new key: the old sign-ins are void anyway
+    }
+    QFile revoked(_revokedFile);
+    if (revoked.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : revoked.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                _revoked.insert(QString::fromLatin1(line.trimmed()));
+}
+
+QString World::sign(const Claims& c) const
+{
+    QJsonObject o{{"k", QString(QChar::fromLatin1(c.kind))}, {"u", c.userId}, {"s", c.signIn}};
+    if (c.kind == 'a')
+        o.insert("e", double(c.until));
+    const QByteArray body = b64(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    const QByteArray mac = QMessageAuthenticationCode::hash(body, _key, QCryptographicHash::Sha256);
+    return QString::fromLatin1(body + '.' + b64(mac));
+}
+
+std::optional<World::Claims> World::read(const QString& token) const
+{
+    const QByteArray raw = token.toLatin1();
+    const qsizetype dot = raw.indexOf('.');
+    if (dot <= 0 || raw.size() > 4096)
+        return std::nullopt;
+    const QByteArray body = raw.left(dot);
+    const QByteArray given = QByteArray::fromBase64(raw.mid(dot + 1), QByteArray::Base64UrlEncoding);
+    const QByteArray mac = QMessageAuthenticationCode::hash(body, _key, QCryptographicHash::Sha256);
+    if (given.size() != mac.size())
+        return std::nullopt;
+    char diff = 0; // the same time whatever the first wrong byte
+    for (qsizetype i = 0; i < mac.size(); ++i)
+        diff |= char(given[i] ^ mac[i]);
+    if (diff != 0)
+        return std::nullopt;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromBase64(body, QByteArray::Base64UrlEncoding)).object();
+    Claims c;
+    const QString kind = o.value("k").toString();
+    c.kind = kind == u"a" ? 'a' : kind == u"r" ? 'r' : 0;
+    c.userId = o.value("u").toString();
+    c.signIn = o.value("s").toString();
+    c.until = qint64(o.value("e").toDouble());
+    if (!c.kind || c.userId.isEmpty() || c.signIn.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+bool World::personExists(const QString& userId) const
+{
+    const auto people = _tables.find(QStringLiteral("people"));
+    return people != _tables.end() && std::any_of(people->second.begin(), people->second.end(), [&](const QJsonObject& p) {
+               return p.value("id").toString() == userId;
+           });
+}
+
 World::Tokens World::issue(const QString& userId)
 {
-    Tokens t{randomToken(), randomToken()};
-    _access.insert(t.access, {userId, t.refresh, QDateTime::currentDateTimeUtc().addMSecs(_options.accessTtlMs)});
-    _refresh.insert(t.refresh, userId);
-    return t;
+    const QString signIn = randomToken();
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + _options.accessTtlMs;
+    return Tokens{sign({'a', userId, signIn, until}), sign({'r', userId, signIn, 0})};
 }
 
 World::TokenState World::check(const QString& access, QString* userId) const
 {
-    const auto it = _access.find(access);
-    if (it == _access.end())
+    const auto c = read(access);
+    if (!c || c->kind != 'a' || _revoked.contains(c->signIn) || !personExists(c->userId))
         return TokenState::unknown;
-    if (it->until <= QDateTime::currentDateTimeUtc())
+    if (c->until <= QDateTime::currentMSecsSinceEpoch())
         return TokenState::expired;
     if (userId)
-        *userId = it->userId;
+        *userId = c->userId;
     return TokenState::valid;
 }
 
 std::optional<QString> World::renew(const QString& refresh)
 {
-    const auto it = _refresh.find(refresh);
-    if (it == _refresh.end())
+    const auto c = read(refresh);
+    if (!c || c->kind != 'r' || _revoked.contains(c->signIn) || !personExists(c->userId))
         return std::nullopt;
-    const QString access = randomToken();
-    _access.insert(access, {*it, refresh, QDateTime::currentDateTimeUtc().addMSecs(_options.accessTtlMs)});
     ++_renewals;
-    return access;
+    return sign({'a', c->userId, c->signIn, QDateTime::currentMSecsSinceEpoch() + _options.accessTtlMs});
 }
 
 void World::revoke(const QString& refresh)
 {
-    if (!_refresh.remove(refresh))
-        return;
     // The access tokens of that sign-in go too; other sign-ins of the user keep theirs.
-    for (auto it = _access.begin(); it != _access.end();) {
-        if (it->refresh == refresh)
-            it = _access.erase(it);
-        else
-            ++it;
-    }
+    const auto c = read(refresh);
+    if (!c || c->kind != 'r' || _revoked.contains(c->signIn))
+        return;
+    _revoked.insert(c->signIn);
+    if (_revokedFile.isEmpty())
+        return;
+    QFile f(_revokedFile);
+    if (f.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        f.write(c->signIn.toLatin1() + '\n');
 }
 
 void World::sendCode(const QString& email, const QString& purpose)
@@ -436,14 +540,16 @@ void World::notifyTopic(const QString& topic, const QString& type, const QJsonOb
 }
 
 void World::addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
-                      const QString& body, const QString& actorId)
+                      const QString& body, const QString& actorId, const QString& targetType,
+                      const QString& targetId)
 {
     QJsonObject n{{"user", userId},
                   {"org", orgId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(orgId)},
                   {"type", type},
                   {"title", title},
                   {"body", body},
-                  {"target_type", ""},
+                  {"target_type", targetType},
+                  {"target_id", targetId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetId)},
                   {"is_read", false}};
     if (!actorId.isEmpty())
         n.insert("actor", actorId);

@@ -1,0 +1,188 @@
+// The same contract for live notices: each write of one person reaches another person's live
+// connection (the client's own Realtime over loopback) as a notice the client acts on, and that
+// notice bumps the topics of what the write changed.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include <memory>
+
+#include "core/api.h"
+#include "core/realtime.h"
+#include "core/sync.h"
+#include "demo.h"
+#include "support/memory_token_store.h"
+#include "support/wait.h"
+
+namespace {
+
+struct Write {
+    const char* name;
+    QString writer; // who writes
+    QString listener; // whose second connection listens
+    QByteArray method;
+    QString path;
+    QJsonObject body;
+    QString type;       // the notice expected
+    QStringList topics; // among those it bumps
+};
+
+std::vector<Write> writes()
+{
+    const QString anita = "u-anita", rahul = "u-rahul", priya = "u-priya";
+    const QString day = QDate::currentDate().addDays(2).toString(Qt::ISODate);
+    return {
+        {"a note on a task", rahul, anita, "POST", "/tasks/t-101/comments/", {{"body", "Done at noon"}},
+         "task.changed", {"tasks", "task:t-101", "project:pr-kothari"}},
+        {"a task edited in the form", rahul, anita, "PATCH", "/tasks/t-101/", {{"title", "Measure again"}},
+         "task.changed", {"tasks", "task:t-101", "project:pr-kothari"}},
+        {"a project task made in the form", anita, rahul, "POST", "/projects/proj-kapoor-villa/tasks/",
+         {{"title", "Check the hinges"}, {"assignee_id", rahul}, {"step_id", "st-kapoor-villa-1"}, {"due_date", day}},
+         "task.changed", {"tasks", "project:proj-kapoor-villa"}},
+        {"a general task made in the form", anita, rahul, "POST", "/orgs/o-brightline/tasks/",
+         {{"title", "Check the hinges"}, {"assignee_id", rahul}, {"due_date", day}}, "task.changed", {"tasks"}},
+        {"a task given to its doer", anita, rahul, "POST", "/orgs/o-brightline/tasks/",
+         {{"title", "Check the hinges"}, {"assignee_id", rahul}, {"due_date", day}}, "notification.new", {"inbox"}},
+        {"a task started", anita, rahul, "POST", "/tasks/t-101/hold/", {{"reason", "Tiles late"}},
+         "task.changed", {"tasks", "task:t-101"}},
+        {"a task removed", anita, rahul, "DELETE", "/tasks/t-104/", {}, "task.deleted", {"tasks", "task:t-104"}},
+        {"a checklist tick", anita, rahul, "PATCH", "/tasks/t-101/checklist/c-1011/", {{"is_done", true}},
+         "task.changed", {"task:t-101"}},
+        {"a purchase approved", anita, rahul, "POST", "/purchases/pr-301/approve/", {},
+         "purchase.changed", {"purchases", "purchase:pr-301", "project:proj-kapoor-villa"}},
+        {"a purchase asked for", rahul, anita, "POST", "/orgs/o-brightline/purchases/",
+         {{"kind", "company"}, {"vendor", ""}, {"description", ""},
+          {"lines", QJsonArray{QJsonObject{{"item", "Toner"}, {"quantity", "1"}, {"unit", "pc"}, {"estimated_cost", "900.00"}}}}},
+         "purchase.changed", {"purchases"}},
+        {"a quotation sent", anita, priya, "POST", "/quotations/q-101/send/", {{"amount", "250000.00"}},
+         "quotation.changed", {"quotations", "quotation:q-101"}},
+        {"a quotation made", anita, priya, "POST", "/orgs/o-brightline/quotations/",
+         {{"client", "Rao family"}, {"title", "Flat"}, {"requirement_notes", ""}, {"prepare_by", day}},
+         "quotation.changed", {"quotations"}},
+        {"an expense added", rahul, anita, "POST", "/orgs/o-brightline/expenses/",
+         {{"amount", "640.50"}, {"spent_on", QDate::currentDate().toString(Qt::ISODate)}, {"category", "travel"},
+          {"description", "Auto"}},
+         "expense.changed", {"expenses"}},
+        {"expenses paid back", anita, rahul, "POST", "/orgs/o-brightline/expenses/pay/",
+         {{"ids", QJsonArray{"e-311"}}, {"paid_how", "UPI"}},
+         "expense.changed", {"expenses"}},
+        {"a plan step finished", rahul, anita, "POST", "/steps/st-kapoor-villa-5/finish/", {},
+         "project.changed", {"projects", "project:proj-kapoor-villa"}},
+        {"a meeting written down", rahul, anita, "POST", "/projects/proj-kapoor-villa/meetings/",
+         {{"kind", "client"}, {"held_on", QDate::currentDate().toString(Qt::ISODate)}, {"title", "Walk"}, {"points", "Ceiling"}},
+         "project.changed", {"project:proj-kapoor-villa"}},
+        {"a list line added", rahul, anita, "POST", "/projects/proj-kapoor-villa/materials/",
+         {{"list", "material"}, {"item", "Edge band"}, {"quantity", "40"}, {"unit", "m"}},
+         "project.changed", {"project:proj-kapoor-villa"}},
+        {"the project's money", anita, rahul, "POST", "/projects/proj-kapoor-villa/finance/payments/",
+         {{"label", "Second instalment"}, {"amount", "50000.00"}, {"received_on", QDate::currentDate().toString(Qt::ISODate)},
+          {"due_date", QJsonValue::Null}, {"reference", ""}},
+         "project.changed", {"projects", "project:proj-kapoor-villa"}},
+        {"a chat message", rahul, anita, "POST", "/orgs/o-brightline/chat/messages/", {{"body", "Morning"}},
+         "chat.message", {"chat"}},
+        {"a member removed", anita, rahul, "DELETE", "/orgs/o-brightline/members/m-priya/", {},
+         "membership.changed", {"org"}},
+        {"a join request let in", anita, rahul, "POST", "/orgs/o-brightline/join-requests/jr-kiran/approve/", {},
+         "membership.changed", {"org"}},
+        {"a standard step added", anita, rahul, "POST", "/orgs/o-brightline/step-template/",
+         {{"name", "Polishing"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}},
+         "membership.changed", {"org"}},
+        {"notices read on another screen", anita, anita, "POST", "/me/notifications/read/", {{"all", true}},
+         "notifications.read", {"inbox"}},
+    };
+}
+
+class Live : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo::Options options;
+        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+        options.quiet = true;
+        world = std::make_unique<demo::World>(options);
+        QString why;
+        ASSERT_TRUE(world->load(&why)) << why.toStdString();
+        server = demo::startServer(*world, 0, &why);
+        ASSERT_TRUE(server) << why.toStdString();
+    }
+
+    std::shared_ptr<Api> as(const QString& user)
+    {
+        const demo::World::Tokens t = world->issue(user);
+        auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
+                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
+        EXPECT_TRUE(test::run(api->load()).ok());
+        return api;
+    }
+
+    std::unique_ptr<demo::World> world;
+    demo::ServerPtr server;
+};
+
+TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)
+{
+    for (const Write& w : writes()) {
+        SCOPED_TRACE(w.name);
+        // A fresh world for each write (the old server goes before its world).
+        server.reset();
+        world.reset();
+        SetUp();
+        const std::shared_ptr<Api> listenerApi = as(w.listener);
+        auto live = std::make_unique<Realtime>(listenerApi);
+        QList<LiveEvent> heard;
+        QObject::connect(live.get(), &Realtime::events, live.get(), [&](const LiveEvent& e) { heard << e; });
+        live->start();
+        ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
+
+        const std::shared_ptr<Api> writer = as(w.writer);
+        test::Outcome<QJsonValue> out;
+        if (w.method == "POST")
+            out = test::run(writer->post(w.path, w.body));
+        else if (w.method == "PATCH")
+            out = test::run(writer->patch(w.path, w.body));
+        else
+            out = test::run(writer->delete_(w.path));
+        ASSERT_TRUE(out.ok()) << w.method.constData() << " " << w.path.toStdString();
+
+        auto reached = [&] {
+            for (const LiveEvent& e : heard) {
+                if (e.type != w.type)
+                    continue;
+                const QStringList bumped = SyncHub::topicsFor(e);
+                if (std::all_of(w.topics.begin(), w.topics.end(), [&](const QString& t) { return bumped.contains(t); }))
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(test::waitUntil(reached, 3000)) << [&] {
+            std::string all;
+            for (const LiveEvent& e : heard)
+                all += e.toString().toStdString() + "\n";
+            return "heard:\n" + all;
+        }();
+        live->stop();
+        live.reset();
+    }
+}
+
+// Ids travel as texts: the client reads an id only when it is a text.
+TEST_F(Live, TaskNoticesCarryIdsAsTexts)
+{
+    const std::shared_ptr<Api> listenerApi = as("u-rahul");
+    Realtime live(listenerApi);
+    QList<LiveEvent> heard;
+    QObject::connect(&live, &Realtime::events, &live, [&](const LiveEvent& e) { heard << e; });
+    live.start();
+    ASSERT_TRUE(test::waitUntil([&] { return live.connected(); }));
+    const std::shared_ptr<Api> writer = as("u-anita");
+    // A task of the seed's lists, whose project the seed gives as a whole reference.
+    ASSERT_TRUE(test::run(writer->patch("/tasks/t-137/", {{"title", "Fix the shutters"}})).ok());
+    ASSERT_TRUE(test::waitUntil([&] { return !heard.isEmpty(); }, 3000));
+    const LiveEvent& e = heard.first();
+    EXPECT_EQ(e.type, "task.changed");
+    EXPECT_TRUE(e.data.value("task_id").isString());
+    EXPECT_EQ(e.data.value("project_id"), QJsonValue("p-lodha")) << e.toString().toStdString();
+    live.stop();
+}
+
+} // namespace
