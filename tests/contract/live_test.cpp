@@ -3,6 +3,7 @@
 // notice bumps the topics of what the write changed.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <memory>
@@ -183,6 +184,53 @@ TEST_F(Live, TaskNoticesCarryIdsAsTexts)
     EXPECT_TRUE(e.data.value("task_id").isString());
     EXPECT_EQ(e.data.value("project_id"), QJsonValue("p-lodha")) << e.toString().toStdString();
     live.stop();
+}
+
+} // namespace
+
+namespace {
+
+// A reminder "before" the due moment falls that long before the due day and time the task shows,
+// read in the zone the client runs in, whatever zone that is.
+TEST_F(Live, AReminderBeforeTheDueMomentFallsBeforeTheTimeTheTaskShows)
+{
+    const std::shared_ptr<Api> api = as("u-anita");
+    const auto task = test::run(api->get("/tasks/t-101/"));
+    ASSERT_TRUE(task.ok());
+    const QDate day = QDate::fromString(task.get().toObject().value("due_date").toString(), Qt::ISODate);
+    const QTime time = QTime::fromString(task.get().toObject().value("due_time").toString().left(5), "HH:mm");
+    ASSERT_TRUE(day.isValid() && time.isValid());
+    const auto reminders = test::run(api->get("/tasks/t-101/reminders/"));
+    ASSERT_TRUE(reminders.ok());
+    bool seen = false;
+    for (const QJsonValue& v : reminders.get().toArray()) {
+        const QJsonObject r = v.toObject();
+        if (!r.value("before_minutes").isDouble())
+            continue;
+        seen = true;
+        const QDateTime at = QDateTime::fromString(r.value("remind_at").toString(), Qt::ISODate);
+        ASSERT_TRUE(at.isValid()) << r.value("remind_at").toString().toStdString();
+        EXPECT_EQ(at.toLocalTime(), QDateTime(day, time).addSecs(-60 * r.value("before_minutes").toInt()));
+    }
+    EXPECT_TRUE(seen);
+}
+
+// Every moment the demo gives is an instant: it names its offset, so it reads the same anywhere.
+TEST_F(Live, TheTimesOfATaskAreInstants)
+{
+    const std::shared_ptr<Api> api = as("u-anita");
+    for (const QString& path : {QStringLiteral("/tasks/t-105/comments/"), QStringLiteral("/tasks/t-101/events/"),
+                                QStringLiteral("/me/notifications/")}) {
+        const auto out = test::run(api->get(path));
+        ASSERT_TRUE(out.ok()) << path.toStdString();
+        QJsonArray list = out.get().isArray() ? out.get().toArray() : out.get().toObject().value("results").toArray();
+        ASSERT_FALSE(list.isEmpty()) << path.toStdString();
+        for (const QJsonValue& v : list) {
+            const QString at = v.toObject().value("created_at").toString();
+            const QDateTime parsed = QDateTime::fromString(at, Qt::ISODate);
+            EXPECT_TRUE(parsed.isValid() && parsed.timeSpec() != Qt::LocalTime) << path.toStdString() << " " << at.toStdString();
+        }
+    }
 }
 
 } // namespace

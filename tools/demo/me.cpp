@@ -36,11 +36,9 @@ DEMO_AREA(me)
         out.insert("to_do", count("tasks", [&](const QJsonObject& t) {
                        return idOf(t.value("assignee")) == me && (status(t) == u"todo" || status(t) == u"in_progress");
                    }));
-        // Handed in and waiting for my check: I am the checker, or I gave it and it names none.
+        // Handed in and waiting for my check: the tasks I gave, as the "to approve" list has them.
         out.insert("to_approve", count("tasks", [&](const QJsonObject& t) {
-                       const QString checker = idOf(t.value("checker"));
-                       return status(t) == u"submitted" && idOf(t.value("assignee")) != me &&
-                              (checker == me || (checker.isEmpty() && idOf(t.value("created_by")) == me));
+                       return status(t) == u"submitted" && idOf(t.value("assignee")) != me && idOf(t.value("created_by")) == me;
                    }));
         out.insert("declined", count("tasks", [&](const QJsonObject& t) {
                        return idOf(t.value("created_by")) == me && t.value("is_declined").toBool() &&
