@@ -2,10 +2,12 @@
 # Builds the libFuzzer targets of fuzz/ into build-fuzz/ with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then runs them.
 #   scripts/fuzz.sh 60            every target for 60 seconds each
-#   scripts/fuzz.sh 60 records    one target (records, envelope, live, times, router, decimals)
-#   scripts/fuzz.sh --corpus      every target once over its seeds only (what .ci/run does)
-# Seeds are read from fuzz/corpus/<target>; what a run adds goes to build-fuzz/corpus/<target>,
-# and an input that fails is kept as build-fuzz/found/<target>-crash-... .
+#   scripts/fuzz.sh 60 records    one target (a name of fuzz/<name>.cpp)
+#   scripts/fuzz.sh --corpus      every target once over its seeds only
+# .ci/run does both: the seeds, then 20 s of each target.
+# Seeds are read from fuzz/corpus/<target>, the words of fuzz/<target>.dict when there is one;
+# what a run adds goes to build-fuzz/corpus/<target>, and an input that fails is kept as
+# build-fuzz/found/<target>-crash-... .
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -43,7 +45,8 @@ for t in "${targets[@]}"; do
   else
     mkdir -p "$build/corpus/$t"
     echo "== $t: $seconds s"
-    args=(-max_total_time="$seconds" -print_final_stats=1 "$build/corpus/$t" "$seeds")
+    args=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1536 "$build/corpus/$t" "$seeds")
+    [ -f "$here/fuzz/$t.dict" ] && args=(-dict="$here/fuzz/$t.dict" "${args[@]}")
   fi
   if ! "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
     status=1

@@ -5,14 +5,30 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/files.h"
 #include "core/prefs.h"
+#include "core/session.h"
 #include "core/theme.h"
+#include "ui/sheets.h"
 #include "velmo_app.h"
+
+#include <QTimer>
 
 namespace {
 
 std::unique_ptr<rx::Container> g_container;
 QPointer<VelmoApp> g_root;
+
+// A downloaded file that can run programs is opened only when the person says so.
+QCoro::Task<bool> askBeforeRunning(QString name)
+{
+    QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : g_root.data();
+    if (!over)
+        co_return false;
+    co_return co_await sheets::confirm(over, QStringLiteral("Open anyway"),
+                                       QStringLiteral("This file can run programs on your computer. Open it anyway?"),
+                                       {.about = name, .danger = true});
+}
 
 } // namespace
 
@@ -25,6 +41,9 @@ QWidget* main()
     if (g_container)
         throw std::logic_error("the application is already running");
     registerFonts();
+    files::setRunsCodeQuestion(&askBeforeRunning);
+    // Once the loop runs: yesterday's copies of opened files go.
+    QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
     // The one wait before the first frame: the preferences are read here, in full.
     std::shared_ptr<Prefs> prefs = Prefs::open();
     g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{prefsProvider.overrideWithValue(prefs)});
@@ -39,6 +58,15 @@ QWidget* main()
 
 void stop()
 {
+    // Tokens the secure store could not keep are lost with the run: their server session ends
+    // with it.
+    if (g_container) {
+        try {
+            g_container->read(sessionProvider.notifier)->closeUnkeptSession(3000);
+        } catch (const std::exception& e) {
+            qWarning("The server session could not be closed (%s)", e.what());
+        }
+    }
     // The root lets go of its watches before the services go.
     delete g_root.data();
     g_container.reset();

@@ -3,7 +3,7 @@
 
 #include "api/models/record_error.h"
 #include "core/server.h"
-#include "platform/time/timing.h"
+#include "core/token_replies.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
@@ -27,13 +27,11 @@
 
 namespace {
 
-constexpr qint64 connectTimeout = 10'000;
-constexpr qint64 receiveTimeout = 30'000;
-constexpr qint64 sendTimeout = 60'000;
 constexpr char timedOutProperty[] = "velmoTimedOut";
 
 const QString cannotReach = QStringLiteral("Cannot reach the server. Check the connection and try again.");
 const QString tooBig = QStringLiteral("This file is too big.");
+const QString replyTooLarge = QStringLiteral("The server's reply was too large.");
 const QString serverProblem = QStringLiteral("The server had a problem. Try again in a moment.");
 const QString somethingWrong = QStringLiteral("Something went wrong.");
 
@@ -72,18 +70,19 @@ public:
 };
 
 // Qt has no connect, send or receive time-outs of its own: one timer per reply, restarted on
-// every sign of progress with the limit of the current phase. When it fires the reply is
-// aborted and counts as no answer.
-void watch(QNetworkReply* reply)
+// every sign of progress with the limit of the current phase, and one for the whole exchange,
+// which progress never restarts (a reply that trickles a byte at a time still ends). When
+// either fires the reply is aborted and counts as no answer.
+void watch(QNetworkReply* reply, const Api::Limits& limits, qint64 totalMs)
 {
     enum class Phase { connecting, sending, receiving };
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     auto phase = std::make_shared<Phase>(Phase::connecting);
-    auto restart = [timer, phase] {
-        timer->start(timing::ms(*phase == Phase::connecting ? connectTimeout
-                                : *phase == Phase::sending  ? sendTimeout
-                                                            : receiveTimeout));
+    auto restart = [timer, phase, limits] {
+        timer->start(std::chrono::milliseconds(*phase == Phase::connecting ? limits.connectMs
+                                               : *phase == Phase::sending  ? limits.sendMs
+                                                                           : limits.receiveMs));
     };
     auto receiving = [phase, restart] {
         *phase = Phase::receiving;
@@ -100,13 +99,18 @@ void watch(QNetworkReply* reply)
     QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
     QObject::connect(reply, &QNetworkReply::readyRead, timer, receiving);
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(timedOutProperty, true);
-        reply->abort();
-    });
+    auto* whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, whole, &QTimer::stop);
+    for (QTimer* t : {timer, whole}) {
+        QObject::connect(t, &QTimer::timeout, reply, [reply] {
+            reply->setProperty(timedOutProperty, true);
+            reply->abort();
+        });
+    }
     restart();
+    whole->start(std::chrono::milliseconds(totalMs));
 }
-
 
 // The names of the envelope's "error"."fields" in the order the body writes them. QJsonObject
 // sorts its keys, so the order is read from the text itself; anything unexpected gives none.
@@ -389,14 +393,18 @@ QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
     if (access.error != QKeychain::NoError) {
         // A missing entry means nobody is signed in; any other error is an unusable store,
         // which counts as no tokens too but is worth a line in the log.
-        if (access.error != QKeychain::EntryNotFound)
+        if (access.error != QKeychain::EntryNotFound) {
             qWarning("The secure store could not be read (error %d)", int(access.error));
+            setUnusable();
+        }
         co_return std::nullopt;
     }
     const ReadResult refresh = co_await readKey(service, refreshKey);
     if (refresh.error != QKeychain::NoError) {
-        if (refresh.error != QKeychain::EntryNotFound)
+        if (refresh.error != QKeychain::EntryNotFound) {
             qWarning("The secure store could not be read (error %d)", int(refresh.error));
+            setUnusable();
+        }
         co_return std::nullopt;
     }
     co_return TokenPair{access.text, refresh.text};
@@ -441,6 +449,8 @@ struct Api::Answer {
     int status = 0; // 0: no answer
     QByteArray body;
     QByteArray contentType;
+    bool tooLarge = false;    // stopped at its limit
+    bool writeFailed = false; // the sink refused a part
 };
 
 namespace {
@@ -513,7 +523,7 @@ QUrl Api::_url(const QString& path, const QJsonObject& query) const
     return url;
 }
 
-QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, bool withToken)
+QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, bool withToken, QIODevice* sink)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -522,6 +532,7 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
     if (body.json)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
+    const bool transfer = bool(body.form) || sink;
     QNetworkReply* raw = nullptr;
     if (body.form) {
         raw = method == "POST" ? _http->post(request, body.form.get())
@@ -537,18 +548,67 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
         raw = _http->sendCustomRequest(request, method);
     }
     QPointer<QNetworkReply> reply(raw);
-    watch(raw);
+    watch(raw, _limits, transfer ? _limits.transferMs : _limits.totalMs);
+
+    // The body is taken as it comes, so that a reply past its limit ends there and is never
+    // held whole: a success with a sink goes to the sink, anything else to memory.
+    struct Intake {
+        QByteArray body;
+        qint64 written = 0;
+        bool tooLarge = false;
+        bool writeFailed = false;
+    };
+    auto intake = std::make_shared<Intake>();
+    const qint64 inMemory = _limits.maxReply;
+    const qint64 onDisk = _limits.maxDownload;
+    auto toSink = [raw, sink] {
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return sink && status >= 200 && status <= 299;
+    };
+    auto take = [raw, intake, sink, inMemory, onDisk, toSink] {
+        const QByteArray chunk = raw->readAll();
+        if (intake->tooLarge || intake->writeFailed || chunk.isEmpty())
+            return;
+        if (toSink()) {
+            intake->written += chunk.size();
+            if (intake->written > onDisk)
+                intake->tooLarge = true;
+            else if (sink->write(chunk) != chunk.size())
+                intake->writeFailed = true;
+        } else if (intake->body.size() + chunk.size() > inMemory) {
+            intake->tooLarge = true;
+        } else {
+            intake->body += chunk;
+        }
+        if (intake->tooLarge || intake->writeFailed) {
+            intake->body = QByteArray();
+            raw->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, intake, inMemory, onDisk, toSink] {
+        bool known = false;
+        const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > (toSink() ? onDisk : inMemory) && !intake->tooLarge) {
+            intake->tooLarge = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
     co_await raw;
     Answer answer;
     if (!reply) // the manager went, and the reply with it
         co_return answer;
+    if (reply->isOpen())
+        take();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool timedOut = reply->property(timedOutProperty).toBool();
     answer.status = timedOut || !status.isValid() ? 0 : status.toInt();
-    if (reply->isOpen())
-        answer.body = reply->readAll();
+    answer.body = std::move(intake->body);
     answer.contentType = reply->rawHeader("Content-Type");
-    answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError;
+    answer.tooLarge = intake->tooLarge;
+    answer.writeFailed = intake->writeFailed;
+    answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError &&
+                !answer.tooLarge && !answer.writeFailed;
     // A success whose body broke off is no answer at all.
     if (!answer.ok && answer.status >= 200 && answer.status <= 299)
         answer.status = 0;
@@ -556,16 +616,19 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
     co_return answer;
 }
 
-QCoro::Task<Api::Answer> Api::_send(QByteArray method, QString path, BodyFn body, QJsonObject query, bool again)
+QCoro::Task<Api::Answer> Api::_send(QByteArray method, QString path, BodyFn body, QJsonObject query, bool again,
+                                    QIODevice* sink)
 {
     const QUrl url = _url(path, query);
     Body b;
     if (body)
         b = body(); // anew on every attempt: an upload's form is rebuilt for the repeat
     std::weak_ptr<char> life = _life;
-    Answer answer = co_await _exchange(method, url, std::move(b), true);
+    Answer answer = co_await _exchange(method, url, std::move(b), true, sink);
     if (answer.ok)
         co_return answer;
+    if (answer.writeFailed)
+        throw std::runtime_error("the download could not be written");
     if (life.expired())
         throw _error(answer);
     if (answer.status == 401 && again && _refresh && !path.startsWith(QLatin1String(server::authPrefix))) {
@@ -573,7 +636,7 @@ QCoro::Task<Api::Answer> Api::_send(QByteArray method, QString path, BodyFn body
         if (life.expired())
             throw _error(answer);
         if (renewed)
-            co_return co_await _send(method, path, body, query, false);
+            co_return co_await _send(method, path, body, query, false, sink);
     }
     throw _error(answer);
 }
@@ -588,8 +651,13 @@ QJsonValue Api::_decode(const Answer& answer)
     return QString::fromUtf8(answer.body);
 }
 
+const QString& Api::tooLargeMessage() { return replyTooLarge; }
+
 ApiError Api::_error(const Answer& answer)
 {
+    // Not the server refusing anything: counted as no answer.
+    if (answer.tooLarge)
+        return ApiError(0, replyTooLarge);
     const QJsonValue decoded = _decode(answer);
     if (decoded.isObject() && decoded.toObject().value(QLatin1String("error")).isObject()) {
         const QJsonObject error = decoded.toObject().value(QLatin1String("error")).toObject();
@@ -725,6 +793,14 @@ QCoro::Task<QByteArray> Api::bytes(QString path)
     co_return answer.body;
 }
 
+QCoro::Task<> Api::download(QString path, QIODevice* out)
+{
+    const QByteArray method("GET");
+    const BodyFn none;
+    const QJsonObject query;
+    co_await _send(method, path, none, query, true, out);
+}
+
 // ---- Tokens
 
 QCoro::Task<> Api::load()
@@ -734,6 +810,8 @@ QCoro::Task<> Api::load()
     const auto pair = co_await store->read();
     if (life.expired())
         co_return;
+    if (store->unusable())
+        _inMemoryOnly = true;
     if (pair) {
         _access = pair->access;
         _refresh = pair->refresh;
@@ -749,7 +827,15 @@ QCoro::Task<> Api::setTokens(QString access, QString refresh)
     _refresh = refresh;
     std::weak_ptr<char> life = _life;
     auto store = _store;
-    co_await store->write(access, refresh);
+    try {
+        co_await store->write(access, refresh);
+    } catch (const TokenStoreError& e) {
+        // Signing in still works for this run; the session tells the person what it means.
+        qWarning("The tokens are kept for this run only (%s)", e.what());
+        if (life.expired())
+            co_return;
+        _inMemoryOnly = true;
+    }
     if (life.expired())
         co_return;
     if (onAccessToken)
@@ -761,7 +847,14 @@ QCoro::Task<> Api::clearTokens()
     _access.reset();
     _refresh.reset();
     auto store = _store;
-    co_await store->clear();
+    const bool failedBefore = _inMemoryOnly;
+    try {
+        co_await store->clear();
+    } catch (const TokenStoreError&) {
+        if (!failedBefore)
+            throw;
+        // A store that already failed this run holds nothing of it; the run's own are gone.
+    }
 }
 
 QCoro::Task<bool> Api::renew()
@@ -815,20 +908,9 @@ QCoro::Task<bool> Api::_renew()
         }
         co_return false;
     }
-    const QJsonValue decoded = _decode(answer);
-    if (!decoded.isObject())
-        throw models::RecordError(models::RecordError::Kind::Type, QString(), "object");
-    const QJsonObject reply = decoded.toObject();
-    const QJsonValue access = reply.value(QLatin1String("access"));
-    if (!access.isString())
-        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("access"), "text");
-    QString next = refresh;
-    const QJsonValue fresh = reply.value(QLatin1String("refresh"));
-    if (fresh.isString())
-        next = fresh.toString();
-    else if (!fresh.isUndefined() && !fresh.isNull())
-        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("refresh"), "text");
-    const QString token = access.toString();
+    const TokenPair renewed = tokens::fromRenewal(_decode(answer), refresh);
+    const QString token = renewed.access;
+    const QString next = renewed.refresh;
     co_await setTokens(token, next);
     co_return true;
 }

@@ -103,6 +103,15 @@ public:
     virtual QCoro::Task<std::optional<TokenPair>> read() = 0;
     virtual QCoro::Task<> write(QString access, QString refresh) = 0;
     virtual QCoro::Task<> clear() = 0;
+    // True once a read found the store itself unusable (missing, locked, refused), not merely
+    // empty.
+    bool unusable() const { return _unusable; }
+
+protected:
+    void setUnusable() { _unusable = true; }
+
+private:
+    bool _unusable = false;
 };
 
 // The tokens in the system's secure credential store (the Secret Service on Linux), under the
@@ -119,8 +128,23 @@ private:
     QString _service;
 };
 
+class QIODevice;
+
 class Api {
 public:
+    // How long and how much one exchange may take. The times are real ones: the tests' time
+    // scale never shortens them (a test that wants them short sets its own).
+    struct Limits {
+        qint64 connectMs = 10'000;  // until the request is sent
+        qint64 sendMs = 60'000;     // a silence while sending a body
+        qint64 receiveMs = 30'000;  // a silence while receiving
+        qint64 totalMs = 60'000;    // a whole exchange, however steadily it trickles
+        qint64 transferMs = 30 * 60'000; // a whole upload, or a download to a file
+        qint64 maxReply = qint64(32) << 20;   // a reply kept in memory (JSON, bytes())
+        qint64 maxDownload = qint64(2) << 30; // a file written to the disk
+    };
+
+
     // base: "scheme://host[:port]" without a trailing "/"; it must be https, or http on a
     // loopback host (throws std::invalid_argument otherwise).
     Api(QString base, std::shared_ptr<TokenStore> store);
@@ -142,13 +166,25 @@ public:
                                    QJsonObject fields = {});
     // The raw body (stored files and photos, whose paths begin "/api/").
     QCoro::Task<QByteArray> bytes(QString path);
+    // The raw body written to `out` as it arrives (an open device the caller keeps until this
+    // ends); nothing is written for a failed exchange. A reply past limits().maxDownload is an
+    // ApiError, one that cannot be written a std::runtime_error.
+    QCoro::Task<> download(QString path, QIODevice* out);
+
+    const Limits& limits() const { return _limits; }
+    void setLimits(const Limits& limits) { _limits = limits; }
+    // The message of an ApiError for a reply past its limit.
+    static const QString& tooLargeMessage();
 
     // Reads the store once, at the start of the session.
     QCoro::Task<> load();
-    // Keeps both tokens, writes them to the store, then tells onAccessToken.
+    // Keeps both tokens, writes them to the store, then tells onAccessToken. A store that
+    // cannot take them leaves them in memory for this run (tokensKept() turns false).
     QCoro::Task<> setTokens(QString access, QString refresh);
-    // Drops both tokens, then clears the store.
+    // Drops both tokens, then clears the store (whose failure is not thrown once it failed).
     QCoro::Task<> clearTokens();
+    // False once the store failed: the tokens then last only as long as the run.
+    bool tokensKept() const { return !_inMemoryOnly; }
     // True when a new access token was obtained. At most one renewal runs at a time; everyone
     // who asks while it runs waits for the same one.
     QCoro::Task<bool> renew();
@@ -174,9 +210,9 @@ private:
 
     static BodyFn _json(QJsonObject object);
     QUrl _url(const QString& path, const QJsonObject& query = {}) const;
-    QCoro::Task<Answer> _exchange(QByteArray method, QUrl url, Body body, bool withToken);
+    QCoro::Task<Answer> _exchange(QByteArray method, QUrl url, Body body, bool withToken, QIODevice* sink = nullptr);
     QCoro::Task<Answer> _send(QByteArray method, QString path, BodyFn body, QJsonObject query,
-                              bool again = true);
+                              bool again = true, QIODevice* sink = nullptr);
     // _send, and the answer's JSON.
     QCoro::Task<QJsonValue> _call(QByteArray method, QString path, BodyFn body, QJsonObject query);
     QCoro::Task<> _fly(std::shared_ptr<Flight> flight);
@@ -186,10 +222,12 @@ private:
     static QJsonValue _decode(const Answer& answer);
 
     QString _base;
+    Limits _limits;
     std::shared_ptr<TokenStore> _store;
     std::unique_ptr<QNetworkAccessManager> _http;
     std::optional<QString> _access;
     std::optional<QString> _refresh;
+    bool _inMemoryOnly = false;
     std::shared_ptr<Flight> _pending;
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with the Api: checked after waits
 };

@@ -2,11 +2,13 @@
 
 #include "platform/state/state.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -147,9 +150,96 @@ QString safeName(const QString& name)
     return out;
 }
 
-QString localName(const models::StoredFile& file)
+QString fitName(const QString& name, int maxBytes)
 {
-    return safeName(file.id.left(8) + '-' + file.name);
+    if (name.toUtf8().size() <= maxBytes)
+        return name;
+    // An extension is what follows the last dot, when short enough to be one.
+    const qsizetype dot = name.lastIndexOf('.');
+    QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    if (extension.toUtf8().size() + 4 > maxBytes)
+        extension.clear(); // no room for a character before it: what fits of the name instead
+    QString stem = name.left(name.size() - extension.size());
+    const qsizetype room = maxBytes - extension.toUtf8().size();
+    qsizetype bytes = 0;
+    qsizetype cut = 0;
+    while (cut < stem.size()) {
+        const qsizetype width = stem[cut].isHighSurrogate() && cut + 1 < stem.size() ? 2 : 1;
+        const qsizetype size = stem.mid(cut, width).toUtf8().size();
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        cut += width;
+    }
+    return stem.left(cut) + extension;
+}
+
+QString localName(const models::StoredFile& file, int maxBytes)
+{
+    return fitName(safeName(file.id.left(8) + '-' + file.name), maxBytes);
+}
+
+bool runsCode(const QString& name)
+{
+    static const QStringList risky{
+        QStringLiteral("desktop"), QStringLiteral("sh"),       QStringLiteral("bash"),    QStringLiteral("zsh"),
+        QStringLiteral("csh"),     QStringLiteral("ksh"),      QStringLiteral("fish"),    QStringLiteral("command"),
+        QStringLiteral("run"),     QStringLiteral("bin"),      QStringLiteral("py"),      QStringLiteral("pyw"),
+        QStringLiteral("pyc"),     QStringLiteral("pl"),       QStringLiteral("rb"),      QStringLiteral("php"),
+        QStringLiteral("lua"),     QStringLiteral("tcl"),      QStringLiteral("jar"),     QStringLiteral("appimage"),
+        QStringLiteral("flatpakref"), QStringLiteral("deb"),   QStringLiteral("rpm"),     QStringLiteral("snap"),
+        QStringLiteral("exe"),     QStringLiteral("com"),      QStringLiteral("scr"),     QStringLiteral("pif"),
+        QStringLiteral("msi"),     QStringLiteral("msp"),      QStringLiteral("bat"),     QStringLiteral("cmd"),
+        QStringLiteral("ps1"),     QStringLiteral("psm1"),     QStringLiteral("vbs"),     QStringLiteral("vbe"),
+        QStringLiteral("js"),      QStringLiteral("jse"),      QStringLiteral("mjs"),     QStringLiteral("wsf"),
+        QStringLiteral("wsh"),     QStringLiteral("hta"),      QStringLiteral("cpl"),     QStringLiteral("lnk"),
+        QStringLiteral("url"),     QStringLiteral("reg"),      QStringLiteral("inf"),     QStringLiteral("scf"),
+        QStringLiteral("application"), QStringLiteral("appref-ms"), QStringLiteral("gadget"), QStringLiteral("msc"),
+        QStringLiteral("app"),     QStringLiteral("pkg"),      QStringLiteral("dmg"),     QStringLiteral("workflow"),
+        QStringLiteral("apk"),     QStringLiteral("elf"),      QStringLiteral("out"),     QStringLiteral("so"),
+        QStringLiteral("dll"),     QStringLiteral("sys"),      QStringLiteral("action"),  QStringLiteral("vb"),
+    };
+    // Trailing dots and spaces are dropped by some systems: "x.exe." runs as "x.exe".
+    QString trimmed = name;
+    while (!trimmed.isEmpty() && (trimmed.endsWith('.') || trimmed.endsWith(' ')))
+        trimmed.chop(1);
+    const qsizetype dot = trimmed.lastIndexOf('.');
+    return dot >= 0 && risky.contains(trimmed.mid(dot + 1).toLower());
+}
+
+namespace {
+RunsCodeQuestion& runsCodeQuestion()
+{
+    static RunsCodeQuestion question;
+    return question;
+}
+constexpr char copiesFolder[] = "velmo-files";
+} // namespace
+
+bool isPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // A picture too large to decode is no avatar either.
+    if (!reader.canRead() || reader.size().width() * qint64(reader.size().height()) > qint64(100'000'000))
+        return false;
+    return !reader.read().isNull();
+}
+
+void setRunsCodeQuestion(RunsCodeQuestion question) { runsCodeQuestion() = std::move(question); }
+
+void removeOldCopies()
+{
+    try {
+        const QString folder = privateTempFolder(QLatin1String(copiesFolder));
+        const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QFileInfo& info : entries)
+            if (info.lastModified().toUTC() < dayAgo)
+                QFile::remove(info.absoluteFilePath());
+    } catch (const std::exception& e) {
+        qWarning("The old local copies could not be removed (%s)", e.what());
+    }
 }
 
 QString privateTempFolder(const QString& name)
@@ -184,17 +274,36 @@ QString pathInside(const QString& folder, const QString& name)
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file)
 {
     const std::shared_ptr<Api> api = ref.read(apiProvider); // before the reference can go
-    const QByteArray bytes = co_await api->bytes(file.url);
-
-    const QString path = pathInside(privateTempFolder(QStringLiteral("velmo-files")), localName(file));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw std::runtime_error("The file could not be saved: " + out.errorString().toStdString());
+    const QString folder = privateTempFolder(QLatin1String(copiesFolder));
+    int maxName = 255;
+#ifdef Q_OS_UNIX
+    if (const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX); limit > 0)
+        maxName = int(std::min<long>(limit, 255));
+#endif
+    const QString path = pathInside(folder, localName(file, maxName));
+    {
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            throw std::runtime_error("The file could not be saved: " + out.errorString().toStdString());
+        // Straight to the disk; an unfinished copy never replaces a finished one.
+        co_await api->download(file.url, &out);
+        if (!out.commit())
+            throw std::runtime_error("The file could not be saved: " + out.errorString().toStdString());
+    }
     // A copy never runs by itself: no execute permission, and on Windows the web's mark.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #ifdef Q_OS_WIN
     markAsDownloaded(path);
 #endif
+    if (runsCode(file.name) || runsCode(path)) {
+        const RunsCodeQuestion question = runsCodeQuestion();
+        if (!question) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            co_return;
+        }
+        if (!co_await question(file.name))
+            co_return;
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         throw ApiError(0, QStringLiteral("No app on this device can open ") + file.name + '.');
 }

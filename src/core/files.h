@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -53,13 +54,26 @@ QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context);
 
 // Downloads `file` through the Api of `ref` into a folder of the user's own inside the
 // temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its
-// application. A failed download is its ApiError; no application for it is an ApiError with
+// application (a file that runs code only after the question says so, see runsCode). A failed download is its ApiError; no application for it is an ApiError with
 // status 0 naming the file as the server gave it; a failure to write the copy is a
 // std::runtime_error.
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file);
 
-// The local name of a stored file's copy.
-QString localName(const models::StoredFile& file);
+// The local name of a stored file's copy, at most `maxBytes` bytes long (the file system's
+// limit on a name) with its extension kept.
+QString localName(const models::StoredFile& file, int maxBytes = 255);
+// `name` cut to at most `maxBytes` bytes of UTF-8, by whole characters, keeping its extension.
+QString fitName(const QString& name, int maxBytes);
+// True for a file that runs programs when the system opens it (.desktop, .sh, .exe, .js...).
+bool runsCode(const QString& name);
+// Asked before such a file is handed to the system; false leaves it unopened. Without one the
+// file's folder is shown instead. The application installs the question.
+using RunsCodeQuestion = std::function<QCoro::Task<bool>(QString name)>;
+void setRunsCodeQuestion(RunsCodeQuestion question);
+// True when the file at `path` decodes as a picture (its name is not looked at).
+bool isPicture(const QString& path);
+// Removes the copies older than a day from the folder of copies; never fails.
+void removeOldCopies();
 // `name` with each of \ / : * ? " < > | as "_"; "." and ".." (and nothing) become "_", "__".
 QString safeName(const QString& name);
 // The folder `name` in the temporary folder, made when missing, that only this user can use:

@@ -1,7 +1,5 @@
 #include "core/money.h"
 
-#include <limits>
-
 namespace money {
 
 Amount Amount::of(const std::optional<QString>& text)
@@ -13,7 +11,6 @@ Amount Amount::of(const std::optional<QString>& text)
     bool negative = false;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
         negative = t[i++] == u'-';
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 10;
     qint64 units = 0;
     int places = -1; // -1 until the point
     bool anyDigit = false;
@@ -27,17 +24,17 @@ Amount Amount::of(const std::optional<QString>& text)
             return {};
         if (places >= 0 && ++places > 4)
             return {};
-        if (units > limit)
+        // Too many digits for the units is no amount, never a wrapped one.
+        if (__builtin_mul_overflow(units, qint64(10), &units) ||
+            __builtin_add_overflow(units, qint64(c.unicode() - u'0'), &units))
             return {};
-        units = units * 10 + (c.unicode() - u'0');
         anyDigit = true;
     }
     if (!anyDigit)
         return {};
     for (int p = places < 0 ? 0 : places; p < 4; ++p) {
-        if (units > limit)
+        if (__builtin_mul_overflow(units, qint64(10), &units))
             return {};
-        units *= 10;
     }
     return Amount(negative ? -units : units);
 }

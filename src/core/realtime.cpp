@@ -26,6 +26,9 @@ constexpr qint64 heartbeatPeriod = 25'000;
 constexpr qint64 openTimeout = 10'000;
 constexpr qint64 readyTimeout = 25'000;
 constexpr qint64 delays[] = {1'000, 2'000, 4'000, 8'000, 15'000};
+// Live messages are small notices; anything larger is refused before it is gathered whole
+// (the connection closes with 1009 and comes back).
+constexpr quint64 maxMessage = 1 << 20;
 constexpr int closeRenew = 4401;
 constexpr int closeSignedOut = 4403;
 
@@ -62,6 +65,8 @@ public:
             if (_state == State::open)
                 emit frame(QString(), false);
         });
+        _ws->setMaxAllowedIncomingMessageSize(maxMessage);
+        _ws->setMaxAllowedIncomingFrameSize(maxMessage);
         _ws->open(address);
     }
 
@@ -146,6 +151,11 @@ QString LiveEvent::toString() const
 {
     return QStringLiteral("LiveEvent(") + type + QStringLiteral(", ") +
            QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
+}
+
+std::chrono::milliseconds live::backOff(int tries)
+{
+    return std::chrono::milliseconds(delays[std::clamp<int>(tries, 0, int(std::size(delays)) - 1)]);
 }
 
 QString live::textForm(const QJsonValue& v)
@@ -423,11 +433,17 @@ QCoro::Task<> Realtime::_lost(std::optional<int> code)
             _running = false;
             co_return;
         }
+        // A fresh token needs no back-off: the server only asked for it.
+        if (renewed && _running && !_socket && !_disposed) {
+            _tries = 0;
+            _connect();
+            co_return;
+        }
     }
     // A stop, or a connection made while the renewal ran, leaves nothing to schedule.
     if (!_running || _socket || _disposed)
         co_return;
-    const qint64 delay = delays[std::min<int>(_tries, int(std::size(delays)) - 1)];
+    const qint64 delay = live::backOff(_tries).count();
     ++_tries;
     _reconnect.start(timing::ms(delay));
     emit reconnectScheduled(std::chrono::milliseconds(delay));

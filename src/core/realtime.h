@@ -37,6 +37,9 @@ struct LiveEvent {
 };
 
 namespace live {
+// The wait before reconnection attempt `tries` (0 first): 1, 2, 4, 8, then 15 s (nominal,
+// unscaled). Whatever else retries a lost server keeps to the same schedule.
+std::chrono::milliseconds backOff(int tries);
 // The text form of a JSON value: a text as it is, a number in its shortest form, true/false,
 // arrays and objects as compact JSON; the empty text for null or a missing value.
 QString textForm(const QJsonValue& value);

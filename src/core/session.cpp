@@ -1,15 +1,18 @@
 #include "core/session.h"
 
-#include "api/models/record_error.h"
 #include "api/models/replies.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/push.h"
 #include "core/realtime.h"
 #include "core/sync.h"
+#include "core/token_replies.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <coroutine>
 #include <utility>
@@ -21,23 +24,10 @@ const QString orgKey = QStringLiteral("org");
 
 QString orgTopic(const QString& id) { return QStringLiteral("org:") + id; }
 
-// The "tokens" object of a sign-in or registration reply.
-TokenPair tokensOf(const QJsonValue& reply)
-{
-    const QJsonValue tokens = reply.toObject().value(QLatin1StringView("tokens"));
-    if (!reply.isObject() || !tokens.isObject())
-        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("tokens"), "object");
-    const QJsonValue access = tokens.toObject().value(QLatin1StringView("access"));
-    const QJsonValue refresh = tokens.toObject().value(QLatin1StringView("refresh"));
-    if (!access.isString())
-        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("tokens.access"), "text");
-    if (!refresh.isString())
-        throw models::RecordError(models::RecordError::Kind::Type, QStringLiteral("tokens.refresh"), "text");
-    return TokenPair{access.toString(), refresh.toString()};
-}
-
-// A request refused for good (1 to 499) ends the session; 408 and 429 only say "not now".
-bool refusedForGood(int status) { return status >= 1 && status <= 499 && status != 408 && status != 429; }
+// Only the server refusing the person ends the session: 403, or 401 although the token was
+// just renewed. Everything else (a proxy's 404, a portal's 302, 405, 408, 429, 5xx...) may pass,
+// and signing the person out for it would lose the session over a bad moment.
+bool refusesPerson(int status, bool renewed) { return status == 403 || (status == 401 && renewed); }
 
 struct RestoreGate {
     int holds = 0;
@@ -140,10 +130,22 @@ void SessionController::_releaseOrgTopic(Realtime& live)
 
 bool SessionController::_overtaken(std::uint64_t epoch) const { return epoch != _epoch || _signingOut > 0; }
 
-void SessionController::_setSignedOut()
+void SessionController::_setSignedOut(bool byServer)
 {
     ++_epoch;
-    setState(SessionState::signedOut());
+    SessionState next = SessionState::signedOut();
+    next.endedByServer = byServer;
+    _put(std::move(next));
+}
+
+void SessionController::_put(SessionState next)
+{
+    try {
+        next.tokensInMemoryOnly = !_api()->tokensKept();
+    } catch (...) {
+        next.tokensInMemoryOnly = state().tokensInMemoryOnly;
+    }
+    setState(std::move(next));
 }
 
 QCoro::Task<> SessionController::_restore()
@@ -177,8 +179,10 @@ QCoro::Task<> SessionController::reload()
     const std::uint64_t epoch = _epoch;
     std::shared_ptr<Api> api;
     std::optional<ApiError> refused;
+    std::optional<QString> accessBefore;
     try {
         api = _api();
+        accessBefore = api->accessToken();
         const QJsonValue meReply = co_await api->get(QStringLiteral("/me/"));
         if (life.expired() || _overtaken(epoch))
             co_return;
@@ -200,7 +204,7 @@ QCoro::Task<> SessionController::reload()
             next.status = SessionStatus::noCompany;
             next.me = std::move(me);
             next.joinRequests = std::move(requests);
-            setState(std::move(next));
+            _put(std::move(next));
             co_return;
         }
 
@@ -219,7 +223,7 @@ QCoro::Task<> SessionController::reload()
         next.me = std::move(me);
         next.orgs = std::move(orgs);
         next.org = chosen;
-        setState(std::move(next));
+        _put(std::move(next));
         if (life.expired())
             co_return;
 
@@ -243,7 +247,8 @@ QCoro::Task<> SessionController::reload()
     if (life.expired() || _overtaken(epoch) || !api)
         co_return;
 
-    if (refused && (!api->refreshToken() || refusedForGood(refused->status))) {
+    const bool renewed = api->accessToken() != accessBefore;
+    if (refused && (!api->refreshToken() || refusesPerson(refused->status, renewed))) {
         // Also stop the live connection: it would stay authenticated as this user, and a
         // running-but-idle connection would not come back at the next sign-in.
         try {
@@ -261,7 +266,7 @@ QCoro::Task<> SessionController::reload()
             if (life.expired() || mine != _epoch)
                 co_return;
         }
-        _setSignedOut();
+        _setSignedOut(true);
         co_return;
     }
 
@@ -270,16 +275,16 @@ QCoro::Task<> SessionController::reload()
     next.me = state().me;
     next.orgs = state().orgs;
     next.org = state().org;
-    setState(std::move(next));
+    _put(std::move(next));
 }
 
 QCoro::Task<> SessionController::_enter(QJsonValue reply)
 {
     const std::weak_ptr<char> life = _life;
-    const TokenPair tokens = tokensOf(reply);
+    const TokenPair pair = tokens::fromSignIn(reply);
     const std::shared_ptr<Api> api = _api();
     ++_epoch; // whatever a reload from before would bring is no longer this session
-    co_await api->setTokens(tokens.access, tokens.refresh);
+    co_await api->setTokens(pair.access, pair.refresh);
     if (life.expired())
         co_return;
     co_await reload();
@@ -387,7 +392,33 @@ void SessionController::_signedOutByServer()
         _live()->stop();
     } catch (...) {
     }
-    _setSignedOut();
+    _setSignedOut(true);
+}
+
+QCoro::Task<> SessionController::_logoutUnkept()
+{
+    const std::shared_ptr<Api> api = _api();
+    const std::optional<QString> refresh = api->refreshToken();
+    if (api->tokensKept() || !refresh)
+        co_return;
+    QJsonObject body;
+    body.insert(QStringLiteral("refresh"), *refresh);
+    try {
+        co_await api->post(QStringLiteral("/auth/logout/"), body);
+    } catch (const std::exception&) {
+        // Unreachable now: the server's session then runs out by itself.
+    }
+}
+
+void SessionController::closeUnkeptSession(int ms)
+{
+    QCoro::Task<> closing = _logoutUnkept();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick; // wakes the wait below when nothing else happens
+    tick.start(20);
+    while (!closing.isReady() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 const rx::NotifierProvider<SessionController> sessionProvider =

@@ -22,7 +22,7 @@ struct LiveEvent;
 
 enum class SessionStatus {
     starting,  // the stored tokens are being read or the first reload is under way
-    offline,   // no answer, or an answer of 500 and above (also 408, 429); what was known stays
+    offline,   // no answer, or any answer that does not refuse the person; what was known stays
     signedOut, // no tokens, or the server refused them
     noCompany, // signed in without an organisation; the user's join requests are shown
     ready,     // signed in with a chosen organisation
@@ -38,6 +38,11 @@ struct SessionState {
     QList<models::Organisation> orgs;     // in the server's order
     std::optional<models::Organisation> org; // in ready, and in offline after ready
     QList<models::JoinRequest> joinRequests; // only in noCompany
+    // In signedOut: the server ended the session (a refused renewal or reload, the live
+    // connection's 4403), not the person's own sign-out nor a start without tokens.
+    bool endedByServer = false;
+    // This computer's secure store cannot keep the tokens: they last for this run only.
+    bool tokensInMemoryOnly = false;
 
     // The chosen organisation is headed by the user ("my_role" is "owner").
     bool isOwner() const;
@@ -75,13 +80,20 @@ public:
     void chooseOrg(const QString& orgId);
     // Stops hearing live events. Also done when the instance goes.
     void dispose();
+    // At the end of a run whose tokens could not be kept: ends the server's session they
+    // belong to ("/auth/logout/"), waiting at most `ms`, so that none is left open. Nothing
+    // when the tokens are kept or nobody is signed in.
+    void closeUnkeptSession(int ms);
 
 private:
     QCoro::Task<> _restore();
     QCoro::Task<> _enter(QJsonValue reply);
     void _onLive(const LiveEvent& event);
     void _signedOutByServer();
-    void _setSignedOut();
+    void _setSignedOut(bool byServer = false);
+    // setState, with what the Api knows of the store.
+    void _put(SessionState next);
+    QCoro::Task<> _logoutUnkept();
     std::optional<QString> _heldOrgTopic(const Realtime& live) const;
     void _releaseOrgTopic(Realtime& live);
     // A sign-in or a sign-out happened since `epoch`, or a sign-out is under way.

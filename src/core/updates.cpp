@@ -24,6 +24,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -37,6 +38,10 @@ constexpr qint64 feedConnectMs = 10'000;
 constexpr qint64 feedReceiveMs = 15'000;
 constexpr qint64 downloadQuietMs = 60'000;
 constexpr qint64 digestChunk = 1 << 20;
+// No package is larger: a feed that says so is broken, and a download that grows past it is
+// stopped.
+constexpr qint64 maxPackage = qint64(1) << 30;
+constexpr qint64 maxFeed = 1 << 20;
 constexpr char timedOutProperty[] = "velmoTimedOut";
 
 const QString damaged = QStringLiteral("The download was damaged. Try again.");
@@ -210,6 +215,9 @@ std::optional<Release> releaseFrom(const QJsonObject& feed)
     const QJsonValue size = w.value(QLatin1String("size"));
     if (!size.isUndefined() && !size.isDouble())
         throw UpdateError(QStringLiteral("The feed's package size is not a number."));
+    // Checked as a double: a size past the whole numbers (1e300, NaN) has no integer form.
+    if (size.isDouble() && !(size.toDouble() >= 0 && size.toDouble() <= double(maxPackage)))
+        throw UpdateError(QStringLiteral("The feed's package size is out of range."));
     const QUrl address(url, QUrl::StrictMode);
     if (!acceptableAddress(address))
         throw UpdateError(QStringLiteral("The feed's package address is not an https address."));
@@ -264,8 +272,17 @@ QCoro::Task<std::optional<Release>> checkForUpdate()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
     watch(reply, feedConnectMs, feedReceiveMs);
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
+        if (received > maxFeed && !*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    });
     co_await reply;
 
+    if (*tooLarge)
+        throw UpdateError(QStringLiteral("The feed is too large."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut(reply) || !status.isValid())
         throw UpdateError(QStringLiteral("The update address did not answer."));
@@ -340,14 +357,25 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     QNetworkReply* reply = http->get(request);
     watch(reply, downloadQuietMs, downloadQuietMs);
     auto writeFailed = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, out, writeFailed] {
-        const QByteArray chunk = reply->readAll();
-        if (!*writeFailed && out->write(chunk) != chunk.size()) {
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 size = release.size;
+    const qint64 cap = maxPackage;
+    // Straight to the disk, and never past the largest package there is.
+    auto written = std::make_shared<qint64>(0);
+    auto take = [reply, out, writeFailed, tooLarge, written, cap] {
+        const QByteArray chunk = reply->read(std::max<qint64>(0, reply->bytesAvailable()));
+        if (*writeFailed || *tooLarge)
+            return;
+        *written += chunk.size();
+        if (*written > cap) {
+            *tooLarge = true;
+            reply->abort();
+        } else if (out->write(chunk) != chunk.size()) {
             *writeFailed = true;
             reply->abort();
         }
-    });
-    const qint64 size = release.size;
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     // The total the server reports is its length header: at the end the client also reports
     // what it received as the total, which the server never said.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, onProgress, size](qint64 received, qint64) {
@@ -359,16 +387,18 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     });
     co_await reply;
 
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (!*writeFailed && out->write(rest) != rest.size())
-        *writeFailed = true;
+    if (reply->isOpen())
+        take();
     const bool flushed = out->flush();
     out->close();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool ok = !*writeFailed && flushed && !timedOut(reply) && reply->error() == QNetworkReply::NoError &&
-                    status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    const bool ok = !*writeFailed && !*tooLarge && flushed && !timedOut(reply) &&
+                    reply->error() == QNetworkReply::NoError && status.isValid() && status.toInt() >= 200 &&
+                    status.toInt() <= 299;
     if (!ok) {
         QFile::remove(package);
+        if (*tooLarge)
+            throw UpdateError(damaged);
         if (*writeFailed || !flushed)
             throw UpdateError(QStringLiteral("The download could not be saved."));
         if (timedOut(reply) || !status.isValid())

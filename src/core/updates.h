@@ -48,8 +48,8 @@ QCoro::Task<QString> currentVersion();
 // with an UpdateError (or a JSON type error) when the feed cannot be read.
 QCoro::Task<std::optional<Release>> checkForUpdate();
 // The release a feed describes: none without a version, a "windows" object or its url.
-// Throws UpdateError for a "size" that is not a number, a url with no file name or one that
-// is not https (http only on this machine).
+// Throws UpdateError for a "size" that is not a number (or not one from 0 to 1 GiB), a url
+// with no file name or one that is not https (http only on this machine).
 std::optional<Release> releaseFrom(const QJsonObject& feed);
 bool isNewer(const QString& candidate, const QString& current);
 QList<qint64> versionParts(const QString& version);
@@ -63,7 +63,8 @@ QCoro::Task<std::optional<QString>> lastUpdateProblem();
 // Downloads the release (reporting fractions 0..1 where a total is known), checks its digest
 // and starts the installer, which ends the application. Returns only by failing: no digest
 // (nothing is downloaded), a failed download (the partial file is deleted; 60 s without a
-// byte counts as no answer), "The download was damaged. Try again." (the file is deleted),
+// byte counts as no answer; the file goes straight to the disk, and one past 1 GiB is
+// damaged), "The download was damaged. Try again." (the file is deleted),
 // or an installer that could not be started.
 QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgress);
 

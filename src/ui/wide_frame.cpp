@@ -21,6 +21,7 @@
 #include "ui/foundation/overlay.h"
 #include "ui/foundation/shadow.h"
 #include "ui/kit.h"
+#include "ui/plain_tip.h"
 #include "ui/search.h"
 #include "ui/shell_bar.h"
 #include "ui/pick_company.h"
@@ -470,7 +471,7 @@ QWidget* SideBar::buildHead()
     QHBoxLayout* row = bareRow(head);
     if (_compact) {
         auto* mark = new AppMark({.size = 36});
-        mark->setToolTip(_orgName.toHtmlEscaped());
+        mark->setToolTip(kit::plainTip(_orgName));
         row->addWidget(mark, 0, Qt::AlignCenter);
         return head;
     }
@@ -515,7 +516,7 @@ QWidget* SideBar::buildFoot()
         column->setSpacing(4);
         auto* tap = new TapArea(QStringLiteral("sideBar.profile"), 18, true);
         tap->setFixedSize(36, 36);
-        tap->setToolTip((_userName + QStringLiteral(": profile and settings")).toHtmlEscaped());
+        tap->setToolTip(kit::plainTip(_userName + QStringLiteral(": profile and settings")));
         tap->setAccessibleName(_userName + QStringLiteral(": profile and settings"));
         tap->onPressed = goProfile;
         auto* avatar = new Avatar({.name = name, .ownerId = _userId, .size = 36}, tap);

@@ -240,7 +240,9 @@ TEST_F(ApiTest, NoAnswerIsStatusZero)
 
 TEST_F(ApiTest, FiredTimeOutIsNoAnswer)
 {
-    timing::setScale(0.01); // receive: 300 ms
+    Api::Limits limits;
+    limits.receiveMs = 300;
+    api->setLimits(limits);
     server.on("GET", "/api/v1/silent/", Reply::none());
     server.on("GET", "/api/v1/slow/", Reply::json(1).after(2000));
     for (const QString& path : {QString("/silent/"), QString("/slow/")}) {
@@ -406,7 +408,9 @@ TEST_F(ApiTest, RenewalThatFailsOtherwiseKeepsTheTokens)
     signIn();
     server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
 
-    timing::setScale(0.01);
+    Api::Limits limits;
+    limits.receiveMs = 300;
+    api->setLimits(limits);
     for (Reply r : {Reply::withStatus(500), Reply::error(429, "Slow down."), Reply::none()}) {
         server.on("POST", "/api/v1/auth/refresh/", r);
         const auto out = test::run(api->get("/a/"), 3000);
@@ -461,12 +465,35 @@ TEST_F(ApiTest, LoadTakesOnlyAWholePair)
     EXPECT_FALSE(server.requests().at(1).hasHeader("Authorization"));
 }
 
-TEST_F(ApiTest, StoreErrorsOnWritePassToTheCaller)
+TEST_F(ApiTest, AStoreThatCannotWriteKeepsTheTokensForThisRun)
 {
     store->failWrites = true;
-    const auto out = test::run(api->setTokens("a1", "r1"));
-    EXPECT_TRUE(out.errorAs<TokenStoreError>().has_value());
-    EXPECT_TRUE(newAccess.isEmpty());
+    store->failClears = true;
+    ASSERT_TRUE(test::run(api->setTokens("a1", "r1")).ok());
+    EXPECT_FALSE(api->tokensKept());
+    EXPECT_EQ(api->accessToken(), "a1");
+    EXPECT_EQ(newAccess, QStringList{"a1"});
+    server.on("GET", "/api/v1/me/", Reply::json(1));
+    ASSERT_TRUE(test::run(api->get("/me/")).ok());
+    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+    // Nothing of this run is in the store, so clearing it cannot fail the caller.
+    ASSERT_TRUE(test::run(api->clearTokens()).ok());
+    EXPECT_FALSE(api->refreshToken());
+}
+
+TEST_F(ApiTest, AStoreThatCannotBeReadIsNotKeptTo)
+{
+    auto broken = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    broken->failReads = true;
+    Api other(server.base(), broken);
+    ASSERT_TRUE(test::run(other.load()).ok());
+    EXPECT_FALSE(other.accessToken());
+    EXPECT_FALSE(other.tokensKept());
+    // A store that works but is empty is not a failure.
+    auto empty = std::make_shared<test::MemoryTokenStore>();
+    Api fresh(server.base(), empty);
+    ASSERT_TRUE(test::run(fresh.load()).ok());
+    EXPECT_TRUE(fresh.tokensKept());
 }
 
 // ---- Uploads

@@ -80,9 +80,11 @@ protected:
     }
 
     // The application, signed in (with tokens) or not, in a window of this size.
-    void start(bool signedIn, QSize size = {1280, 720})
+    void start(bool signedIn, QSize size = {1280, 720}, std::function<void(test::MemoryTokenStore&)> prepare = {})
     {
         store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1") : std::make_shared<test::MemoryTokenStore>();
+        if (prepare)
+            prepare(*store);
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
@@ -94,7 +96,7 @@ protected:
         column->addWidget(new VelmoApp(*box));
         window->resize(size);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
     }
 
     std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }

@@ -8,11 +8,13 @@
 #include "support/wait.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -284,6 +286,138 @@ TEST_F(StoredFiles, AFolderOfSomeoneElsesIsRefused)
     EXPECT_FALSE(out.errorAs<ApiError>().has_value()); // a file system error, not the server's
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+namespace asked {
+int times = 0;
+bool answer = false;
+QString name;
+QCoro::Task<bool> question(QString fileName)
+{
+    ++times;
+    name = fileName;
+    co_return answer;
+}
+} // namespace asked
+
+TEST_F(StoredFiles, AFileThatRunsCodeIsOpenedOnlyWhenThePersonSaysSo)
+{
+    server.on("GET", "/api/files/f1", test::Reply::raw("#!/bin/sh\necho hi\n", "application/octet-stream"));
+    const QStringList risky{"start.desktop", "install.sh", "tool.AppImage", "SETUP.EXE", "setup.exe.", "a.py",
+                            "b.js", "c.jar", "d.ps1", "e.bat", "f.lnk", "g.run", "h.msi", "i.vbs", "j.cmd", "k.pl"};
+    for (const QString& name : risky) {
+        SCOPED_TRACE(name.toStdString());
+        // Without a question (a run without its window): the folder is shown, not the file.
+        files::setRunsCodeQuestion({});
+        opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_EQ(opener.opened.at(0), QUrl::fromLocalFile(QFileInfo(folder()).canonicalFilePath()));
+
+        files::setRunsCodeQuestion(&asked::question);
+        asked::times = 0;
+        asked::answer = false;
+        opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+        EXPECT_EQ(asked::times, 1);
+        EXPECT_EQ(asked::name, name);
+        EXPECT_TRUE(opener.opened.isEmpty());
+
+        asked::answer = true;
+        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_TRUE(opener.opened.at(0).toLocalFile().endsWith(files::safeName(name)));
+    }
+    // Documents are opened without a question.
+    asked::times = 0;
+    opener.opened.clear();
+    for (const QString& name : {QString("plan.pdf"), QString("sheet.xlsx"), QString("photo.JPG"), QString("notes")})
+        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+    EXPECT_EQ(asked::times, 0);
+    EXPECT_EQ(opener.opened.size(), 4);
+    files::setRunsCodeQuestion({});
+}
+
+TEST_F(StoredFiles, ALongNameIsShortenedToTheFileSystemsLimitKeepingItsExtension)
+{
+    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    for (const QString& name : {QString(300, 'a') + ".pdf", QString(200, QChar(0xE9)) + ".docx",
+                                QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100) + ".txt"}) {
+        opener.opened.clear();
+        const auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", name)));
+        ASSERT_TRUE(out.ok()) << name.left(10).toStdString();
+        ASSERT_EQ(opener.opened.size(), 1);
+        const QString local = QFileInfo(opener.opened.at(0).toLocalFile()).fileName();
+        EXPECT_LE(local.toUtf8().size(), 255);
+        EXPECT_TRUE(local.startsWith("pqrstuvw-"));
+        EXPECT_EQ(local.section('.', -1), name.section('.', -1));
+        EXPECT_TRUE(QFileInfo::exists(opener.opened.at(0).toLocalFile()));
+    }
+}
+
+TEST(FileNames, FitByWholeCharactersKeepingAShortExtension)
+{
+    const struct {
+        QString name;
+        int limit;
+        QString fitted;
+    } cases[] = {
+        {"report.pdf", 255, "report.pdf"},
+        {"abcdef.pdf", 8, "abcd.pdf"},
+        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 9, QString::fromUtf8("\xC3\xA9\xC3\xA9.txt")},
+        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 7, QString::fromUtf8("\xC3\xA9.txt")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 8, QString::fromUtf8("\xF0\x9F\x98\x80.sh")},
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 6, QString::fromUtf8("\xF0\x9F\x98\x80")}, // too small for both
+        {"name.averyveryverylongextension", 10, "name.avery"}, // not an extension: cut like the rest
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::fitName(c.name, c.limit), c.fitted) << c.name.toStdString() << " " << c.limit;
+        EXPECT_LE(files::fitName(c.name, c.limit).toUtf8().size(), c.limit);
+    }
+}
+
+TEST_F(StoredFiles, CopiesOlderThanADayAreRemovedAtStart)
+{
+    const QString dir = files::privateTempFolder("velmo-files");
+    const QDateTime old = QDateTime::currentDateTime().addDays(-2);
+    for (const QString& name : {QString("old.pdf"), QString("fresh.pdf"), QString(".hidden-old")}) {
+        QFile f(QDir(dir).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        if (name != "fresh.pdf")
+            ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    files::removeOldCopies();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"fresh.pdf"});
+}
+
+TEST(Pictures, OnlyAFileThatDecodesIsAPicture)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath("me.png");
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(png));
+    const QString fake = dir.filePath("fake.png");
+    {
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    const QString cut = dir.filePath("cut.png");
+    {
+        QFile in(png);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(in.readAll().left(40));
+    }
+    const QString empty = dir.filePath("empty.jpg");
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(files::isPicture(png));
+    EXPECT_FALSE(files::isPicture(fake));
+    EXPECT_FALSE(files::isPicture(cut));
+    EXPECT_FALSE(files::isPicture(empty));
+    EXPECT_FALSE(files::isPicture(dir.filePath("missing.png")));
 }
 
 } // namespace

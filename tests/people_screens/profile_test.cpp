@@ -88,7 +88,7 @@ protected:
     void make()
     {
         store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-profile-test-%1").arg(QCoreApplication::applicationPid()));
-        ASSERT_TRUE(test::run(store->write("a1", "r1")).ok());
+        test::require(test::run(store->write("a1", "r1")).ok(), "the secure store written");
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
@@ -119,8 +119,8 @@ protected:
         column->addWidget(router->root());
         window->resize(size);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("profile.about") != nullptr; }));
+        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+        test::require(test::waitUntil([&] { return find<QWidget>("profile.about") != nullptr; }), "the profile shown");
     }
     template<class T>
     T* find(const QString& name) const
@@ -145,7 +145,7 @@ protected:
     QStringList sheetRows() const { return test::sheetRows(window.get()); }
     void tap(const QString& name)
     {
-        ASSERT_TRUE(test::waitUntil([&] { return find<Pressable>(name) != nullptr; })) << name.toStdString();
+        test::require(test::waitUntil([&] { return find<Pressable>(name) != nullptr; }), qPrintable(name));
         find<Pressable>(name)->click();
     }
     VeField* field(const QString& key) { return find<VeField>("askForm.field." + key); }

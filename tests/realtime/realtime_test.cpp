@@ -276,7 +276,7 @@ TEST_F(Live, Close4401RenewsAndReconnectsWithTheNewToken)
     ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
     EXPECT_EQ(server.requests("POST", "/api/v1/auth/refresh/").size(), 1);
     EXPECT_EQ(said(1), QStringList{"auth:a2"});
-    EXPECT_EQ(delays, std::vector<qint64>{1000});
+    EXPECT_TRUE(delays.empty()); // at once: the renewal was all the server asked for
     EXPECT_EQ(signedOut, 0);
 }
 

@@ -58,6 +58,18 @@ QJsonObject tokensJson(const QString& access, const QString& refresh)
     return {{"tokens", QJsonObject{{"access", access}, {"refresh", refresh}}}, {"user", meJson("u1")}};
 }
 
+// The Api's limits in these tests: two seconds for what never answers (the loopback server
+// answers everything else at once), and a cap that a reply without end reaches soon.
+Api::Limits quickLimits()
+{
+    Api::Limits l;
+    l.connectMs = 2000;
+    l.receiveMs = 2000;
+    l.totalMs = 4000;
+    l.maxReply = 64 * 1024;
+    return l;
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     TestServer server;
@@ -82,20 +94,23 @@ protected:
         timing::setScale(1.0);
     }
 
-    void open()
+    // The session starts at once; `limits` are the Api's from its first request.
+    void open(std::optional<Api::Limits> limits = quickLimits())
     {
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
             prefsProvider.overrideWithValue(prefs),
         });
+        if (limits)
+            box->read(apiProvider)->setLimits(*limits);
         box->read(sessionProvider);
     }
 
     // Opens and waits until the session is ready with a live connection.
-    void openReady()
+    void openReady(std::optional<Api::Limits> limits = quickLimits())
     {
-        open();
+        open(limits);
         ASSERT_TRUE(waitStatus(SessionStatus::ready));
         ASSERT_TRUE(test::waitUntil([&] { return live()->connected(); }));
     }
@@ -277,33 +292,113 @@ TEST_F(SessionTest, SameOrganisationKeepsTheTopicAndAnotherMovesIt)
     EXPECT_TRUE(box->read(isOwnerProvider));
 }
 
-TEST_F(SessionTest, FailedReloads)
+// What a reload meets, and whether it signs the person out: only the server refusing the
+// person does (403, a refused renewal, 401 although the token was just renewed); a proxy's,
+// a portal's or a busy server's answer leaves the session offline with its tokens.
+struct Refusal {
+    const char* name;
+    std::function<void(TestServer&)> script;
+    SessionStatus status;
+    bool tokensCleared;
+};
+
+QList<Refusal> refusals()
 {
-    struct Row {
-        const char* name;
-        std::function<void(TestServer&)> script;
-        SessionStatus status;
-        bool tokensCleared;
-    };
-    const Row rows[] = {
-        {"403", [](TestServer& s) { s.on("GET", mePath, Reply::error(403, "No.")); }, SessionStatus::signedOut, true},
-        {"404 of the organisations",
-         [](TestServer& s) { s.on("GET", orgsPath, Reply::error(404, "Gone.")); }, SessionStatus::signedOut, true},
-        {"401, renewal refused",
+    const auto me = [](Reply r) { return [r](TestServer& s) { s.on("GET", mePath, r); }; };
+    return {
+        {"403", me(Reply::error(403, "No.")), SessionStatus::signedOut, true},
+        {"401, renewal refused with 401",
          [](TestServer& s) {
              s.on("GET", mePath, Reply::error(401, "Expired."));
              s.on("POST", refreshPath, Reply::error(401, "Refused."));
          },
          SessionStatus::signedOut, true},
-        {"503", [](TestServer& s) { s.on("GET", mePath, Reply::error(503, "Down.")); }, SessionStatus::offline, false},
+        {"401, renewal refused with 400",
+         [](TestServer& s) {
+             s.on("GET", mePath, Reply::error(401, "Expired."));
+             s.on("POST", refreshPath, Reply::error(400, "Bad token."));
+         },
+         SessionStatus::signedOut, true},
+        {"401 again after a renewal",
+         [](TestServer& s) {
+             s.on("GET", mePath, Reply::error(401, "Expired."));
+             s.on("POST", refreshPath, Reply::json(QJsonObject{{"access", "a5"}}));
+         },
+         SessionStatus::signedOut, true},
+        {"403 after a renewal",
+         [](TestServer& s) {
+             s.on("GET", mePath, [](const Request& r) {
+                 return r.bearer() == "a5" ? Reply::error(403, "Gone.") : Reply::error(401, "Expired.");
+             });
+             s.on("POST", refreshPath, Reply::json(QJsonObject{{"access", "a5"}}));
+         },
+         SessionStatus::signedOut, true},
+        {"401, renewal not answered",
+         [](TestServer& s) {
+             s.on("GET", mePath, Reply::error(401, "Expired."));
+             s.on("POST", refreshPath, Reply::withStatus(502));
+         },
+         SessionStatus::offline, false},
+        {"302 to a portal", me(Reply::redirect("http://portal.example/login")), SessionStatus::offline, false},
+        {"303 to a page of the same server", me(Reply::redirect("/welcome.html", 303)), SessionStatus::offline, false},
+        {"304", me(Reply::withStatus(304)), SessionStatus::offline, false},
+        {"400", me(Reply::error(400, "Odd.")), SessionStatus::offline, false},
+        {"404 of a proxy", me(Reply::raw("<html>Not here</html>", "text/html", 404)), SessionStatus::offline, false},
+        {"404 of the organisations", [](TestServer& s) { s.on("GET", orgsPath, Reply::error(404, "Gone.")); },
+         SessionStatus::offline, false},
+        {"405", me(Reply::withStatus(405)), SessionStatus::offline, false},
+        {"408", me(Reply::withStatus(408)), SessionStatus::offline, false},
+        {"410", me(Reply::error(410, "Gone.")), SessionStatus::offline, false},
+        {"418", me(Reply::withStatus(418)), SessionStatus::offline, false},
+        {"429", me(Reply::error(429, "Slow down.")), SessionStatus::offline, false},
+        {"499", me(Reply::withStatus(499)), SessionStatus::offline, false},
+        {"500", me(Reply::withStatus(500)), SessionStatus::offline, false},
+        {"502 of a proxy", me(Reply::raw("<html>Bad gateway</html>", "text/html", 502)), SessionStatus::offline, false},
+        {"503", me(Reply::error(503, "Down.")), SessionStatus::offline, false},
         {"no answer", [](TestServer& s) { s.on("GET", orgsPath, Reply::none()); }, SessionStatus::offline, false},
-        {"408", [](TestServer& s) { s.on("GET", mePath, Reply::withStatus(408)); }, SessionStatus::offline, false},
-        {"429", [](TestServer& s) { s.on("GET", mePath, Reply::error(429, "Slow down.")); }, SessionStatus::offline,
-         false},
+        {"a reply that never ends", me(Reply::stream(QByteArray(16 * 1024, ' '), 0)), SessionStatus::offline, false},
         {"wrong shape", [](TestServer& s) { s.on("GET", orgsPath, Reply::json(QJsonObject{{"id", "o1"}})); },
          SessionStatus::offline, false},
+        {"not JSON", me(Reply::raw("<html>Sign in to the hotel network</html>", "text/html")), SessionStatus::offline,
+         false},
     };
-    for (const Row& row : rows) {
+}
+
+TEST_F(SessionTest, StatusesAtStart)
+{
+    for (const Refusal& row : refusals()) {
+        SCOPED_TRACE(row.name);
+        box.reset();
+        server.clearScript();
+        server.clearLog();
+        server.on("GET", mePath, Reply::json(meJson("u1")));
+        server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
+        server.on("POST", logoutPath, Reply::withStatus(204));
+        row.script(server);
+        store->access = "a1";
+        store->refresh = "r1";
+        open(quickLimits());
+        ASSERT_TRUE(test::waitUntil([&] { return state().status != SessionStatus::starting; }, 10000));
+        const SessionState s = state();
+        EXPECT_EQ(s.status, row.status);
+        EXPECT_EQ(s.endedByServer, row.tokensCleared);
+        EXPECT_FALSE(s.tokensInMemoryOnly);
+        if (row.tokensCleared) {
+            EXPECT_FALSE(store->refresh || store->access);
+            EXPECT_FALSE(api()->refreshToken() || api()->accessToken());
+        } else {
+            EXPECT_TRUE(store->refresh.has_value());
+            EXPECT_EQ(api()->refreshToken(), store->refresh);
+            EXPECT_FALSE(s.me);
+        }
+        for (const Request& r : server.requests())
+            EXPECT_FALSE(r.path.contains("//")) << r.path.toStdString();
+    }
+}
+
+TEST_F(SessionTest, FailedReloads)
+{
+    for (const Refusal& row : refusals()) {
         SCOPED_TRACE(row.name);
         box.reset();
         server.clearScript();
@@ -312,10 +407,10 @@ TEST_F(SessionTest, FailedReloads)
         store->access = "a1";
         store->refresh = "r1";
         const int socket = server.wsCount();
-        openReady();
+        openReady(quickLimits());
 
         row.script(server);
-        ASSERT_TRUE(test::run(session().reload()).ok());
+        ASSERT_TRUE(test::run(session().reload(), 10000).ok());
         const SessionState s = state();
         EXPECT_EQ(s.status, row.status);
         if (row.tokensCleared) {

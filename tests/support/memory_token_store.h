@@ -13,6 +13,8 @@ public:
     int writes = 0;
     int clears = 0;
     bool failWrites = false;
+    bool failClears = false;
+    bool failReads = false; // like a missing or locked secure store
 
     MemoryTokenStore() = default;
     MemoryTokenStore(QString a, QString r) : access(std::move(a)), refresh(std::move(r)) {}
@@ -20,6 +22,10 @@ public:
     QCoro::Task<std::optional<TokenPair>> read() override
     {
         ++reads;
+        if (failReads) {
+            setUnusable();
+            co_return std::nullopt;
+        }
         if (!access || !refresh)
             co_return std::nullopt;
         co_return TokenPair{*access, *refresh};
@@ -38,6 +44,8 @@ public:
     QCoro::Task<> clear() override
     {
         ++clears;
+        if (failClears)
+            throw TokenStoreError("clear refused");
         access.reset();
         refresh.reset();
         co_return;

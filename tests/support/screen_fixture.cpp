@@ -18,6 +18,7 @@ void ScreenFixture::SetUpTestSuite() { registerFonts(); }
 void ScreenFixture::SetUp()
 {
     kit::setAnimationsEnabled(false);
+    // UI waits only: the Api's network time-outs are real ones whatever the scale.
     timing::setScale(0.02);
     answerLive(server);
 }
@@ -43,7 +44,7 @@ void ScreenFixture::signIn(std::vector<rx::Override> more)
     scope.reset();
     box = std::make_unique<rx::Container>(std::move(overrides));
     scope = std::make_unique<app::ContainerScope>(*box);
-    ASSERT_TRUE(run(box->read(apiProvider)->load()).ok());
+    require(run(box->read(apiProvider)->load()).ok(), "the tokens loaded");
 }
 
 void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
@@ -55,7 +56,7 @@ void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
     column->addWidget(router->root());
     window->resize(size);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
 }
 
 void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QString& first)

@@ -258,6 +258,17 @@ Reply Reply::none()
     return r;
 }
 
+Reply Reply::stream(const QByteArray& chunk, int everyMs, int chunks, const QByteArray& contentType, int status)
+{
+    Reply r;
+    r.status = status;
+    r.contentType = contentType;
+    r.chunk = chunk;
+    r.everyMs = everyMs;
+    r.chunks = chunks;
+    return r;
+}
+
 Reply& Reply::header(const QByteArray& name, const QByteArray& value)
 {
     headers.append({name, value});
@@ -442,6 +453,31 @@ void TestServer::_write(QPointer<QTcpSocket> socket, const Reply& reply)
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto& [k, v] : reply.headers)
         out += k + ": " + v + "\r\n";
+    if (!reply.chunk.isEmpty()) {
+        out += "Connection: close\r\n\r\n";
+        socket->write(out);
+        // Never more than a few chunks waiting in the socket: the pace is the client's.
+        auto* pump = new QTimer(socket);
+        auto left = std::make_shared<int>(reply.chunks);
+        connect(pump, &QTimer::timeout, socket, [socket, pump, left, chunk = reply.chunk] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                pump->stop();
+                return;
+            }
+            if (socket->bytesToWrite() > 4 * chunk.size())
+                return;
+            if (*left == 0) {
+                pump->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            if (*left > 0)
+                --*left;
+            socket->write(chunk);
+        });
+        pump->start(reply.everyMs);
+        return;
+    }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     out += reply.body;
     socket->write(out);

@@ -73,6 +73,11 @@ struct Reply {
     Headers headers;                              // extra headers, in this order
     int delayMs = 0;                              // answer this much later
     bool answer = true;                           // false: read the request and never answer
+    // A body sent bit by bit after the head, without a length: `chunk` every `everyMs` ms,
+    // `chunks` times (-1: for ever), then the connection closes. Empty: `body` at once.
+    QByteArray chunk;
+    int everyMs = 0;
+    int chunks = -1;
 
     static Reply json(const QJsonValue& value, int status = 200); // scalars allowed
     static Reply raw(const QByteArray& body, const QByteArray& contentType = "text/plain", int status = 200);
@@ -84,6 +89,9 @@ struct Reply {
     static Reply envelope(int status, const QJsonObject& error);
     static Reply redirect(const QString& location, int status = 302);
     static Reply none(); // never answers
+    // A status line and head at once, then the body a chunk at a time (see `chunk`).
+    static Reply stream(const QByteArray& chunk, int everyMs, int chunks = -1,
+                        const QByteArray& contentType = "application/json", int status = 200);
 
     Reply& header(const QByteArray& name, const QByteArray& value);
     Reply& after(int ms); // delay

@@ -1,5 +1,7 @@
 #include "wait.h"
 
+#include <gtest/gtest.h>
+
 namespace test {
 
 namespace {
@@ -23,5 +25,13 @@ bool drive(const std::function<bool()>& pred, int ms)
 bool waitUntil(const std::function<bool()>& pred, int ms) { return drive(pred, ms); }
 
 void settle(int ms) { drive({}, ms); }
+
+void require(bool ok, const char* what)
+{
+    if (ok)
+        return;
+    ADD_FAILURE() << "needed: " << what;
+    throw HelperFailed(what);
+}
 
 } // namespace test

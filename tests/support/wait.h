@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <variant>
 
@@ -27,6 +28,14 @@ bool waitUntil(const std::function<bool()>& pred, int ms = 5000);
 
 // Processes events for ms (to show that something does NOT happen). Keep ms small.
 void settle(int ms = 50);
+
+// What a helper throws when what it needs failed: the test ends there, reported, instead of
+// running on to a null pointer (an ASSERT in a helper returns only from the helper).
+struct HelperFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Records a failure naming `what` and throws HelperFailed unless `ok`.
+void require(bool ok, const char* what);
 
 template<typename T>
 struct Outcome {

@@ -107,6 +107,9 @@ TEST(ReleaseFrom, Table)
         {"no url", {{"version", "1.4.2"}, {"windows", QJsonObject{{"size", 3}}}}, std::nullopt},
         {"empty url", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", " "}}}}, std::nullopt},
         {"size not a number", {{"version", "1.4.2"}, {"windows", windows({{"size", "big"}})}}, std::nullopt, true},
+        {"size past any integer", {{"version", "1.4.2"}, {"windows", windows({{"size", 1e300}})}}, std::nullopt, true},
+        {"negative size", {{"version", "1.4.2"}, {"windows", windows({{"size", -1}})}}, std::nullopt, true},
+        {"size past a package", {{"version", "1.4.2"}, {"windows", windows({{"size", 2e9}})}}, std::nullopt, true},
         {"url without a file", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "https://dl.example/files/"}}}},
          std::nullopt, true},
         {"plain http elsewhere", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "http://dl.example/v.zip"}}}},
@@ -197,6 +200,17 @@ TEST_F(Feed, NoAnswerFails)
     auto out = test::run(updates::checkForUpdate());
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<updates::UpdateError>().has_value());
+}
+
+TEST_F(Feed, AFeedPastItsCapIsRefusedBeforeItEnds)
+{
+    // A feed that never ends: only its size cap (1 MiB) stops it.
+    server.on("GET", "/latest.json", test::Reply::stream(QByteArray(64 * 1024, ' '), 0));
+    auto out = test::run(updates::checkForUpdate(), 20000);
+    ASSERT_TRUE(out.failed());
+    const auto e = out.errorAs<updates::UpdateError>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->message, "The feed is too large.");
 }
 
 TEST_F(Feed, LastProblemIsReadOnceAndRemoved)

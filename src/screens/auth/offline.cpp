@@ -1,10 +1,14 @@
 #include "screens/auth/offline.h"
 
-#include <QPainter>
 #include <QHBoxLayout>
+#include <QNetworkInformation>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "core/realtime.h"
 #include "core/session.h"
+#include "platform/time/timing.h"
 #include "core/theme.h"
 #include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
@@ -38,7 +42,8 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::conta
     auto* retry = new ActionButton({.label = QStringLiteral("Try again"),
                                     .onPressed = [this]() -> QCoro::Task<> {
                                         // Never throws; the outcome is the session's new status.
-                                        return _ref.read(sessionProvider.notifier)->reload();
+                                        _next.stop();
+                                        return _retry();
                                     },
                                     .kind = Btn::primary});
     retry->setObjectName(QStringLiteral("offline.retry"));
@@ -57,6 +62,45 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::conta
     column->addStretch(1);
     column->addWidget(holder);
     column->addStretch(1);
+
+    _next.setSingleShot(true);
+    connect(&_next, &QTimer::timeout, this, [this] {
+        ++_tries;
+        _retry();
+    });
+    _schedule();
+    // Where the system can say so, a network that comes back is tried at once.
+    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+        if (auto* network = QNetworkInformation::instance()) {
+            connect(network, &QNetworkInformation::reachabilityChanged, this,
+                    [this](QNetworkInformation::Reachability now) {
+                        if (now == QNetworkInformation::Reachability::Online && !_busy) {
+                            _next.stop();
+                            _retry();
+                        }
+                    });
+        }
+    }
+}
+
+void OfflineScreen::_schedule()
+{
+    _next.start(timing::ms(live::backOff(_tries).count()));
+}
+
+QCoro::Task<> OfflineScreen::_retry()
+{
+    if (_busy)
+        co_return;
+    _busy = true;
+    QPointer<OfflineScreen> self(this);
+    const auto session = _ref.read(sessionProvider.notifier);
+    co_await session->reload();
+    if (!self)
+        co_return;
+    _busy = false;
+    // Still here: the server is still out of reach.
+    _schedule();
 }
 
 void OfflineScreen::paintEvent(QPaintEvent*)

@@ -541,6 +541,11 @@ QCoro::Task<> ProfileScreen::changePhoto()
     const std::optional<UploadFile> file = co_await files::pickFile(this, pictures);
     if (!self || !file || !_ref)
         co_return;
+    // The name says nothing: a path typed into the picker can be any file.
+    if (!files::isPicture(file->path)) {
+        kit::toast(this, QStringLiteral("That file is not a photo."));
+        co_return;
+    }
     const UploadFile picked = *file;
     kit::Action act = [api, session, picked, self]() -> QCoro::Task<> {
         co_await api->upload(kAvatarPath, picked, QStringLiteral("avatar"));

@@ -15,6 +15,7 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/plain_tip.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
 #include "ui/foundation/layouts.h"
@@ -37,7 +38,7 @@ public:
     {
         setFixedSize(140, 96);
         setRadius(10);
-        setToolTip(file.name);
+        setToolTip(kit::plainTip(file.name));
         setAccessibleName(file.name);
         if (_available)
             onPressed = std::move(onTap);

@@ -220,11 +220,12 @@ void LazyColumn::findArea()
             area = nullptr;
     if (area == _area)
         return;
-    if (_area) {
-        _area->viewport()->removeEventFilter(this);
+    if (_viewport)
+        _viewport->removeEventFilter(this);
+    if (_bar)
         disconnect(_bar, nullptr, this, nullptr);
-    }
     _area = area;
+    _viewport = area ? area->viewport() : nullptr;
     _bar = area ? area->verticalScrollBar() : nullptr;
     if (!_area)
         return;
@@ -470,7 +471,9 @@ bool LazyColumn::event(QEvent* event)
 
 bool LazyColumn::eventFilter(QObject* watched, QEvent* event)
 {
-    if (_area && watched == _area->viewport() && event->type() == QEvent::Resize)
+    // Never through _area: while the area is being destroyed its viewport still sends events,
+    // and the pointer is not yet cleared.
+    if (watched && watched == _viewport && event->type() == QEvent::Resize)
         syncLater();
     return QWidget::eventFilter(watched, event);
 }

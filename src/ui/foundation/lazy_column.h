@@ -108,6 +108,7 @@ private:
     int _lastTotal = -1;
     std::optional<Anchor> _pending; // a place to keep once the new heights are in
     QPointer<QScrollArea> _area;
+    QPointer<QWidget> _viewport; // compared by address alone: it outlives its area's destructor
     QPointer<QScrollBar> _bar;
     bool _syncing = false;
     bool _syncQueued = false;

@@ -1,0 +1,115 @@
+// The live connection's life as the server could lead it: "ready", frames and closes with any
+// code, in any order, with wakes in between. A 4403 always ends the session (tokens gone,
+// nothing reconnects); no other code ever clears the tokens.
+#include "fuzz.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/api.h"
+#include "core/realtime.h"
+#include "platform/time/timing.h"
+
+namespace {
+
+class HeldTokens final : public TokenStore {
+public:
+    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a1", "r1"}; }
+    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> clear() override { co_return; }
+};
+
+class ScriptedSocket final : public LiveSocket {
+public:
+    QCoro::Task<> ready() override { co_return; }
+    void send(const QString&) override {}
+    void close() override { _open = false; }
+    std::optional<int> closeCode() const override { return _code; }
+    void hear(const QString& text)
+    {
+        if (_open)
+            emit frame(text, true);
+    }
+    void end(int code)
+    {
+        if (!_open)
+            return;
+        _open = false;
+        _code = code;
+        emit ended();
+    }
+
+private:
+    bool _open = true;
+    std::optional<int> _code;
+};
+
+const int interesting[] = {1000, 1001, 1005, 1006, 1008, 1009, 1011, 1012, 3000, 4000, 4400, 4401, 4402, 4403, 4404, 4999};
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startApplication();
+    timing::setScale(0.0); // every back-off: the next turn
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Nothing listens there: a renewal gets no answer at once and keeps the tokens.
+    auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:9"), std::make_shared<HeldTokens>());
+    QCoro::waitFor(api->load());
+    int signedOut = 0;
+    api->onSignedOut = [&signedOut] { ++signedOut; };
+    std::shared_ptr<ScriptedSocket> socket;
+    int opened = 0;
+    {
+        Realtime live(api, [&](const QUrl&) -> std::shared_ptr<LiveSocket> {
+            ++opened;
+            socket = std::make_shared<ScriptedSocket>();
+            return socket;
+        });
+        live.subscribe(QStringLiteral("org:o1"));
+        live.start();
+        settle();
+        bool ended = false;
+        for (size_t i = 0; i + 1 < size && !ended; i += 2) {
+            const uint8_t op = data[i] % 4;
+            const uint8_t arg = data[i + 1];
+            if (op == 0 && socket) {
+                socket->hear(QStringLiteral(R"({"type":"ready"})"));
+            } else if (op == 1 && socket) {
+                const int code = arg < 128 ? interesting[arg % std::size(interesting)] : 1000 + arg * 17;
+                const int before = opened;
+                socket->end(code);
+                settle();
+                if (code == 4403) {
+                    if (signedOut != 1 || api->refreshToken() || api->accessToken())
+                        fuzz::fail();
+                    settle();
+                    if (opened != before)
+                        fuzz::fail(); // nothing reconnects after the session ended
+                    ended = true;
+                }
+            } else if (op == 2) {
+                live.wake();
+            } else if (socket) {
+                socket->hear(QString::fromLatin1(reinterpret_cast<const char*>(data + i), 2));
+            }
+            settle();
+            if (!ended && (signedOut != 0 || !api->refreshToken()))
+                fuzz::fail();
+        }
+        live.stop();
+        settle();
+    }
+    settle();
+    return 0;
+}

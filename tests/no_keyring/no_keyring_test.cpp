@@ -1,0 +1,163 @@
+// A desktop without a keyring: the real secure store on a session bus that has no Secret
+// Service. The program starts itself again inside a session bus of its own (dbus-run-session
+// with a configuration that offers no services), whatever bus it was started on, and runs the
+// "Inside" tests there.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QTest>
+
+#include "core/api.h"
+#include "core/prefs.h"
+#include "core/session.h"
+#include "platform/router/router.h"
+#include "support/test_server.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "velmo_app.h"
+
+namespace {
+
+constexpr char insideVariable[] = "VELMO_TEST_NO_KEYRING";
+
+bool inside() { return qEnvironmentVariable(insideVariable) == QLatin1String("1"); }
+
+// A session bus that starts no service on demand: no keyring daemon can appear on it.
+const char busConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+TEST(NoKeyring, TheTestsPassOnABusWithoutASecretService)
+{
+    if (inside())
+        GTEST_SKIP() << "already inside";
+    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+    if (runner.isEmpty())
+        GTEST_SKIP() << "dbus-run-session is not installed";
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString config = scratch.filePath(QStringLiteral("bus.conf"));
+    {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(busConfig);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(insideVariable), QStringLiteral("1"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+    env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(runner, {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Inside*")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool finished = child.waitForFinished(240000);
+    const QByteArray output = child.readAll();
+    std::printf("%s\n", output.constData());
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_TRUE(output.contains("[  PASSED  ]")) << "the inside tests did not run";
+    EXPECT_FALSE(output.contains("[  FAILED  ]"));
+}
+
+class Inside : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!inside())
+            GTEST_SKIP() << "only on the bus without a Secret Service";
+        kit::setAnimationsEnabled(false);
+        test::answerLive(server);
+        server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{
+            {"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Smith"}, {"created_at", "2024-03-01T09:00:00Z"}}));
+        server.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{
+            {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
+        server.on("POST", "/api/v1/auth/login/", test::Reply::json(QJsonObject{
+            {"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
+        server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
+        store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        box.reset();
+    }
+
+    void openApp()
+    {
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        });
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(*box));
+        window->resize(1280, 720);
+        window->show();
+        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+    }
+    bool shows(const QString& name)
+    {
+        return test::waitUntil([&] {
+            for (QWidget* w : window->findChildren<QWidget*>(name))
+                if (w->isVisible())
+                    return true;
+            return false;
+        });
+    }
+    QString location() { return box->read(routerProvider)->location(); }
+
+    test::TestServer server;
+    QTemporaryDir dir;
+    std::shared_ptr<SecureTokenStore> store;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(Inside, TheStoreSaysItCannotBeUsed)
+{
+    const auto read = test::run(store->read(), 60000);
+    ASSERT_TRUE(read.ok());
+    EXPECT_FALSE(read.value->has_value());
+    EXPECT_TRUE(store->unusable());
+    const auto write = test::run(store->write("a", "r"), 60000);
+    EXPECT_TRUE(write.errorAs<TokenStoreError>().has_value());
+}
+
+TEST_F(Inside, SigningInWorksForTheRunAndItsServerSessionEndsWithIt)
+{
+    openApp();
+    ASSERT_TRUE(test::waitUntil([&] { return location() == "/signin"; }, 60000));
+    EXPECT_TRUE(shows("signIn.keyring"));
+    const auto session = box->read(sessionProvider.notifier);
+    ASSERT_TRUE(test::run(session->signIn("ann@example.com", "pw"), 60000).ok());
+    EXPECT_EQ(box->read(sessionProvider).status, SessionStatus::ready);
+    EXPECT_TRUE(test::waitUntil([&] { return location() == "/home"; }));
+    EXPECT_EQ(box->read(apiProvider)->accessToken(), "a2");
+    EXPECT_EQ(server.count("POST", "/api/v1/auth/login/"), 1);
+
+    session->closeUnkeptSession(5000);
+    ASSERT_EQ(server.count("POST", "/api/v1/auth/logout/"), 1);
+    EXPECT_EQ(server.requests("POST", "/api/v1/auth/logout/").at(0).object(), (QJsonObject{{"refresh", "r2"}}));
+}
+
+} // namespace
