@@ -2,6 +2,7 @@
 // painted offscreen, beside 100 plain QLabels in the same run. Target: the rows within one
 // 16 ms frame. Prints; checks nothing.
 #include "core/theme.h"
+#include "ui/appearance.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 

@@ -3,6 +3,7 @@
 #include "gallery.h"
 
 #include "core/theme.h"
+#include "ui/appearance.h"
 #include "ui/foundation/animation.h"
 #include "ui/pictures.h"
 

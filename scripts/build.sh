@@ -3,5 +3,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/setup.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DVELMO_ONLY= >/dev/null
+args=(-DVELMO_ONLY=)
+# The compiler cache, when there is one (setup.sh installs it).
+command -v ccache >/dev/null 2>&1 && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# VELMO_WERROR=ON (as .ci/run sets it) makes every warning an error.
+[ -n "${VELMO_WERROR:-}" ] && args+=(-DVELMO_WERROR="$VELMO_WERROR")
+cmake -S "$here" -B "$here/build" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$here/build" -j "$(nproc)"

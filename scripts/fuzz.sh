@@ -22,6 +22,7 @@ build="$here/build-fuzz"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+[ -n "${VELMO_WERROR:-}" ] && launcher+=(-DVELMO_WERROR="$VELMO_WERROR")
 cmake -S "$here" -B "$build" -G Ninja -DVELMO_ONLY= -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++-16 "${launcher[@]}" \
   -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF -DVELMO_FUZZ=ON \

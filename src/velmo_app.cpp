@@ -22,6 +22,7 @@
 #include "platform/router/router.h"
 #include "platform/state/run.h"
 #include "platform/time/timing.h"
+#include "ui/appearance.h"
 #include "ui/foundation/animation.h"
 #include "ui/search.h"
 #include "ui/update_dialog.h"
@@ -93,26 +94,6 @@ bool inWindow(QObject* watched, const QWidget* window)
 }
 
 } // namespace
-
-namespace app {
-
-rx::Container& container()
-{
-    if (!rx::runContainer())
-        throw std::logic_error("no container is installed: make a VelmoApp or an app::ContainerScope");
-    return *rx::runContainer();
-}
-
-bool hasContainer() { return rx::runContainer() != nullptr; }
-
-ContainerScope::ContainerScope(rx::Container& container) : _previous(rx::runContainer())
-{
-    rx::setRunContainer(&container);
-}
-
-ContainerScope::~ContainerScope() { rx::setRunContainer(_previous); }
-
-} // namespace app
 
 VelmoApp::VelmoApp(rx::Container& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container), _ref(container, this, [this] { _rebuild(); })

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/state/run.h"
 #include "platform/state/state.h"
 
 class QKeyEvent;
@@ -23,25 +24,6 @@ class Navigator;
 }
 
 namespace app {
-
-// The container of the run: main's, or a test's. Components take it from here when they are
-// made; the router builds screens before they stand in the window, where no lookup up the
-// tree could find it. Throws std::logic_error when none is installed.
-rx::Container& container();
-bool hasContainer();
-
-// Makes `container` the container of the run while it lives; the one before comes back after.
-// VelmoApp holds one; a test of a single screen makes its own.
-class ContainerScope {
-public:
-    explicit ContainerScope(rx::Container& container);
-    ~ContainerScope();
-    ContainerScope(const ContainerScope&) = delete;
-    ContainerScope& operator=(const ContainerScope&) = delete;
-
-private:
-    rx::Container* _previous;
-};
 
 // The entry point: registers the fonts, opens the preferences store, makes the container
 // whose one override is prefsProvider with that store, and gives the root. The caller puts

@@ -6,13 +6,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
-#include <qcoro/qcorosignal.h>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -34,42 +32,6 @@ FileFilter listed(const QString& label, const QStringList& extensions)
 {
     return {label + QStringLiteral(" (*.") + extensions.join(QStringLiteral(",*.")) + ')',
             QStringLiteral("*.") + extensions.join(QStringLiteral(";*."))};
-}
-
-// Ends once, when the dialog finishes or is taken down with its window.
-class DialogEnd final : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogEnd(QDialog* dialog)
-    {
-        connect(dialog, &QDialog::finished, this, &DialogEnd::ended);
-        connect(dialog, &QObject::destroyed, this, [this] { emit ended(QDialog::Rejected); });
-    }
-signals:
-    void ended(int result);
-};
-
-QCoro::Task<std::optional<UploadFile>> pick(QWidget* context, FileFilter filter)
-{
-    QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("filePicker"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(dialogFilter(filter));
-    dialog->setWindowModality(Qt::WindowModal);
-    DialogEnd end(dialog);
-    auto ended = qCoro(&end, &DialogEnd::ended);
-    dialog->open();
-    const int result = co_await std::move(ended);
-    if (!dialog)
-        co_return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty() || chosen.first().isEmpty())
-        co_return std::nullopt;
-    const QString path = chosen.first();
-    co_return UploadFile{QFileInfo(path).fileName(), path};
 }
 
 #ifdef Q_OS_WIN
@@ -107,28 +69,6 @@ QString dialogFilter(const FileFilter& filter)
         if (p == anyPatterns)
             p = QStringLiteral("*");
     return filter.label + QStringLiteral(" (") + patterns.join(' ') + ')';
-}
-
-QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context, std::optional<QStringList> extensions)
-{
-    return pick(context, filterFor(extensions));
-}
-
-QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context)
-{
-    return pick(context, filterFor(MediaKind::image));
-}
-
-QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context)
-{
-    return pick(context, filterFor(MediaKind::video));
-}
-
-QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context)
-{
-    (void)context;
-    throw PickerError("There is no camera on this device.");
-    co_return std::nullopt;
 }
 
 QString safeName(const QString& name)
@@ -310,4 +250,3 @@ QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file
 
 } // namespace files
 
-#include "files.moc"

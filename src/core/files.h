@@ -1,6 +1,6 @@
 #pragma once
-// Local files: the open-file pickers that give an UploadFile, and opening a file the server
-// keeps with the application the system picks for its type.
+// Local files: the filters of the open-file pickers (ui/file_picker.h), and opening a file the
+// server keeps with the application the system picks for its type.
 #include "api/models/common.h"
 #include "core/api.h"
 
@@ -11,8 +11,6 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
-
-class QWidget;
 
 namespace rx {
 class ConsumerRef;
@@ -36,21 +34,6 @@ FileFilter filterFor(MediaKind kind);
 // The filter as the dialog takes it: the label, then the patterns in a group of their own,
 // which the dialog reads and hides ("*.*" is "*" here, so names without a dot show too).
 QString dialogFilter(const FileFilter& filter);
-
-// A failure of the platform's picker (not an ApiError).
-class PickerError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The system's open-file dialog for one file, over the window of `context`. None when the
-// user cancels.
-QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context,
-                                                std::optional<QStringList> extensions = std::nullopt);
-QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context);
-QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context);
-// There is no camera on this system: always fails with a PickerError.
-QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context);
 
 // Downloads `file` through the Api of `ref` into a folder of the user's own inside the
 // temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its

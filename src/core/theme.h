@@ -153,7 +153,7 @@ QByteArray sfntFromWoff(const QByteArray& woff);
 
 // The user's choice of appearance, kept under the preference "theme" ("light", "dark" or
 // "system"; anything else, or nothing, reads as system). The root watches `themeModeProvider`
-// and hands the mode to `theme::install`; a settings screen calls
+// and hands the mode to `theme::install` (ui/appearance.h); a settings screen calls
 //     ref.read(themeModeProvider.notifier)->set(ThemeMode::dark);
 class ThemeModeController : public rx::StateNotifier<ThemeMode> {
 public:
@@ -171,7 +171,7 @@ extern const rx::NotifierProvider<ThemeModeController> themeModeProvider;
 
 namespace theme {
 
-// Emits `changed` after every theme that `apply` or `install` puts in place.
+// Emits `changed` after every theme that `apply` or `install` (ui/appearance.h) puts in place.
 class Notifier : public QObject {
     Q_OBJECT
 signals:
@@ -179,24 +179,13 @@ signals:
 };
 Notifier* notifier();
 
-// Puts a theme in place for the whole application: the Fusion style, the palette and the font;
-// the theme's `styleSheet` goes on each stock text input that has no sheet of its own (the
-// application itself carries none, so other widgets stay out of the style-sheet engine).
-// Before any call the light theme is current.
-void apply(const VeTheme& theme);
+// The theme in effect. Before any is set the light theme is current; the kit's theme::apply
+// (ui/appearance.h) sets one and puts it on the widgets.
 const VeTheme& current();
+void setCurrent(const VeTheme& theme);
 
-// The system's appearance: on Windows the personalisation setting "AppsUseLightTheme",
-// elsewhere the lightness of the platform palette's window colour.
-Brightness systemBrightness();
-// light and dark as they are; system as the system's appearance.
-Brightness brightnessFor(ThemeMode mode);
 // The brightness a window colour stands for (dark below the middle lightness).
 Brightness brightnessOfWindow(const QColor& window);
-
-// What the root shows: the light and the dark theme and the mode; applies the matching theme
-// and, with the mode system, follows the system's appearance when it changes.
-void install(const VeTheme& light, const VeTheme& dark, ThemeMode mode);
 
 } // namespace theme
 

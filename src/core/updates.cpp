@@ -4,6 +4,7 @@
 #include "core/json_text.h"
 #include "core/server.h"
 #include "platform/time/timing.h"
+#include "velmo_version.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -4,7 +4,11 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "ui/foundation/layouts.h"
-#include "ui/kit.h"
+#include "ui/inputs.h"
+#include "ui/kit_base.h"
+#include "ui/kit_buttons.h"
+#include "ui/kit_cards.h"
+#include "ui/kit_chips.h"
 
 #include <QHash>
 #include <QJsonValue>

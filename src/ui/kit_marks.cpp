@@ -206,3 +206,23 @@ void DashedBox::paintEvent(QPaintEvent*)
         p.translate(_child->pos());
     kit::paintDashes(p, size, _radius, VeContext::c(this).strongLine);
 }
+
+IconView::IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour, QWidget* parent)
+    : QWidget(parent), _icon(icon), _px(px), _colour(std::move(colour))
+{
+    setFixedSize(qCeil(px), qCeil(px));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconView::setColour(std::function<QColor(const VeColors&)> colour)
+{
+    _colour = std::move(colour);
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent*)
+{
+    const VeColors& c = VeContext::c(this);
+    QPainter p(this);
+    drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.ink2, _px);
+}

@@ -1,6 +1,8 @@
 #pragma once
 // What the kit paints itself: the application's mark (a dark square with three stacked lamps),
-// the logo, and dashed outlines.
+// the logo, dashed outlines, and icons at a fixed size.
+#include "ui/foundation/icons.h"
+
 #include <QColor>
 #include <QList>
 #include <QPainterPath>
@@ -8,7 +10,10 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
+class VeColors;
 
 namespace kit {
 
@@ -96,4 +101,20 @@ protected:
 private:
     QWidget* _child;
     qreal _radius;
+};
+
+// An icon at a fixed size in a colour of the theme (ink2 by default).
+class IconView : public QWidget {
+    Q_OBJECT
+public:
+    IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
+    void setColour(std::function<QColor(const VeColors&)> colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Icon _icon;
+    qreal _px;
+    std::function<QColor(const VeColors&)> _colour;
 };

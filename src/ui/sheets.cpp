@@ -5,8 +5,11 @@
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/lookup.h"
 #include "ui/foundation/overlay.h"
-#include "ui/kit.h"
-#include "ui/task_rows.h"
+#include "ui/inputs.h"
+#include "ui/kit_base.h"
+#include "ui/kit_buttons.h"
+#include "ui/kit_cards.h"
+#include "ui/kit_marks.h"
 #include "ui/foundation/metrics.h"
 
 #include <QCalendarWidget>

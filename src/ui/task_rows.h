@@ -11,6 +11,7 @@
 #include "ui/foundation/icons.h"
 #include "ui/foundation/pressable.h"
 #include "ui/kit_cards.h"
+#include "ui/kit_marks.h"
 #include "ui/status.h"
 
 #include <QColor>
@@ -258,22 +259,6 @@ protected:
 private:
     Fields _f;
     StatusLamp* _lamp;
-};
-
-// An icon at a fixed size in a colour of the theme (ink2 by default).
-class IconView : public QWidget {
-    Q_OBJECT
-public:
-    IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
-    void setColour(std::function<QColor(const VeColors&)> colour);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Icon _icon;
-    qreal _px;
-    std::function<QColor(const VeColors&)> _colour;
 };
 
 // The groups one under another (22 apart): a GroupTitle with the count, then the group's rows

@@ -4,6 +4,7 @@
 #include "startup.h"
 #include "text.h"
 #include "utf8_cases.h"
+#include "velmo_version.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // Small shared pieces of the kit tests: a shown window, a gate an action waits on, and the
 // toast on screen.
 #include "core/theme.h"
+#include "ui/appearance.h"
 #include "ui/kit_toast.h"
 
 #include <QCoro/QCoroSignal>

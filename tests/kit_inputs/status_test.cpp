@@ -1,6 +1,7 @@
 #include "ui/status.h"
 
 #include "core/theme.h"
+#include "ui/appearance.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "core/theme.h"
+#include "ui/appearance.h"
 
 namespace {
 

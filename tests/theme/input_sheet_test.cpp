@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme.h"
+#include "ui/appearance.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "core/prefs.h"
 #include "core/theme.h"
+#include "ui/appearance.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "data/data.h"
+#include "velmo_version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

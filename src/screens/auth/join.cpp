@@ -6,7 +6,7 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "ui/kit.h"
-#include "velmo_app.h"
+#include "platform/state/run.h"
 
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent),

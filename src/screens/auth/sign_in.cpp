@@ -8,7 +8,7 @@
 #include "ui/kit.h"
 #include "platform/router/router.h"
 #include "ui/wide.h"
-#include "velmo_app.h"
+#include "platform/state/run.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
-#include "velmo_app.h"
+#include "platform/state/run.h"
 
 namespace {
 

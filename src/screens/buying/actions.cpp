@@ -5,7 +5,7 @@
 #include <QPointer>
 
 #include "core/api.h"
-#include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
 #include "platform/router/router.h"

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

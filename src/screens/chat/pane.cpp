@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

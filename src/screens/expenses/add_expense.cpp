@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
-#include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

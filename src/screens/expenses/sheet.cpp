@@ -6,6 +6,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
 #include "screens/expenses/rules.h"

@@ -8,6 +8,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
+#include "ui/file_picker.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app.h"
 #include "core/session.h"
 #include "core/sync.h"
 #include "data/data.h"
@@ -326,7 +325,7 @@ private:
     void pickHelpers() { choose(1); }
     void pickChecker() { choose(2); }
 
-    void choose(int which)
+    void choose(int slot)
     {
         [](QPointer<StartForm> self, int which) -> QCoro::Task<> {
             const State s = self->_s;
@@ -365,7 +364,7 @@ private:
             else
                 chooseChecker(self->_s, *answer);
             self->schedule();
-        }(this, which);
+        }(this, slot);
     }
 
     static QCoro::Task<> start(QPointer<StartForm> self)

@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app.h"
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
@@ -158,7 +157,7 @@ private:
         }(this);
     }
 
-    void open(StepTemplate t)
+    void open(StepTemplate step)
     {
         [](QPointer<StepsPage> self, StepTemplate t) -> QCoro::Task<> {
             const bool removable = t.kind != QLatin1String("close") && t.kind != QLatin1String("client");
@@ -198,7 +197,7 @@ private:
                     Doing::changed(*self->_ref, {QStringLiteral("org")});
             };
             co_await sheets::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
-        }(this, std::move(t));
+        }(this, std::move(step));
     }
 
     Loaded<QList<StepTemplate>>* _phone;

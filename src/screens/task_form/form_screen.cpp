@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
