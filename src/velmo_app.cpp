@@ -1,5 +1,7 @@
 #include "velmo_app.h"
 
+#include "ui/foundation/metrics.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -100,6 +102,8 @@ VelmoApp::VelmoApp(rx::Container& container, QWidget* parent)
 {
     setObjectName(QStringLiteral("velmoApp"));
     setWindowTitle(QStringLiteral("Velmo"));
+    // The window around the root follows this through its layout.
+    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

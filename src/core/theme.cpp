@@ -40,6 +40,7 @@ VeColors makeLight()
     c.disabled = hex(0xC3CCD5);
     c.onDisabled = hex(0x3D4B59);
     c.band = hex(0x16283A);
+    c.focus = hex(0x2167D1);
     c.lamps = {
         {"todo", lampOf(0x8593A1, 0x4A5663, 0xEAEEF2)},
         {"working", lampOf(0x2167D1, 0x1A55AE, 0xE3EDFB)},
@@ -79,6 +80,7 @@ VeColors makeDark()
     c.disabled = hex(0x26323D);
     c.onDisabled = hex(0x94A3B1);
     c.band = hex(0x22303D);
+    c.focus = hex(0x6FA8FF);
     c.lamps = {
         {"todo", lampOf(0x8593A1, 0xB7C3CE, 0x222C36)},
         {"working", lampOf(0x4C8DF0, 0x8DBBFF, 0x15284A)},

@@ -61,6 +61,7 @@ public:
     QColor disabled;   // fill of a disabled primary button
     QColor onDisabled;
     QColor band;       // dark band behind white text (head of a highlighted card)
+    QColor focus;      // the ring around whatever has the keyboard focus
     QMap<QString, LampColors> lamps; // lamp word -> colours
 
     // The colours of a lamp word; an unknown or empty word gives those of "todo".

@@ -3,6 +3,8 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/theme.h"
+#include "core/typed_amount.h"
+#include "ui/foundation/keys.h"
 #include "ui/foundation/layouts.h"
 #include "ui/inputs.h"
 #include "ui/kit_base.h"
@@ -80,7 +82,9 @@ public:
             if (!shown(a))
                 continue;
             if (typed(a.kind)) {
-                const QString t = _text.value(a.key)->text().trimmed();
+                QString t = _text.value(a.key)->text().trimmed();
+                if (a.kind == AskKind::money)
+                    t = money::readTyped(t).text;
                 if (t.isEmpty() && (a.kind == AskKind::number || a.kind == AskKind::money))
                     continue;
                 out.insert(a.key, t);
@@ -242,6 +246,25 @@ private:
     {
         if (_busy)
             return;
+        // Money is read here, as every money field reads it; a refused amount says why.
+        QList<FieldMessages::Entry> refused;
+        QString first;
+        for (const Ask& a : _fields) {
+            if (a.kind != AskKind::money || !shown(a))
+                continue;
+            const money::Typed t = money::readTyped(_text.value(a.key)->text());
+            if (t.problem.isEmpty())
+                continue;
+            refused.append({a.key, t.problem});
+            if (first.isEmpty())
+                first = t.problem;
+        }
+        if (!refused.isEmpty()) {
+            _error = ApiError(400, first, FieldMessages(refused));
+            refresh();
+            kit::focusFirstMessage(this);
+            return;
+        }
         const QJsonObject answers = this->answers();
         _busy = true;
         _error.reset();
@@ -276,6 +299,7 @@ private:
         self->_busy = false;
         self->_error = *failed;
         self->refresh();
+        kit::focusFirstMessage(self);
     }
 
     QPointer<Sheet> _sheet;

@@ -1,9 +1,11 @@
 #include "ui/inputs.h"
 
 #include "core/theme.h"
+#include "ui/foundation/keys.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/lookup.h"
 #include "ui/foundation/metrics.h"
+#include "ui/foundation/overlay.h"
 #include "ui/foundation/text.h"
 #include "ui/kit_base.h"
 
@@ -148,6 +150,10 @@ bool FieldFrame::isFocused() const { return _editor && _editor->hasFocus(); }
 QColor FieldFrame::outlineColour() const
 {
     const VeColors& c = VeContext::c(this);
+    // Reached with the keyboard: the focus ring, whatever else the outline would say (a message
+    // under the field still tells of an error).
+    if (isFocused() && _keyboardFocus)
+        return c.focus;
     if (_error)
         return c.danger;
     return isFocused() ? c.ink : c.strongLine;
@@ -202,8 +208,17 @@ void FieldFrame::mousePressEvent(QMouseEvent* event)
 
 bool FieldFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == _editor && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+        _keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason
+            || (r != Qt::MouseFocusReason && _keyboardFocus);
         update();
+    } else if (watched == _editor && event->type() == QEvent::FocusOut) {
+        update();
+    } else if (watched == _editor && event->type() == QEvent::MouseButtonPress) {
+        _keyboardFocus = false;
+        update();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -275,6 +290,11 @@ int PlainEditor::lineCount() const
 
 void PlainEditor::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Enter belongs to the form around the field: it presses the form's main action.
+    if (isEnterKey(event->key()) && (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
     // Shift+Enter would insert a line separator inside the paragraph; a real paragraph
     // keeps what the text says and how its lines are counted.
     if (isEnterKey(event->key()) && (event->modifiers() & Qt::ShiftModifier)) {
@@ -354,14 +374,9 @@ void VeField::build()
             _line->setEchoMode(QLineEdit::Password);
         _line->setText(_controller->text());
         connect(_line, &QLineEdit::textEdited, this, &VeField::userEdited);
-        connect(_line, &QLineEdit::returnPressed, this, [this] {
-            if (_f.textInputAction == InputAction::next) {
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QCoreApplication::sendEvent(_line, &tab);
-            } else if (_f.textInputAction == InputAction::done) {
-                _line->clearFocus();
-            }
-        });
+        // Caught before the editor, so a form's Enter (kit::pressOnEnter) never sees it too.
+        if (_f.textInputAction == InputAction::next || _f.textInputAction == InputAction::done)
+            _line->installEventFilter(this);
         _editor = _line;
     } else {
         _plain = new PlainEditor(16, kLineHeight);
@@ -426,6 +441,7 @@ void VeField::setError(std::optional<QString> error)
     _frame->setError(_f.error.has_value());
     _errorText->setText(_f.error.value_or(QString()));
     _errorText->setVisible(_f.error && !_f.error->isEmpty());
+    setProperty(kit::kShowsMessage, _f.error && !_f.error->isEmpty());
     if (_f.error && !_f.error->isEmpty())
         _editor->setAccessibleDescription(*_f.error);
     else
@@ -450,8 +466,25 @@ void VeField::setHint(const QString& hint)
         _plain->setPlaceholderText(hint);
 }
 
+bool VeField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != _line || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!isEnterKey(key->key()) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QWidget::eventFilter(watched, event);
+    if (_f.textInputAction == InputAction::next) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(_line, &tab);
+    } else {
+        _line->clearFocus();
+    }
+    return true;
+}
+
 void VeField::userEdited(const QString& text)
 {
+    Overlay::touch(this);
     _syncing = true;
     if (_controller)
         _controller->setText(text);
@@ -1001,6 +1034,8 @@ MessageField::MessageField(MessageFieldFields fields, QWidget* parent) : QWidget
     }
 
     connect(_editor, &QTextEdit::textChanged, this, [this] {
+        if (!_syncing)
+            Overlay::touch(this);
         if (!_syncing && _controller) {
             _syncing = true;
             _controller->setText(_editor->text());

@@ -65,7 +65,8 @@ enum class KeyboardKind { text, multiline, number, email, phone, url };
 enum class InputAction { none, next, done, go, search, send, newline };
 
 // The outline of a text field: surface fill, corners of 10; 1.5 px strongLine, 2 px ink while
-// the editor inside has focus, danger with an error (2 px when focused too). The content sits
+// the editor inside has focus, danger with an error (2 px when focused too); 2 px in the focus
+// colour while the keyboard put the focus there. The content sits
 // inside the padding (14 all round by default).
 class FieldFrame : public QWidget {
     Q_OBJECT
@@ -102,6 +103,7 @@ private:
     QPointer<QWidget> _leading;
     QMargins _padding{14, 14, 14, 14};
     bool _error = false;
+    bool _keyboardFocus = false;
 };
 
 // A frameless, transparent plain-text editor with a fixed line height: pasted text arrives
@@ -165,9 +167,11 @@ public:
     KeyboardKind keyboard() const;
 
     static constexpr int kLineHeight = 23;
+    std::optional<InputAction> textInputAction() const { return _f.textInputAction; }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();

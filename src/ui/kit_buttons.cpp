@@ -1,5 +1,7 @@
 #include "ui/kit_buttons.h"
 
+#include "ui/foundation/keys.h"
+
 #include "core/theme.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/metrics.h"
@@ -328,8 +330,12 @@ QCoro::Task<> ActionButton::run(kit::Action action, QString done)
         // attempt throws nothing; this only keeps the task from losing a surprise.
         qWarning() << "ActionButton: unexpected failure";
     }
-    if (self)
-        self->setBusy(false);
+    if (!self)
+        co_return;
+    self->setBusy(false);
+    // A refused form shows its messages now: the focus goes to the first of them (else it
+    // stays, on this button if it was here: a busy button keeps the focus).
+    kit::focusFirstMessage(self);
 }
 
 // ---- LinkText

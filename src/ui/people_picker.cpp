@@ -1,5 +1,7 @@
 #include "ui/people_picker.h"
 
+#include "ui/foundation/keys.h"
+
 #include "core/format.h"
 #include "core/theme.h"
 #include "ui/avatar.h"
@@ -147,6 +149,8 @@ public:
             col->addWidget(foot);
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+        // Down from the search into the rows, Up and Down through them, Enter picks.
+        kit::arrowsThrough(this, [this]() -> QWidget* { return _list; }, _search);
         rebuild();
         _search->setFocus();
     }

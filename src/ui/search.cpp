@@ -1,5 +1,7 @@
 #include "ui/search.h"
 
+#include "ui/foundation/keys.h"
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -223,8 +225,10 @@ public:
         _timer.setInterval(timing::msInt(250));
         QObject::connect(&_timer, &QTimer::timeout, this, [this] { settle(); });
         QObject::connect(_field->edit(), &QLineEdit::textChanged, this, [this] { _timer.start(); });
-        // The keyboard's search key: the search already follows the typing.
+        // The keyboard's search key: the search already follows the typing. Enter opens the
+        // only match; Down and Up go through the matches.
         QObject::connect(_field->edit(), &QLineEdit::returnPressed, this, [] {});
+        kit::arrowsThrough(this, [this]() -> QWidget* { return _loaded; }, _field->edit());
         follow();
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "platform/time/timing.h"
+#include "ui/foundation/keys.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/lookup.h"
 #include "ui/foundation/overlay.h"
@@ -18,8 +19,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextCharFormat>
-#include <QTimeEdit>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtDebug>
 
 #include <memory>
@@ -69,8 +74,19 @@ QCoro::Task<std::optional<QVariant>> runLayer(QWidget* context, QWidget* content
         if (guard && !guard->isFinished())
             guard->dismiss();
     });
-    co_return co_await awaitResult(layer);
+    QPointer<QWidget> from(context);
+    std::optional<QVariant> answer = co_await awaitResult(layer);
+    // An answer chosen in a question over another layer is something chosen in that layer.
+    if (answer && from)
+        Overlay::touch(from);
+    co_return answer;
 }
+
+// The discard question stands for every layer of the kit.
+[[maybe_unused]] const bool kDiscardAsked = [] {
+    Overlay::setDiscardQuestion([](QWidget* over) { return askDiscard(over); });
+    return true;
+}();
 
 } // namespace
 
@@ -289,12 +305,15 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
         }
     }
 
-    _cancel = new VeButton({.label = QStringLiteral("Cancel"), .onPressed = f.onCancel, .kind = Btn::text, .height = 44});
+    _cancel = new VeButton({.label = f.cancelLabel, .onPressed = f.onCancel, .kind = Btn::text, .height = 44});
     _cancel->setObjectName(QStringLiteral("question.cancel"));
     if (_main)
         _main->setObjectName(QStringLiteral("question.main"));
     auto* buttons = new Col({.gap = 4, .children = {_main, _cancel}});
     _col->addWidget(buttons);
+
+    if (_main)
+        kit::pressOnEnter(this, _main);
 
     if (f.scrolls) {
         _scroll = new ShrinkScrollArea;
@@ -332,6 +351,28 @@ int Question::heightForWidth(int width) const
 
 QSize Question::sizeHint() const { return {kDialogWidth, heightForWidth(kDialogWidth)}; }
 
+void Question::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_focusedOnce)
+        return;
+    _focusedOnce = true;
+    // The first field takes the typing at once; a question without one leaves the focus to
+    // its layer (the main button).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus))
+        return;
+    QList<QWidget*> editors;
+    for (QWidget* w : findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)) && w->isVisible() && w->isEnabled())
+            editors.append(w);
+    std::stable_sort(editors.begin(), editors.end(), [this](QWidget* a, QWidget* b) {
+        return a->mapTo(this, QPoint(0, 0)).y() < b->mapTo(this, QPoint(0, 0)).y();
+    });
+    if (!editors.isEmpty())
+        editors.first()->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- confirm
 
 QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title, ConfirmOptions options)
@@ -344,9 +385,19 @@ QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title, 
         return new Question({.title = title,
                              .about = options.about,
                              .main = main,
-                             .onCancel = [s] { if (s) s->close(false); }});
+                             .onCancel = [s] { if (s) s->close(false); },
+                             .cancelLabel = options.cancel.value_or(QStringLiteral("Cancel"))});
     });
     co_return result && result->toBool();
+}
+
+QCoro::Task<bool> askDiscard(QWidget* context)
+{
+    ConfirmOptions options;
+    options.danger = true;
+    options.cancel = QStringLiteral("Keep editing");
+    const bool discard = co_await confirm(context, QStringLiteral("Discard"), QStringLiteral("Discard what you typed?"), options);
+    co_return discard;
 }
 
 // ---- askText
@@ -577,6 +628,24 @@ QWidget* pickerBox(const QString& name, QWidget* picker, std::function<QVariant(
     row->addWidget(cancel);
     row->addWidget(ok);
     col->addLayout(row);
+    // Enter on the picker (not on its buttons, which take it themselves) takes the value.
+    struct EnterTakes : QObject {
+        QPointer<VeButton> ok;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() != QEvent::KeyPress)
+                return false;
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat())
+                return false;
+            kit::pressNow(ok);
+            return true;
+        }
+    };
+    auto* enter = new EnterTakes;
+    enter->setParent(box);
+    enter->ok = ok;
+    box->installEventFilter(enter);
     return box;
 }
 
@@ -637,19 +706,222 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     co_return result->toDate();
 }
 
+// One column of the time question: the value in large digits between its neighbours, on a
+// soft rounded band while the column has the focus. Up and Down (and the wheel) step through
+// the values, round and round; typed digits pick a value that starts with them.
+class TimePicker::Column : public QWidget {
+public:
+    Column(const QString& name, QStringList labels, int index, QWidget* parent = nullptr)
+        : QWidget(parent), _labels(std::move(labels)), _index(std::clamp(index, 0, int(_labels.size()) - 1))
+    {
+        setObjectName(name);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(name);
+        setFixedSize(kWidth, 3 * kRow);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    int index() const { return _index; }
+    QString value() const { return _labels.value(_index); }
+    void setIndex(int index)
+    {
+        const int n = int(_labels.size());
+        _index = ((index % n) + n) % n;
+        update();
+    }
+    void step(int by) { setIndex(_index + by); }
+
+    static constexpr int kWidth = 72;
+    static constexpr int kRow = 44;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int k = event->key();
+        if (event->modifiers() & ~Qt::KeypadModifier) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (k == Qt::Key_Up || k == Qt::Key_Down) {
+            step(k == Qt::Key_Down ? 1 : -1);
+        } else if (k == Qt::Key_PageUp || k == Qt::Key_PageDown) {
+            step(k == Qt::Key_PageDown ? 5 : -5);
+        } else if (k == Qt::Key_Left || k == Qt::Key_Right) {
+            focusNextPrevChild(k == Qt::Key_Right);
+        } else if (!event->text().isEmpty() && event->text().at(0).isLetterOrNumber()) {
+            typed(event->text());
+        } else {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        _wheel += event->angleDelta().y();
+        while (std::abs(_wheel) >= 120) {
+            step(_wheel > 0 ? -1 : 1);
+            _wheel += _wheel > 0 ? -120 : 120;
+        }
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        setFocus(Qt::MouseFocusReason);
+        const int row = int(event->position().y()) / kRow;
+        if (row == 0)
+            step(-1);
+        else if (row == 2)
+            step(1);
+        event->accept();
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        _typed.clear();
+        _keyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        const VeColors& c = VeContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF middle(0, kRow, width(), kRow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hasFocus() ? c.track : c.soft);
+        p.drawRoundedRect(middle.adjusted(2, 2, -2, -2), 10, 10);
+        if (hasFocus() && _keyboard) {
+            QPainterPath ring;
+            ring.addRoundedRect(middle, 10, 10);
+            Pressable::paintFocusRing(p, ring, c.focus, c.surface);
+        }
+        const int n = int(_labels.size());
+        for (int row = 0; row < 3; ++row) {
+            const QString label = _labels.value(((_index + row - 1) % n + n) % n);
+            const bool here = row == 1;
+            const TextStyle st = ts(this, {.size = here ? 28.0 : 18.0, .height = qreal(kRow), .weight = here ? 600 : 400,
+                                           .color = here ? c.ink : c.muted});
+            p.setFont(st.font());
+            p.setPen(st.colour);
+            p.drawText(QRectF(0, row * kRow, width(), kRow), Qt::AlignCenter, label);
+        }
+    }
+
+private:
+    // "0" then "7" on the minutes lands on 07, "4" then "5" on 45; "p" on AM/PM on PM.
+    void typed(const QString& text)
+    {
+        const QChar ch = text.at(0);
+        if (ch.isDigit()) {
+            QString tried = _typed + ch;
+            int at = indexOfNumber(tried.toInt());
+            if (at < 0) {
+                tried = QString(ch);
+                at = indexOfNumber(tried.toInt());
+            }
+            if (at >= 0)
+                setIndex(at);
+            _typed = tried.size() >= 2 ? QString() : tried;
+            return;
+        }
+        _typed.clear();
+        for (int i = 0; i < _labels.size(); ++i) {
+            if (_labels[i].startsWith(ch, Qt::CaseInsensitive)) {
+                setIndex(i);
+                return;
+            }
+        }
+    }
+    int indexOfNumber(int v) const
+    {
+        for (int i = 0; i < _labels.size(); ++i) {
+            bool ok = false;
+            if (_labels[i].toInt(&ok) == v && ok)
+                return i;
+        }
+        return -1;
+    }
+
+    QStringList _labels;
+    int _index;
+    int _wheel = 0;
+    bool _keyboard = false;
+    QString _typed;
+};
+
+namespace {
+
+QStringList numbers(int from, int to, bool pad)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out.append(pad ? QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')) : QString::number(i));
+    return out;
+}
+
+} // namespace
+
+TimePicker::TimePicker(QTime initial, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("timePicker.edit"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    // 12-hour, as the application writes its times.
+    _hour = new Column(QStringLiteral("timePicker.hour"), numbers(1, 12, false), 0);
+    _minute = new Column(QStringLiteral("timePicker.minute"), numbers(0, 59, true), 0);
+    _half = new Column(QStringLiteral("timePicker.ampm"), {QStringLiteral("AM"), QStringLiteral("PM")}, 0);
+    _hour->setAccessibleName(QStringLiteral("Hour"));
+    _minute->setAccessibleName(QStringLiteral("Minute"));
+    _half->setAccessibleName(QStringLiteral("AM or PM"));
+    auto* colon = new VText({.text = QStringLiteral(":"), .style = ts(this, {.size = 28, .height = qreal(Column::kRow), .weight = 600})});
+    colon->setFixedHeight(3 * Column::kRow);
+    colon->setAlignment(Qt::AlignCenter);
+    row->addWidget(_hour);
+    row->addWidget(colon);
+    row->addWidget(_minute);
+    row->addSpacing(8);
+    row->addWidget(_half);
+    row->addStretch(1);
+    setTime(initial.isValid() ? initial : QTime(17, 30));
+}
+
+QTime TimePicker::time() const
+{
+    return QTime((_hour->index() + 1) % 12 + (_half->index() == 1 ? 12 : 0), _minute->index());
+}
+
+void TimePicker::setTime(QTime time)
+{
+    if (!time.isValid())
+        return;
+    const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    _hour->setIndex(h12 - 1);
+    _minute->setIndex(time.minute());
+    _half->setIndex(time.hour() >= 12 ? 1 : 0);
+}
+
 QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
 {
-    auto* edit = new QTimeEdit(QTime(initial.hour(), initial.minute()));
-    edit->setObjectName(QStringLiteral("timePicker.edit"));
-    edit->setDisplayFormat(QStringLiteral("h:mm AP"));
-    edit->setMinimumHeight(48);
-    QFont f = edit->font();
-    f.setPixelSize(24);
-    edit->setFont(f);
-    edit->setPalette(theme::current().palette);
-    QPointer<QTimeEdit> e(edit);
-    QWidget* box = pickerBox(QStringLiteral("timePicker"), edit,
-                             [e] { return e ? QVariant(e->time()) : QVariant(); });
+    auto* picker = new QWidget;
+    picker->setObjectName(QStringLiteral("timePicker.question"));
+    auto* col = new QVBoxLayout(picker);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* title = new VText({.text = QStringLiteral("Pick a time"), .style = ts(context, {.size = 20, .height = 26, .weight = 600})});
+    title->setObjectName(QStringLiteral("timePicker.title"));
+    col->addWidget(title);
+    auto* clock = new TimePicker(QTime(initial.hour(), initial.minute()));
+    col->addWidget(clock);
+    QPointer<TimePicker> c(clock);
+    QWidget* box = pickerBox(QStringLiteral("timePicker"), picker, [c] { return c ? QVariant(c->time()) : QVariant(); });
     const auto result = co_await runLayer(context, box, pickerOptions(context, 320));
     if (!result || !result->canConvert<QTime>() || !result->toTime().isValid())
         co_return std::nullopt;

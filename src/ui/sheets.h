@@ -114,10 +114,12 @@ struct QuestionFields {
     VeButton* main = nullptr;      // the main button
     std::function<void()> onCancel = {};
     bool scrolls = true;           // in a scroll area when taller than the room
+    QString cancelLabel = QStringLiteral("Cancel");
 };
 
 // Side padding 16, none above, 20 below, 16 between blocks: the head (title 22/28 w600, the
 // about line 15 in muted 4 below), the blocks, then the main button over "Cancel" (text, 44).
+// Enter in a one-line field (Ctrl+Enter in a multi-line one) presses the main button.
 class Question : public QWidget {
     Q_OBJECT
 public:
@@ -132,9 +134,13 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     VeButton* _main = nullptr;
     VeButton* _cancel = nullptr;
+    bool _focusedOnce = false;
     QWidget* _body = nullptr;
     ColLayout* _col = nullptr;
     int _blocks = 0;
@@ -146,7 +152,12 @@ private:
 struct ConfirmOptions {
     std::optional<QString> about = std::nullopt; // a line under the title
     bool danger = false;                         // the action button in the danger look
+    std::optional<QString> cancel = std::nullopt; // the second button's label; "Cancel" unset
 };
+
+// The kit's question before a layer with typed or chosen things in it closes: "Discard what
+// you typed?" with "Keep editing" and "Discard". True for "Discard".
+QCoro::Task<bool> askDiscard(QWidget* context);
 
 // True when the action button was pressed; false for "Cancel" and every dismissal.
 QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title,
@@ -238,7 +249,25 @@ std::pair<QDate, QDate> defaultDayRange(QDate today);
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate> initial,
                                           DayBounds bounds = {});
 
-// The time picker (objectName "timePicker"): hours and minutes, opening on `initial`.
+// The time question (objectName "timePicker"): a title over columns of hours and minutes (and
+// AM/PM for 12-hour times), opening on `initial`. Up and Down, the wheel, or typed digits move
+// the focused column; Left and Right (or Tab) go from column to column; Enter takes the time.
 QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial);
+
+// The columns of the time question (objectName "timePicker.edit"; the columns are
+// "timePicker.hour", "timePicker.minute" and "timePicker.ampm").
+class TimePicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimePicker(QTime initial, QWidget* parent = nullptr);
+    QTime time() const;
+    void setTime(QTime time);
+
+private:
+    class Column;
+    Column* _hour;
+    Column* _minute;
+    Column* _half;
+};
 
 } // namespace sheets

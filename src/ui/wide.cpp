@@ -247,7 +247,26 @@ void openPath(const QWidget* context, const QString& path)
         router->push(path);
 }
 
+namespace {
+void leaveNow(const QWidget* context);
+} // namespace
+
 void leave(const QWidget* context)
+{
+    // A slide-over or dialog with something typed or chosen in it asks first, as Esc does.
+    if (Overlay* layer = context ? Overlay::of(context) : nullptr; layer && layer->isTouched()) {
+        QPointer<QWidget> from(const_cast<QWidget*>(context));
+        layer->whenDiscarded([from] {
+            if (from)
+                leaveNow(from);
+        });
+        return;
+    }
+    leaveNow(context);
+}
+
+namespace {
+void leaveNow(const QWidget* context)
 {
     if (const PaneScope* scope = PaneScope::of(context); scope && scope->kind() == PaneKind::pane) {
         // A copy: closing the pane may destroy the scope.
@@ -263,6 +282,7 @@ void leave(const QWidget* context)
     else
         router->go(QStringLiteral("/home"));
 }
+} // namespace
 
 std::optional<QString> idIn(const QString& location, const QString& prefix)
 {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -730,6 +731,51 @@ WideFrame::WideFrame(WideFrameFields f, QWidget* parent) : QWidget(parent)
     if (f.footer)
         column->addWidget(f.footer);
     row->addWidget(rest, 1);
+}
+
+namespace {
+
+bool takesTab(const QWidget* w)
+{
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+// The focusable widgets inside `part`, in reading order (top to bottom, then left to right).
+QList<QWidget*> inReadingOrder(QWidget* part)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : part->findChildren<QWidget*>())
+        if (takesTab(w))
+            out.append(w);
+    std::stable_sort(out.begin(), out.end(), [part](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(part, QPoint(0, 0));
+        const QPoint pb = b->mapTo(part, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return out;
+}
+
+} // namespace
+
+bool WideFrame::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget*> order = inReadingOrder(_side);
+    order += inReadingOrder(_top);
+    // The content keeps its own order (its forms decide it): the focus chain's.
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && !_side->isAncestorOf(w) && !_top->isAncestorOf(w) && takesTab(w))
+            order.append(w);
+    qsizetype at = -1;
+    for (QWidget* w = focus; w && w != this && at < 0; w = w->parentWidget())
+        at = order.indexOf(w);
+    if (at < 0 || order.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : -1) + order.size()) % order.size();
+    order.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void WideFrame::paintEvent(QPaintEvent*)

@@ -147,6 +147,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Tab in reading order: the side bar, the top bar, then the content, whichever of them
+    // was built (or rebuilt) last.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     SideBar* _side;

@@ -66,7 +66,7 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
     }
 }
 
-TEST_F(SignIn, EnterInEmailMovesToThePasswordAndNoFieldSignsIn)
+TEST_F(SignIn, EnterInEmailMovesToThePasswordAndEnterThereSignsIn)
 {
     server.on("POST", api + "/auth/login/", Reply::json(tokens()));
     start(false);
@@ -76,11 +76,12 @@ TEST_F(SignIn, EnterInEmailMovesToThePasswordAndNoFieldSignsIn)
     email->lineEdit()->setFocus();
     QTest::keyClick(email->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(test::waitUntil([&] { return field("signIn.password")->lineEdit()->hasFocus(); }));
+    test::settle(50);
+    EXPECT_EQ(count("POST", "/auth/login/"), 0) << "moving on signs nobody in";
     type("signIn.password", "pw");
     QTest::keyClick(field("signIn.password")->lineEdit(), Qt::Key_Return);
-    test::settle(100);
-    EXPECT_EQ(count("POST", "/auth/login/"), 0);
-    EXPECT_EQ(location(), "/signin");
+    ASSERT_TRUE(reach("/home"));
+    EXPECT_EQ(count("POST", "/auth/login/"), 1);
 }
 
 TEST_F(SignIn, PasswordsAreObscuredAndMarkedSensitive)

@@ -14,7 +14,7 @@
 #include <QCalendarWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTimeEdit>
+#include "ui/sheets.h"
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -263,7 +263,7 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 20));
     w.click("dayPicker.ok");
-    auto* clock = OverlayHost::of(w.window.get())->top()->findChild<QTimeEdit*>("timePicker.edit");
+    auto* clock = OverlayHost::of(w.window.get())->top()->findChild<sheets::TimePicker*>("timePicker.edit");
     ASSERT_TRUE(clock);
     EXPECT_EQ(clock->time(), QTime(11, 20));  // an hour from now
     clock->setTime(QTime(15, 30));

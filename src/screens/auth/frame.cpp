@@ -1,5 +1,7 @@
 #include "screens/auth/frame.h"
 
+#include <QKeyEvent>
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -159,10 +161,7 @@ QWidget* AuthFrame::titleRow(bool wide)
     line->setSpacing(wide ? 8 : 4);
     if (_canPop) {
         auto* back = new BackButton(row);
-        back->onPressed = [this] {
-            if (auto* router = wide::routerOf(this); router && router->canPop())
-                router->pop();
-        };
+        back->onPressed = [this] { goBack(); };
         line->addWidget(back);
     } else if (!wide) {
         line->addSpacing(12);
@@ -225,6 +224,23 @@ void AuthFrame::showEvent(QShowEvent* event)
     } else {
         place();
     }
+}
+
+void AuthFrame::goBack()
+{
+    if (auto* router = wide::routerOf(this); router && router->canPop())
+        router->pop();
+}
+
+void AuthFrame::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the back button's, where there is one.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _canPop) {
+        event->accept();
+        goBack();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool AuthFrame::eventFilter(QObject* watched, QEvent* event)

@@ -21,7 +21,8 @@ namespace auth {
 // On a wide window one card at most 440 wide, centred on the page, with the title row (a back
 // button when the page can be popped, then the title) above the children; on a narrow one a
 // top bar with the title (none without a title) over a centred column at most 440 wide. The
-// children stay the same widgets when the window crosses the breakpoint.
+// children stay the same widgets when the window crosses the breakpoint. Esc goes back as the
+// back button does.
 class AuthFrame : public QWidget {
     Q_OBJECT
 public:
@@ -37,9 +38,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void goBack();
     void arrange();
     void place();
     QWidget* titleRow(bool wide);

@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "data/data.h"
+#include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/state/run.h"
 
@@ -19,7 +20,8 @@ JoinScreen::JoinScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("JoinScreen"));
 
-    _nameField = new VeField({.label = QStringLiteral("Your name"), .controller = _name, .textInputAction = InputAction::next});
+    _nameField = new VeField({.label = QStringLiteral("Your name"), .controller = _name, .autofocus = true,
+                               .textInputAction = InputAction::next});
     _nameField->setObjectName(QStringLiteral("join.name"));
     _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email});
     _emailField->setObjectName(QStringLiteral("join.email"));
@@ -74,6 +76,8 @@ JoinScreen::JoinScreen(QWidget* parent)
     _stageTwo = {secrets, pills, company, actions};
     QList<QWidget*> children{first};
     children.append(_stageTwo);
+    // One main button shows at a time: "Send me a code", then "Ask to join" or "Create my company".
+    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(_createButton)});
     auto* frame = new auth::AuthFrame(QStringLiteral("Create an account"), children, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

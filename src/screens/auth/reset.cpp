@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "data/data.h"
+#include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/state/run.h"
 
@@ -17,7 +18,8 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
 {
     setObjectName(QStringLiteral("ResetPasswordScreen"));
 
-    _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email});
+    _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email,
+                               .autofocus = true});
     _emailField->setObjectName(QStringLiteral("reset.email"));
     _send = new ActionButton({.label = QStringLiteral("Send me a code"),
                               .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _sendCode(); }); },
@@ -37,6 +39,7 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     save->setObjectName(QStringLiteral("reset.save"));
     _stageTwo = new Col({.gap = 16, .children = {_codeField, _passwordField, save}});
 
+    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(save)});
     auto* frame = new auth::AuthFrame(QStringLiteral("New password"), {first, _stageTwo}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

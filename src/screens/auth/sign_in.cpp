@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "core/theme.h"
+#include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/router/router.h"
 #include "ui/wide.h"
@@ -66,6 +67,7 @@ SignInScreen::SignInScreen(QWidget* parent)
     _emailField = new VeField({.label = QStringLiteral("Email"),
                                .controller = _email,
                                .keyboardType = KeyboardKind::email,
+                               .autofocus = true,
                                .textInputAction = InputAction::next});
     _emailField->setObjectName(QStringLiteral("signIn.email"));
     _passwordField = new VeField({.label = QStringLiteral("Password"), .controller = _password, .obscure = true});
@@ -93,6 +95,7 @@ SignInScreen::SignInScreen(QWidget* parent)
     create->setObjectName(QStringLiteral("signIn.create"));
     auto* newcomers = new Col({.gap = 8, .children = {newHere, newNote, create}});
 
+    kit::pressOnEnter(this, signIn);
     auto* frame = new auth::AuthFrame(std::nullopt, {head, fields, actions, new Divider, newcomers}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

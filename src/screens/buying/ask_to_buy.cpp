@@ -2,6 +2,9 @@
 // change of an existing request that is then sent again.
 #include "screens/buying.h"
 
+#include "core/typed_amount.h"
+#include "ui/foundation/keys.h"
+
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -393,6 +396,7 @@ QWidget* AskToBuyScreen::forSection()
         r->addWidget(new buying::IconMark(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
         auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
         card->setObjectName(QStringLiteral("ask.project"));
+        card->setProperty(kit::kShowsMessage, !errorOf(_error, "project_id").isEmpty());
         col->add(card);
     }
     if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
@@ -409,6 +413,9 @@ QWidget* AskToBuyScreen::itemsSection()
     auto* col = new Col({.gap = 12});
     col->add(buying::line(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
     auto* card = new ListCard;
+    const QString linesError = errorOf(_error, "lines");
+    bool marked = false;
+    VeField* firstName = nullptr;
     for (int i = 0; i < _items.size(); ++i) {
         const Item& item = _items[i];
         auto* row = new QWidget;
@@ -443,7 +450,18 @@ QWidget* AskToBuyScreen::itemsSection()
         p->addSpacing(44);
         v->addWidget(pair);
         card->add(row);
+        // Where the focus goes after a refused send: the refused amount, else the first item.
+        if (!linesError.isEmpty()) {
+            if (!money::readTyped(item.amount->text()).problem.isEmpty()) {
+                amount->setProperty(kit::kShowsMessage, true);
+                marked = true;
+            } else if (i == 0) {
+                firstName = name;
+            }
+        }
     }
+    if (firstName && !marked)
+        firstName->setProperty(kit::kShowsMessage, true);
     auto* add = new VeRow({.title = QStringLiteral("Add another item"), .leading = new buying::IconMark(Icon::add, 22, c.link),
                            .onTap = [this] { addItem(); }, .chevron = false, .titleColor = c.link, .titleWeight = 600});
     add->setObjectName(QStringLiteral("ask.addItem"));

@@ -1,5 +1,7 @@
 #include "screens/buying/rules.h"
 
+#include "core/typed_amount.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -13,13 +15,7 @@ bool is(const QString& s, const char* w) { return s == QLatin1String(w); }
 QString quoted(const QString& s) { return s.isEmpty() ? QString() : QStringLiteral("\u201C") + s + QStringLiteral("\u201D"); }
 } // namespace
 
-money::Amount typedAmount(const QString& text)
-{
-    QString t = text;
-    t.remove(u',');
-    t.remove(QStringLiteral("\u20B9"));
-    return money::Amount::of(t.trimmed());
-}
+money::Amount typedAmount(const QString& text) { return money::readTyped(text).amount.value_or(money::Amount()); }
 
 QString twoDecimals(const money::Amount& amount)
 {
@@ -77,6 +73,9 @@ std::optional<std::pair<QString, QString>> localCheck(const RequestInput& in)
 {
     if (sendableItems(in.items).isEmpty())
         return std::pair{QStringLiteral("Write what you need."), QStringLiteral("lines")};
+    for (const ItemInput& i : sendableItems(in.items))
+        if (const money::Typed t = money::readTyped(i.amount); !t.problem.isEmpty())
+            return std::pair{t.problem, QStringLiteral("lines")};
     if (in.kind == QLatin1String("project") && !in.project)
         return std::pair{QStringLiteral("Choose the project."), QStringLiteral("project_id")};
     return std::nullopt;

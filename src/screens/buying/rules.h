@@ -20,7 +20,7 @@ namespace buying {
 
 // ---- money
 
-// A typed amount: every "," and "₹" removed, trimmed, read exactly; 0 when unreadable.
+// A typed amount, read as every money field reads one (money::readTyped); 0 when unreadable.
 money::Amount typedAmount(const QString& text);
 // Exactly two decimals, rounded half away from zero: "1500.50", "0.00".
 QString twoDecimals(const money::Amount& amount);

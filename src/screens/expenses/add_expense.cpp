@@ -1,5 +1,7 @@
 #include "screens/expenses/add_expense.h"
 
+#include "core/typed_amount.h"
+
 #include <QJsonObject>
 #include <QVBoxLayout>
 
@@ -186,9 +188,16 @@ QCoro::Task<> AddExpenseScreen::send(QPointer<AddExpenseScreen> self)
     if (!self || !self->_ref)
         co_return;
     self->_error.reset();
+    const money::Typed amount = money::readTyped(self->_amountText->text());
+    if (!amount.problem.isEmpty()) {
+        // Refused here, with what is wrong, rather than sent for the server to refuse.
+        self->_error = ApiError(400, amount.problem, FieldMessages{{QStringLiteral("amount"), amount.problem}});
+        self->rebuild();
+        co_return;
+    }
     self->rebuild();
     QJsonObject body{{QStringLiteral("spent_on"), format::isoDay(self->_day)},
-                     {QStringLiteral("amount"), self->_amountText->text().trimmed()},
+                     {QStringLiteral("amount"), amount.empty ? QString() : amount.text},
                      {QStringLiteral("description"), self->_descriptionText->text().trimmed()}};
     if (self->_chosen)
         body.insert(QStringLiteral("project_id"), *self->_chosen);

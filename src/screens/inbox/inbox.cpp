@@ -1,5 +1,7 @@
 #include "screens/inbox/inbox.h"
 
+#include "ui/foundation/keys.h"
+
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,6 +48,8 @@ InboxScreen::InboxScreen(QWidget* parent) : QWidget(parent)
         if (routing::Router* router = wide::routerOf(this))
             router->push(path);
     });
+    // Up and Down go from row to row; Enter opens the focused one.
+    kit::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
     auto* markAll = new VeButton({.label = QStringLiteral("Mark all read"), .kind = Btn::text, .height = 40});
     markAll->setObjectName(QStringLiteral("inbox.markAll"));
     markAll->setOnPressed([markAll] { startMarkAllRead(markAll); });
@@ -83,7 +87,9 @@ InboxPanel::InboxPanel(InboxRows::Open open, QWidget* parent) : QWidget(parent)
     auto* holder = new QWidget;
     auto* inner = new QVBoxLayout(holder);
     inner->setContentsMargins(16, 8, 16, 16);
-    inner->addWidget(new InboxRows(std::move(open)));
+    auto* rows = new InboxRows(std::move(open));
+    kit::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
+    inner->addWidget(rows);
     scroll->setContent(holder);
     column->addWidget(scroll);
 }

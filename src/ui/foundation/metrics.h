@@ -10,6 +10,9 @@
 inline constexpr int kWideMinWidth = 900;
 inline constexpr int kWideMinHeight = 480;
 inline constexpr int kFullMinWidth = 1200;
+// The smallest window the phone shell lays out unbroken; the window never shrinks below it.
+inline constexpr int kMinWindowWidth = 360;
+inline constexpr int kMinWindowHeight = 400;
 
 bool isWideSize(QSize window);
 bool isFullSize(QSize window);

@@ -373,7 +373,80 @@ void Overlay::done(const QVariant& result) { finish(result); }
 
 void Overlay::dismiss() { finish(std::nullopt); }
 
+namespace {
+Overlay::DiscardQuestion& discardQuestion()
+{
+    static Overlay::DiscardQuestion question;
+    return question;
+}
+} // namespace
+
+void Overlay::setDiscardQuestion(DiscardQuestion question) { discardQuestion() = std::move(question); }
+
+void Overlay::touch(const QWidget* w)
+{
+    if (Overlay* layer = w ? Overlay::of(w) : nullptr)
+        layer->markTouched();
+}
+
+void Overlay::whenDiscarded(std::function<void()> then)
+{
+    if (_closing || _asking)
+        return;
+    if (!_touched || !_options.asksToDiscard || !discardQuestion()) {
+        if (then)
+            then();
+        return;
+    }
+    askThen(std::move(then));
+}
+
+QCoro::Task<> Overlay::askThen(std::function<void()> then)
+{
+    QPointer<Overlay> self(this);
+    _asking = true;
+    bool discard = false;
+    try {
+        // A copy: the question may be replaced while it is open.
+        const DiscardQuestion ask = discardQuestion();
+        discard = co_await ask(_content ? _content.data() : static_cast<QWidget*>(this));
+    } catch (const std::exception& e) {
+        qWarning() << "Overlay: the discard question failed:" << e.what();
+    } catch (...) {
+        qWarning() << "Overlay: the discard question failed";
+    }
+    if (!self)
+        co_return;
+    _asking = false;
+    if (!discard || _closing)
+        co_return;
+    if (then) {
+        try {
+            then();
+        } catch (const std::exception& e) {
+            qWarning() << "Overlay" << objectName() << "close failed:" << e.what();
+        } catch (...) {
+            qWarning() << "Overlay" << objectName() << "close failed";
+        }
+    }
+}
+
 bool Overlay::requestDismiss()
+{
+    if (_closing || _asking)
+        return false;
+    if (_touched && _options.asksToDiscard && discardQuestion()) {
+        QPointer<Overlay> self(this);
+        askThen([self] {
+            if (self)
+                self->dismissNow();
+        });
+        return false;
+    }
+    return dismissNow();
+}
+
+bool Overlay::dismissNow()
 {
     if (_closing)
         return false;

@@ -46,6 +46,9 @@ struct OverlayOptions {
     // Asked before Esc or a barrier tap closes the layer; false keeps it open (the caller may
     // then close it itself, say after asking the navigator).
     std::function<bool()> canDismiss = {};
+    // Once something was typed or chosen in the layer, Esc, a barrier tap and a close button
+    // ask the kit's discard question first.
+    bool asksToDiscard = true;
 
     // A dialog card: black at 0x73, not dismissible, in 150 ms, out 120 ms, radius 16,
     // elevation 24.
@@ -77,6 +80,22 @@ public:
     // True from the moment a result or dismissal is given (the layer may still fade out).
     bool isFinished() const { return _finished; }
     std::optional<QVariant> result() const { return _result; }
+
+    // Something was typed or chosen in the layer (the kit's inputs report it).
+    bool isTouched() const { return _touched; }
+    void markTouched() { _touched = true; }
+    // Marks the layer that holds `w`, if any.
+    static void touch(const QWidget* w);
+    // True while the discard question is open over this layer.
+    bool isAsking() const { return _asking; }
+
+    // The kit's discard question, asked over `over`; true to discard. Without one, a layer
+    // closes at once.
+    using DiscardQuestion = std::function<QCoro::Task<bool>(QWidget* over)>;
+    static void setDiscardQuestion(DiscardQuestion question);
+    // Runs `then` now when nothing was typed or chosen, else after the person chose "Discard"
+    // (never when they keep editing or the layer goes meanwhile).
+    void whenDiscarded(std::function<void()> then);
 
 public slots:
     // Closes with a result.
@@ -113,6 +132,8 @@ private:
     void settle();
     bool takesTabFocus(const QWidget* w) const;
     void focusInside();
+    bool dismissNow();
+    QCoro::Task<> askThen(std::function<void()> then);
     // Where the card is drawn and how opaque, at the current progress.
     QRectF visualCardRect() const;
     qreal cardOpacity() const;
@@ -128,6 +149,8 @@ private:
     qreal _t = 0;
     bool _closing = false;
     bool _finished = false;
+    bool _touched = false;
+    bool _asking = false;
     std::optional<QVariant> _result;
     QPointer<QWidget> _previousFocus;
     QPointer<QWidget> _lastFocus;

@@ -1,5 +1,9 @@
 #include "ui/foundation/pressable.h"
 
+#include "core/theme.h"
+#include "ui/foundation/keys.h"
+#include "ui/foundation/overlay.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,12 +17,21 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, &Pressable::runPressed);
+    kit::installPageKeys();
+}
+
+void Pressable::focusByKeyboard()
+{
+    setFocus(Qt::TabFocusReason);
 }
 
 void Pressable::runPressed()
 {
     if (!onPressed)
         return;
+    // A choice (a pill, a segment, a switch) made in a layer counts as something chosen there.
+    if (isCheckable())
+        Overlay::touch(this);
     try {
         onPressed();
     } catch (const std::exception& e) {
@@ -62,8 +75,6 @@ qreal Pressable::stateAlpha() const
         return 0;
     if (isDown())
         return kPressedAlpha;
-    if (_keyboardFocus && hasFocus())
-        return kFocusAlpha;
     if (_hovered)
         return kHoverAlpha;
     return 0;
@@ -90,8 +101,66 @@ void Pressable::paintEvent(QPaintEvent*)
     paintContent(p);
 }
 
+void Pressable::paintFocusRing(QPainter& p, const QPainterPath& path, const QColor& ring, const QColor& gap)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    // The path's own bounds: a pen of width w centred on it would lose half outside the widget.
+    const QRectF bounds = path.boundingRect();
+    const qreal w = kRingWidth;
+    auto inset = [&](qreal by) {
+        QTransform t;
+        const qreal sx = bounds.width() > 2 * by ? (bounds.width() - 2 * by) / bounds.width() : 1;
+        const qreal sy = bounds.height() > 2 * by ? (bounds.height() - 2 * by) / bounds.height() : 1;
+        t.translate(bounds.center().x(), bounds.center().y());
+        t.scale(sx, sy);
+        t.translate(-bounds.center().x(), -bounds.center().y());
+        return t.map(path);
+    };
+    p.setPen(QPen(gap, 1));
+    p.drawPath(inset(w + 0.5));
+    p.setPen(QPen(ring, w));
+    p.drawPath(inset(w / 2));
+    p.restore();
+}
+
+bool Pressable::event(QEvent* event)
+{
+    const bool handled = QAbstractButton::event(event);
+    // Over whatever the subclass painted, so every kind of control gets the same ring.
+    if (event->type() == QEvent::Paint && showsFocusRing()) {
+        QPainter p(this);
+        const VeColors& c = VeContext::c(this);
+        paintFocusRing(p, shape(), c.focus, c.surface);
+    }
+    return handled;
+}
+
+bool Pressable::focusNextPrevChild(bool next)
+{
+    // Qt asks this when the focused control is disabled (and when it is hidden): a disabled
+    // control keeps the focus, a hidden one hands it on.
+    if (!isEnabled() && hasFocus() && isVisible())
+        return true;
+    return QAbstractButton::focusNextPrevChild(next);
+}
+
 void Pressable::keyPressEvent(QKeyEvent* event)
 {
+    // Arrows and page keys belong to the list or page around the control.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        return;
+    default:
+        break;
+    }
     // Space is the base class's (press on key down, click on key up); Enter clicks at once.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -107,13 +176,18 @@ void Pressable::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason r = event->reason();
     _keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
-        || r == Qt::ShortcutFocusReason;
+        || r == Qt::ShortcutFocusReason
+        // Handed back by a layer that closed, or by the window coming back: as it was.
+        || ((r == Qt::OtherFocusReason || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason)
+            && _ringOnReturn);
     QAbstractButton::focusInEvent(event);
     update();
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event)
 {
+    // Kept for a return without the pointer (a layer closing hands the focus back).
+    _ringOnReturn = _keyboardFocus;
     _keyboardFocus = false;
     QAbstractButton::focusOutEvent(event);
     update();
@@ -122,6 +196,7 @@ void Pressable::focusOutEvent(QFocusEvent* event)
 void Pressable::mousePressEvent(QMouseEvent* event)
 {
     _keyboardFocus = false;
+    _ringOnReturn = false;
     QAbstractButton::mousePressEvent(event);
 }
 

@@ -1,7 +1,12 @@
 #pragma once
-// The base of everything tappable: click, Space and Enter, focus, hover/pressed/focus
-// overlays in the ink colour, the pointing hand, and the Button role for assistive tools.
-// Subclasses paint their background and content; the overlays go between the two.
+// The base of everything tappable: click, Space and Enter, focus, hover and pressed overlays in
+// the ink colour, a focus ring while the keyboard put the focus here, the pointing hand, and the
+// Button role for assistive tools. Subclasses paint their background and content; the overlays
+// go between the two and the ring over everything.
+//
+// A control that is disabled while it has the focus keeps it (Qt would hand it to the next
+// control, where Enter or Space would then do something nobody aimed at); it takes keys again
+// once enabled.
 #include <QAbstractButton>
 #include <QColor>
 #include <QPainterPath>
@@ -28,12 +33,21 @@ public:
     void setChosen(bool chosen);
     bool isChosen() const { return isChecked(); }
 
-    // True while focus came from the keyboard (Tab, a shortcut), which shows the focus overlay.
+    // True while focus came from the keyboard (Tab, a shortcut, the arrows of a list), which
+    // shows the focus ring.
     bool hasKeyboardFocus() const { return _keyboardFocus; }
+    // The ring shows now: the keyboard focus is here.
+    bool showsFocusRing() const { return _keyboardFocus && hasFocus(); }
+    // Focuses the control as the keyboard does, with the ring.
+    void focusByKeyboard();
 
     static constexpr qreal kHoverAlpha = 0.04;
     static constexpr qreal kPressedAlpha = 0.10;
-    static constexpr qreal kFocusAlpha = 0.12;
+    static constexpr qreal kRingWidth = 2;
+
+    // Draws the focus ring along `path` (2 px in the theme's focus colour, a hairline of the
+    // surface inside it so it stands apart from a filled control).
+    static void paintFocusRing(QPainter& p, const QPainterPath& path, const QColor& ring, const QColor& gap);
 
 protected:
     // The area the overlays fill; a rounded rectangle of radius() by default.
@@ -46,6 +60,8 @@ protected:
     qreal stateAlpha() const;
 
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void nextCheckState() override {}
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -61,5 +77,6 @@ private:
     QColor _ink;
     qreal _radius = 0;
     bool _keyboardFocus = false;
+    bool _ringOnReturn = false;
     bool _hovered = false;
 };
