@@ -142,3 +142,28 @@ TEST_F(Agreement, APersonsNumbersCountTheirTasks)
 }
 
 } // namespace
+
+namespace {
+
+// A task card's checklist figures are those of the task it opens.
+TEST_F(Agreement, ACardsChecklistFiguresAreItsTasks)
+{
+    const std::shared_ptr<Api> owner = as("u-anita");
+    const QJsonArray cards = get(*owner, org + "/tasks/", {{"state", "open"}, {"page_size", "100"}}).toObject().value("results").toArray();
+    ASSERT_FALSE(cards.isEmpty());
+    int withLines = 0;
+    for (const QJsonValue& v : cards) {
+        const QJsonObject card = v.toObject();
+        const QString id = card.value("id").toString();
+        const QJsonObject detail = get(*owner, "/tasks/" + id + "/").toObject();
+        int done = 0;
+        for (const QJsonValue& c : detail.value("checklist").toArray())
+            done += c.toObject().value("is_done").toBool() ? 1 : 0;
+        EXPECT_EQ(card.value("checklist_total").toInt(), detail.value("checklist").toArray().size()) << id.toStdString();
+        EXPECT_EQ(card.value("checklist_done").toInt(), done) << id.toStdString();
+        withLines += detail.value("checklist").toArray().isEmpty() ? 0 : 1;
+    }
+    EXPECT_GT(withLines, 0);
+}
+
+} // namespace

@@ -64,7 +64,7 @@ const Stop stops[] = {
     {"/project/proj-kapoor-villa/meetings", ready},
     {"/meeting/mtg-kapoor-1", ready},
     {"/project/proj-kapoor-villa/lists", ready},
-    {"/project/proj-kapoor-villa/money", ready, owners},
+    {"/project/proj-kapoor-villa/money", ready}, // the member manages this project: its money is theirs to see
     {"/project/proj-kapoor-villa/history", ready},
     {"/step/st-kapoor-villa-1", ready},
     {"/quotations", ready},

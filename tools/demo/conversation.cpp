@@ -282,6 +282,18 @@ DEMO_SEED(conversation)
     fill("proj-kapoor-villa", 120, 53, 4);
     fill("proj-showroom-lights", 40, 91, 2);
 
+    // Everyone has read their rooms up to the last few messages: a plausible few are new.
+    for (const QJsonObject* m : world.where("memberships", [](const QJsonObject& x) { return x.value("org") == QJsonValue("o-brightline"); })) {
+        const QString user = m->value("user").toString();
+        for (const auto& [room, fresh] : {std::pair{QString(), 4}, std::pair{QStringLiteral("proj-kapoor-villa"), 2},
+                                          std::pair{QStringLiteral("proj-showroom-lights"), 0}}) {
+            const QList<QJsonObject*> said = roomMessages(world, "o-brightline", room);
+            if (said.size() > fresh)
+                world.table("chat_reads").append(QJsonObject{{"id", readKey(user, "o-brightline", room)},
+                                                             {"at", said[said.size() - fresh - 1]->value("created_at")}});
+        }
+    }
+
     // A few files among them: a drawing and the site list.
     const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                            "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -225,7 +226,8 @@ public:
     // hold the topic (empty: whatever they hold).
     std::function<void(const QString& userId, const QString& topic, const QJsonObject& message)> send;
 
-    // Runs fn after ms on the event loop (the demo's own "later": the owner answering).
+    // Runs fn after ms on the event loop (the demo's own "later": the owner answering); never
+    // once the world is gone.
     void later(int ms, std::function<void()> fn);
 
     void log(const QString& line) const;
@@ -239,6 +241,7 @@ private:
     void makePhotos();
 
     Options _options;
+    std::unique_ptr<QObject> _timers; // the context of `later`: its timers end with the world
     std::map<QString, Table> _tables; // a map: a new table moves no other
     QHash<QString, int> _nextId;
     QHash<QString, std::pair<QByteArray, QByteArray>> _photos;

@@ -68,6 +68,14 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
             t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
                                   : QJsonValue(QJsonValue::Null));
         }
+        // The checklist figures, from the list itself.
+        int done = 0;
+        const QJsonArray checklist = t.value("checklist").toArray();
+        for (const QJsonValue& c : checklist)
+            done += c.toObject().value("is_done").toBool() ? 1 : 0;
+        t.insert("checklist_total", checklist.size());
+        t.insert("checklist_done", done);
+        t.remove("checklist");
         // Records other areas wrote may lack the times a card must carry.
         for (const char* key : {"created_at", "updated_at"})
             if (!t.value(QLatin1String(key)).isString())
@@ -125,6 +133,21 @@ bool member(Call& c, const QString& orgId) { return c.world.membership(orgId, c.
 // Days in the seed count from the day the demo starts, so the demo never goes stale.
 DEMO_SEED(tasks_list)
 {
+    // A card's checklist figures are the task's own list: a seeded figure becomes that many lines.
+    static const char* lines[] = {"Check the measurements", "Agree the finish with the client", "Order what is missing",
+                                  "Take photos when done", "Clear the site", "Note it in the site book"};
+    for (QJsonObject& t : world.table("tasks")) {
+        if (t.value("checklist").isArray())
+            continue;
+        const int total = t.take("checklist_total").toInt();
+        const int done = t.take("checklist_done").toInt();
+        QJsonArray list;
+        for (int i = 0; i < total; ++i)
+            list.append(QJsonObject{{"id", t.value("id").toString() + QStringLiteral("-c%1").arg(i + 1)},
+                                    {"text", QString::fromLatin1(lines[i % int(std::size(lines))])},
+                                    {"is_done", i < done}, {"position", i}});
+        t.insert("checklist", list);
+    }
     for (QJsonObject& t : world.table("tasks")) {
         if (t.contains("due_in_days")) {
             const int days = t.take("due_in_days").toInt();

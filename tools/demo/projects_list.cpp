@@ -43,13 +43,14 @@ qint64 paise(const QString& amount)
 }
 QString amountText(qint64 p) { return QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0'); }
 
-// The day a task was finished: when it was completed, else when it last changed.
+// The day a task was finished: when it was completed, else when it last changed. A day of the
+// zone the demo runs in, which is the client's beside it: the period's days are the client's.
 QDate finishedOn(const QJsonObject& t)
 {
     for (const char* key : {"completed_at", "updated_at"}) {
         const QDateTime at = QDateTime::fromString(t.value(QLatin1String(key)).toString(), Qt::ISODate);
         if (at.isValid())
-            return at.toUTC().date();
+            return at.toLocalTime().date();
     }
     return {};
 }

@@ -182,7 +182,7 @@ void runSeedSteps(World& world)
 
 // ---- World
 
-World::World(Options options) : _options(std::move(options)) { loadKey(); }
+World::World(Options options) : _options(std::move(options)), _timers(std::make_unique<QObject>()) { loadKey(); }
 
 bool World::load(QString* why)
 {
@@ -561,7 +561,7 @@ void World::addNotice(const QString& userId, const QString& orgId, const QString
     notifyUser(userId, QStringLiteral("notification.new"), QJsonObject{{"notification", shown}, {"pop", true}});
 }
 
-void World::later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, std::move(fn)); }
+void World::later(int ms, std::function<void()> fn) { QTimer::singleShot(ms, _timers.get(), std::move(fn)); }
 
 void World::log(const QString& line) const
 {
