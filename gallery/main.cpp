@@ -5,6 +5,7 @@
 #include "core/theme.h"
 #include "ui/foundation/animation.h"
 #include "ui/pictures.h"
+#include "ui/scroll_bars.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
             continue;
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             theme::apply(veTheme(b));
+            kit::useThinScrollBars();
             for (QSize size : sizes) {
                 QWidget window;
                 window.setObjectName("galleryWindow");
