@@ -22,6 +22,7 @@
 #include "demo.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
+#include "screens/buying.h"
 #include "screens/buying/doing.h"
 #include "screens/more/more.h"
 #include "support/memory_token_store.h"
@@ -29,6 +30,7 @@
 #include "ui/foundation/animation.h"
 #include "ui/foundation/text.h"
 #include "ui/kit_base.h"
+#include "ui/inputs.h"
 #include "ui/kit_cards.h"
 #include "ui/kit_toast.h"
 #include "ui/scroll_bars.h"
@@ -394,11 +396,18 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     ASSERT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; })) << "the sent-back request is open";
 
     router()->push("/buy?edit=pr-302");
+    // Once the form holds the request it changes.
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* form = window->findChild<AskToBuyScreen*>();
+        return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
+    }, 8000));
     auto* send = waitFor<QAbstractButton>("ask.send", 8000);
     ASSERT_TRUE(send);
     ASSERT_TRUE(test::waitUntil([&] { return send->isEnabled(); }));
     send->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/buying"; }, 8000)) << "the form closes";
+    ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/buying"; }, 8000))
+        << "the form closes; at " << router()->location().toStdString() << ", toast: "
+        << (ToastHost::of(window.get())->current() ? ToastHost::of(window.get())->current()->text().toStdString() : "none");
     // The list stands on the stage the request went to, with the request open and marked.
     EXPECT_TRUE(test::waitUntil([&] { return box->read(buying::_where) == "wait"; }));
     EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
