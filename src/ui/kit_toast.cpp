@@ -145,10 +145,12 @@ void ToastHost::place()
 
 void ToastHost::keepOnTop()
 {
-    if (_toast) {
-        place();
-        _toast->raise();
-    }
+    if (!_toast)
+        return;
+    _toast->raise();
+    // A layer that opened or closed may bring or take a footer; placed once the change is over
+    // (a layer may be closing because the window is going).
+    QTimer::singleShot(0, this, &ToastHost::place);
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event)
