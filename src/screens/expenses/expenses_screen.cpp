@@ -323,8 +323,9 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
     QList<TCol> columns;
     if (ticks)
         columns << TCol{.label = QString(), .width = 28};
-    columns << TCol{.label = QStringLiteral("Who"), .width = 130, .least = 110, .giveWay = 2}
-            << TCol{.label = QStringLiteral("What"), .least = 150, .giveWay = 1}
+    // Beside the pay-back pane the first names close up first, then the descriptions.
+    columns << TCol{.label = QStringLiteral("Who"), .width = 130, .least = 100, .giveWay = 1}
+            << TCol{.label = QStringLiteral("What"), .least = 150, .giveWay = 2}
             << TCol{.label = QStringLiteral("Amount"), .width = 100, .align = true} << TCol{.label = QStringLiteral("State"), .width = 100};
     QList<TRow> rows;
     for (const expenses::Group& g : expenses::byMonth(shown)) {

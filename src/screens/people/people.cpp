@@ -185,7 +185,8 @@ QWidget* PeopleScreen::codeCard(const QString& code)
     mono.families = {QStringLiteral("IBM Plex Mono"), QStringLiteral("Consolas"), QStringLiteral("Roboto Mono"),
                      QStringLiteral("monospace")};
     mono.letterSpacing = 2;
-    auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1});
+    // Beside the members the card is 340 wide: a long code shrinks to fit, never cut.
+    auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1, .scaleDown = true});
     text->setObjectName(QStringLiteral("people.code"));
     line->addWidget(text, 1, Qt::AlignVCenter);
     auto* copy = new VeButton({.label = QStringLiteral("Copy"), .kind = Btn::grey, .icon = Icon::content_copy, .height = 40});
