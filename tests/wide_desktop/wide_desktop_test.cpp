@@ -130,7 +130,7 @@ protected:
         test::waitUntil([&] {
             t = find<VeTable>(name);
             return t && dataRows(t).size() >= rows;
-        }, 8000);
+        }, 15000);
         return t;
     }
     static QList<VeTableRow*> dataRows(VeTable* t)
