@@ -6,6 +6,7 @@
 #include "ui/appearance.h"
 #include "ui/foundation/animation.h"
 #include "ui/pictures.h"
+#include "ui/scroll_bars.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
             continue;
         for (Brightness b : {Brightness::light, Brightness::dark}) {
             theme::apply(veTheme(b));
+            kit::useThinScrollBars();
             for (QSize size : sizes) {
                 QWidget window;
                 window.setObjectName("galleryWindow");

@@ -26,6 +26,7 @@
 #include "platform/time/timing.h"
 #include "ui/appearance.h"
 #include "ui/foundation/animation.h"
+#include "ui/scroll_bars.h"
 #include "ui/search.h"
 #include "ui/update_dialog.h"
 
@@ -185,6 +186,7 @@ void VelmoApp::build()
     if (_mode && mode != *_mode && kit::animationsEnabled() && window()->isVisible())
         shot = window()->grab();
     theme::install(light, dark, mode);
+    kit::useThinScrollBars();
     if (!shot.isNull() && theme::current().brightness != before)
         new ThemeFade(window(), shot);
     _mode = mode;

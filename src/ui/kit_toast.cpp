@@ -120,14 +120,37 @@ void ToastHost::close()
 
 void ToastHost::place()
 {
-    if (_toast && _window)
-        _toast->setGeometry(_toast->barIn(_window->size()).adjusted(-kShadow, -kShadow, kShadow, kShadow));
+    if (!_toast || !_window)
+        return;
+    // The foot bars on screen, in the window's coordinates (found by class name: the kit's
+    // scaffold stands above this file).
+    QList<QRect> footers;
+    for (QWidget* w : _window->findChildren<QWidget*>()) {
+        if (w->inherits("FootBar") && w->isVisible() && w->height() > 0)
+            footers.append(QRect(w->mapTo(_window, QPoint()), w->size()));
+    }
+    QRect bar = _toast->barIn(_window->size());
+    for (int i = 0; i <= footers.size(); ++i) {
+        std::optional<int> top;
+        for (const QRect& f : std::as_const(footers))
+            if (f.intersects(bar) && (!top || f.top() < *top))
+                top = f.top();
+        if (!top)
+            break;
+        // As far above the footer as it stands above the window's edge.
+        bar.moveBottom(qMax(bar.height() - 1, *top - Toast::kBottomMargin - 1));
+    }
+    _toast->setGeometry(bar.adjusted(-kShadow, -kShadow, kShadow, kShadow));
 }
 
 void ToastHost::keepOnTop()
 {
-    if (_toast)
-        _toast->raise();
+    if (!_toast)
+        return;
+    _toast->raise();
+    // A layer that opened or closed may bring or take a footer; placed once the change is over
+    // (a layer may be closing because the window is going).
+    QTimer::singleShot(0, this, &ToastHost::place);
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event)

@@ -9,7 +9,10 @@
 //                          .onTap = [=] { wide::openPath(this, path); }, .selected = open}},
 //                .flexWidth = 200});
 //
-// A table offered less than its least width keeps that width and scrolls sideways.
+// A table offered less than its full width (every column at its width) narrows the columns that
+// may give way, in the order of their giveWay, each down to its least width; only offered less
+// than its least width does it keep that width and scroll sideways. Names give way (and elide,
+// with the whole text as tooltip); figures keep their width.
 #include "ui/foundation/pressable.h"
 
 #include <QColor>
@@ -28,6 +31,9 @@ struct TCol {
     QString label = {};              // the header text; may be empty
     std::optional<int> width = {};   // absent: flexible, sharing what the fixed columns leave
     bool align = false;              // true: cells and header at the right of the column
+    std::optional<int> least = {};   // the narrowest it gives way to; absent: it never narrows
+                                     // (a flexible column: the table's flexLeast)
+    int giveWay = 0;                 // lower numbers give way first
 };
 
 struct TRow {
@@ -41,7 +47,14 @@ struct TRow {
 struct VeTableFields {
     QList<TCol> columns = {};
     QList<TRow> rows = {};
-    int flexWidth = 200;                 // counted for each flexible column in the least width
+    int flexWidth = 200;                 // counted for each flexible column in the full width
+    std::optional<int> flexLeast = {};   // the narrowest a flexible column gets; absent: flexWidth
+};
+
+// How a table's lines share their width.
+struct TableSizing {
+    int flexWidth = 200;
+    int flexLeast = 200;
 };
 
 class VeTableRow;
@@ -51,11 +64,14 @@ class VeTable : public QScrollArea {
 public:
     explicit VeTable(VeTableFields fields, QWidget* parent = nullptr);
 
-    // The widths of the columns, then 16 for each gap between two, then 32.
-    static int leastWidthOf(const QList<TCol>& columns, int flexWidth);
-    int leastWidth() const { return leastWidthOf(_columns, _flexWidth); }
+    // The least widths of the columns, then 16 for each gap between two, then 32.
+    static int leastWidthOf(const QList<TCol>& columns, int flexWidth, std::optional<int> flexLeast = {});
+    // The same with every column at its width.
+    static int fullWidthOf(const QList<TCol>& columns, int flexWidth);
+    int leastWidth() const { return leastWidthOf(_columns, _sizing.flexWidth, _sizing.flexLeast); }
+    int fullWidth() const { return fullWidthOf(_columns, _sizing.flexWidth); }
     // Left edges and widths of the columns on a line `lineWidth` wide (16 in at each side).
-    static QList<QPair<int, int>> spans(const QList<TCol>& columns, int lineWidth);
+    static QList<QPair<int, int>> spans(const QList<TCol>& columns, int lineWidth, TableSizing sizing = {});
 
     // Replaces the rows; the horizontal scroll position stays.
     void setRows(QList<TRow> rows);
@@ -85,7 +101,7 @@ private:
     void placeCard();
 
     QList<TCol> _columns;
-    int _flexWidth;
+    TableSizing _sizing;
     QWidget* _card;
     QWidget* _header;
     QList<VText*> _labels;
@@ -96,7 +112,7 @@ private:
 class VeTableRow : public Pressable {
     Q_OBJECT
 public:
-    VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr);
+    VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr, TableSizing sizing = {});
 
     bool isSection() const { return _row.section.has_value(); }
     bool isSelected() const { return _row.selected; }
@@ -124,6 +140,7 @@ private:
 
     TRow _row;
     QList<TCol> _columns;
+    TableSizing _sizing;
     VText* _section = nullptr;
     qreal _bottomRadius = 0;
 };
@@ -137,7 +154,8 @@ struct CellTextArgs {
     bool tabular = false; // figures of equal width, for columns of numbers
 };
 
-// A cell's one line of text, cut with an ellipsis; line height size + 7.
+// A cell's one line of text, cut with an ellipsis (the whole text then its tooltip); line
+// height size + 7.
 VText* cellText(const QWidget* context, const QString& text, CellTextArgs args = {});
 
 struct CellTwoArgs {
@@ -147,8 +165,11 @@ struct CellTwoArgs {
     int weight = 500;
 };
 
-// A main line (as cellText) over a second line (13/18, one line, ellipsis) when that is not
-// empty; only as high as the lines need.
+// A main line (as cellText) over a second line (13/18, one line, ellipsis, tooltip when cut)
+// when that is not empty; only as high as the lines need.
 QWidget* cellTwo(const QWidget* context, const QString& main, const QString& second, CellTwoArgs args = {});
+
+// Shows `text`'s whole text as its tooltip while it is cut.
+void tipWhenCut(VText* text);
 
 } // namespace wide

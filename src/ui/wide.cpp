@@ -206,7 +206,44 @@ void Opener::setPath(std::optional<QString> path)
 
 void Opener::setChild(QWidget* child) { swapChild(this, _child, child); }
 
-Opener* Opener::of(const QWidget* context) { return findAncestor<Opener>(context); }
+namespace {
+
+// The shallowest opener in `root`'s subtree. A pane or panel below holds another screen, whose
+// openers are its own.
+Opener* openerBelow(const QWidget* root)
+{
+    QList<const QWidget*> level{root};
+    while (!level.isEmpty()) {
+        QList<const QWidget*> next;
+        for (const QWidget* w : std::as_const(level)) {
+            for (QObject* o : w->children()) {
+                auto* child = qobject_cast<QWidget*>(o);
+                if (!child || child->isWindow())
+                    continue;
+                if (auto* opener = qobject_cast<Opener*>(child))
+                    return opener;
+                if (!qobject_cast<PaneScope*>(child) && !qobject_cast<routing::Page*>(child))
+                    next.append(child);
+            }
+        }
+        level = std::move(next);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Opener* Opener::of(const QWidget* context)
+{
+    if (!context)
+        return nullptr;
+    if (auto* self = qobject_cast<const Opener*>(context))
+        return const_cast<Opener*>(self);
+    if (auto* opener = findAncestor<Opener>(context))
+        return opener;
+    // A list screen asks with itself, and its opener stands among its own children.
+    return openerBelow(context);
+}
 
 // ---- WideContext
 

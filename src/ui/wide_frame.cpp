@@ -70,6 +70,24 @@ wide::InboxPanelMaker& inboxPanelMaker()
 
 namespace wide {
 
+QWidget* linkButton(const QString& label, Icon icon, const QString& path)
+{
+    auto* button = new VeButton({.label = label, .kind = Btn::grey, .icon = icon, .height = 40});
+    button->setOnPressed([button, path] {
+        if (routing::Router* router = routerOf(button))
+            router->push(path);
+    });
+    button->setObjectName(QStringLiteral("topBar.link:") + path);
+    button->setFixedWidth(button->sizeHint().width());
+    // 12 from the bell, as the new button keeps.
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(button);
+    return box;
+}
+
 QString areaOf(const QString& path)
 {
     static const QList<std::pair<QString, QString>> rules = {

@@ -53,6 +53,10 @@ int selectedNav(const QList<Nav>& entries, const QString& area);
 // "<label>", or "<label>, <badge> waiting" from a badge of 1.
 QString spokenLabel(const Nav& nav);
 
+// A top bar action that pushes `path`: the way, on a wide window, to a screen that the phone
+// reaches from More (which the wide frame does not show). Named "topBar.link:<path>".
+QWidget* linkButton(const QString& label, Icon icon, const QString& path);
+
 // The search box's width in a top bar whose content is `innerWidth` wide: 30 %, within 200..320.
 int searchBoxWidth(int innerWidth);
 // Whether the top bar above `context` shows its back button: only when its route is not the

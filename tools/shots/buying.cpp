@@ -6,10 +6,11 @@ SHOTS(buying)
 {
     const QString owner = QStringLiteral("anita@brightline.example");
     const QString member = QStringLiteral("rahul@brightline.example");
-    const QList<QSize> list = {{420, 860}, {1000, 700}, {1280, 720}};
+    const QList<QSize> list = {{420, 860}, {1000, 700}, {1280, 720}, {1600, 900}};
     shots::add({.name = "buying", .user = owner, .go = "/buying", .sizes = list,
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("purchases.loaded") != nullptr; }); }});
-    shots::add({.name = "buying-member", .user = member, .go = "/buying", .sizes = {{420, 860}}});
+    shots::add({.name = "buying-member", .user = member, .go = "/buying", .sizes = {{420, 860}, {1280, 720}, {1600, 900}},
+                .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("purchases.loaded") != nullptr; }); }});
     for (const auto& [name, id] : QList<std::pair<QString, QString>>{{"requested", "pr-301"}, {"returned", "pr-302"}, {"approved", "pr-303"},
                                                                     {"ordered", "pr-304"}, {"received", "pr-305"}, {"rejected", "pr-306"}})
         shots::add({.name = "purchase-" + name, .user = owner, .go = "/purchase/" + id,
@@ -24,6 +25,7 @@ SHOTS(buying)
     shots::add({.name = "project-purchase", .user = owner, .go = "/project/proj-kapoor-villa?tab=purchase",
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("purchaseTab.group:waiting") != nullptr; }); }});
     shots::add({.name = "project-lists", .user = member, .go = "/project/proj-kapoor-villa/lists",
+                .sizes = {{1280, 720}, {420, 860}, {1600, 900}},
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("lists.summary") != nullptr; }); }});
     shots::add({.name = "project-lists-closed", .user = owner, .go = "/project/proj-mehta-cafe/lists", .sizes = {{1280, 720}},
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("lists.summary") != nullptr; }); }});

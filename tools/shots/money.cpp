@@ -17,7 +17,8 @@ SHOTS(money)
 {
     const QString owner = QStringLiteral("anita@brightline.example");
     const QList<QSize> sizes = {{420, 860}, {1000, 700}, {1280, 720}};
-    shots::add({.name = "quotations", .user = owner, .go = "/quotations", .sizes = sizes, .then = [](shots::Run& run) {
+    const QList<QSize> wideToo = {{420, 860}, {1000, 700}, {1280, 720}, {1600, 900}};
+    shots::add({.name = "quotations", .user = owner, .go = "/quotations", .sizes = wideToo, .then = [](shots::Run& run) {
                     return run.waitFor([&] { return run.find("quotations.cards") || run.find("quotations.table"); })
                            && (!run.find("quotations.split") || shows(run, "quotation.sections"));
                 }});
@@ -38,7 +39,7 @@ SHOTS(money)
                 .then = [](shots::Run& run) { return shows(run, "quotation.project"); }});
     shots::add({.name = "project-money", .user = owner, .go = "/project/proj-kapoor-villa/money", .sizes = sizes,
                 .then = [](shots::Run& run) { return shows(run, "money.po"); }});
-    shots::add({.name = "money", .user = owner, .go = "/money", .sizes = sizes, .then = [](shots::Run& run) {
+    shots::add({.name = "money", .user = owner, .go = "/money", .sizes = wideToo, .then = [](shots::Run& run) {
                     return run.waitFor([&] { return run.find("money.cards") || run.find("money.table"); });
                 }});
 }

@@ -3,7 +3,7 @@
 
 SHOTS(projects)
 {
-    const QList<QSize> sizes = {{420, 860}, {1000, 700}, {1280, 720}};
+    const QList<QSize> sizes = {{420, 860}, {1000, 700}, {1280, 720}, {1600, 900}};
     shots::add({.name = "projects", .user = "anita@brightline.example", .go = "/projects", .sizes = sizes,
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("projects.generalRow") != nullptr; }); }});
 }

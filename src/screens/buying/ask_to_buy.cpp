@@ -29,6 +29,7 @@
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "ui/text_fit.h"
 
 using models::MaterialLine;
 
@@ -519,6 +520,7 @@ QWidget* AskToBuyScreen::filesSection()
                                           .onTap = [this, i] { removeFile(i); }, .iconSize = 20, .colour = c.ink2});
             auto* row = new VeRow({.title = _files[i].name, .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                                    .trailing = remove, .chevron = false});
+            kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("ask.file"));
             card->add(row);
         }
@@ -729,11 +731,15 @@ QCoro::Task<> AskToBuyScreen::send()
     const bool resend = _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
     const std::optional<QString> project = _chosen;
     const QList<UploadFile> toSend = _files;
+    // Once sent, the Buying list follows the request to the stage it now stands in.
+    const auto follow = buying::BuyDoing::of(*_ref).follow;
+    std::optional<QString> stage;
     _sending = true;
     QString id;
     try {
         if (fresh) {
             const QJsonValue reply = co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/purchases/"), body);
+            stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
             if (!self)
                 co_return;
             const QJsonValue made = reply.toObject().value(QLatin1String("id"));
@@ -745,7 +751,8 @@ QCoro::Task<> AskToBuyScreen::send()
         } else {
             id = _edit ? *_edit : *_createdId;
             if (signature != _sentSignature) {
-                co_await api->patch(QStringLiteral("/purchases/") + request::segment(id) + u'/', change);
+                const QJsonValue reply = co_await api->patch(QStringLiteral("/purchases/") + request::segment(id) + u'/', change);
+                stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
                 if (!self)
                     co_return;
                 _sentSignature = signature;
@@ -765,6 +772,7 @@ QCoro::Task<> AskToBuyScreen::send()
         }
         if (resend) {
             co_await api->post(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/resend/"));
+            stage = buying::stageAfter(QStringLiteral("resend"));
             if (!self)
                 co_return;
         }
@@ -787,6 +795,8 @@ QCoro::Task<> AskToBuyScreen::send()
     if (project)
         topics << QStringLiteral("project:") + *project;
     Doing::changed(*_ref, topics);
+    if (follow && stage)
+        follow(*stage, id);
     const bool owner = _ref->read(isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
     if (routing::Router* router = wide::routerOf(this))

@@ -22,6 +22,7 @@
 #include "ui/screen.h"
 #include "ui/status.h"
 #include "ui/table.h"
+#include "ui/text_fit.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
@@ -231,7 +232,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
                          _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
                  },
                  .make = [](const QString& id) -> QWidget* { return new PurchaseScreen(id); }});
-            _detailPane->setFixedWidth(460 + 36);
+            _detailPane->setFixedWidth(460);
             h->addWidget(_detailPane);
             f.wideBody = row;
         }
@@ -336,17 +337,26 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         return empty;
     }
     const VeColors& c = VeContext::c(this);
-    const QList<TCol> columns = {{.label = QStringLiteral("Request")},
-                                 {.label = QStringLiteral("Kind"), .width = 110},
-                                 {.label = QStringLiteral("Total"), .width = 100},
-                                 {.label = QStringLiteral("Where it is"), .width = 180}};
+    // Beside the pane at 1280 the table gets about 480: the stage gives way first, then the
+    // request's name, the kind chip and the total last (a figure never elides).
+    const QList<TCol> columns = {{.label = QStringLiteral("Request"), .least = 150, .giveWay = 2},
+                                 {.label = QStringLiteral("Kind"), .width = 110, .least = 98, .giveWay = 3},
+                                 {.label = QStringLiteral("Total"), .width = 100, .least = 80, .giveWay = 4},
+                                 {.label = QStringLiteral("Where it is"), .width = 180, .least = 110, .giveWay = 1}};
     QList<TRow> rows;
     for (const PurchaseCard& p : shown) {
         VText* title = buying::line(this, p.title, {.size = 16, .weight = 600}, 1);
         title->setObjectName(QStringLiteral("purchases.rowTitle"));
+        kit::tipWhenCut(title);
         auto* who = new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
+        // A narrow column cuts the name rather than breaking it over two lines.
+        if (auto* name = who->findChild<VText*>(QStringLiteral("fact.text"))) {
+            name->setMaxLines(1);
+            kit::tipWhenCut(name);
+        }
         const QString place = p.kind == QLatin1String("company") ? QStringLiteral("Company") : p.project ? p.project->name : QString();
-        QWidget* placeText = place.isEmpty() ? nullptr : buying::line(this, place, {.size = 14, .color = c.ink2}, 1);
+        VText* placeText = place.isEmpty() ? nullptr : buying::line(this, place, {.size = 14, .color = c.ink2}, 1);
+        kit::tipWhenCut(placeText);
         auto* facts = buying::rowOf({who, placeText}, 10);
         auto* request = new Col({.gap = 4, .children = {title, facts}});
         const KindChip::Fields kf = p.kind == QLatin1String("general")   ? KindChip::general
@@ -356,6 +366,8 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         auto* total = buying::amountText(this, format::money(p.cost), {.weight = 600});
         auto* where = new Col({.gap = 6, .children = {new StopsBar({.status = p.status}),
                                                       buying::rowOf({new StatusChip({.lamp = status::purchaseLampOf(p.status)})}, 0)}});
+        // The whole column wide, so that every row's stops bar has one length.
+        where->setSizePolicy(QSizePolicy::Expanding, where->sizePolicy().verticalPolicy());
         const QString path = buying::purchasePath(p.id);
         rows.append(TRow{.cells = {request, kindCell, total, where},
                          .onTap = [this, path] { wide::openPath(this, path); },

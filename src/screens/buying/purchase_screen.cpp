@@ -27,6 +27,7 @@
 #include "ui/screen.h"
 #include "ui/status.h"
 #include "ui/task_rows.h"
+#include "ui/text_fit.h"
 
 using models::PurchaseDetail;
 
@@ -399,6 +400,7 @@ QWidget* PurchaseScreen::bills(const PurchaseDetail& p)
                                    .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 40}),
                                    .trailing = new buying::IconMark(Icon::download, 22, c.ink2),
                                    .onTap = [this, file] { openFile(file); }});
+            kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("purchase.file"));
             card->add(row);
         }

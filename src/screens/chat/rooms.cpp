@@ -20,6 +20,7 @@
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
 #include "ui/foundation/metrics.h"
+#include "ui/text_fit.h"
 
 namespace chat {
 
@@ -169,6 +170,7 @@ private:
                                        .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description,
                                                                 .tone = QStringLiteral("grey"), .size = 36}),
                                        .chevron = false});
+                kit::fileNameRow(row);
                 row->setObjectName(QStringLiteral("chat.roomFile"));
                 row->setOnTap([self, f, row] {
                     kit::Action act = [self, f]() -> QCoro::Task<> {
@@ -280,6 +282,9 @@ QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, 
                                .chevron = false,
                                .titleWeight = room.unread > 0 || isOpen ? 600 : 500,
                                .selected = isOpen});
+        // Beside the open room the list is narrow: one line each, cut.
+        if (wide)
+            kit::oneLineRow(row);
         row->setObjectName(QStringLiteral("room:") + key);
         card->add(row);
     }

@@ -18,6 +18,7 @@
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
+#include "ui/wide_frame.h"
 #include "ui/wide_layout.h"
 
 namespace {
@@ -163,6 +164,9 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
         row->addWidget(_tilesHost, 1);
         row->addStretch(0);
         if (owner) {
+            // The stand-alone pay-back screen, which the phone reaches from More.
+            f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Expenses to pay"), Icon::account_balance_wallet,
+                                                         QStringLiteral("/expenses/pay"))};
             _paneHost = host("expenses.paneHost");
             if (full) {
                 f.wideBody = new SplitView({.list = new WidePage({.children = {_switchHost, tiles, loaded}, .gap = 16}),
@@ -319,7 +323,9 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
     QList<TCol> columns;
     if (ticks)
         columns << TCol{.label = QString(), .width = 28};
-    columns << TCol{.label = QStringLiteral("Who"), .width = 130} << TCol{.label = QStringLiteral("What")}
+    // Beside the pay-back pane the first names close up first, then the descriptions.
+    columns << TCol{.label = QStringLiteral("Who"), .width = 130, .least = 100, .giveWay = 1}
+            << TCol{.label = QStringLiteral("What"), .least = 150, .giveWay = 2}
             << TCol{.label = QStringLiteral("Amount"), .width = 100, .align = true} << TCol{.label = QStringLiteral("State"), .width = 100};
     QList<TRow> rows;
     for (const expenses::Group& g : expenses::byMonth(shown)) {

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -32,6 +34,20 @@ QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waitin
     if (!loaded || waitingCount == 0)
         return QStringLiteral("Nothing waiting");
     return format::money(waiting) + QStringLiteral(" waiting");
+}
+
+Waiting expensesWaiting(const models::ExpenseSummary& summary, bool owner, const QString& myId)
+{
+    if (owner)
+        return {summary.waitingCount, summary.waiting};
+    if (format::isZero(summary.myWaiting))
+        return {0, summary.myWaiting};
+    qint64 own = 0;
+    for (const models::PersonTotal& p : summary.people)
+        if (!myId.isEmpty() && p.user.id == myId)
+            own = p.waitingCount;
+    // The member's own list may not be in the summary; an amount waiting is at least one.
+    return {std::max<qint64>(own, 1), summary.myWaiting};
 }
 
 void runUpdateCheck(QWidget* at)
@@ -160,9 +176,9 @@ void MoreScreen::rebuild()
     auto* row = new QHBoxLayout(tiles);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(tile(QStringLiteral("My expenses"),
-                        more::expensesSubtitle(summary.has_value(), summary ? summary->waitingCount : 0,
-                                               summary ? summary->waiting : QString()),
+    const more::Waiting waiting =
+        summary ? more::expensesWaiting(*summary, owner, me ? me->id : QString()) : more::Waiting{};
+    row->addWidget(tile(QStringLiteral("My expenses"), more::expensesSubtitle(summary.has_value(), waiting.count, waiting.amount),
                         Icon::account_balance_wallet, QStringLiteral("/expenses")),
                    1, Qt::AlignTop);
     row->addWidget(tile(QStringLiteral("My numbers"), QStringLiteral("What I finished"), Icon::bar_chart,

@@ -8,6 +8,10 @@
 
 #include "ui/foundation/icons.h"
 
+namespace models {
+struct ExpenseSummary;
+}
+
 namespace rx {
 class ConsumerRef;
 }
@@ -20,6 +24,13 @@ namespace more {
 QString roleOf(bool owner, const QString& jobTitle);
 // The subtitle of "My expenses".
 QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waiting);
+// What "My expenses" counts and sums: everyone's waiting expenses for the owner, the member's
+// own for anybody else (the summary's "waiting" is the whole company's).
+struct Waiting {
+    qint64 count = 0;
+    QString amount;
+};
+Waiting expensesWaiting(const models::ExpenseSummary& summary, bool owner, const QString& myId);
 // "Software update" and "Sign out", started from a tap on `at`.
 void runUpdateCheck(QWidget* at);
 void runSignOut(QWidget* at);

@@ -22,6 +22,7 @@
 #include "ui/sheets.h"
 #include "ui/table.h"
 #include "ui/wide.h"
+#include "ui/wide_layout.h"
 
 namespace people {
 
@@ -101,7 +102,12 @@ PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _body = new screens::Holder;
-    column->addWidget(new Screen({.title = QStringLiteral("People"), .children = {_body}}));
+    _wideBody = new screens::Holder;
+    // The members and the company code stand side by side (360 + 24 + 340): wider than the
+    // scaffold's column of children, so the wide form has a page of its own.
+    column->addWidget(new Screen({.title = QStringLiteral("People"),
+                                  .children = {_body},
+                                  .wideBody = new WidePage({.children = {_wideBody}})}));
     _wide = WideContext::isWide(this);
     kit::followWide(this, [this](bool wide) {
         _wide = wide;
@@ -154,9 +160,11 @@ void PeopleScreen::rebuild()
         QList<ColSpec> specs{ColSpec{.children = {req, loaded}, .gap = 22}};
         if (code)
             specs.append(ColSpec{.children = {code}, .width = 340, .gap = 22});
-        _body->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 360}));
+        _wideBody->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 360}));
+        _body->put(nullptr);
     } else {
         _body->put(new Col({.gap = 20, .children = {code, req, loaded}}));
+        _wideBody->put(nullptr);
     }
 }
 
@@ -177,7 +185,8 @@ QWidget* PeopleScreen::codeCard(const QString& code)
     mono.families = {QStringLiteral("IBM Plex Mono"), QStringLiteral("Consolas"), QStringLiteral("Roboto Mono"),
                      QStringLiteral("monospace")};
     mono.letterSpacing = 2;
-    auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1});
+    // Beside the members the card is 340 wide: a long code shrinks to fit, never cut.
+    auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1, .scaleDown = true});
     text->setObjectName(QStringLiteral("people.code"));
     line->addWidget(text, 1, Qt::AlignVCenter);
     auto* copy = new VeButton({.label = QStringLiteral("Copy"), .kind = Btn::grey, .icon = Icon::content_copy, .height = 40});
@@ -321,8 +330,8 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
         endRow->addWidget(end, 0, Qt::AlignVCenter);
         rows.append(TRow{.cells = {person, jobText, endBox}, .onTap = tap(m), .height = 60});
     }
-    auto* table = new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260},
-                                           {.label = QStringLiteral("Jobs in projects")},
+    auto* table = new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260, .least = 220, .giveWay = 2},
+                                           {.label = QStringLiteral("Jobs in projects"), .least = 150, .giveWay = 1},
                                            {.label = QString(), .width = 70, .align = true}},
                                .rows = rows,
                                .flexWidth = 200});

@@ -44,6 +44,7 @@ private:
     QCoro::Task<> rotate();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body = nullptr;
+    screens::Holder* _body = nullptr;      // the phone's children
+    screens::Holder* _wideBody = nullptr;  // the wide page's, across its whole width
     bool _wide = false;
 };

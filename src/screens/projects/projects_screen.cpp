@@ -18,6 +18,7 @@
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
+#include "ui/wide_frame.h"
 #include "ui/wide_layout.h"
 
 namespace projects {
@@ -191,8 +192,12 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
     f.title = QStringLiteral("Projects");
     if (wide) {
         f.wideBody = new WidePage({.children = {_tabs, loaded, _general}, .gap = 22});
-        if (owner)
+        if (owner) {
             f.newButton = new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
+            // The phone reaches the money of all projects from More, which a wide window lacks.
+            f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
+                                                         QStringLiteral("/money"))};
+        }
     } else {
         QWidget* buttons = nullptr;
         if (owner) {
@@ -291,13 +296,15 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
     if (money)
         for (const models::FinanceRow& r : _finance.value())
             rows.insert(r.project.id, r);
-    QList<TCol> columns = {{.label = QStringLiteral("Project")},
-                           {.label = QStringLiteral("Steps"), .width = 300},
-                           {.label = QStringLiteral("Status"), .width = 150}};
+    // The names want room beside their kind tag: below the full width the steps give way
+    // first, then the money down to what its amounts need, the status, and the names last.
+    QList<TCol> columns = {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 4},
+                           {.label = QStringLiteral("Steps"), .width = 300, .least = 160, .giveWay = 1},
+                           {.label = QStringLiteral("Status"), .width = 150, .least = 140, .giveWay = 3}};
     if (money)
-        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120}
-                << TCol{.label = QStringLiteral("Received"), .width = 110}
-                << TCol{.label = QStringLiteral("Still to come"), .width = 110};
+        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120, .least = 104, .giveWay = 2}
+                << TCol{.label = QStringLiteral("Received"), .width = 110, .least = 100, .giveWay = 2}
+                << TCol{.label = QStringLiteral("Still to come"), .width = 110, .least = 100, .giveWay = 2};
     auto amount = [this](const QString& text) { return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true}); };
     QList<TRow> out;
     for (const models::Project& p : shown) {
@@ -321,6 +328,8 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
                                                      new StepsLine({.done = p.stepsDone, .total = p.stepsTotal,
                                                                     .working = p.stepsWorking, .waiting = p.stepsWaiting})}});
             steps->setObjectName(QStringLiteral("projects.steps"));
+            // The whole column wide: every bar of the column has one length.
+            steps->setSizePolicy(QSizePolicy::Expanding, steps->sizePolicy().verticalPolicy());
         }
         auto* status = new QWidget;
         auto* statusRow = new QHBoxLayout(status);
@@ -353,7 +362,7 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
         const QString path = projectPath(p.id);
         out.append(TRow{.cells = cells, .onTap = [this, path] { push(this, path); }, .height = 80});
     }
-    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 200});
+    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 260});
     t->setObjectName(QStringLiteral("projects.table"));
     return t;
 }

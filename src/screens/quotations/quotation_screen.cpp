@@ -20,6 +20,7 @@
 #include "ui/kit.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
+#include "ui/text_fit.h"
 
 using models::QuotationDetail;
 
@@ -244,12 +245,14 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
         const models::StoredFile file = f->file;
         auto* open = text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
-        card->add(new VeRow({.title = file.name,
+        auto* row = new VeRow({.title = file.name,
                              .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ") +
                                          format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
                              .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                              .trailing = open,
-                             .onTap = [this, file] { screens::openFile(this, file); }}));
+                             .onTap = [this, file] { screens::openFile(this, file); }});
+        kit::fileNameRow(row);
+        card->add(row);
     }
     section->add(card);
     return section;

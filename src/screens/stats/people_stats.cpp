@@ -16,6 +16,7 @@
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
+#include "ui/wide_frame.h"
 #include "ui/wide_layout.h"
 
 namespace stats {
@@ -111,6 +112,9 @@ void PeopleStatsScreen::buildScreen(Form form)
     ScreenFields f;
     f.title = QStringLiteral("Everyone\u2019s numbers");
     f.gap = 16;
+    // The side bar's "Numbers" opens this page for the owner; their own numbers are one more click.
+    if (form != Form::narrow)
+        f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
     switch (form) {
     case Form::narrow:
         f.children = {seg, loaded};
@@ -183,11 +187,12 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
             .height = 60,
         });
     }
-    auto* t = new VeTable({.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo)},
-                                       {.label = QStringLiteral("Done"), .width = 70, .align = true},
-                                       {.label = QStringLiteral("On time"), .width = 80, .align = true},
-                                       {.label = QStringLiteral("Late now"), .width = 80, .align = true},
-                                       {.label = QStringLiteral("Expenses"), .width = 110, .align = true}},
+    // Beside the pane the counts close up to what their headers need; the names give way last.
+    auto* t = new VeTable({.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo), .least = 150, .giveWay = 2},
+                                       {.label = QStringLiteral("Done"), .width = 70, .align = true, .least = 48, .giveWay = 1},
+                                       {.label = QStringLiteral("On time"), .width = 80, .align = true, .least = 62, .giveWay = 1},
+                                       {.label = QStringLiteral("Late now"), .width = 80, .align = true, .least = 66, .giveWay = 1},
+                                       {.label = QStringLiteral("Expenses"), .width = 110, .align = true, .least = 96, .giveWay = 1}},
                            .rows = out,
                            .flexWidth = 200});
     t->setObjectName(QStringLiteral("peopleStats.table"));

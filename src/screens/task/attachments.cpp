@@ -21,6 +21,7 @@
 #include "ui/task_rows.h"
 #include "ui/foundation/layouts.h"
 #include "ui/screen.h"
+#include "ui/text_fit.h"
 
 using models::TaskDetail;
 using taskparts::IconMark;
@@ -153,6 +154,7 @@ QWidget* TaskScreen::fileSection(const TaskDetail& t)
                                    .trailing = new IconMark(available ? Icon::download : Icon::block, 22, c.ink2),
                                    .onTap = onTap,
                                    .chevron = false});
+            kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("file:") + a.file.id);
             card->add(row);
         }

@@ -1,0 +1,611 @@
+// The wide desktop window against the demo server in this process, as a new user meets it at
+// the common laptop sizes: a click in a full-width list fills the pane beside it, every wide
+// table fits without sideways scrolling, the screens a phone reaches from More are reached from
+// the side bar, the member's own expenses, the list after a request is sent again, toasts clear
+// of footers, the thin scroll bars, one-line chat rooms, file names and the people page.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "api/models/money.h"
+#include "app.h"
+#include "core/api.h"
+#include "core/format.h"
+#include "core/prefs.h"
+#include "core/session.h"
+#include "core/theme.h"
+#include "demo.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/buying.h"
+#include "screens/buying/doing.h"
+#include "screens/more/more.h"
+#include "support/memory_token_store.h"
+#include "support/wait.h"
+#include "ui/foundation/animation.h"
+#include "ui/foundation/text.h"
+#include "ui/kit_base.h"
+#include "ui/inputs.h"
+#include "ui/kit_cards.h"
+#include "ui/kit_toast.h"
+#include "ui/scroll_bars.h"
+#include "ui/table.h"
+#include "ui/task_rows.h"
+#include "ui/text_fit.h"
+#include "ui/wide.h"
+#include "velmo_app.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+const char* const kOwner = "anita@brightline.example";
+const char* const kMember = "rahul@brightline.example";
+
+// A fresh demo world and the real client signed in to it, in a window of the given size.
+class WideDesktop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerFonts(); }
+
+    void SetUp() override
+    {
+        kit::setAnimationsEnabled(false);
+        timing::setScale(0.02);
+        demo::Options o;
+        o.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+        o.quiet = true;
+        world = std::make_unique<demo::World>(o);
+        QString why;
+        ASSERT_TRUE(world->load(&why)) << why.toStdString();
+        server = demo::startServer(*world, 0, &why);
+        ASSERT_TRUE(server) << why.toStdString();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        box.reset();
+        server.reset();
+        world.reset();
+        timing::setScale(1.0);
+    }
+
+    // Signs `email` in and shows the client at `size` on "/home", then goes to `path`.
+    void start(const char* email, QSize size, const QString& path = {}, const QString& mode = QStringLiteral("light"))
+    {
+        const QJsonObject* person = world->personByEmail(QString::fromLatin1(email));
+        ASSERT_TRUE(person);
+        myId = person->value("id").toString();
+        const auto tokens = world->issue(myId);
+        auto prefs = Prefs::openFile(dir.filePath("prefs.ini"));
+        prefs->setString("theme", mode);
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server))),
+            prefsProvider.overrideWithValue(prefs),
+            tokenStoreProvider.overrideWithValue(
+                std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>(tokens.access, tokens.refresh)))});
+        window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new VelmoApp(*box));
+        window->resize(size);
+        window->show();
+        ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/home"; }, 10000));
+        if (!path.isEmpty())
+            go(path);
+    }
+
+    void go(const QString& path)
+    {
+        router()->go(path);
+        ASSERT_TRUE(test::waitUntil([&] { return router()->location() == path; }));
+    }
+
+    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+
+    template<class T = QWidget>
+    T* find(const QString& name) const
+    {
+        for (T* w : window->findChildren<T*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    }
+    template<class T = QWidget>
+    T* waitFor(const QString& name, int ms = 8000) const
+    {
+        T* found = nullptr;
+        test::waitUntil([&] { return (found = find<T>(name)) != nullptr; }, ms);
+        return found;
+    }
+    // The table of that name once it shows at least `rows` data rows.
+    VeTable* table(const QString& name, int rows = 2)
+    {
+        VeTable* t = nullptr;
+        test::waitUntil([&] {
+            t = find<VeTable>(name);
+            return t && dataRows(t).size() >= rows;
+        }, 15000);
+        return t;
+    }
+    static QList<VeTableRow*> dataRows(VeTable* t)
+    {
+        QList<VeTableRow*> out;
+        for (VeTableRow* r : t->rows())
+            if (!r->isSection())
+                out << r;
+        return out;
+    }
+    bool slideOverOpen() const { return find("slideOverPage") != nullptr || find("slideOverPanel") != nullptr; }
+
+    std::unique_ptr<demo::World> world;
+    demo::ServerPtr server;
+    QTemporaryDir dir;
+    std::unique_ptr<rx::Container> box;
+    std::unique_ptr<QWidget> window;
+    QString myId;
+};
+
+// ---- full-width lists
+
+struct ListCase {
+    const char* name;
+    const char* path;
+    const char* table;   // the list's table
+    const char* opener;  // its opener, whose path the pane shows
+    const char* prefix;  // what a row opens
+};
+
+const ListCase kLists[] = {
+    {"buying", "/buying", "purchases.table", "purchases.opener", "/purchase/"},
+    {"quotations", "/quotations", "quotations.table", "quotations.opener", "/quotation/"},
+    {"people statistics", "/stats/people", "peopleStats.table", "peopleStats.opener", "/stats/person/"},
+};
+
+TEST_F(WideDesktop, AClickInEachFullWidthTableFillsThePaneAndMovesTheMark)
+{
+    start(kOwner, {1280, 720});
+    for (const ListCase& c : kLists) {
+        SCOPED_TRACE(c.name);
+        go(QString::fromLatin1(c.path));
+        VeTable* t = table(QString::fromLatin1(c.table));
+        ASSERT_TRUE(t);
+        auto* opener = waitFor<Opener>(QString::fromLatin1(c.opener));
+        ASSERT_TRUE(opener);
+        ASSERT_TRUE(test::waitUntil([&] { return opener->path().has_value(); })) << "the first item opens at once";
+        const std::optional<QString> first = opener->path();
+        ASSERT_TRUE(dataRows(t).at(0)->isSelected());
+
+        dataRows(t).at(1)->click();
+        ASSERT_TRUE(test::waitUntil([&] { return opener->path() && opener->path() != first; }));
+        EXPECT_TRUE(opener->path()->startsWith(QString::fromLatin1(c.prefix)));
+        EXPECT_EQ(router()->location(), QString::fromLatin1(c.path)) << "shown beside the list, not opened over it";
+        EXPECT_FALSE(slideOverOpen());
+        // The rows may be made again: the mark is on the second one wherever it now stands.
+        ASSERT_TRUE(test::waitUntil([&] {
+            VeTable* now = find<VeTable>(QString::fromLatin1(c.table));
+            return now && dataRows(now).size() > 1 && dataRows(now).at(1)->isSelected() && !dataRows(now).at(0)->isSelected();
+        }));
+    }
+}
+
+TEST_F(WideDesktop, AClickInTheFullWidthTaskListFillsThePane)
+{
+    start(kOwner, {1280, 720}, "/tasks");
+    auto* opener = waitFor<Opener>("taskList.opener");
+    ASSERT_TRUE(opener);
+    QList<OpenRow*> rows;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows.clear();
+        for (OpenRow* r : opener->findChildren<OpenRow*>())
+            if (r->isVisible())
+                rows << r;
+        return rows.size() >= 2;
+    }));
+    rows.at(1)->click();
+    const QString path = rows.at(1)->path();
+    ASSERT_TRUE(test::waitUntil([&] { return opener->path() == path; }));
+    EXPECT_EQ(router()->location(), "/tasks");
+    EXPECT_FALSE(slideOverOpen());
+    EXPECT_TRUE(test::waitUntil([&] { return rows.at(1)->isSelected() && !rows.at(0)->isSelected(); }));
+}
+
+TEST_F(WideDesktop, ExpensesAndProjectsOpenWhatTheirRowsLeadTo)
+{
+    start(kOwner, {1280, 720}, "/expenses");
+    VeTable* expenses = table("expenses.table");
+    ASSERT_TRUE(expenses);
+    dataRows(expenses).at(0)->click();
+    EXPECT_TRUE(waitFor("sheet")) << "an expense opens its sheet";
+
+    go("/projects");
+    VeTable* projects = table("projects.table");
+    ASSERT_TRUE(projects);
+    dataRows(projects).at(0)->click();
+    EXPECT_TRUE(test::waitUntil([&] { return router()->location().startsWith("/project/"); }));
+}
+
+// ---- tables at 1280
+
+struct TableCase {
+    const char* user;
+    const char* path;
+    const char* table;
+};
+
+const TableCase kTables[] = {
+    {kOwner, "/buying", "purchases.table"},
+    {kOwner, "/quotations", "quotations.table"},
+    {kOwner, "/expenses", "expenses.table"},
+    {kOwner, "/projects", "projects.table"},
+    {kOwner, "/money", "money.table"},
+    {kOwner, "/stats/people", "peopleStats.table"},
+    {kOwner, "/people", "people.table"},
+    {kMember, "/buying", "purchases.table"},
+    {kMember, "/expenses", "expenses.table"},
+    {kMember, "/project/proj-kapoor-villa/lists", "lists.rows:material"},
+};
+
+TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
+{
+    for (QSize size : {QSize(1280, 720), QSize(1280, 800)}) {
+        for (const char* user : {kOwner, kMember}) {
+            start(user, size);
+            for (const TableCase& c : kTables) {
+                if (c.user != user)
+                    continue;
+                SCOPED_TRACE(std::string(c.path) + " as " + user + " at " + std::to_string(size.height()));
+                go(QString::fromLatin1(c.path));
+                ASSERT_TRUE(table(QString::fromLatin1(c.table), 1));
+                // Late replies may build the table again: measure the one that stays.
+                test::settle(60);
+                VeTable* t = table(QString::fromLatin1(c.table), 1);
+                ASSERT_TRUE(t);
+                EXPECT_FALSE(t->scrolls()) << t->width() << " < " << t->leastWidth();
+                EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+                const int right = t->viewport()->width();
+                EXPECT_LE(t->card()->width(), right);
+                // Every column's right edge, by the header that stands over it, and every cell.
+                for (QWidget* label : t->header()->findChildren<VText*>())
+                    EXPECT_LE(label->mapTo(t->viewport(), QPoint(label->width(), 0)).x(), right);
+                for (VeTableRow* row : dataRows(t)) {
+                    for (QWidget* cell : row->cells()) {
+                        if (cell->isVisible()) {
+                            EXPECT_LE(cell->mapTo(t->viewport(), QPoint(cell->width(), 0)).x(), right);
+                        }
+                    }
+                }
+            }
+            window.reset();
+            box.reset();
+        }
+    }
+}
+
+TEST_F(WideDesktop, BarsInOneColumnHaveOneLength)
+{
+    start(kOwner, {1280, 720}, "/projects");
+    ASSERT_TRUE(table("projects.table"));
+    QList<int> widths;
+    for (QWidget* steps : window->findChildren<QWidget*>("projects.steps"))
+        widths << steps->width();
+    ASSERT_GE(widths.size(), 2);
+    for (int w : widths)
+        EXPECT_EQ(w, widths.first());
+}
+
+// ---- reaching every screen
+
+TEST_F(WideDesktop, TheScreensThatMoreLeadsToAreTwoClicksFromTheSideBar)
+{
+    struct Way {
+        const char* entry;
+        const char* link;
+        const char* lands;
+    } ways[] = {
+        {"nav:/projects", "topBar.link:/money", "/money"},
+        {"nav:/stats/people", "topBar.link:/stats/me", "/stats/me"},
+        {"nav:/expenses", "topBar.link:/expenses/pay", "/expenses/pay"},
+    };
+    for (QSize size : {QSize(1280, 720), QSize(1000, 700)}) {
+        start(kOwner, size);
+        for (const Way& w : ways) {
+            SCOPED_TRACE(std::string(w.lands) + " at " + std::to_string(size.width()));
+            auto* entry = waitFor<QAbstractButton>(QString::fromLatin1(w.entry));
+            ASSERT_TRUE(entry);
+            entry->click();
+            auto* link = waitFor<QAbstractButton>(QString::fromLatin1(w.link));
+            ASSERT_TRUE(link);
+            link->click();
+            EXPECT_TRUE(test::waitUntil([&] { return router()->location() == QString::fromLatin1(w.lands); }));
+            go("/home");
+        }
+        window.reset();
+        box.reset();
+    }
+}
+
+// ---- More's tile
+
+TEST(MoreTile, AMemberSeesTheirOwnWaitingExpensesAndTheOwnerEveryones)
+{
+    models::ExpenseSummary s;
+    s.waiting = "7496.25";
+    s.waitingCount = 6;
+    s.myWaiting = "1630.50";
+    models::PersonTotal me;
+    me.user.id = "u-me";
+    me.waitingCount = 2;
+    s.people = {me};
+    models::ExpenseSummary nothingMine = s;
+    nothingMine.myWaiting = "0.00";
+    models::ExpenseSummary notListed = s;
+    notListed.people.clear();
+    const struct {
+        const models::ExpenseSummary* summary;
+        bool owner;
+        qint64 count;
+        QString amount;
+    } cases[] = {
+        {&s, true, 6, "7496.25"},
+        {&s, false, 2, "1630.50"},
+        {&nothingMine, false, 0, "0.00"},
+        {&notListed, false, 1, "1630.50"},
+    };
+    for (const auto& c : cases) {
+        const more::Waiting w = more::expensesWaiting(*c.summary, c.owner, "u-me");
+        EXPECT_EQ(w.count, c.count);
+        EXPECT_EQ(w.amount, c.amount);
+    }
+}
+
+TEST_F(WideDesktop, MoreShowsTheMembersOwnExpensesFigure)
+{
+    start(kMember, {420, 860}, "/more");
+    ASSERT_TRUE(waitFor("more.tile:My expenses"));
+    const auto reply = test::run(box->read(apiProvider)->get(QStringLiteral("/orgs/") + box->read(orgIdProvider) + "/expenses/summary/"));
+    ASSERT_TRUE(reply.ok());
+    const QJsonObject summary = reply.value->toObject();
+    const QString mine = summary.value("my_waiting").toString();
+    ASSERT_NE(mine, summary.value("waiting").toString()) << "the demo must tell the two apart";
+    const QString expected = format::isZero(mine) ? QStringLiteral("Nothing waiting") : format::money(mine) + " waiting";
+    // The screen builds again as its values come: look the tile up each time.
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget* tile = find("more.tile:My expenses");
+        auto* sub = tile ? tile->findChild<VText*>("more.tileSub") : nullptr;
+        return sub && sub->text() == expected;
+    })) << expected.toStdString();
+}
+
+// ---- following a request
+
+TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
+{
+    start(kMember, {1280, 720}, "/buying");
+    ASSERT_TRUE(table("purchases.table", 1));
+    auto* back = waitFor<QAbstractButton>("purchases.where:back");
+    ASSERT_TRUE(back);
+    back->click();
+    auto* opener = waitFor<Opener>("purchases.opener");
+    ASSERT_TRUE(opener);
+    ASSERT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; })) << "the sent-back request is open";
+
+    router()->push("/buy?edit=pr-302");
+    // Once the form holds the request it changes.
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* form = window->findChild<AskToBuyScreen*>();
+        return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
+    }, 8000));
+    auto* send = waitFor<QAbstractButton>("ask.send", 8000);
+    ASSERT_TRUE(send);
+    ASSERT_TRUE(test::waitUntil([&] { return send->isEnabled(); }));
+    send->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/buying"; }, 8000))
+        << "the form closes; at " << router()->location().toStdString() << ", toast: "
+        << (ToastHost::of(window.get())->current() ? ToastHost::of(window.get())->current()->text().toStdString() : "none");
+    // The list stands on the stage the request went to, with the request open and marked.
+    EXPECT_TRUE(test::waitUntil([&] { return box->read(buying::_where) == "wait"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        VeTable* t = find<VeTable>("purchases.table");
+        if (!t)
+            return false;
+        for (VeTableRow* r : dataRows(t))
+            if (r->isSelected())
+                return true;
+        return false;
+    }));
+    EXPECT_FALSE(find("purchases.empty"));
+}
+
+// ---- toasts
+
+TEST_F(WideDesktop, AToastStandsAboveTheFootersButtons)
+{
+    const struct {
+        QSize size;
+        const char* path;
+    } cases[] = {{{420, 860}, "/purchase/pr-301"}, {{1280, 720}, "/buying"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        start(kOwner, c.size, QString::fromLatin1(c.path));
+        QWidget* footer = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : window->findChildren<QWidget*>("footBar"))
+                if (w->isVisible())
+                    footer = w;
+            return footer != nullptr;
+        }, 8000));
+        kit::toast(window.get(), "Saved");
+        ToastHost* host = ToastHost::of(window.get());
+        ASSERT_TRUE(host && host->current());
+        const QRect bar = host->current()->bar().translated(host->current()->pos());
+        const QRect foot(footer->mapTo(window.get(), QPoint()), footer->size());
+        EXPECT_LE(bar.bottom(), foot.top()) << "toast " << bar.bottom() << ", footer " << foot.top();
+        window.reset();
+        box.reset();
+    }
+}
+
+// ---- thin scroll bars, light and dark
+
+TEST_F(WideDesktop, EveryScrollBarIsTheKitsThinOneInBothThemes)
+{
+    for (const char* mode : {"light", "dark"}) {
+        SCOPED_TRACE(mode);
+        start(kOwner, {1280, 720}, "/buying", QString::fromLatin1(mode));
+        ASSERT_TRUE(table("purchases.table"));
+        router()->push("/buy");
+        ASSERT_TRUE(waitFor("ask.send"));
+        test::settle(30);
+        int seen = 0;
+        for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+            if (!bar->isVisible())
+                continue;
+            ++seen;
+            EXPECT_TRUE(kit::isThin(bar)) << bar->parentWidget()->objectName().toStdString();
+            const QSize hint = bar->sizeHint();
+            EXPECT_LE(bar->orientation() == Qt::Vertical ? hint.width() : hint.height(), 10);
+        }
+        EXPECT_GT(seen, 0);
+        EXPECT_TRUE(kit::thinScrollBarSheet().contains(theme::current().c.strongLine.name(QColor::HexArgb)));
+        window.reset();
+        box.reset();
+    }
+}
+
+// ---- chat rooms and file names
+
+TEST_F(WideDesktop, ChatRoomsTakeOneLineEachOnAWideWindow)
+{
+    start(kOwner, {1280, 720}, "/chat");
+    QWidget* rooms = waitFor("chat.rooms");
+    ASSERT_TRUE(rooms);
+    const auto rows = rooms->findChildren<VeRow*>();
+    ASSERT_FALSE(rows.isEmpty());
+    for (VeRow* row : rows) {
+        for (const char* part : {"row.title", "row.subtitle"}) {
+            auto* text = row->findChild<VText*>(part);
+            if (text && text->isVisible()) {
+                EXPECT_LE(text->visibleLines().size(), 1) << row->objectName().toStdString() << " " << part;
+            }
+        }
+    }
+}
+
+TEST(FileNames, ALongNameTakesTwoLinesCutInTheMiddleKeepingItsExtension)
+{
+    registerFonts();
+    const QString longName = "Site visit photographs of the Kapoor villa kitchen, second floor, after the "
+                             "carpenter's changes and the client's comments, final version 3 (revised).pdf";
+    const struct {
+        QString name;
+        bool cut;
+    } cases[] = {{longName, true}, {"BOM.pdf", false}, {QString(200, QChar(u'x')) + ".dwg", true}, {"no extension at all " + QString(120, u'y'), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        VeRow row({.title = c.name, .subtitle = "Rahul · today · 2 MB"});
+        kit::fileNameRow(&row);
+        row.resize(420, row.heightForWidth(420));
+        row.show();
+        QCoreApplication::processEvents();
+        auto* title = row.findChild<VText*>("row.title");
+        ASSERT_TRUE(title);
+        const QStringList lines = title->visibleLines();
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_FALSE(title->isTruncated()) << "cut in the middle, never again at the end";
+        const QString shown = lines.join(QString());
+        if (c.cut) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            const qsizetype dot = c.name.lastIndexOf('.');
+            if (dot > 0) {
+                EXPECT_TRUE(shown.endsWith(c.name.mid(dot))) << shown.toStdString();
+            }
+            EXPECT_TRUE(shown.startsWith(c.name.left(4)));
+            EXPECT_EQ(title->toolTip(), c.name);
+        } else {
+            EXPECT_EQ(shown, c.name);
+            EXPECT_TRUE(title->toolTip().isEmpty());
+        }
+        // Wider, more of the name comes back.
+        row.resize(900, row.heightForWidth(900));
+        QCoreApplication::processEvents();
+        EXPECT_GE(title->text().size(), shown.size());
+    }
+}
+
+TEST(FileNames, AMiddleCutKeepsTheEndAndFitsTheLines)
+{
+    registerFonts();
+    const QFont font = ts({.size = 16, .weight = 500}).font();
+    const QString name = QString(300, u'a') + ".xlsx";
+    for (int lines : {1, 2, 3}) {
+        const QString cut = kit::middleCut(name, font, 200, lines);
+        EXPECT_TRUE(cut.endsWith(".xlsx"));
+        EXPECT_TRUE(cut.contains(QChar(0x2026)));
+        VText probe(VTextFields{.text = cut, .style = ts({.size = 16, .weight = 500})});
+        EXPECT_LE(probe.heightForWidth(200), lines * 23) << lines;
+    }
+    EXPECT_EQ(kit::middleCut("a.pdf", font, 200, 2), "a.pdf");
+    EXPECT_EQ(kit::plainTip("Q-101 <b>final</b>.pdf").contains("&lt;b&gt;"), true);
+    EXPECT_EQ(kit::plainTip("plain.pdf"), "plain.pdf");
+}
+
+// ---- people
+
+TEST_F(WideDesktop, PeopleShowsTheMembersAndTheCompanyCodeSideBySideFrom1280)
+{
+    for (QSize size : {QSize(1280, 720), QSize(1600, 900)}) {
+        start(kOwner, size, "/people");
+        QWidget* members = waitFor("people.table");
+        QWidget* code = waitFor("people.code");
+        ASSERT_TRUE(members && code);
+        const QRect m(members->mapTo(window.get(), QPoint()), members->size());
+        const QRect k(code->mapTo(window.get(), QPoint()), code->size());
+        EXPECT_GT(k.left(), m.right()) << "the code stands beside the members, not under them";
+        EXPECT_LT(k.top(), m.bottom());
+        auto* t = qobject_cast<VeTable*>(members);
+        ASSERT_TRUE(t);
+        EXPECT_FALSE(t->scrolls());
+        window.reset();
+        box.reset();
+    }
+}
+
+// ---- the opener lookup
+
+TEST(OpenerLookup, FindsTheOpenerFromInsideItAndFromTheScreenThatHoldsIt)
+{
+    QWidget screen;
+    auto* header = new QWidget(&screen);
+    auto* deep = new QWidget(header);
+    auto* rows = new QWidget;
+    auto* row = new QWidget(rows);
+    auto* wrapper = new QWidget(&screen);
+    auto* opener = new Opener([](const QString&) { return true; }, std::nullopt, rows, wrapper);
+    auto* paneContent = new QWidget;
+    auto* inPane = new QWidget(paneContent);
+    auto* pane = new PaneScope(PaneKind::pane, paneContent, {}, &screen);
+    Q_UNUSED(pane);
+    const struct {
+        const char* what;
+        const QWidget* context;
+        Opener* expected;
+    } cases[] = {
+        {"a row inside it", row, opener},
+        {"the screen that holds it", &screen, opener},
+        {"a widget of the screen beside it", deep, nullptr},
+        {"the opener itself", opener, opener},
+        {"a screen in the pane beside it", inPane, nullptr},
+        {"nothing", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Opener::of(c.context), c.expected) << c.what;
+}
+
+} // namespace
