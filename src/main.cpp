@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/prefs.h"
+#include "core/secure_store_warmup.h"
 #include "core/theme.h"
 #include "velmo_app.h"
 
@@ -24,6 +25,9 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
+    // Off this thread, while the first frame is made: the store is ready when the session
+    // first reads it.
+    warmUpSecureStore();
     registerFonts();
     // The one wait before the first frame: the preferences are read here, in full.
     std::shared_ptr<Prefs> prefs = Prefs::open();
