@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -72,22 +73,30 @@ QJsonObject liveMessage(int n)
     return {{"type", "chat.message"}, {"data", QJsonObject{{"project_id", "p1"}, {"org_id", "o1"}, {"message", m}}}};
 }
 
+// Both wait in an event loop that sleeps between events, so that the main thread's CPU clock
+// counts the client's work, not the waiting.
 template<class F>
 bool waitFor(F done, int ms = 20000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return done();
 }
 
 void pause(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 struct Counts {
@@ -122,7 +131,7 @@ int main(int argc, char** argv)
                              {"title", "Roof works"}, {"unread", 3}, {"last_message", message(kRoom)}};
         const QJsonObject p2{{"org", "o1"}, {"project", QJsonObject{{"id", "p2"}, {"name", "Kitchen"}, {"color", "#AC4F7C"}}},
                              {"title", "Kitchen"}, {"unread", 2}};
-        s.on("GET", kRooms, test::Reply::json(QJsonArray{org, p1, p2}));
+        s.on("GET", kRooms, test::Reply::json(QJsonArray{p1, org, p2})); // the first one opens
         s.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}}));
         // The session the side bar shows.
         const QString stamp = "2024-03-01T09:00:00Z";
@@ -172,7 +181,7 @@ int main(int argc, char** argv)
         return pane && pane->madeCount() > 0 && window.findChild<QWidget*>("chat.roomInfo");
     });
     if (!opened || !waitFor([&] { return counts(live).reads >= 1; })) {
-        std::printf("the room did not open\n");
+        std::printf("the room did not open (%s)\n", !pane ? "no pane" : pane->madeCount() == 0 ? "no message shown" : opened ? "no read mark" : "no room panel");
         return 1;
     }
     pause(500); // the opening settles: its mark, the list, the panel
@@ -199,8 +208,15 @@ int main(int argc, char** argv)
         const QJsonObject notice = liveMessage(kRoom + 1 + sent++);
         live.post([notice](test::TestServer& s) { s.send(notice); });
     });
+    // A loop that sleeps between events: a polling wait would count its own spinning.
+    QEventLoop flood;
+    QObject::connect(&tick, &QTimer::timeout, &flood, [&] {
+        if (!tick.isActive())
+            flood.quit();
+    }, Qt::QueuedConnection);
+    QTimer::singleShot(60000, &flood, &QEventLoop::quit);
     tick.start(kGapMs);
-    waitFor([&] { return !tick.isActive(); }, 60000);
+    flood.exec();
     const double floodMs = double(wall.nsecsElapsed()) / 1e6;
     const double floodCpu = cpuMs(mainClock) - startCpu;
     const bool allThere = waitFor([&] { return pane->messageWidget(QString("m%1").arg(kRoom + kLive)) != nullptr; });
