@@ -124,8 +124,11 @@ int main(int argc, char** argv)
     });
     QElapsedTimer bound;
     bound.start();
+    // Waits that sleep between events: the main thread's clock counts the work, not the wait.
+    QTimer wake;
+    wake.start(50);
     while (heard < notices && bound.elapsed() < 10000)
-        app.processEvents(QEventLoop::AllEvents, 1);
+        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const qint64 announced = clock.nsecsElapsed();
     const double announcedCpu = cpuMs(mainClock) - cpuStart;
 
@@ -139,7 +142,7 @@ int main(int argc, char** argv)
     const double flushCpuStart = cpuMs(mainClock);
     bound.restart();
     while ((flushStart < 0 || reruns() < affected) && bound.elapsed() < 5000)
-        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const qint64 done = clock.nsecsElapsed();
     const double flushCpu = cpuMs(mainClock) - flushCpuStart;
     // Anything that would still come (a second run of some provider) comes now.
