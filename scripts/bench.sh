@@ -11,7 +11,7 @@ fi
 limit="${VELMO_BENCH_LIMIT:-300}" # seconds per benchmark
 failed=0
 for b in "$here"/build/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue # not the build's folders beside them
   echo "== $(basename "$b")"
   code=0
   timeout --kill-after=10 "$limit" "$b" || code=$?
