@@ -3,7 +3,9 @@
 // text window: it sets up the font database and shapes text, as any real first page does) and
 // an empty window. Once for the very first frame ("/starting"), once for the sign-in page's
 // first frame; each time the ratio to the text window and the peak memory above it. Uses the
-// current display, else offscreen.
+// current display, else offscreen. Both pages come from one round-robin of the four programs.
+// Run it inside a throw-away keyring (scripts/bench.sh does): a child that waits longer than
+// 20 s for its frame is stopped.
 //
 // The host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame, which shows
 // "/starting" while the stored tokens are read. For the sign-in page this program starts
@@ -25,11 +27,14 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <csignal>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -141,7 +146,35 @@ int signInChild()
 
 // ---- The parent.
 
+// A child that has not reached its frame by then never will (a store asking to be unlocked,
+// say): it is stopped and the run reported as failed.
+constexpr int kChildLimitMs = 20000;
+
+// Waits for the child to end, at most `ms`; false when it is still running.
+bool exitsWithin(pid_t pid, int ms)
+{
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = poll(&p, 1, ms);
+        close(fd);
+        return n > 0;
+    }
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > ms)
+            return false;
+        usleep(200);
+    }
+}
+
 struct Run {
+    bool timedOut = false;
     double ms = -1;
     long peakKb = -1; // the child's peak resident set, from wait4
     std::string out;
@@ -180,7 +213,11 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
     if (spawned == 0) {
         int status = 0;
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid) {
+        if (!exitsWithin(pid, kChildLimitMs)) {
+            kill(pid, SIGKILL);
+            run.timedOut = true;
+        }
+        if (wait4(pid, &status, 0, &usage) == pid && !run.timedOut) {
             clock_gettime(CLOCK_MONOTONIC, &end);
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
                 run.ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
@@ -242,7 +279,8 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
         for (size_t i = 0; i < programs.size(); ++i) {
             const Run r = spawnAndWait(programs[i].first, programs[i].second, env);
             if (r.ms < 0) {
-                std::fprintf(stderr, "%s did not reach its frame\n", programs[i].first.c_str());
+                std::printf("%s did not reach its frame%s\n", programs[i].first.c_str(),
+                            r.timedOut ? " within 20 s: stopped" : "");
                 return {};
             }
             if (round < 0)
@@ -293,17 +331,18 @@ int main(int argc, char** argv)
     const int runs = 15;
     const std::string text = dir + "/text_window", empty = dir + "/minimal_window";
 
-    // The host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame: "/starting".
-    const auto starting = measureInTurn({{dir + "/../velmo", {}}, {text, {}}, {empty, {}}}, env, runs);
-    if (starting.size() != 3)
+    // In one round-robin, so that both pages are judged against the same yardsticks. The
+    // host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame: "/starting".
+    const auto figures = measureInTurn({{dir + "/../velmo", {}},
+                                        {dir + "/bench_startup", {"--signin-child"}},
+                                        {text, {}},
+                                        {empty, {}}},
+                                       env, runs);
+    if (figures.size() != 4)
         return 1;
-    report("/starting", starting[0], starting[1], starting[2], runs);
-
-    const auto signin = measureInTurn({{dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {empty, {}}}, env, runs);
-    if (signin.size() != 3)
-        return 1;
-    report(signin[0].shown.c_str(), signin[0], signin[1], signin[2], runs);
-    if (signin[0].shown != "/signin")
-        std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", signin[0].shown.c_str());
+    report("/starting", figures[0], figures[2], figures[3], runs);
+    report(figures[1].shown.c_str(), figures[1], figures[2], figures[3], runs);
+    if (figures[1].shown != "/signin")
+        std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", figures[1].shown.c_str());
     return 0;
 }

@@ -1,10 +1,17 @@
 // A burst of change notices inside one gathering window while many fetching providers watch
 // their topics: how many re-runs follow (each affected provider once) and what the burst costs.
+// The notices come as the server sends them: text frames over the real WebSocket client from
+// the tests' loopback server (on a thread of its own), read as JSON into live events and handed
+// to the hub. Costs are the main thread's CPU time.
 //
-//   bench_sync [notices=1000] [providers=200]
+//   bench_sync_bench [notices=1000] [providers=200]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include "core/api.h"
+#include "support/memory_token_store.h"
+#include "threaded_server.h"
 
 #include <climits>
 #include <cstdio>
@@ -46,9 +53,35 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int notices = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int providers = argc > 2 ? std::atoi(argv[2]) : 200;
+    const clockid_t mainClock = threadClock();
 
-    rx::Container c({realtimeProvider.overrideWithValue(std::shared_ptr<Realtime>())});
+    ThreadedServer server;
+    rx::Container c({serverProvider.overrideWithValue(server.base()),
+                     tokenStoreProvider.overrideWithValue(
+                         std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1")))});
+    bool loaded = false;
+    [](Api* api, bool* done) -> QCoro::Task<> {
+        co_await api->load();
+        *done = true;
+    }(c.read(apiProvider).get(), &loaded);
+    QElapsedTimer up;
+    up.start();
+    while (!loaded && up.elapsed() < 10000)
+        app.processEvents(QEventLoop::AllEvents, 5);
     const auto hub = c.read(syncHubProvider);
+    const auto live = c.read(realtimeProvider);
+    live->start();
+    while (!live->connected() && up.elapsed() < 10000)
+        app.processEvents(QEventLoop::AllEvents, 5);
+    if (!live->connected()) {
+        std::printf("the live connection did not open\n");
+        return 1;
+    }
+    int heard = 0;
+    const std::uint64_t counting = hub->addListener([&](const LiveEvent& e) {
+        if (e.type == QLatin1String("task.changed"))
+            ++heard;
+    });
 
     QSet<QString> burstTopics{QStringLiteral("tasks")};
     for (int k = 0; k < kTaskTopics; ++k)
@@ -80,12 +113,24 @@ int main(int argc, char** argv)
             flushStart = clock.nsecsElapsed();
     });
 
+    QStringList frames;
+    for (int n = 0; n < notices; ++n)
+        frames << QStringLiteral(R"({"type":"task.changed","data":{"task_id":"%1","project_id":null}})").arg(n % kTaskTopics);
+    const double cpuStart = cpuMs(mainClock);
     clock.start();
-    for (int n = 0; n < notices; ++n) {
-        const int k = n % kTaskTopics;
-        hub->onEvent(LiveEvent{QStringLiteral("task.changed"), QJsonObject{{"task_id", QString::number(k)}}});
-    }
+    server.post([frames](test::TestServer& s) {
+        for (const QString& f : frames)
+            s.send(f);
+    });
+    QElapsedTimer bound;
+    bound.start();
+    // Waits that sleep between events: the main thread's clock counts the work, not the wait.
+    QTimer wake;
+    wake.start(50);
+    while (heard < notices && bound.elapsed() < 10000)
+        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const qint64 announced = clock.nsecsElapsed();
+    const double announcedCpu = cpuMs(mainClock) - cpuStart;
 
     auto reruns = [&] {
         int total = 0;
@@ -94,11 +139,12 @@ int main(int argc, char** argv)
         return total;
     };
     // Until the window has closed and the re-runs are done (bounded).
-    QElapsedTimer bound;
-    bound.start();
+    const double flushCpuStart = cpuMs(mainClock);
+    bound.restart();
     while ((flushStart < 0 || reruns() < affected) && bound.elapsed() < 5000)
-        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const qint64 done = clock.nsecsElapsed();
+    const double flushCpu = cpuMs(mainClock) - flushCpuStart;
     // Anything that would still come (a second run of some provider) comes now.
     QElapsedTimer settle;
     settle.start();
@@ -118,8 +164,9 @@ int main(int argc, char** argv)
         maxRuns = std::max(maxRuns, again);
     }
 
-    std::printf("sync hub burst: %d change notices over %d topics, %d providers watching\n", notices,
-                int(burstTopics.size()), providers);
+    std::printf("sync hub burst: %d change notices over %d topics through the WebSocket, %d providers watching; "
+                "%d notices arrived\n",
+                notices, int(burstTopics.size()), providers, heard);
     std::printf("  affected providers          %d\n", affected);
     std::printf("  re-runs (requests)          %d\n", reruns());
     std::printf("  re-runs per affected one    min %d, max %d\n", minRunsAffected == INT_MAX ? 0 : minRunsAffected,
@@ -132,17 +179,20 @@ int main(int argc, char** argv)
         bumpedTwice += n > 1;
     }
     std::printf("  counters bumped             %d (more than once: %d)\n", bumped, bumpedTwice);
-    std::printf("  announcing the burst        %.3f ms (%.2f us per notice)\n", announced / 1e6,
-                announced / 1e3 / std::max(1, notices));
+    std::printf("  receiving the burst         %.3f ms of the main thread (socket, JSON, hub: %.2f us per notice); "
+                "%.3f ms from the send to the last one\n",
+                announcedCpu, announcedCpu * 1e3 / std::max(1, notices), announced / 1e6);
     if (flushStart >= 0) {
-        std::printf("  flush and re-runs           %.3f ms\n", (done - flushStart) / 1e6);
-        std::printf("  processing in all           %.3f ms (the 80 ms window not counted)\n",
-                    (announced + done - flushStart) / 1e6);
+        std::printf("  flush and re-runs           %.3f ms of the main thread\n", flushCpu);
+        std::printf("  processing in all           %.3f ms of the main thread (the 80 ms window not counted)\n",
+                    announcedCpu + flushCpu);
         std::printf("  first notice to last re-run %.3f ms\n", done / 1e6);
     } else {
         std::printf("  the gathering window never closed\n");
     }
     firstBump.close();
+    hub->removeListener(counting);
+    live->stop();
     const bool ok = flushStart >= 0 && reruns() == affected && extra == 0 && maxRuns <= 1 && bumpedTwice == 0;
     std::printf("%s\n", ok ? "each affected provider ran exactly once" : "UNEXPECTED re-run count");
     return ok ? 0 : 1;

@@ -159,12 +159,17 @@ Figures run(test::TestServer& server, int n)
     return f;
 }
 
-// The kit's own figure: a list card of 100 rows, built, laid out and painted.
+// The kit's own figure: a list card of 100 rows in a scroll area of the window, built, laid out
+// and painted as one frame of the window (not a picture of the whole card).
 double kitRows()
 {
     QWidget window;
     window.resize(kWindow);
     auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    column->addWidget(area);
     window.show();
     QCoreApplication::processEvents();
     QElapsedTimer timer;
@@ -172,9 +177,9 @@ double kitRows()
     QList<QWidget*> rows;
     for (int i = 0; i < 100; ++i)
         rows << new VeRow({.title = QString("Row %1").arg(i), .subtitle = QString("Second line %1").arg(i)});
-    column->addWidget(new ListCard({.children = rows}));
+    area->setWidget(new ListCard({.children = rows}));
     QCoreApplication::processEvents();
-    (void)window.grab();
+    window.repaint();
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -194,7 +199,7 @@ int main(int argc, char** argv)
     const Figures large = run(server, 1000);
     std::printf("task list at %dx%d (target: first frame <= 16 ms, no scroll frame > 16 ms)\n", kWindow.width(),
                 kWindow.height());
-    std::printf("  kit list card, 100 rows:  first frame %7.1f ms\n", kit);
+    std::printf("  kit list card, 100 rows:  first frame %7.1f ms (one painted frame of the window)\n", kit);
     for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
         std::printf("  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
                     "   (fetched again: %d)\n",

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/prefs.h"
 #include "core/session.h"
+#include "core/secure_store_warmup.h"
 #include "core/theme.h"
 #include "ui/sheets.h"
 #include "velmo_app.h"
@@ -40,6 +41,9 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
+    // Off this thread, while the first frame is made: the store is ready when the session
+    // first reads it.
+    warmUpSecureStore();
     registerFonts();
     files::setRunsCodeQuestion(&askBeforeRunning);
     // Once the loop runs: yesterday's copies of opened files go.

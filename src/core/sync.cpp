@@ -83,8 +83,9 @@ QStringList SyncHub::topicsFor(const LiveEvent& event)
         topics << QStringLiteral("expenses");
     } else if (type == QLatin1String("notification.new") || type == QLatin1String("notifications.read")) {
         topics << QStringLiteral("inbox");
-    } else if (type == QLatin1String("chat.message") || type == QLatin1String("chat.changed") ||
-               type == QLatin1String("chat.read")) {
+    } else if (type == QLatin1String("chat.changed") || type == QLatin1String("chat.read")) {
+        // Not "chat.message": a new message carries everything the room list and the badge
+        // need, and the chat follower applies it without asking the server again.
         topics << QStringLiteral("chat");
     } else if (type == QLatin1String("membership.changed")) {
         topics << QStringLiteral("org");
@@ -92,9 +93,26 @@ QStringList SyncHub::topicsFor(const LiveEvent& event)
     return topics;
 }
 
+void SyncHub::expectEcho(const QString& type)
+{
+    constexpr qint64 echoWindow = 10000;
+    _echoes.emplace_back(type, QDeadlineTimer(timing::ms(echoWindow)));
+}
+
+bool SyncHub::_isEcho(const QString& type)
+{
+    std::erase_if(_echoes, [](const auto& e) { return e.second.hasExpired(); });
+    for (auto it = _echoes.begin(); it != _echoes.end(); ++it)
+        if (it->first == type) {
+            _echoes.erase(it);
+            return true;
+        }
+    return false;
+}
+
 void SyncHub::onEvent(const LiveEvent& event)
 {
-    if (const QStringList topics = topicsFor(event); !topics.isEmpty())
+    if (const QStringList topics = topicsFor(event); !topics.isEmpty() && !_isEcho(event.type))
         changed(topics);
     if (event.type == QLatin1String("notification.new"))
         _popUp(event);

@@ -4,6 +4,7 @@
 // bumps one counter per topic; every provider that named a bumped topic through refreshOn
 // fetches again, once however many of its topics were bumped. Live events are mapped to topics
 // here, handed to the hub's listeners, and shown as a desktop pop-up when they ask for one.
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -37,6 +38,11 @@ public:
     // The topics a live event announces, in order.
     static QStringList topicsFor(const LiveEvent& event);
 
+    // The server will echo a change this client made and has already applied itself (a read
+    // mark): the next event of that type within a few seconds announces nothing. Each call
+    // covers one echo.
+    void expectEcho(const QString& type);
+
     // Listeners hear every live event in the order they were added. A listener added while an
     // event is being handed out hears the next one; one removed meanwhile hears nothing more.
     std::uint64_t addListener(Listener listener);
@@ -54,6 +60,7 @@ private:
 
     void _flush();
     void _popUp(const LiveEvent& event);
+    bool _isEcho(const QString& type);
 
     rx::Ref _ref;
     QMetaObject::Connection _sub;
@@ -62,6 +69,7 @@ private:
     QTimer _gathering;
     std::vector<std::shared_ptr<Entry>> _listeners;
     std::uint64_t _nextId = 1;
+    std::vector<std::pair<QString, QDeadlineTimer>> _echoes;
 };
 
 // One counter per topic, never disposed; only its changes matter.

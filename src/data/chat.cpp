@@ -4,21 +4,31 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
+#include "data/data.h"
+#include "platform/time/timing.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
 
 using models::ChatMessage;
+using models::ChatRoom;
 using models::MessagePage;
 
 namespace {
 
 const QString orgKey = QStringLiteral("org");
+
+// While live messages keep coming, the room is marked read at most this often.
+constexpr qint64 markPause = 2000;
+
+QString keyOf(const ChatRoom& room) { return room.project ? room.project->id : orgKey; }
 
 // An identifier joined into a path can add no segment, query or fragment of its own.
 QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
@@ -43,13 +53,32 @@ void warn(const char* what, const std::exception_ptr& error)
 } // namespace
 
 ChatController::ChatController(rx::Ref ref, QString key)
-    : rx::StateNotifier<ChatState>(ChatState{}), _ref(std::move(ref)), _key(std::move(key))
+    : rx::StateNotifier<ChatState>(ChatState{}), _ref(std::move(ref)), _key(std::move(key)),
+      _markTimer(std::make_unique<QTimer>())
 {
+    _markTimer->setSingleShot(true);
+    QObject::connect(_markTimer.get(), &QTimer::timeout, _markTimer.get(), [this] {
+        if (!_disposed)
+            _startMarkRead(false);
+    });
+    // The person looks elsewhere: what they saw is read now, not at the end of the pause.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, _markTimer.get(), [this](Qt::ApplicationState s) {
+            if (s != Qt::ApplicationActive)
+                _markNowIfDue();
+        });
 }
 
 ChatController::~ChatController() = default;
 
-void ChatController::dispose() { _disposed = true; }
+void ChatController::dispose()
+{
+    if (_disposed)
+        return;
+    // Leaving the room: a live message still waiting for its read mark gets it now.
+    _markNowIfDue();
+    _disposed = true;
+}
 
 std::shared_ptr<Api> ChatController::_api() const { return _ref.read(apiProvider); }
 
@@ -83,7 +112,51 @@ QCoro::Task<> ChatController::_quietly(QCoro::Task<> task, const char* what)
 
 void ChatController::_startLoad() { static_cast<void>(_quietly(load(), "loading the room")); }
 
-void ChatController::_startMarkRead() { static_cast<void>(_quietly(markRead(), "marking the room read")); }
+void ChatController::_startMarkRead(bool afterLoad)
+{
+    if (_disposed)
+        return;
+    _markTimer->stop();
+    _lastMark.start();
+    try {
+        static_cast<void>(_quietly(_mark(_api(), _base() + "/read/", _ref, _key, afterLoad), "marking the room read"));
+    } catch (...) {
+        warn("marking the room read", std::current_exception()); // the services are gone: the run ends
+    }
+}
+
+void ChatController::_markSoon()
+{
+    if (_disposed || _markTimer->isActive())
+        return; // one is due already
+    const qint64 pause = timing::ms(markPause).count();
+    const qint64 since = _lastMark.isValid() ? _lastMark.elapsed() : pause;
+    if (since >= pause)
+        _startMarkRead(false);
+    else
+        _markTimer->start(int(pause - since));
+}
+
+void ChatController::_markNowIfDue()
+{
+    if (!_disposed && _markTimer->isActive())
+        _startMarkRead(false);
+}
+
+QCoro::Task<> ChatController::_mark(std::shared_ptr<Api> api, QString path, rx::Ref ref, QString key, bool afterLoad)
+{
+    // The server tells every session of the user about the mark; this one has its answer
+    // from the reply already. Said first: the notice may overtake the reply.
+    ref.read(syncHubProvider)->expectEcho(QStringLiteral("chat.read"));
+    try {
+        const QJsonObject empty;
+        co_await api->post(path, empty);
+    } catch (const ApiError&) {
+        co_return;
+    }
+    // Runs also when the room has closed meanwhile: the server took the mark either way.
+    ref.read(chatFollowerProvider)->roomRead(key, afterLoad);
+}
 
 QCoro::Task<> ChatController::load()
 {
@@ -109,7 +182,7 @@ QCoro::Task<> ChatController::load()
     ++_generation;
     setState(ChatState{.messages = oldestFirst(page.results), .loading = false, .hasMore = page.hasMore,
                        .error = std::nullopt});
-    _startMarkRead();
+    _startMarkRead(true);
 }
 
 QCoro::Task<> ChatController::older()
@@ -212,17 +285,9 @@ QCoro::Task<> ChatController::markRead()
 {
     if (_disposed)
         co_return;
-    const std::weak_ptr<char> life = _life;
-    const std::shared_ptr<Api> api = _api();
-    try {
-        const QJsonObject empty;
-        co_await api->post(_base() + "/read/", empty);
-    } catch (const ApiError&) {
-        co_return;
-    }
-    if (life.expired() || _disposed)
-        co_return;
-    _announce();
+    _markTimer->stop();
+    _lastMark.start();
+    co_await _mark(_api(), _base() + "/read/", _ref, _key, false);
 }
 
 void ChatController::_onLive(const LiveEvent& event)
@@ -256,7 +321,7 @@ void ChatController::_onLive(const LiveEvent& event)
     }
     if (added) {
         _add(*message);
-        _startMarkRead(); // also for the echo of a message already shown
+        _markSoon(); // also for the echo of a message already shown
     } else {
         _put(*message);
     }
@@ -294,6 +359,8 @@ std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
 
     auto controller = std::make_shared<ChatController>(ref, key);
     const std::weak_ptr<ChatController> weak = controller;
+    const std::shared_ptr<ChatFollower> follower = ref.read(chatFollowerProvider);
+    follower->opened(key);
     ref.listen(liveEventsProvider, [weak](const rx::Async<LiveEvent>& next) {
         // Only a new event: a stream that restarts or fails repeats its last value.
         if (next.isLoading() || next.hasError() || !next.hasValue())
@@ -307,7 +374,8 @@ std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
             warn("a live notice", std::current_exception());
         }
     });
-    ref.onDispose([weak] {
+    ref.onDispose([weak, follower, key] {
+        follower->closed(key);
         if (const auto c = weak.lock())
             c->dispose();
     });
@@ -317,3 +385,124 @@ std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
 
 const rx::NotifierFamily<ChatController, QString> chatProvider = rx::notifierFamily<ChatController, QString>(
     rx::autoDispose, [](rx::Ref& ref, const QString& key) { return openChatRoom(ref, key); });
+
+// ---- ChatFollower
+
+void ChatFollower::closed(const QString& key)
+{
+    if (auto it = _open.find(key); it != _open.end() && --*it <= 0)
+        _open.erase(it);
+}
+
+QString ChatFollower::roomOf(const LiveEvent& event, const QString& org)
+{
+    if (const std::optional<QString> project = event.id(QStringLiteral("project_id")))
+        return *project;
+    if (!org.isEmpty() && event.id(QStringLiteral("org_id")) == std::optional<QString>(org))
+        return orgKey;
+    return {};
+}
+
+void ChatFollower::onLive(const LiveEvent& event)
+{
+    if (event.type != QLatin1String("chat.message"))
+        return;
+    const QJsonValue raw = event.data.value(QLatin1String("message"));
+    if (!raw.isObject())
+        return;
+    const QString key = event.id(QStringLiteral("project_id")) ? *event.id(QStringLiteral("project_id"))
+                                                                : roomOf(event, _ref.read(orgIdProvider));
+    if (key.isEmpty())
+        return;
+    std::optional<ChatMessage> message;
+    try {
+        message = ChatMessage::fromJson(raw.toObject());
+    } catch (const std::exception&) {
+        return;
+    }
+    // Asked only when there is a list or a badge to change.
+    std::optional<bool> counts;
+    auto countsAsUnread = [&] {
+        if (!counts) {
+            const QString me = _ref.read(myIdProvider);
+            counts = !isOpen(key) && (me.isEmpty() || message->author.id != me);
+        }
+        return *counts;
+    };
+    bool listed = false;
+    bool known = false;
+    bool again = false; // the same notice twice counts once
+    _ref.patch(chatRoomsProvider, [&](const QList<ChatRoom>& rooms) -> std::optional<QList<ChatRoom>> {
+        listed = true;
+        QList<ChatRoom> next = rooms;
+        for (ChatRoom& r : next) {
+            if (keyOf(r) != key)
+                continue;
+            known = true;
+            again = again || (r.lastMessage && r.lastMessage->id == message->id);
+            r.lastMessage = *message;
+            if (!again && countsAsUnread())
+                ++r.unread;
+        }
+        return known ? std::optional(std::move(next)) : std::nullopt;
+    });
+    if (listed && !known) {
+        // A room the list does not hold yet (a project's first message): the server knows it.
+        _ref.read(syncHubProvider)->changed({QStringLiteral("chat")});
+        return;
+    }
+    _ref.patch(badgesProvider, [&](const models::Badges& b) -> std::optional<models::Badges> {
+        if (again || !countsAsUnread())
+            return std::nullopt;
+        models::Badges next = b;
+        ++next.chat;
+        return next;
+    });
+}
+
+void ChatFollower::roomRead(const QString& key, bool afterLoad)
+{
+    std::optional<qint64> cleared;
+    _ref.patch(chatRoomsProvider, [&](const QList<ChatRoom>& rooms) -> std::optional<QList<ChatRoom>> {
+        for (qsizetype i = 0; i < rooms.size(); ++i) {
+            if (keyOf(rooms[i]) != key)
+                continue;
+            cleared = rooms[i].unread;
+            if (rooms[i].unread == 0)
+                return std::nullopt;
+            QList<ChatRoom> next = rooms;
+            next[i].unread = 0;
+            return next;
+        }
+        return std::nullopt;
+    });
+    if (cleared) {
+        if (*cleared > 0)
+            _ref.patch(badgesProvider, [&](const models::Badges& b) -> std::optional<models::Badges> {
+                models::Badges next = b;
+                next.chat = std::max<qint64>(0, next.chat - *cleared);
+                return next;
+            });
+    } else if (afterLoad) {
+        // What the room held unread before it was opened is not known here: ask again.
+        _ref.read(syncHubProvider)->changed({QStringLiteral("chat")});
+    }
+}
+
+const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider =
+    rx::provider<std::shared_ptr<ChatFollower>>(rx::keepAlive, [](rx::Ref& ref) {
+        auto follower = std::make_shared<ChatFollower>(ref);
+        const std::weak_ptr<ChatFollower> weak = follower;
+        ref.listen(liveEventsProvider, [weak](const rx::Async<LiveEvent>& next) {
+            if (next.isLoading() || next.hasError() || !next.hasValue())
+                return;
+            if (const auto f = weak.lock()) {
+                try {
+                    f->onLive(next.value());
+                } catch (...) {
+                    warn("following a live message", std::current_exception());
+                }
+            }
+        });
+        return follower;
+    });

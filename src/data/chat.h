@@ -11,6 +11,8 @@
 #include "platform/state/state.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,6 +21,7 @@
 #include <optional>
 
 struct LiveEvent;
+class QTimer;
 
 // Immutable by convention: every change makes a new one.
 struct ChatState {
@@ -53,8 +56,8 @@ public:
     QCoro::Task<> edit(models::ChatMessage message, QString text);
     // The message stays in its place as a deleted one. Failures are thrown.
     QCoro::Task<> remove(models::ChatMessage message);
-    // Tells the server the room is read, then announces "chat". An ApiError is ignored (and
-    // nothing is announced then).
+    // Tells the server the room is read, then clears the room's unread count in the room list
+    // and the badge (the chat follower). An ApiError is ignored (and nothing changes then).
     QCoro::Task<> markRead();
 
     // The room was closed: replies that arrive later change nothing. Done by chatProvider.
@@ -72,8 +75,13 @@ private:
     void _announce();
     // The fire-and-forget forms: whatever they throw is logged, never lost in a task.
     void _startLoad();
-    void _startMarkRead();
+    void _startMarkRead(bool afterLoad);
     static QCoro::Task<> _quietly(QCoro::Task<> task, const char* what);
+    // The read mark for live messages: at once when none went out for a while, else once at
+    // the end of the pause; a pending one goes when the room closes or the window loses focus.
+    void _markSoon();
+    void _markNowIfDue();
+    static QCoro::Task<> _mark(std::shared_ptr<Api> api, QString path, rx::Ref ref, QString key, bool afterLoad);
 
     rx::Ref _ref;
     QString _key;
@@ -82,9 +90,40 @@ private:
     std::uint64_t _generation = 0;
     std::optional<std::uint64_t> _olderFor; // the generation an older page is on its way for
     bool _disposed = false;
+    std::unique_ptr<QTimer> _markTimer; // runs while a live message waits for its read mark
+    QElapsedTimer _lastMark;            // since the last read mark went out
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with this object: checked after waits
 };
 
 // One controller per open room, by room key; disposed when nothing shows the room any more
 // (it then stops hearing live events and lets go of the project's live topic).
 extern const rx::NotifierFamily<ChatController, QString> chatProvider;
+
+// Keeps the room list (chatRoomsProvider) and the chat badge (badgesProvider) in step with the
+// live messages and the read marks, from what they carry: a message becomes its room's last
+// one and, unless it is the user's own or its room is open, one more unread in the room and
+// the badge; a read mark clears its room's count. Only a room the list does not know yet
+// makes them fetch again. Lives for the run once either provider is used.
+class ChatFollower {
+public:
+    explicit ChatFollower(rx::Ref ref) : _ref(std::move(ref)) {}
+
+    void opened(const QString& key) { ++_open[key]; }
+    void closed(const QString& key);
+    bool isOpen(const QString& key) const { return _open.value(key) > 0; }
+
+    void onLive(const LiveEvent& event);
+    // The server took the room's read mark. `afterLoad`: the mark of a room just opened, whose
+    // earlier unread count the list may not know; then the counts are fetched again.
+    void roomRead(const QString& key, bool afterLoad);
+
+    // The room an event of "chat.message" or "chat.changed" belongs to, as the controllers
+    // match it; empty when it is for none of the chosen organisation's rooms.
+    static QString roomOf(const LiveEvent& event, const QString& org);
+
+private:
+    rx::Ref _ref;
+    QHash<QString, int> _open;
+};
+
+extern const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider;

@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "core/sync.h"
 #include "core/updates.h"
+#include "data/chat.h"
 #include "platform/time/timing.h"
 
 #include <QDate>
@@ -363,6 +364,7 @@ const Fetched<MyWork> myWorkProvider = rx::asyncProvider<MyWork>(rx::autoDispose
 
 const Fetched<Badges> badgesProvider = rx::asyncProvider<Badges>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks", "projects", "purchases", "expenses", "inbox", "chat", "org"});
+    ref.read(chatFollowerProvider); // live messages count in without a fetch
     return getOne<Badges>(api, "/me/badges/", {{"org", ref.watch(orgIdProvider)}});
 });
 
@@ -379,6 +381,7 @@ const Fetched<NotificationSettings> notificationSettingsProvider =
 
 const Fetched<QList<ChatRoom>> chatRoomsProvider = rx::asyncProvider<QList<ChatRoom>>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"chat", "projects"});
+    ref.read(chatFollowerProvider); // live messages update the rooms without a fetch
     return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", ref.watch(orgIdProvider)}});
 });
 

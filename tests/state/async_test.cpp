@@ -96,6 +96,46 @@ TEST_F(AsyncTest, RerunsKeepTheValueAndAnErrorKeepsIt)
     EXPECT_EQ(g_runs, 3) << "nothing retries by itself";
 }
 
+TEST_F(AsyncTest, APatchChangesAHeldValueInPlaceAndARunStillSettlesOverIt)
+{
+    rx::Container c;
+    auto plusOne = [](const int& v) -> std::optional<int> { return v + 1; };
+    auto unchanged = [](const int&) -> std::optional<int> { return std::nullopt; };
+    EXPECT_FALSE(c.patch(fetched, plusOne)) << "no instance";
+    int notified = 0;
+    auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
+    EXPECT_FALSE(c.patch(fetched, plusOne)) << "no value yet";
+    g_replies.resolve(0, 1);
+    notified = 0;
+
+    struct Step {
+        const char* what;
+        std::function<bool()> act;
+        bool changed;
+        Shape expected;
+        int notified;
+    };
+    const Step steps[] = {
+        {"patched", [&] { return c.patch(fetched, plusOne); }, true, {false, false, true, 2, ""}, 1},
+        {"left as it is", [&] { return c.patch(fetched, unchanged); }, false, {false, false, true, 2, ""}, 1},
+        {"patched while reloading",
+         [&] {
+             c.invalidate(fetched);
+             turn();
+             return c.patch(fetched, plusOne);
+         },
+         true, {true, true, true, 3, ""}, 3},
+        {"the run settles over it", [] { g_replies.resolve(1, 10); return false; }, false, {false, false, true, 10, ""}, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(step.act(), step.changed);
+        EXPECT_EQ(shapeOf(c.read(fetched)), step.expected);
+        EXPECT_EQ(notified, step.notified);
+    }
+    EXPECT_EQ(g_runs, 2) << "a patch runs nothing";
+}
+
 TEST_F(AsyncTest, OnlyTheLatestRunSettles)
 {
     struct Case {

@@ -115,6 +115,27 @@ TEST_F(Hub, TheWindowRunsFromTheFirstAnnouncement)
     EXPECT_LT(announced, 300);
 }
 
+TEST_F(Hub, AnExpectedEchoAnnouncesNothingOnceAndOnlyWhileItIsFresh)
+{
+    watch("chat");
+    hub->expectEcho("chat.read");
+    hub->onEvent(ev("chat.changed")); // another type: announced
+    ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 1; }));
+    hub->onEvent(ev("chat.read"));    // the echo: nothing
+    test::settle(40);
+    EXPECT_EQ(tick("chat"), 1);
+    hub->onEvent(ev("chat.read"));    // the next one is news again
+    ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 2; }));
+
+    // An echo that does not come in time is no longer waited for.
+    timing::setScale(0.005);
+    hub->expectEcho("chat.read");
+    test::settle(timing::msInt(10000) + 50);
+    hub->onEvent(ev("chat.read"));
+    EXPECT_TRUE(test::waitUntil([&] { return tick("chat") == 3; }));
+    EXPECT_TRUE(test::waitUntil([&] { return runs["chat"] == 4; }));
+}
+
 TEST_F(Hub, AllReachesEveryProviderThatFollowsTopics)
 {
     watch("purchases");
@@ -159,7 +180,7 @@ TEST(SyncTopics, EveryEventTypeAnnouncesItsTopics)
         {"expense.changed", ids, {"expenses"}},
         {"notification.new", ids, {"inbox"}},
         {"notifications.read", {}, {"inbox"}},
-        {"chat.message", ids, {"chat"}},
+        {"chat.message", ids, {}}, // the chat follower applies it to the rooms and the badge
         {"chat.changed", {}, {"chat"}},
         {"chat.read", {}, {"chat"}},
         {"membership.changed", ids, {"org"}},

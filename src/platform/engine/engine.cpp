@@ -11,8 +11,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstring>
 #include <dlfcn.h>
 #include <memory>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -23,30 +29,62 @@ using AppStop = void (*)();
 std::unique_ptr<QApplication> g_app;
 int g_views = 0;
 
-// Qt ends the process when the X server cannot be reached; ask the server first so that a
-// missing display is an ordinary failure.
+// Qt ends the process when the X server cannot be reached; look for the server first so that
+// a missing display is an ordinary failure. Only its socket is tried, never an X connection: a
+// connection of our own that closes before Qt's can make a server with no other client reset,
+// and Qt's connection then waits for it.
+bool canReach(const sockaddr* address, socklen_t length)
+{
+    const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = ::connect(fd, address, length) == 0;
+    close(fd);
+    return ok;
+}
+
 bool displayReachable()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (!platform.isEmpty() && !platform.startsWith("xcb"))
         return true; // offscreen, minimal, wayland: Qt reports these itself
-    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb)
+    // DISPLAY is [host]:number[.screen]; "unix" or no host is this machine's socket.
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    if (colon < 0)
         return false;
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
-    bool ok = false;
-    if (connect && hasError && disconnect) {
-        void* conn = connect(nullptr, nullptr);
-        ok = conn && hasError(conn) == 0;
-        if (conn)
-            disconnect(conn);
+    const QByteArray host = display.left(colon);
+    bool numbered = false;
+    const int number = display.mid(colon + 1).split('.').value(0).toInt(&numbered);
+    if (!numbered || number < 0)
+        return false;
+    if (host.isEmpty() || host == "unix" || host.startsWith('/')) {
+        const QByteArray path = host.startsWith('/') ? display : "/tmp/.X11-unix/X" + QByteArray::number(number);
+        for (const bool abstract : {true, false}) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const qsizetype offset = abstract ? 1 : 0; // the abstract name starts with a zero byte
+            if (path.size() + offset >= qsizetype(sizeof address.sun_path))
+                continue;
+            memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(offset + path.size()) + (abstract ? 0 : 1));
+            if (canReach(reinterpret_cast<const sockaddr*>(&address), length))
+                return true;
+        }
+        if (!host.isEmpty())
+            return false;
     }
-    dlclose(xcb);
+    // A server over TCP listens on 6000 + the display number.
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray name = host.isEmpty() || host == "unix" ? QByteArray("localhost") : host;
+    if (getaddrinfo(name.constData(), QByteArray::number(6000 + number).constData(), &hints, &found) != 0)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next)
+        ok = canReach(a->ai_addr, a->ai_addrlen);
+    freeaddrinfo(found);
     return ok;
 }
 

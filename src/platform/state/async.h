@@ -71,6 +71,13 @@ public:
         next._loading = false;
         return next;
     }
+    // The same flags (loading, error) around another value.
+    Async withValueKept(T value) const
+    {
+        Async next = *this;
+        next._value = std::move(value);
+        return next;
+    }
     Async withError(std::exception_ptr error) const
     {
         Async next = *this;

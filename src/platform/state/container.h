@@ -33,6 +33,14 @@ public:
             _core->markDirty(*node);
     }
 
+    // See Ref::patch.
+    template<class W, class F>
+    bool patch(const W& w, F&& f)
+    {
+        detail::NodeBase* node = w.loc.find(*_core);
+        return node && static_cast<typename decltype(w.get)::Node&>(*node).patch(std::forward<F>(f));
+    }
+
 private:
     friend class ConsumerRef;
     std::shared_ptr<detail::Core> _core;

@@ -232,6 +232,21 @@ public:
 
     const Async<T>& value() const { return _value; }
 
+    // The value changed in place, as if fetched: f gives the new value, or nothing when it
+    // leaves it as it is. Nothing happens while there is no value yet.
+    template<class F>
+    bool patch(F&& f)
+    {
+        if (!_value.hasValue())
+            return false;
+        std::optional<T> next = std::forward<F>(f)(_value.value());
+        if (!next)
+            return false;
+        _value = _value.withValueKept(std::move(*next));
+        changed();
+        return true;
+    }
+
 private:
     void settle(std::optional<T> value, std::exception_ptr error)
     {
@@ -327,6 +342,7 @@ private:
 
 template<class N>
 struct ValueGet {
+    using Node = N;
     using Value = typename N::Value;
     static constexpr bool compares = false;
     const Value& extract(NodeBase& node) const { return static_cast<N&>(node).value(); }

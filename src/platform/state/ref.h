@@ -82,6 +82,18 @@ public:
             core->markDirty(*node);
     }
 
+    // An asynchronous provider's value made anew by f (const T& -> std::optional<T>, nothing
+    // for no change) from the one it holds, for a change learnt without asking the server; its
+    // watchers hear of it as of a fetch. Gives whether it changed: nothing happens when the
+    // instance does not exist or holds no value yet. A run under way still settles over it.
+    template<class W, class F>
+    bool patch(const W& w, F&& f) const
+    {
+        auto core = lock();
+        detail::NodeBase* node = w.loc.find(*core);
+        return node && static_cast<typename decltype(w.get)::Node&>(*node).patch(std::forward<F>(f));
+    }
+
     // Called when this run ends: before the instance's next run starts, or when the instance
     // is disposed. Callbacks run in the order they were added.
     void onDispose(std::function<void()> cb) const;

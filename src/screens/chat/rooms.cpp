@@ -105,7 +105,9 @@ private:
         if (!_ref)
             return;
         const QString key = chat::roomKey(_room);
-        const ChatState state = _ref->watch(chatProvider(key));
+        // Only the files it lists: a message without one leaves the panel as it is.
+        _ref->watch(chatProvider(key).select(&RoomInfo::fileIds));
+        const ChatState state = _ref->read(chatProvider(key));
         QList<QWidget*> sections;
         auto section = [](const QString& title, QWidget* body) {
             return new Col({.gap = 10, .children = {new SectionTitle({.title = title}), body}});
@@ -152,8 +154,8 @@ private:
             }
         }
         QList<models::ChatMessage> withFiles;
-        for (int i = state.messages.size() - 1; i >= 0 && withFiles.size() < 8; --i)
-            if (state.messages[i].file && !state.messages[i].isDeleted)
+        for (qsizetype i = state.messages.size() - 1; i >= 0 && withFiles.size() < kFiles; --i)
+            if (hasFile(state.messages[i]))
                 withFiles << state.messages[i];
         QWidget* files = nullptr;
         if (withFiles.isEmpty()) {
@@ -185,6 +187,19 @@ private:
         }
         sections << section(QStringLiteral("Files in this chat · ") + QString::number(withFiles.size()), files);
         _body->put(new PaneList({.children = sections, .gap = 20, .padding = {16, 16, 16, 24}}));
+    }
+
+    static constexpr qsizetype kFiles = 8;
+    static bool hasFile(const models::ChatMessage& m) { return m.file && !m.isDeleted; }
+    // The newest messages with a file, newest first: what the files section shows of a message
+    // never changes but by its removal.
+    static QStringList fileIds(const ChatState& state)
+    {
+        QStringList ids;
+        for (qsizetype i = state.messages.size() - 1; i >= 0 && ids.size() < kFiles; --i)
+            if (hasFile(state.messages[i]))
+                ids << state.messages[i].id;
+        return ids;
     }
 
     models::ChatRoom _room;

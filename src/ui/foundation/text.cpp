@@ -8,6 +8,7 @@
 #include <QTextLine>
 #include <QtMath>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -119,7 +120,6 @@ QFont TextStyle::font() const
 
 struct VText::Laid {
     qreal width = -1;
-    std::unique_ptr<QTextLayout> body;  // every line; a cut last one is drawn from `tail`
     std::unique_ptr<QTextLayout> tail;  // the cut last line with its ellipsis
     int lines = 0;
     bool truncated = false;
@@ -129,6 +129,11 @@ struct VText::Laid {
     qreal ascent = 0;
     QStringList texts;
 };
+
+namespace {
+// Widths remembered per text: a layout pass asks for a handful at most.
+constexpr std::size_t kWidthsKept = 4;
+} // namespace
 
 VText::VText(VTextFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
 {
@@ -203,18 +208,59 @@ void VText::setSpans(const QList<TextSpan>& spans)
 
 void VText::changed()
 {
-    _laid.reset();
-    _probe.reset();
+    _laid.clear();
+    _shaped.reset();
+    _linedAt = -1;
     _natural = -1;
     updateGeometry();
     update();
+}
+
+QTextLayout& VText::shaped() const
+{
+    if (!_shaped) {
+        const QString text = layoutText(_f.text);
+        const QFont& font = styleFont();
+        _shaped = std::make_unique<QTextLayout>(text, font);
+        QTextOption option;
+        option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        _shaped->setTextOption(option);
+        _shaped->setFormats(formatsFor(text, 0, _f.spans, _f.style, font));
+        // Kept between layouts: breaking the lines again for another width shapes nothing anew.
+        _shaped->setCacheEnabled(true);
+        _linedAt = -1;
+    }
+    return *_shaped;
+}
+
+void VText::lineUp(qreal width) const
+{
+    QTextLayout& layout = shaped();
+    if (_linedAt >= 0 && qFuzzyCompare(_linedAt + 1, width + 1))
+        return;
+    const QFontMetricsF fm(styleFont());
+    const qreal lh = _f.style.lineHeightPx();
+    const qreal glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
+    const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
+    const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
+    layout.beginLayout();
+    for (int n = 0;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        if (n == limit)
+            break; // the first line not shown: it only tells that the text was cut
+        line.setPosition(QPointF(0, n * lh + glyphTop));
+    }
+    layout.endLayout();
+    _linedAt = width;
 }
 
 std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
 {
     auto laid = std::make_unique<Laid>();
     laid->width = width;
-    const QString text = layoutText(_f.text);
     const QFont& font = styleFont();
     const QFontMetricsF fm(font);
     const qreal lh = _f.style.lineHeightPx();
@@ -222,36 +268,17 @@ std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
     laid->glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
     const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
 
-    laid->body = std::make_unique<QTextLayout>(text, font);
-    QTextOption option;
-    option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap
-                                    : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    laid->body->setTextOption(option);
-    laid->body->setFormats(formatsFor(text, 0, _f.spans, _f.style, font));
-    laid->body->setCacheEnabled(true);
-
+    lineUp(width);
+    const QTextLayout& body = shaped();
+    const QString& text = body.text();
     const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
-    laid->body->beginLayout();
-    int n = 0;
-    for (;;) {
-        QTextLine line = laid->body->createLine();
-        if (!line.isValid())
-            break;
-        if (n == limit) {
-            laid->truncated = true;
-            line.setLineWidth(lineWidth);
-            break;
-        }
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, n * lh + laid->glyphTop));
-        ++n;
-    }
-    laid->body->endLayout();
+    const int n = qMin(body.lineCount(), limit);
+    laid->truncated = body.lineCount() > limit;
     laid->lines = n;
 
     qreal widest = 0;
     for (int i = 0; i < n; ++i) {
-        const QTextLine line = laid->body->lineAt(i);
+        const QTextLine line = body.lineAt(i);
         if (i == n - 1 && laid->truncated) {
             const int start = line.textStart();
             QString cut = withoutBreaks(text.mid(start, line.textLength())) + kEllipsis;
@@ -290,28 +317,24 @@ const QFont& VText::styleFont() const
 
 const VText::Laid& VText::laidAt(qreal width) const
 {
-    if (_laid && qFuzzyCompare(_laid->width + 1, width + 1))
-        return *_laid;
-    if (_probe && qFuzzyCompare(_probe->width + 1, width + 1))
-        return *_probe;
-    if (qFuzzyCompare(qreal(this->width()) + 1, width + 1)) {
-        _laid = layOut(width);
-        return *_laid;
+    for (auto it = _laid.begin(); it != _laid.end(); ++it) {
+        if (qFuzzyCompare((*it)->width + 1, width + 1)) {
+            if (it != _laid.begin())
+                std::rotate(_laid.begin(), it, it + 1);
+            return *_laid.front();
+        }
     }
-    _probe = layOut(width);
-    return *_probe;
+    if (_laid.size() >= kWidthsKept)
+        _laid.pop_back();
+    _laid.insert(_laid.begin(), layOut(width));
+    return *_laid.front();
 }
 
 qreal VText::naturalWidth() const
 {
     if (_natural < 0) {
-        const QString text = layoutText(_f.text);
-        const QFont& font = styleFont();
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.setFormats(formatsFor(text, 0, _f.spans, _f.style, font));
+        // The shaped text on unbounded lines: only its hard breaks end a line.
+        QTextLayout& layout = shaped();
         layout.beginLayout();
         qreal widest = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -319,6 +342,7 @@ qreal VText::naturalWidth() const
             widest = qMax(widest, line.naturalTextWidth());
         }
         layout.endLayout();
+        _linedAt = -1;
         _natural = widest;
     }
     return _natural;
@@ -364,8 +388,6 @@ QSize VText::minimumSizeHint() const
 void VText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (_laid && !qFuzzyCompare(_laid->width + 1, qreal(width()) + 1))
-        _laid.reset();
 }
 
 void VText::changeEvent(QEvent* event)
@@ -393,8 +415,9 @@ void VText::paintEvent(QPaintEvent*)
         return 0;
     };
     const int bodyLines = laid.tail ? laid.lines - 1 : laid.lines;
+    lineUp(width());
     for (int i = 0; i < bodyLines; ++i) {
-        const QTextLine line = laid.body->lineAt(i);
+        const QTextLine line = _shaped->lineAt(i);
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
     }
     if (laid.tail) {

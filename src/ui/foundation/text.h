@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct TextStyle {
     qreal size = 15;           // font size, logical pixels (rounded to whole pixels)
@@ -94,9 +95,15 @@ private:
     std::unique_ptr<Laid> layOut(qreal width) const;
     qreal blockTop(const Laid& laid) const;
 
+    QTextLayout& shaped() const;
+    void lineUp(qreal width) const;
+
     VTextFields _f;
-    mutable std::unique_ptr<Laid> _laid;     // at the widget's width
-    mutable std::unique_ptr<Laid> _probe;    // the last heightForWidth question
+    // The text shaped once; its lines are broken for the width _linedAt (layouts ask for the
+    // height at several widths, and only the lines differ between them).
+    mutable std::unique_ptr<QTextLayout> _shaped;
+    mutable qreal _linedAt = -1;
+    mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
     mutable qreal _natural = -1;
     mutable std::optional<QFont> _font;
 };

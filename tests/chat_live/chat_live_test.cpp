@@ -1,0 +1,243 @@
+// Live messages against the loopback server with the wide Chat tab open: what they cost in
+// requests, and that the room list and the chat badge stay right without fetching again.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QGuiApplication>
+
+#include "core/prefs.h"
+#include "core/realtime.h"
+#include "core/session.h"
+#include "core/sync.h"
+#include "data/chat.h"
+#include "data/data.h"
+#include "platform/router/router.h"
+#include "platform/time/timing.h"
+#include "screens/chat.h"
+#include "support/screen_fixture.h"
+#include "ui/kit.h"
+#include "ui/shell_bar.h"
+#include "ui/wide.h"
+
+using routing::Route;
+using routing::RouteState;
+
+namespace {
+
+const QString kP1Messages = "/api/v1/projects/p1/chat/messages/";
+const QString kP1Read = "/api/v1/projects/p1/chat/read/";
+const QString kP2Read = "/api/v1/projects/p2/chat/read/";
+const QString kRooms = "/api/v1/me/chat/rooms/";
+const QString kBadges = "/api/v1/me/badges/";
+
+QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.in"}, {"full_name", name}}; }
+
+QJsonObject messageJson(const QString& id, const QString& project, const QJsonObject& author, const QString& body)
+{
+    const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QJsonObject m{{"id", id}, {"org", "o1"}, {"author", author}, {"body", body}, {"created_at", at},
+                  {"changeable_until", QDateTime::currentDateTimeUtc().addSecs(7200).toString(Qt::ISODate)}};
+    if (!project.isEmpty())
+        m.insert("project", project);
+    return m;
+}
+
+QJsonObject notice(const QString& type, const QString& project, const QJsonObject& message)
+{
+    QJsonObject data{{"org_id", "o1"}, {"message", message}};
+    if (!project.isEmpty())
+        data.insert("project_id", project);
+    return {{"type", type}, {"data", data}};
+}
+
+QJsonObject roomJson(const QString& project, const QString& title, int unread)
+{
+    QJsonObject r{{"org", "o1"}, {"title", title}, {"unread", unread}};
+    if (!project.isEmpty())
+        r.insert("project", QJsonObject{{"id", project}, {"name", title}, {"color", "#4F7CAC"}});
+    return r;
+}
+
+// The session the side bar shows: signed in to "o1" (else it ends, and the live connection with it).
+void signedIn(test::TestServer& server)
+{
+    const QString stamp = "2024-03-01T09:00:00Z";
+    server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@x.in"}, {"full_name", "Zia Rao"},
+                                                                  {"created_at", stamp}}));
+    server.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"},
+                                                                               {"created_at", stamp}}}));
+    server.on("GET", "/api/v1/orgs/my-join-requests/", test::Reply::json(QJsonArray{}));
+}
+
+class ChatLiveTest : public test::ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        // Long enough that a flood falls into a few pauses between read marks, whatever the
+        // machine's speed.
+        timing::setScale(0.25);
+        server.on("GET", kP1Messages, test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+        server.on("POST", kP1Read, test::Reply::json(QJsonObject{}));
+        server.on("POST", kP2Read, test::Reply::json(QJsonObject{}));
+        server.on("GET", "/api/v1/projects/p2/chat/messages/",
+                  test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+        server.on("GET", kRooms, test::Reply::json(QJsonArray{roomJson("p1", "Roof works", 3), roomJson("p2", "Kitchen", 2),
+                                                              roomJson("", "Acme", 0)}));
+        server.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}, {"notifications", 1}}));
+        signedIn(server);
+        signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
+                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+        box->read(realtimeProvider)->start();
+        // What the shell shows: the badge counts.
+        badges = box->listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
+        open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}}, "/chat");
+        ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return box->read(sessionProvider).status == SessionStatus::ready && box->read(realtimeProvider)->connected();
+        }));
+        ASSERT_TRUE(server.waitForRequests("POST", kP1Read, 1)); // the opening's mark
+        // ...which the list and the badge take in: the room's 3 are read.
+        ASSERT_TRUE(test::waitUntil([&] { return chatBadge() == 2; }));
+    }
+    void TearDown() override
+    {
+        badges.close();
+        ScreenFixture::TearDown();
+    }
+
+    ChatPane* pane() const { return window ? window->findChild<ChatPane*>() : nullptr; }
+    int chatBadge() { return box->read(badgesProvider).hasValue() ? int(box->read(badgesProvider).value().chat) : -1; }
+    // The room's row as the list shows it: its subtitle and its unread badge (0 when none).
+    std::pair<QString, int> row(const QString& key) const
+    {
+        for (auto* r : window->findChildren<VeRow*>("room:" + key)) {
+            if (!r->isVisibleTo(window.get()))
+                continue;
+            auto* badge = r->findChild<CountBadge*>();
+            QStringList texts;
+            for (auto* t : r->findChildren<VText*>())
+                texts << t->text();
+            return {texts.join(" | "), badge ? int(badge->count()) : 0};
+        }
+        return {};
+    }
+    void send(const QString& type, const QString& project, const QJsonObject& message) { server.send(notice(type, project, message)); }
+
+    QTemporaryDir dir;
+    rx::Subscription badges;
+};
+
+} // namespace
+
+TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchOfTheRoomsOrTheBadges)
+{
+    const int roomsBefore = server.count("GET", kRooms);
+    const int badgesBefore = server.count("GET", kBadges);
+    const int requestsBefore = int(server.requests().size());
+
+    for (int n = 1; n <= 100; ++n)
+        send("chat.message", "p1", messageJson(QString("m%1").arg(n), "p1", user("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m100") != nullptr; }, 20000));
+    // The last mark comes at the end of its pause.
+    const int pauseMs = timing::msInt(2000);
+    test::settle(pauseMs + 200);
+
+    const int marks = server.count("POST", kP1Read) - 1;
+    EXPECT_GE(marks, 1);
+    EXPECT_LE(marks, 5);
+    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
+    EXPECT_EQ(server.count("GET", kBadges), badgesBefore);
+    EXPECT_EQ(int(server.requests().size()) - requestsBefore, marks); // nothing else was asked
+    EXPECT_EQ(server.count("GET", kP1Messages), 1);
+
+    // The list shows the newest message and nothing unread in the open room; the badge holds.
+    EXPECT_TRUE(row("p1").first.contains("Ravi: Message 100")) << row("p1").first.toStdString();
+    EXPECT_EQ(row("p1").second, 0);
+    EXPECT_EQ(chatBadge(), 2);
+}
+
+TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
+{
+    const int roomsBefore = server.count("GET", kRooms);
+    const int badgesBefore = server.count("GET", kBadges);
+    struct Case {
+        const char* name;
+        QString type;
+        QString project;
+        QJsonObject message;
+        QString room;    // whose row changes
+        int roomUnread;  // that row's badge afterwards
+        int badge;       // the chat badge afterwards
+    };
+    const QJsonObject ravi = user("u2", "Ravi Kumar");
+    const QJsonObject me = user("u1", "Zia Rao");
+    const Case cases[] = {
+        {"another room", "chat.message", "p2", messageJson("k1", "p2", ravi, "Tiles came"), "p2", 3, 3},
+        {"the same notice again", "chat.message", "p2", messageJson("k1", "p2", ravi, "Tiles came"), "p2", 3, 3},
+        {"the user's own, from another device", "chat.message", "p2", messageJson("k2", "p2", me, "Good"), "p2", 3, 3},
+        {"the company's room", "chat.message", "", messageJson("c1", "", ravi, "Lunch?"), "org", 1, 4},
+        {"the open room", "chat.message", "p1", messageJson("m1", "p1", ravi, "Up on the roof"), "p1", 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        send(c.type, c.project, c.message);
+        const QString body = c.message.value("body").toString();
+        ASSERT_TRUE(test::waitUntil([&] { return row(c.room).first.contains(body) && row(c.room).second == c.roomUnread; }))
+            << row(c.room).first.toStdString() << " " << row(c.room).second;
+        EXPECT_EQ(chatBadge(), c.badge);
+    }
+    EXPECT_EQ(row("p2").first.count("You: Good"), 1);
+    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
+    EXPECT_EQ(server.count("GET", kBadges), badgesBefore);
+
+    // A room the list does not hold yet: the list and the badge ask the server.
+    send("chat.message", "p9", messageJson("n1", "p9", ravi, "New site"));
+    EXPECT_TRUE(server.waitForRequests("GET", kRooms, roomsBefore + 1));
+    EXPECT_TRUE(server.waitForRequests("GET", kBadges, badgesBefore + 1));
+}
+
+TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIsLeft)
+{
+    // Right after the opening's mark: the next one waits for the end of the pause...
+    send("chat.message", "p1", messageJson("m1", "p1", user("u2", "Ravi Kumar"), "One"));
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") != nullptr; }));
+    test::settle(20);
+    EXPECT_EQ(server.count("POST", kP1Read), 1);
+    // ...unless the person looks elsewhere.
+    // The offscreen platform reports no change of the application's state: the report is made
+    // here as a desktop's platform makes it.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 2, 1000));
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+
+    // Another message, then another room is chosen: the first room's mark goes as it closes.
+    send("chat.message", "p1", messageJson("m2", "p1", user("u2", "Ravi Kumar"), "Two"));
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m2") != nullptr; }));
+    test::settle(20);
+    ASSERT_EQ(server.count("POST", kP1Read), 2);
+    VeRow* kitchen = nullptr;
+    for (auto* r : window->findChildren<VeRow*>("room:p2"))
+        if (r->isVisibleTo(window.get()))
+            kitchen = r;
+    ASSERT_TRUE(kitchen);
+    kitchen->click();
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p2"; }));
+    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 3, 1000));
+    // The room now open had 2 unread: its opening's mark clears them from the badge too.
+    ASSERT_TRUE(server.waitForRequests("POST", kP2Read, 1));
+    EXPECT_TRUE(test::waitUntil([&] { return chatBadge() == 0 && row("p2").second == 0; }));
+}
+
+TEST_F(ChatLiveTest, TheServersNoticeOfTheUsersOwnReadMarkFetchesNothingButAnotherDevicesDoes)
+{
+    const int roomsBefore = server.count("GET", kRooms);
+    // The opening's mark was told back by the server: taken as known.
+    server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
+    test::settle(timing::msInt(400));
+    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
+    // A read elsewhere, which this client did not make: the counts come from the server.
+    server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
+    EXPECT_TRUE(server.waitForRequests("GET", kRooms, roomsBefore + 1));
+}
