@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/api.h"
+#include "core/files.h"
 #include "ui/file_picker.h"
 #include "core/session.h"
 #include "core/theme.h"
