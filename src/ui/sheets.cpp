@@ -315,6 +315,8 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
     if (f.scrolls) {
         _scroll = new ShrinkScrollArea;
         _scroll->setObjectName(QStringLiteral("question.scroll"));
+        // The scroll area is no stop for Tab: the focus goes to the fields and buttons in it.
+        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setContent(_body);
         outer->addWidget(_scroll);
     } else {
