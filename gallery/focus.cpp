@@ -44,7 +44,9 @@ QPixmap shot(const Kind& k, State s)
     window->resize(k.width + 12, control->sizeHint().height() + 12);
     window->show();
     window->activateWindow();
-    QApplication::processEvents();
+    // Focus events reach a control only in the active window.
+    for (int i = 0; i < 100 && !window->isActiveWindow(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     auto* p = dynamic_cast<Pressable*>(control);
     if (!p)
         p = control->findChild<Pressable*>();

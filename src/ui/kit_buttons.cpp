@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QtDebug>
 
@@ -335,7 +336,12 @@ QCoro::Task<> ActionButton::run(kit::Action action, QString done)
     self->setBusy(false);
     // A refused form shows its messages now: the focus goes to the first of them (else it
     // stays, on this button if it was here: a busy button keeps the focus).
-    kit::focusFirstMessage(self);
+    // After the events already queued: parts the screen rebuilt to show its messages are shown
+    // by then.
+    QTimer::singleShot(0, self, [self] {
+        if (self)
+            kit::focusFirstMessage(self);
+    });
 }
 
 // ---- LinkText

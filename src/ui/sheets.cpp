@@ -318,6 +318,8 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
     if (f.scrolls) {
         _scroll = new ShrinkScrollArea;
         _scroll->setObjectName(QStringLiteral("question.scroll"));
+        // The scroll area is no stop for Tab: the focus goes to the fields and buttons in it.
+        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setContent(_body);
         outer->addWidget(_scroll);
     } else {
@@ -803,6 +805,9 @@ protected:
         }
         const int n = int(_labels.size());
         for (int row = 0; row < 3; ++row) {
+            // Two values (AM and PM) show the other one once, where a step would take it.
+            if (n == 2 && row != 1 && (row == 0) != (_index == 1))
+                continue;
             const QString label = _labels.value(((_index + row - 1) % n + n) % n);
             const bool here = row == 1;
             const TextStyle st = ts(this, {.size = here ? 28.0 : 18.0, .height = qreal(kRow), .weight = here ? 600 : 400,

@@ -88,7 +88,11 @@ TEST(TypedAmounts, AMoneyQuestionSendsThePlainAmountOrSaysWhatIsWrong)
         auto* amount = w.find<VeField>("askForm.field.actual_cost");
         ASSERT_TRUE(amount);
         EXPECT_EQ(QApplication::focusWidget(), amount->editor()) << "the first field has the focus";
-        QTest::keyClicks(amount->editor(), c.typed);
+        // The key simulation types ASCII only; the rupee sign arrives as pasted text would.
+        if (c.typed.toLatin1() == c.typed.toUtf8())
+            QTest::keyClicks(amount->editor(), c.typed);
+        else
+            amount->setText(c.typed);
         // Enter from the note field: the form's main action.
         auto* note = w.find<VeField>("askForm.field.note");
         note->editor()->setFocus(Qt::TabFocusReason);

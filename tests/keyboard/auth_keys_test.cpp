@@ -150,6 +150,7 @@ TEST_F(AuthKeys, EnterOnEachForm)
             type(name, text);
         editorOf(c.enterIn)->setFocus(Qt::TabFocusReason);
         const int before = c.post.isEmpty() ? 0 : count("POST", c.post);
+        const int sent = count("POST", "/auth/login/") + count("POST", "/auth/otp/send/");
         key(Qt::Key_Return);
         if (!c.post.isEmpty()) {
             EXPECT_TRUE(waitCount("POST", c.post, before + 1));
@@ -157,7 +158,7 @@ TEST_F(AuthKeys, EnterOnEachForm)
         if (!c.focusAfter.isEmpty()) {
             EXPECT_TRUE(focusOn(editorOf(c.focusAfter)));
             test::settle(50);
-            EXPECT_EQ(count("POST", "/auth/login/") + count("POST", "/auth/otp/send/"), 0) << "moving on sends nothing";
+            EXPECT_EQ(count("POST", "/auth/login/") + count("POST", "/auth/otp/send/"), sent) << "moving on sends nothing";
         }
         EXPECT_EQ(location(), c.path);
         window.reset();
@@ -188,6 +189,7 @@ TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
     ASSERT_TRUE(reach("/join"));
     type("join.name", "Ann");
     type("join.email", "ann@example.com");
+    editorOf("join.email")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return shows("join.code"); }));
     type("join.code", "123456");

@@ -176,14 +176,20 @@ TEST_F(FocusRing, ABusyOrDisabledControlKeepsTheFocus)
         column->addWidget(button);
         column->addWidget(next);
         win.w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&win.w));
+        // Once the window has the keyboard: Tab's focus.
+        next->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(test::waitUntil([&] { return next->hasFocus(); }));
         button->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(test::waitUntil([&] { return button->hasFocus(); }));
+        EXPECT_TRUE(button->showsFocusRing());
         if (how == How::busy)
             button->setBusy(true);
         else
             button->setEnabled(false);
         QApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), button) << "the focus stays";
+        EXPECT_TRUE(button->showsFocusRing()) << "and so does the ring";
         for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), k);
         EXPECT_EQ(pressed, 0) << "a busy button takes no keys";

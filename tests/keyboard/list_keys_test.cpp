@@ -39,7 +39,8 @@ const QString searchPath = "/api/v1/orgs/o1/search/";
 QJsonObject task(const QString& id, const QString& title)
 {
     return {{"id", id}, {"title", title}, {"status", "todo"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}}};
+            {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}},
+            {"assignee", QJsonObject{{"id", "u2"}, {"email", "ravi@example.com"}, {"full_name", "Ravi Kumar"}}}};
 }
 
 class SearchKeys : public test::ScreenFixture {
@@ -74,7 +75,11 @@ protected:
         if (!test::waitUntil([&] { return field() && field()->hasFocus(); }))
             return false;
         QTest::keyClicks(field(), q);
-        return test::waitUntil([&] { return kit::rowsOf(window->findChild<QWidget*>("search.results")).size() == rows; });
+        const bool found = test::waitUntil([&] { return kit::rowsOf(window->findChild<QWidget*>("search.results")).size() == rows; });
+        if (!found)
+            for (QWidget* r : kit::rowsOf(window->findChild<QWidget*>("search.results")))
+                ADD_FAILURE() << "row " << titleOf(r).toStdString() << " " << r->metaObject()->className();
+        return found;
     }
     std::unique_ptr<QCoro::Task<>> _task;
 };

@@ -85,6 +85,7 @@ public:
         owner->installEventFilter(this);
         if (field)
             field->installEventFilter(this);
+        watchList();
     }
 
 protected:
@@ -95,7 +96,7 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (plainMods(key) != Qt::NoModifier)
             return false;
-        QWidget* list = _list ? _list() : nullptr;
+        QWidget* list = watchList();
         const QList<QWidget*> rows = list ? rowsOf(list) : QList<QWidget*>{};
         if (_field && watched == _field) {
             if (key->key() == Qt::Key_Down && !rows.isEmpty()) {
@@ -109,7 +110,9 @@ protected:
             }
             return false;
         }
-        if (watched != _owner || (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up))
+        // The keys come up from the focused row; the list sees them before a scroll area
+        // around it would take them for scrolling.
+        if ((watched != _owner && watched != list) || (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up))
             return false;
         QWidget* focus = QApplication::focusWidget();
         qsizetype at = -1;
@@ -129,6 +132,17 @@ protected:
     }
 
 private:
+    // The list now (a list rebuilt for each search is a new widget), watched.
+    QWidget* watchList()
+    {
+        QWidget* list = _list ? _list() : nullptr;
+        if (list && list != _watched) {
+            _watched = list;
+            list->installEventFilter(this);
+        }
+        return list;
+    }
+
     static void focusRow(QWidget* row)
     {
         row->setFocus(Qt::TabFocusReason);
@@ -144,6 +158,7 @@ private:
     QWidget* _owner;
     std::function<QWidget*()> _list;
     QPointer<QWidget> _field;
+    QPointer<QWidget> _watched;
 };
 
 // Controls that use the page keys themselves.

@@ -1,0 +1,86 @@
+// Ask to buy refused before anything is sent: the focus goes to the field the message is about,
+// never to the close button.
+#include "support/screen_fixture.h"
+#include "support/wait.h"
+
+#include "app.h"
+#include "core/session.h"
+#include "data/data.h"
+#include "screens/buying.h"
+#include "ui/foundation/keys.h"
+#include "ui/inputs.h"
+#include "ui/kit.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString T = QStringLiteral("2026-12-01T09:00:00Z");
+
+QJsonObject brief(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}}; }
+
+QJsonObject project(const QString& id)
+{
+    return {{"id", id}, {"kind", "client"}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"},
+            {"status", "active"}, {"manager", brief("u9", "Manu Rao")}, {"helpers", QJsonArray{}}, {"created_at", T},
+            {"updated_at", T}};
+}
+
+class AskToBuyKeys : public test::ScreenFixture {
+protected:
+    void open()
+    {
+        server.on("GET", "/api/v1/orgs/o1/members/",
+                  test::Reply::json(QJsonArray{QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
+        server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
+        server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
+        signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(false),
+                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+        show(routes::makeRouter([] { return SessionStatus::ready; }, "/home"), {420, 860});
+        router->push("/buy?project=p1");
+        ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() != nullptr; }));
+        ASSERT_TRUE(waitFor<VeField>("ask.itemName"));
+    }
+    VeField* shown(const QString& name) const
+    {
+        for (VeField* f : window->findChildren<VeField*>(name))
+            if (f->isVisible())
+                return f;
+        return nullptr;
+    }
+};
+
+TEST_F(AskToBuyKeys, FocusAfterARefusedSend)
+{
+    struct Case {
+        const char* what;
+        QString item, amount;
+        QString focused;  // the field that takes the focus
+    };
+    const Case cases[] = {
+        {"nothing written", "", "", "ask.itemName"},
+        {"an amount that is not one", "Cement", "12abc", "ask.itemAmount"},
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown("ask.itemName")->setText(c.item);
+        shown("ask.itemAmount")->setText(c.amount);
+        QApplication::processEvents();
+        auto* send = waitFor<ActionButton>("ask.send");
+        ASSERT_TRUE(send);
+        send->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(send, Qt::Key_Space);
+        ASSERT_TRUE(test::waitUntil([&] { return !send->isBusy() && shown(c.focused) != nullptr; }));
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shown(c.focused)->editor(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
+        // Space now types into the field; nothing closes.
+        EXPECT_TRUE(window->findChild<AskToBuyScreen*>());
+    }
+}
+
+} // namespace
