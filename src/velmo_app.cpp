@@ -23,6 +23,7 @@
 #include "platform/state/run.h"
 #include "platform/time/timing.h"
 #include "ui/foundation/animation.h"
+#include "ui/keep.h"
 #include "ui/search.h"
 #include "ui/update_dialog.h"
 
@@ -107,6 +108,7 @@ bool hasContainer() { return rx::runContainer() != nullptr; }
 
 ContainerScope::ContainerScope(rx::Container& container) : _previous(rx::runContainer())
 {
+    keep::install();
     rx::setRunContainer(&container);
 }
 

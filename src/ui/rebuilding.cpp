@@ -6,6 +6,7 @@
 #include "ui/avatar.h"
 #include "ui/kit_base.h"
 #include "ui/foundation/metrics.h"
+#include "ui/keep.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 
@@ -24,7 +25,8 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
 void followFull(QWidget* owner, std::function<void()> rebuild)
 {
     if (WindowMetrics* metrics = WideContext::metrics(owner))
-        QObject::connect(metrics, &WindowMetrics::fullChanged, owner, std::move(rebuild));
+        QObject::connect(metrics, &WindowMetrics::fullChanged, owner,
+                         [owner, rebuild = std::move(rebuild)] { keep::around(owner, rebuild); });
 }
 
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)

@@ -16,6 +16,7 @@
 #include "platform/router/router.h"
 #include "screens/task.h"
 #include "ui/avatar.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
 #include "ui/task_rows.h"
@@ -215,7 +216,7 @@ bool TaskListView::event(QEvent* event)
             if (_metrics)
                 disconnect(_metrics, nullptr, this, nullptr);
             _metrics = metrics;
-            connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+            connect(metrics, &WindowMetrics::fullChanged, this, [this] { keep::around(this, [this] { rebuild(); }); });
             rebuild();
         }
     return QWidget::event(event);
