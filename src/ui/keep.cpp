@@ -189,14 +189,18 @@ QString pathOf(const QWidget* w, const QWidget* root, const Counts& counts)
     return steps.join(u'/');
 }
 
-// The key a field's text goes by: that of the nearest keyed widget at or above the editor.
+// The key a field's text goes by: the setKey key of the editor or of the field around it (a
+// few levels up). Names alone are not enough: the kit names every field of a kind alike, and
+// another room's composer must not get this one's text.
 QString fieldKeyOf(const QWidget* editor, const QWidget* root, QString* draftKey)
 {
-    for (const QWidget* at = editor; at; at = at->parentWidget()) {
-        if (const QVariant v = at->property(kKeyProperty); v.isValid() && draftKey)
-            *draftKey = v.toString();
-        if (const QString k = keyOf(at); !k.isEmpty())
-            return k + u'|' + QString::fromLatin1(editor->metaObject()->className());
+    int up = 0;
+    for (const QWidget* at = editor; at && up < 4; at = at->parentWidget(), ++up) {
+        if (const QVariant v = at->property(kKeyProperty); v.isValid()) {
+            if (draftKey)
+                *draftKey = v.toString();
+            return v.toString() + u'|' + QString::fromLatin1(editor->metaObject()->className());
+        }
         if (at == root)
             break;
     }
@@ -381,7 +385,7 @@ QString keyOf(const QWidget* w)
     return name.startsWith(QLatin1String("qt_")) ? QString() : name;
 }
 
-Place::Place(QWidget* root) : _root(root)
+Place::Place(QWidget* root, Scrolls scrolls) : _root(root), _offsets(scrolls == Scrolls::offsets)
 {
     if (!root)
         return;
@@ -413,6 +417,16 @@ void Place::save()
     for (QScrollArea* a : root->findChildren<QScrollArea*>())
         if (a->isVisible())
             areas.push_back(a);
+    // A lazy column keeps its own place (it stays at the newest line, or on the one read).
+    std::erase_if(areas, [](QAbstractScrollArea* a) {
+        auto* sa = qobject_cast<QScrollArea*>(a);
+        if (!sa || !sa->widget())
+            return false;
+        for (const QWidget* w : sa->widget()->findChildren<QWidget*>())
+            if (w->inherits("LazyColumn"))
+                return true;
+        return false;
+    });
     for (QAbstractScrollArea* a : areas) {
         Scroll s;
         s.area = a;
@@ -420,7 +434,7 @@ void Place::save()
             s.path = pathOf(a, root, counts);
         s.v = a->verticalScrollBar()->value();
         s.h = a->horizontalScrollBar()->value();
-        if (auto* sa = qobject_cast<QScrollArea*>(a))
+        if (auto* sa = qobject_cast<QScrollArea*>(a); sa && !_offsets)
             std::tie(s.anchor, s.offset) = anchorOf(sa);
         _scrolls.push_back(std::move(s));
     }

@@ -11,7 +11,7 @@
 // - the focused control, found again by its key (its own, or its nearest keyed parent's and
 //   its way down from there), with its caret and selection; when it is gone, the focus goes to
 //   its nearest kept neighbour in the part, never to the window's first control;
-// - the text of fields that the rebuild made again (same key, still empty).
+// - the text of fields that the rebuild made again (same setKey key, still empty).
 // A widget's key is its "keepKey" property where set (keep::setKey), else its objectName.
 //
 // Places nest: an inner one inside a part an outer one keeps does nothing of its own. The
@@ -39,7 +39,10 @@ QString keyOf(const QWidget* w);
 
 class Place {
 public:
-    explicit Place(QWidget* root);
+    // `offsets`: the same content moves into a new frame (the window changed form): each
+    // scroll area goes back to its own offset rather than to its anchor.
+    enum class Scrolls { anchored, offsets };
+    explicit Place(QWidget* root, Scrolls scrolls = Scrolls::anchored);
     ~Place();
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
@@ -83,6 +86,7 @@ private:
 
     QPointer<QWidget> _root;
     bool _inert = false;
+    bool _offsets = false;
     bool _restored = false;
     std::vector<Scroll> _scrolls;
     std::vector<Text> _texts;

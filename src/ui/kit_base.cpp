@@ -96,7 +96,7 @@ private:
         if (now == _last)
             return;
         _last = now;
-        keep::around(_w, [&] { _changed(now); });
+        _changed(now);
     }
 
     QWidget* _w;

@@ -16,7 +16,7 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
 {
     owner->setObjectName(name);
     bareColumn(owner);
-    kit::followWide(owner, [rebuild](bool) { rebuild(); });
+    kit::followWide(owner, [owner, rebuild](bool) { keep::around(owner, rebuild); });
     if (rx::Container* box = kit::stateContainer())
         return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(rebuild));
     return nullptr;

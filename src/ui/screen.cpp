@@ -575,7 +575,7 @@ void Screen::take(QWidget* w)
 void Screen::build(Form form, Leading leading)
 {
     // The same content widgets move into the new form; the place keeps focus and scroll.
-    keep::Place place(this);
+    keep::Place place(this, keep::Place::Scrolls::offsets);
 
     for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading,
                        static_cast<QWidget*>(_f.newButton), static_cast<QWidget*>(_list)})
