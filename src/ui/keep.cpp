@@ -367,12 +367,30 @@ void setKey(QWidget* w, const QString& key)
     if (!w)
         return;
     w->setProperty(kKeyProperty, key);
-    const auto it = drafts().find(key);
-    if (it == drafts().end() || (it->from && it->from->isVisible()))
+    QWidget* editor = editorIn(w);
+    if (!editor)
         return;
-    if (QWidget* editor = editorIn(w); editor && textOf(editor).isEmpty())
-        setTextOf(editor, it->text);
-    drafts().erase(it);
+    const auto it = drafts().find(key);
+    if (it != drafts().end() && !(it->from && it->from->isVisible())) {
+        if (textOf(editor).isEmpty())
+            setTextOf(editor, it->text);
+        drafts().erase(it);
+    }
+    // Whatever is typed stays with the key until it is sent or cleared, so that the field made
+    // in its place when this one goes (a screen moved into another layout) starts with it.
+    auto follow = [editor, key] {
+        const QString text = textOf(editor);
+        if (text.isEmpty())
+            drafts().remove(key);
+        else
+            drafts().insert(key, Draft{text, editor});
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        QObject::connect(line, &QLineEdit::textChanged, editor, follow);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor))
+        QObject::connect(plain, &QPlainTextEdit::textChanged, editor, follow);
+    else if (auto* rich = qobject_cast<QTextEdit*>(editor))
+        QObject::connect(rich, &QTextEdit::textChanged, editor, follow);
 }
 
 QString keyOf(const QWidget* w)

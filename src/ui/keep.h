@@ -31,8 +31,8 @@ class QAbstractScrollArea;
 namespace keep {
 
 // Gives `w` a key that is unique in the window. A text field (or a widget holding one) with a
-// key also keeps, while the program runs, the text a rebuild took away with it: a field made
-// later with the same key starts with it.
+// key also keeps, while the program runs, what is typed in it until it is sent or cleared: a
+// field made later with the same key (the screen moved into another layout) starts with it.
 void setKey(QWidget* w, const QString& key);
 // The key of `w`: its "keepKey" property, else its objectName; "" for none.
 QString keyOf(const QWidget* w);

@@ -216,7 +216,7 @@ bool TaskListView::event(QEvent* event)
             if (_metrics)
                 disconnect(_metrics, nullptr, this, nullptr);
             _metrics = metrics;
-            connect(metrics, &WindowMetrics::fullChanged, this, [this] { keep::around(this, [this] { rebuild(); }); });
+            connect(metrics, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
             rebuild();
         }
     return QWidget::event(event);
