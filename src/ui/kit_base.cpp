@@ -2,6 +2,7 @@
 
 #include "core/theme.h"
 #include "ui/foundation/metrics.h"
+#include "ui/keep.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -48,7 +49,13 @@ bool onDesktop()
 
 void onThemeChange(QObject* context, std::function<void()> restyle)
 {
-    QObject::connect(theme::notifier(), &theme::Notifier::changed, context, std::move(restyle));
+    auto* w = qobject_cast<QWidget*>(context);
+    QObject::connect(theme::notifier(), &theme::Notifier::changed, context, [w, restyle = std::move(restyle)] {
+        if (w)
+            keep::around(w, restyle);
+        else
+            restyle();
+    });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
@@ -158,6 +159,8 @@ public:
 private:
     void rebuild()
     {
+        // The rows are made again; the one tapped keeps its place and the focus.
+        keep::Place place(this);
         while (QLayoutItem* item = _rows->takeAt(0)) {
             if (QWidget* old = item->widget()) {
                 // Out of the tree at once, so nothing finds or shows it before it goes.
@@ -201,6 +204,7 @@ private:
             }
             row->setObjectName(QStringLiteral("peoplePicker.row"));
             row->setProperty("userId", id);
+            keep::setKey(row, QStringLiteral("peoplePicker.row:") + id);
             _rows->addWidget(row);
         }
         if (rows.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "ui/avatar.h"
 #include "ui/kit_base.h"
 #include "ui/foundation/metrics.h"
+#include "ui/keep.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 
@@ -15,7 +16,7 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
 {
     owner->setObjectName(name);
     bareColumn(owner);
-    kit::followWide(owner, [rebuild](bool) { rebuild(); });
+    kit::followWide(owner, [owner, rebuild](bool) { keep::around(owner, rebuild); });
     if (rx::Container* box = kit::stateContainer())
         return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(rebuild));
     return nullptr;
@@ -24,7 +25,8 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
 void followFull(QWidget* owner, std::function<void()> rebuild)
 {
     if (WindowMetrics* metrics = WideContext::metrics(owner))
-        QObject::connect(metrics, &WindowMetrics::fullChanged, owner, std::move(rebuild));
+        QObject::connect(metrics, &WindowMetrics::fullChanged, owner,
+                         [owner, rebuild = std::move(rebuild)] { keep::around(owner, rebuild); });
 }
 
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)

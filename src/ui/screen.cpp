@@ -14,6 +14,7 @@
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "ui/foundation/shadow.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/search.h"
 #include "ui/shell.h"
@@ -573,9 +574,8 @@ void Screen::take(QWidget* w)
 
 void Screen::build(Form form, Leading leading)
 {
-    QWidget* focus = QApplication::focusWidget();
-    const QPointer<QWidget> focused = focus && isAncestorOf(focus) ? focus : nullptr;
-    const int scroll = _list ? _list->verticalScrollBar()->value() : 0;
+    // The same content widgets move into the new form; the place keeps focus and scroll.
+    keep::Place place(this, keep::Place::Scrolls::offsets);
 
     for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading,
                        static_cast<QWidget*>(_f.newButton), static_cast<QWidget*>(_list)})
@@ -617,17 +617,7 @@ void Screen::build(Form form, Leading leading)
     next->show();
     layout()->activate();
 
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
-    if (_list && scroll > 0) {
-        _list->widget()->adjustSize();
-        _list->verticalScrollBar()->setValue(scroll);
-        // Once the new form has its size, the range may only now reach the old place.
-        QTimer::singleShot(0, _list, [list = QPointer<ScreenList>(_list), scroll] {
-            if (list && list->verticalScrollBar()->value() != scroll)
-                list->verticalScrollBar()->setValue(scroll);
-        });
-    }
+    place.restore();
 }
 
 QList<QWidget*> Screen::takeActions()

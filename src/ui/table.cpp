@@ -1,3 +1,4 @@
+#include "ui/keep.h"
 #include "ui/table.h"
 
 #include <QAccessible>
@@ -376,6 +377,8 @@ VeTableRow::VeTableRow(TRow row, QList<TCol> columns, QWidget* parent, TableSizi
     }();
     Q_UNUSED(installed);
     setObjectName(isSection() ? QStringLiteral("table.section") : QStringLiteral("table.row"));
+    if (!_row.key.isEmpty())
+        keep::setKey(this, _row.key);
     if (isSection()) {
         _section = new VText(VTextFields{.text = _row.section->toUpper(),
                                          .style = sectionStyle(),

@@ -42,6 +42,7 @@ struct TRow {
     std::function<void()> onTap = {};
     bool selected = false;
     int height = 52;                     // least height of a data row, exact height of a section
+    QString key = {};                    // the row's own key (keep::setKey), kept across rebuilds
 };
 
 struct VeTableFields {

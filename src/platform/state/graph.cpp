@@ -1,12 +1,39 @@
 #include "platform/state/graph.h"
 
+#include "platform/state/hook.h"
 #include "platform/state/ref.h"
 
 #include <QDebug>
 #include <algorithm>
 #include <stdexcept>
 
+namespace rx {
+
+namespace {
+RebuildHook& hookSlot()
+{
+    static RebuildHook hook;
+    return hook;
+}
+
+// The components whose hook said "not now": their watches stay until they are woken.
+std::unordered_set<const void*>& heldConsumers()
+{
+    static std::unordered_set<const void*> held;
+    return held;
+}
+} // namespace
+
+void setRebuildHook(RebuildHook hook) { hookSlot() = std::move(hook); }
+
+} // namespace rx
+
 namespace rx::detail {
+
+namespace {
+const RebuildHook& rebuildHook() { return hookSlot(); }
+} // namespace
+
 namespace {
 
 template<class F>
@@ -104,6 +131,7 @@ void ConsumerState::release()
     if (released)
         return;
     released = true;
+    heldConsumers().erase(this);
     QObject::disconnect(ownerGone);
     if (auto c = core.lock()) {
         c->removeConsumer(*this);
@@ -431,9 +459,32 @@ void Core::rebuildConsumer(ConsumerState& consumer)
         consumer.release();
         return;
     }
+    // Held back already: its wake brings it back, with whatever changed meanwhile.
+    if (heldConsumers().count(&consumer))
+        return;
+    const RebuildHook& hook = rebuildHook();
+    if (hook.ready && consumer.owner) {
+        std::weak_ptr<ConsumerState> weak = consumer.weak_from_this();
+        auto wake = [weak] {
+            auto state = weak.lock();
+            if (!state || heldConsumers().erase(state.get()) == 0)
+                return;
+            if (auto c = state->core.lock())
+                c->requestRebuild(*state, true);
+        };
+        bool ready = true;
+        guarded("a rebuild's hook", "a component", [&] { ready = hook.ready(consumer.owner, wake); });
+        if (!ready) {
+            heldConsumers().insert(&consumer);
+            return;
+        }
+    }
     ++consumer.round;
     consumer.running = true;
-    guarded("a rebuild", "a component", [&] { consumer.rebuild(); });
+    if (hook.around && consumer.owner)
+        guarded("a rebuild", "a component", [&] { hook.around(consumer.owner, consumer.rebuild); });
+    else
+        guarded("a rebuild", "a component", [&] { consumer.rebuild(); });
     consumer.running = false;
     if (!consumer.released)
         endRound(consumer);
@@ -466,6 +517,7 @@ void Core::teardown()
     _tearingDown = true;
     for (ConsumerState* c : std::vector<ConsumerState*>(_consumers.begin(), _consumers.end())) {
         c->released = true;
+        heldConsumers().erase(c);
         QObject::disconnect(c->ownerGone);
         for (auto& l : c->listens)
             removeListener(l);

@@ -13,6 +13,7 @@
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "screens/holder.h"
+#include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -255,7 +256,8 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
     _body = new screens::Holder;
     column->addWidget(_body);
     kit::followWide(this, [this](bool) { rebuild(); });
-    connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+    connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this,
+            [this] { keep::around(this, [this] { rebuild(); }); });
     if (rx::Container* box = kit::stateContainer())
         _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
     rebuild();

@@ -13,6 +13,7 @@
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
 #include "screens/expenses/sheet.h"
+#include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -81,7 +82,7 @@ void ExpensesScreen::rebuild()
     if (!_followsFull && window() != this)
         if (WindowMetrics* m = WideContext::metrics(this)) {
             _followsFull = true;
-            connect(m, &WindowMetrics::fullChanged, this, [this] { rebuild(); });
+            connect(m, &WindowMetrics::fullChanged, this, [this] { keep::around(this, [this] { rebuild(); }); });
         }
     const bool wide = WideContext::isWide(this);
     const bool full = WideContext::isFull(this);
@@ -362,7 +363,8 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
             stateRow->addWidget(expenses::statusChip(e.status));
             stateRow->addStretch(1);
             cells << whoCell << what << amount << state;
-            rows.append(TRow{.cells = cells, .onTap = [this, e] { open(e); }, .height = 60});
+            rows.append(TRow{.cells = cells, .onTap = [this, e] { open(e); }, .height = 60,
+                             .key = QStringLiteral("expenses.row:") + e.id});
         }
     }
     auto* t = new VeTable({.columns = columns, .rows = rows, .flexWidth = 220});

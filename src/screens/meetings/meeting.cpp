@@ -16,6 +16,7 @@
 #include "platform/state/state.h"
 #include "screens/holder.h"
 #include "screens/meetings/editor.h"
+#include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
@@ -103,7 +104,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     _content = new screens::Holder;
     _tick = new QTimer(this);
     _tick->setSingleShot(true);
-    connect(_tick, &QTimer::timeout, this, [this] { rebuild(); });
+    connect(_tick, &QTimer::timeout, this, [this] { keep::around(this, [this] { rebuild(); }); });
 
     QPointer<MeetingScreen> self(this);
     auto* row = new QWidget;
@@ -115,9 +116,10 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
         if (self)
             run(self.data(), self->send());
     };
-    line->addWidget(new MessageField({.controller = _text, .hint = QStringLiteral("Write a comment"), .onSend = sendNow,
-                                      .sending = false, .maxLines = 4}),
-                    1);
+    auto* field = new MessageField({.controller = _text, .hint = QStringLiteral("Write a comment"), .onSend = sendNow,
+                                    .sending = false, .maxLines = 4});
+    keep::setKey(field, QStringLiteral("meeting.note:") + _id);
+    line->addWidget(field, 1);
     line->addWidget(new SendButton(sendNow), 0, Qt::AlignBottom);
     _composerRow = row;
 

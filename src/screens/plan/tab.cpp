@@ -13,6 +13,7 @@
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"
+#include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/metrics.h"
@@ -224,7 +225,7 @@ protected:
                 disconnect(_metrics, nullptr, this, nullptr);
             _metrics = WideContext::metrics(this);
             if (_metrics)
-                connect(_metrics, &WindowMetrics::fullChanged, this, [this] { refill(); });
+                connect(_metrics, &WindowMetrics::fullChanged, this, [this] { keep::around(this, [this] { refill(); }); });
         }
         if (_full != WideContext::isFull(this))
             refill();

@@ -24,6 +24,7 @@
 #include "ui/avatar.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
+#include "ui/keep.h"
 #include "ui/screen.h"
 #include "ui/search.h"
 #include "ui/wide.h"
@@ -383,8 +384,7 @@ QWidget* ProjectScreen::loadedBody()
 
 void ProjectScreen::build()
 {
-    QWidget* focus = QApplication::focusWidget();
-    const QPointer<QWidget> focused = focus && isAncestorOf(focus) ? focus : nullptr;
+    keep::Place place(this);
     park();
     if (_fresh) {
         _fresh = false;
@@ -397,8 +397,7 @@ void ProjectScreen::build()
     layout()->addWidget(_form);
     _form->show();
     layout()->activate();
-    if (focused)
-        focused->setFocus(Qt::OtherFocusReason);
+    place.restore();
     // Put each page back where it was once the new form has its size.
     QTimer::singleShot(0, this, [self = QPointer<ProjectScreen>(this), scroll = _scroll] {
         if (!self)

@@ -18,6 +18,7 @@
 #include "ui/cols.h"
 #include "ui/foundation/text.h"
 #include "ui/inputs.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/people_picker.h"
@@ -145,7 +146,7 @@ private:
 
     void rebuild()
     {
-        QWidget* focused = QApplication::focusWidget();
+        keep::Place place(this);
         _myId = _ref->watch(myIdProvider);
         _members = _ref->watch(membersProvider).valueOr({});
         _templates = _ref->watch(stepTemplateProvider);
@@ -246,8 +247,6 @@ private:
         const bool ready = _templates.hasValue();
         _button->setFields({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
                             .onPressed = ready ? kit::Action([this] { return start(this); }) : kit::Action{}});
-        if (focused && (_name->isAncestorOf(focused) || _client->isAncestorOf(focused)))
-            focused->setFocus();
     }
 
     QWidget* tick(const StepTemplate& t, const QSet<QString>& ticked, bool showTrack)

@@ -13,6 +13,7 @@
 #include "screens/task/parts.h"
 #include "ui/avatar.h"
 #include "ui/inputs.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/reminders.h"
@@ -184,6 +185,9 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
                                   .onSend = [this] { _sendComment(); },
                                   .maxLines = 4});
     _composer->setObjectName(QStringLiteral("task.composer"));
+    // A half-written note outlives a rebuild that takes this screen away (the window crossing
+    // into another layout): the next screen of this task starts with it.
+    keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
     const auto frame = taskparts::detailFrame<TaskDetail>(
         this, QStringLiteral("Task"), QStringLiteral("task"), 20, [this](Col* body, const TaskDetail& t) { fill(body, t); },

@@ -18,6 +18,7 @@
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
 #include "ui/inputs.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/people_picker.h"
@@ -143,9 +144,9 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
                                  .lines = 3,
                                  .keyboardType = KeyboardKind::multiline});
     _detailsField->setObjectName(QStringLiteral("taskForm.details"));
-    _newItemField = new VeField({.controller = _newItem,
-                                 .hint = QStringLiteral("Add an item"),
-                                 .textInputAction = InputAction::done});
+    // Enter adds the line and leaves the focus here for the next one (no "done" action, which
+    // would drop the focus).
+    _newItemField = new VeField({.controller = _newItem, .hint = QStringLiteral("Add an item")});
     _newItemField->setObjectName(QStringLiteral("taskForm.newItem"));
     if (QLineEdit* line = _newItemField->lineEdit())
         connect(line, &QLineEdit::returnPressed, this, [this] { addItem(); });
@@ -325,7 +326,7 @@ void NewTaskScreen::watchData()
 
 void NewTaskScreen::rebuild()
 {
-    QWidget* focused = QApplication::focusWidget();
+    keep::Place place(this);
     watchData();
     arrange();
     if (_s->editing()) {
@@ -350,9 +351,6 @@ void NewTaskScreen::rebuild()
     _saveButton->setFields({.label = footerLabel(*_s, _sec->myId, _sec->members),
                             .onPressed = _s->busy ? kit::Action{} : kit::Action([this] { return save(); }),
                             .icon = edit ? Icon::check : Icon::send});
-    if (focused && (_titleField->isAncestorOf(focused) ||
-                    _detailsField->isAncestorOf(focused) || _newItemField->isAncestorOf(focused)))
-        focused->setFocus();
 }
 
 void NewTaskScreen::start(QCoro::Task<> (*action)(QPointer<NewTaskScreen>))

@@ -16,6 +16,7 @@
 #include "platform/router/router.h"
 #include "screens/task.h"
 #include "ui/avatar.h"
+#include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
 #include "ui/task_rows.h"
