@@ -648,5 +648,5 @@ void install()
 namespace {
 // Every component of the library rebuilds through the kit's place keeping, whoever made the
 // container: installed once, when the library is loaded.
-const bool installedAtLoad = (keep::install(), true);
+[[maybe_unused]] const bool installedAtLoad = (keep::install(), true);
 } // namespace
