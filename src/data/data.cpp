@@ -90,12 +90,23 @@ std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, cons
         SyncRef::refreshOn(ref, topics);
     if (!live.isEmpty())
         ref.watch(liveTopicProvider(live));
-    return ref.watch(apiProvider);
+    std::shared_ptr<Api> api = ref.watch(apiProvider);
+    // Signed out, the screens still on their way out ask nothing more: without a token every
+    // request would only be refused.
+    if (!api->accessToken())
+        throw ApiError(401, QStringLiteral("Sign in to go on."));
+    return api;
 }
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
-// No organisation gives "/orgs/", and the request is sent as it is.
-QString orgRoot(const rx::Ref& ref) { return "/orgs/" + request::segment(ref.watch(orgIdProvider)); }
+// No organisation (signed out, or none chosen yet) sends nothing.
+QString orgRoot(const rx::Ref& ref)
+{
+    const QString org = ref.watch(orgIdProvider);
+    if (org.isEmpty())
+        throw ApiError(0, QStringLiteral("No company is chosen."));
+    return "/orgs/" + request::segment(org);
+}
 
 QString under(const QString& root, const QString& id, const char* tail = "")
 {

@@ -385,8 +385,10 @@ TEST_F(StoredFiles, CopiesOlderThanADayAreRemovedAtStart)
         QFile f(QDir(dir).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
-        if (name != "fresh.pdf")
+        f.flush(); // else the write at closing would make it new again
+        if (name != "fresh.pdf") {
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
     }
     files::removeOldCopies();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"fresh.pdf"});

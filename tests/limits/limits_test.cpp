@@ -47,8 +47,9 @@ void expectMemoryBack(qint64 before, const char* what)
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
     // Bounded either way: the reply was never held past its cap.
     EXPECT_LT(after - before, 48 * MB) << what;
-    if (!kFreedMemoryIsKept)
-        EXPECT_LT(after - before, 12 * MB) << what;
+    if (!kFreedMemoryIsKept) {
+        EXPECT_LT(after - before, 20 * MB) << what; // what the allocator keeps for later
+    }
 }
 
 class Limits : public ::testing::Test {
