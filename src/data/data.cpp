@@ -90,16 +90,12 @@ std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, cons
         SyncRef::refreshOn(ref, topics);
     if (!live.isEmpty())
         ref.watch(liveTopicProvider(live));
-    std::shared_ptr<Api> api = ref.watch(apiProvider);
-    // Signed out, the screens still on their way out ask nothing more: without a token every
-    // request would only be refused.
-    if (!api->accessToken())
-        throw ApiError(401, QStringLiteral("Sign in to go on."));
-    return api;
+    return ref.watch(apiProvider);
 }
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
-// No organisation (signed out, or none chosen yet) sends nothing.
+// No organisation (signed out, or none chosen yet) sends nothing: the screens still on their
+// way out after a sign-out ask for nothing more.
 QString chosenOrg(const rx::Ref& ref)
 {
     const QString org = ref.watch(orgIdProvider);
