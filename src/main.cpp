@@ -26,9 +26,11 @@ QCoro::Task<bool> askBeforeRunning(QString name)
     QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : g_root.data();
     if (!over)
         co_return false;
-    co_return co_await sheets::confirm(over, QStringLiteral("Open anyway"),
-                                       QStringLiteral("This file can run programs on your computer. Open it anyway?"),
-                                       {.about = name, .danger = true});
+    sheets::ConfirmOptions options;
+    options.about = name;
+    options.danger = true;
+    const QString title = QStringLiteral("This file can run programs on your computer. Open it anyway?");
+    co_return co_await sheets::confirm(over, QStringLiteral("Open anyway"), title, options);
 }
 
 } // namespace

@@ -95,8 +95,17 @@ std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, cons
 }
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
-// No organisation gives "/orgs/", and the request is sent as it is.
-QString orgRoot(const rx::Ref& ref) { return "/orgs/" + request::segment(ref.watch(orgIdProvider)); }
+// No organisation (signed out, or none chosen yet) sends nothing: the screens still on their
+// way out after a sign-out ask for nothing more.
+QString chosenOrg(const rx::Ref& ref)
+{
+    const QString org = ref.watch(orgIdProvider);
+    if (org.isEmpty())
+        throw ApiError(0, QStringLiteral("No company is chosen."));
+    return org;
+}
+
+QString orgRoot(const rx::Ref& ref) { return "/orgs/" + request::segment(chosenOrg(ref)); }
 
 QString under(const QString& root, const QString& id, const char* tail = "")
 {
@@ -359,13 +368,13 @@ const FetchedFamily<QList<TaskCard>> taskListProvider = rx::asyncFamily<QList<Ta
 
 const Fetched<MyWork> myWorkProvider = rx::asyncProvider<MyWork>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks"});
-    return getOne<MyWork>(api, "/me/work/", {{"org", ref.watch(orgIdProvider)}});
+    return getOne<MyWork>(api, "/me/work/", {{"org", chosenOrg(ref)}});
 });
 
 const Fetched<Badges> badgesProvider = rx::asyncProvider<Badges>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks", "projects", "purchases", "expenses", "inbox", "chat", "org"});
     ref.read(chatFollowerProvider); // live messages count in without a fetch
-    return getOne<Badges>(api, "/me/badges/", {{"org", ref.watch(orgIdProvider)}});
+    return getOne<Badges>(api, "/me/badges/", {{"org", chosenOrg(ref)}});
 });
 
 const Fetched<PagedNotice> inboxProvider = rx::asyncProvider<PagedNotice>(rx::autoDispose, [](rx::Ref& ref) {
@@ -382,7 +391,7 @@ const Fetched<NotificationSettings> notificationSettingsProvider =
 const Fetched<QList<ChatRoom>> chatRoomsProvider = rx::asyncProvider<QList<ChatRoom>>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"chat", "projects"});
     ref.read(chatFollowerProvider); // live messages update the rooms without a fetch
-    return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", ref.watch(orgIdProvider)}});
+    return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", chosenOrg(ref)}});
 });
 
 // ---- Derived

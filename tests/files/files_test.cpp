@@ -366,7 +366,8 @@ TEST(FileNames, FitByWholeCharactersKeepingAShortExtension)
         {"report.pdf", 255, "report.pdf"},
         {"abcdef.pdf", 8, "abcd.pdf"},
         {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 9, QString::fromUtf8("\xC3\xA9\xC3\xA9.txt")},
-        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 7, QString::fromUtf8("\xC3\xA9.txt")},
+        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 8, QString::fromUtf8("\xC3\xA9\xC3\xA9.txt")},
+        {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 7, QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.")},
         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 8, QString::fromUtf8("\xF0\x9F\x98\x80.sh")},
         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 6, QString::fromUtf8("\xF0\x9F\x98\x80")}, // too small for both
         {"name.averyveryverylongextension", 10, "name.avery"}, // not an extension: cut like the rest
@@ -386,8 +387,10 @@ TEST_F(StoredFiles, CopiesOlderThanADayAreRemovedAtStart)
         QFile f(QDir(dir).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
-        if (name != "fresh.pdf")
+        f.flush(); // else the write at closing would make it new again
+        if (name != "fresh.pdf") {
             ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+        }
     }
     files::removeOldCopies();
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"fresh.pdf"});

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QTest>
 
+#include "app.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"

@@ -79,10 +79,6 @@ Reply bad(const Row& r)
     return Reply::json(QJsonArray());
 }
 
-// The same request with no organisation chosen.
-QString withoutOrg(QString s) { return s.replace("/orgs/o1/", "/orgs//"); }
-QByteArray withoutOrg(QByteArray s) { return s.replace("org=o1", "org="); }
-
 const QStringList vocabulary = {"all",        "tasks",      "projects",     "purchases",     "quotations",
                                 "expenses",   "inbox",      "chat",         "org",           "project:x1",
                                 "task:x1",    "purchase:x1", "quotation:x1", "meeting:x1"};
@@ -263,14 +259,14 @@ void Table::check(const Row& r)
         EXPECT_TRUE(settled(++expected));
     }
 
-    // Another organisation (here: none) fetches organisation-wide providers again.
+    // No organisation (signed out): organisation-wide providers send nothing, and never a
+    // path with an empty organisation in it.
     setOrg("");
     turn();
     if (r.orgWide) {
-        ASSERT_TRUE(settled(++expected));
-        const test::Request noOrg = server.requests().last();
-        EXPECT_EQ(noOrg.path, withoutOrg("/api/v1" + r.path));
-        EXPECT_EQ(noOrg.rawQuery, withoutOrg(r.query));
+        EXPECT_TRUE(settled(expected));
+        test::settle(20);
+        EXPECT_EQ(sent(), expected);
     } else {
         EXPECT_FALSE(status().loading);
     }
