@@ -33,6 +33,12 @@ QString keyOf(const ChatRoom& room) { return room.project ? room.project->id : o
 // An identifier joined into a path can add no segment, query or fragment of its own.
 QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
+std::uint64_t newRewrite()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 // A page arrives newest first; the room holds its messages oldest first.
 QList<ChatMessage> oldestFirst(const QList<ChatMessage>& page)
 {
@@ -175,13 +181,14 @@ QCoro::Task<> ChatController::load()
         co_return;
     if (failure) {
         ++_generation;
-        setState(ChatState{.messages = {}, .loading = false, .hasMore = false, .error = failure});
+        setState(ChatState{.messages = {}, .loading = false, .hasMore = false, .error = failure,
+                           .rewrite = newRewrite()});
         co_return;
     }
     const MessagePage page = models::one(reply, &MessagePage::fromJson);
     ++_generation;
     setState(ChatState{.messages = oldestFirst(page.results), .loading = false, .hasMore = page.hasMore,
-                       .error = std::nullopt});
+                       .error = std::nullopt, .rewrite = newRewrite()});
     _startMarkRead(true);
 }
 
@@ -228,7 +235,7 @@ QCoro::Task<> ChatController::older()
             messages.append(m);
     messages.append(current.messages);
     setState(ChatState{.messages = std::move(messages), .loading = false, .hasMore = page->hasMore,
-                       .error = std::nullopt});
+                       .error = std::nullopt, .rewrite = current.rewrite});
 }
 
 QCoro::Task<> ChatController::send(QString text, std::optional<UploadFile> file)
@@ -329,14 +336,17 @@ void ChatController::_onLive(const LiveEvent& event)
 
 void ChatController::_add(const ChatMessage& message)
 {
-    const ChatState& now = state();
-    for (const ChatMessage& m : now.messages)
-        if (m.id == message.id)
+    const QList<ChatMessage>& held = state().messages;
+    // An echo is of a message sent a moment ago: looked for from the newest end.
+    for (qsizetype i = held.size() - 1; i >= 0; --i)
+        if (held[i].id == message.id)
             return;
-    QList<ChatMessage> messages = now.messages;
-    messages.append(message);
-    setState(ChatState{.messages = std::move(messages), .loading = false, .hasMore = now.hasMore,
-                       .error = std::nullopt});
+    // Appended where it is: a room of thousands is not copied for every message that comes in.
+    updateState([&](ChatState& s) {
+        s.messages.append(message);
+        s.loading = false;
+        s.error.reset();
+    });
 }
 
 void ChatController::_put(const ChatMessage& message)
@@ -347,7 +357,7 @@ void ChatController::_put(const ChatMessage& message)
         if (m.id == message.id)
             m = message;
     setState(ChatState{.messages = std::move(messages), .loading = false, .hasMore = now.hasMore,
-                       .error = std::nullopt});
+                       .error = std::nullopt, .rewrite = newRewrite()});
 }
 
 std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)

@@ -29,6 +29,10 @@ struct ChatState {
     bool loading = true;                 // only in the initial state
     bool hasMore = false;                // the server holds messages older than the first one
     std::optional<QString> error;        // the message of the ApiError of a failed load
+    // A new stamp, unique in the run, for every change to messages already held (an edit, a
+    // removal, a load replacing the list); new messages at the end and an older page in front
+    // keep it. Lets a reader that keeps its own copy take over only what was added.
+    std::uint64_t rewrite = 0;
 };
 
 class ChatController final : public rx::StateNotifier<ChatState> {

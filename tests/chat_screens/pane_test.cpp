@@ -257,6 +257,56 @@ TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenD
     EXPECT_EQ(sheetRows(), (QStringList{"Copy text", "Messages can only be deleted within 2 hours of sending."}));
 }
 
+// The pane takes over only what comes in, yet changes to the messages it holds still show: an
+// edit of one that came live, a removal, another message in the same turn; each new bubble
+// judges its author line and day against the message before it.
+TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighbour)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    ASSERT_TRUE(server.waitForWs(1));
+    auto notice = [&](const char* type, const QJsonObject& m) {
+        server.send(QJsonObject{{"type", type}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+    };
+    // From the author of m100, `minutes` after it.
+    auto ravi = [](int n, int minutes) {
+        QJsonObject m = messageJson(n);
+        m.insert("author", user("u2", "Ravi Kumar"));
+        m.insert("created_at", kStart.addSecs(100 * 600 + qint64(minutes) * 60).toString(Qt::ISODate));
+        return m;
+    };
+    auto body = [&](const char* id) {
+        auto* text = message(id) ? message(id)->findChild<VText*>("chat.body") : nullptr;
+        return text ? text->text() : QString();
+    };
+    notice("chat.message", ravi(101, 2));
+    ASSERT_TRUE(test::waitUntil([&] { return message("m101") != nullptr; }));
+    EXPECT_FALSE(message("m101")->findChild<QWidget*>("chat.header")); // same author, two minutes on
+    EXPECT_FALSE(message("m101")->findChild<QWidget*>("chat.day"));
+
+    QJsonObject edited = ravi(101, 2);
+    edited.insert("body", "Message 101, put right");
+    edited.insert("edited_at", kStart.addSecs(100 * 600 + 180).toString(Qt::ISODate));
+    notice("chat.message", ravi(102, 24 * 60));
+    notice("chat.changed", edited);
+    notice("chat.message", ravi(103, 24 * 60 + 1));
+    ASSERT_TRUE(test::waitUntil([&] { return message("m103") && body("m101") == "Message 101, put right"; }));
+    EXPECT_TRUE(message("m102")->findChild<QWidget*>("chat.day"));       // the next day
+    EXPECT_TRUE(message("m102")->findChild<QWidget*>("chat.header"));
+    EXPECT_FALSE(message("m103")->findChild<QWidget*>("chat.header"));
+    EXPECT_EQ(body("m103"), "Message 103");
+
+    QJsonObject removed = ravi(102, 24 * 60);
+    removed.insert("is_deleted", true);
+    removed.insert("body", "");
+    notice("chat.changed", removed);
+    notice("chat.message", ravi(104, 24 * 60 + 2));
+    ASSERT_TRUE(test::waitUntil([&] { return message("m104") && message("m102")->findChild<QWidget*>("chat.removed"); }));
+    EXPECT_EQ(body("m101"), "Message 101, put right");
+    EXPECT_EQ(body("m104"), "Message 104");
+    EXPECT_EQ(server.count("GET", kMessages), 1);
+}
+
 TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
 {
     openAt("/chat/p1");

@@ -49,6 +49,14 @@ public:
         _state = std::move(next);
         notifyChanged();
     }
+    // A small change made where the state is, for a large state of implicitly shared parts:
+    // whoever holds a copy keeps it as it was (the shared part is copied for the change then).
+    template<class F>
+    void updateState(F&& change)
+    {
+        change(_state);
+        notifyChanged();
+    }
 
 private:
     S _state;

@@ -297,44 +297,73 @@ void ChatPane::rebuild()
         _area->put(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
         return;
     }
-    showList(state.messages, state.hasMore, myId);
+    showList(state, myId);
 }
 
-void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId)
+void ChatPane::showList(const ChatState& state, const QString& myId)
 {
+    const QList<models::ChatMessage>& messages = state.messages;
     const bool fresh = !_list;
     if (fresh)
         makeList();
     if (_area->content() != _scroll)
         _area->put(_scroll);
-    const QList<models::ChatMessage> old = std::exchange(_all, messages);
-    const std::vector<chat::Flags> oldFlags = std::move(_flags);
-    const QString oldMyId = std::exchange(_myId, myId);
-    _hasMore = hasMore;
-    _flags = chat::flagsForAll(_all);
+    _hasMore = state.hasMore;
 
     // The new list is the old one with messages in front (an older page) and after it (new
     // ones): those go in, and only the made bubbles that look different now are made again.
+    const bool sameWrite = !fresh && state.rewrite == _rewrite;
     qsizetype front = -1;
-    if (!fresh && !old.isEmpty() && _list->count() == old.size()) {
-        for (qsizetype i = 0; i < _all.size() && front < 0; ++i)
-            if (_all[i].id == old.first().id)
+    if (!fresh && !_all.isEmpty() && _list->count() == _all.size()) {
+        for (qsizetype i = 0; i < messages.size() && front < 0; ++i)
+            if (messages[i].id == _all.first().id)
                 front = i;
-        if (front >= 0 && front + old.size() <= _all.size()) {
-            for (qsizetype j = 0; j < old.size() && front >= 0; ++j)
-                if (_all[front + j].id != old[j].id)
+        if (front >= 0 && front + _all.size() <= messages.size()) {
+            // Messages already held only change with a new stamp: without one, the ends tell.
+            if (sameWrite) {
+                if (messages[front + _all.size() - 1].id != _all.last().id)
                     front = -1;
+            } else {
+                for (qsizetype j = 0; j < _all.size() && front >= 0; ++j)
+                    if (messages[front + j].id != _all[j].id)
+                        front = -1;
+            }
         } else {
             front = -1;
         }
     }
     if (front < 0) {
+        _all = messages;
+        _rewrite = state.rewrite;
+        _myId = myId;
+        _flags = chat::flagsForAll(_all);
         _reachedOldest = false;
         showOlder();
         _list->reset(int(_all.size()));
         _list->scrollToEnd();
         return;
     }
+    const qsizetype held = _all.size();
+    const qsizetype after = messages.size() - front - held;
+    if (front == 0 && sameWrite && myId == _myId) {
+        // Only new ones at the end: they are copied over and the bubbles already made stay,
+        // since a message's look depends on it and the one before it only.
+        showOlder();
+        if (after == 0)
+            return;
+        for (qsizetype i = held; i < messages.size(); ++i) {
+            _all.append(messages[i]);
+            _flags.push_back(chat::flagsFor(&_all.at(i - 1), _all.at(i)));
+        }
+        _list->insert(int(held), int(after));
+        return;
+    }
+    const QList<models::ChatMessage> old = std::exchange(_all, messages);
+    const std::vector<chat::Flags> oldFlags = std::move(_flags);
+    const QString oldMyId = std::exchange(_myId, myId);
+    _rewrite = state.rewrite;
+    _flags = chat::flagsForAll(_all);
+
     std::vector<std::pair<int, QString>> looks;
     for (const auto& [j, w] : _list->madeItems()) {
         const bool own = !oldMyId.isEmpty() && old[j].author.id == oldMyId;
@@ -344,7 +373,6 @@ void ChatPane::showList(const QList<models::ChatMessage>& messages, bool hasMore
         _reachedOldest = false;
     // Before the items go in: the place kept is the one the reader saw.
     showOlder();
-    const qsizetype after = _all.size() - front - old.size();
     _list->insert(0, int(front));
     _list->insert(int(front + old.size()), int(after));
     for (const auto& [i, look] : looks)

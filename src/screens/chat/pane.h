@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace rx {
 class ConsumerRef;
 }
+struct ChatState;
 #include <QScrollArea>
 class LazyColumn;
 class MessageField;
@@ -68,7 +70,7 @@ public:
 
 private:
     void rebuild();
-    void showList(const QList<models::ChatMessage>& messages, bool hasMore, const QString& myId);
+    void showList(const ChatState& state, const QString& myId);
     void makeList();
     void dropList();
     QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
@@ -92,8 +94,10 @@ private:
     BarButton* _attach = nullptr;
     BarButton* _sendButton = nullptr;
     bool _sending = false;
-    // Item i of the list is message i, oldest first, as the room's state holds them.
+    // Item i of the list is message i, oldest first, as the room's state holds them. Its own
+    // list once messages come in, so that neither side copies the room for each one.
     QList<models::ChatMessage> _all;
+    std::uint64_t _rewrite = 0; // of the state _all was taken from
     std::vector<chat::Flags> _flags;
     bool _hasMore = false;
     QString _myId;
