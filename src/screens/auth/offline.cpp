@@ -70,7 +70,7 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::conta
     });
     _schedule();
     // Where the system can say so, a network that comes back is tried at once.
-    if (QNetworkInformation::load(QNetworkInformation::Feature::Reachability)) {
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         if (auto* network = QNetworkInformation::instance()) {
             connect(network, &QNetworkInformation::reachabilityChanged, this,
                     [this](QNetworkInformation::Reachability now) {
