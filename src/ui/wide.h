@@ -78,7 +78,8 @@ public:
     QWidget* child() const { return _child; }
     void setChild(QWidget* child);
 
-    // The nearest opener above `context`, or null.
+    // The opener of `context`: itself, the nearest one above it, or else one among its own
+    // children (a screen that owns its opener); null when there is none.
     static Opener* of(const QWidget* context);
 
 signals:
