@@ -30,6 +30,7 @@ public:
         if (_open)
             emit frame(text, true);
     }
+    bool isOpen() const { return _open; }
     void end(int code)
     {
         if (!_open)
@@ -88,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             } else if (op == 1 && socket) {
                 const int code = arg < 128 ? interesting[arg % std::size(interesting)] : 1000 + arg * 17;
                 const int before = opened;
+                // A socket the client has already let go of (its opening timed out) ends nothing.
+                const bool live = socket->isOpen();
                 socket->end(code);
                 settle();
-                if (code == 4403) {
+                if (code == 4403 && live) {
                     if (signedOut != 1 || api->refreshToken() || api->accessToken())
                         fuzz::fail();
                     settle();

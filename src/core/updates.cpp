@@ -204,7 +204,8 @@ QCoro::Task<QString> currentVersion()
 
 std::optional<Release> releaseFrom(const QJsonObject& feed)
 {
-    const QString version = text(feed.value(QLatin1String("version")));
+    // "v" alone names no version.
+    const QString version = withoutV(text(feed.value(QLatin1String("version"))));
     const QJsonValue windows = feed.value(QLatin1String("windows"));
     if (version.isEmpty() || !windows.isObject())
         return std::nullopt;
@@ -228,7 +229,7 @@ std::optional<Release> releaseFrom(const QJsonObject& feed)
         throw UpdateError(QStringLiteral("The feed's package address names no file."));
 
     return Release{
-        .version = withoutV(version),
+        .version = version,
         .notes = text(feed.value(QLatin1String("notes"))),
         .fileName = fileName,
         .url = url,

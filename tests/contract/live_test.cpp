@@ -80,7 +80,7 @@ std::vector<Write> writes()
           {"due_date", QJsonValue::Null}, {"reference", ""}},
          "project.changed", {"projects", "project:proj-kapoor-villa"}},
         {"a chat message", rahul, anita, "POST", "/orgs/o-brightline/chat/messages/", {{"body", "Morning"}},
-         "chat.message", {"chat"}},
+         "chat.message", {}}, // the chat follower applies it; it bumps no topic
         {"a member removed", anita, rahul, "DELETE", "/orgs/o-brightline/members/m-priya/", {},
          "membership.changed", {"org"}},
         {"a join request let in", anita, rahul, "POST", "/orgs/o-brightline/join-requests/jr-kiran/approve/", {},
