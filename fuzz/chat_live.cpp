@@ -2,6 +2,7 @@
 // sync hub into two open rooms (the organisation's and a project's): the rooms never hold two
 // messages with one id, whatever arrives.
 #include "fuzz.h"
+#include "live_parts.h"
 
 #include <QSet>
 
@@ -18,48 +19,14 @@
 
 namespace {
 
-class HeldTokens final : public TokenStore {
-public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a1", "r1"}; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> clear() override { co_return; }
-};
-
-class OpenSocket final : public LiveSocket {
-public:
-    QCoro::Task<> ready() override { co_return; }
-    void send(const QString&) override {}
-    void close() override { _closed = true; }
-    std::optional<int> closeCode() const override { return std::nullopt; }
-    void hear(const QString& text) { emit frame(text, true); }
-    bool closed() const { return _closed; }
-
-private:
-    bool _closed = false;
-};
+using fuzz::HeldTokens;
+using fuzz::OpenSocket;
+using fuzz::settle;
 
 std::shared_ptr<Realtime> g_live;
 std::shared_ptr<OpenSocket> g_socket;
 std::unique_ptr<rx::Container> g_container;
 std::vector<rx::Subscription> g_rooms;
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-void connectLive()
-{
-    if (g_live->connected() && g_socket && !g_socket->closed())
-        return;
-    g_live->start();
-    for (int i = 0; i < 20 && !(g_socket && !g_socket->closed()); ++i)
-        settle();
-    if (g_socket)
-        g_socket->hear(QStringLiteral(R"({"type":"ready"})"));
-    settle();
-}
 
 void expectDistinctIds(const QString& key)
 {
@@ -98,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    connectLive();
+    fuzz::connectLive(*g_live, g_socket);
     // One frame per line: a run of notices, as a busy room sends them.
     const QList<QByteArray> frames = fuzz::bytes(data, size).split('\n');
     for (const QByteArray& frame : frames) {

@@ -2,6 +2,7 @@
 // code, in any order, with wakes in between. A 4403 always ends the session (tokens gone,
 // nothing reconnects); no other code ever clears the tokens.
 #include "fuzz.h"
+#include "live_parts.h"
 
 #include <memory>
 #include <optional>
@@ -12,12 +13,7 @@
 
 namespace {
 
-class HeldTokens final : public TokenStore {
-public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a1", "r1"}; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> clear() override { co_return; }
-};
+using fuzz::HeldTokens;
 
 class ScriptedSocket final : public LiveSocket {
 public:
@@ -47,11 +43,7 @@ private:
 
 const int interesting[] = {1000, 1001, 1005, 1006, 1008, 1009, 1011, 1012, 3000, 4000, 4400, 4401, 4402, 4403, 4404, 4999};
 
-void settle()
-{
-    for (int i = 0; i < 4; ++i)
-        QCoreApplication::processEvents();
-}
+void settle() { fuzz::settle(4); }
 
 } // namespace
 

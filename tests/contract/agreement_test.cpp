@@ -12,49 +12,20 @@
 #include "api/models/search.h"
 #include "api/models/tasks.h"
 #include "core/api.h"
-#include "demo.h"
-#include "support/memory_token_store.h"
+#include "demo/demo_world.h"
 #include "support/wait.h"
 
 namespace {
 
-class Agreement : public ::testing::Test {
+class Agreement : public DemoWorld {
 protected:
-    void SetUp() override
-    {
-        demo::Options options;
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
-    }
+    std::shared_ptr<Api> as(const QString& user) { return signedIn(user); }
 
-    std::shared_ptr<Api> as(const QString& user)
-    {
-        const demo::World::Tokens t = world->issue(user);
-        auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        EXPECT_TRUE(test::run(api->load()).ok());
-        return api;
-    }
-
-    static QJsonValue get(Api& api, const QString& path, const QJsonObject& query = {})
-    {
-        const auto out = test::run(api.get(path, query));
-        EXPECT_TRUE(out.ok()) << path.toStdString();
-        return out.ok() ? out.get() : QJsonValue();
-    }
     static int listed(Api& api, const QString& path, const QJsonObject& query = {})
     {
         const QJsonValue v = get(api, path, query);
         return int((v.isArray() ? v.toArray() : v.toObject().value("results").toArray()).size());
     }
-
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
 };
 
 const QString org = QStringLiteral("/orgs/o-brightline");

@@ -21,8 +21,7 @@
 #include "api/models/search.h"
 #include "api/models/tasks.h"
 #include "core/api.h"
-#include "demo.h"
-#include "support/memory_token_store.h"
+#include "demo/demo_world.h"
 #include "support/wait.h"
 
 using namespace models;
@@ -347,26 +346,11 @@ struct Demo {
     Demo()
     {
         demo::Options options;
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
         options.onReply = [this](const QByteArray&, const QString&, int status) { lastStatus = status; };
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        if (!world->load(&why))
-            ADD_FAILURE() << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        if (!server)
-            ADD_FAILURE() << why.toStdString();
+        test::startDemo(world, server, std::move(options));
     }
 
-    std::unique_ptr<Api> as(const QString& user)
-    {
-        const demo::World::Tokens t = world->issue(user);
-        auto api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        EXPECT_TRUE(test::run(api->load()).ok());
-        return api;
-    }
+    std::shared_ptr<Api> as(const QString& user) { return test::signedInto(*world, *server, user); }
 };
 
 class Contract : public ::testing::Test {

@@ -11,8 +11,7 @@
 #include "core/api.h"
 #include "core/realtime.h"
 #include "core/sync.h"
-#include "demo.h"
-#include "support/memory_token_store.h"
+#include "demo/demo_world.h"
 #include "support/wait.h"
 
 namespace {
@@ -93,31 +92,9 @@ std::vector<Write> writes()
     };
 }
 
-class Live : public ::testing::Test {
+class Live : public DemoWorld {
 protected:
-    void SetUp() override
-    {
-        demo::Options options;
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
-    }
-
-    std::shared_ptr<Api> as(const QString& user)
-    {
-        const demo::World::Tokens t = world->issue(user);
-        auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        EXPECT_TRUE(test::run(api->load()).ok());
-        return api;
-    }
-
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
+    std::shared_ptr<Api> as(const QString& user) { return signedIn(user); }
 };
 
 TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)

@@ -3,6 +3,7 @@
 // through the client's own Api.
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <memory>
@@ -12,31 +13,49 @@
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 
+namespace test {
+
+// Loads the seed into `world` and serves it on a free loopback port; a failure fails the test
+// and leaves `server` empty.
+inline void startDemo(std::unique_ptr<demo::World>& world, demo::ServerPtr& server, demo::Options options = {})
+{
+    options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
+    options.quiet = true;
+    world = std::make_unique<demo::World>(options);
+    QString why;
+    if (!world->load(&why)) {
+        ADD_FAILURE() << why.toStdString();
+        return;
+    }
+    server = demo::startServer(*world, 0, &why);
+    if (!server)
+        ADD_FAILURE() << why.toStdString();
+}
+
+// An Api signed in as `user` of the seed.
+inline std::shared_ptr<Api> signedInto(demo::World& world, demo::Server& server, const QString& user)
+{
+    const demo::World::Tokens t = world.issue(user);
+    auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(server)),
+                                     std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
+    EXPECT_TRUE(test::run(api->load()).ok());
+    return api;
+}
+
+} // namespace test
+
 class DemoWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        demo::Options options;
-        options.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        options.quiet = true;
-        world = std::make_unique<demo::World>(options);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
+        test::startDemo(world, server);
+        ASSERT_TRUE(server);
     }
     // An Api signed in as `user` of the seed.
-    std::unique_ptr<Api> signedIn(const QString& user)
+    std::shared_ptr<Api> signedIn(const QString& user) { return test::signedInto(*world, *server, user); }
+    static QJsonValue get(Api& api, const QString& path, const QJsonObject& query = {})
     {
-        const demo::World::Tokens t = world->issue(user);
-        auto api = std::make_unique<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server)),
-                                         std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
-        EXPECT_TRUE(test::run(api->load()).ok());
-        return api;
-    }
-    static QJsonValue get(Api& api, const QString& path)
-    {
-        const auto out = test::run(api.get(path));
+        const auto out = test::run(api.get(path, query));
         EXPECT_TRUE(out.ok()) << path.toStdString();
         return out.ok() ? out.get() : QJsonValue();
     }

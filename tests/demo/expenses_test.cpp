@@ -40,8 +40,8 @@ protected:
         return models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
     }
 
-    std::unique_ptr<Api> owner;
-    std::unique_ptr<Api> member;
+    std::shared_ptr<Api> owner;
+    std::shared_ptr<Api> member;
 };
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
 
     QJsonValue get(const QString& path) { return DemoWorld::get(*api, path); }
 
-    std::unique_ptr<Api> api;
+    std::shared_ptr<Api> api;
 };
 
 QJsonObject byId(const QJsonArray& list, const QString& id)

@@ -25,7 +25,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<Api> api;
+    std::shared_ptr<Api> api;
 };
 
 } // namespace
