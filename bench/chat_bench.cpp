@@ -3,6 +3,7 @@
 // more in front (with the reader's place kept), and a scroll from the newest to the oldest, one
 // frame per half view. Target: every frame within 16 ms. Receiving and decoding the replies is
 // timed apart, from the server's write to the room's state holding them. Prints; checks nothing.
+#include "bench.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -126,11 +127,9 @@ bool waitFor(F done, int ms = 10000)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
+    bench::prepareWidgets();
 
     Server server;
     server.listen(QHostAddress::LocalHost);
@@ -143,12 +142,7 @@ int main(int argc, char** argv)
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     });
     app::ContainerScope scope(box);
-    bool loaded = false;
-    [](Api* api, bool* done) -> QCoro::Task<> {
-        co_await api->load();
-        *done = true;
-    }(box.read(apiProvider).get(), &loaded);
-    waitFor([&] { return loaded; });
+    bench::loadApi(*box.read(apiProvider));
 
     // The room's state, watched from here: the moment it holds a page is stamped.
     QElapsedTimer atHand;

@@ -7,6 +7,7 @@
 // share of a core the flood takes, and the requests the client sends per message. Targets:
 // within 4 ms per message, under 15 % of a core, at most one request per message and none that
 // fetches the rooms or the badges again. Prints; checks nothing.
+#include "bench.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/realtime.h"
@@ -114,11 +115,9 @@ Counts counts(ThreadedServer& live)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
+    bench::prepareWidgets();
     const clockid_t mainClock = threadClock();
 
     ThreadedServer live;
@@ -151,12 +150,7 @@ int main(int argc, char** argv)
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     });
     app::ContainerScope scope(box);
-    bool loaded = false;
-    [](Api* api, bool* done) -> QCoro::Task<> {
-        co_await api->load();
-        *done = true;
-    }(box.read(apiProvider).get(), &loaded);
-    waitFor([&] { return loaded; });
+    bench::loadApi(*box.read(apiProvider));
     box.read(realtimeProvider)->start();
     waitFor([&] { return box.read(realtimeProvider)->connected(); });
 

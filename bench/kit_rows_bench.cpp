@@ -1,6 +1,7 @@
 // A list card of 100 kit rows (title, subtitle, leading tile, chevron) built, laid out and
 // painted offscreen, beside 100 plain QLabels in the same run. Target: the rows within one
 // 16 ms frame. Prints; checks nothing.
+#include "bench.h"
 #include "core/theme.h"
 #include "ui/appearance.h"
 #include "ui/foundation/animation.h"
@@ -100,12 +101,6 @@ QWidget* plainLabels()
     return w;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,8 +121,8 @@ int main(int argc, char** argv)
         labels.push_back(measure(plainLabels));
         labelsCpu.push_back(g_lastCpu);
     }
-    const double r = median(rows), l = median(labels);
-    const double rc = median(rowsCpu), lc = median(labelsCpu);
+    const double r = bench::median(rows), l = bench::median(labels);
+    const double rc = bench::median(rowsCpu), lc = bench::median(labelsCpu);
     const double rMin = *std::min_element(rows.begin(), rows.end());
     const double lMin = *std::min_element(labels.begin(), labels.end());
     std::printf("build, lay out at %d wide and paint; %d rounds\n", kWidth, kRounds);

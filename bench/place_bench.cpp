@@ -3,6 +3,7 @@
 // painted frame that shows the tick, and from the task's new value at hand to that frame (the
 // screen's own work: the rebuild with the person's place kept, layout and paint). Target: the
 // screen's own work within 16 ms. Prints median and worst; checks nothing.
+#include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -85,20 +86,13 @@ QWidget* visibleChild(QWidget* in, const QString& name)
     return nullptr;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
+    bench::prepareWidgets();
 
     test::TestServer server;
     QSet<int> done;
@@ -162,12 +156,16 @@ int main(int argc, char** argv)
         QElapsedTimer limit;
         limit.start();
         TickRow* now = nullptr;
+        // Done once the fetched task has come and the line shows the new tick, whether the rebuild
+        // made the row again or kept it; what the arrival posted runs before the frame is painted.
         while (limit.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             now = qobject_cast<TickRow*>(visibleChild(screen, name));
-            if (now && now != row && now->isTicked() != was)
+            if (arrived && now && now->isTicked() != was)
                 break;
         }
+        QCoreApplication::processEvents();
+        now = qobject_cast<TickRow*>(visibleChild(screen, name));
         window.repaint();
         const double end = timer.nsecsElapsed() / 1e6;
         total.push_back(end);
@@ -181,9 +179,9 @@ int main(int argc, char** argv)
     std::printf("task screen, %d-line checklist, %d ticks (target: the screen's own work <= 16 ms per frame)\n", kLines,
                 int(total.size()));
     std::printf("  click to painted frame (two loopback requests included): median %6.2f ms, worst %6.2f ms\n",
-                median(total), total.empty() ? 0 : *std::max_element(total.begin(), total.end()));
+                bench::median(total), total.empty() ? 0 : *std::max_element(total.begin(), total.end()));
     std::printf("  new value to painted frame (rebuild, place kept, layout, paint): median %6.2f ms, worst %6.2f ms\n",
-                median(own), own.empty() ? 0 : *std::max_element(own.begin(), own.end()));
+                bench::median(own), own.empty() ? 0 : *std::max_element(own.begin(), own.end()));
     std::printf("  scroll offset and focus kept after %d of %d ticks\n", kept, int(total.size()));
     return 0;
 }

@@ -39,6 +39,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench.h"
 #include "../src/platform/engine/velmo_engine.h"
 #include "app.h"
 #include "velmo_app.h"
@@ -254,14 +255,6 @@ std::string refusingServer()
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Runs each program `runs` times in turn (after two warming rounds) and gives its medians.
 struct Figures {
     double ms = -1;
@@ -296,9 +289,9 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
         }
     }
     for (size_t i = 0; i < programs.size(); ++i) {
-        out[i].ms = median(ms[i]);
-        out[i].peakMb = median(peak[i]);
-        out[i].rssMb = median(rss[i]);
+        out[i].ms = bench::median(ms[i], -1);
+        out[i].peakMb = bench::median(peak[i], -1);
+        out[i].rssMb = bench::median(rss[i], -1);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "bench.h"
 #include "core/api.h"
 #include "support/memory_token_store.h"
 #include "threaded_server.h"
@@ -59,18 +60,12 @@ int main(int argc, char** argv)
     rx::Container c({serverProvider.overrideWithValue(server.base()),
                      tokenStoreProvider.overrideWithValue(
                          std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1")))});
-    bool loaded = false;
-    [](Api* api, bool* done) -> QCoro::Task<> {
-        co_await api->load();
-        *done = true;
-    }(c.read(apiProvider).get(), &loaded);
-    QElapsedTimer up;
-    up.start();
-    while (!loaded && up.elapsed() < 10000)
-        app.processEvents(QEventLoop::AllEvents, 5);
+    bench::loadApi(*c.read(apiProvider));
     const auto hub = c.read(syncHubProvider);
     const auto live = c.read(realtimeProvider);
     live->start();
+    QElapsedTimer up;
+    up.start();
     while (!live->connected() && up.elapsed() < 10000)
         app.processEvents(QEventLoop::AllEvents, 5);
     if (!live->connected()) {

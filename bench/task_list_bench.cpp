@@ -2,6 +2,7 @@
 // first painted frame, then one scroll through the whole list frame by frame; beside it, in the
 // same run, the same list with 100 tasks and a list card of 100 kit rows. Targets: the first
 // frame within 16 ms whatever the length, and no scroll frame above 16 ms. Prints; checks nothing.
+#include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -187,10 +188,9 @@ double kitRows()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenUnlessNamed();
     QApplication app(argc, argv);
-    registerFonts();
-    kit::setAnimationsEnabled(false);
+    bench::prepareWidgets();
     test::TestServer server;
 
     run(server, 100); // warm-up: fonts, styles, caches

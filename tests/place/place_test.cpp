@@ -27,6 +27,7 @@
 #include "screens/task_form/form_parts.h"
 #include "screens/task_new.h"
 #include "support/screen_fixture.h"
+#include "home/replies.h"
 #include "support/sheet_rows.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
@@ -44,10 +45,9 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using home_test::card;
+using home_test::page;
+using home_test::user;
 const QJsonObject me = user("me", "Maya Rao");
 const QJsonObject ravi = user("ravi", "Ravi Shah");
 const QJsonObject boss = user("boss", "Anil Gupta");
@@ -126,27 +126,6 @@ QJsonObject taskJson(int lines, const QSet<int>& done, const QString& title = "M
             {"join_deadline", QJsonValue::Null},
             {"checker", boss}};
 }
-
-QJsonObject card(const QString& id)
-{
-    return {{"id", id},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"number", 1},
-            {"title", "Task " + id},
-            {"status", "todo"},
-            {"priority", "none"},
-            {"assignee", me},
-            {"created_by", boss},
-            {"needs_approval", true},
-            {"allowed_actions", QJsonArray{}},
-            {"people", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}};
-}
-
-QJsonObject page(const QJsonArray& items) { return {{"count", items.size()}, {"results", items}}; }
 
 QJsonObject work()
 {

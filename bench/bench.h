@@ -1,0 +1,54 @@
+#pragma once
+// What the benchmarks share: a widget application on the offscreen platform unless another is
+// named, the median of their samples, and an Api whose tokens are read before timing starts.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/api.h"
+#include "core/theme.h"
+#include "ui/foundation/animation.h"
+
+namespace bench {
+
+// Before the QApplication is made.
+inline void offscreenUnlessNamed()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Once it is made: the fonts the screens draw with, and no animation between frames.
+inline void prepareWidgets()
+{
+    registerFonts();
+    kit::setAnimationsEnabled(false);
+}
+
+inline double median(std::vector<double> v, double whenEmpty = 0)
+{
+    if (v.empty())
+        return whenEmpty;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Reads the Api's stored tokens, driving the event loop until it has them (ten seconds at most).
+inline void loadApi(Api& api)
+{
+    bool loaded = false;
+    [](Api* a, bool* done) -> QCoro::Task<> {
+        co_await a->load();
+        *done = true;
+    }(&api, &loaded);
+    QElapsedTimer bound;
+    bound.start();
+    while (!loaded && bound.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace bench
