@@ -22,7 +22,7 @@
 #include "ui/foundation/overlay.h"
 #include "ui/foundation/shadow.h"
 #include "ui/kit.h"
-#include "ui/plain_tip.h"
+#include "ui/text_fit.h"
 #include "ui/search.h"
 #include "ui/shell_bar.h"
 #include "ui/pick_company.h"

@@ -16,7 +16,6 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
-#include "ui/plain_tip.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
 #include "ui/foundation/layouts.h"
