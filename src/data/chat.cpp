@@ -420,8 +420,7 @@ void ChatFollower::onLive(const LiveEvent& event)
     const QJsonValue raw = event.data.value(QLatin1String("message"));
     if (!raw.isObject())
         return;
-    const QString key = event.id(QStringLiteral("project_id")) ? *event.id(QStringLiteral("project_id"))
-                                                                : roomOf(event, _ref.read(orgIdProvider));
+    const QString key = roomOf(event, _ref.read(orgIdProvider));
     if (key.isEmpty())
         return;
     std::optional<ChatMessage> message;

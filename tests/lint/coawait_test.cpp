@@ -8,47 +8,10 @@
 // This test reads the sources and names every statement that breaks the rule.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace {
-
-// The text with comments and string literals blanked, so that neither can match.
-QString code(const QString& text)
-{
-    QString out = text;
-    enum { plain, line, block, str, chr } mode = plain;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out[i];
-        const QChar next = i + 1 < out.size() ? out[i + 1] : QChar();
-        switch (mode) {
-        case plain:
-            if (c == '/' && next == '/') mode = line;
-            else if (c == '/' && next == '*') mode = block;
-            else if (c == '"') mode = str;
-            else if (c == '\'') mode = chr;
-            break;
-        case line:
-            if (c == '\n') mode = plain; else out[i] = ' ';
-            break;
-        case block:
-            if (c == '*' && next == '/') { out[i] = ' '; out[i + 1] = ' '; ++i; mode = plain; }
-            else if (c != '\n') out[i] = ' ';
-            break;
-        case str:
-        case chr:
-            if (c == '\\') { out[i] = ' '; if (i + 1 < out.size()) out[++i] = ' '; }
-            else if ((mode == str && c == '"') || (mode == chr && c == '\'')) mode = plain;
-            else out[i] = ' ';
-            break;
-        }
-    }
-    return out;
-}
-
-} // namespace
+#include "sources.h"
 
 TEST(CoAwaitRule, NoAggregateOrCapturingLambdaInsideAnAwaitedExpression)
 {
@@ -70,24 +33,15 @@ TEST(CoAwaitRule, NoAggregateOrCapturingLambdaInsideAnAwaitedExpression)
         return false;
     };
     QStringList found;
-    for (const char* folder : {"src", "tools", "tests", "bench", "gallery"}) {
-        QDirIterator it(QStringLiteral(VELMO_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString text = code(QString::fromUtf8(file.readAll()));
-            qsizetype at = 0;
-            while ((at = text.indexOf(QStringLiteral("co_await"), at)) >= 0) {
-                const qsizetype end = text.indexOf(QLatin1Char(';'), at);
-                const QString statement = text.mid(at, end < 0 ? -1 : end - at);
-                if (statement.contains(designated) || capturesByValue(statement))
-                    found << QStringLiteral("%1:%2").arg(path.mid(qsizetype(sizeof(VELMO_SOURCE_DIR))))
-                                 .arg(text.left(at).count(QLatin1Char('\n')) + 1);
-                at += 8;
-            }
+    for (const lint::Source& source : lint::sources({"src", "tools", "tests", "bench", "gallery"})) {
+        const QString text = lint::code(source.text);
+        qsizetype at = 0;
+        while ((at = text.indexOf(QStringLiteral("co_await"), at)) >= 0) {
+            const qsizetype end = text.indexOf(QLatin1Char(';'), at);
+            const QString statement = text.mid(at, end < 0 ? -1 : end - at);
+            if (statement.contains(designated) || capturesByValue(statement))
+                found << source.where(at);
+            at += 8;
         }
     }
     EXPECT_TRUE(found.isEmpty()) << "aggregates or value-capturing lambdas inside co_await (make them named locals first):\n  "
