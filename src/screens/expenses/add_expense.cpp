@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/expenses.h"
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
 #include "ui/avatar.h"
@@ -201,14 +202,11 @@ QCoro::Task<> AddExpenseScreen::send(QPointer<AddExpenseScreen> self)
                      {QStringLiteral("description"), self->_descriptionText->text().trimmed()}};
     if (self->_chosen)
         body.insert(QStringLiteral("project_id"), *self->_chosen);
-    const QString path = QStringLiteral("/orgs/") + request::segment(self->_ref->read(orgIdProvider)) + QStringLiteral("/expenses/");
+    const QString org = self->_ref->read(orgIdProvider);
     const std::shared_ptr<Api> api = Doing::api(*self->_ref);
     const std::optional<UploadFile> receipt = self->_receipt;
     try {
-        if (receipt)
-            co_await api->upload(path, *receipt, QStringLiteral("receipt"), body);
-        else
-            co_await api->post(path, body);
+        co_await writes::expenses::add(api, org, body, receipt);
     } catch (const ApiError& e) {
         if (!self)
             throw;

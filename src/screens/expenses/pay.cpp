@@ -1,6 +1,5 @@
 #include "screens/expenses/pay.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
 
@@ -9,6 +8,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
 #include "ui/kit.h"
@@ -19,9 +19,8 @@ namespace expenses {
 QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)
 {
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QString path = QStringLiteral("/orgs/") + request::segment(ref.read(orgIdProvider)) + QStringLiteral("/expenses/pay/");
-    const QJsonObject body{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}, {QStringLiteral("paid_how"), paidHow}};
-    co_await api->post(path, body);
+    const QString org = ref.read(orgIdProvider);
+    co_await writes::expenses::markPaid(api, org, std::move(ids), std::move(paidHow));
     if (owner)
         Doing::changed(ref, {QStringLiteral("expenses")});
 }

@@ -9,6 +9,7 @@
 #include "ui/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
+#include "data/writes/expenses.h"
 #include "screens/expenses/rules.h"
 #include "ui/kit.h"
 
@@ -18,19 +19,17 @@ namespace {
 
 const QStringList kTopic = {QStringLiteral("expenses")};
 
-QString expensePath(const models::Expense& e) { return QStringLiteral("/expenses/") + request::segment(e.id) + u'/'; }
-
 QCoro::Task<> addReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
 {
     const std::optional<UploadFile> file = co_await files::pickFile(at);
     if (!at || !file)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QString path = expensePath(e) + QStringLiteral("receipts/");
+    const QString id = e.id;
     const UploadFile chosen = *file;
     const rx::ConsumerRef* r = &ref;
-    kit::Action send = [api, path, chosen, r, at]() -> QCoro::Task<> {
-        co_await api->upload(path, chosen, QStringLiteral("file"));
+    kit::Action send = [api, id, chosen, r, at]() -> QCoro::Task<> {
+        co_await writes::expenses::addReceipt(api, id, chosen);
         if (at)
             Doing::changed(*r, kTopic);
     };
@@ -46,13 +45,13 @@ QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::
         {.key = QStringLiteral("description"), .label = QStringLiteral("What for"), .initial = e.description},
     };
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QString path = expensePath(e);
+    const QString id = e.id;
     const rx::ConsumerRef* r = &ref;
-    sheets::Submit save = [api, path, r, at](QJsonObject answers) -> QCoro::Task<> {
+    sheets::Submit save = [api, id, r, at](QJsonObject answers) -> QCoro::Task<> {
         // An empty description goes as empty text; the day and amount as the form gives them.
         if (!answers.contains(QStringLiteral("description")))
             answers.insert(QStringLiteral("description"), QString());
-        co_await api->patch(path, answers);
+        co_await writes::expenses::correct(api, id, answers);
         if (at)
             Doing::changed(*r, kTopic);
     };
@@ -72,11 +71,11 @@ QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::E
     if (!at || !reason)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QString path = expensePath(e) + QStringLiteral("reject/");
-    const QJsonObject body{{QStringLiteral("reason"), reason->trimmed()}};
+    const QString id = e.id;
+    const QString why = reason->trimmed();
     const rx::ConsumerRef* r = &ref;
-    kit::Action send = [api, path, body, r, at]() -> QCoro::Task<> {
-        co_await api->post(path, body);
+    kit::Action send = [api, id, why, r, at]() -> QCoro::Task<> {
+        co_await writes::expenses::reject(api, id, why);
         if (at)
             Doing::changed(*r, kTopic);
     };
@@ -86,10 +85,10 @@ QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::E
 QCoro::Task<> remove(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
 {
     const std::shared_ptr<Api> api = Doing::api(ref);
-    const QString path = expensePath(e);
+    const QString id = e.id;
     const rx::ConsumerRef* r = &ref;
-    kit::Action send = [api, path, r, at]() -> QCoro::Task<> {
-        co_await api->delete_(path);
+    kit::Action send = [api, id, r, at]() -> QCoro::Task<> {
+        co_await writes::expenses::remove(api, id);
         if (at)
             Doing::changed(*r, kTopic);
     };

@@ -10,6 +10,7 @@
 #include "core/sync.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "screens/holder.h"
 #include "ui/kit.h"
@@ -172,18 +173,16 @@ QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString 
     const QString title = m ? QStringLiteral("Change the notes")
                             : (meetings::isClient(kind) ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"));
     QList<sheets::Ask> fields = meetings::formFields(kind, m, QDate::currentDate());
-    const QString path = m ? QStringLiteral("/meetings/") + request::segment(m->id) + QLatin1Char('/')
-                           : QStringLiteral("/projects/") + request::segment(projectId) + QStringLiteral("/meetings/");
     QStringList topics{QStringLiteral("project:") + projectId};
     if (m)
         topics << QStringLiteral("meeting:") + m->id;
-    const bool change = m.has_value();
-    sheets::Submit save = [api, hub, path, topics, kind, change](QJsonObject answers) -> QCoro::Task<> {
+    const std::optional<QString> meetingId = m ? std::optional<QString>(m->id) : std::nullopt;
+    sheets::Submit save = [api, hub, projectId, meetingId, topics, kind](QJsonObject answers) -> QCoro::Task<> {
         answers.insert(QStringLiteral("kind"), kind);
-        if (change)
-            co_await api->patch(path, answers);
+        if (meetingId)
+            co_await writes::meetings::change(api, *meetingId, answers);
         else
-            co_await api->post(path, answers);
+            co_await writes::meetings::add(api, projectId, answers);
         hub->changed(topics);
     };
     co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save, title);

@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "screens/holder.h"
 #include "screens/meetings/editor.h"
@@ -84,11 +85,6 @@ void run(QWidget* at, QCoro::Task<> task)
                 kit::toast(w, QStringLiteral("Something went wrong."));
         }
     }(QPointer<QWidget>(at), std::move(task));
-}
-
-QString meetingPath(const QString& id, const QString& rest = {})
-{
-    return QStringLiteral("/meetings/") + request::segment(id) + QLatin1Char('/') + rest;
 }
 
 enum Actions { none = 0, endPreview = 1, edit = 2 };
@@ -376,11 +372,11 @@ void MeetingScreen::removeComment(QString commentId)
     if (!_ref || !_meeting)
         return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString path = meetingPath(_id, QStringLiteral("comments/") + request::segment(commentId) + QLatin1Char('/'));
+    const QString id = _id;
     const QString project = _meeting->project;
     QPointer<MeetingScreen> self(this);
-    kit::Action act = [api, path, project, self]() -> QCoro::Task<> {
-        co_await api->delete_(path);
+    kit::Action act = [api, id, commentId, project, self]() -> QCoro::Task<> {
+        co_await writes::meetings::removeComment(api, id, commentId);
         if (self)
             self->changed(project);
     };
@@ -398,9 +394,8 @@ QCoro::Task<> MeetingScreen::send()
         co_return;
     _sending = true;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString path = meetingPath(_id, QStringLiteral("comments/"));
-    const QJsonObject body{{QStringLiteral("body"), text}};
-    kit::Action act = [api, path, body]() -> QCoro::Task<> { co_await api->post(path, body); };
+    const QString id = _id;
+    kit::Action act = [api, id, text]() -> QCoro::Task<> { co_await writes::meetings::addComment(api, id, text); };
     const QString project = _meeting->project;
     const bool ok = co_await kit::attempt(this, act);
     if (!self)
@@ -443,8 +438,8 @@ QCoro::Task<> MeetingScreen::menu()
     if (!self || !sure || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString path = meetingPath(_id);
-    kit::Action act = [api, path]() -> QCoro::Task<> { co_await api->delete_(path); };
+    const QString id = _id;
+    kit::Action act = [api, id]() -> QCoro::Task<> { co_await writes::meetings::remove(api, id); };
     const bool ok = co_await kit::attempt(this, act);
     if (!self || !ok)
         co_return;

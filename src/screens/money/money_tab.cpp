@@ -13,6 +13,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/money.h"
 #include "platform/time/timing.h"
 #include "screens/holder.h"
 #include "screens/running.h"
@@ -33,7 +34,6 @@ struct Doer {
     std::shared_ptr<Api> api;
     QString id;
 
-    QString path(const QString& rest = {}) const { return QStringLiteral("/projects/") + request::segment(id) + QStringLiteral("/finance/") + rest; }
     void changed() const { Doing::changed(*ref, {QStringLiteral("project:") + id, QStringLiteral("projects")}); }
 };
 
@@ -360,7 +360,7 @@ QCoro::Task<> MoneyTab::editPo(QPointer<MoneyTab> self, FinanceDetail f)
                    .initial = f.poDate ? QVariant(*f.poDate) : QVariant(), .showIf = whileNeeded});
     const Doer doer = *d;
     sheets::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
-        co_await doer.api->patch(doer.path(), finance::poBody(answers));
+        co_await writes::money::changePo(doer.api, doer.id, finance::poBody(answers));
         doer.changed();
     };
     sheets::AskFormOptions options;
@@ -390,9 +390,9 @@ QCoro::Task<> MoneyTab::addPayment(QPointer<MoneyTab> self, std::optional<Paymen
     const std::optional<QString> paymentId = payment ? std::optional<QString>(p.id) : std::nullopt;
     sheets::Submit submit = [doer, paymentId](QJsonObject answers) -> QCoro::Task<> {
         if (paymentId)
-            co_await doer.api->patch(doer.path(QStringLiteral("payments/") + request::segment(*paymentId) + '/'), answers);
+            co_await writes::money::changePayment(doer.api, doer.id, *paymentId, answers);
         else
-            co_await doer.api->post(doer.path(QStringLiteral("payments/")), answers);
+            co_await writes::money::addPayment(doer.api, doer.id, answers);
         doer.changed();
     };
     sheets::AskFormOptions options;
@@ -414,7 +414,7 @@ QCoro::Task<> MoneyTab::addFile(QPointer<MoneyTab> self)
     const Doer doer = *d;
     const UploadFile chosen = *file;
     kit::Action send = [doer, chosen]() -> QCoro::Task<> {
-        co_await doer.api->upload(doer.path(QStringLiteral("po-file/")), chosen, QStringLiteral("file"));
+        co_await writes::money::addPoFile(doer.api, doer.id, chosen);
         doer.changed();
     };
     co_await kit::attempt(self, send, QStringLiteral("File added"));
@@ -437,7 +437,7 @@ QCoro::Task<> MoneyTab::moveFile(QPointer<MoneyTab> self, FinanceDetail f)
         co_return;
     const Doer doer = *d;
     kit::Action move = [doer]() -> QCoro::Task<> {
-        co_await doer.api->post(doer.path(QStringLiteral("po-file/to-quotation/")));
+        co_await writes::money::movePoFileToQuotation(doer.api, doer.id);
         doer.changed();
         Doing::changed(*doer.ref, {QStringLiteral("quotations")});
     };

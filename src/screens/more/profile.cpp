@@ -1,7 +1,6 @@
 #include "screens/more/profile.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/profile.h"
 #include "platform/state/state.h"
 #include "screens/holder.h"
 #include "screens/more/more.h"
@@ -53,10 +53,6 @@ QStringList switched(const QStringList& list, const QString& key, bool on)
 } // namespace profile
 
 namespace {
-
-const QString kSettingsPath = QStringLiteral("/me/notification-settings/");
-const QString kDeletePath = QStringLiteral("/me/delete/");
-const QString kAvatarPath = QStringLiteral("/me/avatar/");
 
 // The photo in a circle that takes taps only inside it, with a camera badge at its lower right.
 class PhotoButton : public Pressable {
@@ -111,11 +107,6 @@ void start(QCoro::Task<> task)
             qWarning("A profile action failed: %s", e.what());
         }
     }(std::move(task));
-}
-
-QCoro::Task<> postDelete(std::shared_ptr<Api> api, QJsonObject body)
-{
-    co_await api->post(kDeletePath, std::move(body));
 }
 
 } // namespace
@@ -388,9 +379,8 @@ QCoro::Task<> ProfileScreen::runSwitches()
     while (self && !_pending.isEmpty() && _known) {
         const SwitchChange change = _pending.takeFirst();
         const QStringList next = profile::switched(change.email ? _known->emailMuted : _known->muted, change.key, change.on);
-        const QJsonObject body{{change.email ? QStringLiteral("email_muted") : QStringLiteral("muted"),
-                                QJsonArray::fromStringList(next)}};
-        kit::Action act = [api, body]() -> QCoro::Task<> { co_await api->patch(kSettingsPath, body); };
+        const bool byEmail = change.email;
+        kit::Action act = [api, byEmail, next]() -> QCoro::Task<> { co_await writes::profile::setMuted(api, byEmail, next); };
         const bool ok = co_await kit::attempt(this, act);
         if (!self)
             co_return;
@@ -421,7 +411,7 @@ QCoro::Task<> ProfileScreen::aboutYou()
          .hint = QStringLiteral("For example: technician")},
     };
     sheets::Submit save = [api, session, self](QJsonObject answers) -> QCoro::Task<> {
-        co_await api->patch(QStringLiteral("/me/"), answers);
+        co_await writes::profile::changeAboutYou(api, answers);
         co_await session->reload();
         if (self && self->_ref)
             Doing::changed(*self->_ref, {QStringLiteral("org")});
@@ -439,15 +429,7 @@ QCoro::Task<> ProfileScreen::changePassword()
         {.key = QStringLiteral("new_password"), .label = QStringLiteral("New password"), .kind = sheets::AskKind::secret,
          .hint = QStringLiteral("At least 8 characters")},
     };
-    sheets::Submit save = [api](QJsonObject answers) -> QCoro::Task<> {
-        const QJsonValue reply = co_await api->post(QStringLiteral("/auth/password/change/"), answers);
-        const QJsonObject tokens = reply.toObject().value(QStringLiteral("tokens")).toObject();
-        const QString access = tokens.value(QStringLiteral("access")).toString();
-        const QString refresh = tokens.value(QStringLiteral("refresh")).toString();
-        // The other devices lose their tokens; this one goes on with the new pair.
-        if (!access.isEmpty() && !refresh.isEmpty())
-            co_await api->setTokens(access, refresh);
-    };
+    sheets::Submit save = [api](QJsonObject answers) -> QCoro::Task<> { co_await writes::profile::changePassword(api, answers); };
     sheets::AskFormOptions options{.about = QStringLiteral("Every other device is signed out. This one stays signed in.")};
     co_await sheets::askForm(this, QStringLiteral("Change the password"), std::move(fields), save,
                              QStringLiteral("Change the password"), std::move(options));
@@ -476,9 +458,8 @@ QCoro::Task<> ProfileScreen::deleteAccount()
     sheets::Submit first = [api, password, companyToo](QJsonObject answers) -> QCoro::Task<> {
         *password = answers.value(QStringLiteral("password")).toString();
         bool mustGo = false;
-        const QJsonObject body{{QStringLiteral("password"), *password}};
         try {
-            co_await postDelete(api, body);
+            co_await writes::profile::deleteAccount(api, *password, false);
         } catch (const ApiError& e) {
             if (!e.field(QStringLiteral("delete_company")))
                 throw;
@@ -502,8 +483,7 @@ QCoro::Task<> ProfileScreen::deleteAccount()
                                                    QStringLiteral("Delete your company too?"), ask);
         if (!self || !sure)
             co_return;
-        const QJsonObject body{{QStringLiteral("password"), *password}, {QStringLiteral("delete_company"), true}};
-        kit::Action both = [api, body]() -> QCoro::Task<> { co_await postDelete(api, body); };
+        kit::Action both = [api, password]() -> QCoro::Task<> { co_await writes::profile::deleteAccount(api, *password, true); };
         const bool ok = co_await kit::attempt(this, both);
         if (!self || !ok)
             co_return;
@@ -532,7 +512,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
     if (*chosen == QLatin1String("remove")) {
         kit::Action act = [api, session]() -> QCoro::Task<> {
-            co_await api->delete_(kAvatarPath);
+            co_await writes::profile::removePhoto(api);
             co_await session->reload();
         };
         co_await kit::attempt(this, act, QStringLiteral("Photo removed"));
@@ -549,7 +529,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     }
     const UploadFile picked = *file;
     kit::Action act = [api, session, picked, self]() -> QCoro::Task<> {
-        co_await api->upload(kAvatarPath, picked, QStringLiteral("avatar"));
+        co_await writes::profile::setPhoto(api, picked);
         co_await session->reload();
         if (self && self->_ref)
             Doing::changed(*self->_ref, {QStringLiteral("org")});

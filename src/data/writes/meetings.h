@@ -1,0 +1,25 @@
+#pragma once
+// The changes to meeting notes and their comments. Each sends one request and reads nothing of
+// the reply; an ApiError passes to the caller, and announcing the change is the caller's.
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class Api;
+
+namespace writes::meetings {
+
+// POST /projects/<id>/meetings/
+QCoro::Task<> add(std::shared_ptr<Api> api, QString project, QJsonObject answers);
+// PATCH /meetings/<id>/
+QCoro::Task<> change(std::shared_ptr<Api> api, QString meeting, QJsonObject answers);
+// DELETE /meetings/<id>/
+QCoro::Task<> remove(std::shared_ptr<Api> api, QString meeting);
+// POST /meetings/<id>/comments/
+QCoro::Task<> addComment(std::shared_ptr<Api> api, QString meeting, QString text);
+// DELETE /meetings/<id>/comments/<comment>/
+QCoro::Task<> removeComment(std::shared_ptr<Api> api, QString meeting, QString comment);
+
+} // namespace writes::meetings
