@@ -3,11 +3,13 @@
 #include "screens/buying.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include "core/api.h"
 #include "ui/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
+#include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
@@ -22,7 +24,7 @@ using models::PurchaseDetail;
 
 namespace {
 
-QString editPath(const QString& id) { return QStringLiteral("/buy?edit=") + request::segment(id); }
+QString editPath(const QString& id) { return QStringLiteral("/buy?edit=") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 void push(const QWidget* context, const QString& path)
 {
@@ -41,7 +43,7 @@ QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const Q
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
-    co_await api->delete_(QStringLiteral("/purchases/") + request::segment(p.id) + u'/');
+    co_await writes::buying::remove(api, p.id);
     if (announce)
         announce(buying::purchaseTopics(p, false));
 }
@@ -50,9 +52,7 @@ QCoro::Task<> uploadBill(std::shared_ptr<Api> api, std::function<void(const QStr
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
-    QJsonObject fields{{QStringLiteral("is_bill"), QStringLiteral("true")}};
-    co_await api->upload(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/attachments/"), file,
-                         QStringLiteral("file"), fields);
+    co_await writes::buying::addFile(api, id, file, true);
     if (announce)
         announce({QStringLiteral("purchases"), QStringLiteral("purchase:") + id});
 }

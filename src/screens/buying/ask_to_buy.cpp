@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -738,7 +739,7 @@ QCoro::Task<> AskToBuyScreen::send()
     QString id;
     try {
         if (fresh) {
-            const QJsonValue reply = co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/purchases/"), body);
+            const QJsonValue reply = co_await writes::buying::create(api, org, body);
             stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
             if (!self)
                 co_return;
@@ -751,7 +752,7 @@ QCoro::Task<> AskToBuyScreen::send()
         } else {
             id = _edit ? *_edit : *_createdId;
             if (signature != _sentSignature) {
-                const QJsonValue reply = co_await api->patch(QStringLiteral("/purchases/") + request::segment(id) + u'/', change);
+                const QJsonValue reply = co_await writes::buying::change(api, id, change);
                 stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
                 if (!self)
                     co_return;
@@ -759,7 +760,7 @@ QCoro::Task<> AskToBuyScreen::send()
             }
         }
         for (const UploadFile& f : toSend) {
-            co_await api->upload(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/attachments/"), f);
+            co_await writes::buying::addFile(api, id, f);
             if (!self)
                 co_return;
             // Sent once: a retry uploads only what is left.
@@ -771,7 +772,7 @@ QCoro::Task<> AskToBuyScreen::send()
             refreshParts();
         }
         if (resend) {
-            co_await api->post(QStringLiteral("/purchases/") + request::segment(id) + QStringLiteral("/resend/"));
+            co_await writes::buying::act(api, id, QStringLiteral("resend"));
             stage = buying::stageAfter(QStringLiteral("resend"));
             if (!self)
                 co_return;

@@ -6,6 +6,7 @@
 #include "core/api.h"
 #include "core/sync.h"
 #include "data/data.h"
+#include "data/writes/buying.h"
 #include "screens/buying/rules.h"
 #include "ui/kit_toast.h"
 
@@ -74,8 +75,7 @@ QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
-    const QString path = QStringLiteral("/purchases/") + request::segment(purchase.id) + u'/' + request::segment(step) + u'/';
-    co_await doing.api->post(path, body);
+    co_await writes::buying::act(doing.api, purchase.id, step, body);
     if (doing.announce)
         doing.announce(purchaseTopics(purchase));
     if (const std::optional<QString> stage = stageAfter(step); stage && doing.follow)

@@ -3,6 +3,7 @@
 // ones go to the ask-to-buy form.
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/api.h"
@@ -10,6 +11,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/buying/doing.h"
@@ -39,23 +41,27 @@ void push(const QWidget* context, const QString& path)
         router->push(path);
 }
 
-QString linePath(const QString& id) { return QStringLiteral("/materials/") + request::segment(id) + u'/'; }
-
 QCoro::Task<> patchLine(std::shared_ptr<Api> api, std::function<void()> changed, QString id, QJsonObject body)
 {
-    co_await api->patch(linePath(id), body);
+    co_await writes::buying::changeLine(api, id, body);
+    changed();
+}
+
+QCoro::Task<> stockLine(std::shared_ptr<Api> api, std::function<void()> changed, QString id, bool inStock)
+{
+    co_await writes::buying::setInStock(api, id, inStock);
     changed();
 }
 
 QCoro::Task<> removeLine(std::shared_ptr<Api> api, std::function<void()> changed, QString id)
 {
-    co_await api->delete_(linePath(id));
+    co_await writes::buying::removeLine(api, id);
     changed();
 }
 
 QCoro::Task<> postLine(std::shared_ptr<Api> api, std::function<void()> changed, QString project, QJsonObject body)
 {
-    co_await api->post(QStringLiteral("/projects/") + request::segment(project) + QStringLiteral("/materials/"), body);
+    co_await writes::buying::addLine(api, project, body);
     changed();
 }
 
@@ -218,7 +224,7 @@ private:
     {
         const QString joined = ids.join(u',');
         setTicked({});
-        push(this, QStringLiteral("/buy?project=") + request::segment(_id) + QStringLiteral("&lines=") + joined);
+        push(this, QStringLiteral("/buy?project=") + QString::fromLatin1(QUrl::toPercentEncoding(_id)) + QStringLiteral("&lines=") + joined);
     }
 
     std::function<void()> changedFn() const
@@ -449,8 +455,8 @@ private:
         if (*chosen == QLatin1String("purchase") && held) {
             push(this, buying::purchasePath(held->id));
         } else if (*chosen == QLatin1String("stock") || *chosen == QLatin1String("unstock")) {
-            const QJsonObject body{{QStringLiteral("in_stock"), *chosen == QLatin1String("stock")}};
-            kit::Action act = [api, changed, id, body] { return patchLine(api, changed, id, body); };
+            const bool inStock = *chosen == QLatin1String("stock");
+            kit::Action act = [api, changed, id, inStock] { return stockLine(api, changed, id, inStock); };
             co_await kit::attempt(this, act);
         } else if (*chosen == QLatin1String("remove")) {
             kit::Action act = [api, changed, id] { return removeLine(api, changed, id); };

@@ -1,5 +1,6 @@
 #include "screens/buying/project_tab.h"
 
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/format.h"
@@ -119,7 +120,7 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
         grid = new Col({.gap = 14, .children = {new Two({.first = cells[0], .second = cells[1]}),
                                                 new Two({.first = cells[2], .second = cells[3]})}});
     }
-    const QString path = QStringLiteral("/project/") + request::segment(_project.id) + QStringLiteral("/money");
+    const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(_project.id)) + QStringLiteral("/money");
     auto* card = new VeCard({.child = grid, .onTap = [this, path] {
                                  if (routing::Router* router = wide::routerOf(this))
                                      router->push(path);

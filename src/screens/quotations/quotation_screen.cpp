@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/api.h"
@@ -10,6 +11,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/holder.h"
@@ -43,7 +45,6 @@ struct Doer {
     std::shared_ptr<Api> api;
     QString id;
 
-    QString path(const QString& rest = {}) const { return QStringLiteral("/quotations/") + request::segment(id) + '/' + rest; }
     void changed() const { Doing::changed(*ref, {QStringLiteral("quotations"), QStringLiteral("quotation:") + id}); }
     // The list shown beside moves to where the quotation now stands and keeps it open.
     void follow(const QJsonValue& reply) const
@@ -64,16 +65,49 @@ std::optional<Doer> doerFor(const QString& id)
     return Doer{ref, Doing::api(*ref), id};
 }
 
+QCoro::Task<> stepped(Doer d, QString verb, QJsonObject body)
+{
+    const QJsonValue reply = co_await writes::quotations::act(d.api, d.id, verb, body);
+    d.changed();
+    d.follow(reply);
+}
+
 kit::Action act(const Doer& d, const QString& verb, QJsonObject body = {})
 {
-    return [d, verb, body]() -> QCoro::Task<> {
-        const QJsonValue reply = co_await d.api->post(d.path(verb + '/'), body);
-        d.changed();
-        d.follow(reply);
-    };
+    return [d, verb, body] { return stepped(d, verb, body); };
 }
 
 QJsonValue dayOrNull(const QJsonValue& v) { return v.isString() ? v : QJsonValue(QJsonValue::Null); }
+
+QCoro::Task<> saved(Doer d, QJsonObject a)
+{
+    const QJsonObject body{{"client", a.value("client").toString().trimmed()},
+                           {"title", a.value("title").toString().trimmed()},
+                           {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
+                           {"prepare_by", dayOrNull(a.value("prepare_by"))}};
+    co_await writes::quotations::change(d.api, d.id, body);
+    d.changed();
+}
+
+QCoro::Task<> removed(Doer d)
+{
+    co_await writes::quotations::remove(d.api, d.id);
+    Doing::changed(*d.ref, {QStringLiteral("quotations")});
+}
+
+QCoro::Task<> uploaded(Doer d, UploadFile file)
+{
+    co_await writes::quotations::addFile(d.api, d.id, file);
+    d.changed();
+}
+
+QCoro::Task<> reworked(Doer d, QJsonObject a)
+{
+    const QJsonObject body{{"note", a.value("note").toString().trimmed()}, {"prepare_by", dayOrNull(a.value("prepare_by"))}};
+    const QJsonValue reply = co_await writes::quotations::act(d.api, d.id, QStringLiteral("rework"), body);
+    d.follow(reply);
+    d.changed();
+}
 
 VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
 {
@@ -182,7 +216,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     }
 
     if (q.project) {
-        const QString path = QStringLiteral("/project/") + request::segment(q.project->id);
+        const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(q.project->id));
         auto* row = new VeRow({.title = q.project->name,
                                .subtitle = QStringLiteral("The project started from this quotation"),
                                .leading = new Dot({.color = kit::hexColor(q.project->color, c.primary), .size = 10}),
@@ -368,14 +402,7 @@ QCoro::Task<> QuotationScreen::edit(QPointer<QuotationScreen> self, QuotationDet
     fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare by"), .kind = sheets::AskKind::day,
                    .initial = q.prepareBy ? QVariant(*q.prepareBy) : QVariant(), .hint = QStringLiteral("No date")});
     const Doer doer = *d;
-    sheets::Submit submit = [doer](QJsonObject a) -> QCoro::Task<> {
-        const QJsonObject body{{"client", a.value("client").toString().trimmed()},
-                               {"title", a.value("title").toString().trimmed()},
-                               {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
-                               {"prepare_by", dayOrNull(a.value("prepare_by"))}};
-        co_await doer.api->patch(doer.path(), body);
-        doer.changed();
-    };
+    sheets::Submit submit = [doer](QJsonObject a) { return saved(doer, std::move(a)); };
     sheets::AskFormOptions options;
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"), options);
 }
@@ -394,10 +421,7 @@ QCoro::Task<> QuotationScreen::remove(QPointer<QuotationScreen> self)
     if (!yes || !self)
         co_return;
     const Doer doer = *d;
-    kit::Action gone = [doer]() -> QCoro::Task<> {
-        co_await doer.api->delete_(doer.path());
-        Doing::changed(*doer.ref, {QStringLiteral("quotations")});
-    };
+    kit::Action gone = [doer] { return removed(doer); };
     const bool ok = co_await kit::attempt(self, gone);
     if (ok && self)
         wide::leave(self);
@@ -416,10 +440,7 @@ QCoro::Task<> QuotationScreen::upload(QPointer<QuotationScreen> self)
         co_return;
     const Doer doer = *d;
     const UploadFile chosen = *file;
-    kit::Action send = [doer, chosen]() -> QCoro::Task<> {
-        co_await doer.api->upload(doer.path(QStringLiteral("files/")), chosen, QStringLiteral("file"));
-        doer.changed();
-    };
+    kit::Action send = [doer, chosen] { return uploaded(doer, chosen); };
     co_await kit::attempt(self, send, QStringLiteral("PDF added"));
 }
 
@@ -435,12 +456,7 @@ QCoro::Task<> QuotationScreen::rework(QPointer<QuotationScreen> self)
     fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("New quotation by"), .kind = sheets::AskKind::day,
                    .hint = QStringLiteral("No date")});
     const Doer doer = *d;
-    sheets::Submit submit = [doer](QJsonObject a) -> QCoro::Task<> {
-        const QJsonObject body{{"note", a.value("note").toString().trimmed()}, {"prepare_by", dayOrNull(a.value("prepare_by"))}};
-        const QJsonValue reply = co_await doer.api->post(doer.path(QStringLiteral("rework/")), body);
-        doer.follow(reply);
-        doer.changed();
-    };
+    sheets::Submit submit = [doer](QJsonObject a) { return reworked(doer, std::move(a)); };
     sheets::AskFormOptions options;
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"), options);
 }

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/quotations/quotation_screen.h"
@@ -42,6 +43,19 @@ std::optional<QString> shownOf(const QList<QuotationCard>& list, const std::opti
     if (!list.isEmpty())
         return list.first().id;
     return std::nullopt;
+}
+
+// Makes the quotation from the form's answers and keeps its id in `made`.
+QCoro::Task<> added(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString org,
+                    std::shared_ptr<std::optional<QString>> made, QJsonObject a)
+{
+    const QJsonObject body{{"client", a.value("client").toString().trimmed()},
+                           {"title", a.value("title").toString().trimmed()},
+                           {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
+                           {"prepare_by", a.value("prepare_by").isString() ? a.value("prepare_by") : QJsonValue(QJsonValue::Null)}};
+    const QJsonValue reply = co_await writes::quotations::create(api, org, body);
+    *made = models::QuotationDetail::fromJson(reply.toObject()).id;
+    Doing::changed(*ref, {QStringLiteral("quotations")});
 }
 
 } // namespace
@@ -271,15 +285,7 @@ QCoro::Task<> QuotationsScreen::add(QPointer<QuotationsScreen> self)
         const std::shared_ptr<Api> api = Doing::api(*ref);
         const QString org = ref->read(orgIdProvider);
         auto made = std::make_shared<std::optional<QString>>();
-        sheets::Submit submit = [api, ref, org, made](QJsonObject a) -> QCoro::Task<> {
-            const QJsonObject body{{"client", a.value("client").toString().trimmed()},
-                                   {"title", a.value("title").toString().trimmed()},
-                                   {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
-                                   {"prepare_by", a.value("prepare_by").isString() ? a.value("prepare_by") : QJsonValue(QJsonValue::Null)}};
-            const QJsonValue reply = co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/quotations/"), body);
-            *made = models::QuotationDetail::fromJson(reply.toObject()).id;
-            Doing::changed(*ref, {QStringLiteral("quotations")});
-        };
+        sheets::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
         QList<sheets::Ask> fields;
         fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client")});
         fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .hint = QStringLiteral("For example: labelling machine")});

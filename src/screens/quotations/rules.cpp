@@ -1,9 +1,9 @@
 #include "screens/quotations/rules.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 #include "core/format.h"
-#include "data/data.h"
 #include "screens/quotations/status_line.h"
 
 namespace quotation {
@@ -96,11 +96,11 @@ std::optional<QString> segmentAfter(const QJsonValue& reply)
     return QStringLiteral("open");
 }
 
-QString quotationPath(const QString& id) { return QStringLiteral("/quotation/") + request::segment(id); }
+QString quotationPath(const QString& id) { return QStringLiteral("/quotation/") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 QString startProjectPath(const QString& id)
 {
-    return QStringLiteral("/project/start?") + request::entry(QStringLiteral("quotation"), id);
+    return QStringLiteral("/project/start?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
-QString newTaskPath(const QString& id) { return QStringLiteral("/task/new?") + request::entry(QStringLiteral("quotation"), id); }
+QString newTaskPath(const QString& id) { return QStringLiteral("/task/new?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 } // namespace quotation
