@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/auth.h"
 #include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/state/run.h"
@@ -112,8 +113,7 @@ QCoro::Task<> JoinScreen::_sendCode()
 {
     const QPointer<JoinScreen> self(this);
     const auto api = Doing::api(_ref);
-    const QJsonObject body{{"email", _email->text().trimmed()}, {"purpose", "register"}};
-    co_await api->post(QStringLiteral("/auth/otp/send/"), body);
+    co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("register"));
     if (!self)
         co_return;
     _codeSent = true; // for as long as the screen lives
@@ -134,8 +134,7 @@ QCoro::Task<> JoinScreen::_create()
         .joinCode = joining ? std::optional<QString>(company) : std::nullopt,
         .orgName = joining ? std::nullopt : std::optional<QString>(company),
     };
-    const QJsonObject body{{"email", email.trimmed()}, {"purpose", "register"}, {"code", auth::withoutSpaces(_code->text())}};
-    co_await api->post(QStringLiteral("/auth/otp/verify/"), body);
+    co_await writes::auth::checkCode(api, email.trimmed(), QStringLiteral("register"), auth::withoutSpaces(_code->text()));
     // A refused code has thrown already: no account is asked for.
     co_await session->register_(std::move(form));
     // The new session's status moves the router on.

@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/auth.h"
 #include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/state/run.h"
@@ -67,8 +68,7 @@ QCoro::Task<> ResetPasswordScreen::_sendCode()
 {
     const QPointer<ResetPasswordScreen> self(this);
     const auto api = Doing::api(_ref);
-    const QJsonObject body{{"email", _email->text().trimmed()}, {"purpose", "reset"}};
-    co_await api->post(QStringLiteral("/auth/otp/send/"), body);
+    co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("reset"));
     if (!self)
         co_return;
     _codeSent = true;
@@ -82,8 +82,7 @@ QCoro::Task<> ResetPasswordScreen::_save()
     // The address and the password as they stand now, for both requests.
     const QString email = _email->text();
     const QString password = _password->text();
-    const QJsonObject body{{"email", email.trimmed()}, {"code", auth::withoutSpaces(_code->text())}, {"new_password", password}};
-    co_await api->post(QStringLiteral("/auth/password/reset/"), body);
+    co_await writes::auth::resetPassword(api, email.trimmed(), auth::withoutSpaces(_code->text()), password);
     // The password has changed; a failing sign-in from here is reported like any other.
     co_await session->signIn(email, password);
 }

@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/auth.h"
 #include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
@@ -114,8 +115,7 @@ QCoro::Task<> WaitingScreen::_askToJoin()
     const QPointer<WaitingScreen> self(this);
     const auto api = Doing::api(_ref);
     const auto session = _ref.read(sessionProvider.notifier);
-    const QJsonObject body{{"join_code", _code->text().trimmed()}};
-    co_await api->post(QStringLiteral("/orgs/join/"), body);
+    co_await writes::auth::askToJoin(api, _code->text().trimmed());
     if (self)
         _code->clear();
     co_await session->reload();
@@ -125,7 +125,6 @@ QCoro::Task<> WaitingScreen::_createCompany()
 {
     const auto api = Doing::api(_ref);
     const auto session = _ref.read(sessionProvider.notifier);
-    const QJsonObject body{{"name", _name->text().trimmed()}};
-    co_await api->post(QStringLiteral("/orgs/"), body);
+    co_await writes::auth::createCompany(api, _name->text().trimmed());
     co_await session->reload();
 }

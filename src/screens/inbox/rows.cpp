@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/api.h"
@@ -10,21 +11,14 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/inbox.h"
 #include "platform/state/state.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 
 namespace {
-// The one request of this screen; named, so that no coroutine lambda holds its texts.
-QCoro::Task<> postRead(std::shared_ptr<Api> api, QJsonObject body)
-{
-    co_await api->post(QStringLiteral("/me/notifications/read/"), std::move(body));
-}
-// The action that posts it, made outside any coroutine.
-kit::Action markRead(std::shared_ptr<Api> api, QJsonObject body)
-{
-    return [api = std::move(api), body = std::move(body)] { return postRead(api, body); };
-}
+// An identifier joined into an app route adds no segment of its own.
+QString routeSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 } // namespace
 
 namespace inbox {
@@ -68,7 +62,7 @@ std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
     auto withId = [&](const char* prefix) -> std::optional<QString> {
         if (!n.targetId)
             return std::nullopt;
-        return QLatin1String(prefix) + request::segment(*n.targetId);
+        return QLatin1String(prefix) + routeSegment(*n.targetId);
     };
     if (type == QLatin1String("task"))
         return withId("/task/");
@@ -78,7 +72,7 @@ std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
         if (n.data && n.data->isObject()) {
             const QJsonValue meeting = n.data->toObject().value(QLatin1String("meeting_id"));
             if (meeting.isString() && !meeting.toString().isEmpty())
-                return QStringLiteral("/meeting/") + request::segment(meeting.toString());
+                return QStringLiteral("/meeting/") + routeSegment(meeting.toString());
         }
         return withId("/project/");
     }
@@ -102,7 +96,7 @@ QCoro::Task<> markAllRead(QWidget* context)
     QPointer<QWidget> from(context);
     rx::ConsumerRef ref(*box, nullptr, [] {});
     std::shared_ptr<Api> api = Doing::api(ref);
-    kit::Action mark = markRead(api, QJsonObject{{QStringLiteral("all"), true}});
+    kit::Action mark = [api] { return writes::inbox::markAllRead(api); };
     const bool ok = co_await kit::attempt(context, mark);
     if (ok)
         Doing::changed(ref, {QStringLiteral("inbox")});
@@ -211,7 +205,7 @@ QCoro::Task<> InboxRows::openNotice(models::Notice notice)
     try {
         if (!notice.isRead && _ref) {
             std::shared_ptr<Api> api = Doing::api(*_ref);
-            kit::Action mark = markRead(api, QJsonObject{{QStringLiteral("ids"), QJsonArray{notice.id}}});
+            kit::Action mark = [api, id = notice.id] { return writes::inbox::markRead(api, id); };
             // A failure is toasted by attempt; the notice opens all the same.
             const bool ok = co_await kit::attempt(this, mark);
             if (!self)

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/people.h"
 #include "platform/state/state.h"
 #include "screens/holder.h"
 #include "ui/avatar.h"
@@ -82,16 +84,6 @@ template<class T>
 T valueOr(const rx::Async<T>& a, T fallback = {})
 {
     return a.hasValue() ? a.value() : fallback;
-}
-
-QString orgPath(const QString& org, const QString& rest)
-{
-    return QStringLiteral("/orgs/") + request::segment(org) + rest;
-}
-
-QCoro::Task<> postEmpty(std::shared_ptr<Api> api, QString path)
-{
-    co_await api->post(path, QJsonObject{});
 }
 
 } // namespace
@@ -221,9 +213,9 @@ QCoro::Task<> PeopleScreen::rotate()
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
-    const QString path = orgPath(_ref->read(orgIdProvider), QStringLiteral("/join-code/rotate/"));
-    kit::Action act = [api, session, path]() -> QCoro::Task<> {
-        co_await postEmpty(api, path);
+    const QString org = _ref->read(orgIdProvider);
+    kit::Action act = [api, session, org]() -> QCoro::Task<> {
+        co_await writes::people::rotateJoinCode(api, org);
         co_await session->reload();
     };
     co_await kit::attempt(this, act, QStringLiteral("New code made"));
@@ -250,12 +242,13 @@ QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
             if (!_ref)
                 return {};
             std::shared_ptr<Api> api = Doing::api(*_ref);
-            const QString path = orgPath(_ref->read(orgIdProvider), QStringLiteral("/join-requests/") +
-                                                                        request::segment(r.id) + QLatin1Char('/') +
-                                                                        (approve ? QStringLiteral("approve/") : QStringLiteral("reject/")));
+            const QString org = _ref->read(orgIdProvider);
             QPointer<PeopleScreen> self(this);
-            return [api, path, self]() -> QCoro::Task<> {
-                co_await postEmpty(api, path);
+            return [api, org, id = r.id, approve, self]() -> QCoro::Task<> {
+                if (approve)
+                    co_await writes::people::approveRequest(api, org, id);
+                else
+                    co_await writes::people::rejectRequest(api, org, id);
                 if (self)
                     self->changed();
             };
@@ -373,7 +366,7 @@ QCoro::Task<> PeopleScreen::open(models::Membership m)
     }
     if (*chosen == QLatin1String("numbers")) {
         if (routing::Router* router = wide::routerOf(this))
-            router->push(QStringLiteral("/stats/person/") + request::segment(m.user.id));
+            router->push(QStringLiteral("/stats/person/") + QString::fromLatin1(QUrl::toPercentEncoding(m.user.id)));
         co_return;
     }
     const bool handOver = *chosen == QLatin1String("owner");
@@ -391,14 +384,11 @@ QCoro::Task<> PeopleScreen::open(models::Membership m)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     const QString org = _ref->read(orgIdProvider);
-    const QString path = handOver ? orgPath(org, QStringLiteral("/transfer/"))
-                                  : orgPath(org, QStringLiteral("/members/") + request::segment(m.id) + QLatin1Char('/'));
-    const QJsonObject body{{QStringLiteral("membership_id"), m.id}};
-    kit::Action act = [api, path, body, handOver, self]() -> QCoro::Task<> {
+    kit::Action act = [api, org, id = m.id, handOver, self]() -> QCoro::Task<> {
         if (handOver)
-            co_await api->post(path, body);
+            co_await writes::people::handOver(api, org, id);
         else
-            co_await api->delete_(path);
+            co_await writes::people::removeMember(api, org, id);
         if (self)
             self->changed();
     };

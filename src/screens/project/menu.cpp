@@ -2,11 +2,12 @@
 // owner's changes to the project itself.
 #include <QJsonObject>
 #include <QPointer>
+#include <QUrl>
 
-#include "api/models/replies.h"
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/project/actions.h"
 #include "screens/project/rules.h"
@@ -20,46 +21,27 @@ namespace project {
 
 namespace {
 
-QString projectPath(const QString& id, const QString& rest = {})
-{
-    return QStringLiteral("/projects/") + request::segment(id) + u'/' + rest;
-}
-
 QStringList topicsOf(const QString& id) { return {QStringLiteral("projects"), QStringLiteral("project:") + id}; }
 
-// The closing step of the fetched plan, finished; a plan without one is refused here, before
-// anything is sent.
-QCoro::Task<> closeProject(std::shared_ptr<Api> api, QString id)
-{
-    const QString stepsPath = projectPath(id, QStringLiteral("steps/"));
-    const QJsonValue reply = co_await api->get(stepsPath);
-    const QList<models::PlanStep> steps = models::many<models::PlanStep>(reply);
-    for (const auto& s : steps)
-        if (s.kind == QLatin1String("close")) {
-            const QString finish = QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/");
-            co_await api->post(finish, QJsonObject{});
-            co_return;
-        }
-    throw ApiError(400, QStringLiteral("This project has no closing step."));
-}
-
-enum class Method { post, patch, close };
+enum class Method { kind, change, reopen, close };
 
 // One change and its announcement. A named coroutine: what it needs is copied into its frame,
 // so it may outlive the sheet that started it.
 QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString id, Method method,
-                   QString rest, QJsonObject body)
+                   QJsonObject body)
 {
-    const QString path = projectPath(id, rest);
     switch (method) {
-    case Method::post:
-        co_await api->post(path, body);
+    case Method::kind:
+        co_await writes::projects::changeKind(api, id, body);
         break;
-    case Method::patch:
-        co_await api->patch(path, body);
+    case Method::change:
+        co_await writes::projects::change(api, id, body);
+        break;
+    case Method::reopen:
+        co_await writes::projects::reopen(api, id, body.value(QStringLiteral("reason")).toString());
         break;
     case Method::close:
-        co_await closeProject(api, id);
+        co_await writes::projects::close(api, id);
         break;
     }
     Doing::changed(*ref, topicsOf(id));
@@ -86,15 +68,13 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
 
     const QString id = p.id;
     const std::shared_ptr<Api> api = Doing::api(*ref);
-    auto change = [api, ref, id](Method method, QString rest, QJsonObject body) {
-        return send(api, ref, id, method, std::move(rest), std::move(body));
-    };
+    auto change = [api, ref, id](Method method, QJsonObject body) { return send(api, ref, id, method, std::move(body)); };
     auto push = [at](const QString& path) {
         if (routing::Router* router = wide::routerOf(at))
             router->push(path);
     };
     const QString& v = *chosen;
-    const QString route = QStringLiteral("/project/") + request::segment(id);
+    const QString route = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 
     if (v == QLatin1String("meetings")) {
         push(route + QStringLiteral("/meetings"));
@@ -106,7 +86,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
         co_await changePeople(at, p);
     } else if (v == QLatin1String("kind") && p.kind == QLatin1String("internal")) {
         sheets::Submit submit = [change](QJsonObject answers) {
-            return change(Method::post, QStringLiteral("kind/"),
+            return change(Method::kind,
                           QJsonObject{{"kind", "project"},
                                       {"client", answers.value("client").toString().trimmed()},
                                       {"po_needed", answers.value("po_needed").toBool()}});
@@ -129,7 +109,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
                                                   QStringLiteral("Make %1 internal?").arg(p.name), about);
         if (!yes || !at)
             co_return;
-        kit::Action act = [change] { return change(Method::post, QStringLiteral("kind/"), QJsonObject{{"kind", "internal"}}); };
+        kit::Action act = [change] { return change(Method::kind, QJsonObject{{"kind", "internal"}}); };
         co_await kit::attempt(at, act, QStringLiteral("Now an internal project"));
     } else if (v == QLatin1String("close")) {
         sheets::ConfirmOptions about;
@@ -138,7 +118,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
                                                   QStringLiteral("Close the project?"), about);
         if (!yes || !at)
             co_return;
-        kit::Action act = [change] { return change(Method::close, {}, {}); };
+        kit::Action act = [change] { return change(Method::close, {}); };
         co_await kit::attempt(at, act, QStringLiteral("The project is closed"));
     } else if (v == QLatin1String("rename")) {
         const bool internal = p.kind == QLatin1String("internal");
@@ -150,7 +130,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
             QJsonObject body{{"name", answers.value("name").toString().trimmed()}};
             if (!internal)
                 body.insert("client", answers.value("client").toString().trimmed());
-            return change(Method::patch, {}, body);
+            return change(Method::change, body);
         };
         sheets::AskFormOptions formOptions;
         co_await sheets::askForm(at, QStringLiteral("Save"), fields, submit,
@@ -158,7 +138,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     } else if (v == QLatin1String("pause") || v == QLatin1String("run")) {
         const bool pause = v == QLatin1String("pause");
         kit::Action act = [change, pause] {
-            return change(Method::patch, {}, QJsonObject{{"status", pause ? QStringLiteral("on_hold") : QStringLiteral("active")}});
+            return change(Method::change, QJsonObject{{"status", pause ? QStringLiteral("on_hold") : QStringLiteral("active")}});
         };
         const QString done = pause ? QStringLiteral("The project is on hold") : QStringLiteral("The project is running again");
         co_await kit::attempt(at, act, done);
@@ -169,7 +149,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
         if (!reason || !at)
             co_return;
         kit::Action act = [change, r = reason->trimmed()] {
-            return change(Method::post, QStringLiteral("reopen/"), QJsonObject{{"reason", r}});
+            return change(Method::reopen, QJsonObject{{"reason", r}});
         };
         co_await kit::attempt(at, act, QStringLiteral("The project is open again"));
     }

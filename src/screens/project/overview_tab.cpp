@@ -1,6 +1,7 @@
 // The Overview tab: the project's state, its plan's progress, the steps in hand, its people and
 // its other pages.
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "core/format.h"
@@ -45,7 +46,7 @@ QWidget* stepRow(const models::PlanStep& s)
         .chips = new ChipRow({.chips = {mark, new Muted({.text = line})}}),
     });
     row->setObjectName(QStringLiteral("step:") + s.id);
-    const QString path = QStringLiteral("/step/") + request::segment(s.id);
+    const QString path = QStringLiteral("/step/") + QString::fromLatin1(QUrl::toPercentEncoding(s.id));
     row->setOnTap([row, path] { wide::openPath(row, path); });
     return row;
 }
@@ -173,7 +174,7 @@ private:
 
     QWidget* also() const
     {
-        const QString id = request::segment(_o.project.id);
+        const QString id = QString::fromLatin1(QUrl::toPercentEncoding(_o.project.id));
         const QString meetings = _o.lastMeeting ? QStringLiteral("Last: ") + format::day(_o.lastMeeting->heldOn)
                                                 : QStringLiteral("None yet");
         auto row = [](const QString& name, Icon icon, const QString& title, const QString& sub, const QString& path) {

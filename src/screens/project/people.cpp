@@ -8,6 +8,7 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/projects.h"
 #include "screens/project/actions.h"
 #include "screens/project/rules.h"
 #include "core/theme.h"
@@ -139,8 +140,7 @@ private:
                                {"helper_ids", QJsonArray::fromStringList(at->_helpers)}};
         try {
             const std::shared_ptr<Api> api = Doing::api(*ref);
-            const QString path = QStringLiteral("/projects/") + request::segment(id) + u'/';
-            co_await api->patch(path, body);
+            co_await writes::projects::change(api, id, body);
             Doing::changed(*ref, {QStringLiteral("projects"), QStringLiteral("project:") + id});
             if (at) {
                 at->_busy = false;

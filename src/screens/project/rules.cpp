@@ -1,8 +1,9 @@
 #include "screens/project/rules.h"
 
 #include "core/format.h"
-#include "data/data.h"
 #include "ui/project_widgets.h"
+
+#include <QUrl>
 
 namespace project {
 
@@ -28,20 +29,25 @@ int initialTab(const QString& requested)
     return std::clamp(int(tabNames().indexOf(name)), 0, 3);
 }
 
+namespace {
+// Texts joined into an app route add no segment, query entry or fragment of their own.
+QString routeSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString routeEntry(const QString& key, const QString& value) { return routeSegment(key) + u'=' + routeSegment(value); }
+} // namespace
+
 QString newTaskPath(const QString& projectId)
 {
-    return QStringLiteral("/task/new?") + request::entry(QStringLiteral("project"), projectId);
+    return QStringLiteral("/task/new?") + routeEntry(QStringLiteral("project"), projectId);
 }
 
 QString askToBuyPath(const QString& projectId)
 {
-    return QStringLiteral("/buy?") + request::entry(QStringLiteral("project"), projectId);
+    return QStringLiteral("/buy?") + routeEntry(QStringLiteral("project"), projectId);
 }
 
 QString chatPath(const QString& projectId, const QString& projectName)
 {
-    return QStringLiteral("/chat/") + request::segment(projectId) + u'?'
-           + request::entry(QStringLiteral("title"), projectName);
+    return QStringLiteral("/chat/") + routeSegment(projectId) + u'?' + routeEntry(QStringLiteral("title"), projectName);
 }
 
 TabOffers offersFor(int tab, const models::Project* project, bool owner)

@@ -41,7 +41,4 @@ const QList<TabSpec>& tabSpecs();
 using TaskFilter = rx::StateNotifier<QString>;
 extern const rx::NotifierProvider<TaskFilter> taskFilterProvider;
 
-// The tasks tab's list path for a filter.
-QString taskListPath(const QString& projectId, const QString& filter);
-
 } // namespace project

@@ -4,6 +4,7 @@
 
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/project/tabs.h"
 #include "ui/avatar.h"
@@ -16,11 +17,7 @@ namespace project {
 const rx::NotifierProvider<TaskFilter> taskFilterProvider = rx::notifierProvider<TaskFilter>(
     rx::autoDispose, [](rx::Ref&) { return std::make_shared<TaskFilter>(QStringLiteral("open")); });
 
-QString taskListPath(const QString& projectId, const QString& filter)
-{
-    return QStringLiteral("/projects/") + request::segment(projectId) + QStringLiteral("/tasks/?")
-           + (filter == QLatin1String("done") ? QStringLiteral("status=done") : QStringLiteral("state=open"));
-}
+using writes::projects::taskListPath;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "core/sync.h"
 #include "data/data.h"
+#include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/project_start/start_rules.h"
@@ -373,7 +374,7 @@ private:
         const State s = self->_s;
         const QList<StepTemplate> templates = self->_templates.valueOr({});
         const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-        const QString path = startPath(s, self->_ref->read(orgIdProvider));
+        const QString org = self->_ref->read(orgIdProvider);
         const QJsonObject body = startBody(s, templates);
         // The new project is announced even when the form was closed meanwhile.
         std::shared_ptr<SyncHub> hub;
@@ -384,7 +385,10 @@ private:
         }
         QJsonValue reply;
         try {
-            reply = co_await api->post(path, body);
+            if (s.quotation)
+                reply = co_await writes::projects::startFromQuotation(api, *s.quotation, body);
+            else
+                reply = co_await writes::projects::start(api, org, body);
         } catch (const ApiError& e) {
             if (self) {
                 self->_s.error = e;

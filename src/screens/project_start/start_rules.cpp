@@ -4,6 +4,7 @@
 #include "screens/project/rules.h"
 
 #include <QJsonArray>
+#include <QUrl>
 
 namespace project_start {
 
@@ -115,13 +116,6 @@ QJsonObject startBody(const State& s, const QList<models::StepTemplate>& templat
     return b;
 }
 
-QString startPath(const State& s, const QString& orgId)
-{
-    if (s.quotation)
-        return "/quotations/" + request::segment(*s.quotation) + "/start-project/";
-    return "/orgs/" + request::segment(orgId) + "/projects/";
-}
-
 QStringList startTopics(const State& s)
 {
     QStringList out{QStringLiteral("projects"), QStringLiteral("quotations")};
@@ -132,7 +126,7 @@ QStringList startTopics(const State& s)
 
 QString openedRoute(const State& s, const QString& projectId)
 {
-    const QString base = "/project/" + request::segment(projectId);
+    const QString base = "/project/" + QString::fromLatin1(QUrl::toPercentEncoding(projectId));
     return s.internal && !s.stepsNeeded ? base : base + QStringLiteral("?tab=plan");
 }
 

@@ -48,7 +48,6 @@ void chooseChecker(State& s, const QStringList& answer);
 QSet<QString> checkerHidden(const State& s, const QString& myId);
 
 QJsonObject startBody(const State& s, const QList<models::StepTemplate>& templates);
-QString startPath(const State& s, const QString& orgId);
 QStringList startTopics(const State& s);
 // Where the new project opens (the route is replaced by it).
 QString openedRoute(const State& s, const QString& projectId);

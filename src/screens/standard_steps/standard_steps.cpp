@@ -8,6 +8,7 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
+#include "data/writes/steps.h"
 #include "platform/state/state.h"
 #include "screens/project/rules.h"
 #include "ui/ask_form.h"
@@ -132,8 +133,6 @@ private:
                          .gap = 16, .minFlexWidth = 230});
     }
 
-    static QString base(const rx::ConsumerRef& ref) { return "/orgs/" + request::segment(ref.read(orgIdProvider)) + "/step-template/"; }
-
     void add()
     {
         [](QPointer<StepsPage> self) -> QCoro::Task<> {
@@ -148,8 +147,7 @@ private:
                     co_return;
                 answers.insert("name", answers.value("name").toString().trimmed());
                 const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                const QString path = base(*self->_ref);
-                co_await api->post(path, answers);
+                co_await writes::steps::add(api, self->_ref->read(orgIdProvider), answers);
                 if (self)
                     Doing::changed(*self->_ref, {QStringLiteral("org")});
             };
@@ -170,11 +168,11 @@ private:
             const std::optional<QString> picked = co_await sheets::pickOne<QString>(self, std::move(choices), t.name);
             if (!self || !picked)
                 co_return;
-            const QString path = base(*self->_ref) + request::segment(t.id) + "/";
+            const QString org = self->_ref->read(orgIdProvider);
             if (*picked == QLatin1String("remove")) {
-                kit::Action remove = [self, path]() -> QCoro::Task<> {
+                kit::Action remove = [self, org, id = t.id]() -> QCoro::Task<> {
                     const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                    co_await api->delete_(path);
+                    co_await writes::steps::remove(api, org, id);
                     if (self)
                         Doing::changed(*self->_ref, {QStringLiteral("org")});
                 };
@@ -188,11 +186,11 @@ private:
             if (t.kind != QLatin1String("close"))
                 fields.append({.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle,
                                .initial = t.defaultOn});
-            sheets::Submit submit = [self, path](QJsonObject answers) -> QCoro::Task<> {
+            sheets::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
                 if (!self)
                     co_return;
                 const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                co_await api->patch(path, answers);
+                co_await writes::steps::change(api, org, id, answers);
                 if (self)
                     Doing::changed(*self->_ref, {QStringLiteral("org")});
             };

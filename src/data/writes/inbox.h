@@ -1,0 +1,17 @@
+#pragma once
+// What the inbox sends.
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+class Api;
+
+namespace writes::inbox {
+
+// POST /me/notifications/read/ — {"ids": [id]}
+QCoro::Task<> markRead(std::shared_ptr<Api> api, QString noticeId);
+// POST /me/notifications/read/ — {"all": true}
+QCoro::Task<> markAllRead(std::shared_ptr<Api> api);
+
+} // namespace writes::inbox
