@@ -5,6 +5,7 @@
 #include "core/sync.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "ui/ask_form.h"
@@ -46,11 +47,6 @@ void announce(const ReminderDoing& d, const QString& taskId)
     }
 }
 
-QString remindersPath(const QString& taskId)
-{
-    return QStringLiteral("/tasks/") + request::segment(taskId) + QStringLiteral("/reminders/");
-}
-
 } // namespace
 
 QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
@@ -73,10 +69,9 @@ QCoro::Task<QStringList> saveReminders(ReminderDoing doing, QString taskId, std:
         bodies.append({{"before_minutes", m}});
     if (moment)
         bodies.append({{"remind_at", utcText(*moment)}});
-    const QString path = remindersPath(taskId);
     for (const QJsonObject& body : bodies) {
         try {
-            co_await doing.api->post(path, body);
+            co_await writes::tasks::addReminder(doing.api, taskId, body);
         } catch (const ApiError& e) {
             errors.append(e.firstFieldMessage().value_or(e.message));
         }
@@ -236,7 +231,7 @@ QCoro::Task<> removeReminder(QWidget* context, ReminderDoing doing, QString task
     kit::Action remove = [doing, taskId, id = reminder.id]() -> QCoro::Task<> {
         if (!doing.api)
             throw std::runtime_error("no server client");
-        co_await doing.api->delete_(remindersPath(taskId) + request::segment(id) + u'/');
+        co_await writes::tasks::removeReminder(doing.api, taskId, id);
         announce(doing, taskId);
     };
     co_await kit::attempt(context, remove);

@@ -5,6 +5,7 @@
 #include "core/sync.h"
 #include "data/data.h"
 #include "data/follow.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "ui/kit_toast.h"
 #include "ui/sheets.h"
@@ -48,8 +49,7 @@ QCoro::Task<> taskAct(TaskDoing doing, models::TaskCard task, QString action, st
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
-    const QString path = QStringLiteral("/tasks/") + request::segment(task.id) + u'/' + request::segment(action) + u'/';
-    const QJsonValue reply = co_await doing.api->post(path, body.value_or(QJsonObject()));
+    const QJsonValue reply = co_await writes::tasks::act(doing.api, task.id, action, body.value_or(QJsonObject()));
     if (doing.announce) {
         try {
             doing.announce({QStringLiteral("tasks"), QStringLiteral("task:") + task.id,

@@ -126,14 +126,14 @@ TEST(TaskFormRules, NewTaskBodies)
                            {"checklist", QJsonArray{QJsonObject{{"text", "one"}, {"owner_id", "u2"}},
                                                     QJsonObject{{"text", "two"}}}},
                            {"step_id", "s1"}}));
-    EXPECT_EQ(newTaskPath(three, "o1"), "/projects/p1/tasks/");
+    EXPECT_EQ(newTaskProject(three), std::optional<QString>("p1"));
 
     State quote = presetNew({.step = "s1", .quotation = "q1"});
     quote.people = {"u2"};
     const QJsonObject body = newTaskBody(quote);
     EXPECT_EQ(body.value("quotation_id"), "q1");
     EXPECT_FALSE(body.contains("step_id"));
-    EXPECT_EQ(newTaskPath(quote, "o1"), "/orgs/o1/tasks/");
+    EXPECT_EQ(newTaskProject(quote), std::nullopt);
 }
 
 TEST(TaskFormRules, LocalRefusals)

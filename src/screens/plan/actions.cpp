@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/sync.h"
 #include "data/data.h"
+#include "data/writes/plan.h"
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
 #include "ui/ask_form.h"
@@ -57,14 +58,6 @@ QStringList planTopics(const QString& projectId)
     return {QStringLiteral("projects"), QStringLiteral("project:") + projectId};
 }
 
-QString stepPath(const QString& stepId, const QString& action)
-{
-    QString path = QStringLiteral("/steps/") + request::segment(stepId) + u'/';
-    if (!action.isEmpty())
-        path += request::segment(action) + u'/';
-    return path;
-}
-
 namespace {
 std::shared_ptr<Api> needApi(const StepDoing& doing)
 {
@@ -76,8 +69,9 @@ std::shared_ptr<Api> needApi(const StepDoing& doing)
 
 QCoro::Task<> stepAct(StepDoing doing, PlanStep step, QString action, std::optional<QJsonObject> body)
 {
-    const std::shared_ptr<Api> api = needApi(doing);
-    co_await api->post(stepPath(step.id, action), body.value_or(QJsonObject()));
+    std::shared_ptr<Api> api = needApi(doing);
+    QJsonObject sent = body.value_or(QJsonObject());
+    co_await writes::plan::act(std::move(api), step.id, std::move(action), std::move(sent));
     QStringList topics = planTopics(step.project);
     topics << QStringLiteral("tasks");
     doing.changed(topics);
@@ -102,23 +96,22 @@ kit::Action reopenAction(StepDoing doing, PlanStep step, QString reason)
 
 QCoro::Task<> deleteStep(StepDoing doing, PlanStep step)
 {
-    const std::shared_ptr<Api> api = needApi(doing);
-    co_await api->delete_(stepPath(step.id));
+    std::shared_ptr<Api> api = needApi(doing);
+    co_await writes::plan::remove(std::move(api), step.id);
     doing.changed(planTopics(step.project));
 }
 
 QCoro::Task<> patchStep(StepDoing doing, PlanStep step, QJsonObject body)
 {
-    const std::shared_ptr<Api> api = needApi(doing);
-    co_await api->patch(stepPath(step.id), std::move(body));
+    std::shared_ptr<Api> api = needApi(doing);
+    co_await writes::plan::change(std::move(api), step.id, std::move(body));
     doing.changed(planTopics(step.project));
 }
 
 QCoro::Task<> postStep(StepDoing doing, QString projectId, QJsonObject body)
 {
-    const std::shared_ptr<Api> api = needApi(doing);
-    co_await api->post(QStringLiteral("/projects/") + request::segment(projectId) + QStringLiteral("/steps/"),
-                       std::move(body));
+    std::shared_ptr<Api> api = needApi(doing);
+    co_await writes::plan::add(std::move(api), projectId, std::move(body));
     doing.changed(planTopics(projectId));
 }
 

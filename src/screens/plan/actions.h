@@ -1,8 +1,8 @@
 #pragma once
 // The operations on one step of a plan that the plan tab, the plan editor and the step screen
-// share. Each request is one POST, PATCH or DELETE on "/steps/<id>/..."; a success announces
-// its topics so that the plan, the project and the lists fetch again. Questions come first and
-// nothing is sent when they are dismissed or the asking widget went away meanwhile.
+// share. Each request is one of writes::plan (a POST, PATCH or DELETE on the step); a success
+// announces its topics so that the plan, the project and the lists fetch again. Questions come
+// first and nothing is sent when they are dismissed or the asking widget went away meanwhile.
 //
 //   plan::start(this, [this, s] { return plan::reopenStep(this, plan::StepDoing::current(), s); });
 #include <QCoro/QCoroTask>
@@ -39,11 +39,8 @@ struct StepDoing {
 // "projects" and "project:<id>".
 QStringList planTopics(const QString& projectId);
 
-// The path of a step, or of one of its actions ("hand-in", "leave-out", ...).
-QString stepPath(const QString& stepId, const QString& action = {});
-
-// POST /steps/<id>/<action>/ with the body ({} without one), then announces "projects",
-// "project:<project id>" and "tasks". An ApiError passes to the caller; nothing is announced.
+// writes::plan::act (the step's action) with the body ({} without one), then announces
+// "projects", "project:<project id>" and "tasks". An ApiError passes to the caller; nothing is announced.
 QCoro::Task<> stepAct(StepDoing doing, models::PlanStep step, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
@@ -60,7 +57,7 @@ QCoro::Task<> reopenStep(QWidget* context, StepDoing doing, models::PlanStep ste
 QCoro::Task<> sendStepBack(QWidget* context, StepDoing doing, models::PlanStep step);
 // The renaming sheet; PATCH with {"name"} from inside it.
 QCoro::Task<> renameStep(QWidget* context, StepDoing doing, models::PlanStep step);
-// DELETE /steps/<id>/ inside kit::attempt with the toast `done` (none when empty); true on
+// writes::plan::remove inside kit::attempt with the toast `done` (none when empty); true on
 // success.
 QCoro::Task<bool> removeStep(QWidget* context, StepDoing doing, models::PlanStep step, QString done);
 

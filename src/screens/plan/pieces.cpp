@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/plan/actions.h"
@@ -21,6 +22,10 @@
 #include "ui/task_actions.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include <QUrl>
+
+// An identifier joined into an app route, percent-encoded so that it stays one segment.
+static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;
 using models::Project;
@@ -137,7 +142,7 @@ public:
         h->addWidget(Avatar::of(t.assignee, 28), 0, Qt::AlignVCenter);
         for (QWidget* child : findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        onPressed = [this, id = t.id] { wide::openPath(this, QStringLiteral("/task/") + request::segment(id)); };
+        onPressed = [this, id = t.id] { wide::openPath(this, QStringLiteral("/task/") + routePart(id)); };
     }
 };
 
@@ -159,8 +164,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         _slot = new Holder;
         column->addWidget(_slot);
-        _path = QStringLiteral("/projects/") + request::segment(_step.project) + QStringLiteral("/tasks/?") +
-                request::entry(QStringLiteral("step"), _step.id);
+        _path = writes::tasks::stepListPath(_step.project, _step.id);
         if (rx::Container* box = kit::stateContainer())
             _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
         kit::onThemeChange(this, [this] { show(_tasks); });
@@ -212,8 +216,8 @@ private:
         gap->setFixedHeight(6);
         col->add(gap);
         if (_step.state == u"in_progress" && _project.status != u"closed") {
-            const QString path = QStringLiteral("/task/new?") + request::entry(QStringLiteral("project"), _project.id) +
-                                 u'&' + request::entry(QStringLiteral("step"), _step.id);
+            const QString path = QStringLiteral("/task/new?project=") + routePart(_project.id) +
+                                 QStringLiteral("&step=") + routePart(_step.id);
             auto* add = new VeButton({.label = QStringLiteral("New task"),
                                       .onPressed = [this, path] {
                                           if (routing::Router* r = wide::routerOf(this))
@@ -226,7 +230,7 @@ private:
         }
         if (_inTree && allows(_step, QStringLiteral("finish"))) {
             auto* open = new LinkText({.text = QStringLiteral("Open the step"), .onTap = [this, id = _step.id] {
-                                           wide::openPath(this, QStringLiteral("/step/") + request::segment(id));
+                                           wide::openPath(this, QStringLiteral("/step/") + routePart(id));
                                        }});
             open->setObjectName(QStringLiteral("plan.openStepLink"));
             auto* holder = new QWidget;
@@ -334,7 +338,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
         auto* open = new VeButton({.label = QStringLiteral("Open the step"),
                                    .onPressed = [at, id = step.id] {
                                        if (at)
-                                           wide::openPath(at, QStringLiteral("/step/") + request::segment(id));
+                                           wide::openPath(at, QStringLiteral("/step/") + routePart(id));
                                    },
                                    .kind = Btn::grey});
         open->setObjectName(QStringLiteral("plan.panelOpen"));

@@ -12,6 +12,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/plan.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/plan/actions.h"
@@ -22,6 +23,10 @@
 #include "ui/screen.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include <QUrl>
+
+// An identifier joined into an app route, percent-encoded so that it stays one segment.
+static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;
 using plan::text;
@@ -51,10 +56,9 @@ QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile 
     co_await files::openStoredFile(*ref, std::move(file));
 }
 
-QCoro::Task<> upload(std::shared_ptr<Api> api, QString path, UploadFile file, plan::StepDoing doing, QString projectId)
+QCoro::Task<> upload(std::shared_ptr<Api> api, QString stepId, UploadFile file, plan::StepDoing doing, QString projectId)
 {
-    const QString field = QStringLiteral("file");
-    co_await api->upload(std::move(path), std::move(file), field);
+    co_await writes::plan::addFile(std::move(api), std::move(stepId), std::move(file));
     doing.changed({QStringLiteral("project:") + projectId});
 }
 
@@ -354,7 +358,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
                                                        QString::number(f.lines) + QStringLiteral(" asked to buy")});
     asked->setObjectName(QStringLiteral("step.listAsked"));
     facts->add(asked);
-    const QString path = QStringLiteral("/project/") + request::segment(s.project) + QStringLiteral("/lists");
+    const QString path = QStringLiteral("/project/") + routePart(s.project) + QStringLiteral("/lists");
     auto* row = new VeRow({.title = format::count(f.lines, QStringLiteral("item")),
                            .leading = new IconTile({.icon = Icon::format_list_bulleted}),
                            .onTap = [this, path] {
@@ -377,9 +381,8 @@ QCoro::Task<> StepScreen::_addFile(PlanStep step)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     const plan::StepDoing doing = plan::StepDoing::of(*_ref);
-    const QString path = QStringLiteral("/steps/") + request::segment(step.id) + QStringLiteral("/attachments/");
-    const kit::Action send = [api, path, f = *file, doing, project = step.project] {
-        return upload(api, path, f, doing, project);
+    const kit::Action send = [api, id = step.id, f = *file, doing, project = step.project] {
+        return upload(api, id, f, doing, project);
     };
     co_await kit::attempt(this, send, QStringLiteral("File added"));
 }

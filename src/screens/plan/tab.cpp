@@ -22,6 +22,10 @@
 #include "ui/kit_marks.h"
 #include "ui/project_widgets.h"
 #include "ui/wide.h"
+#include <QUrl>
+
+// An identifier joined into an app route, percent-encoded so that it stays one segment.
+static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;
 using models::Project;
@@ -105,7 +109,7 @@ public:
         const Tap tap = tapOf(step);
         onPressed = [this, tap, id = step.id, toggle = std::move(toggle)] {
             if (tap == Tap::openScreen)
-                wide::openPath(this, QStringLiteral("/step/") + request::segment(id));
+                wide::openPath(this, QStringLiteral("/step/") + routePart(id));
             else if (tap == Tap::toggle && toggle)
                 toggle();
         };

@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -212,20 +213,6 @@ QWidget* TaskScreen::noteBubbles()
 // ---- the requests
 
 namespace {
-QCoro::Task<> upload(std::shared_ptr<Api> api, QString path, UploadFile file, bool proof)
-{
-    QJsonObject fields;
-    fields.insert(QStringLiteral("is_proof"), proof ? QStringLiteral("true") : QStringLiteral("false"));
-    const QString field = QStringLiteral("file");
-    co_await api->upload(std::move(path), std::move(file), field, fields);
-}
-QCoro::Task<> postNote(std::shared_ptr<Api> api, QString path, QString text)
-{
-    QJsonObject body;
-    body.insert(QStringLiteral("body"), text);
-    co_await api->post(std::move(path), body);
-}
-QCoro::Task<> deleteNote(std::shared_ptr<Api> api, QString path) { co_await api->delete_(std::move(path)); }
 QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile file)
 {
     co_await files::openStoredFile(*ref, std::move(file));
@@ -248,8 +235,7 @@ QCoro::Task<> TaskScreen::_addFile(bool proof)
         co_return;
     const TaskDetail t = *_task;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    kit::Action send = [api, path = QStringLiteral("/tasks/") + request::segment(_id) + QStringLiteral("/attachments/"),
-                        f = *file, proof] { return upload(api, path, f, proof); };
+    kit::Action send = [api, id = _id, f = *file, proof] { return writes::tasks::addFile(api, id, f, proof); };
     if (co_await kit::attempt(this, send, txt("Added")) && self)
         _changed(t);
 }
@@ -276,9 +262,7 @@ QCoro::Task<> TaskScreen::_sendComment()
     _sending = true;
     const TaskDetail t = *_task;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    kit::Action send = [api, path = QStringLiteral("/tasks/") + request::segment(_id) + QStringLiteral("/comments/"), text] {
-        return postNote(api, path, text);
-    };
+    kit::Action send = [api, id = _id, text] { return writes::tasks::addNote(api, id, text); };
     const bool ok = co_await kit::attempt(this, send);
     if (!self)
         co_return;
@@ -298,8 +282,7 @@ QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
         co_return;
     const TaskDetail t = *_task;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    kit::Action remove = [api, path = QStringLiteral("/tasks/") + request::segment(_id) + QStringLiteral("/comments/") +
-                                      request::segment(c.id) + '/'] { return deleteNote(api, path); };
+    kit::Action remove = [api, id = _id, note = c.id] { return writes::tasks::removeNote(api, id, note); };
     if (co_await kit::attempt(this, remove) && self)
         _changed(t);
 }

@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
 #include "ui/avatar.h"
@@ -217,24 +218,15 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
     return section;
 }
 
-namespace {
-QCoro::Task<> patchItem(std::shared_ptr<Api> api, QString path, bool done)
-{
-    QJsonObject body;
-    body.insert(QStringLiteral("is_done"), done);
-    co_await api->patch(std::move(path), body);
-}
-} // namespace
-
 QCoro::Task<> TaskScreen::_toggle(TaskDetail t, ChecklistItem item)
 {
     if (!_ref)
         co_return;
     QPointer<TaskScreen> self(this);
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString path = QStringLiteral("/tasks/") + request::segment(_id) + QStringLiteral("/checklist/") +
-                         request::segment(item.id) + '/';
-    kit::Action send = [api, path, done = !item.isDone] { return patchItem(api, path, done); };
+    kit::Action send = [api, id = _id, itemId = item.id, done = !item.isDone] {
+        return writes::tasks::tickItem(api, id, itemId, done);
+    };
     // The row changes only when the task comes back from the server.
     const bool ok = co_await kit::attempt(this, send);
     if (ok && self)

@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
@@ -19,6 +20,10 @@
 #include "ui/loaded.h"
 #include "ui/sheets.h"
 #include "ui/wide.h"
+#include <QUrl>
+
+// An identifier joined into an app route, percent-encoded so that it stays one segment.
+static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::TaskDetail;
 
@@ -122,13 +127,9 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
         co_await _history();
     else if (v == u"edit") {
         if (routing::Router* router = wide::routerOf(this))
-            router->push(QStringLiteral("/task/") + request::segment(_id) + QStringLiteral("/edit"));
+            router->push(QStringLiteral("/task/") + routePart(_id) + QStringLiteral("/edit"));
     }
 }
-
-namespace {
-QCoro::Task<> deleteTask(std::shared_ptr<Api> api, QString path) { co_await api->delete_(std::move(path)); }
-} // namespace
 
 QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
@@ -140,9 +141,7 @@ QCoro::Task<> TaskScreen::_delete(TaskDetail t)
         !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    kit::Action remove = [api, path = QStringLiteral("/tasks/") + request::segment(_id) + '/'] {
-        return deleteTask(api, path);
-    };
+    kit::Action remove = [api, id = _id] { return writes::tasks::remove(api, id); };
     if (!co_await kit::attempt(this, remove) || !self)
         co_return;
     // Not "task:<id>": there is nothing left to fetch.

@@ -2,7 +2,7 @@
 
 #include "core/api.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/writes/tasks.h"
 
 #include <QSet>
 
@@ -31,11 +31,11 @@ QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) :
 
 } // namespace
 
-QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString path, QJsonObject body,
-                                 std::optional<QString> projectId)
+QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString orgId, std::optional<QString> place,
+                                 QJsonObject body, std::optional<QString> projectId)
 {
-    const std::shared_ptr<Api> api = doing.api;
-    const QJsonValue reply = co_await api->post(path, body);
+    std::shared_ptr<Api> api = doing.api;
+    const QJsonValue reply = co_await writes::tasks::create(std::move(api), std::move(orgId), std::move(place), body);
     QStringList topics{QStringLiteral("tasks")};
     if (projectId)
         topics.append("project:" + *projectId);
@@ -47,19 +47,16 @@ QCoro::Task<> sendChanges(reminders::ReminderDoing doing, std::shared_ptr<State>
 {
     const std::shared_ptr<Api> api = doing.api;
     const models::TaskDetail task = *s->task;
-    const QString base = "/tasks/" + request::segment(task.id) + "/";
     Baseline& b = s->baseline;
 
     const QString first = s->people.value(0);
     if (first != b.assigneeId) {
-        QJsonObject reassign;
-        reassign.insert(QStringLiteral("assignee_id"), first);
-        co_await api->post(base + "reassign/", reassign);
+        co_await writes::tasks::reassign(api, task.id, first);
         b.assigneeId = first;
     }
 
     const QJsonObject body = patchBody(*s);
-    co_await api->patch(base, body);
+    co_await writes::tasks::change(api, task.id, body);
     if (body.contains("step_id"))
         b.stepId = body.value("step_id").toString();
     if (body.contains("needs_approval"))
@@ -77,7 +74,7 @@ QCoro::Task<> sendChanges(reminders::ReminderDoing doing, std::shared_ptr<State>
     for (const SavedLine& saved : before) {
         if (kept.contains(saved.id))
             continue;
-        co_await api->delete_(base + "checklist/" + request::segment(saved.id) + "/");
+        co_await writes::tasks::removeItem(api, task.id, saved.id);
         b.checklist.removeIf([&](const SavedLine& l) { return l.id == saved.id; });
     }
 
@@ -89,7 +86,7 @@ QCoro::Task<> sendChanges(reminders::ReminderDoing doing, std::shared_ptr<State>
             created.insert(QStringLiteral("text"), line.text);
             created.insert(QStringLiteral("position"), i);
             created.insert(QStringLiteral("owner_id"), orNull(owner));
-            const QJsonValue reply = co_await api->post(base + "checklist/", created);
+            const QJsonValue reply = co_await writes::tasks::addItem(api, task.id, created);
             if (const std::optional<QString> id = idOf(reply)) {
                 for (Item& live : s->items)
                     if (live.key == line.key)
@@ -112,7 +109,7 @@ QCoro::Task<> sendChanges(reminders::ReminderDoing doing, std::shared_ptr<State>
         if (change.isEmpty())
             continue;
         const QString id = *line.id;
-        co_await api->patch(base + "checklist/" + request::segment(id) + "/", change);
+        co_await writes::tasks::changeItem(api, task.id, id, change);
         for (SavedLine& l : b.checklist)
             if (l.id == id) {
                 l.text = line.text;

@@ -10,9 +10,10 @@
 
 namespace task_form {
 
-// Posts the new task and announces it; gives the new task's identifier.
-QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString path, QJsonObject body,
-                                 std::optional<QString> projectId);
+// Posts the new task to its place (newTaskProject: a project, else the organisation) and
+// announces it; gives the new task's identifier.
+QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString orgId, std::optional<QString> place,
+                                 QJsonObject body, std::optional<QString> projectId);
 
 // Sends the reassignment, the task's fields, the removed lines, then the new and changed lines
 // in the form's order, each after the previous one answered, and announces the change. Every

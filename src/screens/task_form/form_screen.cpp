@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task_form/form_parts.h"
@@ -221,9 +222,9 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
 QCoro::Task<> NewTaskScreen::load(QPointer<NewTaskScreen> self)
 {
     try {
-        const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-        const QString path = "/tasks/" + request::segment(*self->_args.task) + "/";
-        const QJsonValue reply = co_await api->get(path);
+        std::shared_ptr<Api> api = Doing::api(*self->_ref);
+        QString taskId = *self->_args.task;
+        const QJsonValue reply = co_await writes::tasks::fetch(std::move(api), std::move(taskId));
         if (!self)
             co_return;
         const models::TaskDetail task = models::TaskDetail::fromJson(reply.toObject());
@@ -941,12 +942,12 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
     }
     const QString orgId = self->_ref->read(orgIdProvider);
     // Named before the wait: this compiler frees temporaries made inside an awaited call twice.
-    QString path = newTaskPath(*s, orgId);
+    std::optional<QString> place = newTaskProject(*s);
     QJsonObject body = newTaskBody(*s);
     std::optional<QString> projectId = s->general ? std::nullopt : s->project;
     QString id;
     try {
-        id = co_await postNewTask(doing, std::move(path), std::move(body), std::move(projectId));
+        id = co_await postNewTask(doing, orgId, std::move(place), std::move(body), std::move(projectId));
     } catch (const ApiError& e) {
         if (self) {
             s->error = e;

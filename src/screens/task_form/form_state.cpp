@@ -352,11 +352,11 @@ QJsonObject newTaskBody(const State& s)
     return body;
 }
 
-QString newTaskPath(const State& s, const QString& orgId)
+std::optional<QString> newTaskProject(const State& s)
 {
     if (s.general)
-        return "/orgs/" + request::segment(orgId) + "/tasks/";
-    return "/projects/" + request::segment(s.project.value_or(QString())) + "/tasks/";
+        return std::nullopt;
+    return s.project.value_or(QString());
 }
 
 QJsonObject patchBody(const State& s)

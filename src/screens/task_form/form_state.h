@@ -158,8 +158,9 @@ ApiError refusal(const QString& field, const QString& message);
 std::optional<ApiError> refuseNew(const State& s, const QList<models::Project>& projects, bool projectsLoaded);
 QJsonArray itemsBody(const State& s);
 QJsonObject newTaskBody(const State& s);
-// Where a new task is posted.
-QString newTaskPath(const State& s, const QString& orgId);
+// Where a new task is posted: its project (empty when none is chosen yet), or none for a
+// general task, which goes to the organisation.
+std::optional<QString> newTaskProject(const State& s);
 // The edited task's own fields, against the baseline.
 QJsonObject patchBody(const State& s);
 

@@ -32,31 +32,6 @@ QString normalShow(const std::optional<QString>& show)
     return QStringLiteral("open");
 }
 
-bool pathAllowed(const QString& path, const QString& org)
-{
-    for (const char* bad : {"..", "//", "\\", "://", "#"})
-        if (path.contains(QLatin1String(bad)))
-            return false;
-    if (path.startsWith(QLatin1String("/me/")) || path.startsWith(QLatin1String("/projects/")))
-        return true;
-    return !org.isEmpty() && path.startsWith(QStringLiteral("/orgs/") + request::segment(org) + u'/');
-}
-
-QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state, const QString& org)
-{
-    if (path)
-        return pathAllowed(*path, org) ? QStringList{*path} : QStringList{};
-    const QString orgTasks = QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/tasks/");
-    const bool all = view == QLatin1String("all");
-    if (state == QLatin1String("open"))
-        return all ? QStringList{orgTasks + QStringLiteral("?state=open")}
-                   : QStringList{QStringLiteral("/me/tasks/?bucket=to_approve"), QStringLiteral("/me/tasks/?state=open")};
-    if (all)
-        return {orgTasks + QStringLiteral("?status=") + state + QStringLiteral("&ordering=updated")};
-    return {QStringLiteral("/me/tasks/?status=") + state + QStringLiteral("&ordering=updated"),
-            orgTasks + QStringLiteral("?status=") + state + QStringLiteral("&created_by=me&ordering=updated")};
-}
-
 rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::TaskCard>>>& values, bool closed)
 {
     using Value = rx::Async<QList<models::TaskCard>>;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "api/models/tasks.h"
+#include "data/writes/tasks.h"
 #include "platform/state/state.h"
 
 class LoadedBase;
@@ -30,13 +31,9 @@ namespace tasks {
 // "done" and "cancelled" as they are; anything else, or none, is "open".
 QString normalShow(const std::optional<QString>& show);
 
-// A list path from a route is sent only when it is a server path under "/me/", "/orgs/<org>/"
-// or "/projects/", with no way out of it ("..", "//", "\", "://", "#").
-bool pathAllowed(const QString& path, const QString& org);
-
-// The server lists of a view, in merge order. A given path is the only list; a refused one
-// gives none.
-QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state, const QString& org);
+// Which server lists a view shows, and which paths from a route it takes.
+using writes::tasks::listPaths;
+using writes::tasks::pathAllowed;
 
 // The lists' values merged: the first failure that holds no earlier value; else, when every
 // list holds a value, its tasks without repeats (the first place wins), newest update first
