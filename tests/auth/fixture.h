@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "auth/driver.h"
@@ -19,6 +18,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "screens/auth.h"
+#include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
@@ -27,7 +27,6 @@
 #include "ui/inputs.h"
 #include "ui/kit_buttons.h"
 #include "ui/kit_toast.h"
-#include "velmo_app.h"
 
 namespace authtest {
 
@@ -90,12 +89,7 @@ protected:
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
             prefsProvider.overrideWithValue(prefs),
         });
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(size);
-        window->show();
+        window = test::showApp(*box, size);
         test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
     }
 

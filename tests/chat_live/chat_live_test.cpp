@@ -200,6 +200,9 @@ TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
 
 TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIsLeft)
 {
+    // A pause far longer than any wait below: a mark that comes was sent by what the person did,
+    // not by the end of the pause.
+    timing::setScale(5.0);
     // Right after the opening's mark: the next one waits for the end of the pause...
     send("chat.message", "p1", messageJson("m1", "p1", user("u2", "Ravi Kumar"), "One"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") != nullptr; }));
@@ -209,7 +212,7 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
     // The offscreen platform reports no change of the application's state: the report is made
     // here as a desktop's platform makes it.
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 2, 1000));
+    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 2));
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 
     // Another message, then another room is chosen: the first room's mark goes as it closes.
@@ -224,7 +227,7 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
     ASSERT_TRUE(kitchen);
     kitchen->click();
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p2"; }));
-    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 3, 1000));
+    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 3));
     // The room now open had 2 unread: its opening's mark clears them from the badge too.
     ASSERT_TRUE(server.waitForRequests("POST", kP2Read, 1));
     EXPECT_TRUE(test::waitUntil([&] { return chatBadge() == 0 && row("p2").second == 0; }));

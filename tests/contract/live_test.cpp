@@ -132,7 +132,7 @@ TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)
             }
             return false;
         };
-        EXPECT_TRUE(test::waitUntil(reached, 3000)) << [&] {
+        EXPECT_TRUE(test::waitUntil(reached)) << [&] {
             std::string all;
             for (const LiveEvent& e : heard)
                 all += e.toString().toStdString() + "\n";
@@ -155,7 +155,7 @@ TEST_F(Live, TaskNoticesCarryIdsAsTexts)
     const std::shared_ptr<Api> writer = as("u-anita");
     // A task of the seed's lists, whose project the seed gives as a whole reference.
     ASSERT_TRUE(test::run(writer->patch("/tasks/t-137/", {{"title", "Fix the shutters"}})).ok());
-    ASSERT_TRUE(test::waitUntil([&] { return !heard.isEmpty(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return !heard.isEmpty(); }));
     const LiveEvent& e = heard.first();
     EXPECT_EQ(e.type, "task.changed");
     EXPECT_TRUE(e.data.value("task_id").isString());

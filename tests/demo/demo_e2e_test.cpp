@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "auth/driver.h"
@@ -20,12 +19,12 @@
 #include "demo.h"
 #include "platform/router/router.h"
 #include "screens/auth.h"
+#include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/inputs.h"
 #include "ui/kit_toast.h"
-#include "velmo_app.h"
 
 namespace {
 
@@ -71,12 +70,7 @@ protected:
         if (store)
             overrides.push_back(tokenStoreProvider.overrideWithValue(store));
         box = std::make_unique<rx::Container>(overrides);
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(1280, 720);
-        window->show();
+        window = test::showApp(*box);
     }
 
     std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }

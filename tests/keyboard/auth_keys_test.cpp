@@ -16,6 +16,17 @@ protected:
     void keys(const QString& text) { QTest::keyClicks(focus(), text); }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focus(), k, mods); }
     bool focusOn(QWidget* w) { return w && test::waitUntil([&] { return focus() == w; }); }
+    // Signed out, on the form at `path` as a person gets there (from sign-in), with `typed` in it.
+    void openForm(const QString& path, const QList<std::pair<QString, QString>>& typed = {})
+    {
+        start(false);
+        test::require(reach("/signin"), "sign-in shown");
+        if (path != "/signin")
+            router()->push(path);
+        test::require(reach(path), "the form shown");
+        for (const auto& [name, text] : typed)
+            type(name, text);
+    }
 };
 
 TEST_F(AuthKeys, EmailTabPasswordEnterSignsIn)
@@ -40,11 +51,7 @@ TEST_F(AuthKeys, FirstFieldHasTheFocusOnEveryFormBeforeTheShell)
         {"/signin", "signIn.email"}, {"/join", "join.name"}, {"/reset", "reset.email"}};
     for (const auto& [path, name] : cases) {
         SCOPED_TRACE(path);
-        start(false);
-        ASSERT_TRUE(reach("/signin"));
-        if (QString(path) != "/signin")
-            router()->push(path);
-        ASSERT_TRUE(reach(path));
+        openForm(path);
         EXPECT_TRUE(focusOn(editorOf(name)));
         window.reset();
         box.reset();
@@ -83,13 +90,7 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         server.on("POST", api + c.post, Reply(c.reply).after(150));
-        start(false);
-        ASSERT_TRUE(reach("/signin"));
-        if (c.path != "/signin")
-            router()->push(c.path);
-        ASSERT_TRUE(reach(c.path));
-        for (const auto& [name, text] : c.typed)
-            type(name, text);
+        openForm(c.path, c.typed);
         // Pressed from the keyboard: Tab put the focus on it, Space presses it.
         auto* button = find<ActionButton>(c.button);
         ASSERT_NE(button, nullptr);
@@ -141,13 +142,7 @@ TEST_F(AuthKeys, EnterOnEachForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        start(false);
-        ASSERT_TRUE(reach("/signin"));
-        if (c.path != "/signin")
-            router()->push(c.path);
-        ASSERT_TRUE(reach(c.path));
-        for (const auto& [name, text] : c.typed)
-            type(name, text);
+        openForm(c.path, c.typed);
         editorOf(c.enterIn)->setFocus(Qt::TabFocusReason);
         const int before = c.post.isEmpty() ? 0 : count("POST", c.post);
         const int sent = count("POST", "/auth/login/") + count("POST", "/auth/otp/send/");
@@ -166,10 +161,7 @@ TEST_F(AuthKeys, EnterOnEachForm)
     }
 
     // Enter on a focused button: that button alone.
-    start(false);
-    ASSERT_TRUE(reach("/signin"));
-    type("signIn.email", "ann@example.com");
-    type("signIn.password", "pw");
+    openForm("/signin", {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}});
     const int logins = count("POST", "/auth/login/");
     find<QAbstractButton>("signIn.forgot")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
@@ -183,12 +175,7 @@ TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
 {
     server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
     server.on("POST", api + "/auth/otp/verify/", Reply::error(400, "Check.", {{"code", QJsonArray{"Wrong code."}}}));
-    start(false);
-    ASSERT_TRUE(reach("/signin"));
-    router()->push("/join");
-    ASSERT_TRUE(reach("/join"));
-    type("join.name", "Ann");
-    type("join.email", "ann@example.com");
+    openForm("/join", {{"join.name", "Ann"}, {"join.email", "ann@example.com"}});
     editorOf("join.email")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return shows("join.code"); }));
@@ -205,10 +192,7 @@ TEST_F(AuthKeys, EscapeGoesBackFromJoiningAndReset)
 {
     for (const char* path : {"/join", "/reset"}) {
         SCOPED_TRACE(path);
-        start(false);
-        ASSERT_TRUE(reach("/signin"));
-        router()->push(path);
-        ASSERT_TRUE(reach(path));
+        openForm(path);
         ASSERT_TRUE(focus());
         keys("typed");
         key(Qt::Key_Escape);

@@ -174,7 +174,7 @@ TEST(PickerKeys, DownFromTheSearchThroughTheRowsAndEnterPicks)
         QApplication::processEvents();
         for (Qt::Key k : c.keys)
             key(k);
-        ASSERT_TRUE(test::waitUntil([&] { return out->done; }, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
         ASSERT_TRUE(out->get().has_value());
         EXPECT_EQ(*out->get(), c.picked);
     }

@@ -116,7 +116,7 @@ TEST_F(SheetKeys, FirstFieldHasTheFocusAndEnterPressesTheMainButton)
             } else {
                 key(Qt::Key_Return);
             }
-            ASSERT_TRUE(test::waitUntil(q.done, 2000));
+            ASSERT_TRUE(test::waitUntil(q.done));
             EXPECT_EQ(q.answer(), k.typedAnswer);
         }
     }
@@ -129,7 +129,7 @@ TEST_F(SheetKeys, EnterOnAFocusedButtonPressesThatButtonOnly)
     QApplication::processEvents();
     w.find<QWidget>("question.cancel")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil(q.done, 2000));
+    ASSERT_TRUE(test::waitUntil(q.done));
     EXPECT_EQ(q.answer(), "false");
 }
 
@@ -169,7 +169,7 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
                 key(Qt::Key_Escape);
             QApplication::processEvents();
             if (!c.typed) {
-                ASSERT_TRUE(test::waitUntil(q.done, 2000));
+                ASSERT_TRUE(test::waitUntil(q.done));
                 EXPECT_EQ(q.answer(), "none");
                 continue;
             }
@@ -193,18 +193,18 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
                 break;
             }
             if (c.then == Then::discard) {
-                ASSERT_TRUE(test::waitUntil(q.done, 2000));
+                ASSERT_TRUE(test::waitUntil(q.done));
                 EXPECT_EQ(q.answer(), "none");
                 continue;
             }
-            ASSERT_TRUE(test::waitUntil([&] { return w.top() == sheet; }, 2000));
+            ASSERT_TRUE(test::waitUntil([&] { return w.top() == sheet; }));
             EXPECT_FALSE(q.done());
             auto* field = sheet->findChild<VeField*>("askText.field");
             EXPECT_EQ(field->text(), "the reason");
             EXPECT_TRUE(focus() == field->editor()) << "the typing goes on where it was";
             // And the main button still answers with the text.
             key(Qt::Key_Return, Qt::ControlModifier);
-            ASSERT_TRUE(test::waitUntil(q.done, 2000));
+            ASSERT_TRUE(test::waitUntil(q.done));
             EXPECT_EQ(q.answer(), "the reason");
         }
     }
@@ -227,7 +227,7 @@ TEST_F(SheetKeys, AChoiceMadeInTheSheetAsksToo)
     EXPECT_NE(w.top(), sheet);
     EXPECT_EQ(w.find<VText>("question.title")->text(), "Discard what you typed?");
     w.click("question.main");
-    ASSERT_TRUE(test::waitUntil(q.done, 2000));
+    ASSERT_TRUE(test::waitUntil(q.done));
     EXPECT_EQ(q.answer(), "none");
 }
 
@@ -268,7 +268,7 @@ TEST_F(SheetKeys, TheTimeQuestion)
         EXPECT_EQ(focus(), w.find<QWidget>("timePicker.hour")) << "the hours have the focus";
         c.act(w);
         key(Qt::Key_Return);
-        ASSERT_TRUE(test::waitUntil(q.done, 2000));
+        ASSERT_TRUE(test::waitUntil(q.done));
         EXPECT_EQ(q.answer(), c.answer);
     }
 }
@@ -287,7 +287,7 @@ TEST_F(SheetKeys, TheTimeQuestionsDigitsAreNotClipped)
         EXPECT_TRUE(w.top()->card()->rect().contains(QRect(column->mapTo(w.top()->card(), QPoint(0, 0)), column->size()))) << name;
     }
     key(Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil(q.done, 2000));
+    ASSERT_TRUE(test::waitUntil(q.done));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <QTest>
 
 #include "app.h"
@@ -18,10 +17,10 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "platform/router/router.h"
+#include "support/app_window.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
-#include "velmo_app.h"
 
 namespace {
 
@@ -108,12 +107,7 @@ protected:
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
             prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
         });
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(1280, 720);
-        window->show();
+        window = test::showApp(*box);
         test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
     }
     bool shows(const QString& name)

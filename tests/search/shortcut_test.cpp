@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "core/api.h"
@@ -16,13 +15,13 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "platform/router/router.h"
+#include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
 #include "ui/search.h"
-#include "velmo_app.h"
 
 using test::Reply;
 
@@ -53,12 +52,7 @@ protected:
                 std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
             prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
         });
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(1280, 720);
-        window->show();
+        window = test::showApp(*box);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(test::waitUntil([&] { return box->read(routerProvider)->location() == "/home"; }));
     }

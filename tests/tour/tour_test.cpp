@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "app.h"
 #include "auth/driver.h"
@@ -19,13 +18,13 @@
 #include "demo.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
+#include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit_buttons.h"
 #include "ui/kit_toast.h"
 #include "ui/loaded.h"
-#include "velmo_app.h"
 
 namespace {
 
@@ -140,12 +139,7 @@ protected:
             serverProvider.overrideWithValue(base),
             prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(GetParam().size);
-        window->show();
+        window = test::showApp(*box, GetParam().size);
     }
 
     void TearDown() override

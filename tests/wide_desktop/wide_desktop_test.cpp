@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include "api/models/money.h"
 #include "app.h"
@@ -20,11 +19,13 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "demo.h"
+#include "demo/demo_world.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/buying.h"
 #include "screens/buying/doing.h"
 #include "screens/more/more.h"
+#include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -38,7 +39,6 @@
 #include "ui/task_rows.h"
 #include "ui/text_fit.h"
 #include "ui/wide.h"
-#include "velmo_app.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -56,14 +56,8 @@ protected:
     {
         kit::setAnimationsEnabled(false);
         timing::setScale(0.02);
-        demo::Options o;
-        o.seedDir = QStringLiteral(VELMO_DEMO_SEED);
-        o.quiet = true;
-        world = std::make_unique<demo::World>(o);
-        QString why;
-        ASSERT_TRUE(world->load(&why)) << why.toStdString();
-        server = demo::startServer(*world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
+        test::startDemo(world, server);
+        ASSERT_TRUE(server);
     }
 
     void TearDown() override
@@ -89,12 +83,7 @@ protected:
             prefsProvider.overrideWithValue(prefs),
             tokenStoreProvider.overrideWithValue(
                 std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>(tokens.access, tokens.refresh)))});
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(*box));
-        window->resize(size);
-        window->show();
+        window = test::showApp(*box, size);
         ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/home"; }, 10000));
         if (!path.isEmpty())
             go(path);

@@ -8,30 +8,15 @@
 
 #include <algorithm>
 #include <QHash>
-#include <QRegularExpression>
 
 using namespace demo;
 
 namespace {
 
-QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
-
 QString daysAgo(int days, int hour = 9) { return QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate); }
 QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
 
 bool member(Call& c, const QString& org) { return c.world.membership(org, c.userId) != nullptr; }
-
-// Paise from a decimal text; anything unreadable counts 0.
-qint64 paise(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^\\s*(-?)(\\d+)(?:\\.(\\d{1,2}))?\\s*$"));
-    const auto m = plain.match(text);
-    if (!m.hasMatch())
-        return 0;
-    const qint64 value = m.captured(2).toLongLong() * 100 + m.captured(3).leftJustified(2, u'0').toLongLong();
-    return m.captured(1).isEmpty() ? value : -value;
-}
-QString amountText(qint64 p) { return QStringLiteral("%1%2.%3").arg(p < 0 ? "-" : "").arg(qAbs(p) / 100).arg(qAbs(p) % 100, 2, 10, QChar(u'0')); }
 
 QJsonObject projectRef(World& w, const QString& id)
 {

@@ -19,7 +19,6 @@ bool isActive(const QJsonObject& t)
     const QString s = t.value("status").toString();
     return s == QLatin1String("todo") || s == QLatin1String("in_progress");
 }
-QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
 
 // A person named by id becomes the brief the client reads; a brief stays as it is.
 QJsonValue briefOf(World& w, const QJsonValue& v)
@@ -39,17 +38,6 @@ QJsonObject projectRef(World& w, const QJsonValue& v)
 }
 
 QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
-
-// Paise from a decimal text such as "640.75"; the demo's own figures are always well formed.
-qint64 paise(const QString& amount)
-{
-    const QStringList parts = amount.split(u'.');
-    qint64 out = parts.value(0).toLongLong() * 100;
-    if (parts.size() > 1)
-        out += parts[1].left(2).leftJustified(2, u'0').toLongLong();
-    return out;
-}
-QString amountText(qint64 p) { return QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0'); }
 
 QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
 {

@@ -22,7 +22,6 @@ DEMO_AREA(me)
         auto count = [&](const QString& table, const std::function<bool(const QJsonObject&)>& pred) {
             return int(w.where(table, [&](const QJsonObject& r) { return r.value("org").toString() == orgId && pred(r); }).size());
         };
-        auto idOf = [](const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); };
         auto status = [](const QJsonObject& r) { return r.value("status").toString(); };
         const bool member = w.membership(orgId, me) != nullptr;
         QJsonObject out{{"notifications", int(w.where("notifications", [&](const QJsonObject& n) {

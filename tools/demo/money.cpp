@@ -4,34 +4,12 @@
 #include "records.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 using namespace demo;
 
 namespace {
 
 QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
-
-// Paise from a decimal text such as "640.75"; anything else counts as 0.
-qint64 paise(const QString& amount)
-{
-    static const QRegularExpression plain(QStringLiteral("^-?\\d+(\\.\\d{1,2})?$"));
-    const QString t = amount.trimmed();
-    if (!plain.match(t).hasMatch())
-        return 0;
-    const bool negative = t.startsWith(u'-');
-    const QStringList parts = t.mid(negative ? 1 : 0).split(u'.');
-    qint64 out = parts.value(0).toLongLong() * 100;
-    if (parts.size() > 1)
-        out += parts[1].leftJustified(2, u'0').toLongLong();
-    return negative ? -out : out;
-}
-QString amountText(qint64 p)
-{
-    const QString sign = p < 0 ? QStringLiteral("-") : QString();
-    p = std::abs(p);
-    return sign + QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0');
-}
 
 QJsonObject* rowOf(World& w, const QString& projectId) { return w.find("finance_rows", projectId); }
 
@@ -244,7 +222,6 @@ DEMO_AREA(money)
         if (!p)
             return Reply::notFound();
         // Who sees a project's money: the owner, and the project's manager and helpers.
-        auto idOf = [](const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); };
         bool works = idOf(p->value("manager")) == c.userId;
         for (const QJsonValue& h : p->value("helpers").toArray())
             works = works || idOf(h) == c.userId;

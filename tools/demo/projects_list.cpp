@@ -30,19 +30,6 @@ QJsonObject listedProject(World& w, const QJsonObject& p)
     return out;
 }
 
-QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
-
-// Paise from a decimal text such as "640.75".
-qint64 paise(const QString& amount)
-{
-    const QStringList parts = amount.split(u'.');
-    qint64 out = parts.value(0).toLongLong() * 100;
-    if (parts.size() > 1)
-        out += parts[1].left(2).leftJustified(2, u'0').toLongLong();
-    return out;
-}
-QString amountText(qint64 p) { return QString::number(p / 100) + u'.' + QString::number(p % 100).rightJustified(2, u'0'); }
-
 // The day a task was finished: when it was completed, else when it last changed. A day of the
 // zone the demo runs in, which is the client's beside it: the period's days are the client's.
 QDate finishedOn(const QJsonObject& t)

@@ -5,6 +5,13 @@
 
 namespace demo {
 
+// The id a reference names: a record's "id", or the text itself.
+QString idOf(const QJsonValue& v);
+// Paise from a decimal text such as "640.75" or "-12.5"; anything unreadable counts 0.
+qint64 paise(const QString& text);
+// Paise as the wire writes money: "-12.50".
+QString amountText(qint64 paise);
+
 // The signed-in user as "/me/" gives it.
 QJsonObject meJson(World& w, const QJsonObject& person);
 // An organisation as one of its members sees it (the join code only for the owner).

@@ -10,8 +10,6 @@ namespace {
 
 constexpr int kEach = 8; // found records shown per kind
 
-QString idOf(const QJsonValue& v) { return v.isObject() ? v.toObject().value("id").toString() : v.toString(); }
-
 bool holds(const QJsonObject& r, std::initializer_list<const char*> keys, const QString& text)
 {
     for (const char* key : keys) {
@@ -62,19 +60,27 @@ DEMO_AREA(search)
                                             {"color", p->value("color").isString() ? p->value("color") : QJsonValue(QJsonValue::Null)},
                                             {"status", p->value("status").toString()}});
         }
-        for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
-                 return inOrg(t) && (holds(t, {"title", "number"}, text) || foundProjects.contains(idOf(t.value("project"))));
-             })) {
-            if (tasks.size() >= kEach)
-                break;
-            const QJsonValue number = t->value("number");
-            tasks.append(QJsonObject{{"id", t->value("id")},
-                                     {"number", number.isDouble() ? number : QJsonValue(QJsonValue::Null)},
-                                     {"title", t->value("title").toString()},
-                                     {"status", t->value("status").toString()},
-                                     {"project", projectRef(w, t->value("project"))},
-                                     {"assignee", w.brief(idOf(t->value("assignee")))}});
-        }
+        // The first few records of a table that match, as the found list writes them.
+        auto firstFound = [&](const char* table, const std::function<bool(const QJsonObject&)>& matches, auto write) {
+            QJsonArray out;
+            for (const QJsonObject* r : w.where(table, matches)) {
+                if (out.size() >= kEach)
+                    break;
+                out.append(write(*r));
+            }
+            return out;
+        };
+        tasks = firstFound("tasks", [&](const QJsonObject& t) {
+            return inOrg(t) && (holds(t, {"title", "number"}, text) || foundProjects.contains(idOf(t.value("project"))));
+        }, [&](const QJsonObject& t) {
+            const QJsonValue number = t.value("number");
+            return QJsonObject{{"id", t.value("id")},
+                               {"number", number.isDouble() ? number : QJsonValue(QJsonValue::Null)},
+                               {"title", t.value("title").toString()},
+                               {"status", t.value("status").toString()},
+                               {"project", projectRef(w, t.value("project"))},
+                               {"assignee", w.brief(idOf(t.value("assignee")))}};
+        });
         for (const QJsonObject* m : w.where("memberships", inOrg)) {
             const QString user = m->value("user").toString();
             const QJsonObject* p = w.person(user);
@@ -88,36 +94,30 @@ DEMO_AREA(search)
             found.insert("role", m->value("role").toString());
             people.append(found);
         }
-        for (const QJsonObject* p : w.where("purchases", [&](const QJsonObject& p) {
-                 return inOrg(p) && holds(p, {"title", "vendor", "number"}, text);
-             })) {
-            if (purchases.size() >= kEach)
-                break;
-            purchases.append(QJsonObject{{"id", p->value("id")}, {"number", p->value("number").toInt()},
-                                         {"title", p->value("title").toString()}, {"status", p->value("status").toString()},
-                                         {"vendor", p->value("vendor").toString()}});
-        }
-        for (const QJsonObject* q : w.where("quotations", [&](const QJsonObject& q) {
-                 return inOrg(q) && holds(q, {"title", "client", "number"}, text);
-             })) {
-            if (quotations.size() >= kEach)
-                break;
-            quotations.append(QJsonObject{{"id", q->value("id")}, {"number", q->value("number").toInt()},
-                                          {"title", q->value("title").toString()}, {"client", q->value("client").toString()},
-                                          {"status", q->value("status").toString()}});
-        }
-        for (const QJsonObject* m : w.where("meetings", [&](const QJsonObject& m) {
-                 const QJsonObject* p = w.find("projects", idOf(m.value("project")));
-                 return p && inOrg(*p) && m.value("held_on").isString() &&
-                        (holds(m, {"title", "points", "decisions", "client_people"}, text) ||
-                         foundProjects.contains(p->value("id").toString()));
-             })) {
-            if (meetings.size() >= kEach)
-                break;
-            meetings.append(QJsonObject{{"id", m->value("id")}, {"held_on", m->value("held_on")},
-                                        {"title", m->value("title").toString()},
-                                        {"project", projectRef(w, m->value("project"))}});
-        }
+        purchases = firstFound("purchases", [&](const QJsonObject& p) {
+            return inOrg(p) && holds(p, {"title", "vendor", "number"}, text);
+        }, [](const QJsonObject& p) {
+            return QJsonObject{{"id", p.value("id")}, {"number", p.value("number").toInt()},
+                               {"title", p.value("title").toString()}, {"status", p.value("status").toString()},
+                               {"vendor", p.value("vendor").toString()}};
+        });
+        quotations = firstFound("quotations", [&](const QJsonObject& q) {
+            return inOrg(q) && holds(q, {"title", "client", "number"}, text);
+        }, [](const QJsonObject& q) {
+            return QJsonObject{{"id", q.value("id")}, {"number", q.value("number").toInt()},
+                               {"title", q.value("title").toString()}, {"client", q.value("client").toString()},
+                               {"status", q.value("status").toString()}};
+        });
+        meetings = firstFound("meetings", [&](const QJsonObject& m) {
+            const QJsonObject* p = w.find("projects", idOf(m.value("project")));
+            return p && inOrg(*p) && m.value("held_on").isString() &&
+                   (holds(m, {"title", "points", "decisions", "client_people"}, text) ||
+                    foundProjects.contains(p->value("id").toString()));
+        }, [&](const QJsonObject& m) {
+            return QJsonObject{{"id", m.value("id")}, {"held_on", m.value("held_on")},
+                               {"title", m.value("title").toString()},
+                               {"project", projectRef(w, m.value("project"))}};
+        });
         return Reply::json(QJsonObject{{"tasks", tasks}, {"projects", projects}, {"people", people},
                                        {"purchases", purchases}, {"quotations", quotations}, {"meetings", meetings}});
     });
