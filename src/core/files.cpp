@@ -211,6 +211,12 @@ QString pathInside(const QString& folder, const QString& name)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
+bool fetchable(const models::StoredFile& file)
+{
+    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String("..")) &&
+           !file.url.contains(u'\\');
+}
+
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file)
 {
     const std::shared_ptr<Api> api = ref.read(apiProvider); // before the reference can go

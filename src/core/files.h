@@ -35,6 +35,9 @@ FileFilter filterFor(MediaKind kind);
 // which the dialog reads and hides ("*.*" is "*" here, so names without a dot show too).
 QString dialogFilter(const FileFilter& filter);
 
+// Only server paths under "/api/" are fetched, so the token never goes elsewhere.
+bool fetchable(const models::StoredFile& file);
+
 // Downloads `file` through the Api of `ref` into a folder of the user's own inside the
 // temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its
 // application (a file that runs code only after the question says so, see runsCode). A failed download is its ApiError; no application for it is an ApiError with

@@ -56,10 +56,4 @@ QCoro::Task<QJsonValue> startFromQuotation(std::shared_ptr<Api> api, QString quo
                                  body);
 }
 
-QString taskListPath(const QString& id, const QString& filter)
-{
-    return projectPath(id, QStringLiteral("tasks/?"))
-           + (filter == QLatin1String("done") ? QStringLiteral("status=done") : QStringLiteral("state=open"));
-}
-
 } // namespace writes::projects

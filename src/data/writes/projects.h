@@ -27,8 +27,4 @@ QCoro::Task<QJsonValue> start(std::shared_ptr<Api> api, QString org, QJsonObject
 // POST /quotations/<id>/start-project/ — the same for a won quotation.
 QCoro::Task<QJsonValue> startFromQuotation(std::shared_ptr<Api> api, QString quotationId, QJsonObject body);
 
-// The server path of the project's tasks that taskListProvider reads: the finished ones for
-// filter "done", else the open ones.
-QString taskListPath(const QString& id, const QString& filter);
-
 } // namespace writes::projects

@@ -133,35 +133,4 @@ QCoro::Task<> removeReminder(std::shared_ptr<Api> api, QString taskId, QString r
     co_await api->delete_(path);
 }
 
-bool pathAllowed(const QString& path, const QString& org)
-{
-    for (const char* bad : {"..", "//", "\\", "://", "#"})
-        if (path.contains(QLatin1String(bad)))
-            return false;
-    if (path.startsWith(QLatin1String("/me/")) || path.startsWith(QLatin1String("/projects/")))
-        return true;
-    return !org.isEmpty() && path.startsWith(QStringLiteral("/orgs/") + request::segment(org) + u'/');
-}
-
-QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state, const QString& org)
-{
-    if (path)
-        return pathAllowed(*path, org) ? QStringList{*path} : QStringList{};
-    const QString list = orgTasks(org);
-    const bool all = view == QLatin1String("all");
-    if (state == QLatin1String("open"))
-        return all ? QStringList{list + QStringLiteral("?state=open")}
-                   : QStringList{QStringLiteral("/me/tasks/?bucket=to_approve"), QStringLiteral("/me/tasks/?state=open")};
-    if (all)
-        return {list + QStringLiteral("?status=") + state + QStringLiteral("&ordering=updated")};
-    return {QStringLiteral("/me/tasks/?status=") + state + QStringLiteral("&ordering=updated"),
-            list + QStringLiteral("?status=") + state + QStringLiteral("&created_by=me&ordering=updated")};
-}
-
-QString stepListPath(const QString& project, const QString& step)
-{
-    return QStringLiteral("/projects/") + request::segment(project) + QStringLiteral("/tasks/?") +
-           request::entry(QStringLiteral("step"), step);
-}
-
 } // namespace writes::tasks

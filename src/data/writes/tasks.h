@@ -64,18 +64,4 @@ QCoro::Task<> addReminder(std::shared_ptr<Api> api, QString taskId, QJsonObject 
 // DELETE /tasks/<id>/reminders/<reminder id>/
 QCoro::Task<> removeReminder(std::shared_ptr<Api> api, QString taskId, QString reminderId);
 
-// ---- Paths of task lists, for taskListProvider (the task list screen's rules)
-
-// A list path from a route is sent only when it is a server path under "/me/", "/orgs/<org>/"
-// or "/projects/", with no way out of it ("..", "//", "\", "://", "#").
-bool pathAllowed(const QString& path, const QString& org);
-
-// The server lists of a view, in merge order. A given path is the only list; a refused one
-// gives none.
-QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state,
-                      const QString& org);
-
-// The tasks of one step: "/projects/<project>/tasks/?step=<step>".
-QString stepListPath(const QString& project, const QString& step);
-
 } // namespace writes::tasks

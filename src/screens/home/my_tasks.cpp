@@ -19,6 +19,7 @@
 #include "ui/task_actions.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "data/task_lists.h"
 
 namespace home {
 
@@ -166,7 +167,7 @@ QWidget* myTasks(const models::MyWork& work, bool owner, bool wide)
             auto* seeAll = new LinkText({.text = QStringLiteral("See all ") +
                                                  QString::number(work.todo.count + work.inProgress.count)});
             seeAll->setObjectName(QStringLiteral("home.seeAll:mine"));
-            seeAll->setOnTap([seeAll] { openTaskList(seeAll, QStringLiteral("My tasks"), QStringLiteral("/me/tasks/")); });
+            seeAll->setOnTap([seeAll] { openTaskList(seeAll, QStringLiteral("My tasks"), taskLists::mine()); });
             col->add(atLeft(seeAll));
         }
         addShared(col, work);

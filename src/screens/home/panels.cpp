@@ -15,6 +15,7 @@
 #include "ui/project_card.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "data/task_lists.h"
 
 namespace home {
 
@@ -128,7 +129,7 @@ EveryonesTasks::~EveryonesTasks() = default;
 QWidget* EveryonesTasks::build()
 {
     const QString me = ref().watch(myIdProvider);
-    const QString path = QStringLiteral("/orgs/") + request::segment(ref().watch(orgIdProvider)) + QStringLiteral("/tasks/?state=open");
+    const QString path = taskLists::openInOrg(ref().watch(orgIdProvider));
     if (path != _path)
         _loaded = nullptr; // another organisation: a fresh list
     _path = path;

@@ -22,6 +22,7 @@
 #include "ui/task_actions.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "data/task_lists.h"
 #include <QUrl>
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
@@ -164,7 +165,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         _slot = new Holder;
         column->addWidget(_slot);
-        _path = writes::tasks::stepListPath(_step.project, _step.id);
+        _path = taskLists::ofStep(_step.project, _step.id);
         if (rx::Container* box = kit::stateContainer())
             _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
         kit::onThemeChange(this, [this] { show(_tasks); });

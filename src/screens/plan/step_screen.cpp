@@ -62,13 +62,6 @@ QCoro::Task<> upload(std::shared_ptr<Api> api, QString stepId, UploadFile file, 
     doing.changed({QStringLiteral("project:") + projectId});
 }
 
-// Only server paths under "/api/" are fetched, so the token never goes elsewhere.
-bool fetchable(const models::StoredFile& file)
-{
-    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String("..")) &&
-           !file.url.contains(u'\\');
-}
-
 } // namespace
 
 StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
@@ -389,7 +382,7 @@ QCoro::Task<> StepScreen::_addFile(PlanStep step)
 
 QCoro::Task<> StepScreen::_open(models::StoredFile file)
 {
-    if (!fetchable(file))
+    if (!files::fetchable(file))
         co_return;
     // The download keeps its own link to the container, whatever happens to the screen.
     rx::Container* box = kit::stateContainer();

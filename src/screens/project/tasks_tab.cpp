@@ -11,13 +11,14 @@
 #include "ui/kit.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
+#include "data/task_lists.h"
 
 namespace project {
 
 const rx::NotifierProvider<TaskFilter> taskFilterProvider = rx::notifierProvider<TaskFilter>(
     rx::autoDispose, [](rx::Ref&) { return std::make_shared<TaskFilter>(QStringLiteral("open")); });
 
-using writes::projects::taskListPath;
+using taskLists::ofProject;
 
 namespace {
 
@@ -45,7 +46,7 @@ public:
 
         _list = new Loaded<QList<models::TaskCard>>({
             .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
-            .onRetry = [this] { _ref->invalidate(taskListProvider(taskListPath(_id, _filter))); },
+            .onRetry = [this] { _ref->invalidate(taskListProvider(ofProject(_id, _filter))); },
         });
         _list->setObjectName(QStringLiteral("project.taskList"));
         _col->add(_list);
@@ -100,14 +101,14 @@ private:
             // Another list: its content is made again from its own first value.
             auto* next = new Loaded<QList<models::TaskCard>>({
                 .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
-                .onRetry = [this] { _ref->invalidate(taskListProvider(taskListPath(_id, _filter))); },
+                .onRetry = [this] { _ref->invalidate(taskListProvider(ofProject(_id, _filter))); },
             });
             next->setObjectName(QStringLiteral("project.taskList"));
             delete _list;
             _list = next;
             _col->add(_list);
         }
-        _list->setValue(_ref->watch(taskListProvider(taskListPath(_id, _filter))));
+        _list->setValue(_ref->watch(taskListProvider(ofProject(_id, _filter))));
     }
 
     QString _id;

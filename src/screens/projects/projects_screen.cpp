@@ -20,6 +20,7 @@
 #include "ui/wide.h"
 #include "ui/wide_frame.h"
 #include "ui/wide_layout.h"
+#include "data/task_lists.h"
 
 namespace projects {
 
@@ -69,7 +70,7 @@ QString stillToCome(const models::FinanceRow& row)
 QString generalWorkRoute(const QString& id)
 {
     auto enc = [](const QString& t) { return QString::fromLatin1(QUrl::toPercentEncoding(t)); };
-    const QString path = QStringLiteral("/projects/") + enc(id) + QStringLiteral("/tasks/?state=open");
+    const QString path = taskLists::openInProject(id);
     return QStringLiteral("/tasks?title=") + enc(QStringLiteral("General work")) + QStringLiteral("&path=") + enc(path);
 }
 

@@ -23,6 +23,7 @@
 #include "ui/screen.h"
 #include "ui/wide.h"
 #include "ui/text_fit.h"
+#include "data/task_lists.h"
 
 using models::QuotationDetail;
 
@@ -175,8 +176,7 @@ void QuotationScreen::rebuild()
     try {
         value = _ref->watch(quotationProvider(_id));
         const QString org = _ref->watch(orgIdProvider);
-        const auto tasks = _ref->watch(taskListProvider(QStringLiteral("/orgs/") + request::segment(org) +
-                                                        QStringLiteral("/tasks/?") + request::entry(QStringLiteral("quotation"), _id)));
+        const auto tasks = _ref->watch(taskListProvider(taskLists::ofQuotation(org, _id)));
         _tasksLoaded = tasks.hasValue();
         _tasks = tasks.hasValue() ? tasks.value() : QList<models::TaskCard>{};
         if (value.hasValue())

@@ -85,12 +85,6 @@ QList<models::TaskAttachment> files(const TaskDetail& t)
     return out;
 }
 
-bool fetchable(const models::StoredFile& file)
-{
-    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String(".."))
-           && !file.url.contains('\\');
-}
-
 QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateTime& now)
 {
     (void)now;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/files.h"
 #include "api/models/tasks.h"
 #include "ui/foundation/icons.h"
 #include "ui/kit_buttons.h"
@@ -49,8 +50,8 @@ QString nameOf(const models::UserBrief& user, const QString& me);
 // Proof or an image (photos), and all others (files), both in the task's order.
 QList<models::TaskAttachment> photos(const models::TaskDetail& t);
 QList<models::TaskAttachment> files(const models::TaskDetail& t);
-// Only server paths under "/api/" are fetched, so the token never goes elsewhere.
-bool fetchable(const models::StoredFile& file);
+// Only server paths under "/api/" are fetched.
+using files::fetchable;
 
 // ---- Checklist
 

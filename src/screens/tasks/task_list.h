@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "api/models/tasks.h"
-#include "data/writes/tasks.h"
+#include "data/task_lists.h"
 #include "platform/state/state.h"
 
 class LoadedBase;
@@ -32,8 +32,8 @@ namespace tasks {
 QString normalShow(const std::optional<QString>& show);
 
 // Which server lists a view shows, and which paths from a route it takes.
-using writes::tasks::listPaths;
-using writes::tasks::pathAllowed;
+using taskLists::listPaths;
+using taskLists::pathAllowed;
 
 // The lists' values merged: the first failure that holds no earlier value; else, when every
 // list holds a value, its tasks without repeats (the first place wins), newest update first
