@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,17 @@ inline void settle(int turns = 3)
 {
     for (int i = 0; i < turns; ++i)
         QCoreApplication::processEvents();
+}
+
+// `tearDown` runs at exit before Qt's own globals go: the network's thread is still running
+// then, and an Api destroyed after them crashes inside Qt. Call it once everything is made.
+inline void tearDownAtExit(void (*tearDown)())
+{
+    static void (*const run)() = tearDown;
+    std::atexit([] {
+        run();
+        settle();
+    });
 }
 
 // `live` past "ready" on the socket its connector last made (`socket`), connected anew when a
