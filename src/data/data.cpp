@@ -74,6 +74,11 @@ QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercen
 
 QString entry(const QString& key, const QString& value) { return segment(key) + u'=' + segment(value); }
 
+QString record(const char* kind, const QString& id, const QString& rest)
+{
+    return u'/' + QLatin1String(kind) + u'/' + segment(id) + u'/' + rest;
+}
+
 } // namespace request
 
 // ---- The body every fetching provider shares

@@ -56,6 +56,8 @@ QJsonObject periodQuery(const QString& period);
 namespace request {
 QString segment(const QString& text);
 QString entry(const QString& key, const QString& value);
+// "/<kind>/<id>/<rest>", the id made safe: one record, and what lies under it.
+QString record(const char* kind, const QString& id, const QString& rest = {});
 } // namespace request
 
 // The value of a provider that has nothing to give (QCoro's Task can't carry std::monostate).

@@ -5,11 +5,8 @@
 namespace taskLists {
 
 namespace {
-QString orgTasks(const QString& org) { return QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/tasks/"); }
-QString projectTasks(const QString& project)
-{
-    return QStringLiteral("/projects/") + request::segment(project) + QStringLiteral("/tasks/");
-}
+QString orgTasks(const QString& org) { return request::record("orgs", org, QStringLiteral("tasks/")); }
+QString projectTasks(const QString& project) { return request::record("projects", project, QStringLiteral("tasks/")); }
 } // namespace
 
 QString mine() { return QStringLiteral("/me/tasks/"); }

@@ -6,7 +6,7 @@ namespace writes::buying {
 
 namespace {
 
-QString purchase(const QString& id, const QString& rest = {}) { return QStringLiteral("/purchases/") + request::segment(id) + u'/' + rest; }
+QString purchase(const QString& id, const QString& rest = {}) { return request::record("purchases", id, rest); }
 
 QString line(const QString& id) { return QStringLiteral("/materials/") + request::segment(id) + u'/'; }
 

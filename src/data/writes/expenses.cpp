@@ -7,7 +7,7 @@
 namespace writes::expenses {
 
 namespace {
-QString one(const QString& expense) { return QStringLiteral("/expenses/") + request::segment(expense) + u'/'; }
+QString one(const QString& expense) { return request::record("expenses", expense); }
 } // namespace
 
 QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject body, std::optional<UploadFile> receipt)

@@ -6,15 +6,12 @@
 namespace writes::meetings {
 
 namespace {
-QString one(const QString& meeting, const QString& rest = {})
-{
-    return QStringLiteral("/meetings/") + request::segment(meeting) + u'/' + rest;
-}
+QString one(const QString& meeting, const QString& rest = {}) { return request::record("meetings", meeting, rest); }
 } // namespace
 
 QCoro::Task<> add(std::shared_ptr<Api> api, QString project, QJsonObject answers)
 {
-    co_await api->post(QStringLiteral("/projects/") + request::segment(project) + QStringLiteral("/meetings/"), answers);
+    co_await api->post(request::record("projects", project, QStringLiteral("meetings/")), answers);
 }
 
 QCoro::Task<> change(std::shared_ptr<Api> api, QString meeting, QJsonObject answers)

@@ -7,7 +7,7 @@ namespace writes::plan {
 namespace {
 // Paths are made outside the coroutines: this compiler mishandles temporaries made inside an
 // awaited call.
-QString stepPath(const QString& stepId) { return QStringLiteral("/steps/") + request::segment(stepId) + u'/'; }
+QString stepPath(const QString& stepId) { return request::record("steps", stepId); }
 } // namespace
 
 QCoro::Task<> act(std::shared_ptr<Api> api, QString stepId, QString action, QJsonObject body)

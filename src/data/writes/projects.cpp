@@ -9,10 +9,7 @@ namespace writes::projects {
 
 namespace {
 
-QString projectPath(const QString& id, const QString& rest = {})
-{
-    return QStringLiteral("/projects/") + request::segment(id) + u'/' + rest;
-}
+QString projectPath(const QString& id, const QString& rest = {}) { return request::record("projects", id, rest); }
 
 } // namespace
 

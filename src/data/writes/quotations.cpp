@@ -6,7 +6,7 @@ namespace writes::quotations {
 
 namespace {
 
-QString quotation(const QString& id, const QString& rest = {}) { return QStringLiteral("/quotations/") + request::segment(id) + u'/' + rest; }
+QString quotation(const QString& id, const QString& rest = {}) { return request::record("quotations", id, rest); }
 
 } // namespace
 

@@ -7,7 +7,7 @@ namespace writes::tasks {
 namespace {
 // Paths are made outside the coroutines: this compiler mishandles temporaries made inside an
 // awaited call.
-QString taskPath(const QString& taskId) { return QStringLiteral("/tasks/") + request::segment(taskId) + u'/'; }
+QString taskPath(const QString& taskId) { return request::record("tasks", taskId); }
 
 QString underTask(const QString& taskId, const char* what)
 {
@@ -19,13 +19,10 @@ QString lineOf(const QString& taskId, const char* what, const QString& id)
     return underTask(taskId, what) + request::segment(id) + u'/';
 }
 
-QString orgTasks(const QString& org) { return QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/tasks/"); }
-
 QString newTaskPath(const QString& org, const std::optional<QString>& project)
 {
-    if (!project)
-        return orgTasks(org);
-    return QStringLiteral("/projects/") + request::segment(*project) + QStringLiteral("/tasks/");
+    return project ? request::record("projects", *project, QStringLiteral("tasks/"))
+                   : request::record("orgs", org, QStringLiteral("tasks/"));
 }
 
 QJsonObject proofFields(bool proof)
