@@ -33,6 +33,7 @@ std::function<bool(shots::Run&)> inPane(QString id)
         auto* detail = new Detail({.child = new TaskScreen(id), .key = id});
         auto* split = new SplitView({.list = list, .detail = detail, .detailWidth = 560});
         split->setParent(page);
+        split->setAutoFillBackground(true); // laid over the page's own list, which must not show through
         split->setGeometry(page->rect());
         split->show();
         return shown(run);
