@@ -361,15 +361,14 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     auto writeFailed = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
     const qint64 size = release.size;
-    const qint64 cap = maxPackage;
     // Straight to the disk, and never past the largest package there is.
     auto written = std::make_shared<qint64>(0);
-    auto take = [reply, out, writeFailed, tooLarge, written, cap] {
+    auto take = [reply, out, writeFailed, tooLarge, written] {
         const QByteArray chunk = reply->read(std::max<qint64>(0, reply->bytesAvailable()));
         if (*writeFailed || *tooLarge)
             return;
         *written += chunk.size();
-        if (*written > cap) {
+        if (*written > maxPackage) {
             *tooLarge = true;
             reply->abort();
         } else if (out->write(chunk) != chunk.size()) {
