@@ -10,6 +10,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/text.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -150,8 +151,7 @@ HistoryList::HistoryList(Fields fields, QWidget* parent) : QWidget(parent), _f(s
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (rx::Container* c = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
     follow();
     // A theme change restyles the texts: build them again.
     kit::onThemeChange(this, [this] { build(); });

@@ -9,6 +9,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
 #include "ui/project_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
 
@@ -72,8 +73,7 @@ ProjectCard::ProjectCard(Fields f, QWidget* parent) : Pressable(parent), _f(std:
     onPressed = [this] {
         wide::openPath(this, QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(_f.project.id)));
     };
-    if (rx::Container* c = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
     follow();
     kit::onThemeChange(this, [this] { build(); });
 }

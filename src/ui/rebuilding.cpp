@@ -12,14 +12,19 @@
 
 namespace scaffold {
 
+std::unique_ptr<rx::ConsumerRef> link(QWidget* owner, std::function<void()> onChange)
+{
+    if (rx::Container* box = kit::stateContainer())
+        return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(onChange));
+    return nullptr;
+}
+
 std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild)
 {
     owner->setObjectName(name);
     bareColumn(owner);
     kit::followWide(owner, [owner, rebuild](bool) { keep::around(owner, rebuild); });
-    if (rx::Container* box = kit::stateContainer())
-        return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(rebuild));
-    return nullptr;
+    return link(owner, std::move(rebuild));
 }
 
 void followFull(QWidget* owner, std::function<void()> rebuild)

@@ -16,6 +16,10 @@ class Screen;
 
 namespace scaffold {
 
+// Calls `onChange` whenever something it read from the state container changes, while `owner`
+// lives; null where there is no state container (a widget shown on its own).
+std::unique_ptr<rx::ConsumerRef> link(QWidget* owner, std::function<void()> onChange);
+
 // Names `owner`, gives it a bare column and links `rebuild` (null without a state container).
 // The caller stores the link and then runs its first rebuild.
 std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild);

@@ -8,6 +8,7 @@
 #include "ui/foundation/animation.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/task_actions.h"
 #include "platform/router/router.h"
 #include "ui/wide.h"
@@ -342,8 +343,7 @@ OpenRow::~OpenRow() = default;
 
 void OpenRow::start()
 {
-    if (rx::Container* c = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
     follow();
     kit::onThemeChange(this, [this] { rebuild(); });
 }

@@ -22,6 +22,7 @@
 #include "ui/foundation/overlay.h"
 #include "ui/foundation/shadow.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/text_fit.h"
 #include "ui/search.h"
 #include "ui/shell_bar.h"
@@ -345,8 +346,7 @@ SideBar::SideBar(QWidget* parent) : QWidget(parent)
     // The line at the right edge stays clear of the children.
     bareColumn(this)->setContentsMargins(0, 0, 1, 0);
     _compact = !wideWindow(this) || !isFullSize(window()->size());
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
     follow();
 }
 
@@ -643,8 +643,7 @@ public:
                             Qt::AlignVCenter);
         }
         setBack(false);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { follow(); });
+        _ref = scaffold::link(this, [this] { follow(); });
         follow();
     }
 

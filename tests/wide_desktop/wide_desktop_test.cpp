@@ -251,12 +251,17 @@ TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
                 SCOPED_TRACE(std::string(c.path) + " as " + user + " at " + std::to_string(size.height()));
                 go(QString::fromLatin1(c.path));
                 ASSERT_TRUE(table(QString::fromLatin1(c.table), 1));
-                // Late replies may build the table again: measure the one that stays.
+                // Late replies may build the table again, and a new one lays itself out on a later
+                // turn: measure the one that stays, once it has settled.
                 test::settle(60);
-                VeTable* t = table(QString::fromLatin1(c.table), 1);
+                VeTable* t = nullptr;
+                const bool fits = test::waitUntil([&] {
+                    t = find<VeTable>(QString::fromLatin1(c.table));
+                    return t && !t->scrolls() && !t->horizontalScrollBar()->isVisible();
+                });
                 ASSERT_TRUE(t);
-                EXPECT_FALSE(t->scrolls()) << t->width() << " < " << t->leastWidth();
-                EXPECT_FALSE(t->horizontalScrollBar()->isVisible());
+                EXPECT_TRUE(fits) << t->width() << " < " << t->leastWidth() << ", the bar shown: "
+                                  << t->horizontalScrollBar()->isVisible();
                 const int right = t->viewport()->width();
                 EXPECT_LE(t->card()->width(), right);
                 // Every column's right edge, by the header that stands over it, and every cell.

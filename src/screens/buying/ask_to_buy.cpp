@@ -26,6 +26,7 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
@@ -109,8 +110,7 @@ AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
     _filesSlot->setObjectName(QStringLiteral("ask.files"));
     _moreSlot->setObjectName(QStringLiteral("ask.more"));
     _footSlot->setObjectName(QStringLiteral("ask.footer"));
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] {
         _itemsKey.clear();
         refreshParts();

@@ -23,6 +23,7 @@
 #include "ui/inputs.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/table.h"
@@ -98,8 +99,7 @@ public:
         _content->setObjectName(QStringLiteral("lists.content"));
         _foot = new buying::Slot(this);
         _foot->setObjectName(QStringLiteral("lists.footer"));
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         kit::followWide(this, [this](bool) { rebuild(); });
         kit::onThemeChange(this, [this] {
             _key.clear();

@@ -16,6 +16,7 @@
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/purchase_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/status.h"
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
@@ -54,8 +55,7 @@ ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
     _loaded = loaded;
     _wide = WideContext::isWide(this);
     column->addWidget(loaded);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::followWide(this, [this](bool wide) {
         _wide = wide;
         _key.clear();

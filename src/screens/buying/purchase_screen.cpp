@@ -24,6 +24,7 @@
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/purchase_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/status.h"
 #include "ui/task_rows.h"
@@ -172,8 +173,7 @@ PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _
     _more = frame.more;
     _footHolder = frame.footer;
     _loaded = frame.loaded;
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });
     rebuild();
 }

@@ -15,6 +15,7 @@
 #include "screens/expenses/parts.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 
@@ -65,8 +66,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
                           .leading = close});
     column->addWidget(_screen);
 
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });
     fillReceipt();
     rebuild();

@@ -16,6 +16,7 @@
 #include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
@@ -61,8 +62,7 @@ ExpensesScreen::ExpensesScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ExpensesScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::followWide(this, [this](bool) { rebuild(); });
     rebuild();
 }

@@ -10,6 +10,7 @@
 #include "screens/expenses/sheet.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 
 namespace {
@@ -45,8 +46,7 @@ ExpensesPayScreen::ExpensesPayScreen(QWidget* parent) : QWidget(parent)
     _screen = new Screen({.title = QStringLiteral("Expenses to pay"), .children = {loaded}, .footer = _footer});
     column->addWidget(_screen);
 
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/pick_company.h"
 #include "ui/cols.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/search.h"
 #include "ui/sheets.h"
@@ -107,8 +108,7 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     _wide = WideContext::isWide(this);
     kit::followWide(this, [this](bool) { rebuild(); });
     rebuild();
@@ -269,8 +269,7 @@ OrgTitle::OrgTitle(QWidget* parent) : Pressable(parent)
     _more->setObjectName(QStringLiteral("orgTitle.more"));
     row->addWidget(_more);
     onPressed = [this] { choose(); };
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -314,8 +313,7 @@ public:
         setRadius(20);
         onPressed = [this] { push(this, QStringLiteral("/inbox")); };
         kit::onThemeChange(this, [this] { update(); });
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
     }
     qint64 count() const { return _count; }
@@ -358,8 +356,7 @@ public:
         onPressed = [this] { push(this, QStringLiteral("/profile")); };
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(3, 3, 3, 3);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
     }
 

@@ -13,6 +13,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
 #include "ui/project_card.h"
+#include "ui/rebuilding.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
 #include "data/task_lists.h"
@@ -68,8 +69,7 @@ Panel::~Panel() = default;
 
 void Panel::start()
 {
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/state/state.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.
@@ -120,8 +121,7 @@ InboxRows::InboxRows(Open open, QWidget* parent) : QWidget(parent), _open(std::m
     });
     _loaded = loaded;
     column->addWidget(loaded);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -13,6 +13,7 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 
@@ -107,8 +108,7 @@ MeetingsScreen::MeetingsScreen(QString id, QWidget* parent) : QWidget(parent), _
     setObjectName(QStringLiteral("MeetingsScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

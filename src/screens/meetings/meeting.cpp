@@ -21,6 +21,7 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
@@ -119,8 +120,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     line->addWidget(new SendButton(sendNow), 0, Qt::AlignBottom);
     _composerRow = row;
 
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

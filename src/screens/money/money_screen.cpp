@@ -12,6 +12,7 @@
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/table.h"
 #include "ui/wide.h"
@@ -45,10 +46,8 @@ MoneyScreen::MoneyScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("MoneyScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-        _totalsRef = std::make_unique<rx::ConsumerRef>(*box, this, [this] { showTotals(); });
-    }
+    _ref = scaffold::link(this, [this] { rebuild(); });
+    _totalsRef = scaffold::link(this, [this] { showTotals(); });
     kit::followWide(this, [this](bool) { rebuild(); });
     kit::onThemeChange(this, [this] {
         buildScreen(_wide);

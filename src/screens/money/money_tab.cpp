@@ -20,6 +20,7 @@
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/table.h"
 
@@ -96,8 +97,7 @@ MoneyTab::MoneyTab(QString id, QWidget* parent) : QWidget(parent), _id(std::move
     loaded->setObjectName(QStringLiteral("money.loaded"));
     _loaded = loaded;
     column->addWidget(loaded);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] {
         if (_shown && _loaded->content())
             fill(_loaded->content(), *_shown);
@@ -451,8 +451,7 @@ ProjectMoneyScreen::ProjectMoneyScreen(QString id, QWidget* parent) : QWidget(pa
     setObjectName(QStringLiteral("ProjectMoneyScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -14,6 +14,7 @@
 #include "screens/holder.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sign_out.h"
 #include "ui/task_rows.h"
@@ -91,8 +92,7 @@ MoreScreen::MoreScreen(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     _body = new screens::Holder;
     column->addWidget(new Screen({.title = QStringLiteral("More"), .search = true, .children = {_body}}));
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -20,6 +20,7 @@
 #include "ui/cols.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/sign_out.h"
@@ -134,10 +135,8 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent)
         arrange();
     });
     arrange();
-    if (rx::Container* box = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
-        _settingsRef = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuildSettings(); });
-    }
+    _ref = scaffold::link(this, [this] { rebuild(); });
+    _settingsRef = scaffold::link(this, [this] { rebuildSettings(); });
     rebuild();
     rebuildSettings();
 }

@@ -20,6 +20,7 @@
 #include "ui/avatar.h"
 #include "ui/cols.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/table.h"
@@ -105,8 +106,7 @@ PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
         _wide = wide;
         rebuild();
     });
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/pressable.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/task_actions.h"
 #include "ui/task_rows.h"
@@ -166,8 +167,7 @@ public:
         _slot = new Holder;
         column->addWidget(_slot);
         _path = taskLists::ofStep(_step.project, _step.id);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         kit::onThemeChange(this, [this] { show(_tasks); });
         rebuild();
     }

@@ -20,6 +20,7 @@
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
@@ -112,8 +113,7 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
         .actions = QList<QWidget*>{_more},
         .footer = _foot,
     }));
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] {
         _footKey.clear();
         rebuild();

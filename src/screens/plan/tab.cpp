@@ -21,6 +21,7 @@
 #include "ui/kit.h"
 #include "ui/kit_marks.h"
 #include "ui/project_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/wide.h"
 #include <QUrl>
 
@@ -213,8 +214,7 @@ public:
         loaded->setObjectName(QStringLiteral("plan.loaded"));
         _loaded = loaded;
         column->addWidget(loaded);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         kit::onThemeChange(this, [this] { refill(); });
         rebuild();
     }

@@ -15,6 +15,7 @@
 #include "ui/cols.h"
 #include "ui/kit.h"
 #include "ui/project_widgets.h"
+#include "ui/rebuilding.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
 
@@ -66,8 +67,7 @@ public:
         setObjectName(QStringLiteral("project.overviewTab"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         kit::followWide(this, [this](bool) { rebuild(); });
         rebuild();
     }

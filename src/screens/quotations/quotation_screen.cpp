@@ -20,6 +20,7 @@
 #include "screens/quotations/status_line.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 #include "ui/text_fit.h"
@@ -159,8 +160,7 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
         .footer = _foot,
         .gap = 20,
     }));
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });
     rebuild();
 }

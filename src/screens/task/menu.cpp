@@ -18,6 +18,7 @@
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 #include "ui/wide.h"
 #include <QUrl>
@@ -179,8 +180,7 @@ public:
         inner->addStretch(1);
         scroll->setContent(holder);
         column->addWidget(scroll, 1);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
     }
     QSize sizeHint() const override

@@ -16,6 +16,7 @@
 #include "ui/keep.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
+#include "ui/rebuilding.h"
 #include "ui/reminders.h"
 #include "ui/screen.h"
 #include "ui/status.h"
@@ -196,8 +197,7 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     _more = frame.more;
     _footHolder = frame.footer;
     _loaded = frame.loaded;
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     kit::onThemeChange(this, [this] { rebuild(); });
     rebuild();
 }
