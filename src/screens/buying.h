@@ -1,5 +1,6 @@
 #pragma once
-// The Buying tab, one purchase request with its steps, and the ask-to-buy form.
+// The Buying tab, one purchase request with its steps, the ask-to-buy form, and a project's
+// lists of things to buy.
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QJsonObject>
@@ -225,4 +226,17 @@ private:
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;
     QString _itemsKey;
+};
+
+// A project's lists of things to buy, by kind of item.
+class ProjectListsScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the project
+    explicit ProjectListsScreen(QString id, QWidget* parent = nullptr);
+
+    const QString& id() const { return _id; }
+
+private:
+    QString _id;
 };

@@ -18,7 +18,7 @@
 #include "screens/buying.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
-#include "screens/project.h"
+#include "screens/projects.h"
 #include "support/memory_token_store.h"
 #include "support/screen_fixture.h"
 #include "support/test_server.h"

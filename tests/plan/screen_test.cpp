@@ -16,7 +16,7 @@
 #include "ui/project_widgets.h"
 #include "platform/time/timing.h"
 #include "screens/plan.h"
-#include "screens/project.h"
+#include "screens/projects.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"

@@ -13,7 +13,7 @@
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "screens/project_start/start_rules.h"
+#include "screens/projects/start_rules.h"
 #include "screens/projects.h"
 #include "start_support.h"
 #include "support/screen_fixture.h"

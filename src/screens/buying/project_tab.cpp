@@ -10,7 +10,7 @@
 #include "platform/router/router.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
-#include "screens/project/sees_money.h"
+#include "screens/projects/sees_money.h"
 #include "platform/state/state.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"

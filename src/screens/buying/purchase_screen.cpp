@@ -17,7 +17,7 @@
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
-#include "screens/project/sees_money.h"
+#include "screens/projects/sees_money.h"
 #include "ui/avatar.h"
 #include "ui/foundation/text.h"
 #include "ui/history.h"

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/format.h"
-#include "screens/project/sees_money.h"
+#include "screens/projects/sees_money.h"
 
 namespace buying {
 

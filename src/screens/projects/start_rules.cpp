@@ -1,7 +1,7 @@
-#include "screens/project_start/start_rules.h"
+#include "screens/projects/start_rules.h"
 
 #include "data/data.h"
-#include "screens/project/rules.h"
+#include "screens/projects/rules.h"
 
 #include <QJsonArray>
 #include <QUrl>

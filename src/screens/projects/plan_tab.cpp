@@ -1,6 +1,6 @@
 // The Plan tab: the project's plan, built in the plan area.
 #include "screens/plan/parts.h"
-#include "screens/project/tabs.h"
+#include "screens/projects/tabs.h"
 
 namespace project {
 

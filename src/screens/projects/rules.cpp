@@ -1,4 +1,4 @@
-#include "screens/project/rules.h"
+#include "screens/projects/rules.h"
 
 #include "core/format.h"
 #include "ui/project_widgets.h"

@@ -1,4 +1,4 @@
-#include "screens/project/tabs.h"
+#include "screens/projects/tabs.h"
 
 #include "ui/kit.h"
 

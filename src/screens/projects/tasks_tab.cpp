@@ -6,7 +6,7 @@
 #include "data/data.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
-#include "screens/project/tabs.h"
+#include "screens/projects/tabs.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/task_rows.h"

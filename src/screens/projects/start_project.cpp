@@ -13,7 +13,7 @@
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "screens/project_start/start_rules.h"
+#include "screens/projects/start_rules.h"
 #include "core/theme.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"

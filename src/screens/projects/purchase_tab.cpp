@@ -1,6 +1,6 @@
 // The Purchase tab: the buying screens' own tab for the project.
 #include "screens/buying/project_tab.h"
-#include "screens/project/tabs.h"
+#include "screens/projects/tabs.h"
 
 namespace project {
 

@@ -10,7 +10,7 @@
 #include "data/data.h"
 #include "data/writes/steps.h"
 #include "platform/state/state.h"
-#include "screens/project/rules.h"
+#include "screens/projects/rules.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"
