@@ -22,6 +22,7 @@
 #include "screens/task.h"
 #include "stores.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -34,7 +35,6 @@ using test::Reply;
 using test::TestServer;
 
 void PrintTo(SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/projects.h"
+#include "support/brief.h"
 #include "support/memory_token_store.h"
 #include "support/screen_fixture.h"
 #include "support/test_server.h"
@@ -39,7 +40,7 @@ namespace {
 
 const QString T = QStringLiteral("2026-12-01T09:00:00Z");
 
-QJsonObject brief(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}}; }
+using test::brief;
 
 QJsonObject card(const QString& id, const QString& status, const QString& kind = "project", const QString& by = "u2",
                  const QStringList& allowed = {})

@@ -2,8 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "screens/chat.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "screens/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
@@ -28,10 +29,7 @@
 
 namespace {
 
-QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 
 QJsonObject expense(const QString& id, const QString& user, const QString& name, const QString& day, const QString& amount,
                     const QString& status = "submitted", const QStringList& allowed = {})

@@ -11,8 +11,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"
 
 enum class Settings { machine, german };
 inline void PrintTo(Settings s, std::ostream* os) { *os << (s == Settings::german ? "german" : "machine"); }

@@ -13,6 +13,7 @@
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -25,8 +26,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/time/timing.h"
 #include "screens/home/home.h"
 #include "home/replies.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
@@ -20,8 +21,6 @@
 
 using routing::Route;
 using routing::RouteState;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

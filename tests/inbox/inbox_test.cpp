@@ -13,6 +13,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/inbox.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
@@ -21,8 +22,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Ask to buy refused before anything is sent: the focus goes to the field the message is about,
 // never to the close button.
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 const QString T = QStringLiteral("2026-12-01T09:00:00Z");
 
-QJsonObject brief(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}}; }
+using test::brief;
 
 QJsonObject project(const QString& id)
 {

@@ -17,6 +17,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/meetings.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
@@ -32,8 +33,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

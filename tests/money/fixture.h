@@ -18,6 +18,7 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/data.h"
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
 #include "ui/ask_form.h"
@@ -27,10 +28,7 @@
 
 namespace moneytest {
 
-inline QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 
 inline QJsonArray list(const char* spaced)
 {

@@ -18,6 +18,7 @@
 #include "platform/time/timing.h"
 #include "screens/more.h"
 #include "screens/people.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
@@ -31,8 +32,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

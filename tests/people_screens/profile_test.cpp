@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"
+#include "support/qt_print.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
 #include "support/wait.h"
@@ -32,8 +33,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 TEST(ProfileRules, AboutLineAndSwitchedLists)
 {

@@ -26,6 +26,7 @@
 #include "screens/task.h"
 #include "screens/task_form/form_parts.h"
 #include "screens/task_new.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "home/replies.h"
 #include "support/sheet_rows.h"
@@ -40,8 +41,6 @@
 
 using routing::Route;
 using routing::RouteState;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

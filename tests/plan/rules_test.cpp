@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "screens/plan/rules.h"
+#include "support/qt_print.h"
 
 using models::PlanStep;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

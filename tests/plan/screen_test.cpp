@@ -17,6 +17,8 @@
 #include "platform/time/timing.h"
 #include "screens/plan.h"
 #include "screens/projects.h"
+#include "support/brief.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
@@ -26,14 +28,9 @@
 using routing::Route;
 using routing::RouteState;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
-QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 
 QJsonObject stepJson(const QString& id, const QString& name, const QString& track, const QString& kind,
                      const QString& state, int position, QJsonArray allowed = {})

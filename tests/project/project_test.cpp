@@ -17,6 +17,8 @@
 #include "screens/projects/sees_money.h"
 #include "screens/projects/rules.h"
 #include "screens/projects/tabs.h"
+#include "support/brief.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -29,8 +31,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -219,10 +219,7 @@ TEST(ProjectRules, WorkingNowListsAndPeople)
 
 namespace {
 
-QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 
 QJsonObject stepJson(const QString& id, const QString& name, const QString& kind, const QString& state, bool started,
                      int tasks = 0, int done = 0)

@@ -16,12 +16,10 @@
 #include "screens/projects/start_rules.h"
 #include "screens/projects.h"
 #include "start_support.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
-
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -10,13 +10,11 @@
 #include "platform/router/router.h"
 #include "screens/projects.h"
 #include "start_support.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "velmo_app.h"
-
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 // Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace providertest {

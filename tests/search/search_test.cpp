@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -23,8 +24,6 @@
 #include "velmo_app.h"
 
 using test::Reply;
-
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/sync.h"
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -21,7 +22,6 @@ using test::Request;
 using test::TestServer;
 
 void PrintTo(SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

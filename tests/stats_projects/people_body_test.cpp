@@ -9,8 +9,7 @@
 #include "core/theme.h"
 #include "screens/stats/people_body.h"
 #include "ui/kit.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"
 
 namespace {
 

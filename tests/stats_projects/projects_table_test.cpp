@@ -9,12 +9,11 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "screens/projects.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/table.h"
 #include "velmo_app.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -11,12 +11,11 @@
 #include "screens/projects/projects_screen.h"
 #include "screens/stats/rules.h"
 #include "screens/task.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

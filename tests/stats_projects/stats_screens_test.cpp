@@ -10,6 +10,7 @@
 #include "data/data.h"
 #include "screens/stats.h"
 #include "screens/stats/rules.h"
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 
 QJsonObject statsRow(const QString& id, const QString& name, int finished)
 {

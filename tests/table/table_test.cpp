@@ -8,8 +8,7 @@
 
 #include "ui/foundation/text.h"
 #include "ui/table.h"
-
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/qt_print.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "screens/task.h"
+#include "support/qt_print.h"
 
 using models::ChecklistItem;
 using models::TaskDetail;
 using models::TaskPerson;
 using models::UserBrief;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

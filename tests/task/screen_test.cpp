@@ -19,6 +19,8 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
+#include "support/brief.h"
+#include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -33,16 +35,11 @@ using routing::Route;
 using routing::RouteState;
 using routing::Router;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 const QString kTask = "/api/v1/tasks/t1/";
 
-QJsonObject brief(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
+using test::brief;
 const QJsonObject me = brief("me", "Maya Rao");
 const QJsonObject ravi = brief("ravi", "Ravi Shah");
 const QJsonObject sara = brief("sara", "Sara Khan");

@@ -2,10 +2,9 @@
 
 #include "platform/time/timing.h"
 #include "screens/task_form/form_state.h"
+#include "support/qt_print.h"
 
 using namespace task_form;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

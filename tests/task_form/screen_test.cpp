@@ -18,6 +18,7 @@
 #include "screens/task_new.h"
 #include "screens/task_form/form_parts.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -30,8 +31,6 @@
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -214,7 +213,6 @@ public:
     // Ticks these people in the open people picker (by the names it shows) and closes it.
     bool pickPeople(const QStringList& names) const
     {
-
 
         for (const QString& n : names) {
             VeRow* row = nullptr;

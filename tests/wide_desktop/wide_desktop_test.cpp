@@ -27,6 +27,7 @@
 #include "screens/more/more.h"
 #include "support/app_window.h"
 #include "support/memory_token_store.h"
+#include "support/qt_print.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/text.h"
@@ -39,8 +40,6 @@
 #include "ui/task_rows.h"
 #include "ui/text_fit.h"
 #include "ui/wide.h"
-
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
