@@ -646,6 +646,8 @@ void Place::apply(std::vector<Scroll>& scrolls, bool later)
 void Place::restoreScrolls()
 {
     QWidget* root = _root;
+    if (_scrolls.empty())
+        return;
     settleLayouts();
     std::optional<Counts> counts;
     for (Scroll& s : _scrolls)
@@ -656,8 +658,6 @@ void Place::restoreScrolls()
             if (auto* fresh = qobject_cast<QAbstractScrollArea*>(findByPath(root, s.path, *counts, false)))
                 s.area = fresh;
         }
-    if (_scrolls.empty())
-        return;
     apply(_scrolls, false);
     // Layouts that settle only once the event loop is back may still move the anchor or reach
     // the old range: once more then.
