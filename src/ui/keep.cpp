@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "platform/state/hook.h"
+#include "ui/foundation/lazy_column.h"
 #include "ui/foundation/pressable.h"
 
 namespace keep {
@@ -24,6 +25,14 @@ namespace keep {
 namespace {
 
 const char* const kKeyProperty = "keepKey";
+
+// The keys setKey gave, by widget: a place reads the key of every widget in its part twice,
+// and a property read by name walks the class's whole property table first.
+QHash<const QObject*, QString>& keys()
+{
+    static QHash<const QObject*, QString> store;
+    return store;
+}
 
 // Texts that rebuilds took away with fields of a setKey key, until a field of that key is made.
 struct Draft {
@@ -196,10 +205,10 @@ QString fieldKeyOf(const QWidget* editor, const QWidget* root, QString* draftKey
 {
     int up = 0;
     for (const QWidget* at = editor; at && up < 4; at = at->parentWidget(), ++up) {
-        if (const QVariant v = at->property(kKeyProperty); v.isValid()) {
+        if (const auto it = keys().constFind(at); it != keys().constEnd()) {
             if (draftKey)
-                *draftKey = v.toString();
-            return v.toString() + u'|' + QString::fromLatin1(editor->metaObject()->className());
+                *draftKey = *it;
+            return *it + u'|' + QString::fromLatin1(editor->metaObject()->className());
         }
         if (at == root)
             break;
@@ -312,6 +321,24 @@ void settleLayouts()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+// Moves the focus onto the part being kept when its control is hidden: Qt would hand it on down
+// the chain right after the hide event.
+class Parker : public QObject {
+public:
+    Parker(QWidget* focused, QWidget* root) : QObject(focused), _root(root) { focused->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched == parent() && _root && QApplication::focusWidget() == watched)
+            _root->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> _root;
+};
+
 // ---- holding back rebuilds under a hidden page
 
 class Waker : public QObject {
@@ -367,6 +394,9 @@ void setKey(QWidget* w, const QString& key)
     if (!w)
         return;
     w->setProperty(kKeyProperty, key);
+    if (!keys().contains(w))
+        QObject::connect(w, &QObject::destroyed, [w] { keys().remove(w); });
+    keys().insert(w, key);
     QWidget* editor = editorIn(w);
     if (!editor)
         return;
@@ -397,8 +427,8 @@ QString keyOf(const QWidget* w)
 {
     if (!w)
         return {};
-    if (const QVariant v = w->property(kKeyProperty); v.isValid())
-        return v.toString();
+    if (const auto it = keys().constFind(w); it != keys().constEnd())
+        return *it;
     const QString name = w->objectName();
     return name.startsWith(QLatin1String("qt_")) ? QString() : name;
 }
@@ -425,7 +455,14 @@ Place::~Place()
 void Place::save()
 {
     QWidget* root = _root;
-    const Counts counts = countKeys(root);
+    // The keys are counted only when a path is wanted: most rebuilds hold no focus and no
+    // scroll area of their own.
+    std::optional<Counts> counted;
+    auto counts = [&]() -> const Counts& {
+        if (!counted)
+            counted = countKeys(root);
+        return *counted;
+    };
 
     // Scroll areas in the part, and those the part stands in.
     std::vector<QAbstractScrollArea*> areas;
@@ -438,18 +475,13 @@ void Place::save()
     // A lazy column keeps its own place (it stays at the newest line, or on the one read).
     std::erase_if(areas, [](QAbstractScrollArea* a) {
         auto* sa = qobject_cast<QScrollArea*>(a);
-        if (!sa || !sa->widget())
-            return false;
-        for (const QWidget* w : sa->widget()->findChildren<QWidget*>())
-            if (w->inherits("LazyColumn"))
-                return true;
-        return false;
+        return sa && sa->widget() && sa->widget()->findChild<LazyColumn*>();
     });
     for (QAbstractScrollArea* a : areas) {
         Scroll s;
         s.area = a;
         if (under(root, a) && a != root)
-            s.path = pathOf(a, root, counts);
+            s.path = pathOf(a, root, counts());
         s.v = a->verticalScrollBar()->value();
         s.h = a->horizontalScrollBar()->value();
         if (auto* sa = qobject_cast<QScrollArea*>(a); sa && !_offsets)
@@ -457,8 +489,21 @@ void Place::save()
         _scrolls.push_back(std::move(s));
     }
 
-    // Text being typed in the part's fields.
+    // Text being typed in the part's fields, and the focus's neighbours.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == root || !root->isAncestorOf(focused)))
+        focused = nullptr;
+    std::vector<QWidget*> order;
+    int at = -1;
     for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (focused) {
+            if (w == focused) {
+                at = int(order.size());
+                order.push_back(w);
+            } else if (focusable(w)) {
+                order.push_back(w);
+            }
+        }
         if (!isEditor(w))
             continue;
         const QString text = textOf(w);
@@ -471,37 +516,28 @@ void Place::save()
         if (!t.field.isEmpty())
             _texts.push_back(std::move(t));
     }
-
-    // The focus, and where it would go if its control went.
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || focused == root || !root->isAncestorOf(focused))
+    if (!focused)
         return;
+
+    // The focus, and where it would go if its control went (the nearest few either side).
     Focus f;
     f.widget = focused;
-    f.path = pathOf(focused, root, counts);
+    f.path = pathOf(focused, root, counts());
     std::tie(f.anchor, f.position) = caretOf(focused);
     if (auto* p = qobject_cast<Pressable*>(focused); p && p->hasKeyboardFocus())
         f.keyboard = true;
-    std::vector<QString> order;
-    int at = -1;
-    for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (w == focused) {
-            at = int(order.size());
-            order.push_back(QString());
-        } else if (focusable(w)) {
-            order.push_back(pathOf(w, root, counts));
-        }
-    }
+    constexpr int kNeighbours = 12;
     if (at >= 0) {
-        for (int i = at - 1; i >= 0; --i)
-            f.before.push_back(order[std::size_t(i)]);
-        for (std::size_t i = std::size_t(at) + 1; i < order.size(); ++i)
-            f.after.push_back(order[i]);
+        for (int i = at - 1; i >= 0 && at - i <= kNeighbours; --i)
+            f.before.push_back(pathOf(order[std::size_t(i)], root, counts()));
+        for (int i = at + 1; i < int(order.size()) && i - at <= kNeighbours; ++i)
+            f.after.push_back(pathOf(order[std::size_t(i)], root, counts()));
     }
     _focus = std::move(f);
-    // Parked on the part while its widgets change: a focused control that is hidden would
-    // hand the focus on down the chain, and a scroll area would run to show where it went.
-    root->setFocus(Qt::OtherFocusReason);
+    // Parked on the part once its control is hidden, before Qt hands the focus on down the
+    // chain (a scroll area would run to show where it went). A control the rebuild leaves
+    // alone keeps the focus all along.
+    _parker = new Parker(focused, root);
 }
 
 void Place::restore()
@@ -517,6 +553,7 @@ void Place::restore()
         if (ours)
             break;
     }
+    delete _parker;
     if (!_root)
         return;
     showPending(_root);
@@ -555,6 +592,9 @@ void Place::restoreFocus()
     QWidget* now = QApplication::focusWidget();
     // The rebuild put the focus somewhere itself: it stays there.
     if (now && now != root && now != _focus->widget)
+        return;
+    // Left alone by the rebuild: it kept the focus, caret and all.
+    if (now && now == _focus->widget)
         return;
     const Counts counts = countKeys(root);
     QWidget* target = nullptr;
@@ -606,13 +646,18 @@ void Place::apply(std::vector<Scroll>& scrolls, bool later)
 void Place::restoreScrolls()
 {
     QWidget* root = _root;
+    if (_scrolls.empty())
+        return;
     settleLayouts();
-    const Counts counts = countKeys(root);
+    std::optional<Counts> counts;
     for (Scroll& s : _scrolls)
-        if ((!s.area || !s.area->isVisible()) && !s.path.isEmpty())
+        if ((!s.area || !s.area->isVisible()) && !s.path.isEmpty()) {
             // Made again: the new one in the same place.
-            if (auto* fresh = qobject_cast<QAbstractScrollArea*>(findByPath(root, s.path, counts, false)))
+            if (!counts)
+                counts = countKeys(root);
+            if (auto* fresh = qobject_cast<QAbstractScrollArea*>(findByPath(root, s.path, *counts, false)))
                 s.area = fresh;
+        }
     apply(_scrolls, false);
     // Layouts that settle only once the event loop is back may still move the anchor or reach
     // the old range: once more then.

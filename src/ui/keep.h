@@ -91,6 +91,7 @@ private:
     std::vector<Scroll> _scrolls;
     std::vector<Text> _texts;
     std::optional<Focus> _focus;
+    QPointer<QObject> _parker; // moves the focus onto the part when its control is hidden
 };
 
 // Runs `rebuild` inside a Place on `root`.

@@ -109,12 +109,17 @@ protected:
 
     ChatPane* pane() const { return window ? window->findChild<ChatPane*>() : nullptr; }
     int chatBadge() { return box->read(badgesProvider).hasValue() ? int(box->read(badgesProvider).value().chat) : -1; }
+    VeRow* rowWidget(const QString& key) const
+    {
+        for (auto* r : window->findChildren<VeRow*>("room:" + key))
+            if (r->isVisibleTo(window.get()))
+                return r;
+        return nullptr;
+    }
     // The room's row as the list shows it: its subtitle and its unread badge (0 when none).
     std::pair<QString, int> row(const QString& key) const
     {
-        for (auto* r : window->findChildren<VeRow*>("room:" + key)) {
-            if (!r->isVisibleTo(window.get()))
-                continue;
+        if (VeRow* r = rowWidget(key)) {
             auto* badge = r->findChild<CountBadge*>();
             QStringList texts;
             for (auto* t : r->findChildren<VText*>())
@@ -136,9 +141,20 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     const int roomsBefore = server.count("GET", kRooms);
     const int badgesBefore = server.count("GET", kBadges);
     const int requestsBefore = int(server.requests().size());
-
-    for (int n = 1; n <= 100; ++n)
+    const auto message = [&](int n) {
         send("chat.message", "p1", messageJson(QString("m%1").arg(n), "p1", user("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
+    };
+    // The room's first message gives its row a time; from then on what the tab shows is not
+    // made again for a message: the row takes it in where it is.
+    message(1);
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") && row("p1").first.contains("Message 1"); }));
+    const QPointer<VeRow> rowBefore = rowWidget("p1");
+    const QPointer<QWidget> infoBefore = window->findChild<QWidget*>("chat.roomInfo");
+    const QPointer<ChatPane> paneBefore = pane();
+    ASSERT_TRUE(rowBefore && infoBefore);
+
+    for (int n = 2; n <= 100; ++n)
+        message(n);
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m100") != nullptr; }, 20000));
     // The last mark comes at the end of its pause.
     const int pauseMs = timing::msInt(2000);
@@ -156,6 +172,9 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     EXPECT_TRUE(row("p1").first.contains("Ravi: Message 100")) << row("p1").first.toStdString();
     EXPECT_EQ(row("p1").second, 0);
     EXPECT_EQ(chatBadge(), 2);
+    EXPECT_EQ(rowWidget("p1"), rowBefore.data());
+    EXPECT_EQ(window->findChild<QWidget*>("chat.roomInfo"), infoBefore.data());
+    EXPECT_EQ(pane(), paneBefore.data());
 }
 
 TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)

@@ -208,6 +208,136 @@ private:
     screens::Holder* _body;
 };
 
+// What a room's row shows that can change in place, and what remakes the list when it changes.
+struct RowLook {
+    QString key;
+    QString title;
+    int unread = 0;        // the badge, when 1 or more
+    QString stamp;         // else the last message's time, when there is one
+    QString subtitle;
+    bool open = false;
+    bool sameFrame(const RowLook& o) const
+    {
+        return key == o.key && title == o.title && (unread >= 1) == (o.unread >= 1) && stamp.isEmpty() == o.stamp.isEmpty() &&
+               open == o.open;
+    }
+};
+
+RowLook rowLook(const models::ChatRoom& room, const QString& open, const QString& myId, bool wide)
+{
+    RowLook look{.key = chat::roomKey(room), .title = room.title, .unread = int(room.unread), .stamp = {},
+                 .subtitle = chat::roomSubtitle(room, myId)};
+    look.open = wide && look.key == open;
+    if (room.unread < 1 && room.lastMessage)
+        look.stamp = format::stamp(room.lastMessage->createdAt);
+    return look;
+}
+
+// The room list: it follows the rooms on its own (a live message touches the list alone, not
+// the tab around the open room), and a message changes its row's texts where they are.
+class RoomList : public QWidget {
+public:
+    using Build = std::function<QWidget*(const QList<models::ChatRoom>&, const QString& open, const QString& myId)>;
+    RoomList(bool wide, Build build, std::function<void()> retry) : _wide(wide), _build(std::move(build))
+    {
+        setObjectName(QStringLiteral("chat.roomList"));
+        auto* c = new QVBoxLayout(this);
+        c->setContentsMargins(0, 0, 0, 0);
+        if (rx::Container* box = kit::stateContainer())
+            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        if (!_ref)
+            return;
+        _loaded = new Loaded<QList<models::ChatRoom>>({
+            .value = watched(),
+            .builder = [this](const QList<models::ChatRoom>& rooms) { return make(rooms); },
+            .update = [this](QWidget* content, const QList<models::ChatRoom>& rooms) { update(content, rooms); },
+            .onRetry = std::move(retry),
+        });
+        c->addWidget(_loaded);
+    }
+
+private:
+    rx::Async<QList<models::ChatRoom>> watched()
+    {
+        const rx::Async<QList<models::ChatRoom>> all = _ref->watch(chatRoomsProvider);
+        _open = _ref->watch(openRoomProvider);
+        _myId = _ref->watch(myIdProvider);
+        if (_open.isEmpty() && all.hasValue() && !all.value().isEmpty())
+            _open = chat::roomKey(all.value().first());
+        return all;
+    }
+    void rebuild()
+    {
+        if (_ref && _loaded)
+            _loaded->setValue(watched());
+    }
+    QWidget* make(const QList<models::ChatRoom>& rooms)
+    {
+        auto* holder = new screens::Holder;
+        fill(holder, rooms);
+        return holder;
+    }
+    void fill(screens::Holder* holder, const QList<models::ChatRoom>& rooms)
+    {
+        _looks.clear();
+        for (const models::ChatRoom& r : rooms)
+            _looks.push_back(rowLook(r, _open, _myId, _wide));
+        holder->put(_build(rooms, _open, _myId));
+    }
+    void update(QWidget* content, const QList<models::ChatRoom>& rooms)
+    {
+        auto* holder = static_cast<screens::Holder*>(content);
+        std::vector<RowLook> looks;
+        for (const models::ChatRoom& r : rooms)
+            looks.push_back(rowLook(r, _open, _myId, _wide));
+        bool inPlace = looks.size() == _looks.size() && holder->content();
+        for (size_t i = 0; inPlace && i < looks.size(); ++i)
+            inPlace = looks[i].sameFrame(_looks[i]);
+        if (!inPlace) {
+            fill(holder, rooms);
+            return;
+        }
+        for (size_t i = 0; i < looks.size(); ++i) {
+            const RowLook& now = looks[i];
+            RowLook& was = _looks[i];
+            auto* row = holder->content()->findChild<VeRow*>(QStringLiteral("room:") + now.key);
+            if (!row) {
+                fill(holder, rooms);
+                return;
+            }
+            if (now.subtitle != was.subtitle)
+                row->setSubtitle(now.subtitle);
+            if (now.unread != was.unread)
+                if (auto* badge = row->findChild<CountBadge*>())
+                    badge->setCount(now.unread);
+            if (now.stamp != was.stamp)
+                for (VText* t : row->findChildren<VText*>())
+                    if (t != row->titleText() && t != row->subtitleText())
+                        t->setText(now.stamp);
+            was = now;
+        }
+    }
+
+    bool _wide;
+    Build _build;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    Loaded<QList<models::ChatRoom>>* _loaded = nullptr;
+    QString _open;
+    QString _myId;
+    std::vector<RowLook> _looks; // as the rows show them
+};
+
+// What of the rooms the tab itself shows (the open room's bar and panel, the one room alone):
+// their keys, titles and colours, in order.
+QStringList roomsShown(const rx::Async<QList<models::ChatRoom>>& value)
+{
+    QStringList shown;
+    if (value.hasValue())
+        for (const models::ChatRoom& r : value.value())
+            shown << chat::roomKey(r) + u'\n' + r.title + u'\n' + (r.project ? r.project->color : QString());
+    return shown;
+}
+
 // A layout change rebuilds the panes; what was typed and not sent moves to the new pane of
 // the same room.
 void carryDrafts(QWidget* from, QWidget* to)
@@ -312,10 +442,11 @@ void ChatRoomsScreen::rebuild()
 {
     if (!_ref)
         return;
-    const rx::Async<QList<models::ChatRoom>> value = _ref->watch(chatRoomsProvider);
+    // The rows follow the rooms in a part of their own; the tab changes with what it shows.
+    _ref->watch(chatRoomsProvider.select(&roomsShown));
+    const rx::Async<QList<models::ChatRoom>> value = _ref->read(chatRoomsProvider);
     const QList<models::ChatRoom> rooms = value.hasValue() ? value.value() : QList<models::ChatRoom>{};
     const QString chosen = _ref->watch(openRoomProvider);
-    const QString myId = _ref->watch(myIdProvider);
     const bool wide = WideContext::isWide(this);
     const bool full = WideContext::isFull(this);
 
@@ -341,23 +472,20 @@ void ChatRoomsScreen::rebuild()
         }
     const QString shape = QStringLiteral("list:%1:%2:%3:%4")
                               .arg(wide).arg(full).arg(openRoom ? open : QString()).arg(rooms.size() == 1);
-    auto loadedList = [&](bool forWide) {
-        auto* loaded = new Loaded<QList<models::ChatRoom>>({
-            .value = value,
-            .builder = [this, forWide, open, myId](const QList<models::ChatRoom>& r) { return list(r, forWide, open, myId); },
-            .onRetry = [this] {
-                if (_ref)
-                    _ref->invalidate(chatRoomsProvider);
-            },
-        });
-        return loaded;
-    };
-    if (shape == _shape && _phoneList) {
-        _phoneList->put(loadedList(false));
-        if (_wideList)
-            _wideList->put(loadedList(true));
+    if (shape == _shape && _phoneList)
         return;
-    }
+    auto loadedList = [this](bool forWide) {
+        QPointer<ChatRoomsScreen> self(this);
+        return new RoomList(
+            forWide,
+            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId) -> QWidget* {
+                return self ? self->list(shown, forWide, current, myId) : new QWidget;
+            },
+            [self] {
+                if (self && self->_ref)
+                    self->_ref->invalidate(chatRoomsProvider);
+            });
+    };
     _shape = shape;
     _phoneList = new screens::Holder;
     _phoneList->put(loadedList(false));

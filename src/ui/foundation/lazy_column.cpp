@@ -48,8 +48,10 @@ void LazyColumn::updateTops() const
 {
     const int n = count();
     if (int(_tops.size()) != n + 1) {
+        // Tops held so far stay right up to where the items changed: a message added at the
+        // end costs one estimate, not one for every item above it.
+        _dirtyFrom = std::clamp(_dirtyFrom, 0, std::max(0, int(_tops.size()) - 1));
         _tops.resize(n + 1);
-        _dirtyFrom = 0;
     }
     if (_dirtyFrom > n)
         return;
