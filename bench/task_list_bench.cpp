@@ -134,7 +134,8 @@ Figures run(test::TestServer& server, int n)
         same = holder->height() == last ? same + 1 : 0;
         last = holder->height();
     }
-    (void)window.grab();
+    // One frame of the window as it stands, painted where the window paints, as for the kit card.
+    window.repaint();
     f.firstFrameMs = timer.nsecsElapsed() / 1e6;
 
     auto* area = list->findChild<QScrollArea*>("screen.list");

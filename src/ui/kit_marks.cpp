@@ -162,6 +162,13 @@ QPainterPath VelmoLogo::word() const
     const qreal k = kWordSize / big;
     QFont font = ts(this, {.size = big, .weight = 700}).font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, kWordSpacing / k);
+    // Outlining the word is the page's dearest text, asked for by every layout pass and paint:
+    // kept for the font it was made with.
+    static QString cachedFor;
+    static QPainterPath cached;
+    const QString key = font.key();
+    if (key == cachedFor && !cached.isEmpty())
+        return cached;
     const QFontMetricsF fm(font);
     QPainterPath path;
     // Line height 1.0: the em box is the line; the glyphs sit centred in it.
@@ -169,7 +176,9 @@ QPainterPath VelmoLogo::word() const
     path.addText(QPointF(0, baseline), font, QStringLiteral("velmo"));
     QTransform t;
     t.scale(k, k);
-    return t.map(path);
+    cached = t.map(path);
+    cachedFor = key;
+    return cached;
 }
 
 QSize VelmoLogo::sizeHint() const

@@ -729,6 +729,8 @@ private:
 WideFrame::WideFrame(WideFrameFields f, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wideFrame"));
+    // It paints every pixel of its page itself: the window's own fill under it is skipped.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QHBoxLayout* row = bareRow(this);
     _side = new SideBar;
     row->addWidget(_side);
