@@ -64,12 +64,12 @@ protected:
                          [this](std::chrono::milliseconds d) { delays.push_back(d.count()); });
     }
 
-    // Starts and waits until the newest connection is live.
+    // Starts and waits until the newest connection is live; the test ends here when it is not.
     void goLive(int connections = 1)
     {
         rt->start();
-        ASSERT_TRUE(server.waitForWs(connections));
-        ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
+        test::require(server.waitForWs(connections), "the live connection");
+        test::require(test::waitUntil([&] { return rt->connected(); }), "the server's ready");
     }
 
     // What one connection sent, pings left out: "auth:a1", "subscribe:task:1", ...
