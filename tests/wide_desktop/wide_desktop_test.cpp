@@ -251,8 +251,13 @@ TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
                 SCOPED_TRACE(std::string(c.path) + " as " + user + " at " + std::to_string(size.height()));
                 go(QString::fromLatin1(c.path));
                 ASSERT_TRUE(table(QString::fromLatin1(c.table), 1));
-                // Late replies may build the table again: measure the one that stays.
+                // Late replies may build the table again, and its scroll bar follows a later
+                // layout pass: measure the one that stays, once it has settled.
                 test::settle(60);
+                test::waitUntil([&] {
+                    VeTable* shown = table(QString::fromLatin1(c.table), 1);
+                    return shown && !shown->scrolls() && !shown->horizontalScrollBar()->isVisible();
+                });
                 VeTable* t = table(QString::fromLatin1(c.table), 1);
                 ASSERT_TRUE(t);
                 EXPECT_FALSE(t->scrolls()) << t->width() << " < " << t->leastWidth();
