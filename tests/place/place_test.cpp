@@ -499,9 +499,12 @@ const Case kCases[] = {
         .rebuilt = [](PlaceTest& t) { return t.taskFetches() > t.fetches && t.remade("item:c14", t.mark); },
         .more =
             [](PlaceTest& t) {
-                auto* row = t.visible<TickRow>("item:c14");
-                ASSERT_TRUE(row);
-                EXPECT_TRUE(row->isTicked());
+                // The first rebuild may come from a fetch that left before the change: wait for
+                // the one that carries it.
+                EXPECT_TRUE(test::waitUntil([&t] {
+                    auto* row = t.visible<TickRow>("item:c14");
+                    return row && row->isTicked();
+                }));
             },
     },
     {
@@ -530,9 +533,12 @@ const Case kCases[] = {
         .rebuilt = [](PlaceTest& t) { return t.taskFetches() > t.fetches && t.remade("item:c25", t.mark); },
         .more =
             [](PlaceTest& t) {
-                auto* row = t.visible<TickRow>("item:c25");
-                ASSERT_TRUE(row);
-                EXPECT_TRUE(row->isTicked());
+                // The first rebuild may come from a fetch that left before the change: wait for
+                // the one that carries it.
+                EXPECT_TRUE(test::waitUntil([&t] {
+                    auto* row = t.visible<TickRow>("item:c25");
+                    return row && row->isTicked();
+                }));
             },
     },
     {
