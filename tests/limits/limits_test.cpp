@@ -46,9 +46,13 @@ qint64 residentBytes()
 // What a refused reply left behind in resident memory, printed for the record.
 void expectMemoryBack(qint64 before, const char* what)
 {
-    test::settle(50); // the aborted reply is deleted on a later turn
-    // What was freed goes back to the system, not only to the allocator's free lists.
-    ::malloc_trim(0);
+    // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
+    // it; what was freed goes back to the system, not only to the allocator's free lists.
+    const qint64 bound = kFreedMemoryIsKept ? 48 * MB : 20 * MB;
+    test::waitUntil([&] {
+        ::malloc_trim(0);
+        return residentBytes() - before < bound;
+    }, 2000);
     const qint64 after = residentBytes();
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
     // Bounded either way: the reply was never held past its cap.
