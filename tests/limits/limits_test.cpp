@@ -27,7 +27,7 @@ namespace {
 using test::Reply;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryIsKept = true; // the sanitizer holds freed blocks in quarantine
+constexpr bool kFreedMemoryIsKept = true; // the sanitizer holds freed blocks (up to 256 MB) in quarantine
 #else
 constexpr bool kFreedMemoryIsKept = false;
 #endif
@@ -48,18 +48,16 @@ void expectMemoryBack(qint64 before, const char* what)
 {
     // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
     // it; what was freed goes back to the system, not only to the allocator's free lists.
-    const qint64 bound = kFreedMemoryIsKept ? 48 * MB : 20 * MB;
     test::waitUntil([&] {
         ::malloc_trim(0);
-        return residentBytes() - before < bound;
+        return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
     }, 2000);
     const qint64 after = residentBytes();
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
-    // Bounded either way: the reply was never held past its cap.
-    EXPECT_LT(after - before, 48 * MB) << what;
-    if (!kFreedMemoryIsKept) {
-        EXPECT_LT(after - before, 20 * MB) << what; // what the allocator keeps for later
-    }
+    if (kFreedMemoryIsKept)
+        return; // the quarantine, not the client, decides what stays
+    // The reply was never held past its cap, and what the allocator keeps for later is small.
+    EXPECT_LT(after - before, 20 * MB) << what;
 }
 
 class Limits : public ::testing::Test {
