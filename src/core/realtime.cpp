@@ -20,11 +20,8 @@
 
 namespace {
 
-constexpr qint64 heartbeatPeriod = 25'000;
-// A handshake that hangs (a stuck TLS or HTTP upgrade) or a server that never answers "auth"
-// would otherwise keep the socket "present" for ever, and nothing would reconnect.
-constexpr qint64 openTimeout = 10'000;
-constexpr qint64 readyTimeout = 25'000;
+// A socket let go of while open gets this long to finish its close handshake.
+constexpr std::chrono::milliseconds closeLinger{10'000};
 constexpr qint64 delays[] = {1'000, 2'000, 4'000, 8'000, 15'000};
 // Live messages are small notices; anything larger is refused before it is gathered whole
 // (the connection closes with 1009 and comes back).
@@ -81,7 +78,7 @@ public:
         }
         _ws->setParent(nullptr);
         QObject::connect(_ws, &QWebSocket::disconnected, _ws, &QObject::deleteLater);
-        QTimer::singleShot(timing::ms(openTimeout), _ws, &QObject::deleteLater);
+        QTimer::singleShot(closeLinger, _ws, &QObject::deleteLater);
     }
 
     QCoro::Task<> ready() override
@@ -168,8 +165,7 @@ std::shared_ptr<LiveSocket> openChannelSocket(const QUrl& address) { return std:
 // ---- Realtime
 
 Realtime::Realtime(std::shared_ptr<Api> api, Connector connector)
-    : _api(std::move(api)), _connector(connector ? std::move(connector) : Connector(&openChannelSocket)),
-      _heartbeatPeriod(heartbeatPeriod)
+    : _api(std::move(api)), _connector(connector ? std::move(connector) : Connector(&openChannelSocket))
 {
     _reconnect.setSingleShot(true);
     _deadline.setSingleShot(true);
@@ -292,7 +288,9 @@ QCoro::Task<> Realtime::_connect()
         if (_socket.get() == raw)
             _lost(raw->closeCode());
     }));
-    _deadline.start(timing::ms(openTimeout));
+    // A handshake that hangs (a stuck TLS or HTTP upgrade) or a server that never answers "auth"
+    // would otherwise keep the socket "present" for ever, and nothing would reconnect.
+    _deadline.start(std::chrono::milliseconds(_limits.openMs));
 
     QPointer<Realtime> self(this);
     bool opened = false;
@@ -308,7 +306,7 @@ QCoro::Task<> Realtime::_connect()
         co_return;
     }
     _missed = 0;
-    _deadline.start(timing::ms(readyTimeout));
+    _deadline.start(std::chrono::milliseconds(_limits.readyMs));
     _say(message("auth", "token", token));
 }
 
@@ -345,7 +343,7 @@ void Realtime::_hear(LiveSocket* socket, const QString& text, bool isText)
         _tries = 0;
         _deadline.stop();
         _subscribeAll();
-        _heartbeat.start(timing::ms(_heartbeatPeriod));
+        _heartbeat.start(std::chrono::milliseconds(_limits.heartbeatMs));
         const bool again = std::exchange(_hadReady, true);
         emit connectedChanged(true);
         if (again)

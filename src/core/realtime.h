@@ -38,7 +38,8 @@ struct LiveEvent {
 
 namespace live {
 // The wait before reconnection attempt `tries` (0 first): 1, 2, 4, 8, then 15 s (nominal,
-// unscaled). Whatever else retries a lost server keeps to the same schedule.
+// unscaled; the waits follow the time scale, unlike the time-outs). Whatever else retries a
+// lost server keeps to the same schedule.
 std::chrono::milliseconds backOff(int tries);
 // The text form of a JSON value: a text as it is, a number in its shortest form, true/false,
 // arrays and objects as compact JSON; the empty text for null or a missing value.
@@ -76,8 +77,19 @@ public:
     using Connector = std::function<std::shared_ptr<LiveSocket>(const QUrl&)>;
 
     // Without a connector, connections are QWebSockets (openChannelSocket).
+    // How long the server may take. Real times: the tests' time scale never shortens them (a
+    // test that wants them short sets its own). A change holds from the next connection.
+    struct Limits {
+        qint64 openMs = 10'000;      // until the connection is open
+        qint64 readyMs = 25'000;     // from "auth" until the server's "ready"
+        qint64 heartbeatMs = 25'000; // between pings; the third beat with no frame heard is a loss
+    };
+
     explicit Realtime(std::shared_ptr<Api> api, Connector connector = {});
     ~Realtime() override;
+
+    const Limits& limits() const { return _limits; }
+    void setLimits(const Limits& limits) { _limits = limits; }
 
     // Want a connection: connect now unless one is wanted already. Also connects when one is
     // wanted but none is open or scheduled (a run that found no access token).
@@ -128,7 +140,7 @@ private:
 
     std::shared_ptr<Api> _api;
     Connector _connector;
-    qint64 _heartbeatPeriod; // nominal; scaled when the timer starts
+    Limits _limits;
     bool _connected = false;
     std::vector<QString> _order;                 // held topics in the order added
     QHash<QString, int> _counts;                 // holders per topic

@@ -35,9 +35,6 @@ namespace {
 
 constexpr char defaultFeedBase[] = "https://download.velmo.example";
 constexpr char feedVariable[] = "VELMO_UPDATES";
-constexpr qint64 feedConnectMs = 10'000;
-constexpr qint64 feedReceiveMs = 15'000;
-constexpr qint64 downloadQuietMs = 60'000;
 constexpr qint64 digestChunk = 1 << 20;
 // No package is larger: a feed that says so is broken, and a download that grows past it is
 // stopped.
@@ -49,6 +46,7 @@ const QString damaged = QStringLiteral("The download was damaged. Try again.");
 
 std::optional<bool> g_forced;
 Launcher g_launcher;
+Limits g_limits;
 
 // No answer within `firstMs`, or a silence of `quietMs` after the first sign of one, aborts
 // the reply and marks it as timed out.
@@ -56,7 +54,7 @@ void watch(QNetworkReply* reply, qint64 firstMs, qint64 quietMs)
 {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    auto alive = [timer, quietMs] { timer->start(timing::ms(quietMs)); };
+    auto alive = [timer, quietMs] { timer->start(std::chrono::milliseconds(quietMs)); };
     QObject::connect(reply, &QNetworkReply::requestSent, timer, alive);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, alive);
     QObject::connect(reply, &QNetworkReply::readyRead, timer, alive);
@@ -66,7 +64,7 @@ void watch(QNetworkReply* reply, qint64 firstMs, qint64 quietMs)
         reply->setProperty(timedOutProperty, true);
         reply->abort();
     });
-    timer->start(timing::ms(firstMs));
+    timer->start(std::chrono::milliseconds(firstMs));
 }
 
 bool timedOut(const QNetworkReply* reply) { return reply->property(timedOutProperty).toBool(); }
@@ -185,6 +183,10 @@ bool updatesSupported()
 
 void forceSupported(std::optional<bool> supported) { g_forced = supported; }
 
+const Limits& limits() { return g_limits; }
+
+void setLimits(const Limits& limits) { g_limits = limits; }
+
 QString feedBase()
 {
     const QString set = qEnvironmentVariable(feedVariable);
@@ -273,7 +275,7 @@ QCoro::Task<std::optional<Release>> checkForUpdate()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
-    watch(reply, feedConnectMs, feedReceiveMs);
+    watch(reply, g_limits.feedConnectMs, g_limits.feedQuietMs);
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
         if (received > maxFeed && !*tooLarge) {
@@ -357,7 +359,7 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
-    watch(reply, downloadQuietMs, downloadQuietMs);
+    watch(reply, g_limits.downloadQuietMs, g_limits.downloadQuietMs);
     auto writeFailed = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
     const qint64 size = release.size;

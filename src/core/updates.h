@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QString>> lastUpdateProblem();
 // Downloads the release (reporting fractions 0..1 where a total is known), checks its digest
 // and starts the installer, which ends the application. Returns only by failing: no digest
 // (nothing is downloaded), a failed download (the partial file is deleted; 60 s without a
-// byte counts as no answer; the file goes straight to the disk, and one past 1 GiB is
+// byte (limits()) counts as no answer; the file goes straight to the disk, and one past 1 GiB is
 // damaged), "The download was damaged. Try again." (the file is deleted),
 // or an installer that could not be started.
 QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgress);
@@ -87,6 +87,17 @@ struct ScriptPaths {
 // The installer script that waits for process `pid` to end, unpacks the package over the
 // install folder, renews the shortcuts and starts the new program (or the old one again).
 QString installerScript(const ScriptPaths& paths, qint64 pid);
+
+// How long the feed and the package may keep the client waiting. Real times: the tests' time
+// scale never shortens them (a test that wants them short sets its own).
+struct Limits {
+    qint64 feedConnectMs = 10'000;   // the feed's first sign of an answer
+    qint64 feedQuietMs = 15'000;     // a silence while the feed arrives
+    qint64 downloadQuietMs = 60'000; // a silence while the package arrives, its start included
+};
+const Limits& limits();
+// Limits{} puts the usual ones back.
+void setLimits(const Limits& limits);
 
 // How the installer is started and the application ended; tests put their own in.
 struct Launcher {

@@ -478,6 +478,10 @@ Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::
     scaffold::bareColumn(this);
     if (!_f.body)
         _list = new ScreenList(_f.children, int(_f.gap), this);
+    else
+        for (QWidget* w : _f.children) // unused beside a body, yet the screen's to take down
+            if (w)
+                w->setParent(this);
     // Everything given belongs to the screen until a form takes it.
     for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading,
                        static_cast<QWidget*>(_f.newButton)})

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -388,4 +390,69 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
     }));
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1" && pane() != beforeResize; }));
     EXPECT_EQ(pane()->composer()->text(), "to the roofer"); // the unsent text survives the new layout
+}
+
+TEST_F(ChatPaneTest, APhotoThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
+{
+    int sent = 100;
+    server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG"));
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"notes.png", "only text under a picture's name", false},
+        {"cut.png", png.left(png.size() / 2), false},
+        {"empty.jpg", "", false},
+        {"roof.png", png, true},
+    };
+    QTemporaryDir files;
+    MessageField* field = pane()->composer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        ASSERT_TRUE(test::waitUntil([&] { return toast().isEmpty() && !pane()->isSending(); }));
+        const int before = server.count("POST", kMessages);
+        field->setText("The roof");
+
+        window->findChild<BarButton*>("chat.attach")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return pick("Photo"); }));
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        }));
+        dialog->setDirectory(files.path());
+        dialog->selectFile(path);
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
+            name->setText(c.name);
+        static_cast<QDialog*>(dialog)->accept();
+
+        if (c.sent) {
+            ASSERT_TRUE(server.waitForRequests("POST", kMessages, before + 1));
+            const auto part = server.requests("POST", kMessages).at(before).part("file");
+            ASSERT_TRUE(part.has_value());
+            EXPECT_EQ(part->body, c.bytes);
+            ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty(); }));
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return toast() == "That file is not a photo."; }));
+            test::settle();
+            EXPECT_EQ(server.count("POST", kMessages), before);
+            EXPECT_EQ(field->text(), "The roof"); // kept for a photo that does decode
+            EXPECT_FALSE(pane()->isSending());
+        }
+    }
 }

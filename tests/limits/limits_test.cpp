@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <malloc.h>
@@ -14,6 +16,7 @@
 
 #include "core/api.h"
 #include "core/realtime.h"
+#include "core/updates.h"
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
@@ -24,7 +27,7 @@ namespace {
 using test::Reply;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryIsKept = true; // the sanitizer holds freed blocks in quarantine
+constexpr bool kFreedMemoryIsKept = true; // the sanitizer holds freed blocks (up to 256 MB) in quarantine
 #else
 constexpr bool kFreedMemoryIsKept = false;
 #endif
@@ -43,16 +46,18 @@ qint64 residentBytes()
 // What a refused reply left behind in resident memory, printed for the record.
 void expectMemoryBack(qint64 before, const char* what)
 {
-    test::settle(50); // the aborted reply is deleted on a later turn
-    // What was freed goes back to the system, not only to the allocator's free lists.
-    ::malloc_trim(0);
+    // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
+    // it; what was freed goes back to the system, not only to the allocator's free lists.
+    test::waitUntil([&] {
+        ::malloc_trim(0);
+        return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
+    }, 2000);
     const qint64 after = residentBytes();
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
-    // Bounded either way: the reply was never held past its cap.
-    EXPECT_LT(after - before, 48 * MB) << what;
-    if (!kFreedMemoryIsKept) {
-        EXPECT_LT(after - before, 20 * MB) << what; // what the allocator keeps for later
-    }
+    if (kFreedMemoryIsKept)
+        return; // the quarantine, not the client, decides what stays
+    // The reply was never held past its cap, and what the allocator keeps for later is small.
+    EXPECT_LT(after - before, 20 * MB) << what;
 }
 
 class Limits : public ::testing::Test {
@@ -198,12 +203,38 @@ TEST_F(Limits, ADownloadRenewsOnceAndWritesOnlyTheGoodBody)
 TEST_F(Limits, TheTestTimeScaleLeavesTheNetworkTimeOutsAlone)
 {
     timing::setScale(0.001);
+    const auto unscale = qScopeGuard([] { timing::setScale(1.0); });
     // Half a second is far past any scaled limit (30 s would be 30 ms), and well within the real ones.
     server.on("GET", "/api/v1/slow/", Reply::json(5).after(500));
     const auto out = test::run(api->get("/slow/"));
-    timing::setScale(1.0);
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out.value->toInt(), 5);
+
+    // The update feed: 10 s for its first byte would be 10 ms.
+    qputenv("VELMO_UPDATES", server.base().toUtf8());
+    server.on("GET", "/latest.json", Reply::error(404, "No release").after(500));
+    const auto feed = test::run(updates::checkForUpdate());
+    qunsetenv("VELMO_UPDATES");
+    ASSERT_TRUE(feed.ok()) << "a 404 is no release, not a failure";
+    EXPECT_FALSE(feed.value->has_value());
+
+    // The live connection: "ready" half a second after "auth" (25 s would be 25 ms), then half a
+    // second without a pong (three beats of 25 s would be 75 ms).
+    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+        if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
+            QTimer::singleShot(500, &s, [&s, index] { s.send(QJsonObject{{"type", "ready"}}, index); });
+    });
+    Realtime live(api);
+    int scheduled = 0;
+    QObject::connect(&live, &Realtime::reconnectScheduled, [&] { ++scheduled; });
+    live.start();
+    ASSERT_TRUE(test::waitUntil([&] { return live.connected(); }));
+    test::settle(500);
+    EXPECT_TRUE(live.connected());
+    EXPECT_EQ(server.wsCount(), 1);
+    EXPECT_EQ(scheduled, 0);
+    EXPECT_TRUE(server.frames(0).filter("ping").isEmpty());
+    live.stop();
 }
 
 // ---- The live connection

@@ -461,9 +461,12 @@ std::function<void(PlaceTest&)> formAt(const QString& name)
             return f ? f->text() : QString("(gone)");
         };
         t.scrolls = {[&t] { return t.formScroll(); }};
-        QWidget* target = t.visible(name);
+        QPointer<QWidget> target = t.visible(name);
         ASSERT_TRUE(target) << name.toStdString();
         PlaceTest::scrollTo(t.formScroll(), target, 120);
+        // The scroll gave the event loop a turn, in which a late reply may have made the form again.
+        target = t.visible(name);
+        ASSERT_TRUE(target) << name.toStdString();
         target->setFocus(Qt::MouseFocusReason);
         t.mark = target;
     };
@@ -498,9 +501,12 @@ const Case kCases[] = {
         .rebuilt = [](PlaceTest& t) { return t.taskFetches() > t.fetches && t.remade("item:c14", t.mark); },
         .more =
             [](PlaceTest& t) {
-                auto* row = t.visible<TickRow>("item:c14");
-                ASSERT_TRUE(row);
-                EXPECT_TRUE(row->isTicked());
+                // The first rebuild may come from a fetch that left before the change: wait for
+                // the one that carries it.
+                EXPECT_TRUE(test::waitUntil([&t] {
+                    auto* row = t.visible<TickRow>("item:c14");
+                    return row && row->isTicked();
+                }));
             },
     },
     {
@@ -529,9 +535,12 @@ const Case kCases[] = {
         .rebuilt = [](PlaceTest& t) { return t.taskFetches() > t.fetches && t.remade("item:c25", t.mark); },
         .more =
             [](PlaceTest& t) {
-                auto* row = t.visible<TickRow>("item:c25");
-                ASSERT_TRUE(row);
-                EXPECT_TRUE(row->isTicked());
+                // The first rebuild may come from a fetch that left before the change: wait for
+                // the one that carries it.
+                EXPECT_TRUE(test::waitUntil([&t] {
+                    auto* row = t.visible<TickRow>("item:c25");
+                    return row && row->isTicked();
+                }));
             },
     },
     {
@@ -566,7 +575,9 @@ const Case kCases[] = {
                 }
                 ASSERT_EQ(formItemCount(t), 8);
                 PlaceTest::scrollTo(t.formScroll(), t.visible("checklist.item:0"), 60);
-                QWidget* remove = t.visible("checklist.item:1")->findChild<QWidget*>("checklist.remove");
+                QWidget* line = t.visible("checklist.item:1");
+                QWidget* remove = line ? line->findChild<QWidget*>("checklist.remove") : nullptr;
+                ASSERT_TRUE(remove);
                 remove->setFocus(Qt::MouseFocusReason);
                 t.mark = remove;
                 t.count = formItemCount(t);

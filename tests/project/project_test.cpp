@@ -530,8 +530,9 @@ TEST_F(ProjectTest, ClosingATasksOnlyProjectFinishesItsClosingStep)
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/s-close/finish/").at(0).object(), QJsonObject{});
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "The project is closed"; }));
 
-    // Without a closing step nothing is sent and the toast says why.
-    test::settle(120);
+    // Without a closing step nothing is sent and the toast says why. First the page's fetch
+    // after the close lands (the opening's and that one).
+    ASSERT_TRUE(test::waitUntil([&] { return overviewReads() == 2; }));
     steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true)};
     const int reads = overviewReads();
     click("project.more");

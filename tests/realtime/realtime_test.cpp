@@ -1,6 +1,7 @@
-// The live connection against the test server's real WebSocket on /ws/, with every timer
-// shortened: subscriptions, "ready" handling, the reconnection series, the heartbeat, the
-// close codes, stale sockets, the two time-outs and the providers.
+// The live connection against the test server's real WebSocket on /ws/, with the back-off
+// scaled down and the time-outs a test needs short set through its limits: subscriptions,
+// "ready" handling, the reconnection series, the heartbeat, the close codes, stale sockets, the
+// two time-outs and the providers.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -18,7 +19,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kScale = 0.02; // 1 s -> 20 ms, 25 s -> 500 ms
+constexpr double kScale = 0.02; // the back-off's 1 s -> 20 ms
 
 QJsonObject parse(const QString& frame) { return QJsonDocument::fromJson(frame.toUtf8()).object(); }
 
@@ -63,12 +64,12 @@ protected:
                          [this](std::chrono::milliseconds d) { delays.push_back(d.count()); });
     }
 
-    // Starts and waits until the newest connection is live.
+    // Starts and waits until the newest connection is live; the test ends here when it is not.
     void goLive(int connections = 1)
     {
         rt->start();
-        ASSERT_TRUE(server.waitForWs(connections));
-        ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
+        test::require(server.waitForWs(connections), "the live connection");
+        test::require(test::waitUntil([&] { return rt->connected(); }), "the server's ready");
     }
 
     // What one connection sent, pings left out: "auth:a1", "subscribe:task:1", ...
@@ -235,7 +236,7 @@ TEST_F(Live, ReconnectsAfterGrowingDelaysCountedAgainAtReadyAndWake)
 
 TEST_F(Live, GivesUpASilentServerAtTheThirdBeat)
 {
-    timing::setScale(0.01); // 25 s -> 250 ms
+    rt->setLimits({.heartbeatMs = 250});
     pingAnswer = {};
     goLive();
     ASSERT_TRUE(server.waitForWsClosed(0, 5000));
@@ -246,7 +247,7 @@ TEST_F(Live, GivesUpASilentServerAtTheThirdBeat)
 
 TEST_F(Live, AnyFrameAnswersAPing)
 {
-    timing::setScale(0.01); // 25 s -> 250 ms
+    rt->setLimits({.heartbeatMs = 250});
     pingAnswer = {{"type", "nonsense"}}; // not an acknowledgement, still a sign of life
     goLive();
     ASSERT_TRUE(test::waitUntil([&] { return pings(0) >= 4; }, 5000));
@@ -259,7 +260,7 @@ TEST_F(Live, AnyFrameAnswersAPing)
 
 TEST_F(Live, WakeWhileLivePingsWithoutCountingIt)
 {
-    timing::setScale(0.01); // 25 s -> 250 ms
+    rt->setLimits({.heartbeatMs = 250});
     pingAnswer = {};
     goLive();
     rt->wake();
@@ -384,9 +385,10 @@ TEST_F(Live, AStopWhileOpeningLeavesNoLossBehind)
 
 TEST_F(Live, AnOpeningThatHangsCountsAsALoss)
 {
+    rt->setLimits({.openMs = 200});
     server.setWsMode(test::TestServer::WsMode::silent);
     rt->start();
-    ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }, 5000)); // after 10 s
+    ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }, 5000));
     EXPECT_EQ(delays, std::vector<qint64>{1000});
     EXPECT_FALSE(rt->connected());
     server.setWsMode(test::TestServer::WsMode::accept);
@@ -395,10 +397,11 @@ TEST_F(Live, AnOpeningThatHangsCountsAsALoss)
 
 TEST_F(Live, AnAuthWithoutReadyCountsAsALoss)
 {
+    rt->setLimits({.readyMs = 500});
     answerAuth = false;
     rt->start();
     ASSERT_TRUE(server.waitForWs(1));
-    ASSERT_TRUE(server.waitForWsClosed(0, 5000)); // after 25 s
+    ASSERT_TRUE(server.waitForWsClosed(0, 5000));
     ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }));
     EXPECT_EQ(delays, std::vector<qint64>{1000});
     EXPECT_EQ(said(0), QStringList{"auth:a1"});

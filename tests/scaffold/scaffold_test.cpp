@@ -347,6 +347,13 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
                 co_return;
             },
         });
+        // What the case leaves out belongs to the window, which takes it down with it.
+        for (QWidget* w : {static_cast<QWidget*>(titleWidget), body, wideBody}) {
+            if (!w->parent()) {
+                w->setParent(&window);
+                w->hide();
+            }
+        }
         if (c.kind)
             column->addWidget(new PaneScope(*c.kind, screen));
         else

@@ -18,7 +18,8 @@ void ScreenFixture::SetUpTestSuite() { registerFonts(); }
 void ScreenFixture::SetUp()
 {
     kit::setAnimationsEnabled(false);
-    // UI waits only: the Api's network time-outs are real ones whatever the scale.
+    // UI waits only: the network time-outs (the Api's, the live connection's, the update feed's)
+    // are real ones whatever the scale.
     timing::setScale(0.02);
     answerLive(server);
 }

@@ -260,7 +260,11 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
     };
     for (const auto& c : cases) {
         notifier->shown.clear();
+        const int inbox = tick("inbox");
         hub->onEvent(ev("notification.new", c.data));
+        // Each one announces "inbox", popped up or not (how many gathered bumps that makes
+        // depends on the machine's pace, so each case waits for its own).
+        ASSERT_TRUE(test::waitUntil([&] { return tick("inbox") > inbox; })) << c.name;
         if (!c.shown) {
             test::settle(5);
             EXPECT_TRUE(notifier->shown.isEmpty()) << c.name;
@@ -271,7 +275,6 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
         EXPECT_EQ(notifier->shown[0].body, c.body) << c.name;
         EXPECT_EQ(notifier->shown[0].payload, c.payload) << c.name;
     }
-    ASSERT_TRUE(test::waitUntil([&] { return tick("inbox") == 1; })); // every one of them announced "inbox"
     setPopupsSupported(std::nullopt);
     resetAlarms();
 }

@@ -196,7 +196,7 @@ TEST_F(Feed, Table)
 
 TEST_F(Feed, NoAnswerFails)
 {
-    timing::setScale(0.005); // 15 s of silence in 75 ms
+    updates::setLimits({.feedConnectMs = 75, .feedQuietMs = 75});
     server.on("GET", "/latest.json", test::Reply::none());
     auto out = test::run(updates::checkForUpdate());
     ASSERT_TRUE(out.failed());

@@ -79,6 +79,7 @@ protected:
     {
         updates::setLauncher({});
         updates::forceSupported(std::nullopt);
+        updates::setLimits({});
         timing::setScale(1.0);
         qputenv("TMPDIR", oldTmp);
         qunsetenv("VELMO_UPDATES");

@@ -82,7 +82,7 @@ TEST_F(Install, ProgressWithoutAReportedTotal)
 
 TEST_F(Install, SilenceEndsTheDownloadAndDeletesThePart)
 {
-    timing::setScale(0.002); // 60 s without a byte in 120 ms
+    updates::setLimits({.downloadQuietMs = 120});
     RawServer raw;
     raw.head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 900000\r\n\r\n";
     raw.body = package.left(1000);

@@ -634,8 +634,16 @@ QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
     const std::optional<QString> kind = co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Send"));
     if (!self || !kind)
         co_return std::nullopt;
-    if (*kind == QLatin1String("photo"))
-        co_return co_await files::pickPhoto(this);
+    if (*kind == QLatin1String("photo")) {
+        std::optional<UploadFile> photo = co_await files::pickPhoto(this);
+        // The name says nothing: a path typed into the picker can be any file.
+        if (photo && !files::isPicture(photo->path)) {
+            if (self)
+                kit::toast(this, QStringLiteral("That file is not a photo."));
+            co_return std::nullopt;
+        }
+        co_return photo;
+    }
     if (*kind == QLatin1String("video"))
         co_return co_await files::pickVideo(this);
     co_return co_await files::pickFile(this);
