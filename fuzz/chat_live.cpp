@@ -60,12 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     for (const char* key : {"org", "p1"})
         g_rooms.push_back(g_container->listen(chatProvider(QString::fromLatin1(key)), [](const ChatState&) {}));
     settle();
-    fuzz::tearDownAtExit([] {
-        g_rooms.clear();
-        g_container.reset();
-        g_live.reset();
-        g_socket.reset();
-    });
+    fuzz::endWithoutTearDown();
     return 0;
 }
 

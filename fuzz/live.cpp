@@ -41,13 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_events.emplace(g_container->listen(liveEventsProvider, [](const rx::Async<LiveEvent>&) {}));
     for (const char* topic : {"task:t1", "project:p1"})
         g_live->subscribe(QString::fromLatin1(topic));
-    fuzz::tearDownAtExit([] {
-        g_events.reset();
-        g_hub.reset();
-        g_container.reset();
-        g_live.reset();
-        g_socket.reset();
-    });
+    fuzz::endWithoutTearDown();
     return 0;
 }
 

@@ -4,12 +4,20 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "core/api.h"
 #include "core/realtime.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VELMO_FUZZ_LSAN 1
+#endif
+#endif
 
 namespace fuzz {
 
@@ -40,14 +48,17 @@ inline void settle(int turns = 3)
         QCoreApplication::processEvents();
 }
 
-// `tearDown` runs at exit before Qt's own globals go: the network's thread is still running
-// then, and an Api destroyed after them crashes inside Qt. Call it once everything is made.
-inline void tearDownAtExit(void (*tearDown)())
+// At exit the network's own thread is still running, and tearing the Api down then, before Qt's
+// own globals go or after, races with it inside Qt. A target that holds an Api ends without
+// tearing anything down, once the leak check that exit would have run is done.
+inline void endWithoutTearDown()
 {
-    static void (*const run)() = tearDown;
     std::atexit([] {
-        run();
-        settle();
+#if VELMO_FUZZ_LSAN
+        __lsan_do_leak_check();
+#endif
+        std::fflush(nullptr);
+        std::_Exit(0);
     });
 }
 
