@@ -28,6 +28,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
+#include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
@@ -181,18 +182,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
     auto attach = [&] {
         window->findChild<BarButton*>("chat.attach")->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick("Document or file"); }));
-        QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        }));
-        dialog->setDirectory(files.path());
-        dialog->selectFile(path);
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
-            name->setText("plan.pdf");
-        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(test::chooseFile(path));
     };
     attach();
     ASSERT_TRUE(server.waitForRequests("POST", kMessages, 2));
@@ -428,18 +418,7 @@ TEST_F(ChatPaneTest, APhotoThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
 
         window->findChild<BarButton*>("chat.attach")->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick("Photo"); }));
-        QFileDialog* dialog = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dialog = d;
-            return dialog != nullptr;
-        }));
-        dialog->setDirectory(files.path());
-        dialog->selectFile(path);
-        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
-            name->setText(c.name);
-        static_cast<QDialog*>(dialog)->accept();
+        ASSERT_TRUE(test::chooseFile(path));
 
         if (c.sent) {
             ASSERT_TRUE(server.waitForRequests("POST", kMessages, before + 1));

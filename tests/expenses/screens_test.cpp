@@ -20,6 +20,7 @@
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
 #include "support/brief.h"
+#include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
@@ -172,27 +173,7 @@ protected:
                 out << v->text();
         return out;
     }
-    // Picks `path` in the open file dialog by its name field (the dialog reads folders in the
-    // background, so a selection made at once may not hold).
-    static bool chooseInDialog(const QString& path)
-    {
-        QFileDialog* d = nullptr;
-        const bool open = test::waitUntil([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* x = qobject_cast<QFileDialog*>(w); x && x->isVisible())
-                    d = x;
-            return d != nullptr;
-        });
-        if (!open)
-            return false;
-        d->setDirectory(QFileInfo(path).absolutePath());
-        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
-        if (!name)
-            return false;
-        name->setText(path);
-        static_cast<QDialog*>(d)->accept();
-        return true;
-    }
+    static bool chooseInDialog(const QString& path) { return test::chooseFile(path); }
     static QString pathQuery(const test::Request& r) { return QString::fromUtf8(r.rawQuery); }
     void type(QWidget* field, const QString& text)
     {

@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"
+#include "support/file_dialog.h"
 #include "support/qt_print.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
@@ -334,20 +335,10 @@ TEST_F(ProfileScreenTest, PhotoIsUploadedAndRemoved)
     const QString path = files.filePath("me.png");
     ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(path));
     ASSERT_TRUE(pick("Choose a picture"));
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                dialog = d;
-        return dialog != nullptr;
-    }));
+    QFileDialog* dialog = test::shownFileDialog();
+    ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->nameFilters().value(0), "Files (*.jpg,*.jpeg,*.png,*.webp) (*.jpg *.jpeg *.png *.webp)");
-    dialog->setDirectory(files.path());
-    dialog->selectFile(path);
-    if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"); name && name->text().isEmpty())
-        name->setText("me.png"); // as typed, when the name box has the focus
-
-    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(test::chooseIn(dialog, path));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/me/avatar/", 1)) << toast().toStdString();
     ASSERT_TRUE(server.requests("POST", "/api/v1/me/avatar/").at(0).part("avatar").has_value());
     ASSERT_TRUE(test::waitUntil([&] { return toast() == "Photo saved"; }));

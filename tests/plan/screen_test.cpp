@@ -18,6 +18,7 @@
 #include "screens/plan.h"
 #include "screens/projects.h"
 #include "support/brief.h"
+#include "support/file_dialog.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
@@ -639,18 +640,7 @@ TEST_F(PlanScreens, AFileIsAddedToTheStep)
     openStep(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1));
     const int reads = server.count("GET", "/api/v1/steps/S/");
     ASSERT_TRUE(press("step.addFile"));
-    QFileDialog* d = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* x = qobject_cast<QFileDialog*>(w); x && x->isVisible())
-                d = x;
-        return d != nullptr;
-    }));
-    // Typed into the dialog's name field: selectFile alone leaves the choice empty here.
-    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_TRUE(edit);
-    edit->setText(local);
-    static_cast<QDialog*>(d)->accept();
+    ASSERT_TRUE(test::chooseFile(local));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << toast().toStdString();
     const auto part = server.requests("POST", "/api/v1/steps/S/attachments/").first().part("file");
     ASSERT_TRUE(part);

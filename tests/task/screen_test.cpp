@@ -20,6 +20,7 @@
 #include "platform/time/timing.h"
 #include "screens/task.h"
 #include "support/brief.h"
+#include "support/file_dialog.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
@@ -624,19 +625,7 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
     ASSERT_TRUE(waitFor<QWidget>("task.addPhoto"));
     auto choose = [&](const QString& name) {
         ASSERT_TRUE(press(find<QAbstractButton>(name)));
-        QFileDialog* d = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QWidget* w : QApplication::allWidgets())
-                if (auto* x = qobject_cast<QFileDialog*>(w); x && x->isVisible())
-                    d = x;
-            return d != nullptr;
-        }));
-        // As a user types it: selectFile leaves the name field alone while it has the focus.
-        d->setDirectory(dir.path());
-        auto* field = d->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(field);
-        field->setText(local);
-        static_cast<QDialog*>(d)->accept();
+        ASSERT_TRUE(test::chooseFile(local));
     };
     choose("task.addPhoto");
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500)) << toast().toStdString();
