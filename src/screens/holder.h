@@ -19,7 +19,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
     }
-    void put(QWidget* content)
+    void set(QWidget* content)
     {
         if (_content) {
             _content->hide();

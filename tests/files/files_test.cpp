@@ -4,6 +4,7 @@
 #include "core/files.h"
 #include "ui/file_picker.h"
 #include "platform/state/state.h"
+#include "support/file_dialog.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
@@ -53,17 +54,7 @@ TEST(Filters, ByKindOfChoice)
     }
 }
 
-QFileDialog* openPicker()
-{
-    QFileDialog* found = nullptr;
-    test::waitUntil([&] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
+QFileDialog* openPicker() { return test::shownFileDialog(); }
 
 class Pickers : public ::testing::Test {
 protected:

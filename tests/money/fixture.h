@@ -19,6 +19,7 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "support/brief.h"
+#include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
 #include "ui/ask_form.h"
@@ -78,17 +79,7 @@ inline QJsonObject financeJson(bool canEdit)
 }
 
 // The file dialog a picker opened, once it shows.
-inline QFileDialog* openPicker()
-{
-    QFileDialog* found = nullptr;
-    test::waitUntil([&] {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
+inline QFileDialog* openPicker() { return test::shownFileDialog(); }
 
 class Fixture : public test::ScreenFixture {
 protected:

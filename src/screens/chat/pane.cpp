@@ -277,7 +277,7 @@ void ChatPane::rebuild()
         auto* box = new QWidget;
         auto* c = new QVBoxLayout(box);
         c->addWidget(new Spinner, 0, Qt::AlignCenter);
-        _area->put(box);
+        _area->set(box);
         return;
     }
     if (state.error && state.messages.isEmpty()) {
@@ -289,12 +289,12 @@ void ChatPane::rebuild()
                                            .alignment = Qt::AlignCenter});
         text->setObjectName(QStringLiteral("chat.error"));
         c->addWidget(text, 0, Qt::AlignCenter);
-        _area->put(box);
+        _area->set(box);
         return;
     }
     if (state.messages.isEmpty()) {
         dropList();
-        _area->put(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
+        _area->set(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
         return;
     }
     showList(state, myId);
@@ -307,7 +307,7 @@ void ChatPane::showList(const ChatState& state, const QString& myId)
     if (fresh)
         makeList();
     if (_area->content() != _scroll)
-        _area->put(_scroll);
+        _area->set(_scroll);
     _hasMore = state.hasMore;
 
     // The new list is the old one with messages in front (an older page) and after it (new

@@ -187,7 +187,7 @@ private:
             files = card;
         }
         sections << section(QStringLiteral("Files in this chat · ") + QString::number(withFiles.size()), files);
-        _body->put(new PaneList({.children = sections, .gap = 20, .padding = {16, 16, 16, 24}}));
+        _body->set(new PaneList({.children = sections, .gap = 20, .padding = {16, 16, 16, 24}}));
     }
 
     static constexpr qsizetype kFiles = 8;
@@ -282,7 +282,7 @@ private:
         _looks.clear();
         for (const models::ChatRoom& r : rooms)
             _looks.push_back(rowLook(r, _open, _myId, _wide));
-        holder->put(_build(rooms, _open, _myId));
+        holder->set(_build(rooms, _open, _myId));
     }
     void update(QWidget* content, const QList<models::ChatRoom>& rooms)
     {
@@ -457,7 +457,7 @@ void ChatRoomsScreen::rebuild()
             auto* next = new Screen({.title = QStringLiteral("Chat"),
                                      .body = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300)});
             carryDrafts(_body->content(), next);
-            _body->put(next);
+            _body->set(next);
         }
         return;
     }
@@ -488,7 +488,7 @@ void ChatRoomsScreen::rebuild()
     };
     _shape = shape;
     _phoneList = new screens::Holder;
-    _phoneList->put(loadedList(false));
+    _phoneList->set(loadedList(false));
     QWidget* wideBody = nullptr;
     _wideList = nullptr;
     if (wide) {
@@ -498,7 +498,7 @@ void ChatRoomsScreen::rebuild()
         row->setSpacing(0);
         if (rooms.size() != 1) {
             _wideList = new screens::Holder;
-            _wideList->put(loadedList(true));
+            _wideList->set(loadedList(true));
             auto* left = new PaneList({.children = {_wideList}, .gap = 16, .padding = {16, 16, 16, 24}});
             left->setFixedWidth(300);
             row->addWidget(left);
@@ -524,7 +524,7 @@ void ChatRoomsScreen::rebuild()
                                co_return;
                            }});
     carryDrafts(_body->content(), next);
-    _body->put(next);
+    _body->set(next);
 }
 
 ChatRoomScreen::ChatRoomScreen(QString room, QString title, QWidget* parent)

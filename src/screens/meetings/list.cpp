@@ -215,5 +215,5 @@ void MeetingsScreen::rebuild()
         },
     });
     loaded->setObjectName(QStringLiteral("meetings.list"));
-    _list->put(loaded);
+    _list->set(loaded);
 }

@@ -211,7 +211,7 @@ void MeetingScreen::rebuild()
         },
     });
     loaded->setObjectName(QStringLiteral("meeting.loaded"));
-    _content->put(loaded);
+    _content->set(loaded);
 
     // A remove button goes when its time is up.
     const QDateTime now = QDateTime::currentDateTimeUtc();

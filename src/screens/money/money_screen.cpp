@@ -89,7 +89,7 @@ void MoneyScreen::showTotals()
         qDebug() << "money: no summary:" << e.what();
     }
     // Totals only once the summary came; nothing in their place while it loads or failed.
-    _totals->put(summary.hasValue() ? tiles(summary.value()) : nullptr);
+    _totals->set(summary.hasValue() ? tiles(summary.value()) : nullptr);
     _totals->setVisible(summary.hasValue());
 }
 

@@ -137,7 +137,7 @@ void MoneyTab::resizeEvent(QResizeEvent* event)
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
     _two = finance::twoColumns(width());
-    static_cast<screens::Holder*>(body)->put(sheet(f));
+    static_cast<screens::Holder*>(body)->set(sheet(f));
 }
 
 QWidget* MoneyTab::sheet(const FinanceDetail& f)

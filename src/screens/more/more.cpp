@@ -255,5 +255,5 @@ void MoreScreen::rebuild()
     lay->setContentsMargins(0, 0, 0, 0);
     col->setMaximumWidth(720);
     lay->addWidget(col, 1, Qt::AlignLeft | Qt::AlignTop);
-    _body->put(limit);
+    _body->set(limit);
 }

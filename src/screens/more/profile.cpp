@@ -151,11 +151,11 @@ void ProfileScreen::arrange()
             part->setParent(this);
     if (_wide) {
         QList<ColSpec> specs{ColSpec{.children = {_head, _device}, .gap = 22}, ColSpec{.children = {_settings}, .gap = 22}};
-        _body->put(nullptr);
-        _wideBody->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 380}));
+        _body->set(nullptr);
+        _wideBody->set(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 380}));
     } else {
-        _wideBody->put(nullptr);
-        _body->put(new Col({.gap = 20, .children = {_head, _settings, _device}}));
+        _wideBody->set(nullptr);
+        _body->set(new Col({.gap = 20, .children = {_head, _settings, _device}}));
     }
 }
 
@@ -174,8 +174,8 @@ void ProfileScreen::rebuild()
     }
     const rx::Async<QString> version = _ref->watch(appVersionProvider);
     if (!me) {
-        _head->put(nullptr);
-        _device->put(nullptr);
+        _head->set(nullptr);
+        _device->set(nullptr);
         return;
     }
     QPointer<ProfileScreen> self(this);
@@ -224,7 +224,7 @@ void ProfileScreen::rebuild()
     switcher->setObjectName(QStringLiteral("profile.look"));
     look->add(switcher);
     head->add(look);
-    _head->put(head);
+    _head->set(head);
 
     auto* device = new Col({.gap = 10});
     device->add(new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This device")}));
@@ -245,7 +245,7 @@ void ProfileScreen::rebuild()
     signOut->setObjectName(QStringLiteral("profile.signOut"));
     signOut->setOnPressed([signOut] { more::runSignOut(signOut); });
     device->add(signOut);
-    _device->put(device);
+    _device->set(device);
 }
 
 QWidget* ProfileScreen::header(const QString& name, const QString& line)
@@ -295,7 +295,7 @@ void ProfileScreen::rebuildSettings()
         },
     });
     loaded->setObjectName(QStringLiteral("profile.notifications"));
-    _settings->put(loaded);
+    _settings->set(loaded);
 }
 
 QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, const QString& email)

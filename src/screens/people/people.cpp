@@ -152,11 +152,11 @@ void PeopleScreen::rebuild()
         QList<ColSpec> specs{ColSpec{.children = {req, loaded}, .gap = 22}};
         if (code)
             specs.append(ColSpec{.children = {code}, .width = 340, .gap = 22});
-        _wideBody->put(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 360}));
-        _body->put(nullptr);
+        _wideBody->set(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 360}));
+        _body->set(nullptr);
     } else {
-        _body->put(new Col({.gap = 20, .children = {code, req, loaded}}));
-        _wideBody->put(nullptr);
+        _body->set(new Col({.gap = 20, .children = {code, req, loaded}}));
+        _wideBody->set(nullptr);
     }
 }
 

@@ -234,7 +234,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     }
     sections->add(pdfSection(q));
     sections->add(taskSection(q));
-    slot->put(sections);
+    slot->set(sections);
 }
 
 QWidget* QuotationScreen::header(const QuotationDetail& q)
@@ -317,7 +317,7 @@ void QuotationScreen::setFooter(const QuotationDetail* q)
 {
     if (!q) {
         _footShown.reset();
-        _foot->put(nullptr);
+        _foot->set(nullptr);
         _foot->hide();
         return;
     }
@@ -326,7 +326,7 @@ void QuotationScreen::setFooter(const QuotationDetail* q)
     if (_footShown && *_footShown == f)
         return;
     _footShown = f;
-    _foot->put(f.buttons.isEmpty() ? nullptr : footerBar(f, *q));
+    _foot->set(f.buttons.isEmpty() ? nullptr : footerBar(f, *q));
     _foot->setVisible(!f.buttons.isEmpty());
 }
 
