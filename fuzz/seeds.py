@@ -53,7 +53,7 @@ def tests(pattern):
 
 # Records: every JSON object or array written out in the record tests.
 records = []
-for path in tests("records/*.cpp"):
+for path in tests("api/records/*.cpp"):
     for s in raw_strings(path):
         for candidate in (s, "[" + s + "]"):
             try:
@@ -66,20 +66,20 @@ for path in tests("records/*.cpp"):
 write("records", records)
 
 # Instants and days.
-time_texts = [s for p in tests("records/time_test.cpp") for s in cpp_strings(p)]
+time_texts = [s for p in tests("api/records/time_test.cpp") for s in cpp_strings(p)]
 write("times", [s for s in time_texts if re.search(r"\d", s) or s == ""])
 
 # Decimal texts of the format tests.
-decimal_texts = [s for p in tests("format/decimals_test.cpp") for s in cpp_strings(p)]
+decimal_texts = [s for p in tests("core/format/decimals_test.cpp") for s in cpp_strings(p)]
 write("decimals", [s for s in decimal_texts if len(s) < 40])
 
 # Locations of the router and route tests.
-locations = [s for p in tests("router/*.cpp") + tests("routes/*.cpp") for s in cpp_strings(p)]
+locations = [s for p in tests("platform/router/*.cpp") + tests("app/routes/*.cpp") for s in cpp_strings(p)]
 write("router", [s for s in locations if s.startswith("/") or s.startswith("?")])
 
 # Live frames: the event types of the sync and realtime tests, with the identifiers they carry.
 types = set()
-for p in tests("sync/*.cpp") + tests("realtime/*.cpp"):
+for p in tests("core/sync/*.cpp") + tests("core/realtime/*.cpp"):
     types.update(s for s in cpp_strings(p) if re.fullmatch(r"[a-z_]+\.[a-z_.]+", s))
 ids = {"task_id": "t1", "project_id": "p1", "purchase_id": "b1", "quotation_id": "q1", "id": "x1"}
 frames = [json.dumps({"type": "ready"}), json.dumps({"type": "pong"}), json.dumps({"type": "error", "data": {}})]

@@ -2,7 +2,7 @@
 // what is announced and where the task goes; the words of reminders and the moment's UTC
 // text; and the error envelope's fields in the server's own order.
 #include "harness.h"
-#include "kit_pieces/fixture.h"
+#include "pieces/widgets/fixture.h"
 
 #include "core/api.h"
 #include "core/format.h"

@@ -1,6 +1,6 @@
 // The list pieces: the eight task groups, the task row's lamp, tags and notes and its open
 // look, the tab switcher, the purchase rows' table and the project card's rules.
-#include "kit_pieces/fixture.h"
+#include "pieces/widgets/fixture.h"
 
 #include "core/format.h"
 #include "core/theme.h"

@@ -11,7 +11,7 @@
 #include "core/session.h"
 #include "platform/time/timing.h"
 #include "screens/home/home.h"
-#include "home/replies.h"
+#include "screens/home/replies.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"

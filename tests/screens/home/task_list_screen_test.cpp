@@ -8,7 +8,7 @@
 #include "data/data.h"
 #include "screens/task.h"
 #include "screens/tasks/task_list.h"
-#include "home/replies.h"
+#include "screens/home/replies.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"

@@ -642,4 +642,4 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
     EXPECT_TRUE(test::waitUntil([&] { return toast() == "Added"; }));
 }
 
-#include "screen_test.moc"
+#include "task_screen_test.moc"

@@ -12,7 +12,7 @@
 #include "api/models/search.h"
 #include "api/models/tasks.h"
 #include "core/api.h"
-#include "demo/demo_world.h"
+#include "whole/demo/demo_world.h"
 #include "support/wait.h"
 
 namespace {

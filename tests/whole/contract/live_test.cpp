@@ -11,7 +11,7 @@
 #include "core/api.h"
 #include "core/realtime.h"
 #include "core/sync.h"
-#include "demo/demo_world.h"
+#include "whole/demo/demo_world.h"
 #include "support/wait.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The one reader of typed amounts, and a money field of a question refusing what it cannot read
 // with a message that says why.
-#include "sheets/harness.h"
+#include "pieces/sheets/harness.h"
 #include "support/wait.h"
 
 #include "core/typed_amount.h"

@@ -1,6 +1,6 @@
 // The screens before the shell driven by the keyboard alone: where the focus starts, what Enter
 // and Esc do, and where the focus goes after a refused action.
-#include "auth/fixture.h"
+#include "screens/auth/fixture.h"
 
 #include <QApplication>
 

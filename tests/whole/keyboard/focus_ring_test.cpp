@@ -1,7 +1,7 @@
 // The focus ring on every kind of control, in both themes: shown while the keyboard put the
 // focus there, never for the pointer, and never the same as hover or press. A control that goes
 // busy or disabled while it has the focus keeps it.
-#include "kit/helpers.h"
+#include "kit/widgets/helpers.h"
 #include "support/wait.h"
 
 #include "core/theme.h"

@@ -1,6 +1,6 @@
 // Up and Down through the global search's matches and the people picker's rows, Enter to open
 // or pick; Enter in the search field opens a single match.
-#include "sheets/harness.h"
+#include "pieces/sheets/harness.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
 

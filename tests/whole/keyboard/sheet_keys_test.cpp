@@ -1,7 +1,7 @@
 // The kit's questions driven by the keyboard: the first field has the focus, Enter (Ctrl+Enter
 // in a multi-line field) presses the main button, Esc closes at once or asks first, and the
 // time question's columns.
-#include "sheets/harness.h"
+#include "pieces/sheets/harness.h"
 #include "support/wait.h"
 
 #include "ui/ask_form.h"

@@ -1,6 +1,6 @@
 // From a change notice on the server's WebSocket to the requests it causes, through the real
 // parts: Realtime -> SyncHub -> tick counters -> providers -> Api -> the loopback server.
-#include "providers/fixture.h"
+#include "data/providers/fixture.h"
 
 #include <map>
 

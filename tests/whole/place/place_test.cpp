@@ -28,7 +28,7 @@
 #include "screens/task_new.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "home/replies.h"
+#include "screens/home/replies.h"
 #include "support/sheet_rows.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"

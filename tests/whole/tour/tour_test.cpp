@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "app.h"
-#include "auth/driver.h"
+#include "screens/auth/driver.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/realtime.h"

@@ -19,7 +19,7 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "demo.h"
-#include "demo/demo_world.h"
+#include "whole/demo/demo_world.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/buying.h"
