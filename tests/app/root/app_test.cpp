@@ -23,6 +23,7 @@
 #include "stores.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
+#include "support/session_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -33,8 +34,6 @@
 
 using test::Reply;
 using test::TestServer;
-
-void PrintTo(SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
+#include "support/session_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -20,8 +21,6 @@
 using test::Reply;
 using test::Request;
 using test::TestServer;
-
-void PrintTo(SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
 
 namespace {
 

@@ -31,7 +31,7 @@ protected:
     int sent(const QString& path) const { return server.count("GET", "/api/v1" + path); }
 };
 
-QJsonObject stepJson(const QString& project) { return {{"id", "s1"}, {"project", project}}; }
+QJsonObject stepJson(const QString& project) { return test::stepJson("s1", {{"project", project}}); }
 
 TEST_F(Behaviour, StepFollowsItsProjectOnlyFromASuccessfulReply)
 {
@@ -70,7 +70,8 @@ TEST_F(Behaviour, StepFollowsItsProjectOnlyFromASuccessfulReply)
 
 TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
 {
-    server.on("GET", "/api/v1/tasks/t1/", {Reply::json(taskJson("first")).after(150), Reply::json(taskJson("second"))});
+    server.on("GET", "/api/v1/tasks/t1/",
+              {Reply::json(taskJson({{"title", "first"}})).after(150), Reply::json(taskJson({{"title", "second"}}))});
     QStringList shown;
     auto task = watcher(taskProvider("t1"), [&](const rx::Async<models::TaskDetail>& a) {
         if (a.hasValue())
@@ -90,7 +91,8 @@ TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
 
 TEST_F(Behaviour, AnInstanceLeftDuringItsRequestIsGoneAndTheNextWatcherFetchesAnew)
 {
-    server.on("GET", "/api/v1/tasks/t1/", {Reply::json(taskJson("late")).after(150), Reply::json(taskJson("fresh"))});
+    server.on("GET", "/api/v1/tasks/t1/",
+              {Reply::json(taskJson({{"title", "late"}})).after(150), Reply::json(taskJson({{"title", "fresh"}}))});
     QStringList shown;
     const auto keep = [&](const rx::Async<models::TaskDetail>& a) {
         if (a.hasValue())

@@ -10,6 +10,7 @@
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
+#include "support/records.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -118,10 +119,6 @@ inline QJsonObject stamped(QJsonObject o)
     return o;
 }
 inline QJsonObject projectJson() { return stamped({{"manager", QJsonObject()}}); }
-inline QJsonObject taskJson(const QString& title = {})
-{
-    return stamped({{"title", title}, {"project", QJsonObject()}, {"assignee", QJsonObject()},
-                    {"created_by", QJsonObject()}});
-}
+using test::taskJson;
 
 } // namespace providertest

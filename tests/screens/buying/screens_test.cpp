@@ -24,6 +24,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_server.h"
 #include "support/wait.h"
+#include "support/records.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/text.h"
 #include "ui/history.h"
@@ -64,8 +65,8 @@ QJsonObject detail(const QString& id, const QString& status, const QStringList& 
 
 QJsonObject project(const QString& id, const QString& kind, const QString& status, const QString& job = {})
 {
-    QJsonObject o{{"id", id}, {"kind", kind}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"}, {"status", status},
-                  {"manager", brief("u9", "Manu Rao")}, {"helpers", QJsonArray{}}, {"created_at", T}, {"updated_at", T}};
+    QJsonObject o = test::projectJson(
+        id, {{"kind", kind}, {"status", status}, {"manager", brief("u9", "Manu Rao")}, {"created_at", T}, {"updated_at", T}});
     if (!job.isEmpty())
         o.insert("my_job", job);
     return o;
@@ -84,7 +85,7 @@ QJsonObject finance()
             {"spent", "3000"}, {"committed", "1200"}, {"received", "5000"}};
 }
 
-QJsonObject page(const QJsonArray& results) { return {{"count", results.size()}, {"results", results}}; }
+using test::page;
 
 class BuyingScreens : public test::ScreenFixture {
 protected:

@@ -15,6 +15,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "ui/kit.h"
 #include "ui/shell_bar.h"
@@ -31,7 +32,7 @@ const QString kP2Read = "/api/v1/projects/p2/chat/read/";
 const QString kRooms = "/api/v1/me/chat/rooms/";
 const QString kBadges = "/api/v1/me/badges/";
 
-QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.in"}, {"full_name", name}}; }
+using test::brief;
 
 QJsonObject messageJson(const QString& id, const QString& project, const QJsonObject& author, const QString& body)
 {
@@ -142,7 +143,7 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     const int badgesBefore = server.count("GET", kBadges);
     const int requestsBefore = int(server.requests().size());
     const auto message = [&](int n) {
-        send("chat.message", "p1", messageJson(QString("m%1").arg(n), "p1", user("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
+        send("chat.message", "p1", messageJson(QString("m%1").arg(n), "p1", brief("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
     };
     // The room's first message gives its row a time; from then on what the tab shows is not
     // made again for a message: the row takes it in where it is.
@@ -190,8 +191,8 @@ TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
         int roomUnread;  // that row's badge afterwards
         int badge;       // the chat badge afterwards
     };
-    const QJsonObject ravi = user("u2", "Ravi Kumar");
-    const QJsonObject me = user("u1", "Zia Rao");
+    const QJsonObject ravi = brief("u2", "Ravi Kumar");
+    const QJsonObject me = brief("u1", "Zia Rao");
     const Case cases[] = {
         {"another room", "chat.message", "p2", messageJson("k1", "p2", ravi, "Tiles came"), "p2", 3, 3},
         {"the same notice again", "chat.message", "p2", messageJson("k1", "p2", ravi, "Tiles came"), "p2", 3, 3},
@@ -223,7 +224,7 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
     // not by the end of the pause.
     timing::setScale(5.0);
     // Right after the opening's mark: the next one waits for the end of the pause...
-    send("chat.message", "p1", messageJson("m1", "p1", user("u2", "Ravi Kumar"), "One"));
+    send("chat.message", "p1", messageJson("m1", "p1", brief("u2", "Ravi Kumar"), "One"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") != nullptr; }));
     test::settle(20);
     EXPECT_EQ(server.count("POST", kP1Read), 1);
@@ -235,7 +236,7 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 
     // Another message, then another room is chosen: the first room's mark goes as it closes.
-    send("chat.message", "p1", messageJson("m2", "p1", user("u2", "Ravi Kumar"), "Two"));
+    send("chat.message", "p1", messageJson("m2", "p1", brief("u2", "Ravi Kumar"), "Two"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m2") != nullptr; }));
     test::settle(20);
     ASSERT_EQ(server.count("POST", kP1Read), 2);

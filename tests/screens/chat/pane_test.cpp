@@ -28,6 +28,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
+#include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
@@ -51,14 +52,14 @@ namespace {
 const QString kMessages = "/api/v1/projects/p1/chat/messages/";
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 
-QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.in"}, {"full_name", name}}; }
+using test::brief;
 
 // Message n of the room, ten minutes after the one before; odd ones are the user's own.
 QJsonObject messageJson(int n, const QDateTime& until = {})
 {
     const QDateTime at = kStart.addSecs(qint64(n) * 600);
     return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
-            {"author", n % 2 ? user("u1", "Zia Rao") : user("u2", "Ravi Kumar")},
+            {"author", n % 2 ? brief("u1", "Zia Rao") : brief("u2", "Ravi Kumar")},
             {"body", QString("Message %1").arg(n)}, {"created_at", at.toString(Qt::ISODate)},
             {"changeable_until", (until.isValid() ? until : at.addSecs(7200)).toString(Qt::ISODate)}};
 }
@@ -213,7 +214,7 @@ TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenD
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     ASSERT_TRUE(server.waitForWs(1));
     QJsonObject live = messageJson(102, QDateTime::currentDateTimeUtc().addSecs(-60));
-    live.insert("author", user("u1", "Zia Rao"));
+    live.insert("author", brief("u1", "Zia Rao"));
     live.insert("body", "<b>x</b>");
     server.send(QJsonObject{{"type", "chat.message"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
     ASSERT_TRUE(test::waitUntil([&] { return message("m102") != nullptr; }));
@@ -263,7 +264,7 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
     // From the author of m100, `minutes` after it.
     auto ravi = [](int n, int minutes) {
         QJsonObject m = messageJson(n);
-        m.insert("author", user("u2", "Ravi Kumar"));
+        m.insert("author", brief("u2", "Ravi Kumar"));
         m.insert("created_at", kStart.addSecs(100 * 600 + qint64(minutes) * 60).toString(Qt::ISODate));
         return m;
     };

@@ -14,6 +14,7 @@
 #include "screens/home/replies.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/task_rows.h"
@@ -25,8 +26,8 @@ using routing::RouteState;
 namespace {
 
 using home_test::card;
-using home_test::page;
-using home_test::user;
+using test::brief;
+using test::page;
 
 QJsonObject bucket(qint64 count, const QJsonArray& tasks = {}) { return {{"count", count}, {"tasks", tasks}}; }
 
@@ -43,18 +44,12 @@ QJsonObject work(QJsonObject more = {})
 
 QJsonObject project(int n)
 {
-    const QString id = "p" + QString::number(n);
-    return {{"id", id},
-            {"org", "o1"},
-            {"kind", "client"},
-            {"name", "Project " + QString::number(n)},
-            {"client", "Client " + QString::number(n)},
-            {"color", "#4F7CAC"},
-            {"status", "active"},
-            {"manager", user("boss", "Anil Gupta")},
-            {"helpers", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}};
+    return test::projectJson("p" + QString::number(n), {{"name", "Project " + QString::number(n)},
+                                                        {"client", "Client " + QString::number(n)},
+                                                        {"color", "#4F7CAC"},
+                                                        {"manager", brief("boss", "Anil Gupta")},
+                                                        {"created_at", "2026-03-01T08:00:00Z"},
+                                                        {"updated_at", "2026-03-01T08:00:00Z"}});
 }
 
 QJsonObject badges(qint64 joinRequests = 0)
@@ -293,7 +288,7 @@ TEST_F(HomeScreenTest, AtMostSixProjectCards)
 TEST_F(HomeScreenTest, TeamTodayOnlyOnWideWindowsAndARowOpensThePerson)
 {
     const QJsonObject overview{{"tasks", QJsonObject{}},
-                               {"people", QJsonArray{QJsonObject{{"user", user("u2", "Ravi Shah")}, {"open", 2}, {"overdue", 1}}}},
+                               {"people", QJsonArray{QJsonObject{{"user", brief("u2", "Ravi Shah")}, {"open", 2}, {"overdue", 1}}}},
                                {"purchases", QJsonObject{}},
                                {"quotations", QJsonObject{}}};
     server.on("GET", "/api/v1/orgs/o1/overview/", test::Reply::json(overview));

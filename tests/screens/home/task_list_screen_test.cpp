@@ -9,6 +9,7 @@
 #include "screens/task.h"
 #include "screens/tasks/task_list.h"
 #include "screens/home/replies.h"
+#include "support/records.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
@@ -22,8 +23,8 @@ using routing::RouteState;
 namespace {
 
 using home_test::card;
-using home_test::page;
-using home_test::user;
+using test::brief;
+using test::page;
 
 class TaskListScreenTest : public test::ScreenFixture {
 protected:
@@ -125,7 +126,7 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
 {
     QJsonObject toCheck = card("t2", "submitted");
     toCheck["allowed_actions"] = QJsonArray{"approve"};
-    toCheck["checker"] = user("me", "Maya Rao");
+    toCheck["checker"] = brief("me", "Maya Rao");
     QJsonObject done = card("t2", "done");
     done["allowed_actions"] = QJsonArray{"reopen"};
     // Completed after it, so the completed list would put it first.

@@ -17,11 +17,13 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/meetings.h"
+#include "support/brief.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
 #include "support/wait.h"
+#include "support/records.h"
 #include "ui/foundation/animation.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
@@ -135,26 +137,26 @@ TEST(MeetingRules, EditorFieldsByKind)
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.in"}, {"full_name", name}}; }
+using test::brief;
 
 QJsonObject projectJson(const QString& status)
 {
-    return {{"id", "p1"}, {"kind", "client"}, {"name", "Roof works"}, {"client", ""}, {"color", "#336699"}, {"status", status},
-            {"manager", user("u1", "Zia Rao")}, {"helpers", QJsonArray{}}, {"created_at", "2025-01-01T00:00:00Z"},
-            {"updated_at", "2025-01-01T00:00:00Z"}};
+    return test::projectJson(
+        "p1", {{"name", "Roof works"}, {"client", ""}, {"status", status}, {"manager", brief("u1", "Zia Rao")}});
 }
 
 QJsonObject meetingJson(const QString& id, const QString& kind, bool canEdit = true, const QString& by = "u2")
 {
-    return {{"id", id}, {"project", "p1"}, {"kind", kind}, {"held_on", "2026-03-02"}, {"title", "Notes " + id},
-            {"attendees", "Asha"}, {"client_people", "Mr Kest"}, {"place", "Our office"}, {"points", "<b>x</b>"},
-            {"decisions", ""}, {"created_by", user(by, by == "u1" ? "Zia Rao" : "Ravi Kumar")}, {"can_edit", canEdit},
-            {"comment_count", 0}, {"created_at", "2026-03-02T10:00:00Z"}, {"updated_at", "2026-03-02T10:00:00Z"}};
+    return test::meetingJson(id, {{"kind", kind},
+                                  {"client_people", "Mr Kest"},
+                                  {"points", "<b>x</b>"},
+                                  {"created_by", brief(by, by == "u1" ? "Zia Rao" : "Ravi Kumar")},
+                                  {"can_edit", canEdit}});
 }
 
 QJsonObject commentJson(const QString& id, bool mine, const QDateTime& until)
 {
-    return {{"id", id}, {"author", mine ? user("u1", "Zia Rao") : user("u2", "Ravi Kumar")}, {"body", "Comment " + id},
+    return {{"id", id}, {"author", mine ? brief("u1", "Zia Rao") : brief("u2", "Ravi Kumar")}, {"body", "Comment " + id},
             {"is_mine", mine}, {"created_at", QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate)},
             {"changeable_until", until.toString(Qt::ISODateWithMs)}};
 }

@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "screens/people.h"
+#include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
 #include "ui/kit.h"
@@ -19,7 +20,7 @@ using routing::RouteState;
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name) { return {{"id", id}, {"full_name", name}, {"email", id + "@x.in"}}; }
+using test::brief;
 
 class PeopleActionsTest : public test::ScreenFixture {
 protected:
@@ -29,12 +30,12 @@ protected:
         const QString at = "2025-01-01T00:00:00Z";
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", at}, {"user", user("u1", "Zia Rao")}},
-                      QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", at}, {"user", user("u2", "Bob Sen")}}}));
+                      QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", at}, {"user", brief("u1", "Zia Rao")}},
+                      QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", at}, {"user", brief("u2", "Bob Sen")}}}));
         server.on("GET", "/api/v1/orgs/o1/join-requests/",
                   test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{
                       {"id", "j1"}, {"status", "pending"}, {"org", "o1"}, {"org_name", "Co"}, {"note", ""},
-                      {"reviewed_by", QJsonValue()}, {"reviewed_at", QJsonValue()}, {"user", user("u9", "Nina Das")},
+                      {"reviewed_by", QJsonValue()}, {"reviewed_at", QJsonValue()}, {"user", brief("u9", "Nina Das")},
                       {"created_at", at}}}}}));
         server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@x.in"}, {"first_name", "Zia"},
                                                                       {"last_name", "Rao"}, {"full_name", "Zia Rao"}, {"phone", ""},

@@ -20,6 +20,7 @@
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/qt_print.h"
+#include "support/records.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
@@ -36,22 +37,26 @@ using test::brief;
 QJsonObject stepJson(const QString& id, const QString& name, const QString& track, const QString& kind,
                      const QString& state, int position, QJsonArray allowed = {})
 {
-    return {{"id", id},       {"project", "p1"}, {"position", position}, {"name", name},
-            {"track", track}, {"kind", kind},    {"state", state},       {"work_started", state == "in_progress"},
-            {"task_total", 0}, {"task_done", 0}, {"allowed_actions", allowed}, {"blockers", QJsonArray{}},
-            {"attachments", QJsonArray{}}};
+    return test::stepJson(id, {{"position", position},
+                               {"name", name},
+                               {"track", track},
+                               {"kind", kind},
+                               {"state", state},
+                               {"work_started", state == "in_progress"},
+                               {"allowed_actions", allowed}});
 }
 
-QJsonObject taskJson(const QString& id, const QString& title, const QString& status)
+// A task of the Villa, Ravi's, set by Asha.
+QJsonObject stepTask(const QString& id, const QString& title, const QString& status)
 {
-    return {{"id", id},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Villa"}, {"color", ""}}},
-            {"title", title},
-            {"status", status},
-            {"assignee", brief("u2", "Ravi Kumar")},
-            {"created_by", brief("u1", "Asha Rao")},
-            {"created_at", "2026-03-15T09:00:00Z"},
-            {"updated_at", "2026-03-15T09:00:00Z"}};
+    return test::taskJson({{"id", id},
+                           {"project", QJsonObject{{"id", "p1"}, {"name", "Villa"}, {"color", ""}}},
+                           {"title", title},
+                           {"status", status},
+                           {"assignee", brief("u2", "Ravi Kumar")},
+                           {"created_by", brief("u1", "Asha Rao")},
+                           {"created_at", "2026-03-15T09:00:00Z"},
+                           {"updated_at", "2026-03-15T09:00:00Z"}});
 }
 
 // Catches what would be handed to the desktop's application.
@@ -100,8 +105,8 @@ protected:
         server.on("GET", "/api/v1/projects/p1/", [this](const test::Request&) { return test::Reply::json(project); });
         server.on("GET", "/api/v1/projects/p1/steps/", [this](const test::Request&) { return test::Reply::json(steps); });
         server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
-            const QJsonArray tasks = r.query("step") == "A" ? QJsonArray{taskJson("t1", "Run cables", "in_progress"),
-                                                                           taskJson("t2", "Old plan", "cancelled")}
+            const QJsonArray tasks = r.query("step") == "A" ? QJsonArray{stepTask("t1", "Run cables", "in_progress"),
+                                                                           stepTask("t2", "Old plan", "cancelled")}
                                                            : QJsonArray{};
             return test::Reply::json(QJsonObject{{"results", tasks}});
         });

@@ -19,6 +19,7 @@
 #include "screens/projects/tabs.h"
 #include "support/brief.h"
 #include "support/qt_print.h"
+#include "support/records.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -224,20 +225,25 @@ using test::brief;
 QJsonObject stepJson(const QString& id, const QString& name, const QString& kind, const QString& state, bool started,
                      int tasks = 0, int done = 0)
 {
-    return {{"id", id},         {"name", name},          {"track", "common"},     {"kind", kind},
-            {"state", state},   {"work_started", started}, {"task_total", tasks}, {"task_done", done}};
+    return test::stepJson(id, {{"name", name},
+                               {"kind", kind},
+                               {"state", state},
+                               {"work_started", started},
+                               {"task_total", tasks},
+                               {"task_done", done}});
 }
 
-QJsonObject taskJson(const QString& id, const QString& title, const QString& status)
+// A task of the Villa, Ravi's, set by Asha.
+QJsonObject stepTask(const QString& id, const QString& title, const QString& status)
 {
-    return {{"id", id},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Villa"}, {"color", ""}}},
-            {"title", title},
-            {"status", status},
-            {"assignee", brief("u2", "Ravi Kumar")},
-            {"created_by", brief("u1", "Asha Rao")},
-            {"created_at", "2025-03-15T09:00:00Z"},
-            {"updated_at", "2025-03-15T09:00:00Z"}};
+    return test::taskJson({{"id", id},
+                           {"project", QJsonObject{{"id", "p1"}, {"name", "Villa"}, {"color", ""}}},
+                           {"title", title},
+                           {"status", status},
+                           {"assignee", brief("u2", "Ravi Kumar")},
+                           {"created_by", brief("u1", "Asha Rao")},
+                           {"created_at", "2025-03-15T09:00:00Z"},
+                           {"updated_at", "2025-03-15T09:00:00Z"}});
 }
 
 class ProjectTest : public test::ScreenFixture {
@@ -272,8 +278,8 @@ protected:
         server.on("GET", "/api/v1/projects/p1/steps/", [this](const test::Request&) { return test::Reply::json(steps); });
         server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
             const bool done = r.query("status") == "done";
-            return test::Reply::json(QJsonObject{{"results", done ? QJsonArray{taskJson("t2", "Paint", "done")}
-                                                                 : QJsonArray{taskJson("t1", "Wire", "todo")}}});
+            return test::Reply::json(QJsonObject{{"results", done ? QJsonArray{stepTask("t2", "Paint", "done")}
+                                                                 : QJsonArray{stepTask("t1", "Wire", "todo")}}});
         });
         server.on("PATCH", "/api/v1/projects/p1/", [this](const test::Request& r) {
             const QJsonObject body = r.object();

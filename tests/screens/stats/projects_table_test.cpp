@@ -11,6 +11,7 @@
 #include "screens/projects.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/kit.h"
 #include "ui/table.h"
 #include "velmo_app.h"
@@ -19,11 +20,14 @@ namespace {
 
 QJsonObject project(const QString& id, const char* kind, int steps, int waiting, int overdue)
 {
-    return {{"id", id}, {"kind", kind}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"},
-            {"status", "active"}, {"manager", QJsonObject{{"id", "u2"}, {"email", "b@b.c"}, {"full_name", "Bina Shah"}}},
-            {"checker", QJsonValue::Null}, {"helpers", QJsonArray{}}, {"steps_total", steps}, {"steps_waiting", waiting},
-            {"task_open", 2}, {"task_done", 3}, {"task_overdue", overdue},
-            {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", "2025-01-01T00:00:00Z"}};
+    return test::projectJson(id, {{"kind", kind},
+                                  {"manager", test::brief("u2", "Bina Shah")},
+                                  {"checker", QJsonValue::Null},
+                                  {"steps_total", steps},
+                                  {"steps_waiting", waiting},
+                                  {"task_open", 2},
+                                  {"task_done", 3},
+                                  {"task_overdue", overdue}});
 }
 
 QJsonObject money(const QString& id, const char* poState, const char* poValue)

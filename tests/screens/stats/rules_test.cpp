@@ -13,6 +13,7 @@
 #include "screens/task.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
@@ -156,10 +157,7 @@ namespace {
 
 QJsonObject projectJson(const QString& id, const QString& status, qint64 open = 0)
 {
-    return {{"id", id}, {"kind", "internal"}, {"name", "Project " + id}, {"client", ""}, {"color", "#336699"},
-            {"status", status}, {"manager", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
-            {"helpers", QJsonArray{}}, {"task_open", open}, {"created_at", "2025-01-01T00:00:00Z"},
-            {"updated_at", "2025-01-01T00:00:00Z"}};
+    return test::projectJson(id, {{"kind", "internal"}, {"client", ""}, {"status", status}, {"task_open", open}});
 }
 
 class ProjectsScreenTest : public test::ScreenFixture {

@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "screens/projects.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "velmo_app.h"
@@ -17,12 +18,10 @@ namespace {
 
 QJsonObject project(const QString& id, const QString& status)
 {
-    return {{"id", id}, {"kind", "client"}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"},
-            {"status", status}, {"manager", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
-            {"helpers", QJsonArray{}}, {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", "2025-01-01T00:00:00Z"}};
+    return test::projectJson(id, {{"status", status}});
 }
 
-QJsonObject page(const QJsonArray& items) { return {{"results", items}}; }
+using test::page;
 
 using RunningList = test::ScreenFixture;
 

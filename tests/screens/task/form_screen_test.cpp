@@ -19,6 +19,7 @@
 #include "screens/task_form/form_parts.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
+#include "support/records.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
@@ -34,36 +35,31 @@ using routing::Router;
 
 namespace {
 
-QJsonObject user(const QString& id, const QString& name)
-{
-    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}, {"avatar_url", QJsonValue::Null}};
-}
-const QJsonObject me = user("me", "Maya Rao");
-const QJsonObject ravi = user("ravi", "Ravi Shah");
-const QJsonObject sara = user("sara", "Sara Khan");
+using test::brief;
+const QJsonObject me = brief("me", "Maya Rao");
+const QJsonObject ravi = brief("ravi", "Ravi Shah");
+const QJsonObject sara = brief("sara", "Sara Khan");
 
-QJsonObject member(const QJsonObject& u)
-{
-    return {{"id", "m-" + u["id"].toString()}, {"user", u}, {"role", "member"}, {"created_at", "2025-01-01T00:00:00Z"}};
-}
+using test::member;
 
 QJsonObject project(const QString& id, const QString& name, const QString& kind)
 {
-    return {{"id", id},       {"org", "o1"},     {"kind", kind},
-            {"name", name},   {"client", ""},    {"status", "active"},
-            {"manager", me},  {"helpers", QJsonArray{}}, {"created_at", "2026-01-01T00:00:00Z"},
-            {"updated_at", "2026-01-01T00:00:00Z"}};
+    return test::projectJson(id, {{"kind", kind},
+                                  {"name", name},
+                                  {"client", ""},
+                                  {"manager", me},
+                                  {"created_at", "2026-01-01T00:00:00Z"},
+                                  {"updated_at", "2026-01-01T00:00:00Z"}});
 }
 
 QJsonObject step(const QString& id, const QString& name, const QString& state, const QString& kind = "work")
 {
-    return {{"id", id}, {"project", "p1"}, {"name", name}, {"track", "common"}, {"kind", kind}, {"state", state}};
+    return test::stepJson(id, {{"name", name}, {"kind", kind}, {"state", state}});
 }
 
 QJsonObject line(const QString& id, const QString& text, int position, const QJsonValue& owner = QJsonValue::Null)
 {
-    return {{"id", id},          {"text", text},       {"is_done", false}, {"done_by", QJsonValue::Null},
-            {"done_at", QJsonValue::Null}, {"position", position}, {"owner", owner}};
+    return test::checkLine(id, {{"text", text}, {"position", position}, {"owner", owner}});
 }
 
 // The task being edited: Ravi's, given by me, with three lines.

@@ -22,6 +22,7 @@
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/qt_print.h"
+#include "support/records.h"
 #include "support/screen_fixture.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -46,72 +47,11 @@ const QJsonObject ravi = brief("ravi", "Ravi Shah");
 const QJsonObject sara = brief("sara", "Sara Khan");
 const QJsonObject boss = brief("boss", "Anil Gupta");
 
-QJsonObject personJson(const QJsonObject& u, const QString& state)
-{
-    return {{"user", u}, {"state", state}, {"started_at", QJsonValue::Null}, {"submitted_at", QJsonValue::Null}};
-}
-
-// A whole task as the server sends it; `more` replaces keys.
-QJsonObject taskJson(QJsonObject more = {})
-{
-    QJsonObject t{{"id", "t1"},
-                  {"org", "o1"},
-                  {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-                  {"step", QJsonValue::Null},
-                  {"quotation", QJsonValue::Null},
-                  {"number", 7},
-                  {"title", "Measure the kitchen wall"},
-                  {"status", "in_progress"},
-                  {"priority", "none"},
-                  {"assignee", me},
-                  {"created_by", boss},
-                  {"needs_approval", true},
-                  {"requires_proof", false},
-                  {"hold_reason", ""},
-                  {"start_date", QJsonValue::Null},
-                  {"due_date", QJsonValue::Null},
-                  {"due_time", QJsonValue::Null},
-                  {"due_at", QJsonValue::Null},
-                  {"is_overdue", false},
-                  {"is_declined", false},
-                  {"revision_count", 0},
-                  {"checklist_total", 0},
-                  {"checklist_done", 0},
-                  {"comment_count", 0},
-                  {"attachment_count", 0},
-                  {"allowed_actions", QJsonArray{"submit", "hold"}},
-                  {"parts_total", 1},
-                  {"parts_sent", 0},
-                  {"take_part", "everyone"},
-                  {"checklist_mode", "common"},
-                  {"created_at", "2026-03-01T08:00:00Z"},
-                  {"updated_at", "2026-03-01T08:00:00Z"},
-                  {"description", ""},
-                  {"co_workers", QJsonArray{}},
-                  {"approvers", QJsonArray{boss}},
-                  {"approved_by", QJsonValue::Null},
-                  {"started_at", QJsonValue::Null},
-                  {"submitted_at", QJsonValue::Null},
-                  {"completed_at", QJsonValue::Null},
-                  {"cancelled_at", QJsonValue::Null},
-                  {"held_at", QJsonValue::Null},
-                  {"declined_at", QJsonValue::Null},
-                  {"decline_reason", ""},
-                  {"return_reason", ""},
-                  {"checklist", QJsonArray{}},
-                  {"attachments", QJsonArray{}},
-                  {"people", QJsonArray{personJson(me, "working")}},
-                  {"join_deadline", QJsonValue::Null},
-                  {"checker", boss}};
-    for (auto it = more.begin(); it != more.end(); ++it)
-        t.insert(it.key(), it.value());
-    return t;
-}
+using test::taskJson;
 
 QJsonObject itemJson(const QString& id, bool done, const QJsonValue& owner = QJsonValue::Null)
 {
-    return {{"id", id},         {"text", "Item " + id}, {"is_done", done}, {"done_by", QJsonValue::Null},
-            {"done_at", QJsonValue::Null}, {"position", 0}, {"owner", owner}};
+    return test::checkLine(id, {{"is_done", done}, {"owner", owner}});
 }
 
 QJsonObject fileJson(const QString& id, const QString& name, bool image, const QString& url, bool proof)
@@ -256,7 +196,7 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
          taskJson({{"assignee", ravi},
                    {"co_workers", QJsonArray{me, sara}},
                    {"allowed_actions", QJsonArray{"submit", "leave"}},
-                   {"people", QJsonArray{personJson(ravi, "sent"), personJson(me, "working"), personJson(sara, "not_started")}},
+                   {"people", QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "working"), test::taskPerson(sara, "not_started")}},
                    {"checklist_mode", "per_person"}}),
          {"Ravi sent it to check | Send your part to check, or tap “I can’t do this” to come off it."},
          {"Remind", "Who", "Given by", "Checked by"},
@@ -264,7 +204,7 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
          "Working"},
         {"waiting for my check",
          taskJson({{"assignee", ravi}, {"status", "submitted"}, {"approvers", QJsonArray{me}}, {"checker", me},
-                   {"allowed_actions", QJsonArray{"approve", "return"}}, {"people", QJsonArray{personJson(ravi, "sent")}},
+                   {"allowed_actions", QJsonArray{"approve", "return"}}, {"people", QJsonArray{test::taskPerson(ravi, "sent")}},
                    {"created_by", me}}),
          {"Ravi finished it"},
          {"Who", "Given by"},
@@ -272,7 +212,7 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
          "Waiting for your check"},
         {"declined",
          taskJson({{"assignee", ravi}, {"status", "todo"}, {"is_declined", true}, {"decline_reason", "On leave"},
-                   {"allowed_actions", QJsonArray{}}, {"people", QJsonArray{personJson(ravi, "not_started")}},
+                   {"allowed_actions", QJsonArray{}}, {"people", QJsonArray{test::taskPerson(ravi, "not_started")}},
                    {"needs_approval", false}}),
          {"Ravi cannot do this | “On leave”"},
          {"Remind", "Who", "Given by"},
@@ -374,8 +314,8 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
         QString toast;
     };
     const QJsonObject solo = taskJson();
-    const QJsonObject shared = taskJson({{"people", QJsonArray{personJson(ravi, "sent"), personJson(me, "not_started"),
-                                                               personJson(sara, "not_started")}},
+    const QJsonObject shared = taskJson({{"people", QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "not_started"),
+                                                               test::taskPerson(sara, "not_started")}},
                                          {"assignee", ravi}, {"co_workers", QJsonArray{me, sara}}, {"created_by", me},
                                          {"status", "submitted"}, {"approvers", QJsonArray{me}}, {"checker", me},
                                          {"allowed_actions", QJsonArray{"approve", "return", "remind_missing"}}});

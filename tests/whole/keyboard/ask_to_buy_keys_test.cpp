@@ -3,6 +3,7 @@
 #include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
+#include "support/records.h"
 
 #include "app.h"
 #include "core/session.h"
@@ -25,9 +26,7 @@ using test::brief;
 
 QJsonObject project(const QString& id)
 {
-    return {{"id", id}, {"kind", "client"}, {"name", "Project " + id}, {"client", "Client"}, {"color", "#336699"},
-            {"status", "active"}, {"manager", brief("u9", "Manu Rao")}, {"helpers", QJsonArray{}}, {"created_at", T},
-            {"updated_at", T}};
+    return test::projectJson(id, {{"manager", brief("u9", "Manu Rao")}, {"created_at", T}, {"updated_at", T}});
 }
 
 class AskToBuyKeys : public test::ScreenFixture {

@@ -30,6 +30,7 @@
 #include "support/screen_fixture.h"
 #include "screens/home/replies.h"
 #include "support/sheet_rows.h"
+#include "support/records.h"
 #include "ui/foundation/overlay.h"
 #include "ui/inputs.h"
 #include "ui/keep.h"
@@ -45,85 +46,48 @@ using routing::RouteState;
 namespace {
 
 using home_test::card;
-using home_test::page;
-using home_test::user;
-const QJsonObject me = user("me", "Maya Rao");
-const QJsonObject ravi = user("ravi", "Ravi Shah");
-const QJsonObject boss = user("boss", "Anil Gupta");
+using test::brief;
+using test::page;
+const QJsonObject me = brief("me", "Maya Rao");
+const QJsonObject ravi = brief("ravi", "Ravi Shah");
+const QJsonObject boss = brief("boss", "Anil Gupta");
 
 // Twelve people: the picker needs more than a sheet shows.
 const QStringList kPeople{"Asha Iyer",  "Bina Shah",   "Dev Menon",  "Esha Rao",   "Farid Khan", "Gita Das",
                           "Hari Nair",  "Isha Gupta",  "Jai Verma",  "Kiran Bose", "Priya Sen",  "Vikram Rao"};
 
-QJsonObject member(const QJsonObject& u)
-{
-    return {{"id", "m-" + u["id"].toString()}, {"user", u}, {"role", "member"}, {"created_at", "2025-01-01T00:00:00Z"}};
-}
-
 QJsonArray members()
 {
-    QJsonArray out{member(me), member(ravi)};
+    QJsonArray out{test::member(me), test::member(ravi)};
     for (int i = 0; i < kPeople.size(); ++i)
-        out.append(member(user("u" + QString::number(i), kPeople[i])));
+        out.append(test::member(brief("u" + QString::number(i), kPeople[i])));
     return out;
 }
 
 QJsonObject item(int n, bool done, const QJsonValue& by = QJsonValue::Null)
 {
-    return {{"id", "c" + QString::number(n)},
-            {"text", "Line " + QString::number(n) + " of the kitchen wall"},
-            {"is_done", done},
-            {"done_by", by},
-            {"done_at", done ? QJsonValue("2026-03-01T09:30:00Z") : QJsonValue(QJsonValue::Null)},
-            {"position", n},
-            {"owner", QJsonValue::Null}};
+    return test::checkLine("c" + QString::number(n),
+                           {{"text", "Line " + QString::number(n) + " of the kitchen wall"},
+                            {"is_done", done},
+                            {"done_by", by},
+                            {"done_at", done ? QJsonValue("2026-03-01T09:30:00Z") : QJsonValue(QJsonValue::Null)},
+                            {"position", n}});
 }
 
 // The task: mine, in progress, with a checklist of `lines` lines of which `done` are ticked.
-QJsonObject taskJson(int lines, const QSet<int>& done, const QString& title = "Measure the kitchen wall")
+QJsonObject taskWithLines(int lines, const QSet<int>& done, const QString& title = "Measure the kitchen wall")
 {
     QJsonArray checklist;
     for (int i = 1; i <= lines; ++i)
         checklist.append(item(i, done.contains(i), done.contains(i) ? QJsonValue(ravi) : QJsonValue(QJsonValue::Null)));
-    return {{"id", "t1"},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", "p1"}, {"name", "Kothari residence"}, {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"quotation", QJsonValue::Null},
-            {"number", 7},
-            {"title", title},
-            {"status", "in_progress"},
-            {"priority", "none"},
-            {"assignee", me},
-            {"created_by", boss},
-            {"needs_approval", true},
-            {"requires_proof", false},
-            {"hold_reason", ""},
-            {"is_overdue", false},
-            {"is_declined", false},
-            {"revision_count", 0},
-            {"checklist_total", lines},
-            {"checklist_done", done.size()},
-            {"comment_count", 0},
-            {"attachment_count", 0},
-            {"allowed_actions", QJsonArray{"submit", "hold", "edit"}},
-            {"parts_total", 2},
-            {"parts_sent", 0},
-            {"take_part", "everyone"},
-            {"checklist_mode", "common"},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"},
-            {"description", ""},
-            {"co_workers", QJsonArray{ravi}},
-            {"approvers", QJsonArray{boss}},
-            {"checklist", checklist},
-            {"attachments", QJsonArray{}},
-            {"people", QJsonArray{QJsonObject{{"user", me}, {"state", "working"}, {"started_at", QJsonValue::Null},
-                                              {"submitted_at", QJsonValue::Null}},
-                                  QJsonObject{{"user", ravi}, {"state", "working"}, {"started_at", QJsonValue::Null},
-                                              {"submitted_at", QJsonValue::Null}}}},
-            {"join_deadline", QJsonValue::Null},
-            {"checker", boss}};
+    return test::taskJson({{"title", title},
+                           {"checklist_total", lines},
+                           {"checklist_done", done.size()},
+                           {"allowed_actions", QJsonArray{"submit", "hold", "edit"}},
+                           {"parts_total", 2},
+                           {"co_workers", QJsonArray{ravi}},
+                           {"checklist", checklist},
+                           {"people", QJsonArray{test::taskPerson(me, "working"), test::taskPerson(ravi, "working")}}});
 }
 
 QJsonObject work()
@@ -139,10 +103,8 @@ QJsonObject work()
 
 QJsonObject meetingJson()
 {
-    return {{"id", "m1"}, {"project", "p1"}, {"kind", "team"}, {"held_on", "2026-03-02"}, {"title", "Site walk"},
-            {"attendees", "Asha"}, {"client_people", ""}, {"place", "Our office"}, {"points", "Walls, doors and windows"},
-            {"decisions", ""}, {"created_by", ravi}, {"can_edit", false}, {"comment_count", 0},
-            {"created_at", "2026-03-02T10:00:00Z"}, {"updated_at", "2026-03-02T10:00:00Z"}};
+    return test::meetingJson(
+        "m1", {{"title", "Site walk"}, {"points", "Walls, doors and windows"}, {"created_by", ravi}, {"can_edit", false}});
 }
 
 QJsonObject meetingComment(int n)
@@ -155,7 +117,7 @@ QJsonObject expense(int n, const QStringList& allowed)
 {
     const QString id = "e" + QString::number(n);
     return {{"id", id},
-            {"user", user("u2", "Bina Shah")},
+            {"user", brief("u2", "Bina Shah")},
             {"project", QJsonValue::Null},
             {"spent_on", "2026-03-01"},
             {"amount", QString::number(100 + n)},
@@ -236,7 +198,7 @@ public:
                     done.insert(i);
                 else
                     done.remove(i);
-                task = taskJson(30, done);
+                task = taskWithLines(30, done);
                 return test::Reply::json(QJsonObject{});
             });
         server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
@@ -426,7 +388,7 @@ public:
 
     QJsonArray meetingComments;
     QJsonArray expenses;
-    QJsonObject task = taskJson(30, {});
+    QJsonObject task = taskWithLines(30, {});
     QSet<int> done;
     QJsonArray comments;
     // Set by each case.
@@ -529,7 +491,7 @@ const Case kCases[] = {
                 t.mark = t.visible("item:c25");
                 t.fetches = t.taskFetches();
                 t.done = {25, 28};
-                t.task = taskJson(30, t.done, "Measure the kitchen wall again");
+                t.task = taskWithLines(30, t.done, "Measure the kitchen wall again");
                 t.liveChange({"tasks", "task:t1", "project:p1"});
             },
         .rebuilt = [](PlaceTest& t) { return t.taskFetches() > t.fetches && t.remade("item:c25", t.mark); },
