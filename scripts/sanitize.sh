@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer into
 # build-asan/ and runs it; the first error ends the test that met it. Arguments go to ctest
-# (e.g. -R router).
+# (e.g. -R platform_router).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$here/scripts/setup.sh"
