@@ -102,6 +102,37 @@ inline QJsonObject meetingJson(const QString& id, const QJsonObject& more = {})
                 more);
 }
 
+// A standard step the start form offers: common work, on by default, no check.
+inline QJsonObject stepTemplate(const QString& id, const QJsonObject& more = {})
+{
+    return with({{"id", id},
+                 {"name", "Step " + id},
+                 {"track", "common"},
+                 {"kind", "work"},
+                 {"needs_check", false},
+                 {"default_on", true}},
+                more);
+}
+
+// Bina Shah's expense of 1 March, waiting for a decision.
+inline QJsonObject expenseJson(const QString& id, const QJsonObject& more = {})
+{
+    return with({{"id", id},
+                 {"user", brief("u2", "Bina Shah")},
+                 {"project", QJsonValue::Null},
+                 {"spent_on", "2026-03-01"},
+                 {"amount", "100"},
+                 {"description", "Spent " + id},
+                 {"status", "submitted"},
+                 {"paid_how", ""},
+                 {"decision_note", ""},
+                 {"receipts", QJsonArray{}},
+                 {"allowed_actions", QJsonArray{}},
+                 {"created_at", "2026-03-01T09:00:00Z"},
+                 {"updated_at", "2026-03-01T09:00:00Z"}},
+                more);
+}
+
 // Task t1 of Kothari residence: Maya Rao's ("me"), in progress, set by Anil Gupta ("boss"), who
 // approves and checks it.
 inline QJsonObject taskJson(const QJsonObject& more = {})

@@ -22,6 +22,7 @@
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/foundation/overlay.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
@@ -35,19 +36,13 @@ using test::brief;
 QJsonObject expense(const QString& id, const QString& user, const QString& name, const QString& day, const QString& amount,
                     const QString& status = "submitted", const QStringList& allowed = {})
 {
-    return {{"id", id},
-            {"user", brief(user, name)},
-            {"project", QJsonValue::Null},
-            {"spent_on", day},
-            {"amount", amount},
-            {"description", "Spent " + id},
-            {"status", status},
-            {"paid_how", ""},
-            {"decision_note", ""},
-            {"receipts", QJsonArray{}},
-            {"allowed_actions", QJsonArray::fromStringList(allowed)},
-            {"created_at", day + "T09:00:00Z"},
-            {"updated_at", day + "T09:00:00Z"}};
+    return test::expenseJson(id, {{"user", brief(user, name)},
+                                  {"spent_on", day},
+                                  {"amount", amount},
+                                  {"status", status},
+                                  {"allowed_actions", QJsonArray::fromStringList(allowed)},
+                                  {"created_at", day + "T09:00:00Z"},
+                                  {"updated_at", day + "T09:00:00Z"}});
 }
 
 class ExpenseScreens : public test::ScreenFixture {

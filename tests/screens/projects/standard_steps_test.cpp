@@ -12,6 +12,7 @@
 #include "screens/plan.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "support/records.h"
 #include "ui/kit.h"
 #include "velmo_app.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 QJsonObject tpl(const char* id, const char* name, const char* track, const char* kind, bool needsCheck, bool on)
 {
-    return {{"id", id}, {"name", name}, {"track", track}, {"kind", kind}, {"needs_check", needsCheck}, {"default_on", on}};
+    return test::stepTemplate(
+        id, {{"name", name}, {"track", track}, {"kind", kind}, {"needs_check", needsCheck}, {"default_on", on}});
 }
 
 // The server's order: the third is the first of the software column.

@@ -8,13 +8,13 @@
 
 #include "platform/router/router.h"
 #include "screens/projects.h"
+#include "support/records.h"
 
 namespace starttest {
 
 inline QJsonObject tpl(const char* id, const char* track, const char* kind, bool on)
 {
-    return {{"id", id}, {"name", QString("Step ") + id}, {"track", track}, {"kind", kind},
-            {"needs_check", false}, {"default_on", on}};
+    return test::stepTemplate(id, {{"track", track}, {"kind", kind}, {"default_on", on}});
 }
 
 // `blank` builds the pages around the form (the fixture's stub).

@@ -115,20 +115,9 @@ QJsonObject meetingComment(int n)
 
 QJsonObject expense(int n, const QStringList& allowed)
 {
-    const QString id = "e" + QString::number(n);
-    return {{"id", id},
-            {"user", brief("u2", "Bina Shah")},
-            {"project", QJsonValue::Null},
-            {"spent_on", "2026-03-01"},
-            {"amount", QString::number(100 + n)},
-            {"description", "Spent " + id},
-            {"status", allowed.isEmpty() ? "rejected" : "submitted"},
-            {"paid_how", ""},
-            {"decision_note", ""},
-            {"receipts", QJsonArray{}},
-            {"allowed_actions", QJsonArray::fromStringList(allowed)},
-            {"created_at", "2026-03-01T09:00:00Z"},
-            {"updated_at", "2026-03-01T09:00:00Z"}};
+    return test::expenseJson("e" + QString::number(n), {{"amount", QString::number(100 + n)},
+                                                        {"status", allowed.isEmpty() ? "rejected" : "submitted"},
+                                                        {"allowed_actions", QJsonArray::fromStringList(allowed)}});
 }
 
 std::shared_ptr<const models::Me> maya()
