@@ -35,7 +35,7 @@ protected:
     }
     Doing::Taken reminding()
     {
-        return {.api = box->read(apiProvider), .announce = [this](const QStringList& t) { topics.append(t); }};
+        return {.api = box->read(apiProvider), .announce = [this](const QStringList& t) { topics.append(t); }, .follow = {}};
     }
     std::optional<TaskFollow> followed() { return box->read(taskFollowProvider); }
 

@@ -65,13 +65,7 @@ private:
 
     void pick(Picker picker)
     {
-        [](QPointer<PeopleSheet> at, Picker run) -> QCoro::Task<> {
-            try {
-                co_await run(at);
-            } catch (const std::exception& e) {
-                qWarning("Choosing people failed: %s", e.what());
-            }
-        }(this, picker);
+        kit::attempt(this, [this, picker] { return picker(this); });
     }
 
     static QCoro::Task<> pickManager(QPointer<PeopleSheet> at)
