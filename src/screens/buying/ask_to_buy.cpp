@@ -792,7 +792,7 @@ QCoro::Task<> AskToBuyScreen::send()
         topics << QStringLiteral("project:") + *project;
     Doing::changed(*_ref, topics);
     if (follow && stage)
-        follow(*stage, id);
+        follow(id, *stage);
     const bool owner = _ref->read(isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
     if (routing::Router* router = wide::routerOf(this))
