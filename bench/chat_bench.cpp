@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         myIdProvider.overrideWithValue(QString("u1")),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     });
-    app::ContainerScope scope(box);
+    rx::ContainerScope scope(box);
     bench::loadApi(*box.read(apiProvider));
 
     // The room's state, watched from here: the moment it holds a page is stamped.

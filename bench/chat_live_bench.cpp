@@ -149,7 +149,7 @@ int main(int argc, char** argv)
         myIdProvider.overrideWithValue(QString("u1")),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     });
-    app::ContainerScope scope(box);
+    rx::ContainerScope scope(box);
     bench::loadApi(*box.read(apiProvider));
     box.read(realtimeProvider)->start();
     waitFor([&] { return box.read(realtimeProvider)->connected(); });

@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     rx::Container box({serverProvider.overrideWithValue(server.base()),
                        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
                        orgIdProvider.overrideWithValue(QString("o1")), myIdProvider.overrideWithValue(QString("me"))});
-    app::ContainerScope scope(box);
+    rx::ContainerScope scope(box);
     test::run(box.read(apiProvider)->load());
 
     // The pane as a slide-over shows it: a panel over a page, in a window of desktop size.

@@ -81,9 +81,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType() || !app::hasContainer())
+        if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType() || !rx::runContainer())
             return false;
-        const QString at = app::container().read(routerProvider)->location();
+        const QString at = rx::runContainer()->read(routerProvider)->location();
         if (at.isEmpty() || at == "/starting")
             return false;
         shown = at;

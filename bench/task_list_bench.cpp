@@ -91,7 +91,7 @@ Figures run(test::TestServer& server, int n)
     rx::Container box({serverProvider.overrideWithValue(server.base()),
                        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
                        orgIdProvider.overrideWithValue(QString("o1")), myIdProvider.overrideWithValue(QString("me"))});
-    app::ContainerScope scope(box);
+    rx::ContainerScope scope(box);
     test::run(box.read(apiProvider)->load());
 
     // The replies, at hand before the list is made: what is timed is the screen's own work.

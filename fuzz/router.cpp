@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
     static rx::Container container;
-    static app::ContainerScope scope(container);
-    g_router = routes::makeRouter([] { return SessionStatus::starting; }, QStringLiteral("/starting"));
+    static rx::ContainerScope scope(container);
+    g_router = app::makeRouter([] { return SessionStatus::starting; }, QStringLiteral("/starting"));
     return 0;
 }
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)it.value().size();
     }
     for (SessionStatus s : statuses)
-        if (auto to = routes::statusRedirect(s, at.path); to && !to->startsWith('/'))
+        if (auto to = app::statusRedirect(s, at.path); to && !to->startsWith('/'))
             fuzz::fail();
     return 0;
 }

@@ -133,7 +133,7 @@ models::PurchaseCard purchase(const QString& id, const QString& title, const QSt
 GALLERY_PAGE(pieces)
 {
     // Pieces take the container when they are made.
-    app::ContainerScope scope(container());
+    rx::ContainerScope scope(container());
     const QDateTime now = timing::now();
     const auto asha = person("u1", "Asha Rao");
     const auto ravi = person("u2", "Ravi Kumar", QStringLiteral("/api/media/ravi.png"));
@@ -223,7 +223,7 @@ GALLERY_PAGE(shell)
     timing::setScale(0.001);
     LiveStrip* strip = nullptr;
     {
-        app::ContainerScope scope(container());
+        rx::ContainerScope scope(container());
         strip = new LiveStrip;
     }
     spin([&] { return strip->shown(); });

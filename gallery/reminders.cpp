@@ -31,7 +31,7 @@ GALLERY_PAGE(reminders_sheet)
         task.dueDate = QDate::currentDate().addDays(1);
         task.dueTime = "16:30";
         // No server client: saving reports a failure, which the sheet shows under the chips.
-        gallery::leave(reminders::addReminder(w, reminders::ReminderDoing{}, task));
+        gallery::leave(reminders::addReminder(w, Doing::Taken{}, task));
         QTimer::singleShot(0, w, [w] {
             const auto pills = w->window()->findChildren<Pill*>("pill");
             if (pills.size() > 2) {

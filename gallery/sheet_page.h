@@ -58,7 +58,7 @@ inline rx::Container& galleryContainer()
 
 // Installs the container while a page is built.
 struct WithContainer {
-    app::ContainerScope scope{galleryContainer()};
+    rx::ContainerScope scope{galleryContainer()};
 };
 
 } // namespace gallery

@@ -229,7 +229,7 @@ protected:
         QTimer::singleShot(0, this, [self = QPointer<SearchStage>(this)] {
             if (!self)
                 return;
-            app::ContainerScope scope(searchContainer());
+            rx::ContainerScope scope(searchContainer());
             [](QWidget* at) -> QCoro::Task<> { co_await openSearch(at); }(self);
             auto* field = self->window()->findChild<QLineEdit*>(QStringLiteral("search.field"));
             if (!field)

@@ -82,7 +82,7 @@ Route gate(const QString& path, Screen screen)
 Route above(const QString& path, PaneKind how, Screen screen, qreal width = 720)
 {
     return Route{.path = path, .pageBuilder = [how, width, screen = std::move(screen)](const RouteState& s) {
-                     return routes::_open(s, screen(s), how, width);
+                     return app::_open(s, screen(s), how, width);
                  }};
 }
 
@@ -128,7 +128,7 @@ const rx::Provider<std::shared_ptr<routing::Router>> routerProvider =
 
         std::shared_ptr<routing::Router> router;
         try {
-            router = routes::makeRouter([ref] { return ref.read(sessionStatusProvider); });
+            router = app::makeRouter([ref] { return ref.read(sessionStatusProvider); });
         } catch (...) {
             delete counter;
             throw;
@@ -139,7 +139,7 @@ const rx::Provider<std::shared_ptr<routing::Router>> routerProvider =
         return router;
     });
 
-namespace routes {
+namespace app {
 
 std::optional<QString> statusRedirect(SessionStatus status, const QString& path)
 {
@@ -280,4 +280,4 @@ QString withQuery(const QString& path, const QList<std::pair<QString, std::optio
 
 QString taskPath(const QString& id) { return QStringLiteral("/task/") + pathSegment(id); }
 
-} // namespace routes
+} // namespace app

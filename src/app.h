@@ -1,7 +1,7 @@
 #pragma once
 // The route table: every location of the application, the screen it builds with the values it
 // takes from the path and the query, how it opens in a wide window, and the redirect that
-// keeps the user on the screens that the session's status allows.
+// keeps the user on the screens that the session's status allows; and the entry point.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,7 +40,15 @@ extern const rx::Provider<SessionStatus> sessionStatusProvider;
 // router's refresh counter is its child named "refreshCounter".
 extern const rx::Provider<std::shared_ptr<routing::Router>> routerProvider;
 
-namespace routes {
+namespace app {
+
+// The entry point (main.cpp): registers the fonts, opens the preferences store, makes the
+// container whose one override is prefsProvider with that store, and gives the root. The
+// caller puts the root in the window; stop() ends the run. Needs the QApplication; throws on
+// failure.
+QWidget* main();
+// Destroys the root, then the container. Safe to call when nothing was started.
+void stop();
 
 // Where a location (its path, without the query) goes for a session status; none to stay.
 std::optional<QString> statusRedirect(SessionStatus status, const QString& path);
@@ -69,4 +77,4 @@ QString withQuery(const QString& path, const QList<std::pair<QString, std::optio
 // "/task/<id>".
 QString taskPath(const QString& id);
 
-} // namespace routes
+} // namespace app

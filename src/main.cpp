@@ -11,6 +11,7 @@
 #include "core/secure_store_warmup.h"
 #include "core/theme.h"
 #include "ui/sheets.h"
+#include "app.h"
 #include "velmo_app.h"
 
 #include <QTimer>

@@ -279,7 +279,7 @@ void VelmoApp::_pushTask(const QString& taskId)
         // first, so that the task opens above the screen the status allows and not above
         // "/starting".
         router->refresh();
-        router->push(routes::taskPath(taskId));
+        router->push(app::taskPath(taskId));
     } catch (const std::exception& e) {
         qWarning("The task could not be opened: %s", e.what());
     } catch (...) {

@@ -23,17 +23,6 @@ namespace routing {
 class Navigator;
 }
 
-namespace app {
-
-// The entry point: registers the fonts, opens the preferences store, makes the container
-// whose one override is prefsProvider with that store, and gives the root. The caller puts
-// the root in the window; stop() ends the run. Needs the QApplication; throws on failure.
-QWidget* main();
-// Destroys the root, then the container. Safe to call when nothing was started.
-void stop();
-
-} // namespace app
-
 // The root widget. Make one per window, in a container that outlives it.
 class VelmoApp : public QWidget {
     Q_OBJECT
@@ -64,7 +53,7 @@ private:
     void _releaseRestore();
 
     rx::Container& _container;
-    app::ContainerScope _scope;
+    rx::ContainerScope _scope;
     rx::ConsumerRef _ref;
     QPointer<routing::Navigator> _placed;
     std::vector<std::function<void()>> _frameWaiters;

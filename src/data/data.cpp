@@ -17,33 +17,6 @@
 
 using namespace models;
 
-// ---- Helpers for screens
-
-namespace Doing {
-
-std::shared_ptr<Api> api(const rx::ConsumerRef& ref) { return ref.read(apiProvider); }
-std::shared_ptr<Api> api(const rx::Ref& ref) { return ref.read(apiProvider); }
-
-namespace {
-template<class R>
-void announce(const R& ref, const QStringList& topics) noexcept
-{
-    // Called right after a change succeeded: a failure here must not turn that into an error.
-    try {
-        ref.read(syncHubProvider)->changed(topics);
-    } catch (const std::exception& e) {
-        qWarning("announcing changed topics failed: %s", e.what());
-    } catch (...) {
-        qWarning("announcing changed topics failed");
-    }
-}
-} // namespace
-
-void changed(const rx::ConsumerRef& ref, const QStringList& topics) noexcept { announce(ref, topics); }
-void changed(const rx::Ref& ref, const QStringList& topics) noexcept { announce(ref, topics); }
-
-} // namespace Doing
-
 QCoro::Task<QList<Membership>> loadMembers(const rx::ConsumerRef& ref)
 {
     // `ref` is used only before the first suspension; the task starts at once.

@@ -18,6 +18,7 @@
 #include "api/models/projects.h"
 #include "api/models/search.h"
 #include "api/models/tasks.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -30,17 +31,6 @@
 #include <utility>
 
 class Api;
-
-// What screens that change something use.
-namespace Doing {
-// The one Api, read without watching it: using it never rebuilds the component.
-std::shared_ptr<Api> api(const rx::ConsumerRef& ref);
-std::shared_ptr<Api> api(const rx::Ref& ref);
-// Announces topics to the sync hub after a successful change; every open view that follows
-// one of them fetches again when the hub's gathering window ends. Never fails.
-void changed(const rx::ConsumerRef& ref, const QStringList& topics) noexcept;
-void changed(const rx::Ref& ref, const QStringList& topics) noexcept;
-} // namespace Doing
 
 // The members of the chosen organisation, asked anew on every call; an ApiError passes to the
 // caller.

@@ -4,7 +4,8 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "platform/state/run.h"
+#include "platform/state/state.h"
+#include "ui/rebuilding.h"
 #include "ui/foundation/text.h"
 
 #include <QDebug>
@@ -42,21 +43,15 @@ QColor personColour(const QString& key, const QStringList& order)
 
 } // namespace kit
 
-namespace kit {
-
-rx::Container* stateContainer() { return rx::runContainer(); }
-
-} // namespace kit
-
 namespace {
 // The running server client, or none without a container.
 std::shared_ptr<Api> runningApi()
 {
-    rx::Container* c = kit::stateContainer();
-    if (!c)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         return nullptr;
     try {
-        return c->read(apiProvider);
+        return ref->read(apiProvider);
     } catch (const std::exception& e) {
         qWarning() << "avatar: no server client:" << e.what();
     } catch (...) {

@@ -35,21 +35,6 @@ QColor personColour(const QString& key, const QStringList& order = {});
 
 } // namespace kit
 
-namespace rx {
-class Container;
-}
-
-namespace kit {
-
-// The container of the run (app::container(), installed by the root or by a test's
-// app::ContainerScope), or null when none is installed. The kit's self-watching pieces (an
-// avatar's server client, HistoryList's people, LiveStrip's connection, the phone bar's
-// counts and the shell's duties) take it when they are made; without one they draw what they
-// can without data.
-rx::Container* stateContainer();
-
-} // namespace kit
-
 // The photos of the run, one download per address. A download under way is shared by every
 // avatar that asks meanwhile; a failed one leaves no entry, so the next avatar tries again.
 class AvatarCache : public QObject {

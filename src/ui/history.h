@@ -9,7 +9,7 @@
 //   col->addWidget(new HistoryList({.items = items}));
 //
 // The list follows myIdProvider ("You") and membersProvider (the colour order) itself, through
-// kit::stateContainer().
+// scaffold::link.
 #include "api/models/common.h"
 
 #include <QColor>

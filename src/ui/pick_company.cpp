@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "ui/avatar.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 
 namespace sheets {
@@ -26,8 +27,8 @@ QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, st
             co_await pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
         if (!self || !id)
             co_return;
-        if (rx::Container* box = kit::stateContainer())
-            box->read(sessionProvider.notifier)->chooseOrg(*id);
+        if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
+            ref->read(sessionProvider.notifier)->chooseOrg(*id);
     } catch (const std::exception& e) {
         qWarning("The company could not be changed: %s", e.what());
     } catch (...) {

@@ -2,8 +2,8 @@
 
 #include <QLayout>
 
+#include "platform/state/run.h"
 #include "platform/state/state.h"
-#include "ui/avatar.h"
 #include "ui/kit_base.h"
 #include "ui/foundation/metrics.h"
 #include "ui/keep.h"
@@ -12,10 +12,17 @@
 
 namespace scaffold {
 
-std::unique_ptr<rx::ConsumerRef> link(QWidget* owner, std::function<void()> onChange)
+std::unique_ptr<rx::ConsumerRef> link(QObject* owner, std::function<void()> onChange)
 {
-    if (rx::Container* box = kit::stateContainer())
+    if (rx::Container* box = rx::runContainer())
         return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(onChange));
+    return nullptr;
+}
+
+std::shared_ptr<rx::ConsumerRef> detached()
+{
+    if (rx::Container* box = rx::runContainer())
+        return std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     return nullptr;
 }
 

@@ -16,9 +16,14 @@ class Screen;
 
 namespace scaffold {
 
-// Calls `onChange` whenever something it read from the state container changes, while `owner`
-// lives; null where there is no state container (a widget shown on its own).
-std::unique_ptr<rx::ConsumerRef> link(QWidget* owner, std::function<void()> onChange);
+// The one way a widget reaches the state container: calls `onChange` whenever something it
+// watched changes, while `owner` lives; null where there is no state container (a widget shown
+// on its own).
+std::unique_ptr<rx::ConsumerRef> link(QObject* owner, std::function<void()> onChange);
+
+// A link of its own, for work that may outlive the widget that started it (a download, a change
+// announced after the screen went); null where there is no state container.
+std::shared_ptr<rx::ConsumerRef> detached();
 
 // Names `owner`, gives it a bare column and links `rebuild` (null without a state container).
 // The caller stores the link and then runs its first rebuild.

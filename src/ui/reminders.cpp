@@ -21,42 +21,20 @@ namespace reminders {
 
 QString utcText(const QDateTime& moment) { return moment.toUTC().toString(Qt::ISODateWithMs); }
 
-ReminderDoing ReminderDoing::of(const rx::ConsumerRef& ref)
-{
-    ReminderDoing d;
-    d.api = Doing::api(ref);
-    try {
-        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
-        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
-    } catch (const std::exception& e) {
-        qWarning() << "reminders: no sync hub:" << e.what();
-    }
-    return d;
-}
-
 namespace {
 
-void announce(const ReminderDoing& d, const QString& taskId)
-{
-    if (!d.announce)
-        return;
-    try {
-        d.announce({QStringLiteral("task:") + taskId, QStringLiteral("tasks")});
-    } catch (const std::exception& e) {
-        qWarning() << "reminders: announcing failed:" << e.what();
-    }
-}
+void announce(const Doing::Taken& d, const QString& taskId) { d.changed({QStringLiteral("task:") + taskId, QStringLiteral("tasks")}); }
 
 } // namespace
 
 QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets)
 {
-    ReminderDoing doing = ReminderDoing::of(ref);
+    Doing::Taken doing = Doing::take(ref);
     co_return co_await saveReminders(std::move(doing), std::move(taskId), std::move(moment), std::move(offsets));
 }
 
-QCoro::Task<QStringList> saveReminders(ReminderDoing doing, QString taskId, std::optional<QDateTime> moment,
+QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets)
 {
     QStringList errors;
@@ -125,7 +103,7 @@ namespace {
 
 class ReminderSheet : public sheets::Question {
 public:
-    ReminderSheet(sheets::Sheet* sheet, ReminderDoing doing, const models::TaskDetail& task)
+    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const models::TaskDetail& task)
         : Question({.title = QStringLiteral("Remind"),
                     .about = QStringLiteral("You and the people doing it get an alert on their phone."),
                     .main = new VeButton({.label = QStringLiteral("Add reminder"), .kind = Btn::primary}),
@@ -191,7 +169,7 @@ private:
     }
 
     QPointer<sheets::Sheet> _sheet;
-    ReminderDoing _doing;
+    Doing::Taken _doing;
     QString _taskId;
     RemindChips* _chips = nullptr;
     VText* _error = nullptr;
@@ -205,11 +183,11 @@ private:
 
 QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task)
 {
-    ReminderDoing doing = ReminderDoing::of(ref);
+    Doing::Taken doing = Doing::take(ref);
     co_await addReminder(context, std::move(doing), std::move(task));
 }
 
-QCoro::Task<> addReminder(QWidget* context, ReminderDoing doing, models::TaskDetail task)
+QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task)
 {
     QPointer<QWidget> screen(context);
     const auto result = co_await sheets::showSheet(context, [&](sheets::Sheet* sheet) -> QWidget* {
@@ -222,11 +200,11 @@ QCoro::Task<> addReminder(QWidget* context, ReminderDoing doing, models::TaskDet
 QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
                              models::TaskReminder reminder)
 {
-    ReminderDoing doing = ReminderDoing::of(ref);
+    Doing::Taken doing = Doing::take(ref);
     co_await removeReminder(context, std::move(doing), std::move(taskId), std::move(reminder));
 }
 
-QCoro::Task<> removeReminder(QWidget* context, ReminderDoing doing, QString taskId, models::TaskReminder reminder)
+QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, models::TaskReminder reminder)
 {
     kit::Action remove = [doing, taskId, id = reminder.id]() -> QCoro::Task<> {
         if (!doing.api)

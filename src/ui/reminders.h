@@ -6,6 +6,7 @@
 //   co_await reminders::addReminder(this, *_ref, task);
 //   row->setTitle(reminders::reminderWords(r));
 #include "api/models/tasks.h"
+#include "data/doing.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -37,20 +38,13 @@ inline constexpr int kPickMoment = -1;
 // The moment as the server reads it: UTC, milliseconds, "Z" (2026-12-14T10:00:00.000Z).
 QString utcText(const QDateTime& moment);
 
-// What saving needs of the container, taken before anything is awaited.
-struct ReminderDoing {
-    std::shared_ptr<Api> api;
-    std::function<void(const QStringList& topics)> announce;  // Doing::changed of the caller
-    static ReminderDoing of(const rx::ConsumerRef& ref);
-};
-
 // One POST per offset in the given order, each awaited, then one for the moment; a refusal
 // adds its first field message (or its message) and the rest go on. Announces "task:<id>"
 // and "tasks" afterwards, unless nothing was chosen (then nothing is sent). Any failure other
 // than an ApiError passes on at once.
 QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId,
                                        std::optional<QDateTime> moment, QList<int> offsets);
-QCoro::Task<QStringList> saveReminders(ReminderDoing doing, QString taskId, std::optional<QDateTime> moment,
+QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets);
 
 // A day from today on (starting on `day`, else today), then a time of day starting an hour
@@ -59,12 +53,12 @@ QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional
 
 // The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything.
 QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task);
-QCoro::Task<> addReminder(QWidget* context, ReminderDoing doing, models::TaskDetail task);
+QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task);
 
 // DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
 QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
                              models::TaskReminder reminder);
-QCoro::Task<> removeReminder(QWidget* context, ReminderDoing doing, QString taskId,
+QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId,
                              models::TaskReminder reminder);
 
 // "1 day", "2 days", "15 min", "90 min", "1 hour", "3 hours".

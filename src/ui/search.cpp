@@ -28,6 +28,7 @@
 #include "ui/foundation/shadow.h"
 #include "ui/foundation/text.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
 
@@ -264,10 +265,9 @@ private:
     {
         try {
             if (!_ref) {
-                rx::Container* box = kit::stateContainer();
-                if (!box)
+                _ref = scaffold::link(this, [this] { follow(); });
+                if (!_ref)
                     return;
-                _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { follow(); });
             }
             _myId = _ref->watch(myIdProvider);
             if (_query.size() < kMinQuery)
@@ -489,15 +489,7 @@ QCoro::Task<> openSearch(QWidget* context)
 namespace {
 void startSearch(QWidget* from)
 {
-    [](QWidget* context) -> QCoro::Task<> {
-        try {
-            co_await openSearch(context);
-        } catch (const std::exception& e) {
-            qWarning("The search could not be opened: %s", e.what());
-        } catch (...) {
-            qWarning("The search could not be opened");
-        }
-    }(from);
+    kit::attempt(from, [from] { return openSearch(from); });
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "ui/avatar.h"
+#include "ui/rebuilding.h"
 #include "ui/foundation/layouts.h"
 #include "ui/foundation/metrics.h"
 #include "ui/foundation/text.h"
@@ -189,8 +190,8 @@ class Duties : public QObject {
 public:
     explicit Duties(QObject* owner) : QObject(owner)
     {
-        if (rx::Container* c = kit::stateContainer()) {
-            _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+        _ref = scaffold::link(this, [this] { follow(); });
+        if (_ref) {
             follow();
         }
     }
@@ -522,8 +523,8 @@ ShellBar::ShellBar(Fields fields, QWidget* parent) : QWidget(parent), _f(fields)
     } else {
         setCurrent(0);
     }
-    if (rx::Container* c = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
+    if (_ref) {
         follow();
     }
 }
@@ -612,8 +613,8 @@ LiveStrip::LiveStrip(QWidget* parent) : QWidget(parent)
     });
     setVisible(false);
 
-    if (rx::Container* c = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*c, this, [this] { follow(); });
+    _ref = scaffold::link(this, [this] { follow(); });
+    if (_ref) {
         follow();
     }
 }

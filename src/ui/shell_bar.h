@@ -11,7 +11,7 @@
 // wide page brings its own frame and strip) and come back when it narrows.
 //
 // The pieces that read the state container (the bar's counts, the strip, the duties) take it
-// from kit::stateContainer() (ui/avatar.h).
+// through scaffold::link (ui/rebuilding.h).
 #include "api/models/tasks.h"
 #include "ui/foundation/icons.h"
 #include "ui/foundation/pressable.h"

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "core/session.h"
-#include "ui/avatar.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 
 namespace sheets {
@@ -15,10 +15,10 @@ QCoro::Task<> confirmSignOut(QWidget* context)
     if (!yes)
         co_return;
     // The session is read once here, not followed; it outlives the screen that asked.
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         co_return;
-    co_await box->read(sessionProvider.notifier)->signOut();
+    co_await ref->read(sessionProvider.notifier)->signOut();
 }
 
 } // namespace sheets

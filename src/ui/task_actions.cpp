@@ -16,16 +16,9 @@
 
 namespace task_widgets {
 
-TaskDoing TaskDoing::of(const rx::ConsumerRef& ref)
+Doing::Taken doingOf(const rx::ConsumerRef& ref)
 {
-    TaskDoing d;
-    d.api = Doing::api(ref);
-    try {
-        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
-        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
-    } catch (const std::exception& e) {
-        qWarning() << "task actions: no sync hub:" << e.what();
-    }
+    Doing::Taken d = Doing::take(ref);
     try {
         std::shared_ptr<TaskFollowController> follow = ref.read(taskFollowProvider.notifier);
         d.follow = [follow](const QString& id, const QString& state) {
@@ -41,11 +34,11 @@ QCoro::Task<> taskAct(const rx::ConsumerRef& ref, models::TaskCard task, QString
                       std::optional<QJsonObject> body)
 {
     // Everything is taken from the container before the first wait.
-    TaskDoing doing = TaskDoing::of(ref);
+    Doing::Taken doing = doingOf(ref);
     co_await taskAct(std::move(doing), std::move(task), std::move(action), std::move(body));
 }
 
-QCoro::Task<> taskAct(TaskDoing doing, models::TaskCard task, QString action, std::optional<QJsonObject> body)
+QCoro::Task<> taskAct(Doing::Taken doing, models::TaskCard task, QString action, std::optional<QJsonObject> body)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -68,7 +61,7 @@ QCoro::Task<> taskAct(TaskDoing doing, models::TaskCard task, QString action, st
 
 namespace {
 // Made outside the coroutine: GCC 12 trips over literals in a lambda inside one.
-kit::Action sendBack(TaskDoing doing, models::TaskCard task, QString reason)
+kit::Action sendBack(Doing::Taken doing, models::TaskCard task, QString reason)
 {
     const QString action = QStringLiteral("return");
     const QJsonObject body{{QStringLiteral("reason"), reason}};
@@ -85,11 +78,11 @@ sheets::AskTextOptions sendBackQuestion()
 
 QCoro::Task<> sendTaskBack(QWidget* context, const rx::ConsumerRef& ref, models::TaskCard task)
 {
-    TaskDoing doing = TaskDoing::of(ref);
+    Doing::Taken doing = doingOf(ref);
     co_await sendTaskBack(context, std::move(doing), std::move(task));
 }
 
-QCoro::Task<> sendTaskBack(QWidget* context, TaskDoing doing, models::TaskCard task)
+QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCard task)
 {
     QPointer<QWidget> screen(context);
     const QString name = format::firstName(task.assignee.fullName);

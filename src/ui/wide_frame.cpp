@@ -35,19 +35,11 @@ namespace {
 using scaffold::bareColumn;
 using scaffold::bareRow;
 
-// Runs a task started from a tap; what it throws stays here.
+// Runs a task started from a tap through kit::attempt.
 void runFromTap(QCoro::Task<> (*task)(QWidget*), QWidget* context)
 {
-    [](QCoro::Task<> (*t)(QWidget*), QPointer<QWidget> at) -> QCoro::Task<> {
-        try {
-            if (at)
-                co_await t(at);
-        } catch (const std::exception& e) {
-            qWarning("A side-bar or top-bar action failed: %s", e.what());
-        } catch (...) {
-            qWarning("A side-bar or top-bar action failed");
-        }
-    }(task, context);
+    if (context)
+        kit::attempt(context, [task, context] { return task(context); });
 }
 
 // The location as seen from `w`: its own page's path, so a page under a slide-over keeps its

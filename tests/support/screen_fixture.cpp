@@ -44,7 +44,7 @@ void ScreenFixture::signIn(std::vector<rx::Override> more)
         overrides.push_back(std::move(o));
     scope.reset();
     box = std::make_unique<rx::Container>(std::move(overrides));
-    scope = std::make_unique<app::ContainerScope>(*box);
+    scope = std::make_unique<rx::ContainerScope>(*box);
     require(run(box->read(apiProvider)->load()).ok(), "the tokens loaded");
 }
 

@@ -70,7 +70,7 @@ protected:
     TestServer server;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<rx::ContainerScope> scope;
     std::unique_ptr<QWidget> window;
     std::shared_ptr<routing::Router> router;
 };

@@ -3,22 +3,26 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/session.h"
 #include "data/data.h"
 #include "data/writes/auth.h"
 #include "ui/foundation/keys.h"
 #include "ui/kit.h"
-#include "platform/state/run.h"
+#include "ui/rebuilding.h"
 
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent),
-      _ref(app::container(), this, [] {}),
+      _ref(scaffold::link(this, [] {})),
       _name(new TextController({}, this)),
       _email(new TextController({}, this)),
       _code(new TextController({}, this)),
       _password(new TextController({}, this)),
       _company(new TextController({}, this))
 {
+    if (!_ref)
+        throw std::logic_error("JoinScreen needs the state container");
     setObjectName(QStringLiteral("JoinScreen"));
 
     _nameField = new VeField({.label = QStringLiteral("Your name"), .controller = _name, .autofocus = true,
@@ -112,7 +116,7 @@ void JoinScreen::showError()
 QCoro::Task<> JoinScreen::_sendCode()
 {
     const QPointer<JoinScreen> self(this);
-    const auto api = Doing::api(_ref);
+    const auto api = Doing::api(*_ref);
     co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("register"));
     if (!self)
         co_return;
@@ -122,8 +126,8 @@ QCoro::Task<> JoinScreen::_sendCode()
 
 QCoro::Task<> JoinScreen::_create()
 {
-    const auto api = Doing::api(_ref);
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto api = Doing::api(*_ref);
+    const auto session = _ref->read(sessionProvider.notifier);
     const QString email = _email->text();
     const bool joining = _joining;
     const QString company = _company->text();

@@ -25,7 +25,7 @@ private:
     QCoro::Task<> _sendCode();
     QCoro::Task<> _create();
 
-    rx::ConsumerRef _ref;
+    std::unique_ptr<rx::ConsumerRef> _ref;
     TextController* _name;
     TextController* _email;
     TextController* _code;

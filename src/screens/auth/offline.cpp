@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/realtime.h"
 #include "core/session.h"
 #include "platform/time/timing.h"
@@ -13,7 +15,7 @@
 #include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
-#include "platform/state/run.h"
+#include "ui/rebuilding.h"
 
 namespace {
 
@@ -32,8 +34,10 @@ protected:
 
 } // namespace
 
-OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(app::container(), this, [] {})
+OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(scaffold::link(this, [] {}))
 {
+    if (!_ref)
+        throw std::logic_error("OfflineScreen needs the state container");
     setObjectName(QStringLiteral("OfflineScreen"));
     auto* title = auth::themedText(QStringLiteral("Cannot reach the server"), {.size = 22, .height = 30, .weight = 600}, false,
                                    Qt::AlignHCenter | Qt::AlignTop);
@@ -94,7 +98,7 @@ QCoro::Task<> OfflineScreen::_retry()
         co_return;
     _busy = true;
     QPointer<OfflineScreen> self(this);
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto session = _ref->read(sessionProvider.notifier);
     co_await session->reload();
     if (!self)
         co_return;

@@ -3,20 +3,24 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/session.h"
 #include "data/data.h"
 #include "data/writes/auth.h"
 #include "ui/foundation/keys.h"
 #include "ui/kit.h"
-#include "platform/state/run.h"
+#include "ui/rebuilding.h"
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : auth::AuthForm(parent),
-      _ref(app::container(), this, [] {}),
+      _ref(scaffold::link(this, [] {})),
       _email(new TextController({}, this)),
       _code(new TextController({}, this)),
       _password(new TextController({}, this))
 {
+    if (!_ref)
+        throw std::logic_error("ResetPasswordScreen needs the state container");
     setObjectName(QStringLiteral("ResetPasswordScreen"));
 
     _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email,
@@ -67,7 +71,7 @@ void ResetPasswordScreen::showError()
 QCoro::Task<> ResetPasswordScreen::_sendCode()
 {
     const QPointer<ResetPasswordScreen> self(this);
-    const auto api = Doing::api(_ref);
+    const auto api = Doing::api(*_ref);
     co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("reset"));
     if (!self)
         co_return;
@@ -77,8 +81,8 @@ QCoro::Task<> ResetPasswordScreen::_sendCode()
 
 QCoro::Task<> ResetPasswordScreen::_save()
 {
-    const auto api = Doing::api(_ref);
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto api = Doing::api(*_ref);
+    const auto session = _ref->read(sessionProvider.notifier);
     // The address and the password as they stand now, for both requests.
     const QString email = _email->text();
     const QString password = _password->text();

@@ -21,7 +21,7 @@ private:
     QCoro::Task<> _sendCode();
     QCoro::Task<> _save();
 
-    rx::ConsumerRef _ref;
+    std::unique_ptr<rx::ConsumerRef> _ref;
     TextController* _email;
     TextController* _code;
     TextController* _password;

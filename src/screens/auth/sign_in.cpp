@@ -3,13 +3,15 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/session.h"
 #include "core/theme.h"
 #include "ui/foundation/keys.h"
 #include "ui/kit.h"
 #include "platform/router/router.h"
 #include "ui/wide.h"
-#include "platform/state/run.h"
+#include "ui/rebuilding.h"
 
 namespace {
 
@@ -36,10 +38,12 @@ void push(QWidget* from, const QString& path)
 
 SignInScreen::SignInScreen(QWidget* parent)
     : auth::AuthForm(parent),
-      _ref(app::container(), this, [] {}),
+      _ref(scaffold::link(this, [] {})),
       _email(new TextController({}, this)),
       _password(new TextController({}, this))
 {
+    if (!_ref)
+        throw std::logic_error("SignInScreen needs the state container");
     setObjectName(QStringLiteral("SignInScreen"));
 
     auto* logo = new VelmoLogo;
@@ -62,7 +66,7 @@ SignInScreen::SignInScreen(QWidget* parent)
         endedNote->setVisible(state.status == SessionStatus::signedOut && state.endedByServer);
         keyringNote->setVisible(state.tokensInMemoryOnly);
     };
-    _ref.listen(sessionProvider, showNotes, true);
+    _ref->listen(sessionProvider, showNotes, true);
 
     _emailField = new VeField({.label = QStringLiteral("Email"),
                                .controller = _email,
@@ -113,7 +117,7 @@ QCoro::Task<> SignInScreen::_signIn()
     // Read now: the fields may change while the request runs.
     const QString email = _email->text();
     const QString password = _password->text();
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto session = _ref->read(sessionProvider.notifier);
     kit::Action send = [session, email, password]() -> QCoro::Task<> { return session->signIn(email, password); };
     // Nothing more on success: the new status moves the router on.
     return _guard(std::move(send));

@@ -16,7 +16,7 @@ private:
     void showError() override;
     QCoro::Task<> _signIn();
 
-    rx::ConsumerRef _ref;
+    std::unique_ptr<rx::ConsumerRef> _ref;
     TextController* _email;
     TextController* _password;
     VeField* _emailField = nullptr;

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
@@ -10,7 +12,7 @@
 #include "screens/auth/frame.h"
 #include "ui/foundation/layouts.h"
 #include "ui/kit.h"
-#include "platform/state/run.h"
+#include "ui/rebuilding.h"
 
 namespace {
 
@@ -21,10 +23,12 @@ constexpr Icon kNoEntry = Icon(char16_t(0xe14b));
 
 WaitingScreen::WaitingScreen(QWidget* parent)
     : QWidget(parent),
-      _ref(app::container(), this, [this] { rebuild(); }),
+      _ref(scaffold::link(this, [this] { rebuild(); })),
       _code(new TextController({}, this)),
       _name(new TextController({}, this))
 {
+    if (!_ref)
+        throw std::logic_error("WaitingScreen needs the state container");
     setObjectName(QStringLiteral("WaitingScreen"));
 
     _hello = auth::themedText({}, {.size = 26, .height = 34, .weight = 600});
@@ -55,13 +59,13 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     auto* createBlock = new Col({.gap = 12, .children = {nameField, create}});
 
     auto* check = new ActionButton({.label = QStringLiteral("Check again"),
-                                    .onPressed = [this]() -> QCoro::Task<> { return _ref.read(sessionProvider.notifier)->reload(); },
+                                    .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->reload(); },
                                     .kind = Btn::text,
                                     .height = 44});
     check->setObjectName(QStringLiteral("waiting.check"));
     // Asks nothing: the waiting screen has nothing to lose.
     auto* signOut = new ActionButton({.label = QStringLiteral("Sign out"),
-                                      .onPressed = [this]() -> QCoro::Task<> { return _ref.read(sessionProvider.notifier)->signOut(); },
+                                      .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->signOut(); },
                                       .kind = Btn::text,
                                       .height = 44});
     signOut->setObjectName(QStringLiteral("waiting.signOut"));
@@ -77,7 +81,7 @@ WaitingScreen::WaitingScreen(QWidget* parent)
 
 void WaitingScreen::rebuild()
 {
-    const SessionState& s = _ref.watch(sessionProvider);
+    const SessionState& s = _ref->watch(sessionProvider);
     _hello->setText(QStringLiteral("Hello ") + (s.me ? s.me->firstName : QString()));
 
     bool pending = false;
@@ -113,8 +117,8 @@ void WaitingScreen::rebuild()
 QCoro::Task<> WaitingScreen::_askToJoin()
 {
     const QPointer<WaitingScreen> self(this);
-    const auto api = Doing::api(_ref);
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto api = Doing::api(*_ref);
+    const auto session = _ref->read(sessionProvider.notifier);
     co_await writes::auth::askToJoin(api, _code->text().trimmed());
     if (self)
         _code->clear();
@@ -123,8 +127,8 @@ QCoro::Task<> WaitingScreen::_askToJoin()
 
 QCoro::Task<> WaitingScreen::_createCompany()
 {
-    const auto api = Doing::api(_ref);
-    const auto session = _ref.read(sessionProvider.notifier);
+    const auto api = Doing::api(*_ref);
+    const auto session = _ref->read(sessionProvider.notifier);
     co_await writes::auth::createCompany(api, _name->text().trimmed());
     co_await session->reload();
 }

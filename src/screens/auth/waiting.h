@@ -19,7 +19,7 @@ private:
     QCoro::Task<> _askToJoin();
     QCoro::Task<> _createCompany();
 
-    rx::ConsumerRef _ref;
+    std::unique_ptr<rx::ConsumerRef> _ref;
     TextController* _code;
     TextController* _name;
     VText* _hello = nullptr;

@@ -33,7 +33,7 @@ void push(const QWidget* context, const QString& path)
 }
 
 // Made outside the coroutines: the step's own copy of what it sends.
-kit::Action step(buying::BuyDoing doing, const PurchaseDetail& p, const QString& word, const QJsonObject& body = {})
+kit::Action step(Doing::Taken doing, const PurchaseDetail& p, const QString& word, const QJsonObject& body = {})
 {
     const models::PurchaseCard card = p;
     return [doing, card, word, body]() -> QCoro::Task<> { return buying::purchaseAct(doing, card, word, body); };
@@ -84,7 +84,7 @@ QWidget* PurchaseScreen::footer(const PurchaseDetail& p)
         return nullptr;
     const QStringList allowed = p.allowedActions.value_or(QStringList());
     const QString rule = buying::footerRule(allowed, p.requestedBy.id == _me);
-    const buying::BuyDoing doing = buying::BuyDoing::of(*_ref);
+    const Doing::Taken doing = buying::doingOf(*_ref);
     QList<QWidget*> buttons;
     auto named = [](QWidget* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -148,7 +148,7 @@ QCoro::Task<> PurchaseScreen::reason(PurchaseDetail p, QString word)
     if (!self || !why || !_ref)
         co_return;
     QJsonObject body{{QStringLiteral("reason"), *why}};
-    kit::Action act = step(buying::BuyDoing::of(*_ref), p, word, body);
+    kit::Action act = step(buying::doingOf(*_ref), p, word, body);
     co_await kit::attempt(this, act, sheet.done);
 }
 
@@ -159,7 +159,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
     if (!_ref)
         co_return;
     QPointer<PurchaseScreen> self(this);
-    const buying::BuyDoing doing = buying::BuyDoing::of(*_ref);
+    const Doing::Taken doing = buying::doingOf(*_ref);
     const models::PurchaseCard card = p;
     QList<sheets::Ask> fields;
     sheets::Submit submit;
@@ -237,7 +237,7 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
     danger.danger = true;
     if (!co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this request?"), danger) || !self || !_ref)
         co_return;
-    const buying::BuyDoing doing = buying::BuyDoing::of(*_ref);
+    const Doing::Taken doing = buying::doingOf(*_ref);
     const models::PurchaseCard card = p;
     kit::Action remove = [doing, card] { return removeRequest(doing.api, doing.announce, card); };
     const bool done = co_await kit::attempt(this, remove);
@@ -249,17 +249,12 @@ QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
 {
     QPointer<PurchaseScreen> self(this);
     std::optional<UploadFile> file;
-    try {
-        file = co_await files::pickFile(this);
-    } catch (const std::exception& e) {
-        if (self)
-            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
-        qWarning("Choosing a bill failed: %s", e.what());
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    if (!co_await kit::attempt(this, pick))
         co_return;
-    }
     if (!self || !file || !_ref)
         co_return;
-    const buying::BuyDoing doing = buying::BuyDoing::of(*_ref);
+    const Doing::Taken doing = buying::doingOf(*_ref);
     const QString id = p.id;
     const UploadFile chosen = *file;
     kit::Action upload = [doing, id, chosen] { return uploadBill(doing.api, doing.announce, id, chosen); };

@@ -604,14 +604,9 @@ QCoro::Task<> AskToBuyScreen::addFileNow()
 {
     QPointer<AskToBuyScreen> self(this);
     std::optional<UploadFile> file;
-    try {
-        file = co_await files::pickFile(this);
-    } catch (const std::exception& e) {
-        if (self)
-            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
-        qWarning("Choosing a file failed: %s", e.what());
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    if (!co_await kit::attempt(this, pick))
         co_return;
-    }
     if (self && file)
         addFile(*file);
 }
@@ -733,7 +728,7 @@ QCoro::Task<> AskToBuyScreen::send()
     const std::optional<QString> project = _chosen;
     const QList<UploadFile> toSend = _files;
     // Once sent, the Buying list follows the request to the stage it now stands in.
-    const auto follow = buying::BuyDoing::of(*_ref).follow;
+    const auto follow = buying::doingOf(*_ref).follow;
     std::optional<QString> stage;
     _sending = true;
     QString id;
@@ -797,7 +792,7 @@ QCoro::Task<> AskToBuyScreen::send()
         topics << QStringLiteral("project:") + *project;
     Doing::changed(*_ref, topics);
     if (follow && stage)
-        follow(*stage, id);
+        follow(id, *stage);
     const bool owner = _ref->read(isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
     if (routing::Router* router = wide::routerOf(this))

@@ -48,20 +48,13 @@ QStringList purchaseTopics(const models::PurchaseCard& p, bool withItself)
     return topics;
 }
 
-BuyDoing BuyDoing::of(const rx::ConsumerRef& ref)
+Doing::Taken doingOf(const rx::ConsumerRef& ref)
 {
-    BuyDoing d;
-    d.api = Doing::api(ref);
-    try {
-        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
-        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
-    } catch (const std::exception& e) {
-        qWarning() << "buying: no sync hub:" << e.what();
-    }
+    Doing::Taken d = Doing::take(ref);
     try {
         std::shared_ptr<TextState> where = ref.read(_where.notifier);
         std::shared_ptr<MaybeText> open = ref.read(_openPurchase.notifier);
-        d.follow = [where, open](const QString& stage, const QString& id) {
+        d.follow = [where, open](const QString& id, const QString& stage) {
             where->setState(stage);
             open->setState(id);
         };
@@ -71,7 +64,7 @@ BuyDoing BuyDoing::of(const rx::ConsumerRef& ref)
     return d;
 }
 
-QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString step, QJsonObject body)
+QCoro::Task<> purchaseAct(Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -79,7 +72,7 @@ QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString
     if (doing.announce)
         doing.announce(purchaseTopics(purchase));
     if (const std::optional<QString> stage = stageAfter(step); stage && doing.follow)
-        doing.follow(*stage, purchase.id);
+        doing.follow(purchase.id, *stage);
 }
 
 } // namespace buying

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "api/models/buying.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 
 class Api;
@@ -40,20 +41,13 @@ QString whoseOf(const std::optional<QString>& whose, bool owner);
 // "/purchase/<id>", the id percent-encoded.
 QString purchasePath(const QString& id);
 
-// Everything a step needs, taken from the container before the first wait, so a step that
-// outlives its screen still announces and moves the list.
-struct BuyDoing {
-    std::shared_ptr<Api> api;
-    std::function<void(const QStringList& topics)> announce;
-    std::function<void(const QString& stage, const QString& id)> follow;
-
-    static BuyDoing of(const rx::ConsumerRef& ref);
-};
+// Doing::take with a follow that moves the list to the request's new stage and keeps it open.
+Doing::Taken doingOf(const rx::ConsumerRef& ref);
 
 // POST /purchases/<id>/<step>/ with `body`; then "purchases", "purchase:<id>" and the project's
 // topic, and the list's stage and open request follow the step. A failure passes to the caller
 // before anything is announced or moved.
-QCoro::Task<> purchaseAct(BuyDoing doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
+QCoro::Task<> purchaseAct(Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
 
 // The topics of a change of one request.
 QStringList purchaseTopics(const models::PurchaseCard& purchase, bool withItself = true);

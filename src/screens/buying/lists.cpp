@@ -230,7 +230,7 @@ private:
 
     std::function<void()> changedFn() const
     {
-        const auto announce = buying::BuyDoing::of(*_ref).announce;
+        const auto announce = buying::doingOf(*_ref).announce;
         const QStringList topics{QStringLiteral("project:") + _id, QStringLiteral("projects")};
         return [announce, topics] {
             if (announce)

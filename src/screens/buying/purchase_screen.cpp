@@ -430,11 +430,10 @@ QCoro::Task<> openStored(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFil
 
 QCoro::Task<> PurchaseScreen::openFile(models::StoredFile file)
 {
-    rx::Container* box = kit::stateContainer();
-    if (!box)
-        co_return;
     // A reference of its own: the download may outlive the screen.
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
+        co_return;
     kit::Action open = [ref, file] { return openStored(ref, file); };
     co_await kit::attempt(this, open);
 }

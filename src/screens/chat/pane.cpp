@@ -28,6 +28,7 @@
 #include "ui/foundation/lazy_column.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 
@@ -251,8 +252,7 @@ ChatPane::ChatPane(QString room, QString title, qreal bubbleWidth, QWidget* pare
     row->addWidget(_sendButton, 0, Qt::AlignBottom);
     column->addWidget(bar);
 
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/shell_bar.h"
 #include "ui/wide.h"
@@ -95,8 +96,7 @@ public:
         c->setContentsMargins(0, 0, 0, 0);
         _body = new screens::Holder;
         c->addWidget(_body);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
     }
 
@@ -243,8 +243,7 @@ public:
         setObjectName(QStringLiteral("chat.roomList"));
         auto* c = new QVBoxLayout(this);
         c->setContentsMargins(0, 0, 0, 0);
-        if (rx::Container* box = kit::stateContainer())
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
         if (!_ref)
             return;
         _loaded = new Loaded<QList<models::ChatRoom>>({
@@ -388,8 +387,7 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
     kit::followWide(this, [this](bool) { rebuild(); });
     connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this,
             [this] { keep::around(this, [this] { rebuild(); }); });
-    if (rx::Container* box = kit::stateContainer())
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }
 

@@ -171,17 +171,12 @@ QCoro::Task<> AddExpenseScreen::pickProjectIn(QPointer<AddExpenseScreen> self)
 
 QCoro::Task<> AddExpenseScreen::chooseFileIn(QPointer<AddExpenseScreen> self)
 {
-    try {
-        const std::optional<UploadFile> file = co_await files::pickFile(self);
-        if (!self || !file)
-            co_return;
-        self->_receipt = *file;
-        self->fillReceipt();
-    } catch (const std::exception& e) {
-        qWarning("The file picker failed: %s", e.what());
-        if (self)
-            kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
-    }
+    std::optional<UploadFile> file;
+    const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await files::pickFile(self); };
+    if (!co_await kit::attempt(self, pick) || !self || !file)
+        co_return;
+    self->_receipt = *file;
+    self->fillReceipt();
 }
 
 QCoro::Task<> AddExpenseScreen::send(QPointer<AddExpenseScreen> self)

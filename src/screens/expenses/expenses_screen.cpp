@@ -226,13 +226,13 @@ void ExpensesScreen::fillToolbar(const rx::Async<QList<models::Expense>>& list)
     const QList<models::Expense> shown = list.valueOr({});
     if (_whose == QLatin1String("all") && expenses::peopleOf(shown).size() > 1) {
         auto* person = new DropFilter({.label = QStringLiteral("Person"), .value = expenses::personPill(shown, _person),
-                                       .onTap = [this] { pickPerson(); }});
+                                       .onTap = [this] { kit::attempt(this, [this] { return pickPerson(); }); }});
         person->setObjectName(QStringLiteral("expenses.person"));
         bar->add(person);
     }
     if (expenses::monthsOf(shown).size() >= 2) {
         auto* month = new DropFilter({.label = QStringLiteral("Month"), .value = _month.value_or(QStringLiteral("All")),
-                                      .onTap = [this] { pickMonth(); }});
+                                      .onTap = [this] { kit::attempt(this, [this] { return pickMonth(); }); }});
         month->setObjectName(QStringLiteral("expenses.month"));
         bar->add(month);
     }
@@ -372,44 +372,42 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
     return t;
 }
 
-void ExpensesScreen::pickPerson()
+QCoro::Task<> ExpensesScreen::pickPerson()
 {
-    [](QPointer<ExpensesScreen> self) -> QCoro::Task<> {
-        QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Everyone")}};
-        for (const auto& [id, name] : expenses::peopleOf(self->_shown))
-            choices.append({.value = id, .label = name});
-        sheets::PickOneOptions<QString> options;
-        options.selected = self->_person.value_or(QString());
-        std::optional<QString> picked;
-        try {
-            picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Whose expenses?"), std::move(options));
-        } catch (const std::exception& e) {
-            qWarning("The person choice failed: %s", e.what());
-            co_return;
-        }
-        if (!self || !picked || !self->_ref)
-            co_return;
-        self->_ref->read(expenses::_person.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
-    }(this);
+    const QPointer<ExpensesScreen> self(this);
+    QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Everyone")}};
+    for (const auto& [id, name] : expenses::peopleOf(self->_shown))
+        choices.append({.value = id, .label = name});
+    sheets::PickOneOptions<QString> options;
+    options.selected = self->_person.value_or(QString());
+    std::optional<QString> picked;
+    try {
+        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Whose expenses?"), std::move(options));
+    } catch (const std::exception& e) {
+        qWarning("The person choice failed: %s", e.what());
+        co_return;
+    }
+    if (!self || !picked || !self->_ref)
+        co_return;
+    self->_ref->read(expenses::_person.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
 }
 
-void ExpensesScreen::pickMonth()
+QCoro::Task<> ExpensesScreen::pickMonth()
 {
-    [](QPointer<ExpensesScreen> self) -> QCoro::Task<> {
-        QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("All")}};
-        for (const QString& key : expenses::monthsOf(self->_shown))
-            choices.append({.value = key, .label = key});
-        sheets::PickOneOptions<QString> options;
-        options.selected = self->_month.value_or(QString());
-        std::optional<QString> picked;
-        try {
-            picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Which month?"), std::move(options));
-        } catch (const std::exception& e) {
-            qWarning("The month choice failed: %s", e.what());
-            co_return;
-        }
-        if (!self || !picked || !self->_ref)
-            co_return;
-        self->_ref->read(expenses::_month.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
-    }(this);
+    const QPointer<ExpensesScreen> self(this);
+    QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("All")}};
+    for (const QString& key : expenses::monthsOf(self->_shown))
+        choices.append({.value = key, .label = key});
+    sheets::PickOneOptions<QString> options;
+    options.selected = self->_month.value_or(QString());
+    std::optional<QString> picked;
+    try {
+        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Which month?"), std::move(options));
+    } catch (const std::exception& e) {
+        qWarning("The month choice failed: %s", e.what());
+        co_return;
+    }
+    if (!self || !picked || !self->_ref)
+        co_return;
+    self->_ref->read(expenses::_month.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
 }

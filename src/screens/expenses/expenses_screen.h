@@ -2,6 +2,7 @@
 // The expenses page: Mine or Everyone, the two totals, the expenses by month (a list on the
 // phone, a table with Person and Month filters on wide windows) and, for the owner on wide
 // windows, the ticks and the pay-back pane.
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -41,8 +42,8 @@ private:
     QWidget* list(const QList<models::Expense>& all);
     QWidget* table(const QList<models::Expense>& all);
     void open(const models::Expense& e);
-    void pickPerson();
-    void pickMonth();
+    QCoro::Task<> pickPerson();
+    QCoro::Task<> pickMonth();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;

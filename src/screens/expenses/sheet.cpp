@@ -135,14 +135,9 @@ QCoro::Task<> run(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expe
 QCoro::Task<> openExpense(QWidget* context, const rx::ConsumerRef& ref, models::Expense expense)
 {
     const QPointer<QWidget> at(context);
-    try {
-        co_await run(at, ref, std::move(expense));
-    } catch (const std::exception& e) {
-        // A failed picker or sheet: the step did not happen.
-        qWarning("The expense sheet failed: %s", e.what());
-        if (at)
-            kit::toast(at, QString::fromLatin1(kit::kSomethingWentWrong));
-    }
+    // A failed picker or sheet: the step did not happen.
+    const kit::Action open = [at, &ref, expense] { return run(at, ref, expense); };
+    co_await kit::attempt(at, open);
 }
 
 } // namespace expenses

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 
@@ -18,22 +19,14 @@ namespace {
 
 void startMarkAllRead(QWidget* context)
 {
-    [](QPointer<QWidget> at) -> QCoro::Task<> {
-        try {
-            if (at)
-                co_await inbox::markAllRead(at);
-        } catch (const std::exception& e) {
-            qWarning("Marking the inbox read failed: %s", e.what());
-        }
-    }(context);
+    if (context)
+        kit::attempt(context, [context] { return inbox::markAllRead(context); });
 }
 
 QCoro::Task<> announceInbox()
 {
-    if (rx::Container* box = kit::stateContainer()) {
-        rx::ConsumerRef ref(*box, nullptr, [] {});
-        Doing::changed(ref, {QStringLiteral("inbox")});
-    }
+    if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
+        Doing::changed(*ref, {QStringLiteral("inbox")});
     co_return;
 }
 

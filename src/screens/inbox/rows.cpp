@@ -91,16 +91,15 @@ std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
 
 QCoro::Task<> markAllRead(QWidget* context)
 {
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         co_return;
     QPointer<QWidget> from(context);
-    rx::ConsumerRef ref(*box, nullptr, [] {});
-    std::shared_ptr<Api> api = Doing::api(ref);
+    std::shared_ptr<Api> api = Doing::api(*ref);
     kit::Action mark = [api] { return writes::inbox::markAllRead(api); };
     const bool ok = co_await kit::attempt(context, mark);
     if (ok)
-        Doing::changed(ref, {QStringLiteral("inbox")});
+        Doing::changed(*ref, {QStringLiteral("inbox")});
 }
 
 } // namespace inbox

@@ -138,15 +138,7 @@ void MeetingsScreen::frame(const QString& title, bool footer)
         add->setOnPressed([self] {
             if (!self || !self->_ref)
                 return;
-            [](QPointer<MeetingsScreen> s, QCoro::Task<> t) -> QCoro::Task<> {
-                try {
-                    co_await std::move(t);
-                } catch (const std::exception& e) {
-                    qWarning("Meeting notes could not be written: %s", e.what());
-                    if (s)
-                        kit::toast(s, QStringLiteral("Something went wrong."));
-                }
-            }(self, editMeeting(self, *self->_ref, self->_id));
+            kit::attempt(self, [self] { return editMeeting(self, *self->_ref, self->_id); });
         });
         bar = new FootBar({.buttons = {add}});
     }

@@ -75,19 +75,6 @@ QWidget* softBox(QWidget* child, QMargins padding)
     return box;
 }
 
-void run(QWidget* at, QCoro::Task<> task)
-{
-    [](QPointer<QWidget> w, QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qWarning("A meeting action failed: %s", e.what());
-            if (w)
-                kit::toast(w, QStringLiteral("Something went wrong."));
-        }
-    }(QPointer<QWidget>(at), std::move(task));
-}
-
 enum Actions { none = 0, endPreview = 1, edit = 2 };
 
 } // namespace
@@ -111,7 +98,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     line->setSpacing(8);
     auto sendNow = [self] {
         if (self)
-            run(self.data(), self->send());
+            kit::attempt(self, [self] { return self->send(); });
     };
     auto* field = new MessageField({.controller = _text, .hint = QStringLiteral("Write a comment"), .onSend = sendNow,
                                     .sending = false, .maxLines = 4});
@@ -159,7 +146,7 @@ void MeetingScreen::frame(const QString& title, int actions)
         eye->setObjectName(QStringLiteral("meeting.preview"));
         auto* more = new BarButton({.icon = Icon::more_vert, .tooltip = QStringLiteral("More"), .onTap = [self] {
                                         if (self)
-                                            run(self.data(), self->menu());
+                                            kit::attempt(self, [self] { return self->menu(); });
                                     }});
         more->setObjectName(QStringLiteral("meeting.more"));
         buttons << eye << more;
@@ -380,10 +367,7 @@ void MeetingScreen::removeComment(QString commentId)
         if (self)
             self->changed(project);
     };
-    run(this, [](QPointer<MeetingScreen> s, kit::Action a) -> QCoro::Task<> {
-        if (s)
-            co_await kit::attempt(s, a);
-    }(self, act));
+    kit::attempt(this, act);
 }
 
 QCoro::Task<> MeetingScreen::send()

@@ -40,7 +40,7 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = screens::detachedRef();
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return std::nullopt;
     return Doer{ref, Doing::api(*ref), id};
@@ -172,7 +172,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
                                                                           {.size = 14, .color = c.muted})}});
         row->addWidget(words, 1);
         if (f.canEdit) {
-            auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { screens::guarded(this, editPo(this, f)); },
+            auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
                                          .kind = Btn::grey});
             change->setObjectName(QStringLiteral("money.changePo"));
             change->setFixedWidth(110);
@@ -225,17 +225,17 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     }
     if (f.canEdit && f.poFile && f.quotationNumber) {
         auto* move = new VeButton({.label = QStringLiteral("This is the quotation, not the PO? Move it"),
-                                   .onPressed = [this, f] { screens::guarded(this, moveFile(this, f)); },
+                                   .onPressed = [this, f] { kit::attempt(this, [this, f] { return moveFile(f); }); },
                                    .kind = Btn::text, .icon = Icon::swap_horiz, .height = 40});
         move->setObjectName(QStringLiteral("money.move"));
         column->add(move);
     }
     if (f.canEdit) {
-        auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { screens::guarded(this, editPo(this, f)); },
+        auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
                                      .kind = Btn::grey});
         change->setObjectName(QStringLiteral("money.changePo"));
         auto* file = new VeButton({.label = f.poFile ? QStringLiteral("Replace the file") : QStringLiteral("Add the PO file"),
-                                   .onPressed = [this] { screens::guarded(this, addFile(this)); }, .kind = Btn::grey});
+                                   .onPressed = [this] { kit::attempt(this, [this] { return addFile(); }); }, .kind = Btn::grey});
         file->setObjectName(QStringLiteral("money.poFileButton"));
         column->add(new Two({.first = change, .second = file}));
     }
@@ -261,7 +261,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     LinkText* link = nullptr;
     if (f.canEdit) {
-        link = new LinkText({.text = QStringLiteral("Add a payment"), .onTap = [this] { screens::guarded(this, addPayment(this, std::nullopt)); }});
+        link = new LinkText({.text = QStringLiteral("Add a payment"), .onTap = [this] { kit::attempt(this, [this] { return addPayment(std::nullopt); }); }});
         link->setObjectName(QStringLiteral("money.addPayment"));
     }
     auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Payments from the client"), .link = link})}});
@@ -282,7 +282,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
                 when += QStringLiteral(" · ") + p.reference;
             std::function<void()> tap;
             if (f.canEdit)
-                tap = [this, p] { screens::guarded(this, addPayment(this, p)); };
+                tap = [this, p] { kit::attempt(this, [this, p] { return addPayment(p); }); };
             card->add(new VeRow({.title = p.label,
                                  .subtitle = when,
                                  .trailing = tabular(text(this, format::money(p.amount),
@@ -314,7 +314,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         std::function<void()> tap;
         if (f.canEdit) {
             cells.append(wide::cellText(this, QStringLiteral("Change"), {.color = c.link, .size = 14, .weight = 600}));
-            tap = [this, p] { screens::guarded(this, addPayment(this, p)); };
+            tap = [this, p] { kit::attempt(this, [this, p] { return addPayment(p); }); };
         }
         rows.append(TRow{.cells = cells, .onTap = tap, .height = 52});
     }
@@ -342,11 +342,10 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
     return block;
 }
 
-QCoro::Task<> MoneyTab::editPo(QPointer<MoneyTab> self, FinanceDetail f)
+QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<MoneyTab> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     const std::pair<QString, bool> whileNeeded{QStringLiteral("po_needed"), true};
@@ -367,11 +366,10 @@ QCoro::Task<> MoneyTab::editPo(QPointer<MoneyTab> self, FinanceDetail f)
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client’s PO"), options);
 }
 
-QCoro::Task<> MoneyTab::addPayment(QPointer<MoneyTab> self, std::optional<Payment> payment)
+QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<MoneyTab> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     const Payment p = payment.value_or(Payment{});
@@ -400,11 +398,10 @@ QCoro::Task<> MoneyTab::addPayment(QPointer<MoneyTab> self, std::optional<Paymen
                              payment ? QStringLiteral("Change the payment") : QStringLiteral("Payment from the client"), options);
 }
 
-QCoro::Task<> MoneyTab::addFile(QPointer<MoneyTab> self)
+QCoro::Task<> MoneyTab::addFile()
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<MoneyTab> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     const std::optional<QStringList> anyType = std::nullopt;
@@ -420,11 +417,12 @@ QCoro::Task<> MoneyTab::addFile(QPointer<MoneyTab> self)
     co_await kit::attempt(self, send, QStringLiteral("File added"));
 }
 
-QCoro::Task<> MoneyTab::moveFile(QPointer<MoneyTab> self, FinanceDetail f)
+QCoro::Task<> MoneyTab::moveFile(FinanceDetail f)
 {
-    if (!self || !f.poFile || !f.quotationNumber)
+    const QPointer<MoneyTab> self(this);
+    if (!f.poFile || !f.quotationNumber)
         co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     sheets::ConfirmOptions about;

@@ -42,10 +42,10 @@ private:
     QWidget* spending(const models::FinanceDetail& f);
     void fill(QWidget* body, const models::FinanceDetail& f);
 
-    static QCoro::Task<> editPo(QPointer<MoneyTab> self, models::FinanceDetail f);
-    static QCoro::Task<> addPayment(QPointer<MoneyTab> self, std::optional<models::Payment> payment);
-    static QCoro::Task<> addFile(QPointer<MoneyTab> self);
-    static QCoro::Task<> moveFile(QPointer<MoneyTab> self, models::FinanceDetail f);
+    QCoro::Task<> editPo(models::FinanceDetail f);
+    QCoro::Task<> addPayment(std::optional<models::Payment> payment);
+    QCoro::Task<> addFile();
+    QCoro::Task<> moveFile(models::FinanceDetail f);
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;

@@ -53,22 +53,14 @@ Waiting expensesWaiting(const models::ExpenseSummary& summary, bool owner, const
 
 void runUpdateCheck(QWidget* at)
 {
-    [](QPointer<QWidget> w) -> QCoro::Task<> {
-        if (w)
-            co_await update_dialog::checkUpdatesNow(w);
-    }(at);
+    if (at)
+        kit::attempt(at, [at] { return update_dialog::checkUpdatesNow(at); });
 }
 
 void runSignOut(QWidget* at)
 {
-    [](QPointer<QWidget> w) -> QCoro::Task<> {
-        try {
-            if (w)
-                co_await sheets::confirmSignOut(w);
-        } catch (const std::exception& e) {
-            qWarning("Signing out failed: %s", e.what());
-        }
-    }(at);
+    if (at)
+        kit::attempt(at, [at] { return sheets::confirmSignOut(at); });
 }
 
 } // namespace more

@@ -98,18 +98,6 @@ QWidget* changeMark(const QWidget* context)
     return t;
 }
 
-// Starts a routine of the screen from a tap; nothing it throws leaves the slot.
-void start(QCoro::Task<> task)
-{
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception& e) {
-            qWarning("A profile action failed: %s", e.what());
-        }
-    }(std::move(task));
-}
-
 } // namespace
 
 ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent)
@@ -182,7 +170,7 @@ void ProfileScreen::rebuild()
     auto run = [self](QCoro::Task<> (ProfileScreen::*routine)()) {
         return [self, routine] {
             if (self)
-                start((self.data()->*routine)());
+                kit::attempt(self, [self, routine] { return (self.data()->*routine)(); });
         };
     };
 
@@ -256,7 +244,7 @@ QWidget* ProfileScreen::header(const QString& name, const QString& line)
     QPointer<ProfileScreen> self(this);
     auto* photo = new PhotoButton(avatar, [self] {
         if (self)
-            start(self->changePhoto());
+            kit::attempt(self, [self] { return self->changePhoto(); });
     });
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
@@ -365,7 +353,7 @@ void ProfileScreen::queueSwitch(const models::NotificationSettings& settings, Sw
         _known = settings;
     _pending.append(std::move(change));
     if (!_switching)
-        start(runSwitches());
+        kit::attempt(this, [this] { return runSwitches(); });
 }
 
 QCoro::Task<> ProfileScreen::runSwitches()

@@ -12,7 +12,7 @@
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
 #include "ui/ask_form.h"
-#include "ui/avatar.h"
+#include "ui/rebuilding.h"
 #include "ui/kit_toast.h"
 #include "ui/sheets.h"
 
@@ -20,37 +20,12 @@ using models::PlanStep;
 
 namespace plan {
 
-StepDoing StepDoing::of(const rx::ConsumerRef& ref)
+Doing::Taken currentDoing()
 {
-    StepDoing d;
-    d.api = Doing::api(ref);
-    try {
-        std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
-        d.announce = [hub](const QStringList& topics) { hub->changed(topics); };
-    } catch (const std::exception& e) {
-        qWarning() << "step actions: no sync hub:" << e.what();
-    }
-    return d;
-}
-
-StepDoing StepDoing::current()
-{
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         return {};
-    const rx::ConsumerRef ref(*box, nullptr, [] {});
-    return of(ref);
-}
-
-void StepDoing::changed(const QStringList& topics) const
-{
-    if (!announce)
-        return;
-    try {
-        announce(topics);
-    } catch (const std::exception& e) {
-        qWarning() << "step actions: announcing failed:" << e.what();
-    }
+    return Doing::take(*ref);
 }
 
 QStringList planTopics(const QString& projectId)
@@ -59,7 +34,7 @@ QStringList planTopics(const QString& projectId)
 }
 
 namespace {
-std::shared_ptr<Api> needApi(const StepDoing& doing)
+std::shared_ptr<Api> needApi(const Doing::Taken& doing)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -67,7 +42,7 @@ std::shared_ptr<Api> needApi(const StepDoing& doing)
 }
 } // namespace
 
-QCoro::Task<> stepAct(StepDoing doing, PlanStep step, QString action, std::optional<QJsonObject> body)
+QCoro::Task<> stepAct(Doing::Taken doing, PlanStep step, QString action, std::optional<QJsonObject> body)
 {
     std::shared_ptr<Api> api = needApi(doing);
     QJsonObject sent = body.value_or(QJsonObject());
@@ -79,12 +54,12 @@ QCoro::Task<> stepAct(StepDoing doing, PlanStep step, QString action, std::optio
 
 namespace {
 // The actions are made outside the coroutines that await them: see ui/sheets.h.
-kit::Action act(StepDoing doing, PlanStep step, QString action, std::optional<QJsonObject> body = std::nullopt)
+kit::Action act(Doing::Taken doing, PlanStep step, QString action, std::optional<QJsonObject> body = std::nullopt)
 {
     return [doing, step, action, body]() -> QCoro::Task<> { co_await stepAct(doing, step, action, body); };
 }
 
-kit::Action reopenAction(StepDoing doing, PlanStep step, QString reason)
+kit::Action reopenAction(Doing::Taken doing, PlanStep step, QString reason)
 {
     const QJsonObject body{{QStringLiteral("reason"), reason}};
     const QString action = QStringLiteral("reopen");
@@ -94,21 +69,21 @@ kit::Action reopenAction(StepDoing doing, PlanStep step, QString reason)
     };
 }
 
-QCoro::Task<> deleteStep(StepDoing doing, PlanStep step)
+QCoro::Task<> deleteStep(Doing::Taken doing, PlanStep step)
 {
     std::shared_ptr<Api> api = needApi(doing);
     co_await writes::plan::remove(std::move(api), step.id);
     doing.changed(planTopics(step.project));
 }
 
-QCoro::Task<> patchStep(StepDoing doing, PlanStep step, QJsonObject body)
+QCoro::Task<> patchStep(Doing::Taken doing, PlanStep step, QJsonObject body)
 {
     std::shared_ptr<Api> api = needApi(doing);
     co_await writes::plan::change(std::move(api), step.id, std::move(body));
     doing.changed(planTopics(step.project));
 }
 
-QCoro::Task<> postStep(StepDoing doing, QString projectId, QJsonObject body)
+QCoro::Task<> postStep(Doing::Taken doing, QString projectId, QJsonObject body)
 {
     std::shared_ptr<Api> api = needApi(doing);
     co_await writes::plan::add(std::move(api), projectId, std::move(body));
@@ -116,7 +91,7 @@ QCoro::Task<> postStep(StepDoing doing, QString projectId, QJsonObject body)
 }
 
 // Built outside the coroutines that use them: g++ 12 mishandles such lambdas made inside one.
-sheets::Submit renameSubmit(StepDoing doing, PlanStep step)
+sheets::Submit renameSubmit(Doing::Taken doing, PlanStep step)
 {
     return [doing, step](QJsonObject answers) -> QCoro::Task<> {
         QJsonObject body;
@@ -125,7 +100,7 @@ sheets::Submit renameSubmit(StepDoing doing, PlanStep step)
     };
 }
 
-sheets::Submit addSubmit(StepDoing doing, QString projectId, QString track, std::optional<QString> after)
+sheets::Submit addSubmit(Doing::Taken doing, QString projectId, QString track, std::optional<QString> after)
 {
     return [doing, projectId, track, after](QJsonObject answers) -> QCoro::Task<> {
         QJsonObject body;
@@ -138,12 +113,12 @@ sheets::Submit addSubmit(StepDoing doing, QString projectId, QString track, std:
     };
 }
 
-kit::Action removeAction(StepDoing doing, PlanStep step)
+kit::Action removeAction(Doing::Taken doing, PlanStep step)
 {
     return [doing, step]() -> QCoro::Task<> { co_await deleteStep(doing, step); };
 }
 
-kit::Action moveAction(StepDoing doing, PlanStep step, std::optional<QString> after)
+kit::Action moveAction(Doing::Taken doing, PlanStep step, std::optional<QString> after)
 {
     QJsonObject body;
     body.insert(QStringLiteral("after"), after ? QJsonValue(*after) : QJsonValue(QJsonValue::Null));
@@ -151,24 +126,24 @@ kit::Action moveAction(StepDoing doing, PlanStep step, std::optional<QString> af
 }
 } // namespace
 
-QCoro::Task<bool> attemptAct(QWidget* context, StepDoing doing, PlanStep step, QString action, QString done)
+QCoro::Task<bool> attemptAct(QWidget* context, Doing::Taken doing, PlanStep step, QString action, QString done)
 {
     const kit::Action run = act(std::move(doing), std::move(step), std::move(action));
     co_return co_await kit::attempt(context, run, std::move(done));
 }
 
-QCoro::Task<> leaveOut(QWidget* context, StepDoing doing, PlanStep step)
+QCoro::Task<> leaveOut(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     co_await attemptAct(context, std::move(doing), std::move(step), QStringLiteral("leave-out"), QStringLiteral("Left out"));
 }
 
-QCoro::Task<> bringBack(QWidget* context, StepDoing doing, PlanStep step)
+QCoro::Task<> bringBack(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     co_await attemptAct(context, std::move(doing), std::move(step), QStringLiteral("bring-back"),
                         QStringLiteral("Back in the plan"));
 }
 
-QCoro::Task<> reopenStep(QWidget* context, StepDoing doing, PlanStep step)
+QCoro::Task<> reopenStep(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     QPointer<QWidget> screen(context);
     sheets::AskTextOptions options{
@@ -186,7 +161,7 @@ QCoro::Task<> reopenStep(QWidget* context, StepDoing doing, PlanStep step)
     co_await kit::attempt(screen, run, QStringLiteral("Step opened again"));
 }
 
-QCoro::Task<> sendStepBack(QWidget* context, StepDoing doing, PlanStep step)
+QCoro::Task<> sendStepBack(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     QPointer<QWidget> screen(context);
     const QString person = step.handedInBy ? format::firstName(step.handedInBy->fullName) : QStringLiteral("the team");
@@ -200,20 +175,20 @@ QCoro::Task<> sendStepBack(QWidget* context, StepDoing doing, PlanStep step)
     co_await kit::attempt(screen, run, QStringLiteral("Sent back"));
 }
 
-QCoro::Task<> renameStep(QWidget* context, StepDoing doing, PlanStep step)
+QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     QList<sheets::Ask> fields{{.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .initial = step.name}};
     const sheets::Submit save = renameSubmit(std::move(doing), std::move(step));
     co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("Rename the step"));
 }
 
-QCoro::Task<bool> removeStep(QWidget* context, StepDoing doing, PlanStep step, QString done)
+QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, PlanStep step, QString done)
 {
     const kit::Action run = removeAction(std::move(doing), std::move(step));
     co_return co_await kit::attempt(context, run, std::move(done));
 }
 
-QCoro::Task<> addStep(QWidget* context, StepDoing doing, QString projectId, QList<PlanStep> steps, QString track)
+QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<PlanStep> steps, QString track)
 {
     const std::optional<QString> after = addAfter(steps, track);
     QList<sheets::Ask> fields{
@@ -226,7 +201,7 @@ QCoro::Task<> addStep(QWidget* context, StepDoing doing, QString projectId, QLis
                              QStringLiteral("Add a step to ") + trackLabel(track));
 }
 
-QCoro::Task<> moveStep(QWidget* context, StepDoing doing, QList<PlanStep> steps, PlanStep step, bool up)
+QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<PlanStep> steps, PlanStep step, bool up)
 {
     const Move move = moveOf(steps, step, up);
     if (!move.send)
@@ -234,21 +209,5 @@ QCoro::Task<> moveStep(QWidget* context, StepDoing doing, QList<PlanStep> steps,
     const kit::Action run = moveAction(std::move(doing), std::move(step), move.after);
     co_await kit::attempt(context, run);
 }
-
-namespace {
-QCoro::Task<> guarded(QPointer<QWidget> at, std::function<QCoro::Task<>()> what)
-{
-    try {
-        if (at)
-            co_await what();
-    } catch (const std::exception& e) {
-        qWarning("A step action failed: %s", e.what());
-        if (at)
-            kit::toast(at, QString::fromLatin1(kit::kSomethingWentWrong));
-    }
-}
-} // namespace
-
-void start(QWidget* context, std::function<QCoro::Task<>()> what) { guarded(context, std::move(what)); }
 
 } // namespace plan

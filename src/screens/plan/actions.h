@@ -4,7 +4,7 @@
 // announces its topics so that the plan, the project and the lists fetch again. Questions come
 // first and nothing is sent when they are dismissed or the asking widget went away meanwhile.
 //
-//   plan::start(this, [this, s] { return plan::reopenStep(this, plan::StepDoing::current(), s); });
+//   kit::attempt(this, [this, s] { return plan::reopenStep(this, plan::currentDoing(), s); });
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "api/models/projects.h"
+#include "data/doing.h"
 
 class Api;
 namespace rx {
@@ -25,48 +26,37 @@ class ConsumerRef;
 
 namespace plan {
 
-// What a step operation needs of the container, taken before anything is awaited.
-struct StepDoing {
-    std::shared_ptr<Api> api;
-    std::function<void(const QStringList& topics)> announce;
-
-    static StepDoing of(const rx::ConsumerRef& ref);
-    // Of the application's container; empty without one (every request then fails).
-    static StepDoing current();
-    void changed(const QStringList& topics) const;
-};
+// Doing::take of the application's container; empty without one (every request then fails).
+Doing::Taken currentDoing();
 
 // "projects" and "project:<id>".
 QStringList planTopics(const QString& projectId);
 
 // writes::plan::act (the step's action) with the body ({} without one), then announces
 // "projects", "project:<project id>" and "tasks". An ApiError passes to the caller; nothing is announced.
-QCoro::Task<> stepAct(StepDoing doing, models::PlanStep step, QString action,
+QCoro::Task<> stepAct(Doing::Taken doing, models::PlanStep step, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
 // stepAct inside kit::attempt with the success toast `done`; true on success.
-QCoro::Task<bool> attemptAct(QWidget* context, StepDoing doing, models::PlanStep step, QString action, QString done);
+QCoro::Task<bool> attemptAct(QWidget* context, Doing::Taken doing, models::PlanStep step, QString action, QString done);
 
 // attemptAct with "leave-out" ("Left out") or "bring-back" ("Back in the plan").
-QCoro::Task<> leaveOut(QWidget* context, StepDoing doing, models::PlanStep step);
-QCoro::Task<> bringBack(QWidget* context, StepDoing doing, models::PlanStep step);
+QCoro::Task<> leaveOut(QWidget* context, Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> bringBack(QWidget* context, Doing::Taken doing, models::PlanStep step);
 
 // Asks why, then opens the step again ("reopen" with the reason).
-QCoro::Task<> reopenStep(QWidget* context, StepDoing doing, models::PlanStep step);
+QCoro::Task<> reopenStep(QWidget* context, Doing::Taken doing, models::PlanStep step);
 // Asks what needs to change, then sends it back ("return" with the reason).
-QCoro::Task<> sendStepBack(QWidget* context, StepDoing doing, models::PlanStep step);
+QCoro::Task<> sendStepBack(QWidget* context, Doing::Taken doing, models::PlanStep step);
 // The renaming sheet; PATCH with {"name"} from inside it.
-QCoro::Task<> renameStep(QWidget* context, StepDoing doing, models::PlanStep step);
+QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, models::PlanStep step);
 // writes::plan::remove inside kit::attempt with the toast `done` (none when empty); true on
 // success.
-QCoro::Task<bool> removeStep(QWidget* context, StepDoing doing, models::PlanStep step, QString done);
+QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, models::PlanStep step, QString done);
 
 // The editor's: asks for a new step of `track` and adds it after the track's last step.
-QCoro::Task<> addStep(QWidget* context, StepDoing doing, QString projectId, QList<models::PlanStep> steps, QString track);
+QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<models::PlanStep> steps, QString track);
 // Moves the step one place up or down within its track list.
-QCoro::Task<> moveStep(QWidget* context, StepDoing doing, QList<models::PlanStep> steps, models::PlanStep step, bool up);
-
-// Starts an operation from a tap: nothing escapes into the event loop.
-void start(QWidget* context, std::function<QCoro::Task<>()> what);
+QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step, bool up);
 
 } // namespace plan

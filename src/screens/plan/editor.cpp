@@ -95,10 +95,12 @@ public:
 
 private:
     // Runs an operation with this editor as its context.
-    void run(std::function<QCoro::Task<>(QWidget*, StepDoing)> what)
+    void run(std::function<QCoro::Task<>(QWidget*, Doing::Taken)> what)
     {
         QPointer<QWidget> at(askingContext(this));
-        start(at, [at, what] { return what(at, StepDoing::current()); });
+        if (!at)
+            return;
+        kit::attempt(at, [at, what] { return what(at, plan::currentDoing()); });
     }
 
     QWidget* group(const QString& track)
@@ -106,7 +108,7 @@ private:
         const QList<PlanStep> list = trackList(_steps, track);
         const QString label = trackLabel(track);
         const auto add = [this, track] {
-            run([project = _project.id, steps = _steps, track](QWidget* at, StepDoing d) {
+            run([project = _project.id, steps = _steps, track](QWidget* at, Doing::Taken d) {
                 return addStep(at, std::move(d), project, steps, track);
             });
         };
@@ -166,7 +168,7 @@ private:
         auto* texts = new Col({.gap = 2, .children = {name, second}});
         if (allows(s, QStringLiteral("rename"))) {
             auto* tap = new Tappable(texts, [this, s] {
-                run([s](QWidget* at, StepDoing d) { return renameStep(at, std::move(d), s); });
+                run([s](QWidget* at, Doing::Taken d) { return renameStep(at, std::move(d), s); });
             });
             tap->setObjectName(QStringLiteral("plan.rename"));
             h->addWidget(tap, 1);
@@ -182,14 +184,14 @@ private:
             const bool canUp = place >= 1;
             const bool canDown = place >= 0 && place + 1 < list.size();
             auto* up = new BarButton({.icon = Icon::arrow_upward, .tooltip = QStringLiteral("Move up"), .onTap = [this, s] {
-                                          run([steps = _steps, s](QWidget* at, StepDoing d) {
+                                          run([steps = _steps, s](QWidget* at, Doing::Taken d) {
                                               return moveStep(at, std::move(d), steps, s, true);
                                           });
                                       }, .iconSize = 20, .colour = canUp ? c.ink : c.line});
             up->setObjectName(QStringLiteral("plan.moveUp"));
             up->setEnabled(canUp);
             auto* down = new BarButton({.icon = Icon::arrow_downward, .tooltip = QStringLiteral("Move down"), .onTap = [this, s] {
-                                            run([steps = _steps, s](QWidget* at, StepDoing d) {
+                                            run([steps = _steps, s](QWidget* at, Doing::Taken d) {
                                                 return moveStep(at, std::move(d), steps, s, false);
                                             });
                                         }, .iconSize = 20, .colour = canDown ? c.ink : c.line});
@@ -200,19 +202,19 @@ private:
         }
         if (allows(s, QStringLiteral("reopen")))
             h->addWidget(new Small(QStringLiteral("Open again"), [this, s] {
-                run([s](QWidget* at, StepDoing d) { return reopenStep(at, std::move(d), s); });
+                run([s](QWidget* at, Doing::Taken d) { return reopenStep(at, std::move(d), s); });
             }, false), 0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("leave_out")))
             h->addWidget(new Small(QStringLiteral("Leave out"), [this, s] {
-                run([s](QWidget* at, StepDoing d) { return leaveOut(at, std::move(d), s); });
+                run([s](QWidget* at, Doing::Taken d) { return leaveOut(at, std::move(d), s); });
             }, false), 0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("bring_back")))
             h->addWidget(new Small(QStringLiteral("Turn on"), [this, s] {
-                run([s](QWidget* at, StepDoing d) { return bringBack(at, std::move(d), s); });
+                run([s](QWidget* at, Doing::Taken d) { return bringBack(at, std::move(d), s); });
             }, true), 0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("remove"))) {
             auto* bin = new BarButton({.icon = Icon::delete_, .tooltip = QStringLiteral("Remove the step"), .onTap = [this, s] {
-                                           run([s](QWidget* at, StepDoing d) { return askRemove(at, std::move(d), s); });
+                                           run([s](QWidget* at, Doing::Taken d) { return askRemove(at, std::move(d), s); });
                                        }, .iconSize = 20, .colour = c.danger});
             bin->setObjectName(QStringLiteral("plan.remove"));
             h->addWidget(bin, 0, Qt::AlignVCenter);
@@ -220,7 +222,7 @@ private:
         return rowBox;
     }
 
-    static QCoro::Task<> askRemove(QWidget* context, StepDoing doing, PlanStep step)
+    static QCoro::Task<> askRemove(QWidget* context, Doing::Taken doing, PlanStep step)
     {
         QPointer<QWidget> at(context);
         const sheets::ConfirmOptions options{.about = QStringLiteral("It is taken out of this project’s plan."), .danger = true};

@@ -9,6 +9,7 @@
 #include "ui/avatar.h"
 #include "ui/history.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 
 namespace plan {
@@ -59,8 +60,8 @@ PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(pare
     loaded->setObjectName(QStringLiteral("planHistory.loaded"));
     _loaded = loaded;
     column->addWidget(new Screen({.title = QStringLiteral("History"), .children = {loaded}}));
-    if (rx::Container* box = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
+    if (_ref) {
         rebuild();
     }
 }

@@ -350,7 +350,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
                                             if (!at)
                                                 return;
                                             QPointer<QWidget> ctx(askingContext(at));
-                                            start(ctx, [ctx, step] { return reopenStep(ctx, StepDoing::current(), step); });
+                                            kit::attempt(ctx, [ctx, step] { return reopenStep(ctx, plan::currentDoing(), step); });
                                         },
                                         .kind = Btn::grey,
                                         .icon = Icon::replay});

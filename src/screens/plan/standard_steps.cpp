@@ -16,6 +16,7 @@
 #include "ui/cols.h"
 #include "ui/kit.h"
 #include "ui/loaded.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/wide.h"
@@ -59,22 +60,21 @@ public:
         _wide = new Loaded<QList<StepTemplate>>({.builder = [this](const auto& l) { return wideCols(l); }, .onRetry = onRetry});
         auto* addButton = new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
         addButton->setObjectName(QStringLiteral("standardSteps.add"));
-        addButton->setOnPressed([this] { add(); });
+        addButton->setOnPressed([this] { kit::attempt(this, [this] { return add(); }); });
         // The phone adds from its foot bar; wide windows from the top bar's new button.
         auto* foot = new FootBar({.buttons = {addButton}});
         kit::followWide(foot, [foot](bool wide) { foot->setVisible(!wide); });
         // The top bar's new button is built from these fields; its floating twin stays hidden.
-        auto* newButton = new NewButton({.onPressed = [this] { add(); }, .label = QStringLiteral("Add a step")});
+        auto* newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); }, .label = QStringLiteral("Add a step")});
         column->addWidget(new Screen({.title = QStringLiteral("Standard steps"),
                                       .children = {_phone},
                                       .wideBody = new WidePage({.children = {_wide}, .gap = 18}),
                                       .footer = foot,
                                       .newButton = newButton}));
         newButton->hide();
-        rx::Container* box = kit::stateContainer();
-        if (!box)
+        _ref = scaffold::link(this, [this] { rebuild(); });
+        if (!_ref)
             throw std::logic_error("StandardStepsScreen needs the state container");
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
         rebuild();
     }
 
@@ -99,7 +99,7 @@ private:
         auto* r = new VeRow({.title = QString::number(number) + ". " + t.name,
                              .subtitle = secondLine(t, nameTrack),
                              .trailing = chip,
-                             .onTap = [this, t] { open(t); },
+                             .onTap = [this, t] { kit::attempt(this, [this, t] { return open(t); }); },
                              .chevron = true});
         r->setObjectName("standardSteps.row:" + t.id);
         return r;
@@ -133,69 +133,67 @@ private:
                          .gap = 16, .minFlexWidth = 230});
     }
 
-    void add()
+    QCoro::Task<> add()
     {
-        [](QPointer<StepsPage> self) -> QCoro::Task<> {
-            QList<sheets::Ask> fields{
-                {.key = "name", .label = "Name of the step"},
-                {.key = "track", .label = "Where", .kind = sheets::AskKind::choice, .initial = QString("common"),
-                 .choices = {{"hardware", "Hardware"}, {"software", "Software"}, {"common", "Together"}}},
-                {.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle, .initial = false},
-                {.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle, .initial = true}};
-            sheets::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
-                if (!self)
-                    co_return;
-                answers.insert("name", answers.value("name").toString().trimmed());
-                const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                co_await writes::steps::add(api, self->_ref->read(orgIdProvider), answers);
-                if (self)
-                    Doing::changed(*self->_ref, {QStringLiteral("org")});
-            };
-            co_await sheets::askForm(self, "Add the step", std::move(fields), std::move(submit), "Add a standard step");
-        }(this);
+        const QPointer<StepsPage> self(this);
+        QList<sheets::Ask> fields{
+            {.key = "name", .label = "Name of the step"},
+            {.key = "track", .label = "Where", .kind = sheets::AskKind::choice, .initial = QString("common"),
+             .choices = {{"hardware", "Hardware"}, {"software", "Software"}, {"common", "Together"}}},
+            {.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle, .initial = false},
+            {.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle, .initial = true}};
+        sheets::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            answers.insert("name", answers.value("name").toString().trimmed());
+            const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+            co_await writes::steps::add(api, self->_ref->read(orgIdProvider), answers);
+            if (self)
+                Doing::changed(*self->_ref, {QStringLiteral("org")});
+        };
+        co_await sheets::askForm(self, "Add the step", std::move(fields), std::move(submit), "Add a standard step");
     }
 
-    void open(StepTemplate step)
+    QCoro::Task<> open(StepTemplate t)
     {
-        [](QPointer<StepsPage> self, StepTemplate t) -> QCoro::Task<> {
-            const bool removable = t.kind != QLatin1String("close") && t.kind != QLatin1String("client");
-            QList<sheets::Choice<QString>> choices{
-                {.value = "edit", .label = "Rename, or change how it starts",
-                 .leading = new IconTile({.icon = Icon::edit})}};
-            if (removable)
-                choices.append({.value = "remove", .label = "Remove from the standard steps",
-                                .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red")})});
-            const std::optional<QString> picked = co_await sheets::pickOne<QString>(self, std::move(choices), t.name);
-            if (!self || !picked)
-                co_return;
-            const QString org = self->_ref->read(orgIdProvider);
-            if (*picked == QLatin1String("remove")) {
-                kit::Action remove = [self, org, id = t.id]() -> QCoro::Task<> {
-                    const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                    co_await writes::steps::remove(api, org, id);
-                    if (self)
-                        Doing::changed(*self->_ref, {QStringLiteral("org")});
-                };
-                co_await kit::attempt(self, std::move(remove), "Removed");
-                co_return;
-            }
-            QList<sheets::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
-            if (removable)
-                fields.append({.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle,
-                               .initial = t.needsCheck});
-            if (t.kind != QLatin1String("close"))
-                fields.append({.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle,
-                               .initial = t.defaultOn});
-            sheets::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
-                if (!self)
-                    co_return;
+        const QPointer<StepsPage> self(this);
+        const bool removable = t.kind != QLatin1String("close") && t.kind != QLatin1String("client");
+        QList<sheets::Choice<QString>> choices{
+            {.value = "edit", .label = "Rename, or change how it starts",
+             .leading = new IconTile({.icon = Icon::edit})}};
+        if (removable)
+            choices.append({.value = "remove", .label = "Remove from the standard steps",
+                            .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red")})});
+        const std::optional<QString> picked = co_await sheets::pickOne<QString>(self, std::move(choices), t.name);
+        if (!self || !picked)
+            co_return;
+        const QString org = self->_ref->read(orgIdProvider);
+        if (*picked == QLatin1String("remove")) {
+            kit::Action remove = [self, org, id = t.id]() -> QCoro::Task<> {
                 const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-                co_await writes::steps::change(api, org, id, answers);
+                co_await writes::steps::remove(api, org, id);
                 if (self)
                     Doing::changed(*self->_ref, {QStringLiteral("org")});
             };
-            co_await sheets::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
-        }(this, std::move(step));
+            co_await kit::attempt(self, std::move(remove), "Removed");
+            co_return;
+        }
+        QList<sheets::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
+        if (removable)
+            fields.append({.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle,
+                           .initial = t.needsCheck});
+        if (t.kind != QLatin1String("close"))
+            fields.append({.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle,
+                           .initial = t.defaultOn});
+        sheets::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            const std::shared_ptr<Api> api = Doing::api(*self->_ref);
+            co_await writes::steps::change(api, org, id, answers);
+            if (self)
+                Doing::changed(*self->_ref, {QStringLiteral("org")});
+        };
+        co_await sheets::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
     }
 
     Loaded<QList<StepTemplate>>* _phone;

@@ -17,12 +17,12 @@ using models::PlanStep;
 namespace {
 
 // Made outside the coroutines that await them: g++ 12 mishandles such lambdas made inside one.
-kit::Action actAction(plan::StepDoing doing, PlanStep step, QString action)
+kit::Action actAction(Doing::Taken doing, PlanStep step, QString action)
 {
     return [doing, step, action]() -> QCoro::Task<> { co_await plan::stepAct(doing, step, action); };
 }
 
-sheets::Submit actSubmit(plan::StepDoing doing, PlanStep step, QString action)
+sheets::Submit actSubmit(Doing::Taken doing, PlanStep step, QString action)
 {
     return [doing, step, action](QJsonObject answers) -> QCoro::Task<> {
         co_await plan::stepAct(doing, step, action, answers);
@@ -34,7 +34,7 @@ sheets::Submit actSubmit(plan::StepDoing doing, PlanStep step, QString action)
 QWidget* StepScreen::footerBar(const PlanStep& s, const plan::Footer& f)
 {
     QList<QWidget*> buttons;
-    const plan::StepDoing doing = _ref ? plan::StepDoing::of(*_ref) : plan::StepDoing{};
+    const Doing::Taken doing = _ref ? Doing::take(*_ref) : Doing::Taken{};
     for (const plan::FootButton& b : f.buttons) {
         QWidget* button = nullptr;
         if (b.flow == plan::Flow::approve || b.flow == plan::Flow::finish) {
@@ -63,22 +63,22 @@ void StepScreen::run(plan::Flow flow)
     if (!_step || !_ref)
         return;
     const PlanStep s = *_step;
-    const plan::StepDoing doing = plan::StepDoing::of(*_ref);
+    const Doing::Taken doing = Doing::take(*_ref);
     switch (flow) {
     case plan::Flow::sendBack:
-        plan::start(this, [this, doing, s] { return plan::sendStepBack(this, doing, s); });
+        kit::attempt(this, [this, doing, s] { return plan::sendStepBack(this, doing, s); });
         break;
     case plan::Flow::handIn:
-        plan::start(this, [this, s] { return _handIn(s); });
+        kit::attempt(this, [this, s] { return _handIn(s); });
         break;
     case plan::Flow::clientApproved:
-        plan::start(this, [this, s] { return _clientApproved(s); });
+        kit::attempt(this, [this, s] { return _clientApproved(s); });
         break;
     case plan::Flow::closeProject:
-        plan::start(this, [this, s] { return _closeProject(s); });
+        kit::attempt(this, [this, s] { return _closeProject(s); });
         break;
     case plan::Flow::reopen:
-        plan::start(this, [this, doing, s] { return plan::reopenStep(this, doing, s); });
+        kit::attempt(this, [this, doing, s] { return plan::reopenStep(this, doing, s); });
         break;
     case plan::Flow::approve:
     case plan::Flow::finish:
@@ -97,7 +97,7 @@ QCoro::Task<> StepScreen::_handIn(PlanStep step)
                                .initial = QString(),
                                .hint = QStringLiteral("What is attached, what to look at"),
                                .lines = 3}};
-    const sheets::Submit submit = actSubmit(plan::StepDoing::of(*_ref), std::move(step), QStringLiteral("hand-in"));
+    const sheets::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("hand-in"));
     co_await sheets::askForm(this, QStringLiteral("Hand in"), std::move(fields), submit,
                              QStringLiteral("Hand in for checking"));
 }
@@ -115,7 +115,7 @@ QCoro::Task<> StepScreen::_clientApproved(PlanStep step)
                                .kind = sheets::AskKind::text,
                                .initial = QString(),
                                .hint = QStringLiteral("Who signed")}};
-    const sheets::Submit submit = actSubmit(plan::StepDoing::of(*_ref), std::move(step), QStringLiteral("finish"));
+    const sheets::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("finish"));
     co_await sheets::askForm(this, QStringLiteral("Mark step as done"), std::move(fields), submit,
                              QStringLiteral("Client validation"));
 }
@@ -125,7 +125,7 @@ QCoro::Task<> StepScreen::_closeProject(PlanStep step)
     if (!_ref)
         co_return;
     QPointer<StepScreen> self(this);
-    const plan::StepDoing doing = plan::StepDoing::of(*_ref);
+    const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{};
     const bool sure = co_await sheets::confirm(this, QStringLiteral("Close the project"), QStringLiteral("Close the project?"),
                                                options);
@@ -140,7 +140,7 @@ QCoro::Task<> StepScreen::_remove(PlanStep step)
     if (!_ref)
         co_return;
     QPointer<StepScreen> self(this);
-    const plan::StepDoing doing = plan::StepDoing::of(*_ref);
+    const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{.danger = true};
     const bool sure = co_await sheets::confirm(this, QStringLiteral("Remove"), QStringLiteral("Remove this step?"), options);
     if (!sure || !self)
@@ -155,7 +155,7 @@ QCoro::Task<> StepScreen::_menu(PlanStep step)
     if (!_ref)
         co_return;
     QPointer<StepScreen> self(this);
-    const plan::StepDoing doing = plan::StepDoing::of(*_ref);
+    const Doing::Taken doing = Doing::take(*_ref);
     const QList<plan::MenuEntry> entries = plan::menuFor(step);
     QList<sheets::Choice<QString>> choices;
     for (const plan::MenuEntry& e : entries)

@@ -57,7 +57,7 @@ QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile 
     co_await files::openStoredFile(*ref, std::move(file));
 }
 
-QCoro::Task<> upload(std::shared_ptr<Api> api, QString stepId, UploadFile file, plan::StepDoing doing, QString projectId)
+QCoro::Task<> upload(std::shared_ptr<Api> api, QString stepId, UploadFile file, Doing::Taken doing, QString projectId)
 {
     co_await writes::plan::addFile(std::move(api), std::move(stepId), std::move(file));
     doing.changed({QStringLiteral("project:") + projectId});
@@ -85,7 +85,7 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
 
     _more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("Change this step"), .onTap = [this] {
                                if (_step)
-                                   plan::start(this, [this, s = *_step] { return _menu(s); });
+                                   kit::attempt(this, [this, s = *_step] { return _menu(s); });
                            }});
     _more->setObjectName(QStringLiteral("step.menu"));
     _more->hide();
@@ -308,7 +308,7 @@ QWidget* StepScreen::files(const PlanStep& s)
     LinkText* add = nullptr;
     if (s.state != u"finished" && s.state != u"left_out") {
         add = new LinkText({.text = QStringLiteral("+ Add a file"), .onTap = [this, s] {
-                                plan::start(this, [this, s] { return _addFile(s); });
+                                kit::attempt(this, [this, s] { return _addFile(s); });
                             }});
         add->setObjectName(QStringLiteral("step.addFile"));
     }
@@ -327,7 +327,7 @@ QWidget* StepScreen::files(const PlanStep& s)
                                                QStringLiteral(" · ") + format::fileSize(f.size),
                                    .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description}),
                                    .trailing = new IconView(Icon::download, 22),
-                                   .onTap = [this, f] { plan::start(this, [this, f] { return _open(f); }); }});
+                                   .onTap = [this, f] { kit::attempt(this, [this, f] { return _open(f); }); }});
             row->setObjectName(QStringLiteral("step.file"));
             card->add(row);
         }
@@ -373,7 +373,7 @@ QCoro::Task<> StepScreen::_addFile(PlanStep step)
     if (!file || !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    const plan::StepDoing doing = plan::StepDoing::of(*_ref);
+    const Doing::Taken doing = Doing::take(*_ref);
     const kit::Action send = [api, id = step.id, f = *file, doing, project = step.project] {
         return upload(api, id, f, doing, project);
     };
@@ -385,10 +385,9 @@ QCoro::Task<> StepScreen::_open(models::StoredFile file)
     if (!files::fetchable(file))
         co_return;
     // The download keeps its own link to the container, whatever happens to the screen.
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         co_return;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     const kit::Action open = [ref, file] { return openFile(ref, file); };
     co_await kit::attempt(this, open);
 }

@@ -78,7 +78,7 @@ public:
                                              if (!at)
                                                  return;
                                              QPointer<QWidget> ctx(askingContext(at));
-                                             start(ctx, [ctx, step] { return bringBack(ctx, StepDoing::current(), step); });
+                                             kit::attempt(ctx, [ctx, step] { return bringBack(ctx, plan::currentDoing(), step); });
                                          }});
             turnOn->setObjectName(QStringLiteral("plan.turnOn"));
             _link = turnOn;

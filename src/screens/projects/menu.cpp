@@ -14,6 +14,7 @@
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 #include "ui/wide.h"
 
@@ -52,10 +53,9 @@ QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> re
 QCoro::Task<> openMenu(QWidget* context, models::Project p)
 {
     QPointer<QWidget> at = context;
-    rx::Container* box = kit::stateContainer();
-    if (!box || !at)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref || !at)
         co_return;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     const bool owner = ref->read(isOwnerProvider);
     QList<sheets::Choice<QString>> choices;
     for (const MenuEntry& e : menuEntries(p, owner))
@@ -157,16 +157,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
 
 void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, models::Project), const models::Project& project)
 {
-    [](QPointer<QWidget> at, QCoro::Task<> (*run)(QWidget*, models::Project), models::Project p) -> QCoro::Task<> {
-        try {
-            if (at)
-                co_await run(at, std::move(p));
-        } catch (const std::exception& e) {
-            qWarning("A project action failed: %s", e.what());
-            if (at)
-                kit::toast(at, QString::fromLatin1(kit::kSomethingWentWrong));
-        }
-    }(context, what, project);
+    if (!context)
+        return;
+    kit::attempt(context, [context, what, project] { return what(context, project); });
 }
 
 } // namespace project

@@ -15,6 +15,7 @@
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/people_picker.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 
 namespace project {
@@ -64,13 +65,7 @@ private:
 
     void pick(Picker picker)
     {
-        [](QPointer<PeopleSheet> at, Picker run) -> QCoro::Task<> {
-            try {
-                co_await run(at);
-            } catch (const std::exception& e) {
-                qWarning("Choosing people failed: %s", e.what());
-            }
-        }(this, picker);
+        kit::attempt(this, [this, picker] { return picker(this); });
     }
 
     static QCoro::Task<> pickManager(QPointer<PeopleSheet> at)
@@ -188,20 +183,13 @@ private:
 QCoro::Task<> changePeople(QWidget* context, models::Project project)
 {
     QPointer<QWidget> at = context;
-    rx::Container* box = kit::stateContainer();
-    if (!box || !at)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref || !at)
         co_return;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     const QString me = ref->read(myIdProvider);
     QList<models::Membership> members;
-    try {
-        members = co_await loadMembers(*ref);
-    } catch (const ApiError& e) {
-        if (at)
-            kit::toast(at, e.message);
-        co_return;
-    }
-    if (!at)
+    const kit::Action load = [ref, &members]() -> QCoro::Task<> { members = co_await loadMembers(*ref); };
+    if (!co_await kit::attempt(at, load) || !at)
         co_return;
     // A named builder: g++ 12 destroys a lambda's captures twice when it is made inside co_await.
     sheets::SheetBuilder builder = [ref, project, members, me](sheets::Sheet* sheet) -> QWidget* {

@@ -25,6 +25,7 @@
 #include "ui/foundation/animation.h"
 #include "ui/kit.h"
 #include "ui/keep.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/search.h"
 #include "ui/wide.h"
@@ -257,8 +258,8 @@ ProjectScreen::ProjectScreen(QString id, QString tab, QWidget* parent)
         _stale.append(false);
     }
     _value = std::make_unique<rx::Async<Overview>>();
-    if (rx::Container* box = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
+    if (_ref) {
         _ref->listen(projectOverviewProvider(_id), [this](const rx::Async<Overview>& next) {
             if (next.hasValue() && !next.isLoading())
                 _fresh = true;

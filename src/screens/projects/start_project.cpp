@@ -23,6 +23,7 @@
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/people_picker.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/wide.h"
 #include "ui/wide_layout.h"
@@ -103,11 +104,10 @@ public:
                               .leading = close});
         column->addWidget(_screen);
 
-        rx::Container* box = kit::stateContainer();
-        if (!box)
-            throw std::logic_error("StartProjectScreen needs the state container");
         // Watches are collected per callback: the rebuild must run inside it.
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
+        if (!_ref)
+            throw std::logic_error("StartProjectScreen needs the state container");
         kit::onThemeChange(this, [this] { schedule(); });
         kit::followWide(this, [this](bool) { schedule(); });
         rebuild();
@@ -321,50 +321,49 @@ private:
         return out;
     }
 
-    void pickManager() { choose(0); }
-    void pickHelpers() { choose(1); }
-    void pickChecker() { choose(2); }
+    void pickManager() { kit::attempt(this, [this] { return choose(0); }); }
+    void pickHelpers() { kit::attempt(this, [this] { return choose(1); }); }
+    void pickChecker() { kit::attempt(this, [this] { return choose(2); }); }
 
-    void choose(int slot)
+    QCoro::Task<> choose(int which)
     {
-        [](QPointer<StartForm> self, int which) -> QCoro::Task<> {
-            const State s = self->_s;
-            people_picker::PickOptions options;
-            QStringList chosen;
-            QString title;
-            if (which == 0) {
-                title = QStringLiteral("Who manages it?");
-                options.many = false;
-                if (s.internal)
-                    options.none = QStringLiteral("Nobody: I run it");
-                if (s.manager)
-                    chosen << *s.manager;
-            } else if (which == 1) {
-                title = QStringLiteral("Who helps?");
-                chosen = s.helpers;
-                if (s.manager)
-                    options.hide.insert(*s.manager);
-            } else {
-                title = QStringLiteral("Who checks?");
-                options.many = false;
-                options.none = QStringLiteral("Me (CEO)");
-                options.hide = checkerHidden(s, self->_myId);
-                if (s.checker)
-                    chosen << *s.checker;
-            }
-            const QString me = self->_myId;
-            const QList<Membership> members = self->_members;
-            const std::optional<QStringList> answer = co_await people_picker::pickPeople(self, me, members, chosen, title, options);
-            if (!self || !answer)
-                co_return;
-            if (which == 0)
-                chooseManager(self->_s, *answer);
-            else if (which == 1)
-                chooseHelpers(self->_s, *answer);
-            else
-                chooseChecker(self->_s, *answer);
-            self->schedule();
-        }(this, slot);
+        const QPointer<StartForm> self(this);
+        const State s = self->_s;
+        people_picker::PickOptions options;
+        QStringList chosen;
+        QString title;
+        if (which == 0) {
+            title = QStringLiteral("Who manages it?");
+            options.many = false;
+            if (s.internal)
+                options.none = QStringLiteral("Nobody: I run it");
+            if (s.manager)
+                chosen << *s.manager;
+        } else if (which == 1) {
+            title = QStringLiteral("Who helps?");
+            chosen = s.helpers;
+            if (s.manager)
+                options.hide.insert(*s.manager);
+        } else {
+            title = QStringLiteral("Who checks?");
+            options.many = false;
+            options.none = QStringLiteral("Me (CEO)");
+            options.hide = checkerHidden(s, self->_myId);
+            if (s.checker)
+                chosen << *s.checker;
+        }
+        const QString me = self->_myId;
+        const QList<Membership> members = self->_members;
+        const std::optional<QStringList> answer = co_await people_picker::pickPeople(self, me, members, chosen, title, options);
+        if (!self || !answer)
+            co_return;
+        if (which == 0)
+            chooseManager(self->_s, *answer);
+        else if (which == 1)
+            chooseHelpers(self->_s, *answer);
+        else
+            chooseChecker(self->_s, *answer);
+        self->schedule();
     }
 
     static QCoro::Task<> start(QPointer<StartForm> self)

@@ -9,6 +9,7 @@
 #include "screens/projects/tabs.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
 #include "data/task_lists.h"
@@ -51,8 +52,8 @@ public:
         _list->setObjectName(QStringLiteral("project.taskList"));
         _col->add(_list);
 
-        if (rx::Container* box = kit::stateContainer()) {
-            _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+        _ref = scaffold::link(this, [this] { rebuild(); });
+        if (_ref) {
             rebuild();
         }
         kit::followWide(this, [this](bool wide) { placeSwitch(wide); });

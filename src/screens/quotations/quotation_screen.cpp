@@ -61,7 +61,7 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = screens::detachedRef();
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return std::nullopt;
     return Doer{ref, Doing::api(*ref), id};
@@ -126,12 +126,12 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
 
     _edit = new BarButton({.icon = Icon::edit, .tooltip = QStringLiteral("Change"), .onTap = [this] {
                                if (_shown)
-                                   screens::guarded(this, edit(this, *_shown));
+                                   kit::attempt(this, [this, q = *_shown] { return edit(q); });
                            }});
     _edit->setObjectName(QStringLiteral("quotation.edit"));
     _edit->hide();
     _delete = new BarButton({.icon = Icon::delete_, .tooltip = QStringLiteral("Delete"), .onTap = [this] {
-                                 screens::guarded(this, remove(this));
+                                 kit::attempt(this, [this] { return remove(); });
                              }});
     _delete->setObjectName(QStringLiteral("quotation.delete"));
     _delete->hide();
@@ -262,7 +262,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     LinkText* link = nullptr;
     if (q.allowedActions.contains(QStringLiteral("add_file"))) {
         link = new LinkText({.text = q.files.isEmpty() ? QStringLiteral("Upload") : QStringLiteral("Upload a new one"),
-                             .onTap = [this] { screens::guarded(this, upload(this)); }});
+                             .onTap = [this] { kit::attempt(this, [this] { return upload(); }); }});
         link->setObjectName(QStringLiteral("quotation.upload"));
     }
     auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Quotation PDF"), .link = link})}});
@@ -358,13 +358,13 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
         case quotation::Button::rework: {
             std::function<void()> tap;
             if (b.enabled)
-                tap = [this] { screens::guarded(this, QuotationScreen::rework(this)); };
+                tap = [this] { kit::attempt(this, [this] { return QuotationScreen::rework(); }); };
             rework = new VeButton({.label = b.label, .onPressed = tap, .kind = Btn::grey});
             rework->setObjectName(QStringLiteral("quotation.rework"));
             continue;
         }
         case quotation::Button::reject: {
-            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { screens::guarded(this, QuotationScreen::reject(this)); },
+            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { kit::attempt(this, [this] { return QuotationScreen::reject(); }); },
                                          .kind = Btn::grey});
             reject->setObjectName(QStringLiteral("quotation.reject"));
             auto* pair = new Two({.first = rework, .second = reject});
@@ -389,8 +389,9 @@ void QuotationScreen::push(const QString& path)
         router->push(path);
 }
 
-QCoro::Task<> QuotationScreen::edit(QPointer<QuotationScreen> self, QuotationDetail q)
+QCoro::Task<> QuotationScreen::edit(QuotationDetail q)
 {
+    const QPointer<QuotationScreen> self(this);
     const std::optional<Doer> d = doerFor(q.id);
     if (!self || !d)
         co_return;
@@ -407,11 +408,10 @@ QCoro::Task<> QuotationScreen::edit(QPointer<QuotationScreen> self, QuotationDet
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"), options);
 }
 
-QCoro::Task<> QuotationScreen::remove(QPointer<QuotationScreen> self)
+QCoro::Task<> QuotationScreen::remove()
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<QuotationScreen> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     sheets::ConfirmOptions about;
@@ -427,11 +427,10 @@ QCoro::Task<> QuotationScreen::remove(QPointer<QuotationScreen> self)
         wide::leave(self);
 }
 
-QCoro::Task<> QuotationScreen::upload(QPointer<QuotationScreen> self)
+QCoro::Task<> QuotationScreen::upload()
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<QuotationScreen> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     const std::optional<QStringList> pdf = QStringList{QStringLiteral("pdf")};
@@ -444,11 +443,10 @@ QCoro::Task<> QuotationScreen::upload(QPointer<QuotationScreen> self)
     co_await kit::attempt(self, send, QStringLiteral("PDF added"));
 }
 
-QCoro::Task<> QuotationScreen::rework(QPointer<QuotationScreen> self)
+QCoro::Task<> QuotationScreen::rework()
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<QuotationScreen> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     QList<sheets::Ask> fields;
@@ -461,11 +459,10 @@ QCoro::Task<> QuotationScreen::rework(QPointer<QuotationScreen> self)
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"), options);
 }
 
-QCoro::Task<> QuotationScreen::reject(QPointer<QuotationScreen> self)
+QCoro::Task<> QuotationScreen::reject()
 {
-    if (!self)
-        co_return;
-    const std::optional<Doer> d = doerFor(self->_id);
+    const QPointer<QuotationScreen> self(this);
+    const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
     sheets::AskTextOptions options;

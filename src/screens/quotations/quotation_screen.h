@@ -45,11 +45,11 @@ private:
     QWidget* footerBar(const quotation::Footer& f, const models::QuotationDetail& q);
     void push(const QString& path);
 
-    static QCoro::Task<> edit(QPointer<QuotationScreen> self, models::QuotationDetail q);
-    static QCoro::Task<> remove(QPointer<QuotationScreen> self);
-    static QCoro::Task<> upload(QPointer<QuotationScreen> self);
-    static QCoro::Task<> rework(QPointer<QuotationScreen> self);
-    static QCoro::Task<> reject(QPointer<QuotationScreen> self);
+    QCoro::Task<> edit(models::QuotationDetail q);
+    QCoro::Task<> remove();
+    QCoro::Task<> upload();
+    QCoro::Task<> rework();
+    QCoro::Task<> reject();
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;

@@ -138,7 +138,7 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
     f.title = QStringLiteral("Quotations");
     f.gap = 16;
     if (owner) {
-        f.newButton = new NewButton({.onPressed = [this] { add(this); }, .label = QStringLiteral("New quotation")});
+        f.newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); }, .label = QStringLiteral("New quotation")});
         f.newButton->setObjectName(QStringLiteral("quotations.new"));
     }
     switch (form) {
@@ -275,37 +275,31 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
     return t;
 }
 
-QCoro::Task<> QuotationsScreen::add(QPointer<QuotationsScreen> self)
+QCoro::Task<> QuotationsScreen::add()
 {
-    rx::Container* box = kit::stateContainer();
-    if (!self || !box)
+    const QPointer<QuotationsScreen> self(this);
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         co_return;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
-    try {
-        const std::shared_ptr<Api> api = Doing::api(*ref);
-        const QString org = ref->read(orgIdProvider);
-        auto made = std::make_shared<std::optional<QString>>();
-        sheets::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
-        QList<sheets::Ask> fields;
-        fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client")});
-        fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .hint = QStringLiteral("For example: labelling machine")});
-        fields.append({.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"), .lines = 4});
-        fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare the quotation by"),
-                       .kind = sheets::AskKind::day, .hint = QStringLiteral("No date")});
-        sheets::AskFormOptions options;
-        options.about = QStringLiteral("Add the client and what they ask for. The PDF can be uploaded when it is ready.");
-        const bool saved = co_await sheets::askForm(self, QStringLiteral("Add the quotation"), fields, submit,
-                                                    QStringLiteral("New quotation"), options);
-        if (!saved || !self || !*made || made->value().isEmpty())
-            co_return;
-        if (WideContext::isFull(self)) {
-            ref->read(quotation::_openQuotation.notifier)->setState(**made);
-        } else if (routing::Router* router = wide::routerOf(self)) {
-            router->push(quotation::quotationPath(**made));
-        }
-    } catch (const std::exception& e) {
-        qWarning("Adding a quotation failed: %s", e.what());
-        if (self)
-            kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
+    const std::shared_ptr<Api> api = Doing::api(*ref);
+    const QString org = ref->read(orgIdProvider);
+    auto made = std::make_shared<std::optional<QString>>();
+    sheets::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
+    QList<sheets::Ask> fields;
+    fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client")});
+    fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .hint = QStringLiteral("For example: labelling machine")});
+    fields.append({.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"), .lines = 4});
+    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare the quotation by"),
+                   .kind = sheets::AskKind::day, .hint = QStringLiteral("No date")});
+    sheets::AskFormOptions options;
+    options.about = QStringLiteral("Add the client and what they ask for. The PDF can be uploaded when it is ready.");
+    const bool saved = co_await sheets::askForm(self, QStringLiteral("Add the quotation"), fields, submit,
+                                                QStringLiteral("New quotation"), options);
+    if (!saved || !self || !*made || made->value().isEmpty())
+        co_return;
+    if (WideContext::isFull(self)) {
+        ref->read(quotation::_openQuotation.notifier)->setState(**made);
+    } else if (routing::Router* router = wide::routerOf(self)) {
+        router->push(quotation::quotationPath(**made));
     }
 }

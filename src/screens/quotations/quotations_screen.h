@@ -41,7 +41,7 @@ private:
     QWidget* cards(const QList<models::QuotationCard>& list);
     QWidget* table(const QList<models::QuotationCard>& list);
     QWidget* empty() const;
-    static QCoro::Task<> add(QPointer<QuotationsScreen> self);
+    QCoro::Task<> add();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;

@@ -17,6 +17,7 @@
 #include "ui/avatar.h"
 #include "ui/inputs.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/sheets.h"
 #include "ui/task_rows.h"
 #include "ui/foundation/layouts.h"
@@ -223,14 +224,9 @@ QCoro::Task<> TaskScreen::_addFile(bool proof)
 {
     QPointer<TaskScreen> self(this);
     std::optional<UploadFile> file;
-    try {
-        file = co_await files::pickFile(this);
-    } catch (const std::exception& e) {
-        if (self)
-            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
-        qWarning("The file picker failed: %s", e.what());
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    if (!co_await kit::attempt(this, pick))
         co_return;
-    }
     if (!file || !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;
@@ -245,10 +241,9 @@ QCoro::Task<> TaskScreen::_open(models::StoredFile file)
     if (!_ref || !task::fetchable(file))
         co_return;
     // The download keeps its own link to the container, whatever happens to the screen.
-    rx::Container* box = kit::stateContainer();
-    if (!box)
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
         co_return;
-    auto ref = std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
     kit::Action open = [ref, file] { return openFile(ref, file); };
     co_await kit::attempt(this, open);
 }
@@ -276,8 +271,8 @@ QCoro::Task<> TaskScreen::_sendComment()
 QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
 {
     QPointer<TaskScreen> self(this);
-    const sheets::ConfirmOptions confirmOptions0{.danger = true};
-    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), confirmOptions0) ||
+    const sheets::ConfirmOptions removing{.danger = true};
+    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), removing) ||
         !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;

@@ -245,7 +245,7 @@ QWidget* TaskScreen::footerBar(const TaskDetail& t, const task::Footer& f)
             const TaskDetail task = t;
             button = new ActionButton({.label = b.label,
                                        .onPressed = [this, task]() -> QCoro::Task<> {
-                                           return task_widgets::taskAct(task_widgets::TaskDoing::of(*_ref), task,
+                                           return task_widgets::taskAct(task_widgets::doingOf(*_ref), task,
                                                                         QStringLiteral("start"));
                                        },
                                        .done = QStringLiteral("Started"),
@@ -295,7 +295,7 @@ QCoro::Task<bool> TaskScreen::act(TaskDetail t, QString action, std::optional<QJ
 {
     if (!_ref)
         co_return false;
-    task_widgets::TaskDoing doing = task_widgets::TaskDoing::of(*_ref);
+    Doing::Taken doing = task_widgets::doingOf(*_ref);
     kit::Action post = [doing, t, action, body] { return task_widgets::taskAct(doing, t, action, body); };
     co_return co_await kit::attempt(this, post, done);
 }
@@ -303,8 +303,8 @@ QCoro::Task<bool> TaskScreen::act(TaskDetail t, QString action, std::optional<QJ
 QCoro::Task<> TaskScreen::_confirmAct(TaskDetail t, task::Confirm c)
 {
     QPointer<TaskScreen> self(this);
-    const sheets::ConfirmOptions confirmOptions0{.about = c.about};
-    if (!co_await sheets::confirm(this, c.label, c.title, confirmOptions0) || !self)
+    const sheets::ConfirmOptions asked{.about = c.about};
+    if (!co_await sheets::confirm(this, c.label, c.title, asked) || !self)
         co_return;
     co_await act(t, c.action, std::nullopt, c.done);
 }
@@ -327,9 +327,9 @@ QCoro::Task<> TaskScreen::_leave(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
     const QString me = _ref ? _ref->read(myIdProvider) : _me;
-    const sheets::ConfirmOptions confirmOptions1{.about = task::leaveAbout(t, me), .danger = true};
+    const sheets::ConfirmOptions leaving{.about = task::leaveAbout(t, me), .danger = true};
     if (!co_await sheets::confirm(this, txt("Yes, take me off"), txt("You can’t do this task?"),
-                                  confirmOptions1) ||
+                                  leaving) ||
         !self)
         co_return;
     co_await act(t, txt("leave"), std::nullopt, txt("You are off this task"));
@@ -361,11 +361,8 @@ QCoro::Task<> TaskScreen::_sendBack(TaskDetail t)
 {
     if (!_ref)
         co_return;
-    try {
-        co_await task_widgets::sendTaskBack(this, task_widgets::TaskDoing::of(*_ref), t);
-    } catch (const std::exception& e) {
-        qWarning("Sending a task back failed: %s", e.what());
-    }
+    const kit::Action back = [this, t] { return task_widgets::sendTaskBack(this, task_widgets::doingOf(*_ref), t); };
+    co_await kit::attempt(this, back);
 }
 
 QCoro::Task<> TaskScreen::_approve(TaskDetail t)
@@ -379,10 +376,10 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_return;
     }
     if (a.kind == task::Approval::Kind::deadlinePassed) {
-        const sheets::ConfirmOptions confirmOptions2{.about = txt("The 2 hours are over. ") + a.missing +
+        const sheets::ConfirmOptions overdue{.about = txt("The 2 hours are over. ") + a.missing +
                                                 txt(" will be taken off this task.")};
         if (!co_await sheets::confirm(this, txt("Yes, complete it"), txt("Check and complete?"),
-                                      confirmOptions2) ||
+                                      overdue) ||
             !self)
             co_return;
         co_await act(t, txt("approve"), std::nullopt, offDone);
@@ -401,9 +398,9 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_await act(t, txt("remind-missing"), std::nullopt,
                      a.missing + txt(" reminded. You are told in 2 hours"));
     } else if (*chosen == u"now") {
-        const sheets::ConfirmOptions confirmOptions3{.about = task::approveNowAbout(a)};
+        const sheets::ConfirmOptions approvingNow{.about = task::approveNowAbout(a)};
         if (!co_await sheets::confirm(this, txt("Approve now"), txt("Approve now?"),
-                                      confirmOptions3) ||
+                                      approvingNow) ||
             !self)
             co_return;
         QJsonObject now;

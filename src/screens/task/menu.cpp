@@ -135,10 +135,10 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
 QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
-    const sheets::ConfirmOptions confirmOptions0{.about = txt("It is removed for everyone. This cannot be undone."),
+    const sheets::ConfirmOptions deleting{.about = txt("It is removed for everyone. This cannot be undone."),
                                    .danger = true};
     if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"),
-                                  confirmOptions0) ||
+                                  deleting) ||
         !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);

@@ -448,26 +448,14 @@ QCoro::Task<> TaskScreen::_addReminder(TaskDetail t)
 {
     if (!_ref)
         co_return;
-    QPointer<TaskScreen> self(this);
-    try {
-        co_await reminders::addReminder(this, reminders::ReminderDoing::of(*_ref), std::move(t));
-    } catch (const std::exception& e) {
-        if (self)
-            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
-        qWarning("Adding a reminder failed: %s", e.what());
-    }
+    const kit::Action add = [this, t] { return reminders::addReminder(this, Doing::take(*_ref), t); };
+    co_await kit::attempt(this, add);
 }
 
 QCoro::Task<> TaskScreen::_removeReminder(models::TaskReminder r)
 {
     if (!_ref)
         co_return;
-    QPointer<TaskScreen> self(this);
-    try {
-        co_await reminders::removeReminder(this, reminders::ReminderDoing::of(*_ref), _id, std::move(r));
-    } catch (const std::exception& e) {
-        if (self)
-            kit::toast(this, QString::fromLatin1(kit::kSomethingWentWrong));
-        qWarning("Removing a reminder failed: %s", e.what());
-    }
+    const kit::Action remove = [this, r] { return reminders::removeReminder(this, Doing::take(*_ref), _id, r); };
+    co_await kit::attempt(this, remove);
 }

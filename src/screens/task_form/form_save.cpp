@@ -10,7 +10,7 @@ namespace task_form {
 
 namespace {
 
-void announce(const reminders::ReminderDoing& doing, const QStringList& topics)
+void announce(const Doing::Taken& doing, const QStringList& topics)
 {
     if (doing.announce)
         doing.announce(topics);
@@ -31,7 +31,7 @@ QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) :
 
 } // namespace
 
-QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString orgId, std::optional<QString> place,
+QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place,
                                  QJsonObject body, std::optional<QString> projectId)
 {
     std::shared_ptr<Api> api = doing.api;
@@ -43,7 +43,7 @@ QCoro::Task<QString> postNewTask(reminders::ReminderDoing doing, QString orgId, 
     co_return idOf(reply).value_or(QString());
 }
 
-QCoro::Task<> sendChanges(reminders::ReminderDoing doing, std::shared_ptr<State> s)
+QCoro::Task<> sendChanges(Doing::Taken doing, std::shared_ptr<State> s)
 {
     const std::shared_ptr<Api> api = doing.api;
     const models::TaskDetail task = *s->task;

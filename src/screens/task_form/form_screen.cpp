@@ -23,6 +23,7 @@
 #include "ui/kit.h"
 #include "ui/loaded.h"
 #include "ui/people_picker.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
 #include "ui/wide.h"
@@ -152,15 +153,14 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     if (QLineEdit* line = _newItemField->lineEdit())
         connect(line, &QLineEdit::returnPressed, this, [this] { addItem(); });
 
-    rx::Container* box = kit::stateContainer();
-    if (!box)
-        throw std::logic_error("NewTaskScreen needs the state container");
     // The watches are taken again inside the container's call: what a call leaves unwatched is
     // let go, and the drawing itself waits for the next turn.
-    _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] {
+    _ref = scaffold::link(this, [this] {
         watchData();
         schedule();
     });
+    if (!_ref)
+        throw std::logic_error("NewTaskScreen needs the state container");
     kit::onThemeChange(this, [this] { schedule(); });
 
     if (_s->editing()) {
@@ -356,15 +356,7 @@ void NewTaskScreen::rebuild()
 
 void NewTaskScreen::start(QCoro::Task<> (*action)(QPointer<NewTaskScreen>))
 {
-    [](QPointer<NewTaskScreen> self, QCoro::Task<> (*run)(QPointer<NewTaskScreen>)) -> QCoro::Task<> {
-        try {
-            co_await run(self);
-        } catch (const std::exception& e) {
-            qWarning("task form: %s", e.what());
-            if (self)
-                kit::toast(self, QString::fromLatin1(kit::kSomethingWentWrong));
-        }
-    }(this, action);
+    kit::attempt(this, [this, action] { return action(this); });
 }
 
 // ---- Sections
@@ -935,7 +927,7 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
         co_return;
     }
     self->schedule();
-    reminders::ReminderDoing doing = reminders::ReminderDoing::of(*self->_ref);
+    Doing::Taken doing = Doing::take(*self->_ref);
     if (s->editing()) {
         co_await saveChanges(self, std::move(doing));
         co_return;
@@ -966,7 +958,7 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
     wide::leave(self);
 }
 
-QCoro::Task<> NewTaskScreen::saveChanges(QPointer<NewTaskScreen> self, reminders::ReminderDoing doing)
+QCoro::Task<> NewTaskScreen::saveChanges(QPointer<NewTaskScreen> self, Doing::Taken doing)
 {
     const std::shared_ptr<State> s = self->_s;
     s->busy = true;

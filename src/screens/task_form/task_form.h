@@ -74,7 +74,7 @@ private:
 
     static QCoro::Task<> load(QPointer<NewTaskScreen> self);
     static QCoro::Task<> runSave(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> saveChanges(QPointer<NewTaskScreen> self, reminders::ReminderDoing doing);
+    static QCoro::Task<> saveChanges(QPointer<NewTaskScreen> self, Doing::Taken doing);
     static QCoro::Task<> choosePeople(QPointer<NewTaskScreen> self);
     static QCoro::Task<> chooseChecker(QPointer<NewTaskScreen> self);
     static QCoro::Task<> chooseProject(QPointer<NewTaskScreen> self);

@@ -18,6 +18,7 @@
 #include "ui/avatar.h"
 #include "ui/keep.h"
 #include "ui/kit.h"
+#include "ui/rebuilding.h"
 #include "ui/screen.h"
 #include "ui/task_rows.h"
 #include "ui/wide.h"
@@ -162,8 +163,8 @@ TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> 
     loaded->setObjectName(QStringLiteral("taskList.loaded"));
     _loaded = loaded;
 
-    if (rx::Container* box = kit::stateContainer()) {
-        _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
+    _ref = scaffold::link(this, [this] { rebuild(); });
+    if (_ref) {
         // After an action the task moves to the tab where it now stands and stays open.
         if (!_path)
             _ref->listen(taskFollowProvider, [this](const std::optional<TaskFollow>& follow) {

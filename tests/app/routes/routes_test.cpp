@@ -104,14 +104,14 @@ struct Window {
     // The run's container, which screens take when they are made; signed out, no server.
     rx::Container box{{tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>())),
                        serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9"))}};
-    app::ContainerScope scope{box};
+    rx::ContainerScope scope{box};
     QWidget widget;
     std::shared_ptr<routing::Router> router;
 
     explicit Window(QSize size)
     {
         kit::setAnimationsEnabled(false);
-        router = routes::makeRouter([this] { return status; });
+        router = app::makeRouter([this] { return status; });
         auto* column = new QVBoxLayout(&widget);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(router->root());
@@ -192,7 +192,7 @@ const Row rows[] = {
 TEST(RouteTable, EveryPathHasOneRoute)
 {
     QStringList paths;
-    for (const routing::RouteEntry& entry : routes::table()) {
+    for (const routing::RouteEntry& entry : app::table()) {
         if (const auto* route = std::get_if<routing::Route>(&entry))
             paths << route->path;
         else {
@@ -250,7 +250,7 @@ TEST(RouteTable, StatusRedirectKeepsTheUserOnTheAllowedScreens)
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 8; ++i) {
-            const std::optional<QString> got = routes::statusRedirect(c.status, places[i]);
+            const std::optional<QString> got = app::statusRedirect(c.status, places[i]);
             EXPECT_EQ(got.value_or(""), c.to[i]) << toString(c.status).toStdString() << " at " << places[i].toStdString();
         }
     }
@@ -292,15 +292,15 @@ TEST(RouteTable, EncodedValuesStayOneSegmentOrOneValue)
 {
     Window w({800, 600});
     const QString id = "a/b?tab=x&y#z";
-    w.router->go(routes::taskPath(id));
+    w.router->go(app::taskPath(id));
     auto* task = qobject_cast<TaskScreen*>(w.screen());
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->id(), id);
     EXPECT_FALSE(w.top()->location().query.hasQueryItem("tab"));
 
-    w.router->go(routes::withQuery("/tasks", {{"title", "A & B + C"}, {"path", "/tasks/?state=open&page=2"}, {"show", std::nullopt}}));
+    w.router->go(app::withQuery("/tasks", {{"title", "A & B + C"}, {"path", "/tasks/?state=open&page=2"}, {"show", std::nullopt}}));
     EXPECT_EQ(argsOf(w.screen()), "title=A & B + C path=/tasks/?state=open&page=2 show=none");
-    EXPECT_EQ(routes::withQuery("/buy", {{"edit", std::nullopt}}), "/buy");
+    EXPECT_EQ(app::withQuery("/buy", {{"edit", std::nullopt}}), "/buy");
 }
 
 TEST(RouteTable, PageKindIsChosenByTheWindowWhenThePageIsBuilt)

@@ -255,7 +255,7 @@ protected:
             std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     }};
-    app::ContainerScope scope{box};
+    rx::ContainerScope scope{box};
 };
 
 TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)

@@ -24,18 +24,18 @@ namespace {
 
 class Tasks : public piecestest::Fixture {
 protected:
-    task_widgets::TaskDoing doing()
+    Doing::Taken doing()
     {
-        task_widgets::TaskDoing d;
+        Doing::Taken d;
         d.api = box->read(apiProvider);
         d.announce = [this](const QStringList& t) { topics.append(t); };
         auto follow = box->read(taskFollowProvider.notifier);
         d.follow = [follow](const QString& id, const QString& state) { follow->setState(TaskFollow{id, state}); };
         return d;
     }
-    reminders::ReminderDoing reminding()
+    Doing::Taken reminding()
     {
-        return {.api = box->read(apiProvider), .announce = [this](const QStringList& t) { topics.append(t); }};
+        return {.api = box->read(apiProvider), .announce = [this](const QStringList& t) { topics.append(t); }, .follow = {}};
     }
     std::optional<TaskFollow> followed() { return box->read(taskFollowProvider); }
 

@@ -55,7 +55,7 @@ protected:
             myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
             isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
         });
-        use = std::make_unique<app::ContainerScope>(*box);
+        use = std::make_unique<rx::ContainerScope>(*box);
         ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
     }
 
@@ -73,7 +73,7 @@ protected:
     test::TestServer server;
     std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> use;
+    std::unique_ptr<rx::ContainerScope> use;
 };
 
 } // namespace piecestest

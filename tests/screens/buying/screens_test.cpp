@@ -95,7 +95,7 @@ protected:
                   test::Reply::json(QJsonArray{QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
         signIn({myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")), isOwnerProvider.overrideWithValue(owner),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
-        show(routes::makeRouter([] { return SessionStatus::ready; }, first), size);
+        show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
     }
     bool waitFor(const QString& name) const { return ScreenFixture::waitFor(name) != nullptr; }
 };

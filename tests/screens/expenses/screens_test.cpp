@@ -89,7 +89,7 @@ protected:
     void start(bool owner, QSize size, const QString& first = "/expenses")
     {
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(owner)});
-        show(routes::makeRouter([] { return SessionStatus::ready; }, "/expenses"), size);
+        show(app::makeRouter([] { return SessionStatus::ready; }, "/expenses"), size);
         if (first != "/expenses")
             router->push(first);
     }

@@ -98,7 +98,7 @@ protected:
         window.reset();
         // What the last screen watched is let go first, so that this one fetches afresh.
         test::settle(30);
-        show(routes::makeRouter([] { return SessionStatus::ready; }, first), size);
+        show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
     }
     // The shown widget of that name (sheets stand on the window's overlay, inside it too).
     template<class T = QWidget>

@@ -169,7 +169,7 @@ TEST_F(MoneyTest, ARefusedPaymentKeepsTheFormWithTheServersMessage)
 TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
 {
     server.on("GET", kFinance, test::Reply::json(financeJson(true)));
-    show(routes::makeRouter([] { return SessionStatus::ready; }, "/home"), {1280, 720});
+    show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {1280, 720});
     auto* tab = new MoneyTab("p1", window.get());
     tab->setGeometry(0, 0, 900, 700);
     tab->show();

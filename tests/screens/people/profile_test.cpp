@@ -94,7 +94,7 @@ protected:
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
             prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
         });
-        scope = std::make_unique<app::ContainerScope>(*box);
+        scope = std::make_unique<rx::ContainerScope>(*box);
     }
     void TearDown() override
     {
@@ -187,7 +187,7 @@ protected:
         }}};
     std::shared_ptr<SecureTokenStore> store;
     std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<rx::ContainerScope> scope;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Router> router;
 };

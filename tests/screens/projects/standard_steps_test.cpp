@@ -43,7 +43,7 @@ protected:
     }
     void open(QSize size)
     {
-        show(routes::makeRouter([] { return SessionStatus::ready; }, "/standard-steps"), size);
+        show(app::makeRouter([] { return SessionStatus::ready; }, "/standard-steps"), size);
         ASSERT_TRUE(test::waitUntil([&] { return row("t6") != nullptr; }));
     }
     // The phone's list and the wide columns are both built; the one shown counts.

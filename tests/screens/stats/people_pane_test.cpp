@@ -37,7 +37,7 @@ protected:
         server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
-        show(routes::makeRouter([] { return SessionStatus::ready; }, "/stats/people"), {1280, 720});
+        show(app::makeRouter([] { return SessionStatus::ready; }, "/stats/people"), {1280, 720});
     }
 };
 

@@ -173,7 +173,7 @@ protected:
         server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
-        show(routes::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
+        show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
     }
 };
 

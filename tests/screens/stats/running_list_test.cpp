@@ -40,7 +40,7 @@ TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
     server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
             sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
-    show(routes::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
+    show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
 
     LoadedBase* loaded = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (loaded = window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));

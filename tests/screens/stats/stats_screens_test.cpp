@@ -58,7 +58,7 @@ protected:
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
-    void open(QSize size, const QString& first) { show(routes::makeRouter([] { return SessionStatus::ready; }, first), size); }
+    void open(QSize size, const QString& first) { show(app::makeRouter([] { return SessionStatus::ready; }, first), size); }
     QStringList tableNames() const
     {
         QStringList out;

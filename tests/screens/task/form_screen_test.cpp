@@ -123,7 +123,7 @@ public:
             orgIdProvider.overrideWithValue(QString("o1")),
             myIdProvider.overrideWithValue(QString("me")),
         });
-        scope = std::make_unique<app::ContainerScope>(*box);
+        scope = std::make_unique<rx::ContainerScope>(*box);
         ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
     }
     void TearDown() override
@@ -293,7 +293,7 @@ public:
     test::TestServer server;
     std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
-    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<rx::ContainerScope> scope;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Router> router;
     QJsonObject task = editedTask();

@@ -39,7 +39,7 @@ protected:
         server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(false),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
-        show(routes::makeRouter([] { return SessionStatus::ready; }, "/home"), {420, 860});
+        show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {420, 860});
         router->push("/buy?project=p1");
         ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() != nullptr; }));
         ASSERT_TRUE(waitFor<VeField>("ask.itemName"));

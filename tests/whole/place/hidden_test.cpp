@@ -42,7 +42,7 @@ class HiddenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scope = std::make_unique<app::ContainerScope>(box);
+        scope = std::make_unique<rx::ContainerScope>(box);
         auto* column = new QVBoxLayout(&window);
         stack = new QStackedWidget;
         column->addWidget(stack);
@@ -60,7 +60,7 @@ protected:
     void bump() { box.read(countProvider.notifier)->setState(box.read(countProvider.notifier)->state() + 1); }
 
     rx::Container box;
-    std::unique_ptr<app::ContainerScope> scope;
+    std::unique_ptr<rx::ContainerScope> scope;
     QWidget window;
     QStackedWidget* stack = nullptr;
     QWidget* first = nullptr;

@@ -662,7 +662,7 @@ const Case kCases[] = {
         .name = "ExpenseRejected",
         .open =
             [](PlaceTest& t) {
-                t.show(routes::makeRouter([] { return SessionStatus::ready; }, "/expenses"), {1280, 800});
+                t.show(app::makeRouter([] { return SessionStatus::ready; }, "/expenses"), {1280, 800});
                 ASSERT_TRUE(test::waitUntil([&] { return t.visible("expenses.row:e29") != nullptr; }));
                 test::settle();
                 t.scrolls = {[&t] { return t.scrollIn(t.visible("ExpensesScreen")); }};
