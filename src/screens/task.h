@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "screens/task/task_screen.h"
+#include "screens/task/rules.h"
 
 class TaskListScreen : public QWidget {
     Q_OBJECT

@@ -24,7 +24,7 @@
 #include "screens/home/home.h"
 #include "screens/meetings.h"
 #include "screens/task.h"
-#include "screens/task_form/form_parts.h"
+#include "screens/task/form_parts.h"
 #include "screens/task_new.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"

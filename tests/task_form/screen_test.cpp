@@ -16,7 +16,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task_new.h"
-#include "screens/task_form/form_parts.h"
+#include "screens/task/form_parts.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
 #include "support/test_server.h"

@@ -1,6 +1,6 @@
 // The lower sections of a task: the photos that show the work, the other files, and the notes
 // people write on it, with adding, opening, sending and removing.
-#include "screens/task/task_screen.h"
+#include "screens/task/rules.h"
 
 #include <QPointer>
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "screens/task_form/form_save.h"
-#include "screens/task_form/form_state.h"
+#include "screens/task/form_save.h"
+#include "screens/task/form_rules.h"
 
 namespace rx {
 class ConsumerRef;

@@ -1,4 +1,4 @@
-#include "screens/task_form/form_parts.h"
+#include "screens/task/form_parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "screens/task_form/task_form.h"
+#include "screens/task/form.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "screens/task_form/form_parts.h"
+#include "screens/task/form_parts.h"
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
 #include "ui/inputs.h"
