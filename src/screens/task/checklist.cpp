@@ -1,6 +1,6 @@
 // The checklist of a task: who may tick what, which open items block finishing, the groups of a
 // per-person checklist, and ticking an item on the server.
-#include "screens/task/rules.h"
+#include "screens/task.h"
 
 #include <QPointer>
 

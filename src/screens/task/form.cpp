@@ -1,4 +1,7 @@
-#include "screens/task/form.h"
+#include "screens/task.h"
+
+#include "screens/task/form_rules.h"
+#include "screens/task/form_save.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,7 +18,7 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "screens/task/form_parts.h"
+#include "screens/task/parts.h"
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
 #include "ui/inputs.h"

@@ -1,4 +1,4 @@
-#include "screens/task/form_parts.h"
+#include "screens/task/parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

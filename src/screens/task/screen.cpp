@@ -1,6 +1,6 @@
 // The task screen itself: what it watches, the terms every part uses, the header, the state
 // lines and the facts card.
-#include "screens/task/rules.h"
+#include "screens/task.h"
 
 #include <QPointer>
 
