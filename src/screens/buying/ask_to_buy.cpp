@@ -99,8 +99,8 @@ AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
     _note = new TextController(QString(), this);
     _link = new TextController(QString(), this);
     _items.append(makeItem({}, {}, {}, std::nullopt));
-    for (buying::Slot** slot : {&_forSlot, &_itemsSlot, &_whenSlot, &_noteSlot, &_filesSlot, &_moreSlot, &_footSlot}) {
-        *slot = new buying::Slot(this);
+    for (Holder** slot : {&_forSlot, &_itemsSlot, &_whenSlot, &_noteSlot, &_filesSlot, &_moreSlot, &_footSlot}) {
+        *slot = new Holder({.hidesEmpty = true}, this);
         (*slot)->hide();
     }
     _forSlot->setObjectName(QStringLiteral("ask.for"));
@@ -240,8 +240,8 @@ void AskToBuyScreen::layoutForm()
     if (_screen && form == _form)
         return;
     _form = form;
-    QList<buying::Slot*> parts = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot, _footSlot};
-    for (buying::Slot* s : parts)
+    QList<Holder*> parts = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot, _footSlot};
+    for (Holder* s : parts)
         s->setParent(this);
     if (_screen) {
         _screen->hide();
@@ -269,7 +269,7 @@ void AskToBuyScreen::layoutForm()
         f.leading = close;
     }
     f.footer = _footSlot;
-    for (buying::Slot* s : parts)
+    for (Holder* s : parts)
         s->show();
     _screen = new Screen(f);
     layout()->addWidget(_screen);
@@ -295,8 +295,8 @@ void AskToBuyScreen::refreshParts()
     if (!_screen)
         return;
     const VeColors& c = VeContext::c(this);
-    auto keyed = [](buying::Slot* slot, const QString& key, const std::function<QWidget*()>& make) {
-        if (slot->property("key").toString() == key && slot->child())
+    auto keyed = [](Holder* slot, const QString& key, const std::function<QWidget*()>& make) {
+        if (slot->property("key").toString() == key && slot->content())
             return;
         slot->setProperty("key", key);
         slot->set(make());
@@ -332,7 +332,7 @@ void AskToBuyScreen::refreshParts()
     const QString label = _edit ? QStringLiteral("Send again to ") + _ceo
                           : _owner ? QStringLiteral("Save and approve")
                                    : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
-    auto* bar = qobject_cast<FootBar*>(_footSlot->child());
+    auto* bar = qobject_cast<FootBar*>(_footSlot->content());
     if (!bar) {
         auto* summary = new QWidget;
         summary->setObjectName(QStringLiteral("ask.summary"));

@@ -207,7 +207,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
             co_return;
         };
     } else {
-        _filters = new buying::Slot;
+        _filters = new Holder({.hidesEmpty = true});
         _filters->setObjectName(QStringLiteral("purchases.filters"));
         auto* n = new NewButton({.onPressed = pushNew, .label = label});
         n->setObjectName(QStringLiteral("purchases.new"));

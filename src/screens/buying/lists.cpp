@@ -96,9 +96,9 @@ public:
         setObjectName(QStringLiteral("lists"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        _content = new buying::Slot(this);
+        _content = new Holder({.hidesEmpty = true}, this);
         _content->setObjectName(QStringLiteral("lists.content"));
-        _foot = new buying::Slot(this);
+        _foot = new Holder({.hidesEmpty = true}, this);
         _foot->setObjectName(QStringLiteral("lists.footer"));
         _ref = scaffold::link(this, [this] { rebuild(); });
         kit::followWide(this, [this](bool) { rebuild(); });
@@ -516,8 +516,8 @@ private:
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
-    buying::Slot* _content = nullptr;
-    buying::Slot* _foot = nullptr;
+    Holder* _content = nullptr;
+    Holder* _foot = nullptr;
     bool _wide = false;
     QString _name;
     QString _key;

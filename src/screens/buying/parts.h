@@ -16,12 +16,6 @@ class VText;
 
 namespace buying {
 
-// The old child goes once the event loop is back (it may be the sender of what runs now).
-class Slot : public taskparts::Slot {
-public:
-    using taskparts::Slot::Slot;
-};
-
 using taskparts::IconMark;
 using taskparts::detailFrame;
 using taskparts::bareRow;

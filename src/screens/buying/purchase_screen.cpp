@@ -159,7 +159,7 @@ QString placeName(const models::PurchaseCard& p)
 PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    const auto frame = buying::detailFrame<PurchaseDetail, buying::Slot>(
+    const auto frame = buying::detailFrame<PurchaseDetail>(
         this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
         [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
         [this] {
@@ -226,9 +226,9 @@ void PurchaseScreen::rebuild()
 
 void PurchaseScreen::fill(Col* body, const PurchaseDetail& p)
 {
-    auto* slot = body->findChild<buying::Slot*>(QStringLiteral("purchase.sections"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("purchase.sections"));
     if (!slot) {
-        slot = new buying::Slot;
+        slot = new Holder({.hidesEmpty = true});
         slot->setObjectName(QStringLiteral("purchase.sections"));
         body->add(slot);
     }

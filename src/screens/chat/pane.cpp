@@ -22,7 +22,7 @@
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/foundation/lazy_column.h"
@@ -213,7 +213,7 @@ ChatPane::ChatPane(QString room, QString title, qreal bubbleWidth, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _area = new screens::Holder;
+    _area = new Holder;
     column->addWidget(_area, 1);
 
     auto* bar = new QWidget;

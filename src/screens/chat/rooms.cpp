@@ -12,7 +12,7 @@
 #include "data/chat.h"
 #include "data/data.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
@@ -93,7 +93,7 @@ public:
         setObjectName(QStringLiteral("chat.roomInfo"));
         auto* c = new QVBoxLayout(this);
         c->setContentsMargins(0, 0, 0, 0);
-        _body = new screens::Holder;
+        _body = new Holder;
         c->addWidget(_body);
         if (rx::Container* box = kit::stateContainer())
             _ref = std::make_unique<rx::ConsumerRef>(*box, this, [this] { rebuild(); });
@@ -205,7 +205,7 @@ private:
 
     models::ChatRoom _room;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body;
+    Holder* _body;
 };
 
 // What a room's row shows that can change in place, and what remakes the list when it changes.
@@ -273,11 +273,11 @@ private:
     }
     QWidget* make(const QList<models::ChatRoom>& rooms)
     {
-        auto* holder = new screens::Holder;
+        auto* holder = new Holder;
         fill(holder, rooms);
         return holder;
     }
-    void fill(screens::Holder* holder, const QList<models::ChatRoom>& rooms)
+    void fill(Holder* holder, const QList<models::ChatRoom>& rooms)
     {
         _looks.clear();
         for (const models::ChatRoom& r : rooms)
@@ -286,7 +286,7 @@ private:
     }
     void update(QWidget* content, const QList<models::ChatRoom>& rooms)
     {
-        auto* holder = static_cast<screens::Holder*>(content);
+        auto* holder = static_cast<Holder*>(content);
         std::vector<RowLook> looks;
         for (const models::ChatRoom& r : rooms)
             looks.push_back(rowLook(r, _open, _myId, _wide));
@@ -383,7 +383,7 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ChatRoomsScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _body = new screens::Holder;
+    _body = new Holder;
     column->addWidget(_body);
     kit::followWide(this, [this](bool) { rebuild(); });
     connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this,
@@ -487,7 +487,7 @@ void ChatRoomsScreen::rebuild()
             });
     };
     _shape = shape;
-    _phoneList = new screens::Holder;
+    _phoneList = new Holder;
     _phoneList->set(loadedList(false));
     QWidget* wideBody = nullptr;
     _wideList = nullptr;
@@ -497,7 +497,7 @@ void ChatRoomsScreen::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         if (rooms.size() != 1) {
-            _wideList = new screens::Holder;
+            _wideList = new Holder;
             _wideList->set(loadedList(true));
             auto* left = new PaneList({.children = {_wideList}, .gap = 16, .padding = {16, 16, 16, 24}});
             left->setFixedWidth(300);

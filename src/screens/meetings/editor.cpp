@@ -12,7 +12,7 @@
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"

@@ -15,7 +15,7 @@
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/meetings/editor.h"
 #include "ui/keep.h"
 #include "ui/avatar.h"
@@ -98,7 +98,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _text = new TextController(QString(), this);
-    _content = new screens::Holder;
+    _content = new Holder;
     _tick = new QTimer(this);
     _tick->setSingleShot(true);
     connect(_tick, &QTimer::timeout, this, [this] { keep::around(this, [this] { rebuild(); }); });

@@ -8,7 +8,7 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
@@ -101,7 +101,7 @@ void MoneyScreen::buildScreen(bool wide)
         _screen->deleteLater();
     }
     _wide = wide;
-    _totals = new screens::Holder;
+    _totals = new Holder;
     _totals->setObjectName(QStringLiteral("money.totals"));
     _totals->hide();
     auto* loaded = new Rows({

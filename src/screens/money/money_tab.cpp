@@ -15,7 +15,7 @@
 #include "data/data.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/running.h"
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
@@ -83,7 +83,7 @@ MoneyTab::MoneyTab(QString id, QWidget* parent) : QWidget(parent), _id(std::move
     column->setContentsMargins(0, 0, 0, 0);
     auto* loaded = new Loaded<FinanceDetail>({
         .builder = [this](const FinanceDetail& f) {
-            auto* body = new screens::Holder;
+            auto* body = new Holder;
             body->setObjectName(QStringLiteral("money.sheet"));
             fill(body, f);
             return body;
@@ -137,7 +137,7 @@ void MoneyTab::resizeEvent(QResizeEvent* event)
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
     _two = finance::twoColumns(width());
-    static_cast<screens::Holder*>(body)->set(sheet(f));
+    static_cast<Holder*>(body)->set(sheet(f));
 }
 
 QWidget* MoneyTab::sheet(const FinanceDetail& f)

@@ -34,28 +34,6 @@ using models::Project;
 
 namespace plan {
 
-Holder::Holder(QWidget* parent) : QWidget(parent)
-{
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
-}
-
-void Holder::set(QWidget* child)
-{
-    if (_child) {
-        _child->hide();
-        _column->removeWidget(_child);
-        _child->deleteLater();
-    }
-    _child = child;
-    if (child) {
-        _column->addWidget(child);
-        // At once, not when the event loop is back: no frame shows the holder empty.
-        child->show();
-    }
-}
-
 QHBoxLayout* bareRow(QWidget* w, int spacing)
 {
     auto* h = new QHBoxLayout(w);

@@ -89,17 +89,17 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
                            }});
     _more->setObjectName(QStringLiteral("step.menu"));
     _more->hide();
-    _foot = new plan::Holder;
+    _foot = new Holder;
     _foot->setObjectName(QStringLiteral("step.footer"));
     _foot->hide();
 
     auto* loaded = new Loaded<PlanStep>({
         .builder = [this](const PlanStep& s) {
-            auto* holder = new plan::Holder;
+            auto* holder = new Holder;
             fill(holder, s);
             return holder;
         },
-        .update = [this](QWidget* holder, const PlanStep& s) { fill(static_cast<plan::Holder*>(holder), s); },
+        .update = [this](QWidget* holder, const PlanStep& s) { fill(static_cast<Holder*>(holder), s); },
         .onRetry = [this] {
             if (_ref)
                 _ref->invalidate(stepProvider(_id));
@@ -193,7 +193,7 @@ void StepScreen::setActions()
     _foot->show();
 }
 
-void StepScreen::fill(plan::Holder* holder, const PlanStep& s)
+void StepScreen::fill(Holder* holder, const PlanStep& s)
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 20});

@@ -14,7 +14,7 @@
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/running.h"
 #include "screens/quotations/state.h"
 #include "screens/quotations/status_line.h"
@@ -135,7 +135,7 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
                              }});
     _delete->setObjectName(QStringLiteral("quotation.delete"));
     _delete->hide();
-    _foot = new screens::Holder;
+    _foot = new Holder;
     _foot->setObjectName(QStringLiteral("quotation.footer"));
     _foot->hide();
 
@@ -193,9 +193,9 @@ void QuotationScreen::rebuild()
 
 void QuotationScreen::fill(Col* body, const QuotationDetail& q)
 {
-    auto* slot = body->findChild<screens::Holder*>(QStringLiteral("quotation.sections"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("quotation.sections"));
     if (!slot) {
-        slot = new screens::Holder;
+        slot = new Holder;
         slot->setObjectName(QStringLiteral("quotation.sections"));
         body->add(slot);
     }

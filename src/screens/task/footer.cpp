@@ -209,7 +209,7 @@ QString approveNowAbout(const Approval& a)
 
 void TaskScreen::setFooter(const TaskDetail* t)
 {
-    auto* slot = static_cast<taskparts::Slot*>(_footHolder);
+    auto* slot = static_cast<Holder*>(_footHolder);
     if (!t) {
         _footShown.reset();
         slot->set(nullptr);
@@ -217,7 +217,7 @@ void TaskScreen::setFooter(const TaskDetail* t)
     }
     // Made again only when what it shows changes: "Start work" keeps its busy look meanwhile.
     const task::Footer f = task::footerFor(*t, _me);
-    if (_footShown && *_footShown == f && slot->child())
+    if (_footShown && *_footShown == f && slot->content())
         return;
     _footShown = f;
     const bool empty = f.buttons.isEmpty() && !f.waiting;

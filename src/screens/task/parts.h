@@ -18,6 +18,7 @@
 #include "ui/foundation/pressable.h"
 #include "core/theme.h"
 #include "ui/foundation/text.h"
+#include "ui/holder.h"
 #include "ui/kit.h"
 #include "ui/kit_base.h"
 #include "ui/loaded.h"
@@ -77,35 +78,6 @@ inline QHBoxLayout* bareRow(QWidget* w, int spacing = 0)
     return row;
 }
 
-// A holder whose one child is replaced as a whole.
-class Slot : public QWidget {
-public:
-    explicit Slot(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        _column = new QVBoxLayout(this);
-        _column->setContentsMargins(0, 0, 0, 0);
-        _column->setSpacing(0);
-    }
-    // The old child goes once the event loop is back (it may be the sender of what runs now).
-    void set(QWidget* child)
-    {
-        if (_child) {
-            _child->hide();
-            _column->removeWidget(_child);
-            _child->deleteLater();
-        }
-        _child = child;
-        if (child)
-            _column->addWidget(child);
-        setHidden(child == nullptr);
-    }
-    QWidget* child() const { return _child; }
-
-private:
-    QVBoxLayout* _column;
-    QWidget* _child = nullptr;
-};
-
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public Pressable {
 public:
@@ -159,23 +131,23 @@ protected:
 // What a loaded detail screen has around its body: a "More" button for the bar and a footer
 // slot, both hidden until the item is there, and the loaded body that `fill` fills, under a
 // Screen titled `title`. Their object names are "<name>.more", "<name>.footer", "<name>.loaded".
-template<class T, class Footer = Slot>
+template<class T>
 struct DetailFrame {
     BarButton* more = nullptr;
-    Footer* footer = nullptr;
+    Holder* footer = nullptr;
     Loaded<T>* loaded = nullptr;
 };
 
-template<class T, class Footer = Slot>
-DetailFrame<T, Footer> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
+template<class T>
+DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
                                    std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
                                    std::function<void()> onRetry)
 {
-    DetailFrame<T, Footer> f;
+    DetailFrame<T> f;
     f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
     f.more->setObjectName(name + QStringLiteral(".more"));
     f.more->hide();
-    f.footer = new Footer;
+    f.footer = new Holder({.hidesEmpty = true});
     f.footer->setObjectName(name + QStringLiteral(".footer"));
     f.footer->hide();
     f.loaded = new Loaded<T>({

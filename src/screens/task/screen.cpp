@@ -239,13 +239,13 @@ void TaskScreen::_changed(const TaskDetail& t)
 void TaskScreen::fill(Col* body, const TaskDetail& t)
 {
     // The sections are made again; the composer (typed text, focus) stays where it is.
-    auto* slot = body->findChild<taskparts::Slot*>(QStringLiteral("task.sections"));
-    auto* notesSlot = body->findChild<taskparts::Slot*>(QStringLiteral("task.notes"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("task.sections"));
+    auto* notesSlot = body->findChild<Holder*>(QStringLiteral("task.notes"));
     if (!slot) {
-        slot = new taskparts::Slot;
+        slot = new Holder({.hidesEmpty = true});
         slot->setObjectName(QStringLiteral("task.sections"));
         body->add(slot);
-        notesSlot = new taskparts::Slot;
+        notesSlot = new Holder({.hidesEmpty = true});
         notesSlot->setObjectName(QStringLiteral("task.notes"));
         _composerRow = new QWidget;
         QHBoxLayout* row = taskparts::bareRow(_composerRow, 8);
