@@ -16,10 +16,7 @@ class VText;
 
 namespace buying {
 
-using taskparts::IconMark;
 using taskparts::detailFrame;
-using taskparts::bareRow;
-using taskparts::line;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);

@@ -589,7 +589,7 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
             auto* fr = new QHBoxLayout(line);
             fr->setContentsMargins(0, 0, 0, 0);
             fr->setSpacing(8);
-            fr->addWidget(screens::iconMark(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
+            fr->addWidget(new IconView(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
             auto* name = new VText(VTextFields{.text = file.name + QStringLiteral(" · ") + format::fileSize(file.size),
                                                .style = ts(this, {.weight = 600, .color = c.link})});
             fr->addWidget(name, 1);

@@ -60,17 +60,6 @@ QColor roomColour(const models::ChatRoom& room, const QWidget* context)
     return kit::hexColor(room.project ? room.project->color : QString(), VeContext::c(context).primary);
 }
 
-QWidget* line(bool vertical)
-{
-    auto* w = new QWidget;
-    if (vertical)
-        w->setFixedWidth(1);
-    else
-        w->setFixedHeight(1);
-    scaffold::onPaint(w, [](QPainter& p, QWidget* self) { p.fillRect(self->rect(), VeContext::c(self).line); });
-    return w;
-}
-
 QWidget* personLine(const models::UserBrief& user, const QString& role, const QWidget* ctx)
 {
     auto* row = new QWidget;
@@ -371,7 +360,7 @@ QWidget* openRoomView(const models::ChatRoom& room)
         r->addWidget(new Dot({.color = roomColour(room, box), .size = 10}));
     r->addWidget(new VText(VTextFields{.text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}), 1);
     c->addWidget(bar);
-    c->addWidget(line(false));
+    c->addWidget(new Divider);
     c->addWidget(new ChatPane(chat::roomKey(room), room.title, 440), 1);
     return box;
 }
@@ -502,14 +491,14 @@ void ChatRoomsScreen::rebuild()
             auto* left = new PaneList({.children = {_wideList}, .gap = 16, .padding = {16, 16, 16, 24}});
             left->setFixedWidth(300);
             row->addWidget(left);
-            row->addWidget(line(true));
+            row->addWidget(new Divider(Qt::Vertical));
         }
         if (openRoom)
             row->addWidget(openRoomView(*openRoom), 1);
         else
             row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."), .icon = Icon::chat_bubble_outline}), 1);
         if (full && openRoom) {
-            row->addWidget(line(true));
+            row->addWidget(new Divider(Qt::Vertical));
             auto* info = new RoomInfo(*openRoom);
             info->setFixedWidth(300);
             row->addWidget(info);

@@ -235,7 +235,7 @@ QWidget* MeetingScreen::fact(Icon icon, const QString& label, const QString& val
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(0);
-    row->addWidget(screens::iconMark(icon, 20, c.ink2), 0, Qt::AlignTop);
+    row->addWidget(new IconView(icon, 20, c.ink2), 0, Qt::AlignTop);
     row->addSpacing(12);
     auto* name = new VText(VTextFields{.text = label, .style = ts(this, {.size = 15, .color = c.ink2})});
     name->setObjectName(QStringLiteral("meeting.factLabel"));

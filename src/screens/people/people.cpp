@@ -314,7 +314,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
         if (isOwner) {
             end = ownerChip();
         } else {
-            end = screens::iconMark(Icon::chevron_right, 20, VeContext::c(this).muted);
+            end = new IconView(Icon::chevron_right, 20, VeContext::c(this).muted);
         }
         auto* endBox = new QWidget;
         auto* endRow = new QHBoxLayout(endBox);

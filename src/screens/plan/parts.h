@@ -32,11 +32,6 @@ QWidget* editPlan(const models::Project& project, const QList<models::PlanStep>&
 // and the editor, which are made again after every fetch), else `w` itself.
 QWidget* askingContext(QWidget* w);
 
-// A row layout on `w` without margins, its items `spacing` apart.
-QHBoxLayout* bareRow(QWidget* w, int spacing);
-
-// A text in the kit's type scale.
-VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0);
 // The square of a track's head: its icon on the button fill.
 QWidget* trackSquare(const QString& track, int side, qreal icon);
 // A bar `height` high, filled to `share` in the "working" dot colour on the track colour.

@@ -111,11 +111,6 @@ QCoro::Task<> reworked(Doer d, QJsonObject a)
     d.changed();
 }
 
-VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = maxLines});
-}
-
 } // namespace
 
 QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
@@ -227,7 +222,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     }
 
     if (!q.requirementNotes.isEmpty()) {
-        auto* notes = new VeCard({.child = text(this, q.requirementNotes, {.size = 15, .height = 22})});
+        auto* notes = new VeCard({.child = kit::text(this, q.requirementNotes, {.size = 15, .height = 22})});
         auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("What the client wants")}), notes}});
         section->setObjectName(QStringLiteral("quotation.notes"));
         sections->add(section);
@@ -249,9 +244,9 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     }
     auto* number = new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)});
     auto* chips = new ChipRow({.chips = {status, revision, number}});
-    VText* title = text(this, q.title, {.size = 24, .height = 30, .weight = 600});
+    VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
-    VText* line = text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
+    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
                        {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});
@@ -278,7 +273,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     card->setObjectName(QStringLiteral("quotation.files"));
     for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
         const models::StoredFile file = f->file;
-        auto* open = text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
+        auto* open = kit::text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
         auto* row = new VeRow({.title = file.name,
                              .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ") +
                                          format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),

@@ -18,7 +18,6 @@
 
 using models::ChecklistItem;
 using models::TaskDetail;
-using taskparts::line;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
 
@@ -172,7 +171,7 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
 {
     const VeColors& c = VeContext::c(this);
     const bool complete = t.checklistTotal >= 1 && t.checklistTotal == t.checklistDone;
-    VText* count = line(this, QString::number(t.checklistDone) + QStringLiteral(" of ") +
+    VText* count = kit::text(this, QString::number(t.checklistDone) + QStringLiteral(" of ") +
                                   QString::number(t.checklistTotal) + QStringLiteral(" done"),
                         {.size = 15, .weight = 600, .color = complete ? c.ok : c.ink2}, 1);
     count->setObjectName(QStringLiteral("checklist.count"));
@@ -193,13 +192,13 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
     if (task::perPerson(t)) {
         for (const task::CheckGroup& g : task::checkGroups(t, _me)) {
             auto* head = new QWidget;
-            QHBoxLayout* h = taskparts::bareRow(head, 10);
+            QHBoxLayout* h = scaffold::bareRow(head, 10);
             h->setContentsMargins(0, 4, 0, 0);
             if (g.person)
                 h->addWidget(Avatar::of(*g.person, 26));
             else
-                h->addWidget(new taskparts::IconMark(Icon::people_outline, 24, c.ink2));
-            VText* name = line(this, task::groupTitle(g, _me), {.size = 15, .weight = 600, .color = c.ink2}, 1);
+                h->addWidget(new IconView(Icon::people_outline, 24, c.ink2));
+            VText* name = kit::text(this, task::groupTitle(g, _me), {.size = 15, .weight = 600, .color = c.ink2}, 1);
             name->setObjectName(QStringLiteral("group.title"));
             h->addWidget(name, 1, Qt::AlignVCenter);
             auto* rows = new ListCard;

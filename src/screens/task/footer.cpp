@@ -229,10 +229,10 @@ QWidget* TaskScreen::footerBar(const TaskDetail& t, const task::Footer& f)
     if (f.waiting) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("footer.waiting"));
-        QHBoxLayout* h = taskparts::bareRow(line, 10);
+        QHBoxLayout* h = scaffold::bareRow(line, 10);
         h->addStretch(1);
         h->addWidget(new StatusLamp({.word = QStringLiteral("waiting"), .size = 24}), 0, Qt::AlignVCenter);
-        VText* text = taskparts::line(this, *f.waiting, {.weight = 600, .color = VeContext::c(this).warn}, 2);
+        VText* text = kit::text(this, *f.waiting, {.weight = 600, .color = VeContext::c(this).warn}, 2);
         text->setObjectName(QStringLiteral("footer.waitingText"));
         h->addWidget(text, 0, Qt::AlignVCenter);
         h->addStretch(1);

@@ -180,7 +180,7 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     holder->setObjectName(QStringLiteral("taskForm.loadError"));
     auto* col = new ColLayout(12, holder);
     col->setContentsMargins(24, 32, 24, 32);
-    col->addWidget(new IconMark(icon, 40), 0, Qt::AlignHCenter);
+    col->addWidget(new IconView(icon, 40, [](const VeColors& colours) { return colours.muted; }), 0, Qt::AlignHCenter);
     auto* text = new VText({.text = message, .style = ts(this, {.size = 15, .height = 22}),
                             .alignment = Qt::AlignHCenter | Qt::AlignTop});
     text->setObjectName(QStringLiteral("taskForm.loadError.text"));
@@ -582,14 +582,14 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 5);
     layout->setSpacing(0);
-    auto* handle = new IconMark(Icon::drag_indicator, 20);
+    auto* handle = new IconView(Icon::drag_indicator, 20, [](const VeColors& colours) { return colours.muted; });
     handle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     handle->setFixedSize(32, 32);
     handle->setToolTip(QStringLiteral("Drag to move"));
     handle->setCursor(Qt::SizeVerCursor);
     handle->setObjectName(QStringLiteral("checklist.handle"));
     layout->addWidget(handle, 0, Qt::AlignTop);
-    auto* tick = new IconMark(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20,
+    auto* tick = new IconView(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20,
                               item.done ? c.primary : c.muted);
     layout->addWidget(tick, 0, Qt::AlignTop);
     layout->addSpacing(10);
@@ -628,7 +628,7 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
             const QString full = fullNameOf(*item.ownerId, _sec->members);
             chip->addShown(new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
         } else {
-            chip->addShown(new IconMark(Icon::groups, 16));
+            chip->addShown(new IconView(Icon::groups, 16, [](const VeColors& colours) { return colours.muted; }));
         }
         chip->addShown(new VText({.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
         chip->onPressed = [this, key] { chooseOwner(this, key); };

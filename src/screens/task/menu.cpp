@@ -161,7 +161,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 0, 16, 24);
         column->setSpacing(0);
-        VText* title = taskparts::line(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
+        VText* title = kit::text(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
         column->addWidget(title);
         column->addSpacing(12);
         auto* scroll = new ShrinkScrollArea;

@@ -41,43 +41,6 @@ inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& 
     }
 }
 
-class IconMark : public QWidget {
-public:
-    IconMark(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(colour)
-    {
-        setFixedSize(int(px + 0.99), int(px + 0.99));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    Icon icon() const { return _icon; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour, _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    QColor _colour;
-};
-
-inline VText* line(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = text, .style = ts(context, args), .maxLines = maxLines});
-}
-
-// A bare horizontal row.
-inline QHBoxLayout* bareRow(QWidget* w, int spacing = 0)
-{
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public Pressable {
 public:
@@ -183,22 +146,6 @@ namespace task_form {
 QWidget* label(const QString& title, const std::optional<QString>& sub = std::nullopt);
 // A message in the error colour (14), or nullptr without one.
 QWidget* errorLine(const std::optional<QString>& message, bool withIcon = false);
-
-// A glyph at an exact size in one colour (null colour: muted).
-class IconMark : public QWidget {
-    Q_OBJECT
-public:
-    IconMark(Icon icon, qreal size, QColor colour = {}, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    Icon _icon;
-    qreal _size;
-    QColor _colour;
-};
 
 // A small round icon button (the remove cross, a chip's delete button, the add button).
 class IconButton : public Pressable {

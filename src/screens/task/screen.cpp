@@ -24,8 +24,6 @@
 
 using models::TaskDetail;
 using models::UserBrief;
-using taskparts::IconMark;
-using taskparts::line;
 
 namespace task {
 
@@ -248,7 +246,7 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
         notesSlot = new Holder({.hidesEmpty = true});
         notesSlot->setObjectName(QStringLiteral("task.notes"));
         _composerRow = new QWidget;
-        QHBoxLayout* row = taskparts::bareRow(_composerRow, 8);
+        QHBoxLayout* row = scaffold::bareRow(_composerRow, 8);
         row->addWidget(_composer, 1);
         auto* send = new taskparts::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
         send->setObjectName(QStringLiteral("task.send"));
@@ -267,7 +265,7 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
     }
     sections->add(facts(t));
     if (!t.description.isEmpty()) {
-        VText* d = line(this, t.description, {.size = 16, .height = 24});
+        VText* d = kit::text(this, t.description, {.size = 16, .height = 24});
         d->setObjectName(QStringLiteral("task.description"));
         sections->add(d);
     }
@@ -298,7 +296,7 @@ QWidget* TaskScreen::header(const TaskDetail& t)
         p->setObjectName(QStringLiteral("task.priority"));
         flow->addWidget(p);
     }
-    VText* title = line(this, t.title, {.size = 26, .height = 32, .weight = 600});
+    VText* title = kit::text(this, t.title, {.size = 26, .height = 32, .weight = 600});
     title->setObjectName(QStringLiteral("task.title"));
     return new Col({.gap = 12, .children = {chips, title}});
 }
@@ -313,9 +311,9 @@ QWidget* factRow(const QWidget* ctx, Icon icon, const QString& label, QWidget* v
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 9, 0, 9);
     h->setSpacing(0);
-    h->addWidget(new IconMark(icon, 20, VeContext::c(ctx).ink2), 0, Qt::AlignTop);
+    h->addWidget(new IconView(icon, 20, VeContext::c(ctx).ink2), 0, Qt::AlignTop);
     h->addSpacing(12);
-    VText* l = line(ctx, label, {.size = 15, .color = VeContext::c(ctx).ink2}, 1);
+    VText* l = kit::text(ctx, label, {.size = 15, .color = VeContext::c(ctx).ink2}, 1);
     l->setFixedWidth(96);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(value, 1);
@@ -324,7 +322,7 @@ QWidget* factRow(const QWidget* ctx, Icon icon, const QString& label, QWidget* v
 
 QWidget* valueText(const QWidget* ctx, const QString& text, QColor colour = {})
 {
-    VText* v = line(ctx, text, {.size = 16, .weight = 600, .color = colour});
+    VText* v = kit::text(ctx, text, {.size = 16, .weight = 600, .color = colour});
     v->setObjectName(QStringLiteral("fact.value"));
     return v;
 }
@@ -337,7 +335,7 @@ QWidget* personRow(const QWidget* ctx, const UserBrief& u, const QString& me)
     h->setContentsMargins(0, 0, 0, 6);
     h->setSpacing(8);
     h->addWidget(Avatar::of(u, 26));
-    h->addWidget(line(ctx, task::nameOf(u, me), {.size = 16, .weight = 600}, 1), 1, Qt::AlignVCenter);
+    h->addWidget(kit::text(ctx, task::nameOf(u, me), {.size = 16, .weight = 600}, 1), 1, Qt::AlignVCenter);
     return row;
 }
 
@@ -390,8 +388,8 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
             h->addWidget(Avatar::of(p.user, 28), 0, Qt::AlignTop);
             const auto [state, colour] = task::personState(p);
             const QColor stateColour = colour == u"ok" ? c.ok : colour == u"link" ? c.link : c.danger;
-            VText* name = line(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
-            VText* sub = line(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
+            VText* name = kit::text(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
+            VText* sub = kit::text(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
             sub->setObjectName(QStringLiteral("person.state"));
             h->addWidget(new Col({.children = {name, sub}}), 1);
             who->add(row);
@@ -417,9 +415,9 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
     for (const models::TaskReminder& r : _reminders) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("reminder:") + r.id);
-        QHBoxLayout* h = taskparts::bareRow(row, 4);
+        QHBoxLayout* h = scaffold::bareRow(row, 4);
         h->setContentsMargins(0, 0, 0, 4);
-        VText* words = line(this, reminders::reminderWords(r),
+        VText* words = kit::text(this, reminders::reminderWords(r),
                             {.size = 16, .weight = 600, .color = r.kind == u"auto" ? c.ink2 : c.ink});
         words->setObjectName(QStringLiteral("reminder.words"));
         h->addWidget(words, 1, Qt::AlignVCenter);
@@ -438,7 +436,7 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
                                   .onTap = [this, t] { _addReminder(t); }});
         add->setObjectName(QStringLiteral("reminder.add"));
         auto* holder = new QWidget;
-        taskparts::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);
+        scaffold::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);
         col->add(holder);
     }
     return col;
