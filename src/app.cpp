@@ -22,7 +22,6 @@
 #include "screens/quotations.h"
 #include "screens/stats.h"
 #include "screens/task.h"
-#include "screens/task_new.h"
 #include "ui/shell.h"
 #include "ui/wide_frame.h"
 

@@ -31,9 +31,7 @@ class Screen;
 class TextController;
 class BarButton;
 
-namespace buying {
-class Slot;
-}
+class Holder;
 
 class PurchasesScreen : public QWidget {
     Q_OBJECT
@@ -65,7 +63,7 @@ private:
     QList<models::PurchaseCard> _all;
     LoadedBase* _loaded = nullptr;
     QWidget* _whoseSwitch = nullptr;
-    buying::Slot* _filters = nullptr;
+    Holder* _filters = nullptr;
     QString _filterKey;
     QPointer<Opener> _opener;
     QPointer<ListDetail> _detailPane;
@@ -106,7 +104,7 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     LoadedBase* _loaded = nullptr;
     BarButton* _more = nullptr;
-    buying::Slot* _footHolder = nullptr;
+    Holder* _footHolder = nullptr;
     QString _footKey;
     std::optional<models::PurchaseDetail> _purchase;
     QString _me;
@@ -215,13 +213,13 @@ private:
 
     QPointer<Screen> _screen;
     int _form = -1;
-    buying::Slot* _forSlot = nullptr;
-    buying::Slot* _itemsSlot = nullptr;
-    buying::Slot* _whenSlot = nullptr;
-    buying::Slot* _noteSlot = nullptr;
-    buying::Slot* _filesSlot = nullptr;
-    buying::Slot* _moreSlot = nullptr;
-    buying::Slot* _footSlot = nullptr;
+    Holder* _forSlot = nullptr;
+    Holder* _itemsSlot = nullptr;
+    Holder* _whenSlot = nullptr;
+    Holder* _noteSlot = nullptr;
+    Holder* _filesSlot = nullptr;
+    Holder* _moreSlot = nullptr;
+    Holder* _footSlot = nullptr;
     QWidget* _noteField = nullptr;
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;

@@ -12,9 +12,7 @@
 namespace rx {
 class ConsumerRef;
 }
-namespace screens {
 class Holder;
-}
 
 namespace chat {
 // The room's key: the project's id, or "org" for the organisation's own room.
@@ -36,9 +34,9 @@ private:
     QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body = nullptr;
-    QPointer<screens::Holder> _phoneList;
-    QPointer<screens::Holder> _wideList;
+    Holder* _body = nullptr;
+    QPointer<Holder> _phoneList;
+    QPointer<Holder> _wideList;
     QString _shape;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/foundation/overlay.h"
 #include "ui/foundation/text.h"
 #include "ui/kit_base.h"
+#include "ui/kit_marks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -53,35 +54,6 @@ void guarded(const char* what, F&& f)
 }
 
 bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
-
-// A painted icon of a fixed size, in a colour read at paint time.
-class IconMark : public QWidget {
-public:
-    IconMark(Icon icon, qreal size, std::function<QColor(const VeColors&)> colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _size(size), _colour(std::move(colour))
-    {
-        setFixedSize(qCeil(size), qCeil(size));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    void setIcon(Icon icon)
-    {
-        _icon = icon;
-        update();
-    }
-    Icon icon() const { return _icon; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour(VeContext::c(this)), _size);
-    }
-
-private:
-    Icon _icon;
-    qreal _size;
-    std::function<QColor(const VeColors&)> _colour;
-};
 
 QPainterPath stadium(const QRectF& r)
 {
@@ -566,7 +538,7 @@ PickerField::PickerField(PickerFieldFields fields, QWidget* parent) : QWidget(pa
     _value->setObjectName(QStringLiteral("pickerField.value"));
     row->addWidget(_value, 1, Qt::AlignVCenter);
     row->addSpacing(8);
-    row->addWidget(new IconMark(_f.icon, 22, [](const VeColors& c) { return c.ink; }, _box), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(_f.icon, 22, [](const VeColors& c) { return c.ink; }, _box), 0, Qt::AlignVCenter);
     col->addWidget(_box);
 
     _noteText = new VText(QString(), TextStyle{}, this);

@@ -24,6 +24,15 @@ TextStyle ts(TsArgs args) { return ts(nullptr, args); }
 
 namespace kit {
 
+VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines)
+{
+    return new VText(VTextFields{.text = text, .style = ts(context, args), .maxLines = maxLines});
+}
+
+} // namespace kit
+
+namespace kit {
+
 QColor hexColor(const QString& text, const QColor& fallback)
 {
     static const QRegularExpression six(QStringLiteral("^[0-9A-Fa-f]{6}$"));

@@ -26,6 +26,9 @@ TextStyle ts(TsArgs args = {});
 
 namespace kit {
 
+// A text on the type scale, `maxLines` at most (0: any number).
+VText* text(const QWidget* context, const QString& text, TsArgs args = {}, int maxLines = 0);
+
 // "#RRGGBB" (any number of "#" anywhere is ignored) as an opaque colour; anything else, three
 // or eight digits, signs, blanks or a "0x" prefix, gives the fallback.
 QColor hexColor(const QString& text, const QColor& fallback);

@@ -223,6 +223,16 @@ IconView::IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> c
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+IconView::IconView(Icon icon, qreal px, QColor colour, QWidget* parent)
+    : IconView(icon, px,
+               colour.isValid() ? std::function<QColor(const VeColors&)>([colour](const VeColors&) { return colour; })
+                                : std::function<QColor(const VeColors&)>(),
+               parent)
+{
+}
+
+QSize IconView::sizeHint() const { return {qCeil(_px), qCeil(_px)}; }
+
 void IconView::setColour(std::function<QColor(const VeColors&)> colour)
 {
     _colour = std::move(colour);
@@ -234,4 +244,18 @@ void IconView::paintEvent(QPaintEvent*)
     const VeColors& c = VeContext::c(this);
     QPainter p(this);
     drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.ink2, _px);
+}
+
+Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
+{
+    if (orientation == Qt::Vertical)
+        setFixedWidth(1);
+    else
+        setFixedHeight(1);
+}
+
+void Divider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), VeContext::c(this).line);
 }

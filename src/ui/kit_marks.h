@@ -103,11 +103,15 @@ private:
     qreal _radius;
 };
 
-// An icon at a fixed size in a colour of the theme (ink2 by default).
+// An icon alone at a fixed size, in a colour of the theme read when it paints (ink2 by
+// default), or in one colour given now (an invalid one: the default). Taps go through it.
 class IconView : public QWidget {
     Q_OBJECT
 public:
     IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
+    IconView(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
+    Icon icon() const { return _icon; }
+    QSize sizeHint() const override;
     void setColour(std::function<QColor(const VeColors&)> colour);
 
 protected:
@@ -117,4 +121,14 @@ private:
     Icon _icon;
     qreal _px;
     std::function<QColor(const VeColors&)> _colour;
+};
+
+// A 1-px line in the theme's line colour, across its place (or down it, when vertical).
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -30,11 +30,11 @@ QVBoxLayout* bareColumn(QWidget* owner)
     return layout;
 }
 
-QHBoxLayout* bareRow(QWidget* owner)
+QHBoxLayout* bareRow(QWidget* owner, int spacing)
 {
     auto* layout = new QHBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    layout->setSpacing(spacing);
     return layout;
 }
 

@@ -41,7 +41,8 @@ class WideFrame;
 namespace scaffold {
 // A box layout on `owner` without margins or spacing.
 QVBoxLayout* bareColumn(QWidget* owner);
-QHBoxLayout* bareRow(QWidget* owner);
+// A row layout on `owner` without margins, its items `spacing` apart.
+QHBoxLayout* bareRow(QWidget* owner, int spacing = 0);
 // Paints on `w` after `w` has painted itself (for small widgets that only draw a mark).
 void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint);
 } // namespace scaffold

@@ -15,19 +15,6 @@
 
 namespace {
 
-// The 1-px line between the actions and the newcomers' block.
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), VeContext::c(this).line);
-    }
-};
-
 void push(QWidget* from, const QString& path)
 {
     if (auto* router = wide::routerOf(from))

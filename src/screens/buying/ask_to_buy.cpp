@@ -99,8 +99,8 @@ AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
     _note = new TextController(QString(), this);
     _link = new TextController(QString(), this);
     _items.append(makeItem({}, {}, {}, std::nullopt));
-    for (buying::Slot** slot : {&_forSlot, &_itemsSlot, &_whenSlot, &_noteSlot, &_filesSlot, &_moreSlot, &_footSlot}) {
-        *slot = new buying::Slot(this);
+    for (Holder** slot : {&_forSlot, &_itemsSlot, &_whenSlot, &_noteSlot, &_filesSlot, &_moreSlot, &_footSlot}) {
+        *slot = new Holder({.hidesEmpty = true}, this);
         (*slot)->hide();
     }
     _forSlot->setObjectName(QStringLiteral("ask.for"));
@@ -240,8 +240,8 @@ void AskToBuyScreen::layoutForm()
     if (_screen && form == _form)
         return;
     _form = form;
-    QList<buying::Slot*> parts = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot, _footSlot};
-    for (buying::Slot* s : parts)
+    QList<Holder*> parts = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot, _footSlot};
+    for (Holder* s : parts)
         s->setParent(this);
     if (_screen) {
         _screen->hide();
@@ -255,7 +255,7 @@ void AskToBuyScreen::layoutForm()
         auto* left = new Col({.gap = 24, .children = {_forSlot, _itemsSlot}});
         auto* right = new Col({.gap = 24, .children = {_whenSlot, _noteSlot, _filesSlot, _moreSlot}});
         auto* row = new QWidget;
-        QHBoxLayout* h = buying::bareRow(row, 28);
+        QHBoxLayout* h = scaffold::bareRow(row, 28);
         h->addWidget(left, 1, Qt::AlignTop);
         h->addWidget(right, 1, Qt::AlignTop);
         f.children = {row};
@@ -269,7 +269,7 @@ void AskToBuyScreen::layoutForm()
         f.leading = close;
     }
     f.footer = _footSlot;
-    for (buying::Slot* s : parts)
+    for (Holder* s : parts)
         s->show();
     _screen = new Screen(f);
     layout()->addWidget(_screen);
@@ -295,8 +295,8 @@ void AskToBuyScreen::refreshParts()
     if (!_screen)
         return;
     const VeColors& c = VeContext::c(this);
-    auto keyed = [](buying::Slot* slot, const QString& key, const std::function<QWidget*()>& make) {
-        if (slot->property("key").toString() == key && slot->child())
+    auto keyed = [](Holder* slot, const QString& key, const std::function<QWidget*()>& make) {
+        if (slot->property("key").toString() == key && slot->content())
             return;
         slot->setProperty("key", key);
         slot->set(make());
@@ -332,16 +332,16 @@ void AskToBuyScreen::refreshParts()
     const QString label = _edit ? QStringLiteral("Send again to ") + _ceo
                           : _owner ? QStringLiteral("Save and approve")
                                    : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
-    auto* bar = qobject_cast<FootBar*>(_footSlot->child());
+    auto* bar = qobject_cast<FootBar*>(_footSlot->content());
     if (!bar) {
         auto* summary = new QWidget;
         summary->setObjectName(QStringLiteral("ask.summary"));
-        QHBoxLayout* h = buying::bareRow(summary, 8);
-        VText* countText = buying::line(this, count, {.size = 15, .color = c.ink2}, 1);
+        QHBoxLayout* h = scaffold::bareRow(summary, 8);
+        VText* countText = kit::text(this, count, {.size = 15, .color = c.ink2}, 1);
         countText->setObjectName(QStringLiteral("ask.count"));
         h->addWidget(countText, 0, Qt::AlignVCenter);
         h->addStretch(1);
-        h->addWidget(buying::line(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
+        h->addWidget(kit::text(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
         VText* totalText = buying::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
         totalText->setObjectName(QStringLiteral("ask.total"));
         h->addWidget(totalText, 0, Qt::AlignVCenter);
@@ -364,9 +364,9 @@ QWidget* AskToBuyScreen::forSection()
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 12});
-    col->add(buying::line(this, QStringLiteral("For"), {.size = 17, .weight = 600}, 1));
+    col->add(kit::text(this, QStringLiteral("For"), {.size = 17, .weight = 600}, 1));
     auto* tiles = new QWidget;
-    QHBoxLayout* h = buying::bareRow(tiles, 10);
+    QHBoxLayout* h = scaffold::bareRow(tiles, 10);
     const QList<std::tuple<QString, QString, Icon>> kinds = {{QStringLiteral("project"), QStringLiteral("Project"), Icon::folder},
                                                              {QStringLiteral("general"), QStringLiteral("General work"), Icon::work},
                                                              {QStringLiteral("company"), QStringLiteral("Company"), Icon::business}};
@@ -385,24 +385,24 @@ QWidget* AskToBuyScreen::forSection()
             }
         QWidget* texts = nullptr;
         if (chosen)
-            texts = new Col({.children = {buying::line(this, chosen->name, {.size = 16, .weight = 600}, 1),
+            texts = new Col({.children = {kit::text(this, chosen->name, {.size = 16, .weight = 600}, 1),
                                           chosen->client.isEmpty() ? nullptr
-                                                                   : buying::line(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
+                                                                   : kit::text(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
         else
-            texts = buying::line(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
+            texts = kit::text(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
         texts->setObjectName(QStringLiteral("ask.projectName"));
         auto* inner = new QWidget;
-        QHBoxLayout* r = buying::bareRow(inner, 12);
+        QHBoxLayout* r = scaffold::bareRow(inner, 12);
         r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0, Qt::AlignVCenter);
         r->addWidget(texts, 1, Qt::AlignVCenter);
-        r->addWidget(new buying::IconMark(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
+        r->addWidget(new IconView(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
         auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
         card->setObjectName(QStringLiteral("ask.project"));
         card->setProperty(kit::kShowsMessage, !errorOf(_error, "project_id").isEmpty());
         col->add(card);
     }
     if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
-        VText* t = buying::line(this, e, {.size = 13, .color = c.danger});
+        VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.projectError"));
         col->add(t);
     }
@@ -413,7 +413,7 @@ QWidget* AskToBuyScreen::itemsSection()
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 12});
-    col->add(buying::line(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
+    col->add(kit::text(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
     auto* card = new ListCard;
     const QString linesError = errorOf(_error, "lines");
     bool marked = false;
@@ -428,7 +428,7 @@ QWidget* AskToBuyScreen::itemsSection()
         auto* name = new VeField({.controller = item.name, .hint = QStringLiteral("What do you need?")});
         name->setObjectName(QStringLiteral("ask.itemName"));
         auto* top = new QWidget;
-        QHBoxLayout* t = buying::bareRow(top, 4);
+        QHBoxLayout* t = scaffold::bareRow(top, 4);
         t->addWidget(name, 1);
         auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove"),
                                       .onTap = [this, i] { removeItem(i); }, .iconSize = 20, .colour = c.ink2});
@@ -446,7 +446,7 @@ QWidget* AskToBuyScreen::itemsSection()
         if (QLineEdit* e = amount->lineEdit())
             e->setAlignment(Qt::AlignRight);
         auto* pair = new QWidget;
-        QHBoxLayout* p = buying::bareRow(pair, 10);
+        QHBoxLayout* p = scaffold::bareRow(pair, 10);
         p->addWidget(how, 1);
         p->addWidget(amount, 1);
         p->addSpacing(44);
@@ -464,20 +464,20 @@ QWidget* AskToBuyScreen::itemsSection()
     }
     if (firstName && !marked)
         firstName->setProperty(kit::kShowsMessage, true);
-    auto* add = new VeRow({.title = QStringLiteral("Add another item"), .leading = new buying::IconMark(Icon::add, 22, c.link),
+    auto* add = new VeRow({.title = QStringLiteral("Add another item"), .leading = new IconView(Icon::add, 22, c.link),
                            .onTap = [this] { addItem(); }, .chevron = false, .titleColor = c.link, .titleWeight = 600});
     add->setObjectName(QStringLiteral("ask.addItem"));
     card->add(add);
     col->add(card);
     if (const QString e = errorOf(_error, "lines"); !e.isEmpty()) {
-        VText* t = buying::line(this, e, {.size = 13, .color = c.danger});
+        VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.linesError"));
         col->add(t);
     }
     if (_purchaseKind == QLatin1String("project") && !pickable().isEmpty()) {
         auto* pick = new LinkText({.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
         pick->setObjectName(QStringLiteral("ask.pick"));
-        col->add(buying::rowOf({new buying::IconMark(Icon::list, 20, c.link), pick}, 4));
+        col->add(buying::rowOf({new IconView(Icon::list, 20, c.link), pick}, 4));
     }
     return col;
 }
@@ -485,7 +485,7 @@ QWidget* AskToBuyScreen::itemsSection()
 QWidget* AskToBuyScreen::whenSection()
 {
     auto* col = new Col({.gap = 12});
-    col->add(buying::line(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
+    col->add(kit::text(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
     auto when = [this](const QString& key, const QString& label) {
         auto* pill = new Pill(label);
         pill->setObjectName(QStringLiteral("ask.when:") + key);
@@ -512,8 +512,8 @@ QWidget* AskToBuyScreen::filesSection()
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 8});
-    col->add(buying::line(this, QStringLiteral("Files (optional)"), {.size = 17, .weight = 600}, 1));
-    col->add(buying::line(this, QStringLiteral("The BOM, a quotation or a photo of the item."), {.size = 14, .color = c.ink2}));
+    col->add(kit::text(this, QStringLiteral("Files (optional)"), {.size = 17, .weight = 600}, 1));
+    col->add(kit::text(this, QStringLiteral("The BOM, a quotation or a photo of the item."), {.size = 14, .color = c.ink2}));
     if (!_files.isEmpty()) {
         auto* card = new ListCard;
         for (int i = 0; i < _files.size(); ++i) {
@@ -537,7 +537,7 @@ QWidget* AskToBuyScreen::moreSection()
 {
     const VeColors& c = VeContext::c(this);
     auto* head = new VeRow({.title = QStringLiteral("More details (optional)"), .subtitle = QStringLiteral("Vendor, a link to the item"),
-                            .trailing = new buying::IconMark(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2),
+                            .trailing = new IconView(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2),
                             .onTap = [this] {
                                 _moreOpen = !_moreOpen;
                                 refreshParts();

@@ -56,7 +56,7 @@ QList<PurchaseCard> inStage(const QList<PurchaseCard>& all, const QString& stage
 
 QWidget* filterLabel(const QWidget* context, const QString& text)
 {
-    VText* t = buying::line(context, text, {.size = 15, .color = VeContext::c(context).ink2}, 1);
+    VText* t = kit::text(context, text, {.size = 15, .color = VeContext::c(context).ink2}, 1);
     t->setFixedWidth(60);
     return t;
 }
@@ -207,7 +207,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
             co_return;
         };
     } else {
-        _filters = new buying::Slot;
+        _filters = new Holder({.hidesEmpty = true});
         _filters->setObjectName(QStringLiteral("purchases.filters"));
         auto* n = new NewButton({.onPressed = pushNew, .label = label});
         n->setObjectName(QStringLiteral("purchases.new"));
@@ -219,7 +219,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
             auto* whoseRow = buying::rowOf({whose}, 0);
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("purchases.split"));
-            QHBoxLayout* h = buying::bareRow(row, 2);
+            QHBoxLayout* h = scaffold::bareRow(row, 2);
             auto* list = new PaneList({.children = {whoseRow, _filters, loaded}, .gap = 18, .padding = {24, 20, 20, 32}});
             _opener = new Opener([this](const QString& p) { return open(p); }, std::nullopt, list);
             _opener->setObjectName(QStringLiteral("purchases.opener"));
@@ -311,7 +311,7 @@ void PurchasesScreen::setFilters(const QList<PurchaseCard>& all, const QString& 
         pill->setObjectName(QStringLiteral("purchases.where:") + s);
         places->add(pill);
         if (i < 3)
-            places->add(new buying::IconMark(Icon::arrow_forward, 16, c.muted));
+            places->add(new IconView(Icon::arrow_forward, 16, c.muted));
         else if (i == 3) {
             auto* gap = new QWidget;
             gap->setFixedSize(0, 1);
@@ -320,7 +320,7 @@ void PurchasesScreen::setFilters(const QList<PurchaseCard>& all, const QString& 
     }
     auto rowWith = [this](const QString& label, QWidget* pills) {
         auto* row = new QWidget;
-        QHBoxLayout* h = buying::bareRow(row, 0);
+        QHBoxLayout* h = scaffold::bareRow(row, 0);
         h->addWidget(filterLabel(this, label), 0, Qt::AlignTop);
         h->addWidget(pills, 1);
         h->itemAt(0)->widget()->setContentsMargins(0, 10, 0, 0);
@@ -345,7 +345,7 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
                                  {.label = QStringLiteral("Where it is"), .width = 180, .least = 110, .giveWay = 1}};
     QList<TRow> rows;
     for (const PurchaseCard& p : shown) {
-        VText* title = buying::line(this, p.title, {.size = 16, .weight = 600}, 1);
+        VText* title = kit::text(this, p.title, {.size = 16, .weight = 600}, 1);
         title->setObjectName(QStringLiteral("purchases.rowTitle"));
         kit::tipWhenCut(title);
         auto* who = new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
@@ -355,7 +355,7 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
             kit::tipWhenCut(name);
         }
         const QString place = p.kind == QLatin1String("company") ? QStringLiteral("Company") : p.project ? p.project->name : QString();
-        VText* placeText = place.isEmpty() ? nullptr : buying::line(this, place, {.size = 14, .color = c.ink2}, 1);
+        VText* placeText = place.isEmpty() ? nullptr : kit::text(this, place, {.size = 14, .color = c.ink2}, 1);
         kit::tipWhenCut(placeText);
         auto* facts = buying::rowOf({who, placeText}, 10);
         auto* request = new Col({.gap = 4, .children = {title, facts}});

@@ -96,9 +96,9 @@ public:
         setObjectName(QStringLiteral("lists"));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
-        _content = new buying::Slot(this);
+        _content = new Holder({.hidesEmpty = true}, this);
         _content->setObjectName(QStringLiteral("lists.content"));
-        _foot = new buying::Slot(this);
+        _foot = new Holder({.hidesEmpty = true}, this);
         _foot->setObjectName(QStringLiteral("lists.footer"));
         _ref = scaffold::link(this, [this] { rebuild(); });
         kit::followWide(this, [this](bool) { rebuild(); });
@@ -269,7 +269,7 @@ private:
             empty->setObjectName(QStringLiteral("lists.empty"));
             col->add(empty);
         } else {
-            VText* summary = buying::line(this, buying::listSummary(shown), {.size = 14, .color = c.muted});
+            VText* summary = kit::text(this, buying::listSummary(shown), {.size = 14, .color = c.muted});
             summary->setObjectName(QStringLiteral("lists.summary"));
             col->add(summary);
             auto* card = new ListCard;
@@ -312,7 +312,7 @@ private:
                 }
             QWidget* note = nullptr;
             if (!picked.isEmpty()) {
-                note = buying::line(this, format::count(picked.size(), QStringLiteral("line")) + QStringLiteral(" ticked \u00B7 estimated ")
+                note = kit::text(this, format::count(picked.size(), QStringLiteral("line")) + QStringLiteral(" ticked \u00B7 estimated ")
                                               + format::money(estimate.text()),
                                     {.size = 14, .weight = 600}, 1);
                 note->setObjectName(QStringLiteral("lists.ticked"));
@@ -326,7 +326,7 @@ private:
             button->setObjectName(QStringLiteral("lists.buy"));
             auto* bar = new QWidget;
             bar->setObjectName(QStringLiteral("lists.bar"));
-            QHBoxLayout* h = buying::bareRow(bar, 16);
+            QHBoxLayout* h = scaffold::bareRow(bar, 16);
             h->addStretch(1);
             if (note)
                 h->addWidget(note, 0, Qt::AlignVCenter);
@@ -347,12 +347,12 @@ private:
                 shown.append(l);
         const bool material = kind == QLatin1String("material");
         auto* head = new QWidget;
-        QHBoxLayout* h = buying::bareRow(head, 12);
-        h->addWidget(buying::line(this, (material ? QStringLiteral("Material list") : QStringLiteral("Component list")) + QStringLiteral(" \u00B7 ")
+        QHBoxLayout* h = scaffold::bareRow(head, 12);
+        h->addWidget(kit::text(this, (material ? QStringLiteral("Material list") : QStringLiteral("Component list")) + QStringLiteral(" \u00B7 ")
                                             + QString::number(shown.size()),
                                   {.size = 17, .weight = 600}, 1),
                      0, Qt::AlignVCenter);
-        VText* summary = buying::line(this, buying::listSummary(shown), {.size = 14, .color = c.muted}, 1);
+        VText* summary = kit::text(this, buying::listSummary(shown), {.size = 14, .color = c.muted}, 1);
         summary->setObjectName(QStringLiteral("lists.summary"));
         h->addWidget(summary, 1, Qt::AlignVCenter);
         if (!_closed) {
@@ -364,7 +364,7 @@ private:
         auto* col = new Col({.gap = 10, .children = {head}});
         col->setObjectName(QStringLiteral("lists.table:") + kind);
         if (shown.isEmpty()) {
-            auto* empty = new VeCard({.child = buying::line(this, material ? QStringLiteral("The material list is empty.")
+            auto* empty = new VeCard({.child = kit::text(this, material ? QStringLiteral("The material list is empty.")
                                                                           : QStringLiteral("The component list is empty."),
                                                             {.color = c.muted})});
             empty->setObjectName(QStringLiteral("lists.empty"));
@@ -391,7 +391,7 @@ private:
             QWidget* cost = noCost ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted}))
                                    : buying::amountText(this, format::money(l.estimatedCost), {.weight = 500});
             auto* costCell = new QWidget;
-            QHBoxLayout* ch = buying::bareRow(costCell);
+            QHBoxLayout* ch = scaffold::bareRow(costCell);
             ch->addStretch(1);
             ch->addWidget(cost);
             const buying::LineChip chip = buying::lineChip(l.state);
@@ -516,8 +516,8 @@ private:
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
-    buying::Slot* _content = nullptr;
-    buying::Slot* _foot = nullptr;
+    Holder* _content = nullptr;
+    Holder* _foot = nullptr;
     bool _wide = false;
     QString _name;
     QString _key;

@@ -12,7 +12,7 @@ namespace buying {
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)
 {
     auto* row = new QWidget;
-    QHBoxLayout* h = bareRow(row, gap);
+    QHBoxLayout* h = scaffold::bareRow(row, gap);
     for (QWidget* w : children)
         if (w)
             h->addWidget(w, 0, Qt::AlignVCenter);

@@ -16,16 +16,7 @@ class VText;
 
 namespace buying {
 
-// The old child goes once the event loop is back (it may be the sender of what runs now).
-class Slot : public taskparts::Slot {
-public:
-    using taskparts::Slot::Slot;
-};
-
-using taskparts::IconMark;
 using taskparts::detailFrame;
-using taskparts::bareRow;
-using taskparts::line;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);

@@ -105,7 +105,7 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     QList<QWidget*> cells;
     for (const auto& [label, value] : buying::figures(f)) {
-        auto* cell = new Col({.gap = 2, .children = {buying::line(this, label, {.size = 14, .color = c.ink2}, 1),
+        auto* cell = new Col({.gap = 2, .children = {kit::text(this, label, {.size = 14, .color = c.ink2}, 1),
                                                      buying::amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
         cell->setObjectName(QStringLiteral("figure:") + label);
         cells << cell;
@@ -113,7 +113,7 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
     QWidget* grid = nullptr;
     if (_wide) {
         grid = new QWidget;
-        QHBoxLayout* h = buying::bareRow(grid, 14);
+        QHBoxLayout* h = scaffold::bareRow(grid, 14);
         for (QWidget* w : cells)
             h->addWidget(w, 1);
     } else {
@@ -135,7 +135,7 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     const QList<buying::TabGroup> groups = buying::tabGroups(purchases);
     auto groupWidget = [&](const buying::TabGroup& g) {
         auto* head = new QWidget;
-        QHBoxLayout* h = buying::bareRow(head, 8);
+        QHBoxLayout* h = scaffold::bareRow(head, 8);
         h->addWidget(new StatusChip({.lamp = {g.word, g.label}}), 0, Qt::AlignVCenter);
         h->addStretch(1);
         VText* total = buying::amountText(this, format::money(buying::totalCost(g.purchases).text()),
@@ -170,7 +170,7 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     for (const buying::TabGroup& g : groups)
         (g.word == QLatin1String("waiting") || g.word == QLatin1String("working") ? left : right)->add(groupWidget(g));
     auto* row = new QWidget;
-    QHBoxLayout* h = buying::bareRow(row, 24);
+    QHBoxLayout* h = scaffold::bareRow(row, 24);
     h->addWidget(left, 1, Qt::AlignTop);
     h->addWidget(right, 1, Qt::AlignTop);
     col->add(row);

@@ -15,9 +15,7 @@ namespace rx {
 class ConsumerRef;
 }
 class LoadedBase;
-namespace buying {
-class Slot;
-}
+class Holder;
 
 class ProjectPurchaseTab : public QWidget {
     Q_OBJECT

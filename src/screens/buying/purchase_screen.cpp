@@ -59,13 +59,13 @@ public:
             auto* gap = new QWidget;
             gap->setFixedHeight(8);
             col->add(gap);
-            VText* label = buying::line(this, stops[i].first,
+            VText* label = kit::text(this, stops[i].first,
                                         {.size = 15, .weight = current ? 600 : 500, .color = reached || current ? c.ink : c.ink2}, 1);
             label->setObjectName(QStringLiteral("stop.label"));
             col->add(label);
             const QString caption = buying::stopCaption(i, p, ceo);
             if (!caption.isEmpty()) {
-                VText* cap = buying::line(this, caption, {.size = 13, .height = 18, .color = c.ink2}, 2);
+                VText* cap = kit::text(this, caption, {.size = 13, .height = 18, .color = c.ink2}, 2);
                 cap->setObjectName(QStringLiteral("stop.caption"));
                 col->add(cap);
             }
@@ -159,7 +159,7 @@ QString placeName(const models::PurchaseCard& p)
 PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    const auto frame = buying::detailFrame<PurchaseDetail, buying::Slot>(
+    const auto frame = buying::detailFrame<PurchaseDetail>(
         this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
         [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
         [this] {
@@ -226,9 +226,9 @@ void PurchaseScreen::rebuild()
 
 void PurchaseScreen::fill(Col* body, const PurchaseDetail& p)
 {
-    auto* slot = body->findChild<buying::Slot*>(QStringLiteral("purchase.sections"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("purchase.sections"));
     if (!slot) {
-        slot = new buying::Slot;
+        slot = new Holder({.hidesEmpty = true});
         slot->setObjectName(QStringLiteral("purchase.sections"));
         body->add(slot);
     }
@@ -248,10 +248,10 @@ QWidget* PurchaseScreen::heading(const PurchaseDetail& p)
     const VeColors& c = VeContext::c(this);
     auto* kind = new KindChip(kindChipOf(p.kind));
     kind->setObjectName(QStringLiteral("purchase.kind"));
-    VText* place = buying::line(this, placeName(p) + QStringLiteral(" \u00B7 P-") + QString::number(p.number.value_or(0)),
+    VText* place = kit::text(this, placeName(p) + QStringLiteral(" \u00B7 P-") + QString::number(p.number.value_or(0)),
                                 {.size = 14, .color = c.ink2}, 1);
     place->setObjectName(QStringLiteral("purchase.place"));
-    VText* title = buying::line(this, p.title, {.size = 26, .height = 32, .weight = 600});
+    VText* title = kit::text(this, p.title, {.size = 26, .height = 32, .weight = 600});
     title->setObjectName(QStringLiteral("purchase.title"));
     const buying::StatusText st = buying::statusText(p, _ceo, _me);
     auto* chip = new StatusChip({.lamp = st.lamp, .large = true});
@@ -276,13 +276,13 @@ QWidget* PurchaseScreen::statusCard(const PurchaseDetail& p)
     const VeColors& c = VeContext::c(this);
     const buying::StatusText st = buying::statusText(p, _ceo, _me);
     auto* top = new QWidget;
-    QHBoxLayout* h = buying::bareRow(top, 12);
+    QHBoxLayout* h = scaffold::bareRow(top, 12);
     h->addWidget(new StatusLamp({.word = st.lamp.word, .size = 44}), 0, Qt::AlignTop);
-    VText* headline = buying::line(this, st.headline, {.size = 18, .height = 24, .weight = 600});
+    VText* headline = kit::text(this, st.headline, {.size = 18, .height = 24, .weight = 600});
     headline->setObjectName(QStringLiteral("purchase.headline"));
     VText* next = nullptr;
     if (!st.next.isEmpty()) {
-        next = buying::line(this, st.next, {.size = 15, .color = c.ink2});
+        next = kit::text(this, st.next, {.size = 15, .color = c.ink2});
         next->setObjectName(QStringLiteral("purchase.next"));
     }
     h->addWidget(new Col({.gap = 2, .children = {headline, next}}), 1);
@@ -334,14 +334,14 @@ QWidget* PurchaseScreen::facts(const PurchaseDetail& p)
     auto factRow = [&](Icon icon, const QString& label, const QString& value) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("fact:") + label);
-        QHBoxLayout* h = buying::bareRow(row);
+        QHBoxLayout* h = scaffold::bareRow(row);
         h->setContentsMargins(0, 8, 0, 8);
-        h->addWidget(new buying::IconMark(icon, 20, c.ink2), 0, Qt::AlignTop);
+        h->addWidget(new IconView(icon, 20, c.ink2), 0, Qt::AlignTop);
         h->addSpacing(12);
-        VText* l = buying::line(this, label, {.size = 15, .color = c.ink2}, 1);
+        VText* l = kit::text(this, label, {.size = 15, .color = c.ink2}, 1);
         l->setFixedWidth(92);
         h->addWidget(l, 0, Qt::AlignTop);
-        VText* v = buying::line(this, value, {.size = 16, .weight = 600});
+        VText* v = kit::text(this, value, {.size = 16, .weight = 600});
         v->setObjectName(QStringLiteral("fact.value"));
         h->addWidget(v, 1);
         return row;
@@ -366,7 +366,7 @@ QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
         return nullptr;
     const money::Amount spent = money::Amount::of(_finance->spent) + money::Amount::of(_finance->committed);
     auto* col = new Col({.gap = 8});
-    col->add(buying::line(this, _project->name + QStringLiteral(" money"), {.size = 16, .weight = 600}));
+    col->add(kit::text(this, _project->name + QStringLiteral(" money"), {.size = 16, .weight = 600}));
     col->add(new Kv({.label = QStringLiteral("Project value (client\u2019s order)"), .value = format::money(_finance->poValue), .strong = true}));
     col->add(new Kv({.label = QStringLiteral("Spent so far"), .value = format::money(spent.text()), .strong = true}));
     if (p.status == QLatin1String("requested")) {
@@ -398,7 +398,7 @@ QWidget* PurchaseScreen::bills(const PurchaseDetail& p)
             const models::StoredFile file = a.file;
             auto* row = new VeRow({.title = a.file.name, .subtitle = sub,
                                    .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 40}),
-                                   .trailing = new buying::IconMark(Icon::download, 22, c.ink2),
+                                   .trailing = new IconView(Icon::download, 22, c.ink2),
                                    .onTap = [this, file] { openFile(file); }});
             kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("purchase.file"));

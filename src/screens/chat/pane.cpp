@@ -22,7 +22,7 @@
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
 #include "ui/foundation/lazy_column.h"
@@ -214,7 +214,7 @@ ChatPane::ChatPane(QString room, QString title, qreal bubbleWidth, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _area = new screens::Holder;
+    _area = new Holder;
     column->addWidget(_area, 1);
 
     auto* bar = new QWidget;
@@ -589,7 +589,7 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
             auto* fr = new QHBoxLayout(line);
             fr->setContentsMargins(0, 0, 0, 0);
             fr->setSpacing(8);
-            fr->addWidget(screens::iconMark(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
+            fr->addWidget(new IconView(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
             auto* name = new VText(VTextFields{.text = file.name + QStringLiteral(" · ") + format::fileSize(file.size),
                                                .style = ts(this, {.weight = 600, .color = c.link})});
             fr->addWidget(name, 1);

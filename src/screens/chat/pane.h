@@ -28,9 +28,7 @@ class MessageField;
 class VeButton;
 class TextController;
 class BarButton;
-namespace screens {
 class Holder;
-}
 
 namespace chat {
 // Whether a message opens a new day, and whether it shows its author line, judged against the
@@ -87,7 +85,7 @@ private:
     QString _title;
     qreal _bubbleWidth;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _area = nullptr;
+    Holder* _area = nullptr;
     QPointer<QScrollArea> _scroll;
     TextController* _text = nullptr;
     MessageField* _field = nullptr;

@@ -12,7 +12,7 @@
 #include "data/chat.h"
 #include "data/data.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/keep.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
@@ -61,17 +61,6 @@ QColor roomColour(const models::ChatRoom& room, const QWidget* context)
     return kit::hexColor(room.project ? room.project->color : QString(), VeContext::c(context).primary);
 }
 
-QWidget* line(bool vertical)
-{
-    auto* w = new QWidget;
-    if (vertical)
-        w->setFixedWidth(1);
-    else
-        w->setFixedHeight(1);
-    scaffold::onPaint(w, [](QPainter& p, QWidget* self) { p.fillRect(self->rect(), VeContext::c(self).line); });
-    return w;
-}
-
 QWidget* personLine(const models::UserBrief& user, const QString& role, const QWidget* ctx)
 {
     auto* row = new QWidget;
@@ -94,7 +83,7 @@ public:
         setObjectName(QStringLiteral("chat.roomInfo"));
         auto* c = new QVBoxLayout(this);
         c->setContentsMargins(0, 0, 0, 0);
-        _body = new screens::Holder;
+        _body = new Holder;
         c->addWidget(_body);
         _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
@@ -205,7 +194,7 @@ private:
 
     models::ChatRoom _room;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body;
+    Holder* _body;
 };
 
 // What a room's row shows that can change in place, and what remakes the list when it changes.
@@ -272,11 +261,11 @@ private:
     }
     QWidget* make(const QList<models::ChatRoom>& rooms)
     {
-        auto* holder = new screens::Holder;
+        auto* holder = new Holder;
         fill(holder, rooms);
         return holder;
     }
-    void fill(screens::Holder* holder, const QList<models::ChatRoom>& rooms)
+    void fill(Holder* holder, const QList<models::ChatRoom>& rooms)
     {
         _looks.clear();
         for (const models::ChatRoom& r : rooms)
@@ -285,7 +274,7 @@ private:
     }
     void update(QWidget* content, const QList<models::ChatRoom>& rooms)
     {
-        auto* holder = static_cast<screens::Holder*>(content);
+        auto* holder = static_cast<Holder*>(content);
         std::vector<RowLook> looks;
         for (const models::ChatRoom& r : rooms)
             looks.push_back(rowLook(r, _open, _myId, _wide));
@@ -370,7 +359,7 @@ QWidget* openRoomView(const models::ChatRoom& room)
         r->addWidget(new Dot({.color = roomColour(room, box), .size = 10}));
     r->addWidget(new VText(VTextFields{.text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}), 1);
     c->addWidget(bar);
-    c->addWidget(line(false));
+    c->addWidget(new Divider);
     c->addWidget(new ChatPane(chat::roomKey(room), room.title, 440), 1);
     return box;
 }
@@ -382,7 +371,7 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ChatRoomsScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _body = new screens::Holder;
+    _body = new Holder;
     column->addWidget(_body);
     kit::followWide(this, [this](bool) { rebuild(); });
     connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this,
@@ -485,7 +474,7 @@ void ChatRoomsScreen::rebuild()
             });
     };
     _shape = shape;
-    _phoneList = new screens::Holder;
+    _phoneList = new Holder;
     _phoneList->set(loadedList(false));
     QWidget* wideBody = nullptr;
     _wideList = nullptr;
@@ -495,19 +484,19 @@ void ChatRoomsScreen::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         if (rooms.size() != 1) {
-            _wideList = new screens::Holder;
+            _wideList = new Holder;
             _wideList->set(loadedList(true));
             auto* left = new PaneList({.children = {_wideList}, .gap = 16, .padding = {16, 16, 16, 24}});
             left->setFixedWidth(300);
             row->addWidget(left);
-            row->addWidget(line(true));
+            row->addWidget(new Divider(Qt::Vertical));
         }
         if (openRoom)
             row->addWidget(openRoomView(*openRoom), 1);
         else
             row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."), .icon = Icon::chat_bubble_outline}), 1);
         if (full && openRoom) {
-            row->addWidget(line(true));
+            row->addWidget(new Divider(Qt::Vertical));
             auto* info = new RoomInfo(*openRoom);
             info->setFixedWidth(300);
             row->addWidget(info);

@@ -27,19 +27,6 @@ QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStr
 
 namespace {
 
-// A thin divider line.
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), VeContext::c(this).line);
-    }
-};
-
 } // namespace
 
 QWidget* payPane(PaneFields f)

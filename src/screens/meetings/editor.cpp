@@ -12,7 +12,7 @@
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/kit.h"
 #include "ui/screen.h"
 #include "ui/sheets.h"
@@ -130,7 +130,7 @@ MeetingKindChip::MeetingKindChip(QString kind, bool big, QWidget* parent) : QWid
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(big ? 12 : 9, big ? 6 : 4, big ? 12 : 9, big ? 6 : 4);
     row->setSpacing(6);
-    row->addWidget(screens::iconMark(client ? Icon::handshake : Icon::group, big ? 18 : 15, colours.foreground), 0,
+    row->addWidget(new IconView(client ? Icon::handshake : Icon::group, big ? 18 : 15, colours.foreground), 0,
                    Qt::AlignVCenter);
     auto* text = new VText(VTextFields{.text = client ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"),
                                        .style = ts(this, {.size = big ? 14 : 12.5, .weight = 600, .color = colours.foreground}),

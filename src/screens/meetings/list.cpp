@@ -8,7 +8,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/meetings/editor.h"
 #include "ui/avatar.h"
 #include "ui/inputs.h"
@@ -129,7 +129,7 @@ void MeetingsScreen::frame(const QString& title, bool footer)
     if (_screen)
         _screen->deleteLater();
     if (!_list)
-        _list = new screens::Holder;
+        _list = new Holder;
     QPointer<MeetingsScreen> self(this);
     QWidget* bar = nullptr;
     if (footer) {

@@ -8,9 +8,7 @@
 
 #include "platform/state/state.h"
 
-namespace screens {
 class Holder;
-}
 
 namespace meetings {
 // The one kind filter of every meeting list ("all", "team", "client"); back to "all" once no
@@ -35,7 +33,7 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QWidget* _screen = nullptr;
     QWidget* _seg = nullptr;
-    screens::Holder* _list = nullptr;
+    Holder* _list = nullptr;
     QString _title;
     bool _footer = false;
     bool _framed = false;

@@ -15,7 +15,7 @@
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/meetings/editor.h"
 #include "ui/keep.h"
 #include "ui/avatar.h"
@@ -85,7 +85,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _text = new TextController(QString(), this);
-    _content = new screens::Holder;
+    _content = new Holder;
     _tick = new QTimer(this);
     _tick->setSingleShot(true);
     connect(_tick, &QTimer::timeout, this, [this] { keep::around(this, [this] { rebuild(); }); });
@@ -222,7 +222,7 @@ QWidget* MeetingScreen::fact(Icon icon, const QString& label, const QString& val
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(0);
-    row->addWidget(screens::iconMark(icon, 20, c.ink2), 0, Qt::AlignTop);
+    row->addWidget(new IconView(icon, 20, c.ink2), 0, Qt::AlignTop);
     row->addSpacing(12);
     auto* name = new VText(VTextFields{.text = label, .style = ts(this, {.size = 15, .color = c.ink2})});
     name->setObjectName(QStringLiteral("meeting.factLabel"));

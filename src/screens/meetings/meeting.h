@@ -19,9 +19,7 @@ class TextController;
 namespace rx {
 class ConsumerRef;
 }
-namespace screens {
 class Holder;
-}
 
 class MeetingScreen : public QWidget {
     Q_OBJECT
@@ -52,7 +50,7 @@ private:
     TextController* _text = nullptr;
     QPointer<QWidget> _composerRow;
     QPointer<QWidget> _screen;
-    screens::Holder* _content = nullptr;
+    Holder* _content = nullptr;
     QTimer* _tick = nullptr;
     bool _preview = false;
     bool _sending = false;

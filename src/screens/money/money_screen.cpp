@@ -8,7 +8,7 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
@@ -22,11 +22,6 @@ using models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;
 
 namespace {
-
-VText* text(const QWidget* context, const QString& s, TsArgs args)
-{
-    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = 1});
-}
 
 VText* amount(const QWidget* context, const QString& s, int weight, QColor colour = {})
 {
@@ -101,7 +96,7 @@ void MoneyScreen::buildScreen(bool wide)
         _screen->deleteLater();
     }
     _wide = wide;
-    _totals = new screens::Holder;
+    _totals = new Holder;
     _totals->setObjectName(QStringLiteral("money.totals"));
     _totals->hide();
     auto* loaded = new Rows({
@@ -166,7 +161,7 @@ QWidget* MoneyScreen::cards(const QList<FinanceRow>& rows)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         line->addWidget(new Dot({.color = kit::hexColor(r.project.color, c.primary), .size = 10}), 0, Qt::AlignVCenter);
-        line->addWidget(text(this, r.project.name, {.size = 16, .weight = 600}), 1);
+        line->addWidget(kit::text(this, r.project.name, {.size = 16, .weight = 600}, 1), 1);
         if (const auto chip = finance::overviewCardChip(r.poState))
             line->addWidget(new VeChip({.text = chip->label, .tone = chip->tone, .icon = chip->icon}), 0, Qt::AlignVCenter);
         if (closed(r))

@@ -14,9 +14,7 @@ class ConsumerRef;
 class LoadedBase;
 class Screen;
 
-namespace screens {
 class Holder;
-}
 
 class MoneyScreen : public QWidget {
     Q_OBJECT
@@ -43,6 +41,6 @@ private:
     std::unique_ptr<rx::ConsumerRef> _totalsRef;
     QPointer<Screen> _screen;
     bool _wide = false;
-    screens::Holder* _totals = nullptr;
+    Holder* _totals = nullptr;
     LoadedBase* _loaded = nullptr;
 };

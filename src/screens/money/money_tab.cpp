@@ -15,7 +15,7 @@
 #include "data/data.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/running.h"
 #include "screens/money/rules.h"
 #include "ui/avatar.h"
@@ -46,11 +46,6 @@ std::optional<Doer> doerFor(const QString& id)
     return Doer{ref, Doing::api(*ref), id};
 }
 
-VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = maxLines});
-}
-
 VText* tabular(VText* t)
 {
     TextStyle style = t->style();
@@ -59,17 +54,9 @@ VText* tabular(VText* t)
     return t;
 }
 
-QWidget* divider()
-{
-    auto* line = new QWidget;
-    line->setFixedHeight(1);
-    scaffold::onPaint(line, [](QPainter& p, QWidget* w) { p.fillRect(w->rect(), VeContext::c(w).line); });
-    return line;
-}
-
 QWidget* heading(const QWidget* context)
 {
-    return text(context, QStringLiteral("Client’s PO"), {.size = 16, .height = 22, .weight = 600});
+    return kit::text(context, QStringLiteral("Client’s PO"), {.size = 16, .height = 22, .weight = 600});
 }
 
 } // namespace
@@ -83,7 +70,7 @@ MoneyTab::MoneyTab(QString id, QWidget* parent) : QWidget(parent), _id(std::move
     column->setContentsMargins(0, 0, 0, 0);
     auto* loaded = new Loaded<FinanceDetail>({
         .builder = [this](const FinanceDetail& f) {
-            auto* body = new screens::Holder;
+            auto* body = new Holder;
             body->setObjectName(QStringLiteral("money.sheet"));
             fill(body, f);
             return body;
@@ -137,7 +124,7 @@ void MoneyTab::resizeEvent(QResizeEvent* event)
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
     _two = finance::twoColumns(width());
-    static_cast<screens::Holder*>(body)->set(sheet(f));
+    static_cast<Holder*>(body)->set(sheet(f));
 }
 
 QWidget* MoneyTab::sheet(const FinanceDetail& f)
@@ -168,7 +155,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         auto* row = new QHBoxLayout(inside);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        auto* words = new Col({.gap = 4, .children = {heading(this), text(this, QStringLiteral("No PO needed for this project"),
+        auto* words = new Col({.gap = 4, .children = {heading(this), kit::text(this, QStringLiteral("No PO needed for this project"),
                                                                           {.size = 14, .color = c.muted})}});
         row->addWidget(words, 1);
         if (f.canEdit) {
@@ -267,7 +254,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Payments from the client"), .link = link})}});
     block->setObjectName(QStringLiteral("money.payments"));
     if (f.payments.isEmpty()) {
-        auto* none = text(this, QStringLiteral("No payment entered yet."), {.size = 14, .color = c.muted});
+        auto* none = kit::text(this, QStringLiteral("No payment entered yet."), {.size = 14, .color = c.muted});
         none->setObjectName(QStringLiteral("money.noPayment"));
         block->add(_two ? static_cast<QWidget*>(new VeCard({.child = none})) : none);
         return block;
@@ -285,7 +272,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
                 tap = [this, p] { kit::attempt(this, [this, p] { return addPayment(p); }); };
             card->add(new VeRow({.title = p.label,
                                  .subtitle = when,
-                                 .trailing = tabular(text(this, format::money(p.amount),
+                                 .trailing = tabular(kit::text(this, format::money(p.amount),
                                                           {.size = 15, .weight = p.isReceived ? 600 : 500,
                                                            .color = p.isReceived ? c.ink : c.muted})),
                                  .onTap = tap,
@@ -335,7 +322,7 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
                                         new Kv({.label = QStringLiteral("Purchases on the way"), .value = format::money(f.committed)}),
                                         new Kv({.label = QStringLiteral("Expenses paid back"), .value = format::money(f.expenses)}),
                                         new Kv({.label = QStringLiteral("Expenses waiting"), .value = format::money(f.expensesWaiting)}),
-                                        divider(), margin}});
+                                        new Divider, margin}});
     auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Spent on this project")}),
                                                    new VeCard({.child = lines})}});
     block->setObjectName(QStringLiteral("money.spending"));

@@ -11,7 +11,7 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/avatar.h"
 #include "ui/kit.h"
 #include "ui/rebuilding.h"
@@ -82,7 +82,7 @@ MoreScreen::MoreScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("MoreScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _body = new screens::Holder;
+    _body = new Holder;
     column->addWidget(new Screen({.title = QStringLiteral("More"), .search = true, .children = {_body}}));
     _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();

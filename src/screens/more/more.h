@@ -15,9 +15,7 @@ struct ExpenseSummary;
 namespace rx {
 class ConsumerRef;
 }
-namespace screens {
 class Holder;
-}
 
 namespace more {
 // The role shown under a name: "CEO" for the owner, else the job title, else "Employee".
@@ -49,5 +47,5 @@ private:
     void push(const QString& route);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body = nullptr;
+    Holder* _body = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "data/data.h"
 #include "data/writes/profile.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/more/more.h"
 #include "ui/ask_form.h"
 #include "ui/avatar.h"
@@ -105,11 +105,11 @@ ProfileScreen::ProfileScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("ProfileScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _body = new screens::Holder;
-    _head = new screens::Holder;
-    _settings = new screens::Holder;
-    _device = new screens::Holder;
-    _wideBody = new screens::Holder;
+    _body = new Holder;
+    _head = new Holder;
+    _settings = new Holder;
+    _device = new Holder;
+    _wideBody = new Holder;
     column->addWidget(new Screen({.title = QStringLiteral("Profile and settings"),
                                   .wideTitle = QStringLiteral("Settings"),
                                   .children = {_body},

@@ -15,9 +15,7 @@
 namespace rx {
 class ConsumerRef;
 }
-namespace screens {
 class Holder;
-}
 
 namespace profile {
 // The subtitle of "Name, phone, job title": the phone and the job title that are not empty.
@@ -57,11 +55,11 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     std::unique_ptr<rx::ConsumerRef> _settingsRef;
-    screens::Holder* _body = nullptr;     // the phone's column
-    screens::Holder* _wideBody = nullptr; // the wide page's two columns
-    QPointer<screens::Holder> _head;
-    QPointer<screens::Holder> _settings;
-    QPointer<screens::Holder> _device;
+    Holder* _body = nullptr;     // the phone's column
+    Holder* _wideBody = nullptr; // the wide page's two columns
+    QPointer<Holder> _head;
+    QPointer<Holder> _settings;
+    QPointer<Holder> _device;
     bool _wide = false;
     bool _switching = false;
     QList<SwitchChange> _pending;

@@ -16,7 +16,7 @@
 #include "data/data.h"
 #include "data/writes/people.h"
 #include "platform/state/state.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "ui/avatar.h"
 #include "ui/cols.h"
 #include "ui/kit.h"
@@ -94,8 +94,8 @@ PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("PeopleScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    _body = new screens::Holder;
-    _wideBody = new screens::Holder;
+    _body = new Holder;
+    _wideBody = new Holder;
     // The members and the company code stand side by side (360 + 24 + 340): wider than the
     // scaffold's column of children, so the wide form has a page of its own.
     column->addWidget(new Screen({.title = QStringLiteral("People"),
@@ -314,7 +314,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
         if (isOwner) {
             end = ownerChip();
         } else {
-            end = screens::iconMark(Icon::chevron_right, 20, VeContext::c(this).muted);
+            end = new IconView(Icon::chevron_right, 20, VeContext::c(this).muted);
         }
         auto* endBox = new QWidget;
         auto* endRow = new QHBoxLayout(endBox);

@@ -14,9 +14,7 @@
 namespace rx {
 class ConsumerRef;
 }
-namespace screens {
 class Holder;
-}
 
 namespace people {
 // The owner first, then by full name in plain code-unit order (upper case before lower case).
@@ -44,7 +42,7 @@ private:
     QCoro::Task<> rotate();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    screens::Holder* _body = nullptr;      // the phone's children
-    screens::Holder* _wideBody = nullptr;  // the wide page's, across its whole width
+    Holder* _body = nullptr;      // the phone's children
+    Holder* _wideBody = nullptr;  // the wide page's, across its whole width
     bool _wide = false;
 };

@@ -74,7 +74,7 @@ class Tappable : public Pressable {
 public:
     Tappable(QWidget* content, std::function<void()> tap)
     {
-        auto* h = plan::bareRow(this, 0);
+        auto* h = scaffold::bareRow(this, 0);
         h->addWidget(content);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
         for (QWidget* child : content->findChildren<QWidget*>())
@@ -118,13 +118,13 @@ private:
             link->setObjectName(QStringLiteral("plan.addLink:") + track);
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("plan.editGroup:") + track);
-            plan::bareRow(holder, 0)->addWidget(link, 0, Qt::AlignLeft);
+            scaffold::bareRow(holder, 0)->addWidget(link, 0, Qt::AlignLeft);
             return holder;
         }
         auto* head = new QWidget;
-        QHBoxLayout* h = plan::bareRow(head, 12);
+        QHBoxLayout* h = scaffold::bareRow(head, 12);
         h->addWidget(trackSquare(track, 30, 17));
-        h->addWidget(text(this, label, {.size = 19, .weight = 600}, 1), 1, Qt::AlignVCenter);
+        h->addWidget(kit::text(this, label, {.size = 19, .weight = 600}, 1), 1, Qt::AlignVCenter);
         auto* card = new ListCard;
         for (const PlanStep& s : list)
             card->add(stepRow(s, list));
@@ -132,7 +132,7 @@ private:
             for (const PlanStep& s : closingSteps(_steps))
                 card->add(stepRow(s, {}));
         const VeColors& c = VeContext::c(this);
-        auto* addText = plan::text(this, QStringLiteral("+ Add a step to ") + label, {.size = 15, .weight = 600, .color = c.link}, 1);
+        auto* addText = kit::text(this, QStringLiteral("+ Add a step to ") + label, {.size = 15, .weight = 600, .color = c.link}, 1);
         auto* addBox = new QWidget;
         auto* a = new QVBoxLayout(addBox);
         a->setContentsMargins(16, 14, 16, 14);
@@ -150,7 +150,7 @@ private:
         const VeColors& c = VeContext::c(this);
         auto* rowBox = new QWidget;
         rowBox->setObjectName(QStringLiteral("plan.editRow:") + s.id);
-        QHBoxLayout* h = plan::bareRow(rowBox, 8);
+        QHBoxLayout* h = scaffold::bareRow(rowBox, 8);
         h->setContentsMargins(16, 10, 12, 10);
         const bool leftOut = isLeftOut(s);
         if (leftOut) {
@@ -161,9 +161,9 @@ private:
             h->addWidget(new StatusLamp({.word = stepLamp(s).word, .size = 28, .square = isCheck(s)}), 0, Qt::AlignVCenter);
         }
         h->addSpacing(4);
-        auto* name = plan::text(this, s.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
+        auto* name = kit::text(this, s.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
         name->setObjectName(QStringLiteral("plan.editName"));
-        auto* second = plan::text(this, editorLine(s), {.size = 13, .color = c.ink2}, 2);
+        auto* second = kit::text(this, editorLine(s), {.size = 13, .color = c.ink2}, 2);
         second->setObjectName(QStringLiteral("plan.editLine"));
         auto* texts = new Col({.gap = 2, .children = {name, second}});
         if (allows(s, QStringLiteral("rename"))) {

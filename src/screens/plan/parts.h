@@ -8,6 +8,7 @@
 
 #include "api/models/projects.h"
 #include "ui/foundation/icons.h"
+#include "ui/holder.h"
 #include "ui/kit_base.h"
 
 class QHBoxLayout;
@@ -27,28 +28,10 @@ QWidget* stepPanel(const models::Project& project, const models::PlanStep& step)
 // The plan editor.
 QWidget* editPlan(const models::Project& project, const QList<models::PlanStep>& steps);
 
-// A holder whose one child is replaced as a whole; the old one goes once the event loop is
-// back, since it may be the sender of what runs now.
-class Holder : public QWidget {
-public:
-    explicit Holder(QWidget* parent = nullptr);
-    void set(QWidget* child);
-    QWidget* child() const { return _child; }
-
-private:
-    QVBoxLayout* _column;
-    QWidget* _child = nullptr;
-};
-
 // What the plan's questions and toasts stand on: the tab that holds `w` (it outlives the tree
 // and the editor, which are made again after every fetch), else `w` itself.
 QWidget* askingContext(QWidget* w);
 
-// A row layout on `w` without margins, its items `spacing` apart.
-QHBoxLayout* bareRow(QWidget* w, int spacing);
-
-// A text in the kit's type scale.
-VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0);
 // The square of a track's head: its icon on the button fill.
 QWidget* trackSquare(const QString& track, int side, qreal icon);
 // A bar `height` high, filled to `share` in the "working" dot colour on the track colour.

@@ -34,47 +34,12 @@ using models::Project;
 
 namespace plan {
 
-Holder::Holder(QWidget* parent) : QWidget(parent)
-{
-    _column = new QVBoxLayout(this);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
-}
-
-void Holder::set(QWidget* child)
-{
-    if (_child) {
-        _child->hide();
-        _column->removeWidget(_child);
-        _child->deleteLater();
-    }
-    _child = child;
-    if (child) {
-        _column->addWidget(child);
-        // At once, not when the event loop is back: no frame shows the holder empty.
-        child->show();
-    }
-}
-
-QHBoxLayout* bareRow(QWidget* w, int spacing)
-{
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(spacing);
-    return h;
-}
-
 QWidget* askingContext(QWidget* w)
 {
     for (QWidget* up = w; up; up = up->parentWidget())
         if (up->objectName() == u"PlanTab")
             return up;
     return w;
-}
-
-VText* text(const QWidget* context, const QString& t, TsArgs args, int maxLines)
-{
-    return new VText(VTextFields{.text = t, .style = ts(context, args), .maxLines = maxLines});
 }
 
 namespace {
@@ -133,11 +98,11 @@ public:
     {
         setObjectName(QStringLiteral("plan.task:") + t.id);
         setAccessibleName(t.title);
-        auto* h = plan::bareRow(this, 12);
+        auto* h = scaffold::bareRow(this, 12);
         h->setContentsMargins(0, 10, 0, 10);
         const Lamp lamp = task_widgets::taskLamp(t);
         h->addWidget(new StatusLamp({.word = lamp.word, .size = 28}), 0, Qt::AlignVCenter);
-        auto* title = plan::text(this, t.title, {.size = 15, .height = 20, .weight = 500}, 2);
+        auto* title = kit::text(this, t.title, {.size = 15, .height = 20, .weight = 500}, 2);
         auto* word = new StatusWord({.lamp = lamp, .size = 13});
         auto* col = new Col({.gap = 2, .children = {title, static_cast<QWidget*>(word)}});
         h->addWidget(col, 1);
@@ -146,14 +111,6 @@ public:
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         onPressed = [this, id = t.id] { wide::openPath(this, QStringLiteral("/task/") + routePart(id)); };
     }
-};
-
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), VeContext::c(this).line); }
 };
 
 class StepTasks : public QWidget {
@@ -201,7 +158,7 @@ private:
                 tasks.append(t);
         auto* col = new Col({.gap = 4});
         if (tasks.isEmpty()) {
-            auto* none = text(this, QStringLiteral("No tasks yet"), {.size = 14, .color = VeContext::c(this).muted});
+            auto* none = kit::text(this, QStringLiteral("No tasks yet"), {.size = 14, .color = VeContext::c(this).muted});
             none->setObjectName(QStringLiteral("plan.noTasks"));
             col->add(none);
         } else {
@@ -235,7 +192,7 @@ private:
                                        }});
             open->setObjectName(QStringLiteral("plan.openStepLink"));
             auto* holder = new QWidget;
-            plan::bareRow(holder, 0)->addWidget(open, 0, Qt::AlignLeft);
+            scaffold::bareRow(holder, 0)->addWidget(open, 0, Qt::AlignLeft);
             col->add(holder);
         }
         _slot->set(col);
@@ -285,14 +242,14 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
 
     auto* upper = new Col({.gap = 12});
     auto* head = new QWidget;
-    QHBoxLayout* h = plan::bareRow(head, 10);
+    QHBoxLayout* h = scaffold::bareRow(head, 10);
     const Lamp lamp = stepLamp(step);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 30, .square = isCheck(step)}));
-    auto* kind = text(panel, QStringLiteral("Step · ") + trackLabel(trackOf(step)), {.size = 14, .weight = 600, .color = c.ink2}, 1);
+    auto* kind = kit::text(panel, QStringLiteral("Step · ") + trackLabel(trackOf(step)), {.size = 14, .weight = 600, .color = c.ink2}, 1);
     kind->setObjectName(QStringLiteral("plan.panelTrack"));
     h->addWidget(kind, 1, Qt::AlignVCenter);
     upper->add(head);
-    auto* name = text(panel, step.name, {.size = 24, .height = 30, .weight = 600});
+    auto* name = kit::text(panel, step.name, {.size = 24, .height = 30, .weight = 600});
     name->setObjectName(QStringLiteral("plan.panelName"));
     upper->add(name);
 
@@ -300,9 +257,9 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
     auto* flow = new FlowLayout(10, 6, wrap);
     flow->addWidget(new StatusChip({.lamp = lamp}));
     auto* runs = new QWidget;
-    QHBoxLayout* r = plan::bareRow(runs, 6);
+    QHBoxLayout* r = scaffold::bareRow(runs, 6);
     r->addWidget(Avatar::of(project.manager, 22));
-    auto* runsText = text(panel, format::firstName(project.manager.fullName) + QStringLiteral(" runs it"),
+    auto* runsText = kit::text(panel, format::firstName(project.manager.fullName) + QStringLiteral(" runs it"),
                           {.size = 14, .color = c.ink2}, 1);
     runsText->setObjectName(QStringLiteral("plan.panelRuns"));
     r->addWidget(runsText);
@@ -311,9 +268,9 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
 
     if (step.taskTotal >= 1) {
         auto* line = new QWidget;
-        QHBoxLayout* l = plan::bareRow(line, 8);
-        l->addWidget(text(panel, QStringLiteral("Tasks"), {.size = 16, .weight = 600}, 1), 1);
-        auto* figure = text(panel,
+        QHBoxLayout* l = scaffold::bareRow(line, 8);
+        l->addWidget(kit::text(panel, QStringLiteral("Tasks"), {.size = 16, .weight = 600}, 1), 1);
+        auto* figure = kit::text(panel,
                             QString::number(step.taskDone) + QStringLiteral(" of ") + QString::number(step.taskTotal) +
                                 QStringLiteral(" done"),
                             {.size = 15, .weight = 600}, 1);

@@ -30,7 +30,6 @@
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;
-using plan::text;
 
 namespace {
 
@@ -75,9 +74,9 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     auto* titleCol = new QVBoxLayout(titleBox);
     titleCol->setContentsMargins(0, 0, 0, 0);
     titleCol->setSpacing(0);
-    _title = text(this, QStringLiteral("Step"), {.size = 17, .height = 22, .weight = 600}, 1);
+    _title = kit::text(this, QStringLiteral("Step"), {.size = 17, .height = 22, .weight = 600}, 1);
     _title->setObjectName(QStringLiteral("step.title"));
-    _subtitle = text(this, QString(), {.size = 13, .height = 17, .color = VeContext::c(this).ink2}, 1);
+    _subtitle = kit::text(this, QString(), {.size = 13, .height = 17, .color = VeContext::c(this).ink2}, 1);
     _subtitle->setObjectName(QStringLiteral("step.of"));
     _subtitle->hide();
     titleCol->addWidget(_title);
@@ -89,17 +88,17 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
                            }});
     _more->setObjectName(QStringLiteral("step.menu"));
     _more->hide();
-    _foot = new plan::Holder;
+    _foot = new Holder;
     _foot->setObjectName(QStringLiteral("step.footer"));
     _foot->hide();
 
     auto* loaded = new Loaded<PlanStep>({
         .builder = [this](const PlanStep& s) {
-            auto* holder = new plan::Holder;
+            auto* holder = new Holder;
             fill(holder, s);
             return holder;
         },
-        .update = [this](QWidget* holder, const PlanStep& s) { fill(static_cast<plan::Holder*>(holder), s); },
+        .update = [this](QWidget* holder, const PlanStep& s) { fill(static_cast<Holder*>(holder), s); },
         .onRetry = [this] {
             if (_ref)
                 _ref->invalidate(stepProvider(_id));
@@ -193,7 +192,7 @@ void StepScreen::setActions()
     _foot->show();
 }
 
-void StepScreen::fill(plan::Holder* holder, const PlanStep& s)
+void StepScreen::fill(Holder* holder, const PlanStep& s)
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 20});
@@ -245,15 +244,15 @@ QWidget* StepScreen::header(const PlanStep& s)
     const VeColors& c = VeContext::c(this);
     const Lamp lamp = plan::stepLamp(s);
     auto* top = new QWidget;
-    QHBoxLayout* h = plan::bareRow(top, 10);
+    QHBoxLayout* h = scaffold::bareRow(top, 10);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 24, .square = plan::isCheck(s)}), 0, Qt::AlignVCenter);
-    auto* kind = text(this,
+    auto* kind = kit::text(this,
                       (plan::isCheck(s) ? QStringLiteral("Check step") : QStringLiteral("Step")) + QStringLiteral(" · ") +
                           plan::trackLabel(plan::trackOf(s)),
                       {.size = 14, .weight = 600, .color = c.ink2}, 1);
     kind->setObjectName(QStringLiteral("step.kind"));
     h->addWidget(kind, 1, Qt::AlignVCenter);
-    auto* name = text(this, s.name, {.size = 26, .height = 32, .weight = 600});
+    auto* name = kit::text(this, s.name, {.size = 26, .height = 32, .weight = 600});
     name->setObjectName(QStringLiteral("step.name"));
     auto* wrap = new QWidget;
     auto* flow = new FlowLayout(10, 6, wrap);
@@ -276,17 +275,17 @@ QWidget* StepScreen::handedIn(const PlanStep& s)
     col->setObjectName(QStringLiteral("step.handedIn"));
     col->add(new GroupTitle({.title = first + QStringLiteral(" handed it in")}));
     auto* rowBox = new QWidget;
-    QHBoxLayout* h = plan::bareRow(rowBox, 10);
+    QHBoxLayout* h = scaffold::bareRow(rowBox, 10);
     h->addWidget(Avatar::of(*s.handedInBy, 32), 0, Qt::AlignTop);
     auto* inner = new Col({.gap = 4});
     QString who = first;
     if (s.handedInAt)
         who += QStringLiteral(" · ") + format::dayAndTime(*s.handedInAt);
-    auto* whoText = text(this, who, {.size = 13, .weight = 600, .color = c.ink2}, 1);
+    auto* whoText = kit::text(this, who, {.size = 13, .weight = 600, .color = c.ink2}, 1);
     whoText->setObjectName(QStringLiteral("step.handedInWho"));
     inner->add(whoText);
     if (!s.note.isEmpty()) {
-        auto* note = text(this, s.note, {.size = 15, .height = 22});
+        auto* note = kit::text(this, s.note, {.size = 15, .height = 22});
         note->setObjectName(QStringLiteral("step.note"));
         inner->add(note);
     }

@@ -21,9 +21,7 @@ class BarButton;
 class Col;
 class LoadedBase;
 class VText;
-namespace plan {
 class Holder;
-}
 
 class StepScreen : public QWidget {
     Q_OBJECT
@@ -37,7 +35,7 @@ public:
 
 private:
     void rebuild();
-    void fill(plan::Holder* holder, const models::PlanStep& step);
+    void fill(Holder* holder, const models::PlanStep& step);
     void setTitle();
     void setActions();
     QWidget* header(const models::PlanStep& s);
@@ -59,7 +57,7 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     LoadedBase* _loaded = nullptr;
     BarButton* _more = nullptr;
-    plan::Holder* _foot = nullptr;
+    Holder* _foot = nullptr;
     VText* _title = nullptr;
     VText* _subtitle = nullptr;
     std::optional<models::PlanStep> _step;

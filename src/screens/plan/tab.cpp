@@ -22,6 +22,7 @@
 #include "ui/kit_marks.h"
 #include "ui/project_widgets.h"
 #include "ui/rebuilding.h"
+#include "ui/screen.h"
 #include "ui/wide.h"
 #include <QUrl>
 
@@ -46,7 +47,7 @@ public:
         const VeColors& c = VeContext::c(this);
         const bool leftOut = isLeftOut(step);
         const Lamp lamp = stepLamp(step);
-        auto* h = plan::bareRow(this, 14);
+        auto* h = scaffold::bareRow(this, 14);
         h->setContentsMargins(16, 12, 16, 12);
         if (leftOut) {
             auto* empty = new QWidget;
@@ -60,7 +61,7 @@ public:
             h->addWidget(mark, 0, Qt::AlignTop);
         }
         auto* texts = new Col({.gap = 4});
-        auto* name = plan::text(this, step.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
+        auto* name = kit::text(this, step.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
         name->setObjectName(QStringLiteral("plan.rowName"));
         texts->add(name);
         auto* words = new QWidget;
@@ -68,7 +69,7 @@ public:
         flow->addWidget(new StatusWord({.lamp = lamp, .size = 14}));
         const QString second = rowLine(step, project);
         if (!second.isEmpty()) {
-            auto* line = plan::text(this, second, {.size = 14, .color = c.ink2}, 1);
+            auto* line = kit::text(this, second, {.size = 14, .color = c.ink2}, 1);
             line->setObjectName(QStringLiteral("plan.rowLine"));
             flow->addWidget(line);
         }
@@ -175,11 +176,11 @@ QWidget* tree(const Project& project, const QList<PlanStep>& steps, const std::o
         if (mine.isEmpty())
             continue;
         auto* head = new QWidget;
-        QHBoxLayout* h = plan::bareRow(head, 12);
+        QHBoxLayout* h = scaffold::bareRow(head, 12);
         h->addWidget(trackSquare(track, 32, 18));
-        auto* label = text(col, trackLabel(track), {.size = 20, .weight = 600}, 1);
+        auto* label = kit::text(col, trackLabel(track), {.size = 20, .weight = 600}, 1);
         h->addWidget(label, 1, Qt::AlignVCenter);
-        auto* count = text(col, groupCountText(countLive(mine)), {.size = 14, .color = VeContext::c(col).ink2}, 1);
+        auto* count = kit::text(col, groupCountText(countLive(mine)), {.size = 14, .color = VeContext::c(col).ink2}, 1);
         count->setObjectName(QStringLiteral("plan.groupCount"));
         h->addWidget(count, 0, Qt::AlignVCenter);
         auto* card = new ListCard;
@@ -288,7 +289,7 @@ private:
         if (!_project.canChangePlan)
             return card;
         auto* rowBox = new QWidget;
-        QHBoxLayout* h = plan::bareRow(rowBox, 16);
+        QHBoxLayout* h = scaffold::bareRow(rowBox, 16);
         h->addWidget(card, 1);
         auto* change = new VeButton({.label = editing ? QStringLiteral("Done changing") : QStringLiteral("Change the plan"),
                                      .onPressed = [this] { flipEdit(); },
@@ -330,7 +331,7 @@ private:
         if (_full) {
             const std::optional<PlanStep> chosen = panelStep(steps, _openStep);
             auto* body = new QWidget;
-            QHBoxLayout* h = plan::bareRow(body, 24);
+            QHBoxLayout* h = scaffold::bareRow(body, 24);
             h->addWidget(tree(_project, steps, chosen ? std::optional<QString>(chosen->id) : std::nullopt, false, onToggle),
                          1, Qt::AlignTop);
             if (chosen) {

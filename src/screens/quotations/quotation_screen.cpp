@@ -14,7 +14,7 @@
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "screens/holder.h"
+#include "ui/holder.h"
 #include "screens/running.h"
 #include "screens/quotations/state.h"
 #include "screens/quotations/status_line.h"
@@ -111,11 +111,6 @@ QCoro::Task<> reworked(Doer d, QJsonObject a)
     d.changed();
 }
 
-VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = maxLines});
-}
-
 } // namespace
 
 QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
@@ -135,7 +130,7 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
                              }});
     _delete->setObjectName(QStringLiteral("quotation.delete"));
     _delete->hide();
-    _foot = new screens::Holder;
+    _foot = new Holder;
     _foot->setObjectName(QStringLiteral("quotation.footer"));
     _foot->hide();
 
@@ -193,9 +188,9 @@ void QuotationScreen::rebuild()
 
 void QuotationScreen::fill(Col* body, const QuotationDetail& q)
 {
-    auto* slot = body->findChild<screens::Holder*>(QStringLiteral("quotation.sections"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("quotation.sections"));
     if (!slot) {
-        slot = new screens::Holder;
+        slot = new Holder;
         slot->setObjectName(QStringLiteral("quotation.sections"));
         body->add(slot);
     }
@@ -227,7 +222,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     }
 
     if (!q.requirementNotes.isEmpty()) {
-        auto* notes = new VeCard({.child = text(this, q.requirementNotes, {.size = 15, .height = 22})});
+        auto* notes = new VeCard({.child = kit::text(this, q.requirementNotes, {.size = 15, .height = 22})});
         auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("What the client wants")}), notes}});
         section->setObjectName(QStringLiteral("quotation.notes"));
         sections->add(section);
@@ -249,9 +244,9 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     }
     auto* number = new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)});
     auto* chips = new ChipRow({.chips = {status, revision, number}});
-    VText* title = text(this, q.title, {.size = 24, .height = 30, .weight = 600});
+    VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
-    VText* line = text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
+    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
                        {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});
@@ -278,7 +273,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     card->setObjectName(QStringLiteral("quotation.files"));
     for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
         const models::StoredFile file = f->file;
-        auto* open = text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
+        auto* open = kit::text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
         auto* row = new VeRow({.title = file.name,
                              .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ") +
                                          format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),

@@ -21,9 +21,7 @@ class BarButton;
 class Col;
 class LoadedBase;
 
-namespace screens {
 class Holder;
-}
 
 class QuotationScreen : public QWidget {
     Q_OBJECT
@@ -56,7 +54,7 @@ private:
     LoadedBase* _loaded = nullptr;
     BarButton* _edit = nullptr;
     BarButton* _delete = nullptr;
-    screens::Holder* _foot = nullptr;
+    Holder* _foot = nullptr;
     std::optional<models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
     QList<models::TaskCard> _tasks;

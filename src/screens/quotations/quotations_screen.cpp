@@ -29,11 +29,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("/quotation/");
 
-VText* text(const QWidget* context, const QString& s, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = s, .style = ts(context, args), .maxLines = maxLines});
-}
-
 // The chosen quotation while the list holds it, else the list's first, else none.
 std::optional<QString> shownOf(const QList<QuotationCard>& list, const std::optional<QString>& chosen)
 {
@@ -212,12 +207,12 @@ QWidget* QuotationsScreen::cards(const QList<QuotationCard>& list)
             revision = new Muted({.text = words});
         auto* top = new ChipRow({.chips = {new VeChip({.text = chip.label, .tone = chip.tone}),
                                            new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)}), revision}});
-        VText* next = text(this, quotation::nextLine(q, timing::now()), {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
+        VText* next = kit::text(this, quotation::nextLine(q, timing::now()), {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
         next->setObjectName(QStringLiteral("quotation.next"));
         const QString path = quotation::quotationPath(q.id);
         auto* card = new VeCard({.child = new Col({.gap = 6,
-                                                   .children = {top, text(this, q.title, {.size = 17, .weight = 500}),
-                                                                text(this, q.client, {.size = 15, .color = c.muted}), next}}),
+                                                   .children = {top, kit::text(this, q.title, {.size = 17, .weight = 500}),
+                                                                kit::text(this, q.client, {.size = 15, .color = c.muted}), next}}),
                                  .onTap = [this, path] {
                                      if (routing::Router* router = wide::routerOf(this))
                                          router->push(path);

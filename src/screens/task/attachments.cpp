@@ -1,6 +1,6 @@
 // The lower sections of a task: the photos that show the work, the other files, and the notes
 // people write on it, with adding, opening, sending and removing.
-#include "screens/task/task_screen.h"
+#include "screens/task.h"
 
 #include <QPointer>
 
@@ -25,8 +25,6 @@
 #include "ui/text_fit.h"
 
 using models::TaskDetail;
-using taskparts::IconMark;
-using taskparts::line;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
 static QString txt(const char* s) { return QString::fromUtf8(s); }
@@ -47,7 +45,7 @@ public:
             onPressed = std::move(onTap);
         else
             setEnabled(false);
-        _name = line(this, _available ? file.name : file.name + QStringLiteral(" · Not available"),
+        _name = kit::text(this, _available ? file.name : file.name + QStringLiteral(" · Not available"),
                      {.size = 12, .color = Qt::white}, 1);
         _name->setParent(this);
         _name->setGeometry(8, 96 - 8 - 17, 140 - 16, 17);
@@ -87,8 +85,8 @@ public:
         auto* row = new QHBoxLayout(box);
         row->setSpacing(6);
         row->addStretch(1);
-        row->addWidget(new IconMark(Icon::photo_camera, 22, VeContext::c(this).ink), 0, Qt::AlignVCenter);
-        row->addWidget(line(this, QStringLiteral("Add photo"), {.size = 15, .weight = 600}, 1), 0, Qt::AlignVCenter);
+        row->addWidget(new IconView(Icon::photo_camera, 22, VeContext::c(this).ink), 0, Qt::AlignVCenter);
+        row->addWidget(kit::text(this, QStringLiteral("Add photo"), {.size = 15, .weight = 600}, 1), 0, Qt::AlignVCenter);
         row->addStretch(1);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -109,7 +107,7 @@ protected:
 QWidget* TaskScreen::photoSection(const TaskDetail& t)
 {
     const VeColors& c = VeContext::c(this);
-    VText* optional = line(this, QStringLiteral("Optional"), {.size = 14, .color = c.muted}, 1);
+    VText* optional = kit::text(this, QStringLiteral("Optional"), {.size = 14, .color = c.muted}, 1);
     auto* section = new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Photos"), .trailing = optional})}});
     section->setObjectName(QStringLiteral("task.photos"));
     const auto shots = task::photos(t);
@@ -152,7 +150,7 @@ QWidget* TaskScreen::fileSection(const TaskDetail& t)
             auto* row = new VeRow({.title = a.file.name,
                                    .subtitle = sub,
                                    .leading = new IconTile({.icon = Icon::description, .size = 40}),
-                                   .trailing = new IconMark(available ? Icon::download : Icon::block, 22, c.ink2),
+                                   .trailing = new IconView(available ? Icon::download : Icon::block, 22, c.ink2),
                                    .onTap = onTap,
                                    .chevron = false});
             kit::fileNameRow(row);
@@ -174,7 +172,7 @@ QWidget* TaskScreen::noteBubbles()
     for (const models::Comment& n : _notes) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("note:") + n.id);
-        QHBoxLayout* h = taskparts::bareRow(row, 10);
+        QHBoxLayout* h = scaffold::bareRow(row, 10);
         h->addWidget(Avatar::of(n.author, 30), 0, Qt::AlignTop);
         auto* bubble = new QWidget;
         bubble->setObjectName(QStringLiteral("note.bubble"));
@@ -182,9 +180,9 @@ QWidget* TaskScreen::noteBubbles()
         auto* inner = new QHBoxLayout(bubble);
         inner->setContentsMargins(12, 8, 12, 10);
         inner->setSpacing(6);
-        VText* head = line(this, format::firstName(n.author.fullName) + QStringLiteral(" · ") + format::ago(n.createdAt),
+        VText* head = kit::text(this, format::firstName(n.author.fullName) + QStringLiteral(" · ") + format::ago(n.createdAt),
                            {.size = 13, .height = 18, .weight = 600, .color = c.ink2}, 1);
-        VText* body = line(this, n.body, {.size = 15});
+        VText* body = kit::text(this, n.body, {.size = 15});
         body->setObjectName(QStringLiteral("note.body"));
         auto* texts = new QWidget;
         auto* v = new QVBoxLayout(texts);

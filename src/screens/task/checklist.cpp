@@ -1,6 +1,6 @@
 // The checklist of a task: who may tick what, which open items block finishing, the groups of a
 // per-person checklist, and ticking an item on the server.
-#include "screens/task/task_screen.h"
+#include "screens/task.h"
 
 #include <QPointer>
 
@@ -18,129 +18,8 @@
 
 using models::ChecklistItem;
 using models::TaskDetail;
-using taskparts::line;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
-
-namespace task {
-
-bool eachDoesPart(const TaskDetail& t) { return t.people.size() >= 2 && t.takePart != u"any"; }
-
-bool perPerson(const TaskDetail& t) { return t.people.size() >= 2 && t.checklistMode == u"per_person"; }
-
-bool onTask(const TaskDetail& t, const QString& userId)
-{
-    for (const auto& p : t.people)
-        if (p.user.id == userId)
-            return true;
-    return false;
-}
-
-namespace {
-bool forAnyone(const TaskDetail& t, const ChecklistItem& item) { return !item.owner || !onTask(t, item.owner->id); }
-bool ownedBy(const ChecklistItem& item, const QString& id) { return item.owner && item.owner->id == id; }
-} // namespace
-
-Blocking blocking(const TaskDetail& t, const QString& me)
-{
-    const bool split = eachDoesPart(t) && perPerson(t);
-    Blocking b;
-    for (const ChecklistItem& item : t.checklist) {
-        if (split && !forAnyone(t, item) && !ownedBy(item, me))
-            continue;
-        if (item.isDone)
-            continue;
-        ++b.open;
-        if (ownedBy(item, me))
-            ++b.mine;
-    }
-    return b;
-}
-
-std::optional<QString> finishingNote(const TaskDetail& t, const QString& me)
-{
-    const Blocking b = blocking(t, me);
-    if (b.open <= 0)
-        return std::nullopt;
-    if (b.mine > 0 && perPerson(t) && eachDoesPart(t)) {
-        QString note = QStringLiteral("Tick your ") + format::count(b.mine, QStringLiteral("item"));
-        if (b.open - b.mine >= 1)
-            note += QStringLiteral(" and the ") + format::count(b.open - b.mine, QStringLiteral("item")) +
-                    QStringLiteral(" for anyone");
-        return note + QStringLiteral(" first");
-    }
-    return QStringLiteral("Tick the checklist first: ") + format::count(b.open, QStringLiteral("item")) +
-           QStringLiteral(" left");
-}
-
-bool mayTick(const TaskDetail& t, const ChecklistItem& item, const QString& me)
-{
-    if (!perPerson(t) || forAnyone(t, item) || ownedBy(item, me))
-        return true;
-    return t.allowedActions.contains(QStringLiteral("edit"));
-}
-
-bool canTap(const TaskDetail& t, const ChecklistItem& item, const QString& me)
-{
-    return (workingOnIt(t) || t.allowedActions.contains(QStringLiteral("edit"))) && openForWork(t) &&
-           mayTick(t, item, me);
-}
-
-std::optional<QString> tickLine(const TaskDetail& t, const ChecklistItem& item, const QString& me)
-{
-    if (item.isDone && item.doneBy && shared(t)) {
-        QString text = QStringLiteral("Ticked by ") +
-                       (item.doneBy->id == me ? QStringLiteral("you") : format::firstName(item.doneBy->fullName));
-        if (item.doneAt)
-            text += QStringLiteral(" · ") + format::clock(*item.doneAt);
-        return text;
-    }
-    if (!mayTick(t, item, me) && item.owner)
-        return QStringLiteral("Only ") + format::firstName(item.owner->fullName) + QStringLiteral(" ticks this");
-    return std::nullopt;
-}
-
-QList<CheckGroup> checkGroups(const TaskDetail& t, const QString& me)
-{
-    QList<CheckGroup> out;
-    auto groupOf = [&](const models::UserBrief& person) {
-        CheckGroup g{person, {}};
-        for (const ChecklistItem& item : t.checklist)
-            if (ownedBy(item, person.id))
-                g.items.append(item);
-        if (!g.items.isEmpty())
-            out.append(g);
-    };
-    for (const auto& p : t.people)
-        if (p.user.id == me) {
-            groupOf(p.user);
-            break;
-        }
-    for (const auto& p : t.people)
-        if (p.user.id != me)
-            groupOf(p.user);
-    CheckGroup anyone{std::nullopt, {}};
-    for (const ChecklistItem& item : t.checklist)
-        if (forAnyone(t, item))
-            anyone.items.append(item);
-    if (!anyone.items.isEmpty())
-        out.append(anyone);
-    return out;
-}
-
-QString groupTitle(const CheckGroup& g, const QString& me)
-{
-    qint64 done = 0;
-    for (const auto& i : g.items)
-        done += i.isDone ? 1 : 0;
-    QString name = QStringLiteral("For anyone");
-    if (g.person)
-        name = g.person->id == me ? QStringLiteral("You")
-                                  : g.person->fullName.trimmed().section(' ', 0, 0, QString::SectionSkipEmpty);
-    return name + QStringLiteral(" · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(g.items.size());
-}
-
-} // namespace task
 
 namespace {
 
@@ -172,7 +51,7 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
 {
     const VeColors& c = VeContext::c(this);
     const bool complete = t.checklistTotal >= 1 && t.checklistTotal == t.checklistDone;
-    VText* count = line(this, QString::number(t.checklistDone) + QStringLiteral(" of ") +
+    VText* count = kit::text(this, QString::number(t.checklistDone) + QStringLiteral(" of ") +
                                   QString::number(t.checklistTotal) + QStringLiteral(" done"),
                         {.size = 15, .weight = 600, .color = complete ? c.ok : c.ink2}, 1);
     count->setObjectName(QStringLiteral("checklist.count"));
@@ -193,13 +72,13 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
     if (task::perPerson(t)) {
         for (const task::CheckGroup& g : task::checkGroups(t, _me)) {
             auto* head = new QWidget;
-            QHBoxLayout* h = taskparts::bareRow(head, 10);
+            QHBoxLayout* h = scaffold::bareRow(head, 10);
             h->setContentsMargins(0, 4, 0, 0);
             if (g.person)
                 h->addWidget(Avatar::of(*g.person, 26));
             else
-                h->addWidget(new taskparts::IconMark(Icon::people_outline, 24, c.ink2));
-            VText* name = line(this, task::groupTitle(g, _me), {.size = 15, .weight = 600, .color = c.ink2}, 1);
+                h->addWidget(new IconView(Icon::people_outline, 24, c.ink2));
+            VText* name = kit::text(this, task::groupTitle(g, _me), {.size = 15, .weight = 600, .color = c.ink2}, 1);
             name->setObjectName(QStringLiteral("group.title"));
             h->addWidget(name, 1, Qt::AlignVCenter);
             auto* rows = new ListCard;

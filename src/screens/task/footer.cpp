@@ -1,7 +1,7 @@
 // The task's footer: which buttons its allowed actions give (the first rule that matches wins),
 // and the questions behind them, checking and completing with the choice about people who have
 // not taken part included.
-#include "screens/task/task_screen.h"
+#include "screens/task.h"
 
 #include <QPointer>
 
@@ -23,193 +23,11 @@ using models::TaskDetail;
 // Texts inside an awaited expression (the literal macro does not compile there).
 static QString txt(const char* s) { return QString::fromUtf8(s); }
 
-namespace task {
-
-namespace {
-bool allows(const TaskDetail& t, const char* action) { return t.allowedActions.contains(QLatin1String(action)); }
-QString first(const models::UserBrief& u) { return format::firstName(u.fullName); }
-// needs_approval, a checker, and the checker is someone else.
-std::optional<QString> checkerCase(const TaskDetail& t, const QString& me)
-{
-    const auto c = checker(t);
-    if (t.needsApproval && c && c->id != me)
-        return first(*c);
-    return std::nullopt;
-}
-} // namespace
-
-Footer footerFor(const TaskDetail& t, const QString& me)
-{
-    Footer f;
-    const bool submitted = t.status == u"submitted";
-    if (submitted && allows(t, "approve")) {
-        f.rule = 1;
-        f.buttons = {{Flow::approve, QStringLiteral("Check and complete"), Btn::primary, Icon::check},
-                     {Flow::sendBack, QStringLiteral("Send back for changes"), Btn::grey, Icon::undo}};
-        return f;
-    }
-    if (submitted && isMine(t, me) && !allows(t, "submit")) {
-        f.rule = 2;
-        const auto c = checker(t);
-        f.waiting = c ? QStringLiteral("Finished. ") + first(*c) + QStringLiteral(" checks it") : QStringLiteral("Finished");
-        return f;
-    }
-    if (allows(t, "resume")) {
-        f.rule = 3;
-        f.buttons = {{Flow::resume, QStringLiteral("Continue work"), Btn::primary, Icon::play_arrow}};
-        return f;
-    }
-    if (allows(t, "start") && (t.status == u"todo" || shared(t))) {
-        f.rule = 4;
-        f.buttons = {{Flow::start, QStringLiteral("Start work"), Btn::primary, Icon::play_arrow}};
-        if (allows(t, "decline"))
-            f.buttons.append({Flow::decline, QStringLiteral("I can’t do this"), Btn::text, Icon::none, 44});
-        if (allows(t, "leave"))
-            f.buttons.append({Flow::leave, QStringLiteral("I can’t do this"), Btn::text, Icon::logout, 44});
-        return f;
-    }
-    if (allows(t, "submit")) {
-        f.rule = 5;
-        f.note = finishingNote(t, me);
-        f.buttons = {{Flow::finish, shared(t) ? QStringLiteral("Send to check") : QStringLiteral("Mark as finished"),
-                      Btn::primary, Icon::check, std::nullopt, !f.note.has_value()}};
-        if (allows(t, "leave") && allows(t, "hold")) {
-            f.buttons.append({Flow::hold, QStringLiteral("Put on hold"), Btn::outline, Icon::pause, 44});
-            f.buttons.append({Flow::leave, QStringLiteral("I can’t do this"), Btn::outline, Icon::logout, 44});
-            f.pair = true;
-        } else if (allows(t, "leave")) {
-            f.buttons.append({Flow::leave, QStringLiteral("I can’t do this"), Btn::text, Icon::logout, 44});
-        } else if (allows(t, "hold")) {
-            f.buttons.append({Flow::hold, QStringLiteral("Put on hold"), Btn::text, Icon::pause, 44});
-        }
-        return f;
-    }
-    if (allows(t, "approve")) {
-        f.rule = 6;
-        f.buttons = {{Flow::markComplete, QStringLiteral("Mark as complete"), Btn::grey, Icon::check}};
-        return f;
-    }
-    if (allows(t, "reopen")) {
-        f.rule = 7;
-        f.buttons = {{Flow::reopen, QStringLiteral("Open it again"), Btn::grey, Icon::none}};
-        return f;
-    }
-    return f;
-}
-
-Confirm finishConfirm(const TaskDetail& t, const QString& me)
-{
-    const auto c = checkerCase(t, me);
-    const QString sentTo = c ? QStringLiteral("Sent to ") + *c + QStringLiteral(" to check") : QString();
-    if (!shared(t))
-        return {QStringLiteral("submit"), QStringLiteral("Mark as finished?"),
-                c ? *c + QStringLiteral(" is asked to check it.") : QStringLiteral("The task is done after this."),
-                QStringLiteral("Yes, it is finished"), c ? sentTo : QStringLiteral("Done")};
-    return {QStringLiteral("submit"), QStringLiteral("Send it to check?"),
-            QStringLiteral("This work is shared: each person sends it to check for themselves. ") +
-                (c ? *c + QStringLiteral(" checks it.") : QStringLiteral("It is done when everyone has sent it.")),
-            QStringLiteral("Yes, send it"), c ? sentTo : QStringLiteral("Your part is sent")};
-}
-
-Confirm markCompleteConfirm(const TaskDetail& t)
-{
-    return {QStringLiteral("approve"), QStringLiteral("Mark as complete?"),
-            QStringLiteral("It was not handed in yet. ") + first(t.assignee) + QStringLiteral(" is told it is done."),
-            QStringLiteral("Yes, mark it complete"), QStringLiteral("Complete")};
-}
-
-Confirm checkConfirm(const TaskDetail& t)
-{
-    return {QStringLiteral("approve"), QStringLiteral("Check and complete?"),
-            QStringLiteral("You have looked at the work. ") + first(t.assignee) + QStringLiteral(" is told it is complete."),
-            QStringLiteral("Yes, complete it"), QStringLiteral("Complete. ") + first(t.assignee) + QStringLiteral(" has been told")};
-}
-
-Reason reasonFor(Flow flow, const TaskDetail& t)
-{
-    switch (flow) {
-    case Flow::hold:
-        return {QStringLiteral("hold"), QStringLiteral("Put on hold"), QStringLiteral("Why is it on hold?"),
-                QStringLiteral("Put on hold"),
-                {QStringLiteral("Waiting for material"), QStringLiteral("Waiting for the client"),
-                 QStringLiteral("Waiting for another task"), QStringLiteral("Machine not free")},
-                QStringLiteral("On hold")};
-    case Flow::decline:
-        return {QStringLiteral("decline"), QStringLiteral("I can’t do this"), QStringLiteral("Why not?"),
-                QStringLiteral("Tell ") + first(t.createdBy), {}, QStringLiteral("They have been told")};
-    case Flow::cancel:
-        return {QStringLiteral("cancel"), QStringLiteral("Cancel this task"), QStringLiteral("Why?"),
-                QStringLiteral("Cancel the task"), {}, QStringLiteral("Cancelled")};
-    default:
-        return {QStringLiteral("reopen"), QStringLiteral("Open it again"), QStringLiteral("What is still to do?"),
-                QStringLiteral("Open again"), {}, QString()};
-    }
-}
-
-QString leaveAbout(const TaskDetail& t, const QString& me)
-{
-    QStringList others;
-    for (const auto& p : t.people)
-        if (p.user.id != me)
-            others.append(first(p.user));
-    return QStringLiteral("You come off this task. ") + others.join(QStringLiteral(", ")) + ' ' +
-           (t.people.size() == 2 ? QStringLiteral("keeps") : QStringLiteral("keep")) +
-           QStringLiteral(" it, and they and the checker are told.");
-}
-
-Approval approvalFor(const TaskDetail& t, const QDateTime& now)
-{
-    Approval a;
-    QStringList keepers, missing;
-    for (const auto& p : t.people)
-        (p.state == u"sent" ? keepers : missing).append(first(p.user));
-    a.keepers = keepers.join(QStringLiteral(", "));
-    a.missing = missing.join(QStringLiteral(", "));
-    a.keeperCount = int(keepers.size());
-    a.missingCount = int(missing.size());
-    if (!shared(t) || keepers.isEmpty() || missing.isEmpty()) {
-        a.kind = Approval::Kind::plain;
-        return a;
-    }
-    if (t.joinDeadline && now > *t.joinDeadline) {
-        a.kind = Approval::Kind::deadlinePassed;
-        return a;
-    }
-    a.kind = Approval::Kind::pick;
-    const bool oneMissing = a.missingCount == 1;
-    if (!t.joinDeadline && allows(t, "remind_missing"))
-        a.options.append({QStringLiteral("remind"), QStringLiteral("Remind them and wait 2 hours"),
-                          a.missing + ' ' + (oneMissing ? QStringLiteral("gets") : QStringLiteral("get")) +
-                              QStringLiteral(" a reminder now. After 2 hours you are told it is ready, and they are taken "
-                                             "off when you approve."),
-                          Icon::notifications_active});
-    if (t.joinDeadline)
-        a.options.append({QStringLiteral("wait"), QStringLiteral("Keep waiting until ") + format::clock(*t.joinDeadline),
-                          a.missing + ' ' + (oneMissing ? QStringLiteral("was") : QStringLiteral("were")) +
-                              QStringLiteral(" reminded."),
-                          Icon::schedule});
-    a.options.append({QStringLiteral("now"), QStringLiteral("Approve now"),
-                      QStringLiteral("No reminder. ") + a.missing + ' ' + (oneMissing ? QStringLiteral("is") : QStringLiteral("are")) +
-                          QStringLiteral(" taken off at once; ") + a.keepers + ' ' +
-                          (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it."),
-                      Icon::check});
-    return a;
-}
-
-QString approveNowAbout(const Approval& a)
-{
-    return a.missing + ' ' + (a.missingCount == 1 ? QStringLiteral("has") : QStringLiteral("have")) +
-           QStringLiteral(" not taken part and will be taken off this task. ") + a.keepers + ' ' +
-           (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it.");
-}
-
-} // namespace task
-
 // ---- the footer's widgets
 
 void TaskScreen::setFooter(const TaskDetail* t)
 {
-    auto* slot = static_cast<taskparts::Slot*>(_footHolder);
+    auto* slot = static_cast<Holder*>(_footHolder);
     if (!t) {
         _footShown.reset();
         slot->set(nullptr);
@@ -217,7 +35,7 @@ void TaskScreen::setFooter(const TaskDetail* t)
     }
     // Made again only when what it shows changes: "Start work" keeps its busy look meanwhile.
     const task::Footer f = task::footerFor(*t, _me);
-    if (_footShown && *_footShown == f && slot->child())
+    if (_footShown && *_footShown == f && slot->content())
         return;
     _footShown = f;
     const bool empty = f.buttons.isEmpty() && !f.waiting;
@@ -229,10 +47,10 @@ QWidget* TaskScreen::footerBar(const TaskDetail& t, const task::Footer& f)
     if (f.waiting) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("footer.waiting"));
-        QHBoxLayout* h = taskparts::bareRow(line, 10);
+        QHBoxLayout* h = scaffold::bareRow(line, 10);
         h->addStretch(1);
         h->addWidget(new StatusLamp({.word = QStringLiteral("waiting"), .size = 24}), 0, Qt::AlignVCenter);
-        VText* text = taskparts::line(this, *f.waiting, {.weight = 600, .color = VeContext::c(this).warn}, 2);
+        VText* text = kit::text(this, *f.waiting, {.weight = 600, .color = VeContext::c(this).warn}, 2);
         text->setObjectName(QStringLiteral("footer.waitingText"));
         h->addWidget(text, 0, Qt::AlignVCenter);
         h->addStretch(1);

@@ -1,6 +1,6 @@
 // The "This task" menu behind "More", deleting a task, and the history sheet with the sentence
 // each event reads as.
-#include "screens/task/task_screen.h"
+#include "screens/task.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -30,63 +30,6 @@ using models::TaskDetail;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
 static QString txt(const char* s) { return QString::fromUtf8(s); }
-
-namespace task {
-
-QList<MenuEntry> menuFor(const TaskDetail& t)
-{
-    auto allows = [&](const char* a) { return t.allowedActions.contains(QLatin1String(a)); };
-    QList<MenuEntry> out;
-    if (allows("edit"))
-        out.append({QStringLiteral("edit"), QStringLiteral("Edit task"),
-                    QStringLiteral("People, checker, date, checklist, details"), Icon::edit});
-    if (allows("hold"))
-        out.append({QStringLiteral("hold"), QStringLiteral("Put on hold"), std::nullopt, Icon::pause});
-    // While it is to do, the footer offers declining beside "Start work".
-    if (allows("decline") && t.status != u"todo")
-        out.append({QStringLiteral("decline"), QStringLiteral("I can’t do this"), std::nullopt, Icon::do_not_disturb});
-    if (allows("leave"))
-        out.append({QStringLiteral("leave"), QStringLiteral("I can’t do this"),
-                    QStringLiteral("Take me off; the others keep it"), Icon::logout});
-    if (allows("cancel"))
-        out.append({QStringLiteral("cancel"), QStringLiteral("Cancel the task"), std::nullopt, Icon::do_not_disturb});
-    if (allows("reopen"))
-        out.append({QStringLiteral("reopen"), QStringLiteral("Open it again"), std::nullopt, Icon::replay});
-    if (allows("delete"))
-        out.append({QStringLiteral("delete"), QStringLiteral("Delete"), std::nullopt, Icon::delete_, QStringLiteral("red")});
-    out.append({QStringLiteral("history"), QStringLiteral("What happened so far"), std::nullopt, Icon::history});
-    return out;
-}
-
-QString eventLine(const models::TaskEvent& e)
-{
-    static const QHash<QString, QString> verbs = {
-        {QStringLiteral("created"), QStringLiteral("created the task")},
-        {QStringLiteral("edited"), QStringLiteral("changed the task")},
-        {QStringLiteral("started"), QStringLiteral("started")},
-        {QStringLiteral("submitted"), QStringLiteral("finished it")},
-        {QStringLiteral("part_done"), QStringLiteral("sent it to check")},
-        {QStringLiteral("join_asked"), QStringLiteral("reminded the others to take part")},
-        {QStringLiteral("taken_off"), QStringLiteral("took off the people who did not take part")},
-        {QStringLiteral("left"), QStringLiteral("cannot do it and came off the task")},
-        {QStringLiteral("completed"), QStringLiteral("marked it complete")},
-        {QStringLiteral("approved"), QStringLiteral("checked and completed it")},
-        {QStringLiteral("returned"), QStringLiteral("sent it back for changes")},
-        {QStringLiteral("reopened"), QStringLiteral("opened it again")},
-        {QStringLiteral("cancelled"), QStringLiteral("cancelled it")},
-        {QStringLiteral("declined"), QStringLiteral("cannot do it")},
-        {QStringLiteral("reassigned"), QStringLiteral("gave it to someone else")},
-        {QStringLiteral("held"), QStringLiteral("put it on hold")},
-        {QStringLiteral("resumed"), QStringLiteral("continued the work")},
-    };
-    const QString who = e.actor ? format::firstName(e.actor->fullName) : QStringLiteral("The system");
-    QString out = who + ' ' + verbs.value(e.type, e.type);
-    if (!e.note.isEmpty())
-        out += QStringLiteral(": “") + e.note + QStringLiteral("”");
-    return out;
-}
-
-} // namespace task
 
 QCoro::Task<> TaskScreen::_menu(TaskDetail t)
 {
@@ -161,7 +104,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 0, 16, 24);
         column->setSpacing(0);
-        VText* title = taskparts::line(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
+        VText* title = kit::text(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
         column->addWidget(title);
         column->addSpacing(12);
         auto* scroll = new ShrinkScrollArea;

@@ -1,8 +1,13 @@
 #pragma once
-// Small pieces the task screen's files share (and the purchase screen's): an icon on its own, a
-// text line, a row of widgets, swapping a section in place, the frame of a loaded detail screen.
+// The tasks area's small pieces. For the task screen (and the purchase screen): a progress bar,
+// a row of widgets, the frame of a loaded detail screen. For the form: section labels, the kind
+// and choice cards, the boxes that open a picker, the "By when?" pills, the fold-out cards, a
+// person's chip and the checklist whose rows are dragged by their handle.
 #include <QColor>
+#include <QList>
+#include <QPointer>
 #include <functional>
+#include <optional>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QString>
@@ -13,6 +18,7 @@
 #include "ui/foundation/pressable.h"
 #include "core/theme.h"
 #include "ui/foundation/text.h"
+#include "ui/holder.h"
 #include "ui/kit.h"
 #include "ui/kit_base.h"
 #include "ui/loaded.h"
@@ -34,72 +40,6 @@ inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& 
         p.drawRoundedRect(QRectF(0, 0, w->width() * qBound(0.0, share, 1.0), w->height()), 3, 3);
     }
 }
-
-class IconMark : public QWidget {
-public:
-    IconMark(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr)
-        : QWidget(parent), _icon(icon), _px(px), _colour(colour)
-    {
-        setFixedSize(int(px + 0.99), int(px + 0.99));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    Icon icon() const { return _icon; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        drawIcon(p, _icon, QRectF(rect()), _colour, _px);
-    }
-
-private:
-    Icon _icon;
-    qreal _px;
-    QColor _colour;
-};
-
-inline VText* line(const QWidget* context, const QString& text, TsArgs args, int maxLines = 0)
-{
-    return new VText(VTextFields{.text = text, .style = ts(context, args), .maxLines = maxLines});
-}
-
-// A bare horizontal row.
-inline QHBoxLayout* bareRow(QWidget* w, int spacing = 0)
-{
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
-// A holder whose one child is replaced as a whole.
-class Slot : public QWidget {
-public:
-    explicit Slot(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        _column = new QVBoxLayout(this);
-        _column->setContentsMargins(0, 0, 0, 0);
-        _column->setSpacing(0);
-    }
-    // The old child goes once the event loop is back (it may be the sender of what runs now).
-    void set(QWidget* child)
-    {
-        if (_child) {
-            _child->hide();
-            _column->removeWidget(_child);
-            _child->deleteLater();
-        }
-        _child = child;
-        if (child)
-            _column->addWidget(child);
-        setHidden(child == nullptr);
-    }
-    QWidget* child() const { return _child; }
-
-private:
-    QVBoxLayout* _column;
-    QWidget* _child = nullptr;
-};
 
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public Pressable {
@@ -154,23 +94,23 @@ protected:
 // What a loaded detail screen has around its body: a "More" button for the bar and a footer
 // slot, both hidden until the item is there, and the loaded body that `fill` fills, under a
 // Screen titled `title`. Their object names are "<name>.more", "<name>.footer", "<name>.loaded".
-template<class T, class Footer = Slot>
+template<class T>
 struct DetailFrame {
     BarButton* more = nullptr;
-    Footer* footer = nullptr;
+    Holder* footer = nullptr;
     Loaded<T>* loaded = nullptr;
 };
 
-template<class T, class Footer = Slot>
-DetailFrame<T, Footer> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
+template<class T>
+DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
                                    std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
                                    std::function<void()> onRetry)
 {
-    DetailFrame<T, Footer> f;
+    DetailFrame<T> f;
     f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
     f.more->setObjectName(name + QStringLiteral(".more"));
     f.more->hide();
-    f.footer = new Footer;
+    f.footer = new Holder({.hidesEmpty = true});
     f.footer->setObjectName(name + QStringLiteral(".footer"));
     f.footer->hide();
     f.loaded = new Loaded<T>({
@@ -195,3 +135,159 @@ DetailFrame<T, Footer> detailFrame(QWidget* screen, const QString& title, const 
 }
 
 } // namespace taskparts
+
+class ColLayout;
+class QHBoxLayout;
+class VText;
+
+namespace task_form {
+
+// The title (16, w600) and an optional second line (14, muted), 2 apart.
+QWidget* label(const QString& title, const std::optional<QString>& sub = std::nullopt);
+// A message in the error colour (14), or nullptr without one.
+QWidget* errorLine(const std::optional<QString>& message, bool withIcon = false);
+
+// A small round icon button (the remove cross, a chip's delete button, the add button).
+class IconButton : public Pressable {
+    Q_OBJECT
+public:
+    IconButton(Icon icon, qreal iconSize, qreal side, const QString& tooltip, bool tonal = false,
+               QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    QPainterPath shape() const override;
+    void paintBackground(QPainter& p) override;
+    void paintContent(QPainter& p) override;
+
+private:
+    Icon _icon;
+    qreal _iconSize;
+    qreal _side;
+    bool _tonal;
+};
+
+// A card of a row of two: kind of work and the choices. Highlighted while chosen.
+class ChoiceCard : public Pressable {
+    Q_OBJECT
+public:
+    struct Fields {
+        QString title;
+        std::optional<QString> explanation = {};
+        Icon icon = Icon::none;  // the kind cards: the icon over the title, centred
+        bool chosen = false;
+        std::function<void()> onTap = {};
+    };
+    explicit ChoiceCard(Fields fields, QWidget* parent = nullptr);
+
+protected:
+    void paintBackground(QPainter& p) override;
+    // Grows to hold its wrapped lines at the width it was given.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Fields _f;
+};
+
+// A row of two equal cards 10 apart.
+QWidget* pairRow(QWidget* first, QWidget* second);
+
+// A tappable box with a 1.5 border (2 in the error colour with an error) and a drop-down icon
+// at the right; its content is laid out in `row()`.
+class BoxButton : public Pressable {
+    Q_OBJECT
+public:
+    explicit BoxButton(bool error = false, QWidget* parent = nullptr);
+    QHBoxLayout* row() const { return _row; }
+    // Adds a widget that only shows (clicks go to the box).
+    void addShown(QWidget* w, int stretch = 0);
+    void addEnd();
+
+protected:
+    void paintBackground(QPainter& p) override;
+
+private:
+    QHBoxLayout* _row;
+    bool _error;
+};
+
+// The project and step box: an icon tile, the value (or a placeholder) with a second line.
+BoxButton* pickerBox(Icon icon, const QString& value, const std::optional<QString>& sub, bool placeholder,
+                     std::function<void()> onTap);
+
+// A "By when?" pill: 48 high, round ends, one line cut with an ellipsis.
+class WhenPill : public Pressable {
+    Q_OBJECT
+public:
+    WhenPill(const QString& text, Icon icon, bool chosen, std::function<void()> onTap, QWidget* parent = nullptr);
+    QString text() const { return _text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    QPainterPath shape() const override;
+    void paintBackground(QPainter& p) override;
+    void paintContent(QPainter& p) override;
+
+private:
+    QString _text;
+    Icon _icon;
+};
+
+// A card whose header (icon tile, title, add or collapse icon) opens and closes it.
+class FoldCard : public QWidget {
+    Q_OBJECT
+public:
+    FoldCard(Icon icon, const QString& title, bool open, std::function<void()> onTap, QList<QWidget*> children,
+             QWidget* parent = nullptr);
+    Pressable* header() const { return _header; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Pressable* _header;
+};
+
+// A chosen person in the people box: avatar, first name, delete button.
+class PersonChip : public QWidget {
+    Q_OBJECT
+public:
+    PersonChip(const QString& id, const QString& fullName, const QString& label, std::function<void()> onRemove,
+               QWidget* parent = nullptr);
+    IconButton* removeButton() const { return _remove; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    IconButton* _remove;
+};
+
+// The checklist's rows; a row is dragged by its handle and dropped between two others. `onMove`
+// gets the old index and the drop index, both counted before the move.
+class DragList : public QWidget {
+    Q_OBJECT
+public:
+    using Move = std::function<void(int from, int drop)>;
+    explicit DragList(Move onMove, QWidget* parent = nullptr);
+    void add(QWidget* row, QWidget* handle);
+    QList<QWidget*> rows() const { return _rows; }
+    // Where a row dropped at `y` (in the list's coordinates) lands.
+    int dropIndexAt(int y) const;
+    bool dragging() const { return _from >= 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Move _onMove;
+    ColLayout* _col;
+    QList<QWidget*> _rows;
+    QList<QWidget*> _handles;
+    int _from = -1;
+    int _drop = -1;
+};
+
+} // namespace task_form

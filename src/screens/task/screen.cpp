@@ -1,6 +1,6 @@
 // The task screen itself: what it watches, the terms every part uses, the header, the state
 // lines and the facts card.
-#include "screens/task/task_screen.h"
+#include "screens/task.h"
 
 #include <QPointer>
 
@@ -24,149 +24,6 @@
 
 using models::TaskDetail;
 using models::UserBrief;
-using taskparts::IconMark;
-using taskparts::line;
-
-namespace task {
-
-std::optional<UserBrief> checker(const TaskDetail& t)
-{
-    if (t.approvers.isEmpty())
-        return std::nullopt;
-    return t.approvers.first();
-}
-
-bool shared(const TaskDetail& t) { return t.people.size() >= 2; }
-
-bool openForWork(const TaskDetail& t)
-{
-    const QString& s = t.status;
-    return s == u"todo" || s == u"in_progress" || s == u"on_hold"
-           || (s == u"submitted" && t.allowedActions.contains(QStringLiteral("submit")));
-}
-
-bool workingOnIt(const TaskDetail& t)
-{
-    for (const char* a : {"submit", "resume", "start"})
-        if (t.allowedActions.contains(QLatin1String(a)))
-            return true;
-    return false;
-}
-
-bool isMine(const TaskDetail& t, const QString& me)
-{
-    if (t.assignee.id == me)
-        return true;
-    for (const UserBrief& u : t.coWorkers)
-        if (u.id == me)
-            return true;
-    return false;
-}
-
-QString nameOf(const UserBrief& user, const QString& me)
-{
-    return user.id == me ? QStringLiteral("You") : format::firstName(user.fullName);
-}
-
-QList<models::TaskAttachment> photos(const TaskDetail& t)
-{
-    QList<models::TaskAttachment> out;
-    for (const auto& a : t.attachments)
-        if (a.isProof || a.file.isImage)
-            out.append(a);
-    return out;
-}
-
-QList<models::TaskAttachment> files(const TaskDetail& t)
-{
-    QList<models::TaskAttachment> out;
-    for (const auto& a : t.attachments)
-        if (!a.isProof && !a.file.isImage)
-            out.append(a);
-    return out;
-}
-
-QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateTime& now)
-{
-    (void)now;
-    QList<StateLine> out;
-    const QString quoteL = QStringLiteral("“"), quoteR = QStringLiteral("”");
-    const bool submitted = t.status == u"submitted";
-    const bool approve = t.allowedActions.contains(QStringLiteral("approve"));
-    const QString look = t.checklistTotal > 0 || !photos(t).isEmpty()
-                             ? QStringLiteral("Look at the checklist and the photos.")
-                             : QString();
-    if (submitted && approve) {
-        if (eachDoesPart(t)) {
-            QString sub = look;
-            if (t.partsSent < t.partsTotal)
-                sub = t.joinDeadline ? QStringLiteral("The others were reminded. They have until ") +
-                                           format::clock(*t.joinDeadline) + QStringLiteral(" to take part.")
-                                     : QStringLiteral("Not everyone has taken part yet. When you approve you can remind "
-                                                      "them first.");
-            out.append({Icon::check,
-                        QString::number(t.partsSent) + QStringLiteral(" of ") + QString::number(t.partsTotal) +
-                            QStringLiteral(" sent it to check"),
-                        sub, QStringLiteral("amber")});
-        } else {
-            QString text = format::firstName(t.assignee.fullName) + QStringLiteral(" finished it");
-            if (t.submittedAt)
-                text += ' ' + format::ago(*t.submittedAt);
-            out.append({Icon::check, text, look, QStringLiteral("amber")});
-        }
-    }
-    if (submitted && !approve) {
-        QString sub;
-        if (const auto c = checker(t))
-            sub = (c->id == me ? QStringLiteral("You check") : format::firstName(c->fullName) + QStringLiteral(" checks")) +
-                  QStringLiteral(" it and marks it complete.");
-        out.append({Icon::hourglass_empty, QStringLiteral("Finished"), sub, QStringLiteral("amber")});
-    }
-    if (t.status == u"on_hold")
-        out.append({Icon::pause, QStringLiteral("On hold"), t.holdReason, QStringLiteral("grey")});
-    if (openForWork(t) && t.revisionCount > 0 && !t.returnReason.isEmpty())
-        out.append({Icon::undo, QStringLiteral("Sent back for changes"), quoteL + t.returnReason + quoteR,
-                    QStringLiteral("amber")});
-    if (t.allowedActions.contains(QStringLiteral("leave"))) {
-        QStringList sent;
-        for (const auto& p : t.people)
-            if (p.state == u"sent")
-                sent.append(nameOf(p.user, me));
-        if (!sent.isEmpty())
-            out.append({Icon::group, sent.join(QStringLiteral(", ")) + QStringLiteral(" sent it to check"),
-                        t.allowedActions.contains(QStringLiteral("start"))
-                            ? QStringLiteral("Start it and send your part to check, or tap “I can’t do this” to come "
-                                             "off it.")
-                            : QStringLiteral("Send your part to check, or tap “I can’t do this” to come off it."),
-                        QStringLiteral("amber")});
-    }
-    if (!eachDoesPart(t) && shared(t) && openForWork(t)) {
-        const models::TaskPerson* mine = nullptr;
-        const models::TaskPerson* other = nullptr;
-        for (const auto& p : t.people) {
-            if (p.user.id == me) {
-                if (!mine)
-                    mine = &p;
-            } else if (!other && p.state != u"not_started") {
-                other = &p;
-            }
-        }
-        if (mine && mine->state == u"not_started" && other) {
-            QString sub;
-            if (other->startedAt)
-                sub = QStringLiteral("Started ") + format::clock(*other->startedAt) + QStringLiteral(". ");
-            sub += QStringLiteral("It stays in your list until it is finished; you don’t need to do anything.");
-            out.append({Icon::person, format::firstName(other->user.fullName) + QStringLiteral(" is doing this task"), sub,
-                        QStringLiteral("blue")});
-        }
-    }
-    if (t.isDeclined)
-        out.append({Icon::block, format::firstName(t.assignee.fullName) + QStringLiteral(" cannot do this"),
-                    t.declineReason.isEmpty() ? QString() : quoteL + t.declineReason + quoteR, QStringLiteral("red")});
-    return out;
-}
-
-} // namespace task
 
 // ---- the screen
 
@@ -239,16 +96,16 @@ void TaskScreen::_changed(const TaskDetail& t)
 void TaskScreen::fill(Col* body, const TaskDetail& t)
 {
     // The sections are made again; the composer (typed text, focus) stays where it is.
-    auto* slot = body->findChild<taskparts::Slot*>(QStringLiteral("task.sections"));
-    auto* notesSlot = body->findChild<taskparts::Slot*>(QStringLiteral("task.notes"));
+    auto* slot = body->findChild<Holder*>(QStringLiteral("task.sections"));
+    auto* notesSlot = body->findChild<Holder*>(QStringLiteral("task.notes"));
     if (!slot) {
-        slot = new taskparts::Slot;
+        slot = new Holder({.hidesEmpty = true});
         slot->setObjectName(QStringLiteral("task.sections"));
         body->add(slot);
-        notesSlot = new taskparts::Slot;
+        notesSlot = new Holder({.hidesEmpty = true});
         notesSlot->setObjectName(QStringLiteral("task.notes"));
         _composerRow = new QWidget;
-        QHBoxLayout* row = taskparts::bareRow(_composerRow, 8);
+        QHBoxLayout* row = scaffold::bareRow(_composerRow, 8);
         row->addWidget(_composer, 1);
         auto* send = new taskparts::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
         send->setObjectName(QStringLiteral("task.send"));
@@ -267,7 +124,7 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
     }
     sections->add(facts(t));
     if (!t.description.isEmpty()) {
-        VText* d = line(this, t.description, {.size = 16, .height = 24});
+        VText* d = kit::text(this, t.description, {.size = 16, .height = 24});
         d->setObjectName(QStringLiteral("task.description"));
         sections->add(d);
     }
@@ -298,7 +155,7 @@ QWidget* TaskScreen::header(const TaskDetail& t)
         p->setObjectName(QStringLiteral("task.priority"));
         flow->addWidget(p);
     }
-    VText* title = line(this, t.title, {.size = 26, .height = 32, .weight = 600});
+    VText* title = kit::text(this, t.title, {.size = 26, .height = 32, .weight = 600});
     title->setObjectName(QStringLiteral("task.title"));
     return new Col({.gap = 12, .children = {chips, title}});
 }
@@ -313,9 +170,9 @@ QWidget* factRow(const QWidget* ctx, Icon icon, const QString& label, QWidget* v
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 9, 0, 9);
     h->setSpacing(0);
-    h->addWidget(new IconMark(icon, 20, VeContext::c(ctx).ink2), 0, Qt::AlignTop);
+    h->addWidget(new IconView(icon, 20, VeContext::c(ctx).ink2), 0, Qt::AlignTop);
     h->addSpacing(12);
-    VText* l = line(ctx, label, {.size = 15, .color = VeContext::c(ctx).ink2}, 1);
+    VText* l = kit::text(ctx, label, {.size = 15, .color = VeContext::c(ctx).ink2}, 1);
     l->setFixedWidth(96);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(value, 1);
@@ -324,7 +181,7 @@ QWidget* factRow(const QWidget* ctx, Icon icon, const QString& label, QWidget* v
 
 QWidget* valueText(const QWidget* ctx, const QString& text, QColor colour = {})
 {
-    VText* v = line(ctx, text, {.size = 16, .weight = 600, .color = colour});
+    VText* v = kit::text(ctx, text, {.size = 16, .weight = 600, .color = colour});
     v->setObjectName(QStringLiteral("fact.value"));
     return v;
 }
@@ -337,7 +194,7 @@ QWidget* personRow(const QWidget* ctx, const UserBrief& u, const QString& me)
     h->setContentsMargins(0, 0, 0, 6);
     h->setSpacing(8);
     h->addWidget(Avatar::of(u, 26));
-    h->addWidget(line(ctx, task::nameOf(u, me), {.size = 16, .weight = 600}, 1), 1, Qt::AlignVCenter);
+    h->addWidget(kit::text(ctx, task::nameOf(u, me), {.size = 16, .weight = 600}, 1), 1, Qt::AlignVCenter);
     return row;
 }
 
@@ -390,8 +247,8 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
             h->addWidget(Avatar::of(p.user, 28), 0, Qt::AlignTop);
             const auto [state, colour] = task::personState(p);
             const QColor stateColour = colour == u"ok" ? c.ok : colour == u"link" ? c.link : c.danger;
-            VText* name = line(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
-            VText* sub = line(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
+            VText* name = kit::text(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
+            VText* sub = kit::text(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
             sub->setObjectName(QStringLiteral("person.state"));
             h->addWidget(new Col({.children = {name, sub}}), 1);
             who->add(row);
@@ -417,9 +274,9 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
     for (const models::TaskReminder& r : _reminders) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("reminder:") + r.id);
-        QHBoxLayout* h = taskparts::bareRow(row, 4);
+        QHBoxLayout* h = scaffold::bareRow(row, 4);
         h->setContentsMargins(0, 0, 0, 4);
-        VText* words = line(this, reminders::reminderWords(r),
+        VText* words = kit::text(this, reminders::reminderWords(r),
                             {.size = 16, .weight = 600, .color = r.kind == u"auto" ? c.ink2 : c.ink});
         words->setObjectName(QStringLiteral("reminder.words"));
         h->addWidget(words, 1, Qt::AlignVCenter);
@@ -438,7 +295,7 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
                                   .onTap = [this, t] { _addReminder(t); }});
         add->setObjectName(QStringLiteral("reminder.add"));
         auto* holder = new QWidget;
-        taskparts::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);
+        scaffold::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);
         col->add(holder);
     }
     return col;

@@ -20,7 +20,6 @@
 #include "screens/quotations.h"
 #include "screens/stats.h"
 #include "screens/task.h"
-#include "screens/task_new.h"
 #include "core/api.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"

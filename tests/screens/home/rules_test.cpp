@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "screens/home/rules.h"
 #include "screens/quotations/status_line.h"
-#include "screens/tasks/task_list.h"
+#include "screens/task/list.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/time/timing.h"
-#include "screens/task_form/form_state.h"
+#include "screens/task/form_rules.h"
 #include "support/qt_print.h"
 
 using namespace task_form;

@@ -1,7 +1,7 @@
 #pragma once
 // The two saves of the task form, apart from its widgets: a new task in one POST, and the
 // changes to an existing task as one request after the other.
-#include "screens/task_form/form_state.h"
+#include "screens/task/form_rules.h"
 #include "ui/reminders.h"
 
 #include <QCoro/QCoroTask>

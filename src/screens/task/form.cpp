@@ -1,4 +1,7 @@
-#include "screens/task_form/task_form.h"
+#include "screens/task.h"
+
+#include "screens/task/form_rules.h"
+#include "screens/task/form_save.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -15,9 +18,10 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "screens/task_form/form_parts.h"
+#include "screens/task/parts.h"
 #include "ui/avatar.h"
 #include "ui/foundation/layouts.h"
+#include "ui/holder.h"
 #include "ui/inputs.h"
 #include "ui/keep.h"
 #include "ui/kit.h"
@@ -35,40 +39,15 @@ using models::Project;
 
 namespace {
 
+// A section of the form, drawn again from the state: hidden while it holds nothing.
+Holder* held(const QString& name, int gap)
+{
+    auto* h = new Holder({.gap = gap, .hidesEmpty = true, .stacks = true});
+    h->setObjectName(name);
+    return h;
+}
+
 const QString kActive = QStringLiteral("active");
-
-// A holder whose children are put in again on every drawing. Children handed in again are
-// kept (a text field keeps its text, cursor and focus); the others go.
-class Slot : public QWidget {
-public:
-    explicit Slot(const QString& name, int gap = 0)
-    {
-        setObjectName(name);
-        _col = new ColLayout(gap, this);
-        _col->setContentsMargins(0, 0, 0, 0);
-    }
-    void set(QList<QWidget*> children)
-    {
-        children.removeAll(nullptr);
-        while (QLayoutItem* item = _col->takeAt(0)) {
-            if (QWidget* w = item->widget(); w && !children.contains(w)) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        for (QWidget* w : children) {
-            if (w->parentWidget() != this)
-                w->setParent(this);
-            _col->addWidget(w);
-            w->show();
-        }
-        setVisible(!children.isEmpty());
-    }
-
-private:
-    ColLayout* _col;
-};
 
 // The form's rows of pills share the row's width.
 QWidget* equalRow(QList<QWidget*> cells, int gap = 10)
@@ -97,20 +76,20 @@ QWidget* leftAligned(QWidget* link)
 } // namespace
 
 struct NewTaskScreen::Sections {
-    Slot* what = new Slot("taskForm.what", 8);
-    Slot* kind = new Slot("taskForm.kind", 8);
-    Slot* project = new Slot("taskForm.project", 8);
-    Slot* place = new Slot("taskForm.place", 4);
-    Slot* who = new Slot("taskForm.who", 8);
-    Slot* takePart = new Slot("taskForm.takePart", 8);
-    Slot* checks = new Slot("taskForm.checks", 8);
-    Slot* when = new Slot("taskForm.when", 10);
-    Slot* priority = new Slot("taskForm.priority", 8);
-    Slot* checklist = new Slot("taskForm.checklist", 0);
-    Slot* details = new Slot("taskForm.details", 0);
+    Holder* what = held("taskForm.what", 8);
+    Holder* kind = held("taskForm.kind", 8);
+    Holder* project = held("taskForm.project", 8);
+    Holder* place = held("taskForm.place", 4);
+    Holder* who = held("taskForm.who", 8);
+    Holder* takePart = held("taskForm.takePart", 8);
+    Holder* checks = held("taskForm.checks", 8);
+    Holder* when = held("taskForm.when", 10);
+    Holder* priority = held("taskForm.priority", 8);
+    Holder* checklist = held("taskForm.checklist", 0);
+    Holder* details = held("taskForm.details", 0);
 
-    QList<Slot*> first() const { return {what, kind, project, place}; }
-    QList<Slot*> second() const { return {who, takePart, checks, when, priority, checklist, details}; }
+    QList<Holder*> first() const { return {what, kind, project, place}; }
+    QList<Holder*> second() const { return {who, takePart, checks, when, priority, checklist, details}; }
 
     // What the last drawing read.
     QString myId;
@@ -201,7 +180,7 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     holder->setObjectName(QStringLiteral("taskForm.loadError"));
     auto* col = new ColLayout(12, holder);
     col->setContentsMargins(24, 32, 24, 32);
-    col->addWidget(new IconMark(icon, 40), 0, Qt::AlignHCenter);
+    col->addWidget(new IconView(icon, 40, [](const VeColors& colours) { return colours.muted; }), 0, Qt::AlignHCenter);
     auto* text = new VText({.text = message, .style = ts(this, {.size = 15, .height = 22}),
                             .alignment = Qt::AlignHCenter | Qt::AlignTop});
     text->setObjectName(QStringLiteral("taskForm.loadError.text"));
@@ -305,9 +284,9 @@ void NewTaskScreen::arrange()
     for (QWidget* col : {_left, _right})
         while (QLayoutItem* item = col->layout()->takeAt(0))
             delete item;
-    for (Slot* s : _sec->first())
+    for (Holder* s : _sec->first())
         left->add(s);
-    for (Slot* s : _sec->second())
+    for (Holder* s : _sec->second())
         (two ? right : left)->add(s);
     _right->setVisible(two);
 }
@@ -595,14 +574,14 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 5);
     layout->setSpacing(0);
-    auto* handle = new IconMark(Icon::drag_indicator, 20);
+    auto* handle = new IconView(Icon::drag_indicator, 20, [](const VeColors& colours) { return colours.muted; });
     handle->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     handle->setFixedSize(32, 32);
     handle->setToolTip(QStringLiteral("Drag to move"));
     handle->setCursor(Qt::SizeVerCursor);
     handle->setObjectName(QStringLiteral("checklist.handle"));
     layout->addWidget(handle, 0, Qt::AlignTop);
-    auto* tick = new IconMark(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20,
+    auto* tick = new IconView(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20,
                               item.done ? c.primary : c.muted);
     layout->addWidget(tick, 0, Qt::AlignTop);
     layout->addSpacing(10);
@@ -641,7 +620,7 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
             const QString full = fullNameOf(*item.ownerId, _sec->members);
             chip->addShown(new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
         } else {
-            chip->addShown(new IconMark(Icon::groups, 16));
+            chip->addShown(new IconView(Icon::groups, 16, [](const VeColors& colours) { return colours.muted; }));
         }
         chip->addShown(new VText({.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
         chip->onPressed = [this, key] { chooseOwner(this, key); };

@@ -1,4 +1,4 @@
-#include "screens/tasks/task_list.h"
+#include "screens/task/list.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

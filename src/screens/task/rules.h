@@ -1,36 +1,17 @@
 #pragma once
-// The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
-// notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
-// windows, the detail pane of the task list at full width: the scaffold decides.
-//
-// The rules the screen follows are plain functions of the loaded task and the signed-in user
-// (namespace task), so that each table of rules is one function with one test.
-#include <QCoro/QCoroTask>
+// The rules the task screen follows: plain functions of the loaded task and the signed-in user,
+// so that each table of rules is one function with one test.
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
-#include <memory>
 #include <optional>
 
 #include "core/files.h"
 #include "api/models/tasks.h"
 #include "ui/foundation/icons.h"
 #include "ui/kit_buttons.h"
-
-namespace rx {
-class ConsumerRef;
-}
-class BarButton;
-class Col;
-class LoadedBase;
-class MessageField;
-class TextController;
-class VeButton;
 
 namespace task {
 
@@ -182,70 +163,3 @@ QList<MenuEntry> menuFor(const models::TaskDetail& t);
 QString eventLine(const models::TaskEvent& e);
 
 } // namespace task
-
-class TaskScreen : public QWidget {
-    Q_OBJECT
-public:
-    // id: the task
-    explicit TaskScreen(QString id, QWidget* parent = nullptr);
-    ~TaskScreen() override;
-
-    const QString& id() const { return _id; }
-    // The note composer's field (kept across every refresh).
-    MessageField* composer() const { return _composer; }
-    LoadedBase* loaded() const { return _loaded; }
-
-private:
-    void rebuild();
-    void fill(Col* body, const models::TaskDetail& t);
-    QWidget* header(const models::TaskDetail& t);
-    QWidget* facts(const models::TaskDetail& t);
-    QWidget* reminderLines(const models::TaskDetail& t);
-    QWidget* checklist(const models::TaskDetail& t);
-    QWidget* photoSection(const models::TaskDetail& t);
-    QWidget* fileSection(const models::TaskDetail& t);
-    QWidget* noteBubbles();
-    void setFooter(const models::TaskDetail* t);
-    QWidget* footerBar(const models::TaskDetail& t, const task::Footer& f);
-    void run(task::Flow flow);
-
-    // Announces "tasks", "task:<id>" and "project:<project id>".
-    void _changed(const models::TaskDetail& t);
-
-    // The flows; each checks the screen is still here after every wait.
-    QCoro::Task<> _toggle(models::TaskDetail t, models::ChecklistItem item);
-    QCoro::Task<> _confirmAct(models::TaskDetail t, task::Confirm c);
-    QCoro::Task<> _reason(models::TaskDetail t, task::Reason r);
-    QCoro::Task<> _leave(models::TaskDetail t);
-    QCoro::Task<> _resume(models::TaskDetail t);
-    QCoro::Task<> _approve(models::TaskDetail t);
-    QCoro::Task<> _sendBack(models::TaskDetail t);
-    QCoro::Task<> _menu(models::TaskDetail t);
-    QCoro::Task<> _delete(models::TaskDetail t);
-    QCoro::Task<> _history();
-    QCoro::Task<> _sendComment();
-    QCoro::Task<> _removeComment(models::Comment c);
-    QCoro::Task<> _addFile(bool proof);
-    QCoro::Task<> _open(models::StoredFile file);
-    QCoro::Task<> _addReminder(models::TaskDetail t);
-    QCoro::Task<> _removeReminder(models::TaskReminder r);
-    // POSTs the action through kit::attempt; true on success.
-    QCoro::Task<bool> act(models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
-
-    QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
-    BarButton* _more = nullptr;
-    QWidget* _footHolder = nullptr;
-    QWidget* _foot = nullptr;
-    std::optional<task::Footer> _footShown;
-    QString _footKey;
-    TextController* _text = nullptr;
-    MessageField* _composer = nullptr;
-    QWidget* _composerRow = nullptr;
-    bool _sending = false;
-    std::optional<models::TaskDetail> _task;
-    QList<models::Comment> _notes;
-    QList<models::TaskReminder> _reminders;
-    QString _me;
-};

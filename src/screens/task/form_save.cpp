@@ -1,4 +1,4 @@
-#include "screens/task_form/form_save.h"
+#include "screens/task/form_save.h"
 
 #include "core/api.h"
 #include "core/sync.h"

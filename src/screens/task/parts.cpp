@@ -1,4 +1,4 @@
-#include "screens/task_form/form_parts.h"
+#include "screens/task/parts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -62,26 +62,11 @@ QWidget* errorLine(const std::optional<QString>& message, bool withIcon)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     if (withIcon)
-        row->addWidget(new IconMark(Icon::warning, 18, danger), 0, Qt::AlignTop);
+        row->addWidget(new IconView(Icon::warning, 18, danger), 0, Qt::AlignTop);
     auto* text = new VText(*message, ts({.size = 14, .height = 20, .color = danger}));
     text->setObjectName(QStringLiteral("taskForm.errorText"));
     row->addWidget(text, 1);
     return box;
-}
-
-IconMark::IconMark(Icon icon, qreal size, QColor colour, QWidget* parent)
-    : QWidget(parent), _icon(icon), _size(size), _colour(colour)
-{
-    setFixedSize(sizeHint());
-    shownOnly(this);
-}
-
-QSize IconMark::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
-
-void IconMark::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    drawIcon(p, _icon, rect(), _colour.isValid() ? _colour : VeContext::c(this).muted, _size);
 }
 
 IconButton::IconButton(Icon icon, qreal iconSize, qreal side, const QString& tooltip, bool tonal, QWidget* parent)
@@ -130,7 +115,7 @@ ChoiceCard::ChoiceCard(Fields fields, QWidget* parent) : Pressable(parent), _f(s
     auto* col = new ColLayout(_f.icon == Icon::none ? 2 : 4, this);
     col->setContentsMargins(14, 10, 14, 10);
     if (_f.icon != Icon::none) {
-        auto* mark = new IconMark(_f.icon, 22, VeContext::c(this).ink);
+        auto* mark = new IconView(_f.icon, 22, VeContext::c(this).ink);
         col->addWidget(mark, 0, Qt::AlignHCenter);
         auto* title = new VText({.text = _f.title, .style = ts(this, {.size = 16, .height = 22, .weight = 600}),
                                  .maxLines = 1, .alignment = Qt::AlignHCenter | Qt::AlignTop});
@@ -189,7 +174,7 @@ void BoxButton::addShown(QWidget* w, int stretch)
     _row->addWidget(w, stretch, Qt::AlignVCenter);
 }
 
-void BoxButton::addEnd() { _row->addWidget(new IconMark(Icon::expand_more, 24), 0, Qt::AlignVCenter); }
+void BoxButton::addEnd() { _row->addWidget(new IconView(Icon::expand_more, 24, [](const VeColors& colours) { return colours.muted; }), 0, Qt::AlignVCenter); }
 
 void BoxButton::paintBackground(QPainter& p) { paintOutlined(p, this, 10, false, _error); }
 
@@ -287,7 +272,7 @@ FoldCard::FoldCard(Icon icon, const QString& title, bool open, std::function<voi
     text->setObjectName(QStringLiteral("foldCard.title"));
     shownOnly(text);
     row->addWidget(text, 1, Qt::AlignVCenter);
-    row->addWidget(new IconMark(open ? Icon::expand_less : Icon::add, 24));
+    row->addWidget(new IconView(open ? Icon::expand_less : Icon::add, 24, [](const VeColors& colours) { return colours.muted; }));
     col->addWidget(_header);
     if (!open)
         return;

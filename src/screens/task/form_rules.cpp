@@ -1,4 +1,4 @@
-#include "screens/task_form/form_state.h"
+#include "screens/task/form_rules.h"
 
 #include "core/format.h"
 #include "data/data.h"
