@@ -3,7 +3,6 @@
 // named, the median of their samples, and an Api whose tokens are read before timing starts.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 
 #include <QCoro/QCoroTask>
 
@@ -13,7 +12,6 @@
 #include "core/api.h"
 #include "core/theme.h"
 #include "ui/foundation/animation.h"
-#include "ui/foundation/icons.h"
 
 namespace bench {
 
@@ -24,13 +22,10 @@ inline void offscreenUnlessNamed()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Once it is made: the fonts the screens draw with, the system's font list and the icon font
-// (the application loads both off the UI thread as it starts), and no animation between frames.
+// Once it is made: the fonts the screens draw with, and no animation between frames.
 inline void prepareWidgets()
 {
     registerFonts();
-    QFontDatabase::families();
-    icons::fontFamily();
     kit::setAnimationsEnabled(false);
 }
 

@@ -1,8 +1,6 @@
 // Entry point of the application library, called by the engine once the QApplication exists.
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <memory>
 #include <stdexcept>
@@ -13,7 +11,6 @@
 #include "core/session.h"
 #include "core/secure_store_warmup.h"
 #include "core/theme.h"
-#include "ui/foundation/icons.h"
 #include "ui/sheets.h"
 #include "velmo_app.h"
 
@@ -51,13 +48,6 @@ QWidget* main()
     // session asks for them.
     std::shared_ptr<TokenStore> store = warmUpSecureStore(secureStoreService());
     registerFonts();
-    // Also off this thread: the system's font list and the icon font, which the first screen
-    // with text or icons would otherwise load while it is made. Done before the libraries go
-    // (stop() waits for it).
-    QThreadPool::globalInstance()->start([] {
-        QFontDatabase::families();
-        icons::fontFamily();
-    });
     files::setRunsCodeQuestion(&askBeforeRunning);
     // Once the loop runs: yesterday's copies of opened files go.
     QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
@@ -76,7 +66,6 @@ QWidget* main()
 
 void stop()
 {
-    QThreadPool::globalInstance()->waitForDone();
     // Tokens the secure store could not keep are lost with the run: their server session ends
     // with it.
     if (g_container) {
