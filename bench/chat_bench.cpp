@@ -188,7 +188,8 @@ int main(int argc, char** argv)
         }
         const double built = timer.nsecsElapsed() / 1e6;
         const double first = built + frame(&window);
-        std::printf("room of %4d messages, at hand, %s: first frame %.1f ms (%.1f ms to made, %d bubbles made, %s)\n",
+        std::printf("room of %4d messages, at hand, %s: first frame %.1f ms (target <= 16; %.1f ms to made, %d bubbles "
+                    "made, %s)\n",
                     length, which, first, built, pane->madeCount(),
                     bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
         return pane;
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
     const double p95 = sorted.empty() ? 0 : sorted[size_t(0.95 * double(sorted.size() - 1))];
     const auto over = std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.0; });
     std::printf("scroll through %d messages: %zu frames, median %.2f ms, p95 %.2f ms, worst %.2f ms, %lld over 16 ms; "
-                "%d bubbles made at the top\n",
+                "%d bubbles made at the top (target: none over 16 ms)\n",
                 kRoom, frames.size(), sorted.empty() ? 0 : sorted[sorted.size() / 2], p95, worst,
                 static_cast<long long>(over), pane->madeCount());
 

@@ -11,9 +11,11 @@
 // "/starting" while the stored tokens are read. For the sign-in page this program starts
 // itself again as a stand-in for the host ("--signin-child"): it opens the window through the
 // engine's C interface exactly as the host does (same library, same application library, same
-// window), watches the frames from inside, and quits after the first frame painted once the
-// router has left "/starting". The parent times each child from spawn to exit and takes its
-// peak resident memory from wait4, the same way for the yardsticks.
+// window), watches the frames from inside, and quits after the first frame painted of a page
+// other than the starting one. Like the host it carries none of the application's code itself
+// (only the toolkit, to watch the frames), so that it loads no more than the host does. The
+// parent times each child from spawn to exit and takes its peak resident memory from wait4, the
+// same way for the yardsticks.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -39,10 +41,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bench.h"
 #include "../src/platform/engine/velmo_engine.h"
-#include "app.h"
-#include "velmo_app.h"
 
 extern char** environ;
 
@@ -71,7 +70,26 @@ long residentKb()
     return -1;
 }
 
-// Quits after the first frame painted while the router shows something past "/starting".
+// The page a painted widget belongs to: the nearest of its ancestors named "...Screen".
+QString pageOf(QObject* o)
+{
+    for (; o; o = o->parent())
+        if (o->objectName().endsWith(QLatin1String("Screen")))
+            return o->objectName();
+    return {};
+}
+
+// Where the router shows a page, for the pages a start can end at.
+QString routeOf(const QString& page)
+{
+    if (page == QLatin1String("SignInScreen"))
+        return QStringLiteral("/signin");
+    if (page == QLatin1String("OfflineScreen"))
+        return QStringLiteral("/offline");
+    return page;
+}
+
+// Quits after the first frame painted of a page past the starting one.
 class SignInFrame : public QObject {
 public:
     void (*quit)() = nullptr;
@@ -81,12 +99,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType() || !rx::runContainer())
+        if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType())
             return false;
-        const QString at = rx::runContainer()->read(routerProvider)->location();
-        if (at.isEmpty() || at == "/starting")
+        const QString page = pageOf(watched);
+        if (page.isEmpty() || page == QLatin1String("StartingScreen"))
             return false;
-        shown = at;
+        shown = routeOf(page);
         // Once this frame has been drawn.
         QTimer::singleShot(0, this, [this] {
             rssKb = residentKb();
@@ -255,6 +273,15 @@ std::string refusingServer()
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 // Runs each program `runs` times in turn (after two warming rounds) and gives its medians.
 struct Figures {
     double ms = -1;
@@ -289,9 +316,9 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
         }
     }
     for (size_t i = 0; i < programs.size(); ++i) {
-        out[i].ms = bench::median(ms[i], -1);
-        out[i].peakMb = bench::median(peak[i], -1);
-        out[i].rssMb = bench::median(rss[i], -1);
+        out[i].ms = median(ms[i]);
+        out[i].peakMb = median(peak[i]);
+        out[i].rssMb = median(rss[i]);
     }
     return out;
 }

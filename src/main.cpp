@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/api.h"
 #include "core/files.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -44,16 +45,17 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
-    // Off this thread, while the first frame is made: the store is ready when the session
-    // first reads it.
-    warmUpSecureStore();
+    // Off this thread, while the first frame is made: the tokens are read by the time the
+    // session asks for them.
+    std::shared_ptr<TokenStore> store = warmUpSecureStore(secureStoreService());
     registerFonts();
     files::setRunsCodeQuestion(&askBeforeRunning);
     // Once the loop runs: yesterday's copies of opened files go.
     QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
     // The one wait before the first frame: the preferences are read here, in full.
     std::shared_ptr<Prefs> prefs = Prefs::open();
-    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{prefsProvider.overrideWithValue(prefs)});
+    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        prefsProvider.overrideWithValue(prefs), tokenStoreProvider.overrideWithValue(std::move(store))});
     try {
         g_root = new VelmoApp(*g_container);
     } catch (...) {

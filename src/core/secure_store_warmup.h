@@ -1,7 +1,31 @@
 #pragma once
 // The secure store's first use is slow on Linux: its library loads, opens a bus connection of
-// its own and negotiates a session, some tens of milliseconds in all. warmUpSecureStore() does
-// that on a worker thread, started before the first frame, and holds the session's first read
-// of the store (holdRestore) until it is done, or for a moment at most. Elsewhere it does
-// nothing. Call once, on the UI thread, after the QApplication exists.
-void warmUpSecureStore();
+// its own, negotiates a session and looks both tokens up, some tens of milliseconds of round
+// trips in all. warmUpSecureStore() starts all of that on a worker thread, before the first
+// frame, and returns the store for the run: its first read takes the worker's answer once it
+// is in, so the UI thread only picks the answer up. Writes, deletions, later reads, and a first
+// read the worker could not answer for sure (a keyring other than the Secret Service, no answer
+// within a moment, a write meanwhile) go to a SecureTokenStore for `service`, as they would
+// without the warm-up. Elsewhere it is that SecureTokenStore. Call once, on the UI thread, after
+// the QApplication exists.
+#include "core/api.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+std::shared_ptr<TokenStore> warmUpSecureStore(const QString& service);
+
+// The worker's part: both tokens looked up in the Secret Service, on the calling thread, which
+// it blocks for the round trips (never the UI thread in the application).
+struct TokenLookUp {
+    bool sure = false;     // false: the keychain layer has to look for itself
+    bool unusable = false; // the store is missing, locked or refused, not merely empty
+    std::optional<TokenPair> tokens;
+};
+TokenLookUp lookUpTokens(const QString& service);
+
+// The service the tokens are filed under: $VELMO_STORE_SERVICE, else "Velmo" (as
+// tokenStoreProvider names it).
+QString secureStoreService();

@@ -325,7 +325,7 @@ void ChatPane::showList(const ChatState& state, const QString& myId)
                     front = -1;
             } else {
                 for (qsizetype j = 0; j < _all.size() && front >= 0; ++j)
-                    if (messages[front + j].id != _all[j].id)
+                    if (messages[front + j].id != _all.at(j).id)
                         front = -1;
             }
         } else {
@@ -376,7 +376,7 @@ void ChatPane::showList(const ChatState& state, const QString& myId)
     _list->insert(0, int(front));
     _list->insert(int(front + old.size()), int(after));
     for (const auto& [i, look] : looks)
-        if (lookOf(_all[i], _flags[size_t(i)], isOwn(_all[i])) != look)
+        if (lookOf(_all.at(i), _flags[size_t(i)], isOwn(_all.at(i))) != look)
             _list->remake(i);
 }
 
@@ -459,7 +459,7 @@ QWidget* ChatPane::bubbleAt(int index)
 {
     if (index < 0 || index >= _all.size())
         return nullptr;
-    return bubble(_all[index], _flags[size_t(index)], isOwn(_all[index]));
+    return bubble(_all.at(index), _flags[size_t(index)], isOwn(_all.at(index)));
 }
 
 int ChatPane::estimate(int index, int width) const

@@ -15,6 +15,7 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/prefs.h"
+#include "core/secure_store_warmup.h"
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "support/app_window.h"
@@ -136,6 +137,20 @@ TEST_F(Inside, TheStoreSaysItCannotBeUsed)
     EXPECT_TRUE(store->unusable());
     const auto write = test::run(store->write("a", "r"), 60000);
     EXPECT_TRUE(write.errorAs<TokenStoreError>().has_value());
+}
+
+// The start's early read finds the same: the run keeps its tokens in memory only.
+TEST_F(Inside, TheEarlyReadSaysItCannotBeUsed)
+{
+    const TokenLookUp found = lookUpTokens(QStringLiteral("velmo-no-keyring-test"));
+    EXPECT_TRUE(found.sure);
+    EXPECT_TRUE(found.unusable);
+    EXPECT_FALSE(found.tokens.has_value());
+
+    Api api(server.base(), warmUpSecureStore(QStringLiteral("velmo-no-keyring-test")));
+    ASSERT_TRUE(test::run(api.load(), 60000).ok());
+    EXPECT_FALSE(api.tokensKept());
+    EXPECT_FALSE(api.refreshToken().has_value());
 }
 
 TEST_F(Inside, SigningInWorksForTheRunAndItsServerSessionEndsWithIt)
