@@ -165,12 +165,14 @@ public:
         if (!path.endsWith("/edit"))
             listsKnown();
     }
-    // The pickers offer the members and projects known when they open.
+    // The pickers offer the members and projects known when they open. Both lists come over
+    // the loopback server while the form builds, which takes far longer than 5 s when the
+    // machine runs many test programs at once: the bound is generous, the wait ends when they land.
     void listsKnown() const
     {
         ASSERT_TRUE(test::waitUntil([&] {
             return box->read(membersProvider).hasValue() && box->read(projectsProvider("active")).hasValue();
-        }));
+        }, 30000));
         test::settle(10);
     }
     NewTaskScreen* form() const { return window ? window->findChild<NewTaskScreen*>() : nullptr; }
