@@ -28,6 +28,8 @@
 namespace {
 
 constexpr char timedOutProperty[] = "velmoTimedOut";
+// What the network thread takes in ahead of the reader, per reply.
+constexpr qint64 kReadAhead = qint64(1) << 20;
 
 const QString cannotReach = QStringLiteral("Cannot reach the server. Check the connection and try again.");
 const QString tooBig = QStringLiteral("This file is too big.");
@@ -548,6 +550,9 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
         raw = _http->sendCustomRequest(request, method);
     }
     QPointer<QNetworkReply> reply(raw);
+    // Without a bound the network thread reads on for as long as a fast server keeps sending,
+    // and tends to nothing else meanwhile: an abort, or the next request, waits behind it.
+    raw->setReadBufferSize(kReadAhead);
     watch(raw, _limits, transfer ? _limits.transferMs : _limits.totalMs);
 
     // The body is taken as it comes, so that a reply past its limit ends there and is never

@@ -25,6 +25,7 @@
 #include "platform/state/state.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
+#include "support/toasts.h"
 #include "support/wait.h"
 #include "velmo_app.h"
 
@@ -61,13 +62,17 @@ protected:
         waitUntil([&] { return (found = find<T>(name)) != nullptr; }, ms);
         return found;
     }
-    // The text of the toast on show; empty when none.
+    // The text of the toast on show; empty when none. To wait for one, wait on `toasts`: a
+    // toast is up for 80 ms here.
     QString toast() const;
+    // Waits for the next toast reading `text` (see ToastLog::waitFor).
+    bool waitForToast(const QString& text, int ms = 5000) { return toasts.waitFor(text, ms); }
 
     // A blank page named after the route's pattern, for where a screen leads.
     static QWidget* stub(const routing::RouteState& state);
 
     TestServer server;
+    ToastLog toasts; // every toast shown during the test
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
     std::unique_ptr<rx::ContainerScope> scope;

@@ -198,10 +198,13 @@ TEST(LazyColumn, WhatIsAboveTheColumnKeepsTheViewAtTheTop)
     ASSERT_EQ(area.verticalScrollBar()->value(), 0);
     header->setHint(QSize(50, 200));
     static_cast<uitest::Box*>(column->widgetAt(0))->setHint(QSize(50, 100));
-    test::settle(10);
+    // The layouts settle over a few turns, as many as the machine's pace gives them: wait for
+    // the first item below the grown header (never, if the view followed it down).
+    const int below = lay->contentsMargins().top() + 200 + lay->spacing();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return column->widgetAt(0) && column->widgetAt(0)->mapTo(area.viewport(), QPoint()).y() == below;
+    })) << (column->widgetAt(0) ? column->widgetAt(0)->mapTo(area.viewport(), QPoint()).y() : -1);
     EXPECT_EQ(area.verticalScrollBar()->value(), 0);
-    ASSERT_TRUE(column->widgetAt(0));
-    EXPECT_EQ(column->widgetAt(0)->mapTo(area.viewport(), QPoint()).y(), lay->contentsMargins().top() + 200 + lay->spacing());
 }
 
 TEST(LazyColumn, TabGoesThroughTheItemsInListOrderWhateverOrderTheyWereMadeIn)

@@ -21,6 +21,7 @@
 #include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
+#include "support/toasts.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/text.h"
@@ -51,6 +52,7 @@ inline QJsonObject tokens() { return {{"tokens", QJsonObject{{"access", "a2"}, {
 class Screens : public ::testing::Test {
 protected:
     test::TestServer server;
+    test::ToastLog toasts; // every toast shown during the test
     QTemporaryDir dir;
     std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
     std::shared_ptr<test::MemoryTokenStore> store;
@@ -125,7 +127,7 @@ protected:
         Toast* t = ToastHost::of(window.get())->current();
         return t ? t->text() : QString();
     }
-    bool waitToast(const QString& text) { return test::waitUntil([&] { return toast() == text; }); }
+    bool waitToast(const QString& text) { return toasts.waitFor(text); }
 
     QJsonObject lastBody(const QByteArray& method, const QString& path)
     {

@@ -47,7 +47,7 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
         // The messages of the last attempt go as soon as the next one starts.
         server.on("POST", api + "/auth/login/", Reply(c.reply).after(200));
         const int before = count("POST", "/auth/login/");
-        const QPointer<Toast> shown = ToastHost::of(window.get())->current();
+        const qsizetype shown = toasts.texts().size();
         press("signIn.submit");
         ASSERT_TRUE(waitCount("POST", "/auth/login/", before + 1));
         EXPECT_EQ(errorOf("signIn.email"), "");
@@ -55,13 +55,11 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
         ASSERT_TRUE(test::waitUntil([&] { return find<ActionButton>("signIn.submit")->isBusy() == false; }));
         EXPECT_EQ(errorOf("signIn.email"), c.email);
         EXPECT_EQ(errorOf("signIn.password"), c.password);
-        if (c.toast.isEmpty()) {
+        if (c.toast.isEmpty())
             test::settle(50);
-            EXPECT_EQ(ToastHost::of(window.get())->current(), shown.data()) << "no new toast";
-        } else {
-            EXPECT_TRUE(test::waitUntil([&] { return ToastHost::of(window.get())->current() != shown.data(); }));
-            EXPECT_EQ(toast(), c.toast);
-        }
+        else
+            EXPECT_TRUE(toasts.waitFor(c.toast));
+        EXPECT_EQ(toasts.texts().mid(shown), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
         EXPECT_EQ(location(), "/signin");
     }
 }

@@ -151,7 +151,7 @@ TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
     ASSERT_TRUE(test::waitUntil([&] { return find<VText>("ask.total") && find<VText>("ask.total")->text() == "\u20B91,500.50"; }));
     EXPECT_EQ(find<VText>("ask.count")->text(), "1 item");
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Sent to Asha"; }));
+    ASSERT_TRUE(waitForToast("Sent to Asha"));
     EXPECT_EQ(requestLog(), (QStringList{"POST /api/v1/orgs/o1/purchases/", "POST /api/v1/purchases/41/attachments/",
                                          "POST /api/v1/purchases/41/attachments/"}));
     const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/purchases/").at(0).object();
@@ -176,7 +176,7 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
     form->addFile(file("a.pdf"));
     form->addFile(file("b.pdf"));
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "This file is too big."; }));
+    ASSERT_TRUE(waitForToast("This file is too big."));
     EXPECT_EQ(form->createdId(), "pr-9");
     ASSERT_EQ(form->files().size(), 1);  // the one sent is not sent again
     EXPECT_EQ(form->files().at(0).name, "b.pdf");
@@ -184,7 +184,7 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
     // Unchanged: only the file that is left goes.
     server.clearLog();
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Saved and approved"; }));
+    ASSERT_TRUE(waitForToast("Saved and approved"));
     EXPECT_EQ(requestLog(), QStringList{"POST /api/v1/purchases/pr-9/attachments/"});
 }
 
@@ -197,13 +197,13 @@ TEST_F(AskToBuy, ARetryAfterAChangeChangesTheRequestItMadeAndARefusalToasts)
     form->items()[0].name->setText("Cement");
     form->addFile(file("a.pdf"));
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Try later."; }));
+    ASSERT_TRUE(waitForToast("Try later."));
     form->items()[0].name->setText("White cement");
     server.clearLog();
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "It was approved meanwhile."; }));
+    ASSERT_TRUE(waitForToast("It was approved meanwhile."));
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Sent to Asha"; }));
+    ASSERT_TRUE(waitForToast("Sent to Asha"));
     EXPECT_EQ(requestLog(), (QStringList{"PATCH /api/v1/purchases/pr-9/", "PATCH /api/v1/purchases/pr-9/",
                                          "POST /api/v1/purchases/pr-9/attachments/"}));
     EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
@@ -225,7 +225,7 @@ TEST_F(AskToBuy, LocalChecksComeItemsFirstAndSendNothing)
     ASSERT_TRUE(waitFor("ask.projectError"));
     EXPECT_EQ(find<VText>("ask.projectError")->text(), "Choose the project.");
     EXPECT_TRUE(test::waitUntil([&] { return find("ask.linesError") == nullptr; }));
-    EXPECT_TRUE(toast().isEmpty());
+    EXPECT_EQ(toasts.texts(), QStringList());
     EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/purchases/").size(), 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
     EXPECT_EQ(form->neededWhen(), "pick");
     EXPECT_EQ(find<ActionButton>("ask.send")->label(), "Send again to Asha");
     press();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Sent to Asha"; }));
+    ASSERT_TRUE(waitForToast("Sent to Asha"));
     EXPECT_EQ(requestLog(), (QStringList{"PATCH /api/v1/purchases/pr-5/", "POST /api/v1/purchases/pr-5/resend/"}));
     const QJsonObject body = server.requests("PATCH", "/api/v1/purchases/pr-5/").at(0).object();
     EXPECT_EQ(body.value("needed_by"), "2026-12-20");
@@ -313,7 +313,7 @@ TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)
     press();
     ASSERT_TRUE(waitFor("ask.projectError"));
     EXPECT_EQ(find<VText>("ask.projectError")->text(), "Choose an active project.");
-    EXPECT_TRUE(toast().isEmpty());
+    EXPECT_EQ(toasts.texts(), QStringList());
     EXPECT_FALSE(form->createdId());
 }
 
@@ -392,7 +392,7 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
         history << i.text;
     EXPECT_EQ(history, (QStringList{"Someone stamped", "You changed it", "Ravi asked to buy it"}));
     find<ActionButton>("purchase.approve")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Approved. Ravi has been told"; }));
+    ASSERT_TRUE(waitForToast("Approved. Ravi has been told"));
     EXPECT_EQ(server.requests("POST", "/api/v1/purchases/a/approve/").at(0).object(), QJsonObject{});
     EXPECT_EQ(box->read(buying::_where.notifier)->state(), "order");
     EXPECT_EQ(box->read(buying::_openPurchase.notifier)->state(), QString("a"));
@@ -488,7 +488,7 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
         static_cast<VeField*>(inSheet("askText.field"))->setText("  Too costly ");
         QApplication::processEvents();
         static_cast<VeButton*>(inSheet("question.main"))->click();
-        ASSERT_TRUE(test::waitUntil([&] { return toast() == c.toast; })) << c.step;
+        ASSERT_TRUE(waitForToast(c.toast)) << c.step;
         EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(),
                   (QJsonObject{{"reason", "Too costly"}}));
     }

@@ -203,7 +203,7 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
     server.on("POST", kMessages, test::Reply::error(400, "Too big"));
     field->setText("Keep me");
     window->findChild<BarButton*>("chat.send")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Too big"; }));
+    ASSERT_TRUE(waitForToast("Too big"));
     EXPECT_EQ(field->text(), "Keep me");
     EXPECT_FALSE(pane()->isSending());
 }
@@ -428,7 +428,7 @@ TEST_F(ChatPaneTest, APhotoThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
             EXPECT_EQ(part->body, c.bytes);
             ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty(); }));
         } else {
-            ASSERT_TRUE(test::waitUntil([&] { return toast() == "That file is not a photo."; }));
+            ASSERT_TRUE(waitForToast("That file is not a photo."));
             test::settle();
             EXPECT_EQ(server.count("POST", kMessages), before);
             EXPECT_EQ(field->text(), "The roof"); // kept for a photo that does decode

@@ -304,7 +304,7 @@ TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
     const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object();
     EXPECT_EQ(body, (QJsonObject{{"spent_on", "2025-03-20"}, {"amount", "480.50"}, {"description", "Bus to the site"}, {"project_id", "p1"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Sent to the CEO"; }));
+    ASSERT_TRUE(waitForToast("Sent to the CEO"));
     EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/expenses"; }));
 }
 
@@ -362,7 +362,7 @@ TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
             })) << c.underField;
         }
         if (c.toast)
-            EXPECT_TRUE(test::waitUntil([&] { return toast() == "Please check the form."; }));
+            EXPECT_TRUE(waitForToast("Please check the form."));
         else {
             QTest::qWait(30);
             EXPECT_EQ(toast(), "");
@@ -449,7 +449,7 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").first().object(),
               (QJsonObject{{"ids", QJsonArray{"w1", "w2"}}, {"paid_how", "Cash"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Marked as paid"; }));
+    ASSERT_TRUE(waitForToast("Marked as paid"));
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", reads + 1));
     // Still open; what is left is ticked again.
     ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button") == "Mark 1 as paid · " + format::money("99.25"); }));
@@ -472,7 +472,7 @@ TEST_F(ExpenseScreens, AFailedPaymentKeepsTheTicksAndAnEmptyListHasNoFooter)
     ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button").startsWith("Mark 1 "); }));
     const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
     seen<QAbstractButton>("pay.button")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Already paid."; }));
+    ASSERT_TRUE(waitForToast("Already paid."));
     QTest::qWait(30);
     EXPECT_EQ(server.count("GET", "/api/v1/orgs/o1/expenses/"), reads);
     EXPECT_TRUE(seen<VeButton>("pay.button")->label().startsWith("Mark 1 "));
@@ -556,7 +556,7 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
     main->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e1/reject/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/expenses/e1/reject/").first().object(), (QJsonObject{{"reason", "No bill"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Rejected"; }));
+    ASSERT_TRUE(waitForToast("Rejected"));
 
     // Correct a rejected one: the about line, and an emptied amount left out.
     const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
@@ -581,7 +581,7 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
     seen<QAbstractButton>("expenses.row:e2")->click();
     ASSERT_TRUE(pick("Remove it"));
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/expenses/e2/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Removed"; }));
+    ASSERT_TRUE(waitForToast("Removed"));
 }
 
 TEST_F(ExpenseScreens, AReceiptIsAddedUnderFile)
@@ -600,10 +600,10 @@ TEST_F(ExpenseScreens, AReceiptIsAddedUnderFile)
     seen<QAbstractButton>("expenses.row:e2")->click();
     ASSERT_TRUE(pick("Add a receipt"));
     ASSERT_TRUE(chooseInDialog(local));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e2/receipts/", 1)) << toast().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e2/receipts/", 1)) << toasts.last().toStdString();
     const test::Request sent = server.requests("POST", "/api/v1/expenses/e2/receipts/").first();
     ASSERT_TRUE(sent.part("file"));
     EXPECT_EQ(sent.part("file")->fileName, "bill.png");
     EXPECT_EQ(sent.parts().size(), 1);
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Receipt added"; }));
+    ASSERT_TRUE(waitForToast("Receipt added"));
 }

@@ -205,8 +205,7 @@ TEST_F(InboxTest, AFailedMarkReadIsToastedAndTheNoticeStillOpens)
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
     row("n1")->click();
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
-    ASSERT_TRUE(ToastHost::of(window.get())->current());
-    EXPECT_EQ(ToastHost::of(window.get())->current()->text(), "The inbox is resting.");
+    EXPECT_TRUE(waitForToast("The inbox is resting."));
 }
 
 TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)

@@ -333,7 +333,7 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
     server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::error(400, "Too long"));
     screen->composer()->setText("Again");
     visible<Pressable>("meeting.send")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Too long"; }));
+    ASSERT_TRUE(waitForToast("Too long"));
     EXPECT_EQ(screen->composer()->text(), "Again");
 }
 

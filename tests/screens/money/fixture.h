@@ -124,7 +124,6 @@ protected:
         QApplication::processEvents();
         return true;
     }
-    bool waitForToast(const QString& text) { return test::waitUntil([&] { return toast() == text; }); }
     // A local file to choose later; make it before the picker opens, which lists the folder once.
     QString make(const QString& name)
     {

@@ -158,7 +158,7 @@ TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"Files (*.pdf) (*.pdf)"});
     ASSERT_TRUE(choose(pdf));
-    ASSERT_TRUE(server.waitForRequests("POST", kOne + "files/", 1)) << toast().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", kOne + "files/", 1)) << toasts.last().toStdString();
     const auto part = server.requests("POST", kOne + "files/").at(0).part("file");
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(part->fileName, "quote.pdf");

@@ -67,7 +67,7 @@ TEST_F(PeopleActionsTest, MakesANewCodeAfterAskingAndReloadsTheSession)
     renew->click();
     ASSERT_TRUE(test::waitUntil([&] { return press("Make a new code"); }));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-code/rotate/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "New code made"; }));
+    ASSERT_TRUE(waitForToast("New code made"));
     EXPECT_GT(server.count("GET", "/api/v1/orgs/"), reloads);
 }
 
@@ -77,7 +77,7 @@ TEST_F(PeopleActionsTest, RejectsARequestAndRemovesAMember)
     ASSERT_TRUE(reject);
     reject->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/reject/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Rejected"; }));
+    ASSERT_TRUE(waitForToast("Rejected"));
 
     auto* bob = waitFor<VeRow>("people.member:m1");
     ASSERT_TRUE(bob);
@@ -92,5 +92,5 @@ TEST_F(PeopleActionsTest, RejectsARequestAndRemovesAMember)
     ASSERT_TRUE(test::waitUntil([&] { return pick("Remove from the company"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Remove"); }));
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/orgs/o1/members/m1/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Removed"; }));
+    ASSERT_TRUE(waitForToast("Removed"));
 }

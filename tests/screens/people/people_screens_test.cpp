@@ -252,12 +252,12 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
     ASSERT_TRUE(waitFor<QWidget>("people.approve:j1"));
     static_cast<VeButton*>(window->findChild<QWidget*>("people.approve:j1"))->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Nina is in"; }));
+    ASSERT_TRUE(waitForToast("Nina is in"));
 
     // The owner looking at themself is offered only the e-mail.
     window->findChild<VeRow*>("people.member:m0")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("zia@x.in"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Email copied"; }));
+    ASSERT_TRUE(waitForToast("Email copied"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "zia@x.in");
 
     window->findChild<VeRow*>("people.member:m2")->click();
@@ -265,7 +265,7 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
     ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(), (QJsonObject{{"membership_id", "m2"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Bob is the CEO now"; }));
+    ASSERT_TRUE(waitForToast("Bob is the CEO now"));
 }
 
 TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
@@ -312,7 +312,7 @@ TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
     rowOf("m2")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("Make them the owner"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Bob is the CEO now"; }));
+    ASSERT_TRUE(waitForToast("Bob is the CEO now"));
     // No longer the owner: the code and the requests go without a reload by hand, and a member's
     // sheet offers only the e-mail.
     ASSERT_TRUE(test::waitUntil([&] { return !box->read(isOwnerProvider); }));

@@ -23,6 +23,7 @@
 #include "support/qt_print.h"
 #include "support/sheet_rows.h"
 #include "support/test_server.h"
+#include "support/toasts.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/inputs.h"
@@ -157,11 +158,6 @@ protected:
         b->click();
         return true;
     }
-    QString toast() const
-    {
-        auto* host = ToastHost::of(window.get());
-        return host && host->current() ? host->current()->text() : QString();
-    }
     QList<bool> pushSwitches() const
     {
         QList<bool> out;
@@ -173,6 +169,7 @@ protected:
 
     QTemporaryDir dir;
     test::TestServer server;
+    test::ToastLog toasts; // every toast shown during the test
     QJsonObject me{{"id", "u1"}, {"email", "zia@x.in"}, {"first_name", "Zia"}, {"last_name", "Rao"},
                    {"full_name", "Zia Rao"}, {"phone", "98450"}, {"job_title", "Technician"},
                    {"created_at", "2025-01-01T00:00:00Z"}};
@@ -339,9 +336,9 @@ TEST_F(ProfileScreenTest, PhotoIsUploadedAndRemoved)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->nameFilters().value(0), "Files (*.jpg,*.jpeg,*.png,*.webp) (*.jpg *.jpeg *.png *.webp)");
     ASSERT_TRUE(test::chooseIn(dialog, path));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/me/avatar/", 1)) << toast().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/me/avatar/", 1)) << toasts.last().toStdString();
     ASSERT_TRUE(server.requests("POST", "/api/v1/me/avatar/").at(0).part("avatar").has_value());
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Photo saved"; }));
+    ASSERT_TRUE(toasts.waitFor("Photo saved"));
     ASSERT_TRUE(test::waitUntil([&] { return box->read(meProvider) && box->read(meProvider)->avatarUrl; }));
 
     server.on("DELETE", "/api/v1/me/avatar/", [this](const test::Request&) {
@@ -352,7 +349,7 @@ TEST_F(ProfileScreenTest, PhotoIsUploadedAndRemoved)
     ASSERT_TRUE(test::waitUntil([&] { return sheetRows().size() == 2; }));
     EXPECT_EQ(sheetRows(), (QStringList{"Choose a picture", "Remove photo"}));
     ASSERT_TRUE(pick("Remove photo"));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Photo removed"; }));
+    ASSERT_TRUE(toasts.waitFor("Photo removed"));
     EXPECT_EQ(server.count("DELETE", "/api/v1/me/avatar/"), 1);
     ASSERT_TRUE(test::waitUntil([&] { return box->read(meProvider) && !box->read(meProvider)->avatarUrl; }));
 }
@@ -394,7 +391,7 @@ TEST_F(ProfileScreenTest, SwitchesShowTheServersStateAndQuickChangesDoNotUndoEac
     // A refused change is a toast, and the switch keeps its place.
     server.on("PATCH", "/api/v1/me/notification-settings/", test::Reply::error(400, "Not now"));
     tap("profile.push:approvals");
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Not now"; }));
+    ASSERT_TRUE(toasts.waitFor("Not now"));
     test::settle();
     EXPECT_EQ(pushSwitches(), QList<bool>({false, true, true}));
 }

@@ -376,7 +376,7 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
     ASSERT_TRUE(press("plan.small:Leave out"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/A/leave-out/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/A/leave-out/").first().body, "{}");
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Not while tasks are open."; }));
+    EXPECT_TRUE(waitForToast("Not while tasks are open."));
 }
 
 TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)
@@ -387,7 +387,7 @@ TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)
     // "Turn on" in the tree row.
     ASSERT_TRUE(press("plan.turnOn"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/L/bring-back/", 1));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Back in the plan"; }));
+    EXPECT_TRUE(waitForToast("Back in the plan"));
 
     ASSERT_TRUE(press("plan.change"));
     ASSERT_TRUE(waitFor("plan.editor"));
@@ -414,7 +414,7 @@ TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)
     shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.remove")->click();
     ASSERT_TRUE(pressInSheet("question.main"));
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/steps/B/", 1));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Step removed"; }));
+    EXPECT_TRUE(waitForToast("Step removed"));
 }
 
 TEST_F(PlanScreens, TheStepScreensBlocksByKindAndState)
@@ -462,7 +462,7 @@ TEST_F(PlanScreens, TheStepScreensBlocksByKindAndState)
     allShown<VeButton>("step.foot").first()->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/approve/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/S/approve/").first().body, "{}");
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Hand in the photos first."; }));
+    EXPECT_TRUE(waitForToast("Hand in the photos first."));
 
     // The file opens through its own copy.
     ASSERT_TRUE(press("step.file"));
@@ -561,7 +561,7 @@ TEST_F(PlanScreens, ClosingTheProjectAndRemovingTheStepLeaveOrSendAfterTheQuesti
     ASSERT_TRUE(pressInSheet("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/S/finish/").first().body, "{}");
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "The project is closed"; }));
+    EXPECT_TRUE(waitForToast("The project is closed"));
     router.reset();
     window.reset();
 
@@ -613,7 +613,7 @@ TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
     ASSERT_TRUE(pressInSheet("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/return/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/return/"), (QJsonObject{{"reason", "Label the wires"}}));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Sent back"; }));
+    EXPECT_TRUE(waitForToast("Sent back"));
     router.reset();
     window.reset();
 
@@ -629,7 +629,7 @@ TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
     ASSERT_TRUE(pressInSheet("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/reopen/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/reopen/"), (QJsonObject{{"reason", "The client changed the size"}}));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "The project is closed."; }));
+    EXPECT_TRUE(waitForToast("The project is closed."));
 }
 
 TEST_F(PlanScreens, AFileIsAddedToTheStep)
@@ -646,12 +646,12 @@ TEST_F(PlanScreens, AFileIsAddedToTheStep)
     const int reads = server.count("GET", "/api/v1/steps/S/");
     ASSERT_TRUE(press("step.addFile"));
     ASSERT_TRUE(test::chooseFile(local));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << toast().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << toasts.last().toStdString();
     const auto part = server.requests("POST", "/api/v1/steps/S/attachments/").first().part("file");
     ASSERT_TRUE(part);
     EXPECT_EQ(part->fileName, "board photo.png");
     EXPECT_EQ(part->body, "PNGDATA");
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "File added"; }));
+    EXPECT_TRUE(waitForToast("File added"));
     // "project:p1" fetches the step again.
     EXPECT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/steps/S/") > reads; }));
 }

@@ -512,7 +512,8 @@ TEST_F(ProjectTest, TheMenuChangesTheProjectAndFetchesItAgain)
     ASSERT_TRUE(test::waitUntil([&] { return server.requests("PATCH", "/api/v1/projects/p1/").size() == 1; }));
     EXPECT_EQ(server.requests("PATCH", "/api/v1/projects/p1/").at(0).object(), (QJsonObject{{"status", "on_hold"}}));
     const int before = overviewReads();
-    ASSERT_TRUE(test::waitUntil([&] { return overviewReads() > before && toast() == "The project is on hold"; }));
+    ASSERT_TRUE(waitForToast("The project is on hold"));
+    ASSERT_TRUE(test::waitUntil([&] { return overviewReads() > before; }));
     ASSERT_TRUE(test::waitUntil([&] { return find<InfoBox>("project.statusBox"); }));
 
     click("project.more");
@@ -534,7 +535,7 @@ TEST_F(ProjectTest, ClosingATasksOnlyProjectFinishesItsClosingStep)
     pressMain();
     ASSERT_TRUE(test::waitUntil([&] { return server.requests("POST", "/api/v1/steps/s-close/finish/").size() == 1; }));
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/s-close/finish/").at(0).object(), QJsonObject{});
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "The project is closed"; }));
+    ASSERT_TRUE(waitForToast("The project is closed"));
 
     // Without a closing step nothing is sent and the toast says why. First the page's fetch
     // after the close lands (the opening's and that one).
@@ -544,7 +545,7 @@ TEST_F(ProjectTest, ClosingATasksOnlyProjectFinishesItsClosingStep)
     click("project.more");
     ASSERT_TRUE(pick("Close the project"));
     pressMain();
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "This project has no closing step."; }));
+    ASSERT_TRUE(waitForToast("This project has no closing step."));
     EXPECT_EQ(server.requests("POST", "/api/v1/steps/s-close/finish/").size(), 1);
     test::settle(60);
     EXPECT_EQ(overviewReads(), reads);
@@ -566,7 +567,7 @@ TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
     ASSERT_TRUE(test::waitUntil([&] { return server.requests("POST", "/api/v1/projects/p1/reopen/").size() == 1; }));
     EXPECT_EQ(server.requests("POST", "/api/v1/projects/p1/reopen/").at(0).object(),
               (QJsonObject{{"reason", "Client asked for more"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "The project is open again"; }));
+    ASSERT_TRUE(waitForToast("The project is open again"));
     ASSERT_TRUE(test::waitUntil([&] { return find("project.footButton") == nullptr && find<InfoBox>("project.statusBox") == nullptr; }));
 }
 
@@ -580,7 +581,7 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
     click("project.changePeople");
     const bool shown = test::waitUntil([&] { return layer() && layer()->findChild<QWidget*>("peopleSheet"); });
     if (!shown)
-        qWarning("toast %s requests %d", qPrintable(toast()), int(server.requests("GET", "/api/v1/orgs/o1/members/").size()));
+        qWarning("toast %s requests %d", qPrintable(toasts.last()), int(server.requests("GET", "/api/v1/orgs/o1/members/").size()));
     ASSERT_TRUE(shown);
     auto field = [&](const QString& name) { return layer()->findChild<PickerField*>(name)->valueText()->text(); };
     EXPECT_EQ(field("people.manager"), "Ravi Kumar");

@@ -147,7 +147,7 @@ TEST_F(StandardStepsTest, AddingSendsTheTrimmedAnswersAndFetchesAgain)
     // Untouched, the sheet answers "Together", no check and ticked at the start.
     EXPECT_EQ(bodies.at(1), (QJsonObject{{"name", "Painting"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}));
     EXPECT_TRUE(test::waitUntil([&] { return fetches() > before; }));
-    EXPECT_EQ(toast(), QString());
+    EXPECT_EQ(toasts.texts(), QStringList());
 }
 
 TEST_F(StandardStepsTest, TheChoicesAndTheChangeFormFollowTheKind)
@@ -196,14 +196,14 @@ TEST_F(StandardStepsTest, RemovingAsksNothingAndARefusalLeavesTheList)
     row("t3")->click();
     pick("Remove from the standard steps");
     ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/orgs/o1/step-template/t3/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Removed"; }));
+    ASSERT_TRUE(waitForToast("Removed"));
     EXPECT_FALSE(find<QWidget>("question")) << "no question before removing";
     EXPECT_TRUE(test::waitUntil([&] { return fetches() > before; }));
 
     before = fetches();
     row("t4")->click();
     pick("Remove from the standard steps");
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "It is in use."; }));
+    ASSERT_TRUE(waitForToast("It is in use."));
     EXPECT_EQ(fetches(), before);
     EXPECT_TRUE(row("t4"));
 }

@@ -22,6 +22,7 @@
 #include "support/qt_print.h"
 #include "support/records.h"
 #include "support/test_server.h"
+#include "support/toasts.h"
 #include "support/wait.h"
 #include "ui/foundation/animation.h"
 #include "ui/foundation/overlay.h"
@@ -161,12 +162,14 @@ public:
         if (!path.endsWith("/edit"))
             listsKnown();
     }
-    // The pickers offer the members and projects known when they open.
+    // The pickers offer the members and projects known when they open. Both lists come over
+    // the loopback server while the form builds, which takes far longer than 5 s when the
+    // machine runs many test programs at once: the bound is generous, the wait ends when they land.
     void listsKnown() const
     {
         ASSERT_TRUE(test::waitUntil([&] {
             return box->read(membersProvider).hasValue() && box->read(projectsProvider("active")).hasValue();
-        }));
+        }, 30000));
         test::settle(10);
     }
     NewTaskScreen* form() const { return window ? window->findChild<NewTaskScreen*>() : nullptr; }
@@ -292,6 +295,7 @@ public:
     }
 
     test::TestServer server;
+    test::ToastLog toasts; // every toast shown during the test
     std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> box;
     std::unique_ptr<rx::ContainerScope> scope;
@@ -383,7 +387,7 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
         EXPECT_EQ(server.requests("POST", c.path).last().object(), c.body)
             << c.name << "\n" << QJsonDocument(server.requests("POST", c.path).last().object()).toJson().toStdString();
         EXPECT_TRUE(closed()) << c.name;
-        EXPECT_TRUE(test::waitUntil([&] { return toast() == "Task given"; })) << c.name;
+        EXPECT_TRUE(toasts.waitFor("Task given")) << c.name;
         EXPECT_EQ(writes().size(), 1) << c.name;
         router.reset();
         window.reset();
@@ -438,7 +442,7 @@ TEST_F(TaskFormScreenTest, RefusalsStandUnderTheirBoxesAndTheServersMessageIsATo
     // A general message is a toast; the earlier field messages go.
     tap("taskForm.save");
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p1/tasks/", 2));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "The project was closed."; })) << toast().toStdString();
+    EXPECT_TRUE(toasts.waitFor("The project was closed.")) << toasts.last().toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return errors().isEmpty(); })) << errors().join("|").toStdString();
     EXPECT_TRUE(form());
 }
@@ -529,8 +533,8 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
     const auto reminders = server.requests("POST", "/api/v1/tasks/t1/reminders/");
     EXPECT_EQ(reminders.at(0).object(), (QJsonObject{{"before_minutes", 15}}));
     EXPECT_EQ(reminders.at(1).object(), (QJsonObject{{"before_minutes", 60}}));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Task saved. Reminder not set: Too close to the due time."; }))
-        << toast().toStdString();
+    EXPECT_TRUE(toasts.waitFor("Task saved. Reminder not set: Too close to the due time."))
+        << toasts.last().toStdString();
 }
 
 TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
@@ -559,8 +563,8 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     ASSERT_TRUE(test::waitUntil([&] { return form()->state().items.value(3).text == "Unpack"; }));
 
     tap("taskForm.save");
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "The server is busy."; }))
-        << toast().toStdString() << " " << writes().join(", ").toStdString();
+    ASSERT_TRUE(toasts.waitFor("The server is busy."))
+        << toasts.last().toStdString() << " " << writes().join(", ").toStdString();
     EXPECT_EQ(writes(), (QStringList{"PATCH /tasks/t1/", "DELETE /tasks/t1/checklist/c3/", "PATCH /tasks/t1/checklist/c2/",
                                      "POST /tasks/t1/checklist/", "POST /tasks/t1/checklist/"}));
     ASSERT_TRUE(test::waitUntil([&] { return !form()->state().busy; }));
@@ -570,13 +574,13 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     server.clearLog();
     test::settle(30); // the button takes taps again once the form is drawn after the failure
     tap("taskForm.save");
-    ASSERT_TRUE(closed()) << toast().toStdString() << " " << writes().join(", ").toStdString();
+    ASSERT_TRUE(closed()) << toasts.last().toStdString() << " " << writes().join(", ").toStdString();
     // No second delete, no second "First", no second move of "Fix"; "Second" and "Unpack" still differ.
     EXPECT_EQ(writes(), (QStringList{"PATCH /tasks/t1/", "POST /tasks/t1/checklist/", "PATCH /tasks/t1/checklist/c1/"}));
     EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/checklist/").at(0).object(),
               (QJsonObject{{"text", "Second"}, {"position", 2}, {"owner_id", QJsonValue::Null}}));
     EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(), (QJsonObject{{"position", 3}}));
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Task saved"; }));
+    EXPECT_TRUE(toasts.waitFor("Task saved"));
 }
 
 TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCloseButton)

@@ -384,7 +384,7 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
         ASSERT_TRUE(server.waitForRequests("POST", c.path, posts + 1)) << c.name;
         EXPECT_EQ(server.requests("POST", c.path).last().object(), c.body) << c.name;
         if (!c.toast.isEmpty()) {
-            EXPECT_TRUE(test::waitUntil([&] { return toast() == c.toast; })) << c.name << " " << toast().toStdString();
+            EXPECT_TRUE(waitForToast(c.toast)) << c.name << " " << toasts.last().toStdString();
         }
         // The refetch brings the new status and actions.
         EXPECT_TRUE(test::waitUntil([&] { return footerButton("Open it again") != nullptr; })) << c.name;
@@ -467,7 +467,7 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
     QTest::keyClicks(editor, "Done by noon");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return toast() == "Not now."; }));
+    ASSERT_TRUE(waitForToast("Not now."));
     EXPECT_EQ(screen()->composer()->text().trimmed(), "Done by noon");
     const int noteGets = server.count("GET", "/api/v1/tasks/t1/comments/");
     QTest::keyClick(editor, Qt::Key_Return);
@@ -568,7 +568,7 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
         ASSERT_TRUE(test::chooseFile(local));
     };
     choose("task.addPhoto");
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500)) << toast().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500)) << toasts.last().toStdString();
     choose("task.addFile");
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 2));
     const auto ups = server.requests("POST", "/api/v1/tasks/t1/attachments/");
@@ -579,7 +579,7 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
         ASSERT_TRUE(ups[i].part("is_proof"));
         EXPECT_EQ(ups[i].part("is_proof")->body, i == 0 ? "true" : "false");
     }
-    EXPECT_TRUE(test::waitUntil([&] { return toast() == "Added"; }));
+    EXPECT_TRUE(waitForToast("Added"));
 }
 
 #include "task_screen_test.moc"
