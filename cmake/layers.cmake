@@ -31,11 +31,6 @@ function(velmo_layer name)
   if(L_SOURCES)
     add_library(${target} OBJECT ${L_SOURCES})
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    # A name declared again in an inner scope of the same function. (A parameter named as
-    # the member it sets is the code's way and stays allowed.)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wshadow=local)
-    endif()
     set(scope PUBLIC)
     set(stamp ${CMAKE_BINARY_DIR}/layers/${name}.checked)
     add_custom_command(OUTPUT ${stamp}

@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const int code = arg < 128 ? interesting[arg % std::size(interesting)] : 1000 + arg * 17;
                 const int before = opened;
                 // A socket the client has already let go of (its opening timed out) ends nothing.
-                const bool live = socket->isOpen();
+                const bool wasOpen = socket->isOpen();
                 socket->end(code);
                 settle();
-                if (code == 4403 && live) {
+                if (code == 4403 && wasOpen) {
                     if (signedOut != 1 || api->refreshToken() || api->accessToken())
                         fuzz::fail();
                     settle();

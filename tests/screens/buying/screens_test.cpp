@@ -563,7 +563,7 @@ INSTANTIATE_TEST_SUITE_P(BuyingScreens, FinanceAsked,
                                            FinanceCase{"owner_internal", true, "internal", "", {}, false},
                                            FinanceCase{"approver", false, "client", "manager", {"approve"}, true},
                                            FinanceCase{"manager_without_approve", false, "client", "manager", {}, false}),
-                         [](const ::testing::TestParamInfo<FinanceCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FinanceCase>& test) { return std::string(test.param.name); });
 
 // ---- the project's purchase tab and lists
 

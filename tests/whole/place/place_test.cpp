@@ -713,6 +713,6 @@ TEST_P(PlaceTest, KeepsThePlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlaceTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 } // namespace

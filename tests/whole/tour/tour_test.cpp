@@ -233,6 +233,6 @@ INSTANTIATE_TEST_SUITE_P(Demo, Tour,
                                            Visit{"owner", "anita@brightline.example", {1280, 720}},
                                            Visit{"member", "rahul@brightline.example", {420, 860}},
                                            Visit{"member", "rahul@brightline.example", {1280, 720}}),
-                         [](const ::testing::TestParamInfo<Visit>& info) { return label(info.param); });
+                         [](const ::testing::TestParamInfo<Visit>& test) { return label(test.param); });
 
 } // namespace
