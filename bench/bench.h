@@ -11,7 +11,7 @@
 
 #include "core/api.h"
 #include "core/theme.h"
-#include "ui/foundation/animation.h"
+#include "kit/foundation/animation.h"
 
 namespace bench {
 

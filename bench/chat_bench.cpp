@@ -11,8 +11,8 @@
 #include "data/chat.h"
 #include "data/data.h"
 #include "screens/chat.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
 #include "velmo_app.h"
 
 #include <QApplication>

@@ -18,9 +18,10 @@
 #include "screens/chat.h"
 #include "support/memory_token_store.h"
 #include "threaded_server.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "api/models/tasks.h"
+#include "kit/wide.h"
 #include "velmo_app.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // 16 ms frame. Prints; checks nothing.
 #include "bench.h"
 #include "core/theme.h"
-#include "ui/appearance.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
+#include "kit/appearance.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

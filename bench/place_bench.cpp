@@ -12,11 +12,12 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "api/models/tasks.h"
+#include "kit/loaded.h"
+#include "kit/wide.h"
 #include "velmo_app.h"
 
 #include <QApplication>

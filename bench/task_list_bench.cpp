@@ -11,9 +11,9 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/task_rows.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
 #include "velmo_app.h"
 
 #include <QApplication>

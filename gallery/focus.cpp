@@ -3,11 +3,11 @@
 #include "gallery.h"
 
 #include "core/theme.h"
-#include "ui/foundation/layouts.h"
-#include "ui/foundation/pressable.h"
-#include "ui/foundation/text.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
+#include "kit/foundation/layouts.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -2,13 +2,13 @@
 #include "gallery.h"
 
 #include "core/theme.h"
-#include "ui/foundation/layouts.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/layouts.h"
+#include "kit/foundation/text.h"
 #include "core/api.h"
-#include "ui/inputs.h"
-#include "ui/kit_cards.h"
-#include "ui/loaded.h"
-#include "ui/status.h"
+#include "kit/inputs.h"
+#include "kit/kit_cards.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 
 #include <QLineEdit>
 

@@ -4,9 +4,9 @@
 
 #include "core/api.h"
 #include "core/theme.h"
-#include "ui/foundation/layouts.h"
-#include "ui/foundation/text.h"
-#include "ui/kit.h"
+#include "kit/foundation/layouts.h"
+#include "kit/foundation/text.h"
+#include "kit/kit.h"
 
 #include <QTimer>
 

@@ -3,10 +3,10 @@
 #include "gallery.h"
 
 #include "core/theme.h"
-#include "ui/appearance.h"
-#include "ui/foundation/animation.h"
-#include "ui/pictures.h"
-#include "ui/scroll_bars.h"
+#include "kit/appearance.h"
+#include "kit/foundation/animation.h"
+#include "kit/pictures.h"
+#include "kit/scroll_bars.h"
 
 #include <QApplication>
 #include <QDir>

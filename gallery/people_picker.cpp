@@ -2,7 +2,7 @@
 #include "gallery.h"
 #include "sheet_page.h"
 
-#include "ui/people_picker.h"
+#include "pieces/people_picker.h"
 
 #include <QLineEdit>
 

@@ -2,8 +2,8 @@
 #include "gallery.h"
 #include "sheet_page.h"
 
-#include "ui/kit.h"
-#include "ui/project_card.h"
+#include "kit/kit.h"
+#include "pieces/project_card.h"
 
 #include <QVBoxLayout>
 

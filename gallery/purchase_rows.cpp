@@ -3,9 +3,9 @@
 #include "sheet_page.h"
 
 #include "platform/router/router.h"
-#include "ui/kit.h"
-#include "ui/purchase_rows.h"
-#include "ui/wide.h"
+#include "kit/kit.h"
+#include "pieces/purchase_rows.h"
+#include "kit/wide.h"
 
 #include <QVBoxLayout>
 

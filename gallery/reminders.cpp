@@ -3,8 +3,9 @@
 #include "sheet_page.h"
 
 #include "core/format.h"
-#include "ui/kit.h"
-#include "ui/reminders.h"
+#include "kit/kit.h"
+#include "api/models/tasks.h"
+#include "pieces/reminders.h"
 
 #include <QAbstractButton>
 

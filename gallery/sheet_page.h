@@ -3,7 +3,7 @@
 // gallery's window once it is shown, and the state container the self-watching rows read.
 #include "core/session.h"
 #include "platform/state/state.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 #include "velmo_app.h"
 
 #include <QCoro/QCoroTask>

@@ -4,10 +4,10 @@
 #include "sheet_page.h"
 
 #include "core/api.h"
-#include "ui/ask_form.h"
-#include "ui/foundation/overlay.h"
-#include "ui/kit.h"
-#include "ui/sheets.h"
+#include "kit/ask_form.h"
+#include "kit/foundation/overlay.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
 
 #include <QAbstractButton>
 #include <QDate>

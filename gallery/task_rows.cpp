@@ -3,12 +3,12 @@
 #include "sheet_page.h"
 
 #include "platform/router/router.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 #include "core/theme.h"
-#include "ui/avatar.h"
-#include "ui/foundation/layouts.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 
 #include <QVBoxLayout>
 

@@ -3,9 +3,9 @@
 #include "gallery.h"
 
 #include "core/theme.h"
-#include "ui/foundation/layouts.h"
-#include "ui/foundation/shadow.h"
-#include "ui/update_dialog.h"
+#include "kit/foundation/layouts.h"
+#include "kit/foundation/shadow.h"
+#include "kit/update_dialog.h"
 
 #include <QPainter>
 

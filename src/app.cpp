@@ -22,8 +22,8 @@
 #include "screens/quotations.h"
 #include "screens/stats.h"
 #include "screens/task.h"
-#include "ui/shell.h"
-#include "ui/wide_frame.h"
+#include "pieces/shell.h"
+#include "pieces/wide_frame.h"
 
 using routing::Route;
 using routing::RouteState;

@@ -14,7 +14,7 @@
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "ui/wide.h"
+#include "kit/wide.h"
 
 // Counts the changes of the session's status; the router runs its redirect again after each.
 class RefreshCounter : public QObject {

@@ -11,7 +11,7 @@
 #include "core/session.h"
 #include "core/secure_store_warmup.h"
 #include "core/theme.h"
-#include "ui/sheets.h"
+#include "kit/sheets.h"
 #include "app.h"
 #include "velmo_app.h"
 

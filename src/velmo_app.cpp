@@ -1,6 +1,6 @@
 #include "velmo_app.h"
 
-#include "ui/foundation/metrics.h"
+#include "kit/foundation/metrics.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -24,11 +24,11 @@
 #include "platform/router/router.h"
 #include "platform/state/run.h"
 #include "platform/time/timing.h"
-#include "ui/appearance.h"
-#include "ui/foundation/animation.h"
-#include "ui/scroll_bars.h"
-#include "ui/search.h"
-#include "ui/update_dialog.h"
+#include "kit/appearance.h"
+#include "kit/foundation/animation.h"
+#include "kit/scroll_bars.h"
+#include "pieces/search.h"
+#include "kit/update_dialog.h"
 
 namespace {
 

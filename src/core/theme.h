@@ -154,7 +154,7 @@ QByteArray sfntFromWoff(const QByteArray& woff);
 
 // The user's choice of appearance, kept under the preference "theme" ("light", "dark" or
 // "system"; anything else, or nothing, reads as system). The root watches `themeModeProvider`
-// and hands the mode to `theme::install` (ui/appearance.h); a settings screen calls
+// and hands the mode to `theme::install` (kit/appearance.h); a settings screen calls
 //     ref.read(themeModeProvider.notifier)->set(ThemeMode::dark);
 class ThemeModeController : public rx::StateNotifier<ThemeMode> {
 public:
@@ -172,7 +172,7 @@ extern const rx::NotifierProvider<ThemeModeController> themeModeProvider;
 
 namespace theme {
 
-// Emits `changed` after every theme that `apply` or `install` (ui/appearance.h) puts in place.
+// Emits `changed` after every theme that `apply` or `install` (kit/appearance.h) puts in place.
 class Notifier : public QObject {
     Q_OBJECT
 signals:
@@ -181,7 +181,7 @@ signals:
 Notifier* notifier();
 
 // The theme in effect. Before any is set the light theme is current; the kit's theme::apply
-// (ui/appearance.h) sets one and puts it on the widgets.
+// (kit/appearance.h) sets one and puts it on the widgets.
 const VeTheme& current();
 void setCurrent(const VeTheme& theme);
 

@@ -2,8 +2,8 @@
 
 #include "core/files.h"
 #include "platform/state/state.h"
-#include "ui/kit_toast.h"
-#include "ui/rebuilding.h"
+#include "kit/kit_toast.h"
+#include "pieces/rebuilding.h"
 
 namespace screens {
 

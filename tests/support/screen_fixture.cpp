@@ -7,9 +7,9 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "platform/time/timing.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit_toast.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit_toast.h"
+#include "kit/wide.h"
 
 namespace test {
 

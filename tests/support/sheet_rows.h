@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "ui/kit.h"
-#include "ui/sheets.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
 
 namespace test {
 

@@ -3,8 +3,8 @@
 #include "shots.h"
 
 #include "screens/auth.h"
-#include "ui/foundation/text.h"
-#include "ui/inputs.h"
+#include "kit/foundation/text.h"
+#include "kit/inputs.h"
 
 SHOTS(auth)
 {

@@ -2,7 +2,7 @@
 // sheet.
 #include "shots.h"
 
-#include "ui/table.h"
+#include "kit/table.h"
 
 namespace {
 

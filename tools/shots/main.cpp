@@ -24,9 +24,9 @@
 #include "platform/router/router.h"
 #include "shots.h"
 #include "support/memory_token_store.h"
-#include "ui/foundation/animation.h"
-#include "ui/inputs.h"
-#include "ui/pictures.h"
+#include "kit/foundation/animation.h"
+#include "kit/inputs.h"
+#include "kit/pictures.h"
 #include "velmo_app.h"
 
 namespace shots {

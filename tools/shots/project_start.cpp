@@ -2,7 +2,7 @@
 // without steps) and the standard steps, signed in as the owner.
 #include "shots.h"
 
-#include "ui/kit.h"
+#include "kit/kit.h"
 
 SHOTS(project_start)
 {

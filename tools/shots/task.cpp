@@ -4,8 +4,8 @@
 
 #include "platform/router/router.h"
 #include "screens/task.h"
-#include "ui/loaded.h"
-#include "ui/wide_layout.h"
+#include "kit/loaded.h"
+#include "kit/wide_layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QScrollArea>
 
 #include "data/data.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/text.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 
 #include "core/theme.h"
 #include "platform/router/router.h"
-#include "ui/foundation/icons.h"
-#include "ui/foundation/metrics.h"
-#include "ui/foundation/pressable.h"
-#include "ui/kit.h"
-#include "ui/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/metrics.h"
+#include "kit/foundation/pressable.h"
+#include "kit/kit.h"
+#include "kit/wide.h"
 
 namespace auth {
 

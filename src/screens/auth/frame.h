@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/api.h"
-#include "ui/kit_base.h"
-#include "ui/kit_toast.h"
+#include "kit/kit_base.h"
+#include "kit/kit_toast.h"
 
 class Col;
 class QScrollArea;

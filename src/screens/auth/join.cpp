@@ -8,9 +8,9 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "data/writes/auth.h"
-#include "ui/foundation/keys.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
+#include "kit/foundation/keys.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
 
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent),

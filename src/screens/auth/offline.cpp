@@ -13,9 +13,9 @@
 #include "platform/time/timing.h"
 #include "core/theme.h"
 #include "screens/auth/frame.h"
-#include "ui/foundation/layouts.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
+#include "kit/foundation/layouts.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
 
 namespace {
 

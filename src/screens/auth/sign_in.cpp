@@ -7,11 +7,11 @@
 
 #include "core/session.h"
 #include "core/theme.h"
-#include "ui/foundation/keys.h"
-#include "ui/kit.h"
+#include "kit/foundation/keys.h"
+#include "kit/kit.h"
 #include "platform/router/router.h"
-#include "ui/wide.h"
-#include "ui/rebuilding.h"
+#include "kit/wide.h"
+#include "pieces/rebuilding.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme.h"
-#include "ui/kit_buttons.h"
+#include "kit/kit_buttons.h"
 
 StartingScreen::StartingScreen(QWidget* parent) : QWidget(parent)
 {

@@ -10,9 +10,9 @@
 #include "data/data.h"
 #include "data/writes/auth.h"
 #include "screens/auth/frame.h"
-#include "ui/foundation/layouts.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
+#include "kit/foundation/layouts.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "core/api.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
 #include "data/writes/buying.h"
@@ -14,11 +14,12 @@
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
-#include "ui/ask_form.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/sheets.h"
-#include "ui/wide.h"
+#include "kit/ask_form.h"
+#include "kit/kit.h"
+#include "api/models/buying.h"
+#include "pieces/screen.h"
+#include "kit/sheets.h"
+#include "kit/wide.h"
 
 using models::PurchaseDetail;
 

@@ -3,7 +3,7 @@
 #include "screens/buying.h"
 
 #include "core/typed_amount.h"
-#include "ui/foundation/keys.h"
+#include "kit/foundation/keys.h"
 
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -23,15 +23,17 @@
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
-#include "ui/avatar.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/sheets.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
-#include "ui/text_fit.h"
+#include "pieces/avatar.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "api/models/buying.h"
+#include "api/models/projects.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/sheets.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
+#include "kit/text_fit.h"
 
 using models::MaterialLine;
 

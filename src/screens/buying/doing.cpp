@@ -8,7 +8,7 @@
 #include "data/data.h"
 #include "data/writes/buying.h"
 #include "screens/buying/rules.h"
-#include "ui/kit_toast.h"
+#include "kit/kit_toast.h"
 
 namespace buying {
 

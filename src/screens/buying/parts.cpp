@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/text.h"
 
 namespace buying {
 

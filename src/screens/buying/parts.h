@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "screens/task/parts.h"
-#include "ui/foundation/icons.h"
-#include "ui/foundation/pressable.h"
-#include "ui/kit_base.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
+#include "kit/kit_base.h"
 
 class VText;
 

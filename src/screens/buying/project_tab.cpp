@@ -12,14 +12,14 @@
 #include "screens/buying/rules.h"
 #include "screens/projects/sees_money.h"
 #include "platform/state/state.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/purchase_widgets.h"
-#include "ui/rebuilding.h"
-#include "ui/status.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "kit/loaded.h"
+#include "pieces/purchase_widgets.h"
+#include "pieces/rebuilding.h"
+#include "kit/status.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

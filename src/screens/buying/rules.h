@@ -14,7 +14,7 @@
 #include "api/models/money.h"
 #include "api/models/projects.h"
 #include "core/money.h"
-#include "ui/status.h"
+#include "kit/status.h"
 
 namespace buying {
 

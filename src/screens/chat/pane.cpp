@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/files.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -22,15 +22,15 @@
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "ui/holder.h"
-#include "ui/ask_form.h"
-#include "ui/avatar.h"
-#include "ui/foundation/lazy_column.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/sheets.h"
+#include "kit/holder.h"
+#include "kit/ask_form.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/lazy_column.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/sheets.h"
 
 namespace chat {
 

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -13,11 +13,12 @@
 #include "data/writes/expenses.h"
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "screens/expenses/rules.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 
 namespace expenses {
 

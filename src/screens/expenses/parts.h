@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "api/models/money.h"
-#include "ui/foundation/pressable.h"
+#include "kit/foundation/pressable.h"
 
 class QLayout;
 class TickBox;

@@ -11,8 +11,8 @@
 #include "data/writes/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
-#include "ui/kit.h"
-#include "ui/wide_layout.h"
+#include "kit/kit.h"
+#include "kit/wide_layout.h"
 
 namespace expenses {
 

@@ -8,10 +8,10 @@
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
 #include "screens/expenses/sheet.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
 
 namespace {
 

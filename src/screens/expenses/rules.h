@@ -13,8 +13,8 @@
 #include "api/models/money.h"
 #include "core/money.h"
 #include "platform/state/state.h"
-#include "ui/foundation/icons.h"
-#include "ui/kit_cards.h"
+#include "kit/foundation/icons.h"
+#include "kit/kit_cards.h"
 
 namespace expenses {
 

@@ -6,12 +6,13 @@
 
 #include "core/api.h"
 #include "core/files.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "data/data.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/rules.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
+#include "api/models/common.h"
 
 namespace expenses {
 

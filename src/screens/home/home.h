@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "platform/state/state.h"
-#include "ui/foundation/pressable.h"
+#include "kit/foundation/pressable.h"
 
 class Prefs;
-#include "ui/screen.h"
+#include "pieces/screen.h"
 class LoadedBase;
 class VText;
 namespace rx {

@@ -13,12 +13,12 @@
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "ui/avatar.h"
-#include "ui/foundation/layouts.h"
-#include "ui/kit.h"
-#include "ui/task_actions.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
+#include "kit/kit.h"
+#include "pieces/task_actions.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 #include "data/task_lists.h"
 
 namespace home {

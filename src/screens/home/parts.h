@@ -10,8 +10,8 @@
 
 #include "api/models/tasks.h"
 #include "screens/home/rules.h"
-#include "ui/foundation/icons.h"
-#include "ui/kit_base.h"
+#include "kit/foundation/icons.h"
+#include "kit/kit_base.h"
 
 class VeColors;
 class VText;

@@ -10,7 +10,7 @@
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "ui/wide.h"
+#include "kit/wide.h"
 
 namespace home {
 

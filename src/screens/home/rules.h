@@ -12,7 +12,7 @@
 #include "api/models/projects.h"
 #include "api/models/search.h"
 #include "api/models/tasks.h"
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "screens/inbox/inbox.h"
 
-#include "ui/foundation/keys.h"
+#include "kit/foundation/keys.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -9,11 +9,11 @@
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "api/models/conversation.h"
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 namespace rx {
 class ConsumerRef;

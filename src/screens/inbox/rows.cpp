@@ -13,9 +13,10 @@
 #include "data/data.h"
 #include "data/writes/inbox.h"
 #include "platform/state/state.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "api/models/conversation.h"
+#include "pieces/rebuilding.h"
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

@@ -12,10 +12,11 @@
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
-#include "ui/holder.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/sheets.h"
+#include "kit/holder.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "pieces/screen.h"
+#include "kit/sheets.h"
 
 namespace meetings {
 

@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "api/models/conversation.h"
-#include "ui/ask_form.h"
-#include "ui/foundation/icons.h"
+#include "kit/ask_form.h"
+#include "kit/foundation/icons.h"
 
 namespace rx {
 class ConsumerRef;

@@ -8,14 +8,15 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
-#include "ui/holder.h"
+#include "kit/holder.h"
 #include "screens/meetings/editor.h"
-#include "ui/avatar.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 namespace meetings {
 

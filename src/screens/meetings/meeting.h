@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "api/models/conversation.h"
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 class QTimer;
 class TextController;

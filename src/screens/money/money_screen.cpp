@@ -8,15 +8,15 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
-#include "ui/holder.h"
+#include "kit/holder.h"
 #include "screens/money/rules.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/table.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 using models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;

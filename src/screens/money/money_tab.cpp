@@ -8,21 +8,22 @@
 #include <QVBoxLayout>
 
 #include "core/api.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
-#include "ui/holder.h"
+#include "kit/holder.h"
 #include "screens/running.h"
 #include "screens/money/rules.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/table.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "api/models/common.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
 
 using models::FinanceDetail;
 using models::Payment;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "api/models/money.h"
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 namespace finance {
 

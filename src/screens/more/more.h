@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 namespace models {
 struct ExpenseSummary;

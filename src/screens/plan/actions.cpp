@@ -11,10 +11,10 @@
 #include "data/writes/plan.h"
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
-#include "ui/ask_form.h"
-#include "ui/rebuilding.h"
-#include "ui/kit_toast.h"
-#include "ui/sheets.h"
+#include "kit/ask_form.h"
+#include "pieces/rebuilding.h"
+#include "kit/kit_toast.h"
+#include "kit/sheets.h"
 
 using models::PlanStep;
 
@@ -53,7 +53,7 @@ QCoro::Task<> stepAct(Doing::Taken doing, PlanStep step, QString action, std::op
 }
 
 namespace {
-// The actions are made outside the coroutines that await them: see ui/sheets.h.
+// The actions are made outside the coroutines that await them: see kit/sheets.h.
 kit::Action act(Doing::Taken doing, PlanStep step, QString action, std::optional<QJsonObject> body = std::nullopt)
 {
     return [doing, step, action, body]() -> QCoro::Task<> { co_await stepAct(doing, step, action, body); };

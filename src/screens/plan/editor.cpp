@@ -10,10 +10,11 @@
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"
-#include "ui/foundation/pressable.h"
-#include "ui/kit.h"
-#include "ui/kit_marks.h"
-#include "ui/screen.h"
+#include "kit/foundation/pressable.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "kit/kit_marks.h"
+#include "pieces/screen.h"
 
 using models::PlanStep;
 using models::Project;

@@ -6,11 +6,11 @@
 #include "core/format.h"
 #include "data/data.h"
 #include "platform/state/state.h"
-#include "ui/avatar.h"
-#include "ui/history.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
+#include "pieces/avatar.h"
+#include "pieces/history.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
 
 namespace plan {
 

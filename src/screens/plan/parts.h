@@ -7,9 +7,9 @@
 #include <QWidget>
 
 #include "api/models/projects.h"
-#include "ui/foundation/icons.h"
-#include "ui/holder.h"
-#include "ui/kit_base.h"
+#include "kit/foundation/icons.h"
+#include "kit/holder.h"
+#include "kit/kit_base.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

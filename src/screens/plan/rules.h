@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "api/models/projects.h"
-#include "ui/foundation/icons.h"
-#include "ui/kit_buttons.h"
-#include "ui/status.h"
+#include "kit/foundation/icons.h"
+#include "kit/kit_buttons.h"
+#include "kit/status.h"
 
 namespace plan {
 

@@ -8,9 +8,10 @@
 #include "platform/time/timing.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 using models::PlanStep;
 

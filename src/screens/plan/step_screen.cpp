@@ -8,7 +8,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
@@ -17,13 +17,13 @@
 #include "platform/state/state.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
-#include "ui/avatar.h"
-#include "ui/foundation/layouts.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 #include <QUrl>
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.

@@ -11,12 +11,13 @@
 #include "platform/router/router.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
-#include "ui/ask_form.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/sheets.h"
-#include "ui/wide.h"
+#include "kit/ask_form.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
+#include "kit/wide.h"
 
 namespace project {
 

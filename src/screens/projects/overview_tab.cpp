@@ -11,13 +11,14 @@
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
 #include "screens/projects/tabs.h"
-#include "ui/avatar.h"
-#include "ui/cols.h"
-#include "ui/kit.h"
-#include "ui/project_widgets.h"
-#include "ui/rebuilding.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/cols.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/project_widgets.h"
+#include "pieces/rebuilding.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 
 namespace project {
 

@@ -12,11 +12,12 @@
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
 #include "core/theme.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/people_picker.h"
-#include "ui/rebuilding.h"
-#include "ui/sheets.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/people_picker.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
 
 namespace project {
 

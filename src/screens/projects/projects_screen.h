@@ -12,7 +12,7 @@
 #include "api/models/money.h"
 #include "api/models/projects.h"
 #include "platform/state/state.h"
-#include "ui/status.h"
+#include "kit/status.h"
 
 namespace rx {
 class ConsumerRef;

@@ -1,7 +1,7 @@
 #include "screens/projects/rules.h"
 
 #include "core/format.h"
-#include "ui/project_widgets.h"
+#include "pieces/project_widgets.h"
 
 #include <QUrl>
 

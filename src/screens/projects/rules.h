@@ -10,7 +10,7 @@
 
 #include "api/models/people.h"
 #include "api/models/projects.h"
-#include "ui/foundation/icons.h"
+#include "kit/foundation/icons.h"
 
 namespace project {
 

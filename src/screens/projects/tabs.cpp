@@ -1,6 +1,6 @@
 #include "screens/projects/tabs.h"
 
-#include "ui/kit.h"
+#include "kit/kit.h"
 
 namespace project {
 

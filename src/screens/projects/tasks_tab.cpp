@@ -7,11 +7,11 @@
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/projects/tabs.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 #include "data/task_lists.h"
 
 namespace project {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/api.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
@@ -14,16 +14,17 @@
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "ui/holder.h"
+#include "kit/holder.h"
 #include "screens/running.h"
 #include "screens/quotations/state.h"
 #include "screens/quotations/status_line.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
-#include "ui/text_fit.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
+#include "kit/text_fit.h"
 #include "data/task_lists.h"
 
 using models::QuotationDetail;

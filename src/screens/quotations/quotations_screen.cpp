@@ -14,13 +14,13 @@
 #include "screens/quotations/quotation_screen.h"
 #include "screens/quotations/rules.h"
 #include "screens/quotations/state.h"
-#include "ui/rebuilding.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/table.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "pieces/rebuilding.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;

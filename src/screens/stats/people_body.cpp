@@ -6,9 +6,9 @@
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "screens/stats/rules.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/wide.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "kit/wide.h"
 
 namespace stats {
 

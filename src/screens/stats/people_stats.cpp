@@ -10,14 +10,14 @@
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
 #include "screens/stats/stats_screen.h"
-#include "ui/avatar.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/table.h"
-#include "ui/wide.h"
-#include "ui/wide_frame.h"
-#include "ui/wide_layout.h"
+#include "pieces/avatar.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
+#include "kit/wide.h"
+#include "pieces/wide_frame.h"
+#include "kit/wide_layout.h"
 
 namespace stats {
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =

@@ -2,7 +2,7 @@
 
 #include "platform/state/state.h"
 #include "screens/stats/rules.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 
 namespace stats {
 

@@ -10,13 +10,13 @@
 #include "platform/router/router.h"
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
-#include "ui/avatar.h"
-#include "ui/cols.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "pieces/avatar.h"
+#include "kit/cols.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 namespace {
 

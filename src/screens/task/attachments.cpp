@@ -6,7 +6,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
-#include "ui/file_picker.h"
+#include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"
@@ -14,15 +14,15 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
-#include "ui/avatar.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/sheets.h"
-#include "ui/task_rows.h"
-#include "ui/foundation/layouts.h"
-#include "ui/screen.h"
-#include "ui/text_fit.h"
+#include "pieces/avatar.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
+#include "pieces/task_rows.h"
+#include "kit/foundation/layouts.h"
+#include "pieces/screen.h"
+#include "kit/text_fit.h"
 
 using models::TaskDetail;
 

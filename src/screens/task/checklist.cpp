@@ -11,10 +11,10 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
-#include "ui/avatar.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/task_rows.h"
+#include "pieces/avatar.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
 
 using models::ChecklistItem;
 using models::TaskDetail;

@@ -12,11 +12,12 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/sheets.h"
-#include "ui/status.h"
-#include "ui/task_actions.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "pieces/screen.h"
+#include "kit/sheets.h"
+#include "kit/status.h"
+#include "pieces/task_actions.h"
 
 using models::TaskDetail;
 

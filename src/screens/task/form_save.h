@@ -2,7 +2,7 @@
 // The two saves of the task form, apart from its widgets: a new task in one POST, and the
 // changes to an existing task as one request after the other.
 #include "screens/task/form_rules.h"
-#include "ui/reminders.h"
+#include "pieces/reminders.h"
 
 #include <QCoro/QCoroTask>
 

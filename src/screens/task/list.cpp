@@ -15,14 +15,14 @@
 #include "data/follow.h"
 #include "platform/router/router.h"
 #include "screens/task.h"
-#include "ui/avatar.h"
-#include "ui/keep.h"
-#include "ui/kit.h"
-#include "ui/rebuilding.h"
-#include "ui/screen.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "pieces/avatar.h"
+#include "kit/keep.h"
+#include "kit/kit.h"
+#include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 namespace tasks {
 

@@ -18,8 +18,8 @@
 class LoadedBase;
 class Opener;
 class WindowMetrics;
-#include "ui/screen.h"
-#include "ui/wide_layout.h"
+#include "pieces/screen.h"
+#include "kit/wide_layout.h"
 class SegBase;
 class SwitcherBase;
 namespace rx {

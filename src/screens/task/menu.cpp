@@ -13,14 +13,15 @@
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
-#include "ui/history.h"
-#include "ui/avatar.h"
-#include "ui/foundation/layouts.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/rebuilding.h"
-#include "ui/sheets.h"
-#include "ui/wide.h"
+#include "pieces/history.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
+#include "kit/kit.h"
+#include "api/models/tasks.h"
+#include "kit/loaded.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
+#include "kit/wide.h"
 #include <QUrl>
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.

@@ -7,10 +7,10 @@
 #include <QPainterPath>
 
 #include "core/theme.h"
-#include "ui/avatar.h"
-#include "ui/foundation/layouts.h"
-#include "ui/foundation/text.h"
-#include "ui/kit.h"
+#include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
+#include "kit/foundation/text.h"
+#include "kit/kit.h"
 
 namespace task_form {
 

@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ui/foundation/icons.h"
-#include "ui/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
 #include "core/theme.h"
-#include "ui/foundation/text.h"
-#include "ui/holder.h"
-#include "ui/kit.h"
-#include "ui/kit_base.h"
-#include "ui/loaded.h"
-#include "ui/screen.h"
+#include "kit/foundation/text.h"
+#include "kit/holder.h"
+#include "kit/kit.h"
+#include "kit/kit_base.h"
+#include "kit/loaded.h"
+#include "pieces/screen.h"
 
 namespace taskparts {
 

@@ -10,8 +10,8 @@
 
 #include "core/files.h"
 #include "api/models/tasks.h"
-#include "ui/foundation/icons.h"
-#include "ui/kit_buttons.h"
+#include "kit/foundation/icons.h"
+#include "kit/kit_buttons.h"
 
 namespace task {
 

@@ -21,7 +21,7 @@
 #include "support/app_window.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
+#include "kit/foundation/animation.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include "support/session_print.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/shell.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "pieces/shell.h"
+#include "kit/wide.h"
 #include "velmo_app.h"
 
 using test::Reply;

@@ -24,8 +24,8 @@
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 #include "velmo_app.h"
-#include "ui/foundation/animation.h"
-#include "ui/shell.h"
+#include "kit/foundation/animation.h"
+#include "pieces/shell.h"
 
 using routing::Page;
 using S = SessionStatus;

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 #include "core/theme.h"
-#include "ui/appearance.h"
+#include "kit/appearance.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme.h"
-#include "ui/appearance.h"
+#include "kit/appearance.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/prefs.h"
 #include "core/theme.h"
-#include "ui/appearance.h"
+#include "kit/appearance.h"
 
 namespace {
 

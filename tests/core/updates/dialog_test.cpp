@@ -1,11 +1,11 @@
 // The update dialog and the two checks that open it, driven against the loopback feed.
 #include "fixture.h"
 
-#include "ui/foundation/overlay.h"
-#include "ui/foundation/text.h"
-#include "ui/kit_buttons.h"
-#include "ui/kit_toast.h"
-#include "ui/update_dialog.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/text.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_toast.h"
+#include "kit/update_dialog.h"
 
 #include <QJsonDocument>
 #include <QKeyEvent>

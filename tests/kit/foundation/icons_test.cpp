@@ -1,8 +1,8 @@
 #include "helpers.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/icons.h"
-#include "ui/foundation/overlay.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/text.h"
 
 #include <QDir>
 #include <QFile>

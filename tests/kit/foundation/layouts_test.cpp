@@ -1,5 +1,5 @@
 #include "helpers.h"
-#include "ui/foundation/layouts.h"
+#include "kit/foundation/layouts.h"
 
 #include <QVBoxLayout>
 #include <gtest/gtest.h>

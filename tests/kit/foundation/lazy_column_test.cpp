@@ -9,7 +9,7 @@
 
 #include "helpers.h"
 #include "support/wait.h"
-#include "ui/foundation/lazy_column.h"
+#include "kit/foundation/lazy_column.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/foundation/metrics.h"
+#include "kit/foundation/metrics.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "helpers.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/foundation/pressable.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/pressable.h"
 #include "platform/time/timing.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "ui/foundation/pressable.h"
+#include "kit/foundation/pressable.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

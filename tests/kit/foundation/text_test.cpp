@@ -1,5 +1,5 @@
 #include "helpers.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/text.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>

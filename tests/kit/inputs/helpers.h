@@ -2,7 +2,7 @@
 // Shared pieces of the kit input tests: the bundled fonts and the light theme, and a shown
 // window of a chosen size holding one control.
 #include "core/theme.h"
-#include "ui/appearance.h"
+#include "kit/appearance.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
-#include "ui/inputs.h"
+#include "kit/inputs.h"
 
 #include "helpers.h"
-#include "ui/foundation/text.h"
+#include "kit/foundation/text.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -1,8 +1,8 @@
-#include "ui/loaded.h"
+#include "kit/loaded.h"
 
 #include "core/api.h"
 #include "helpers.h"
-#include "ui/kit_buttons.h"
+#include "kit/kit_buttons.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "ui/status.h"
+#include "kit/status.h"
 
 #include "core/theme.h"
-#include "ui/appearance.h"
+#include "kit/appearance.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "ui/cols.h"
+#include "kit/cols.h"
 
 namespace {
 

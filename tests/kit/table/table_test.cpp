@@ -6,8 +6,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "ui/foundation/text.h"
-#include "ui/table.h"
+#include "kit/foundation/text.h"
+#include "kit/table.h"
 #include "support/qt_print.h"
 
 namespace {

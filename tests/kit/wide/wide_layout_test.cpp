@@ -7,11 +7,11 @@
 #include <QTest>
 
 #include "platform/router/router.h"
-#include "ui/foundation/text.h"
-#include "ui/kit_cards.h"
-#include "ui/kit_chips.h"
-#include "ui/wide.h"
-#include "ui/wide_layout.h"
+#include "kit/foundation/text.h"
+#include "kit/kit_cards.h"
+#include "kit/kit_chips.h"
+#include "kit/wide.h"
+#include "kit/wide_layout.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/shell.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "pieces/shell.h"
+#include "kit/wide.h"
 
 using routing::Page;
 using routing::Route;

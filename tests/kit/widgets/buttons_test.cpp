@@ -4,7 +4,7 @@
 
 #include "core/api.h"
 #include "support/wait.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Columns, cards, list cards and rows, tiles, bars, label-value lines and the action card.
 #include "helpers.h"
 
-#include "ui/foundation/text.h"
-#include "ui/kit.h"
+#include "kit/foundation/text.h"
+#include "kit/kit.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // Small shared pieces of the kit tests: a shown window, a gate an action waits on, and the
 // toast on screen.
 #include "core/theme.h"
-#include "ui/appearance.h"
-#include "ui/kit_toast.h"
+#include "kit/appearance.h"
+#include "kit/kit_toast.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The holder that screens rebuild their parts in: what goes at once, what goes later, what stays.
 #include "helpers.h"
 
-#include "ui/holder.h"
-#include "ui/kit_marks.h"
+#include "kit/holder.h"
+#include "kit/kit_marks.h"
 
 #include <QImage>
 #include <QLineEdit>

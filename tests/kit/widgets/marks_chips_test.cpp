@@ -1,8 +1,8 @@
 // The painted mark and dashes; chips, chip rows and the message boxes.
 #include "helpers.h"
 
-#include "ui/foundation/text.h"
-#include "ui/kit.h"
+#include "kit/foundation/text.h"
+#include "kit/kit.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/overlay.h"
-#include "ui/kit.h"
+#include "kit/foundation/overlay.h"
+#include "kit/kit.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>

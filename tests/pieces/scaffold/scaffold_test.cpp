@@ -11,11 +11,11 @@
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/shell.h"
-#include "ui/wide_frame.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "pieces/screen.h"
+#include "pieces/shell.h"
+#include "pieces/wide_frame.h"
 
 using routing::Route;
 using routing::RouteState;

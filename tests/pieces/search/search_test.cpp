@@ -16,11 +16,11 @@
 #include "platform/time/timing.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/kit.h"
-#include "ui/search.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "kit/kit.h"
+#include "pieces/search.h"
+#include "kit/wide.h"
 #include "velmo_app.h"
 
 using test::Reply;

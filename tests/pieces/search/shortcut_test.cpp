@@ -19,9 +19,9 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/search.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "pieces/search.h"
 
 using test::Reply;
 

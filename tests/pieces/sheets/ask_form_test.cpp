@@ -3,8 +3,8 @@
 #include "harness.h"
 
 #include "core/api.h"
-#include "ui/ask_form.h"
-#include "ui/kit.h"
+#include "kit/ask_form.h"
+#include "kit/kit.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #pragma once
 // A window with a screen in it, and the ways out of whatever question is open on it.
 #include "support/wait.h"
-#include "ui/foundation/overlay.h"
-#include "ui/sheets.h"
+#include "kit/foundation/overlay.h"
+#include "kit/sheets.h"
 
 #include <QAbstractButton>
 #include <QApplication>

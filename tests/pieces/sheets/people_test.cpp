@@ -1,8 +1,8 @@
 // The people picker's rules and its sheet, and the one-line text of a choice.
 #include "harness.h"
 
-#include "ui/kit.h"
-#include "ui/people_picker.h"
+#include "kit/kit.h"
+#include "pieces/people_picker.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>

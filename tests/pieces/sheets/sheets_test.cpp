@@ -2,10 +2,10 @@
 // window it was asked in.
 #include "harness.h"
 
-#include "ui/ask_form.h"
-#include "ui/kit.h"
-#include "ui/people_picker.h"
-#include "ui/sheets.h"
+#include "kit/ask_form.h"
+#include "kit/kit.h"
+#include "pieces/people_picker.h"
+#include "kit/sheets.h"
 #include "platform/time/timing.h"
 
 #include <QCalendarWidget>

@@ -7,14 +7,15 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "data/follow.h"
-#include "ui/kit.h"
-#include "ui/reminders.h"
-#include "ui/task_actions.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "pieces/reminders.h"
+#include "pieces/task_actions.h"
 
 #include <QCalendarWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include "ui/sheets.h"
+#include "kit/sheets.h"
 #include <QTimeZone>
 #include <gtest/gtest.h>
 

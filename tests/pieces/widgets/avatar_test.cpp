@@ -3,7 +3,7 @@
 #include "fixture.h"
 
 #include "api/models/common.h"
-#include "ui/avatar.h"
+#include "pieces/avatar.h"
 
 #include <QBuffer>
 #include <QImage>

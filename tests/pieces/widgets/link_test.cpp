@@ -3,7 +3,7 @@
 #include "fixture.h"
 
 #include "data/doing.h"
-#include "ui/rebuilding.h"
+#include "pieces/rebuilding.h"
 
 #include <QWidget>
 

@@ -5,11 +5,11 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
-#include "ui/kit.h"
-#include "ui/project_card.h"
-#include "ui/purchase_rows.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
+#include "kit/kit.h"
+#include "pieces/project_card.h"
+#include "pieces/purchase_rows.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,12 +5,15 @@
 #include "core/format.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
-#include "ui/history.h"
-#include "ui/kit.h"
-#include "ui/project_widgets.h"
-#include "ui/purchase_widgets.h"
-#include "ui/status.h"
-#include "ui/wide.h"
+#include "pieces/history.h"
+#include "kit/kit.h"
+#include "api/models/common.h"
+#include "pieces/purchase_rows.h"
+#include "api/models/projects.h"
+#include "pieces/project_widgets.h"
+#include "pieces/purchase_widgets.h"
+#include "kit/status.h"
+#include "kit/wide.h"
 
 #include <QJsonArray>
 #include <QTest>

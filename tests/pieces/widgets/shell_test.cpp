@@ -4,9 +4,9 @@
 
 #include "core/realtime.h"
 #include "platform/router/router.h"
-#include "ui/foundation/text.h"
-#include "ui/shell.h"
-#include "ui/shell_bar.h"
+#include "kit/foundation/text.h"
+#include "pieces/shell.h"
+#include "pieces/shell_bar.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "support/wait.h"
-#include "ui/inputs.h"
+#include "kit/inputs.h"
 
 namespace drive {
 

@@ -23,11 +23,11 @@
 #include "support/test_server.h"
 #include "support/toasts.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/text.h"
-#include "ui/inputs.h"
-#include "ui/kit_buttons.h"
-#include "ui/kit_toast.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/text.h"
+#include "kit/inputs.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_toast.h"
 
 namespace authtest {
 

@@ -2,7 +2,7 @@
 // again and signing out.
 #include "fixture.h"
 
-#include "ui/kit_chips.h"
+#include "kit/kit_chips.h"
 
 #include <ctime>
 

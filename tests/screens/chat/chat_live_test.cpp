@@ -17,9 +17,10 @@
 #include "screens/chat.h"
 #include "support/brief.h"
 #include "support/screen_fixture.h"
-#include "ui/kit.h"
-#include "ui/shell_bar.h"
-#include "ui/wide.h"
+#include "kit/kit.h"
+#include "api/models/tasks.h"
+#include "pieces/shell_bar.h"
+#include "kit/wide.h"
 
 using routing::Route;
 using routing::RouteState;

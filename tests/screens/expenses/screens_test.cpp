@@ -23,11 +23,11 @@
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/foundation/overlay.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/table.h"
-#include "ui/wide_layout.h"
+#include "kit/foundation/overlay.h"
+#include "kit/kit.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
+#include "kit/wide_layout.h"
 
 namespace {
 

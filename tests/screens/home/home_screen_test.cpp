@@ -15,10 +15,10 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/task_rows.h"
-#include "ui/foundation/text.h"
+#include "kit/kit.h"
+#include "kit/loaded.h"
+#include "pieces/task_rows.h"
+#include "kit/foundation/text.h"
 
 using routing::Route;
 using routing::RouteState;

@@ -11,11 +11,12 @@
 #include "screens/home/replies.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/overlay.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/sheets.h"
+#include "kit/foundation/overlay.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "kit/loaded.h"
+#include "kit/sheets.h"
 
 using routing::Route;
 using routing::RouteState;

@@ -15,9 +15,10 @@
 #include "screens/inbox.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/wide_frame.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "api/models/conversation.h"
+#include "pieces/wide_frame.h"
 
 using routing::Route;
 using routing::RouteState;

@@ -22,9 +22,9 @@
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
-#include "ui/ask_form.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
+#include "kit/ask_form.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
 #include "velmo_app.h"
 
 namespace moneytest {

@@ -7,7 +7,7 @@
 #include "core/theme.h"
 #include "screens/money/money_screen.h"
 #include "screens/money/money_tab.h"
-#include "ui/table.h"
+#include "kit/table.h"
 
 using namespace moneytest;
 

@@ -5,8 +5,8 @@
 
 #include "screens/quotations.h"
 #include "screens/quotations/state.h"
-#include "ui/table.h"
-#include "ui/wide_layout.h"
+#include "kit/table.h"
+#include "kit/wide_layout.h"
 
 using namespace moneytest;
 

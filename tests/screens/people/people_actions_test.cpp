@@ -12,8 +12,8 @@
 #include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
-#include "ui/kit.h"
-#include "ui/sheets.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
 
 using routing::Route;
 using routing::RouteState;

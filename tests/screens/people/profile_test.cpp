@@ -25,11 +25,11 @@
 #include "support/test_server.h"
 #include "support/toasts.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/sheets.h"
-#include "ui/wide_frame.h"
+#include "kit/foundation/animation.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
+#include "pieces/wide_frame.h"
 #include "velmo_app.h"
 
 using routing::Route;

@@ -13,7 +13,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "ui/project_widgets.h"
+#include "pieces/project_widgets.h"
 #include "platform/time/timing.h"
 #include "screens/plan.h"
 #include "screens/projects.h"
@@ -22,10 +22,11 @@
 #include "support/qt_print.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/overlay.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/wide.h"
+#include "kit/foundation/overlay.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
 
 using routing::Route;
 using routing::RouteState;

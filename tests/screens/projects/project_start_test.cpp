@@ -18,8 +18,9 @@
 #include "start_support.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
 
 namespace {
 

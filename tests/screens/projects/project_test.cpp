@@ -21,13 +21,14 @@
 #include "support/qt_print.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/history.h"
-#include "ui/kit.h"
-#include "ui/task_rows.h"
-#include "ui/wide.h"
-#include "ui/wide_frame.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "pieces/history.h"
+#include "kit/kit.h"
+#include "api/models/projects.h"
+#include "pieces/task_rows.h"
+#include "kit/wide.h"
+#include "pieces/wide_frame.h"
 
 using routing::Route;
 using routing::RouteState;

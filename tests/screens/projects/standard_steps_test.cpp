@@ -13,7 +13,7 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 #include "velmo_app.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "start_support.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
+#include "kit/kit.h"
+#include "kit/loaded.h"
 #include "velmo_app.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "api/models/search.h"
 #include "core/theme.h"
 #include "screens/stats/people_body.h"
-#include "ui/kit.h"
+#include "kit/kit.h"
 #include "support/qt_print.h"
 
 namespace {

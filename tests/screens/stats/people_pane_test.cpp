@@ -9,8 +9,8 @@
 #include "data/data.h"
 #include "screens/stats.h"
 #include "support/screen_fixture.h"
-#include "ui/kit.h"
-#include "ui/table.h"
+#include "kit/kit.h"
+#include "kit/table.h"
 #include "velmo_app.h"
 
 namespace {

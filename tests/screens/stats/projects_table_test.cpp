@@ -12,8 +12,8 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/kit.h"
-#include "ui/table.h"
+#include "kit/kit.h"
+#include "kit/table.h"
 #include "velmo_app.h"
 
 namespace {

@@ -14,8 +14,10 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "api/models/common.h"
+#include "pieces/project_card.h"
 #include "velmo_app.h"
 
 namespace {

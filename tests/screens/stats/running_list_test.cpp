@@ -10,8 +10,9 @@
 #include "screens/projects.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
+#include "kit/kit.h"
+#include "pieces/project_card.h"
+#include "kit/loaded.h"
 #include "velmo_app.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "screens/stats/rules.h"
 #include "support/brief.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/table.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "kit/table.h"
 #include "velmo_app.h"
 
 namespace {

@@ -24,12 +24,12 @@
 #include "support/test_server.h"
 #include "support/toasts.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 using routing::Route;
 using routing::RouteState;

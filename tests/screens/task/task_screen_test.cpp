@@ -24,14 +24,14 @@
 #include "support/qt_print.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/overlay.h"
-#include "ui/history.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/screen.h"
-#include "ui/wide.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/overlay.h"
+#include "pieces/history.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
+#include "kit/loaded.h"
+#include "pieces/screen.h"
+#include "kit/wide.h"
 
 using routing::Route;
 using routing::RouteState;

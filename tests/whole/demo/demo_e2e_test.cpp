@@ -22,9 +22,9 @@
 #include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/inputs.h"
-#include "ui/kit_toast.h"
+#include "kit/foundation/animation.h"
+#include "kit/inputs.h"
+#include "kit/kit_toast.h"
 
 namespace {
 

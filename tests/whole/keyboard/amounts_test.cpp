@@ -5,9 +5,9 @@
 
 #include "core/typed_amount.h"
 #include "screens/buying/rules.h"
-#include "ui/ask_form.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
+#include "kit/ask_form.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -9,9 +9,9 @@
 #include "core/session.h"
 #include "data/data.h"
 #include "screens/buying.h"
-#include "ui/foundation/keys.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
+#include "kit/foundation/keys.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -5,10 +5,10 @@
 #include "support/wait.h"
 
 #include "core/theme.h"
-#include "ui/foundation/keys.h"
-#include "ui/foundation/pressable.h"
-#include "ui/inputs.h"
-#include "ui/kit.h"
+#include "kit/foundation/keys.h"
+#include "kit/foundation/pressable.h"
+#include "kit/inputs.h"
+#include "kit/kit.h"
 
 #include <QApplication>
 #include <QImage>

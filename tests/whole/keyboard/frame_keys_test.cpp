@@ -4,9 +4,9 @@
 #include "support/wait.h"
 
 #include "platform/router/router.h"
-#include "ui/kit.h"
-#include "ui/screen.h"
-#include "ui/wide_frame.h"
+#include "kit/kit.h"
+#include "pieces/screen.h"
+#include "pieces/wide_frame.h"
 
 #include <QApplication>
 #include <QTest>

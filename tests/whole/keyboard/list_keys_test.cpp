@@ -7,11 +7,11 @@
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "ui/foundation/animation.h"
-#include "ui/foundation/keys.h"
-#include "ui/kit.h"
-#include "ui/people_picker.h"
-#include "ui/search.h"
+#include "kit/foundation/animation.h"
+#include "kit/foundation/keys.h"
+#include "kit/kit.h"
+#include "pieces/people_picker.h"
+#include "pieces/search.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -4,10 +4,10 @@
 #include "pieces/sheets/harness.h"
 #include "support/wait.h"
 
-#include "ui/ask_form.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit.h"
-#include "ui/sheets.h"
+#include "kit/ask_form.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -14,7 +14,7 @@
 
 #include "platform/state/state.h"
 #include "support/wait.h"
-#include "ui/keep.h"
+#include "kit/keep.h"
 #include "velmo_app.h"
 
 namespace {

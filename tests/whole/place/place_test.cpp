@@ -31,14 +31,14 @@
 #include "screens/home/replies.h"
 #include "support/sheet_rows.h"
 #include "support/records.h"
-#include "ui/foundation/overlay.h"
-#include "ui/inputs.h"
-#include "ui/keep.h"
-#include "ui/kit.h"
-#include "ui/loaded.h"
-#include "ui/screen.h"
-#include "ui/table.h"
-#include "ui/wide.h"
+#include "kit/foundation/overlay.h"
+#include "kit/inputs.h"
+#include "kit/keep.h"
+#include "kit/kit.h"
+#include "kit/loaded.h"
+#include "pieces/screen.h"
+#include "kit/table.h"
+#include "kit/wide.h"
 
 using routing::Route;
 using routing::RouteState;

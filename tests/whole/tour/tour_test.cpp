@@ -21,10 +21,10 @@
 #include "support/app_window.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"
-#include "ui/foundation/animation.h"
-#include "ui/kit_buttons.h"
-#include "ui/kit_toast.h"
-#include "ui/loaded.h"
+#include "kit/foundation/animation.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_toast.h"
+#include "kit/loaded.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/avatar.h"
+#include "pieces/avatar.h"
 
 int main(int argc, char** argv)
 {

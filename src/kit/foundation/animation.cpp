@@ -1,0 +1,27 @@
+#include "kit/foundation/animation.h"
+
+#include "platform/time/timing.h"
+
+#include <optional>
+
+namespace kit {
+namespace {
+std::optional<bool> enabled;
+}
+
+bool animationsEnabled()
+{
+    if (!enabled)
+        enabled = !timing::underTestRunner();
+    return *enabled;
+}
+
+void setAnimationsEnabled(bool on) { enabled = on; }
+
+qreal easeOutCubic(qreal t)
+{
+    const qreal u = 1.0 - qBound<qreal>(0.0, t, 1.0);
+    return 1.0 - u * u * u;
+}
+
+} // namespace kit

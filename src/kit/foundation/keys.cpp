@@ -1,0 +1,292 @@
+#include "kit/foundation/keys.h"
+
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/pressable.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+
+bool isEnter(const QKeyEvent* e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+
+Qt::KeyboardModifiers plainMods(const QKeyEvent* e) { return e->modifiers() & ~Qt::KeypadModifier; }
+
+// Reading order: top to bottom, then left to right, in `root`'s coordinates.
+void sortByReading(QList<QWidget*>& widgets, const QWidget* root)
+{
+    std::stable_sort(widgets.begin(), widgets.end(), [root](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(root, QPoint(0, 0));
+        const QPoint pb = b->mapTo(root, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+}
+
+class EnterPresser : public QObject {
+public:
+    EnterPresser(QWidget* form, QList<QPointer<QAbstractButton>> candidates)
+        : QObject(form), _form(form), _candidates(std::move(candidates))
+    {
+        setObjectName(QStringLiteral("kit.enterPresser"));
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != _form || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isEnter(key) || key->isAutoRepeat())
+            return false;
+        // The key comes up from the focused control, which had no use for it.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !_form->isAncestorOf(focus))
+            return false;
+        const Qt::KeyboardModifiers mods = plainMods(key);
+        bool presses = false;
+        if (auto* line = qobject_cast<QLineEdit*>(focus))
+            presses = !line->isReadOnly() && (mods == Qt::NoModifier || mods == Qt::ControlModifier);
+        else if (qobject_cast<QTextEdit*>(focus))
+            presses = mods == Qt::ControlModifier;
+        if (!presses)
+            return false;
+        for (const QPointer<QAbstractButton>& b : _candidates) {
+            if (b && b->isVisibleTo(_form)) {
+                pressNow(b);
+                return true;
+            }
+        }
+        return true;
+    }
+
+private:
+    QWidget* _form;
+    QList<QPointer<QAbstractButton>> _candidates;
+};
+
+class ArrowKeys : public QObject {
+public:
+    ArrowKeys(QWidget* owner, std::function<QWidget*()> list, QWidget* field)
+        : QObject(owner), _owner(owner), _list(std::move(list)), _field(field)
+    {
+        setObjectName(QStringLiteral("kit.arrowKeys"));
+        owner->installEventFilter(this);
+        if (field)
+            field->installEventFilter(this);
+        watchList();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (plainMods(key) != Qt::NoModifier)
+            return false;
+        QWidget* list = watchList();
+        const QList<QWidget*> rows = list ? rowsOf(list) : QList<QWidget*>{};
+        if (_field && watched == _field) {
+            if (key->key() == Qt::Key_Down && !rows.isEmpty()) {
+                focusRow(rows.first());
+                return true;
+            }
+            if (isEnter(key) && rows.size() == 1 && !key->isAutoRepeat()) {
+                if (auto* b = qobject_cast<QAbstractButton*>(rows.first()))
+                    pressNow(b);
+                return true;
+            }
+            return false;
+        }
+        // The keys come up from the focused row; the list sees them before a scroll area
+        // around it would take them for scrolling.
+        if ((watched != _owner && watched != list) || (key->key() != Qt::Key_Down && key->key() != Qt::Key_Up))
+            return false;
+        QWidget* focus = QApplication::focusWidget();
+        qsizetype at = -1;
+        for (QWidget* w = focus; w && at < 0; w = w->parentWidget())
+            at = rows.indexOf(w);
+        if (at < 0)
+            return false;
+        if (key->key() == Qt::Key_Down) {
+            if (at + 1 < rows.size())
+                focusRow(rows.at(at + 1));
+        } else if (at > 0) {
+            focusRow(rows.at(at - 1));
+        } else if (_field && _field->isVisible()) {
+            _field->setFocus(Qt::BacktabFocusReason);
+        }
+        return true;
+    }
+
+private:
+    // The list now (a list rebuilt for each search is a new widget), watched.
+    QWidget* watchList()
+    {
+        QWidget* list = _list ? _list() : nullptr;
+        if (list && list != _watched) {
+            _watched = list;
+            list->installEventFilter(this);
+        }
+        return list;
+    }
+
+    static void focusRow(QWidget* row)
+    {
+        row->setFocus(Qt::TabFocusReason);
+        // Into view inside the nearest scroll area.
+        for (QWidget* p = row->parentWidget(); p; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(row, 0, 8);
+                break;
+            }
+        }
+    }
+
+    QWidget* _owner;
+    std::function<QWidget*()> _list;
+    QPointer<QWidget> _field;
+    QPointer<QWidget> _watched;
+};
+
+// Controls that use the page keys themselves.
+bool usesPageKeys(const QObject* o)
+{
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o)
+        || qobject_cast<const QAbstractSpinBox*>(o) || qobject_cast<const QAbstractItemView*>(o);
+}
+
+class PageKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int k = key->key();
+        if (k != Qt::Key_PageUp && k != Qt::Key_PageDown && k != Qt::Key_Home && k != Qt::Key_End)
+            return false;
+        if (plainMods(key) != Qt::NoModifier && plainMods(key) != Qt::ControlModifier)
+            return false;
+        // Only what the focused control let go of: the event comes up to an ancestor, or the
+        // control is one that has no use for the keys.
+        auto* w = static_cast<QWidget*>(watched);
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (usesPageKeys(p) && p == w)
+                return false;
+            if (p->isWindow())
+                break;
+        }
+        for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(p);
+            if (!area || usesPageKeys(area))
+                continue;
+            QScrollBar* bar = area->verticalScrollBar();
+            if (!bar || bar->maximum() <= bar->minimum())
+                continue;
+            switch (k) {
+            case Qt::Key_PageUp: bar->setValue(bar->value() - bar->pageStep()); break;
+            case Qt::Key_PageDown: bar->setValue(bar->value() + bar->pageStep()); break;
+            case Qt::Key_Home: bar->setValue(bar->minimum()); break;
+            default: bar->setValue(bar->maximum()); break;
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+bool pressNow(QAbstractButton* button)
+{
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return false;
+    button->click();
+    return true;
+}
+
+void pressOnEnter(QWidget* form, QList<QPointer<QAbstractButton>> candidates)
+{
+    if (!form)
+        return;
+    delete form->findChild<QObject*>(QStringLiteral("kit.enterPresser"), Qt::FindDirectChildrenOnly);
+    new EnterPresser(form, std::move(candidates));
+}
+
+void pressOnEnter(QWidget* form, QAbstractButton* main)
+{
+    pressOnEnter(form, QList<QPointer<QAbstractButton>>{QPointer<QAbstractButton>(main)});
+}
+
+void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field)
+{
+    if (owner)
+        new ArrowKeys(owner, std::move(list), field);
+}
+
+QList<QWidget*> rowsOf(const QWidget* list)
+{
+    QList<QWidget*> rows;
+    if (!list)
+        return rows;
+    for (Pressable* p : list->findChildren<Pressable*>()) {
+        if (p->isVisible() && p->isEnabled() && (p->focusPolicy() & Qt::TabFocus))
+            rows.append(p);
+    }
+    sortByReading(rows, list);
+    return rows;
+}
+
+bool focusFirstMessage(const QWidget* from)
+{
+    if (!from)
+        return false;
+    Overlay* layer = Overlay::of(from);
+    QWidget* root = layer ? layer->card() : from->window();
+    if (!root)
+        return false;
+    QList<QWidget*> marked;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->property(kShowsMessage).toBool() || !w->isVisible())
+            continue;
+        // Outside a layer, a field under an open layer is not the form's.
+        if (!layer && Overlay::of(w))
+            continue;
+        marked.append(w);
+    }
+    if (marked.isEmpty())
+        return false;
+    sortByReading(marked, root);
+    QWidget* target = marked.first();
+    while (target->focusProxy())
+        target = target->focusProxy();
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void installPageKeys()
+{
+    static QPointer<PageKeys> keys;
+    if (keys || !qApp)
+        return;
+    keys = new PageKeys(qApp);
+    qApp->installEventFilter(keys);
+}
+
+} // namespace kit

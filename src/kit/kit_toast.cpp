@@ -1,0 +1,202 @@
+#include "kit/kit_toast.h"
+
+#include "core/api.h"
+#include "core/theme.h"
+#include "platform/time/timing.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/shadow.h"
+#include "kit/foundation/text.h"
+#include "kit/kit_base.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QtDebug>
+
+#include <exception>
+#include <optional>
+
+namespace {
+constexpr int kPadX = 16;
+constexpr int kPadY = 14;
+constexpr qreal kRadius = 4;
+constexpr int kElevation = 6;
+// Room around the bar for its painted shadow.
+constexpr int kShadow = 9;
+
+TextStyle toastStyle()
+{
+    const VeTheme& t = theme::current();
+    return ts({.size = qreal(t.snackBar.text.size), .color = t.snackBar.text.color});
+}
+} // namespace
+
+// ---- Toast
+
+Toast::Toast(const QString& text, QWidget* window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("toast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(text);
+    _text = new VText(VTextFields{.text = text, .style = toastStyle()}, this);
+    _text->setObjectName(QStringLiteral("toast.text"));
+    kit::onThemeChange(this, [this] {
+        _text->setStyle(toastStyle());
+        update();
+    });
+}
+
+QString Toast::text() const { return _text->text(); }
+
+QRect Toast::barIn(QSize window) const
+{
+    const int w = qMax(0, window.width() - 2 * kSideMargin);
+    const int textH = _text->heightForWidth(qMax(1, w - 2 * kPadX));
+    const int h = textH + 2 * kPadY;
+    return {kSideMargin, window.height() - kBottomMargin - h, w, h};
+}
+
+QRect Toast::bar() const { return rect().adjusted(kShadow, kShadow, -kShadow, -kShadow); }
+
+void Toast::resizeEvent(QResizeEvent*)
+{
+    _text->setGeometry(bar().adjusted(kPadX, kPadY, -kPadX, -kPadY));
+}
+
+void Toast::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintShadow(p, QRectF(bar()), kRadius, kElevation);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme::current().snackBar.background);
+    p.drawRoundedRect(QRectF(bar()), kRadius, kRadius);
+}
+
+// ---- ToastHost
+
+ToastHost* ToastHost::of(QWidget* w)
+{
+    if (!w)
+        return nullptr;
+    QWidget* window = w->window();
+    if (auto* found = window->findChild<ToastHost*>(QString(), Qt::FindDirectChildrenOnly))
+        return found;
+    return new ToastHost(window);
+}
+
+ToastHost::ToastHost(QWidget* window) : QObject(window), _window(window), _timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("toastHost"));
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, &ToastHost::close);
+    window->installEventFilter(this);
+    // Layers opened after the toast must not cover it.
+    connect(OverlayHost::of(window), &OverlayHost::layersChanged, this, &ToastHost::keepOnTop);
+}
+
+void ToastHost::show(const QString& text)
+{
+    if (!_window)
+        return;
+    close();
+    _toast = new Toast(text, _window);
+    place();
+    _toast->show();
+    _toast->raise();
+    _timer->start(timing::msInt(Toast::kShowMs));
+}
+
+void ToastHost::close()
+{
+    _timer->stop();
+    if (_toast) {
+        _toast->hide();
+        _toast->deleteLater();
+        _toast = nullptr;
+    }
+}
+
+void ToastHost::place()
+{
+    if (!_toast || !_window)
+        return;
+    // The foot bars on screen, in the window's coordinates (found by class name: the kit's
+    // scaffold stands above this file).
+    QList<QRect> footers;
+    for (QWidget* w : _window->findChildren<QWidget*>()) {
+        if (w->inherits("FootBar") && w->isVisible() && w->height() > 0)
+            footers.append(QRect(w->mapTo(_window, QPoint()), w->size()));
+    }
+    QRect bar = _toast->barIn(_window->size());
+    for (int i = 0; i <= footers.size(); ++i) {
+        std::optional<int> top;
+        for (const QRect& f : std::as_const(footers))
+            if (f.intersects(bar) && (!top || f.top() < *top))
+                top = f.top();
+        if (!top)
+            break;
+        // As far above the footer as it stands above the window's edge.
+        bar.moveBottom(qMax(bar.height() - 1, *top - Toast::kBottomMargin - 1));
+    }
+    _toast->setGeometry(bar.adjusted(-kShadow, -kShadow, kShadow, kShadow));
+}
+
+void ToastHost::keepOnTop()
+{
+    if (!_toast)
+        return;
+    _toast->raise();
+    // A layer that opened or closed may bring or take a footer; placed once the change is over
+    // (a layer may be closing because the window is going).
+    QTimer::singleShot(0, this, &ToastHost::place);
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _window) {
+        if (event->type() == QEvent::Resize)
+            place();
+        else if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, &ToastHost::keepOnTop);
+    }
+    return false;
+}
+
+namespace kit {
+
+void toast(QWidget* context, const QString& text)
+{
+    if (ToastHost* host = ToastHost::of(context))
+        host->show(text);
+}
+
+QCoro::Task<bool> attempt(QWidget* context, Action action, QString done)
+{
+    const QPointer<QWidget> guard(context);
+    std::optional<QString> say;
+    bool ok = false;
+    try {
+        if (!action)
+            throw std::bad_function_call();
+        QCoro::Task<> run = action();
+        co_await std::move(run);
+        ok = true;
+        if (!done.isEmpty())
+            say = done;
+    } catch (const ApiError& e) {
+        say = e.message.isEmpty() ? QString::fromLatin1(kSomethingWentWrong) : e.message;
+    } catch (const std::exception& e) {
+        qWarning() << "action failed:" << e.what();
+        say = QString::fromLatin1(kSomethingWentWrong);
+    } catch (...) {
+        qWarning() << "action failed";
+        say = QString::fromLatin1(kSomethingWentWrong);
+    }
+    if (say && guard)
+        toast(guard, *say);
+    co_return ok;
+}
+
+} // namespace kit

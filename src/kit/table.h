@@ -1,0 +1,176 @@
+#pragma once
+// The data table of the wide list screens, and the two cell looks its rows use.
+//
+//   new VeTable({.columns = {{.label = "Project"}, {.label = "Due", .width = 110},
+//                            {.label = "Cost", .width = 120, .align = true}},
+//                .rows = {{.section = "Running"},
+//                         {.cells = {wide::cellTwo(this, p.name, p.client), wide::cellText(this, due),
+//                                    wide::cellText(this, cost)},
+//                          .onTap = [=] { wide::openPath(this, path); }, .selected = open}},
+//                .flexWidth = 200});
+//
+// A table offered less than its full width (every column at its width) narrows the columns that
+// may give way, in the order of their giveWay, each down to its least width; only offered less
+// than its least width does it keep that width and scroll sideways. Names give way (and elide,
+// with the whole text as tooltip); figures keep their width.
+#include "kit/foundation/pressable.h"
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class VText;
+
+struct TCol {
+    QString label = {};              // the header text; may be empty
+    std::optional<int> width = {};   // absent: flexible, sharing what the fixed columns leave
+    bool align = false;              // true: cells and header at the right of the column
+    std::optional<int> least = {};   // the narrowest it gives way to; absent: it never narrows
+                                     // (a flexible column: the table's flexLeast)
+    int giveWay = 0;                 // lower numbers give way first
+};
+
+struct TRow {
+    std::optional<QString> section = {}; // set: a section heading; its cells are not shown
+    QList<QWidget*> cells = {};          // one per column, by position
+    std::function<void()> onTap = {};
+    bool selected = false;
+    int height = 52;                     // least height of a data row, exact height of a section
+    QString key = {};                    // the row's own key (keep::setKey), kept across rebuilds
+};
+
+struct VeTableFields {
+    QList<TCol> columns = {};
+    QList<TRow> rows = {};
+    int flexWidth = 200;                 // counted for each flexible column in the full width
+    std::optional<int> flexLeast = {};   // the narrowest a flexible column gets; absent: flexWidth
+};
+
+// How a table's lines share their width.
+struct TableSizing {
+    int flexWidth = 200;
+    int flexLeast = 200;
+};
+
+class VeTableRow;
+
+class VeTable : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit VeTable(VeTableFields fields, QWidget* parent = nullptr);
+
+    // The least widths of the columns, then 16 for each gap between two, then 32.
+    static int leastWidthOf(const QList<TCol>& columns, int flexWidth, std::optional<int> flexLeast = {});
+    // The same with every column at its width.
+    static int fullWidthOf(const QList<TCol>& columns, int flexWidth);
+    int leastWidth() const { return leastWidthOf(_columns, _sizing.flexWidth, _sizing.flexLeast); }
+    int fullWidth() const { return fullWidthOf(_columns, _sizing.flexWidth); }
+    // Left edges and widths of the columns on a line `lineWidth` wide (16 in at each side).
+    static QList<QPair<int, int>> spans(const QList<TCol>& columns, int lineWidth, TableSizing sizing = {});
+
+    // Replaces the rows; the horizontal scroll position stays.
+    void setRows(QList<TRow> rows);
+    QList<VeTableRow*> rows() const { return _rows; }
+    const QList<TCol>& columns() const { return _columns; }
+    // The card holding the header and rows.
+    QWidget* card() const { return _card; }
+    QWidget* header() const { return _header; }
+    // True while the card stands at its least width in a sideways-scrolling view.
+    bool scrolls() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TableCard;
+    int cardWidthAt(int width) const;
+    int cardHeightAt(int cardWidth) const;
+    void placeCard();
+
+    QList<TCol> _columns;
+    TableSizing _sizing;
+    QWidget* _card;
+    QWidget* _header;
+    QList<VText*> _labels;
+    QList<VeTableRow*> _rows;
+};
+
+// One row of a VeTable: a data row or a section heading.
+class VeTableRow : public Pressable {
+    Q_OBJECT
+public:
+    VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr, TableSizing sizing = {});
+
+    bool isSection() const { return _row.section.has_value(); }
+    bool isSelected() const { return _row.selected; }
+    bool isTappable() const { return bool(_row.onTap); }
+    // The section text as shown (upper case); null for a data row.
+    VText* sectionText() const { return _section; }
+    const QList<QWidget*>& cells() const { return _row.cells; }
+    // The last row rounds its bottom corners to the card's.
+    void setBottomRadius(qreal radius);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    QPainterPath shape() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+
+private:
+    void place();
+    // The width and left edge of a cell within its column.
+    static QPair<int, int> cellSpan(const QWidget* cell, QPair<int, int> column, bool right);
+
+    TRow _row;
+    QList<TCol> _columns;
+    TableSizing _sizing;
+    VText* _section = nullptr;
+    qreal _bottomRadius = 0;
+};
+
+namespace wide {
+
+struct CellTextArgs {
+    QColor color = {};   // invalid: the main text colour
+    qreal size = 15;
+    int weight = 400;
+    bool tabular = false; // figures of equal width, for columns of numbers
+};
+
+// A cell's one line of text, cut with an ellipsis (the whole text then its tooltip); line
+// height size + 7.
+VText* cellText(const QWidget* context, const QString& text, CellTextArgs args = {});
+
+struct CellTwoArgs {
+    QWidget* left = nullptr;  // stands before the two lines, 10 apart
+    qreal size = 15;
+    QColor subColor = {};     // invalid: muted
+    int weight = 500;
+};
+
+// A main line (as cellText) over a second line (13/18, one line, ellipsis, tooltip when cut)
+// when that is not empty; only as high as the lines need.
+QWidget* cellTwo(const QWidget* context, const QString& main, const QString& second, CellTwoArgs args = {});
+
+// Shows `text`'s whole text as its tooltip while it is cut.
+void tipWhenCut(VText* text);
+
+} // namespace wide

@@ -1,0 +1,39 @@
+#include "pieces/pick_company.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/session.h"
+#include "pieces/avatar.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
+
+namespace sheets {
+
+QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, std::optional<QString> chosen,
+                          QString ownerLine)
+{
+    QPointer<QWidget> self(context);
+    QList<Choice<QString>> choices;
+    for (const models::Organisation& o : orgs)
+        choices.append({.value = o.id,
+                        .label = o.name,
+                        .sub = o.myRole == QStringLiteral("owner") ? std::optional<QString>(ownerLine) : std::nullopt});
+    // Named, not temporaries: g++ 12 may destroy a temporary inside a co_await expression twice.
+    QString title = QStringLiteral("Which company?");
+    PickOneOptions<QString> options{.selected = std::move(chosen)};
+    try {
+        const std::optional<QString> id =
+            co_await pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
+        if (!self || !id)
+            co_return;
+        if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
+            ref->read(sessionProvider.notifier)->chooseOrg(*id);
+    } catch (const std::exception& e) {
+        qWarning("The company could not be changed: %s", e.what());
+    } catch (...) {
+        qWarning("The company could not be changed");
+    }
+}
+
+} // namespace sheets

@@ -1,0 +1,285 @@
+#include "pieces/reminders.h"
+
+#include "core/api.h"
+#include "core/format.h"
+#include "core/sync.h"
+#include "core/theme.h"
+#include "data/data.h"
+#include "data/writes/tasks.h"
+#include "platform/state/state.h"
+#include "platform/time/timing.h"
+#include "kit/ask_form.h"
+#include "kit/kit.h"
+#include "kit/sheets.h"
+
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace reminders {
+
+QString utcText(const QDateTime& moment) { return moment.toUTC().toString(Qt::ISODateWithMs); }
+
+namespace {
+
+void announce(const Doing::Taken& d, const QString& taskId) { d.changed({QStringLiteral("task:") + taskId, QStringLiteral("tasks")}); }
+
+} // namespace
+
+QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
+                                       QList<int> offsets)
+{
+    Doing::Taken doing = Doing::take(ref);
+    co_return co_await saveReminders(std::move(doing), std::move(taskId), std::move(moment), std::move(offsets));
+}
+
+QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
+                                       QList<int> offsets)
+{
+    QStringList errors;
+    if (offsets.isEmpty() && !moment)
+        co_return errors;
+    if (!doing.api)
+        throw std::runtime_error("no server client");
+    QList<QJsonObject> bodies;
+    for (int m : offsets)
+        bodies.append({{"before_minutes", m}});
+    if (moment)
+        bodies.append({{"remind_at", utcText(*moment)}});
+    for (const QJsonObject& body : bodies) {
+        try {
+            co_await writes::tasks::addReminder(doing.api, taskId, body);
+        } catch (const ApiError& e) {
+            errors.append(e.firstFieldMessage().value_or(e.message));
+        }
+    }
+    announce(doing, taskId);
+    co_return errors;
+}
+
+QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day)
+{
+    QPointer<QWidget> guard(context);
+    const QDateTime now = timing::now().toLocalTime();
+    const QDate today = now.date();
+    // A due day already past starts the calendar on today.
+    const QDate start = day && *day >= today ? *day : today;
+    sheets::DayBounds bounds{.first = today};
+    const std::optional<QDate> picked = co_await sheets::pickDay(context, start, bounds);
+    if (!picked || !guard)
+        co_return std::nullopt;
+    const QTime ahead = now.addSecs(3600).time();
+    const std::optional<QTime> time = co_await sheets::pickTime(guard, QTime(ahead.hour(), ahead.minute()));
+    if (!time)
+        co_return std::nullopt;
+    co_return QDateTime(*picked, QTime(time->hour(), time->minute(), 0));
+}
+
+QString beforeWords(qint64 minutes)
+{
+    if (minutes % 1440 == 0)
+        return format::count(minutes / 1440, QStringLiteral("day"));
+    if (minutes % 60 != 0)
+        return QString::number(minutes) + QStringLiteral(" min");
+    return format::count(minutes / 60, QStringLiteral("hour"));
+}
+
+QString reminderWords(const models::TaskReminder& r)
+{
+    if (!r.remindAt || !r.remindAt->isValid())
+        return {};
+    QString text = r.beforeMinutes
+        ? beforeWords(*r.beforeMinutes) + QStringLiteral(" before \u00B7 ") + format::clock(*r.remindAt)
+        : format::dayAndTime(*r.remindAt);
+    if (r.kind == QLatin1String("auto"))
+        text += QStringLiteral(" \u00B7 automatic");
+    return text;
+}
+
+// ---- The sheet
+
+namespace {
+
+class ReminderSheet : public sheets::Question {
+public:
+    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const models::TaskDetail& task)
+        : Question({.title = QStringLiteral("Remind"),
+                    .about = QStringLiteral("You and the people doing it get an alert on their phone."),
+                    .main = new VeButton({.label = QStringLiteral("Add reminder"), .kind = Btn::primary}),
+                    .onCancel = [s = QPointer<sheets::Sheet>(sheet)] { if (s) s->close(false); }}),
+          _sheet(sheet), _doing(std::move(doing)), _taskId(task.id)
+    {
+        setObjectName(QStringLiteral("reminderSheet"));
+        _chips = new RemindChips({.hasDueTime = task.dueTime && !task.dueTime->trimmed().isEmpty(),
+                                  .dueDay = task.dueDate,
+                                  .onToggle = [this](int m) {
+                                      if (_offsets.contains(m))
+                                          _offsets.removeAll(m);
+                                      else
+                                          _offsets.append(m);
+                                      refresh();
+                                  },
+                                  .onTime = [this](std::optional<QDateTime> t) {
+                                      _moment = t;
+                                      refresh();
+                                  }});
+        insertBlock(-1, _chips);
+        _error = new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
+        _error->setObjectName(QStringLiteral("reminderSheet.error"));
+        insertBlock(-1, _error);
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        _chips->setChosen(_offsets, _moment);
+        _error->setText(_errorText);
+        _error->setVisible(!_errorText.isEmpty());
+        const bool can = (!_offsets.isEmpty() || _moment) && !_busy;
+        mainButton()->setBusy(_busy);
+        mainButton()->setOnPressed(can ? std::function<void()>([this] { save(QPointer<ReminderSheet>(this)); })
+                                       : std::function<void()>());
+    }
+
+    static QCoro::Task<> save(QPointer<ReminderSheet> self)
+    {
+        self->_busy = true;
+        self->refresh();
+        QStringList errors;
+        try {
+            errors = co_await saveReminders(self->_doing, self->_taskId, self->_moment, self->_offsets);
+        } catch (const std::exception& e) {
+            qWarning() << "reminders: saving failed:" << e.what();
+            errors = {QString::fromLatin1(sheets::kScreenWentWrong)};
+        } catch (...) {
+            errors = {QString::fromLatin1(sheets::kScreenWentWrong)};
+        }
+        if (!self)
+            co_return;
+        if (errors.isEmpty()) {
+            if (self->_sheet)
+                self->_sheet->close(true);
+            co_return;
+        }
+        self->_busy = false;
+        self->_errorText = errors.join(u'\n');
+        self->refresh();
+    }
+
+    QPointer<sheets::Sheet> _sheet;
+    Doing::Taken _doing;
+    QString _taskId;
+    RemindChips* _chips = nullptr;
+    VText* _error = nullptr;
+    QList<int> _offsets;
+    std::optional<QDateTime> _moment;
+    bool _busy = false;
+    QString _errorText;
+};
+
+} // namespace
+
+QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task)
+{
+    Doing::Taken doing = Doing::take(ref);
+    co_await addReminder(context, std::move(doing), std::move(task));
+}
+
+QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task)
+{
+    QPointer<QWidget> screen(context);
+    const auto result = co_await sheets::showSheet(context, [&](sheets::Sheet* sheet) -> QWidget* {
+        return new ReminderSheet(sheet, doing, task);
+    });
+    if (result && result->toBool() && screen)
+        kit::toast(screen, QStringLiteral("Reminder set"));
+}
+
+QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
+                             models::TaskReminder reminder)
+{
+    Doing::Taken doing = Doing::take(ref);
+    co_await removeReminder(context, std::move(doing), std::move(taskId), std::move(reminder));
+}
+
+QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, models::TaskReminder reminder)
+{
+    kit::Action remove = [doing, taskId, id = reminder.id]() -> QCoro::Task<> {
+        if (!doing.api)
+            throw std::runtime_error("no server client");
+        co_await writes::tasks::removeReminder(doing.api, taskId, id);
+        announce(doing, taskId);
+    };
+    co_await kit::attempt(context, remove);
+}
+
+} // namespace reminders
+
+// ---- RemindChips
+
+RemindChips::RemindChips(Fields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
+{
+    setObjectName(QStringLiteral("remindChips"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+QList<std::pair<int, QString>> RemindChips::items() const
+{
+    QList<std::pair<int, QString>> out;
+    if (_f.hasDueTime)
+        out = {{15, QStringLiteral("15 min before")}, {30, QStringLiteral("30 min")},
+               {60, QStringLiteral("1 hour")}, {1440, QStringLiteral("1 day")}};
+    out.append({reminders::kPickMoment,
+                _f.time ? format::dayAndTime(*_f.time) : QStringLiteral("Pick a time\u2026")});
+    return out;
+}
+
+void RemindChips::setChosen(QList<int> selected, std::optional<QDateTime> time)
+{
+    if (selected == _f.selected && time == _f.time && _pills)
+        return;
+    _f.selected = std::move(selected);
+    _f.time = std::move(time);
+    build();
+}
+
+void RemindChips::build()
+{
+    if (_pills) {
+        layout()->removeWidget(_pills);
+        _pills->hide();
+        _pills->setParent(nullptr);
+        _pills->deleteLater();
+    }
+    QList<int> chosen = _f.selected;
+    if (_f.time)
+        chosen.append(reminders::kPickMoment);
+    _pills = new Pills<int>({.items = items(), .selected = chosen, .onTap = [this](const int& v) { tapped(v); }});
+    _pills->setObjectName(QStringLiteral("remindChips.pills"));
+    layout()->addWidget(_pills);
+}
+
+void RemindChips::tapped(int value)
+{
+    if (value == reminders::kPickMoment) {
+        askMoment(QPointer<RemindChips>(this));
+        return;
+    }
+    if (_f.onToggle)
+        _f.onToggle(value);
+}
+
+QCoro::Task<> RemindChips::askMoment(QPointer<RemindChips> self)
+{
+    try {
+        const std::optional<QDateTime> moment = co_await reminders::pickMoment(self, self->_f.dueDay);
+        if (self && self->_f.onTime)
+            self->_f.onTime(moment);
+    } catch (const std::exception& e) {
+        qWarning() << "reminders: picking a moment failed:" << e.what();
+    }
+}

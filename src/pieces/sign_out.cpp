@@ -1,0 +1,24 @@
+#include "pieces/sign_out.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/session.h"
+#include "pieces/rebuilding.h"
+#include "kit/sheets.h"
+
+namespace sheets {
+
+QCoro::Task<> confirmSignOut(QWidget* context)
+{
+    const bool yes = co_await confirm(context, QStringLiteral("Sign out"), QStringLiteral("Sign out?"));
+    if (!yes)
+        co_return;
+    // The session is read once here, not followed; it outlives the screen that asked.
+    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    if (!ref)
+        co_return;
+    co_await ref->read(sessionProvider.notifier)->signOut();
+}
+
+} // namespace sheets
