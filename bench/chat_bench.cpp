@@ -42,11 +42,17 @@ QJsonObject message(int n)
 {
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-qint64(kRoom + kOlder - n) * 420);
     const bool mine = n % 3 == 0;
-    return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
-            {"author", QJsonObject{{"id", mine ? "u1" : QString("u%1").arg(2 + n % 4)}, {"email", "x@y.z"},
-                                   {"full_name", mine ? "Zia Rao" : QString("Person %1").arg(n % 4)}}},
-            {"body", QString("Message %1 about the site, the drawings and what comes next.").arg(n).repeated(1 + n % 3)},
-            {"created_at", at.toString(Qt::ISODate)}, {"changeable_until", at.addSecs(7200).toString(Qt::ISODate)}};
+    return {
+        {"id", QString("m%1").arg(n)},
+        {"org", "o1"},
+        {"project", "p1"},
+        {"author",
+         QJsonObject{{"id", mine ? "u1" : QString("u%1").arg(2 + n % 4)},
+                     {"email", "x@y.z"},
+                     {"full_name", mine ? "Zia Rao" : QString("Person %1").arg(n % 4)}}},
+        {"body", QString("Message %1 about the site, the drawings and what comes next.").arg(n).repeated(1 + n % 3)},
+        {"created_at", at.toString(Qt::ISODate)},
+        {"changeable_until", at.addSecs(7200).toString(Qt::ISODate)}};
 }
 
 // Newest first, as the server sends them.
@@ -85,8 +91,8 @@ private:
             body = page(kShort, 1, false);
         else if (line.startsWith("GET") && path.contains("/chat/messages/"))
             body = path.contains("before=") ? page(kOlder, 1, false) : page(kRoom + kOlder, kOlder + 1, true);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         s->flush();
         s->disconnectFromHost();
         _pending.remove(s);
@@ -156,12 +162,12 @@ int main(int argc, char** argv)
         atHand.start();
     });
     waitFor([&] { return held == kRoom; });
-    std::printf("room of %d messages: server write to the room's state holding them (receive, decode, convert) %.1f ms\n",
-                kRoom, decodedMs);
+    std::printf(
+        "room of %d messages: server write to the room's state holding them (receive, decode, convert) %.1f ms\n",
+        kRoom, decodedMs);
     bool shortHeld = false;
-    rx::Subscription watchShort = box.listen(chatProvider("p2"), [&](const ChatState& state) {
-        shortHeld = !state.messages.isEmpty();
-    });
+    rx::Subscription watchShort =
+        box.listen(chatProvider("p2"), [&](const ChatState& state) { shortHeld = !state.messages.isEmpty(); });
     waitFor([&] { return shortHeld; });
 
     QWidget window;
@@ -236,8 +242,9 @@ int main(int argc, char** argv)
     const double olderFrame = atHand.nsecsElapsed() / 1e6;
     anchor = pane->messageWidget(oldest);
     const int after = anchor ? anchor->mapTo(pane->messageList()->viewport(), QPoint()).y() : -1;
-    std::printf("older %d: at hand to painted frame %.1f ms (server write to state %.1f ms); message %s at %d px before, "
-                "%d px after\n",
-                kOlder, olderFrame, olderDecoded, qPrintable(oldest), before, after);
+    std::printf(
+        "older %d: at hand to painted frame %.1f ms (server write to state %.1f ms); message %s at %d px before, "
+        "%d px after\n",
+        kOlder, olderFrame, olderDecoded, qPrintable(oldest), before, after);
     return 0;
 }

@@ -47,16 +47,24 @@ const QString kRead = "/api/v1/projects/p1/chat/read/";
 const QString kRooms = "/api/v1/me/chat/rooms/";
 const QString kBadges = "/api/v1/me/badges/";
 
-QJsonObject person(const QString& id, const QString& name) { return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}}; }
+QJsonObject person(const QString& id, const QString& name)
+{
+    return {{"id", id}, {"email", id + "@x.example"}, {"full_name", name}};
+}
 
 QJsonObject message(int n)
 {
     const QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-qint64(kRoom - n) * 300);
     const bool mine = n % 3 == 0;
-    return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
-            {"author", mine ? person("u1", "Zia Rao") : person(QString("u%1").arg(2 + n % 4), QString("Person %1").arg(n % 4))},
-            {"body", QString("Message %1 about the site, the drawings and what comes next.").arg(n).repeated(1 + n % 3)},
-            {"created_at", at.toString(Qt::ISODate)}, {"changeable_until", at.addSecs(7200).toString(Qt::ISODate)}};
+    return {
+        {"id", QString("m%1").arg(n)},
+        {"org", "o1"},
+        {"project", "p1"},
+        {"author",
+         mine ? person("u1", "Zia Rao") : person(QString("u%1").arg(2 + n % 4), QString("Person %1").arg(n % 4))},
+        {"body", QString("Message %1 about the site, the drawings and what comes next.").arg(n).repeated(1 + n % 3)},
+        {"created_at", at.toString(Qt::ISODate)},
+        {"changeable_until", at.addSecs(7200).toString(Qt::ISODate)}};
 }
 
 QJsonObject page()
@@ -108,7 +116,8 @@ struct Counts {
 Counts counts(ThreadedServer& live)
 {
     return live.call([](test::TestServer& s) {
-        return Counts{s.count("POST", kRead), s.count("GET", kRooms), s.count("GET", kBadges), int(s.requests().size())};
+        return Counts{s.count("POST", kRead), s.count("GET", kRooms), s.count("GET", kBadges),
+                      int(s.requests().size())};
     });
 }
 
@@ -127,25 +136,33 @@ int main(int argc, char** argv)
         s.on("GET", kMessages, test::Reply::json(room));
         s.on("POST", kRead, test::Reply::json(QJsonObject{}));
         const QJsonObject org{{"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
-        const QJsonObject p1{{"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}, {"color", "#4F7CAC"}}},
-                             {"title", "Roof works"}, {"unread", 3}, {"last_message", message(kRoom)}};
-        const QJsonObject p2{{"org", "o1"}, {"project", QJsonObject{{"id", "p2"}, {"name", "Kitchen"}, {"color", "#AC4F7C"}}},
-                             {"title", "Kitchen"}, {"unread", 2}};
+        const QJsonObject p1{{"org", "o1"},
+                             {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}, {"color", "#4F7CAC"}}},
+                             {"title", "Roof works"},
+                             {"unread", 3},
+                             {"last_message", message(kRoom)}};
+        const QJsonObject p2{{"org", "o1"},
+                             {"project", QJsonObject{{"id", "p2"}, {"name", "Kitchen"}, {"color", "#AC4F7C"}}},
+                             {"title", "Kitchen"},
+                             {"unread", 2}};
         s.on("GET", kRooms, test::Reply::json(QJsonArray{p1, org, p2})); // the first one opens
         s.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}}));
         // The session the side bar shows.
         const QString stamp = "2024-03-01T09:00:00Z";
-        s.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@x.example"},
-                                                                 {"full_name", "Zia Rao"}, {"created_at", stamp}}));
-        s.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{
-                                         {"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
+        s.on("GET", "/api/v1/me/",
+             test::Reply::json(QJsonObject{
+                 {"id", "u1"}, {"email", "u1@x.example"}, {"full_name", "Zia Rao"}, {"created_at", stamp}}));
+        s.on("GET", "/api/v1/orgs/",
+             test::Reply::json(
+                 QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
         s.on("GET", "/api/v1/orgs/my-join-requests/", test::Reply::json(QJsonArray{}));
     });
 
     QTemporaryDir dir;
     rx::Container box(std::vector<rx::Override>{
         serverProvider.overrideWithValue(live.base()),
-        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
+        tokenStoreProvider.overrideWithValue(
+            std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
         orgIdProvider.overrideWithValue(QString("o1")),
         myIdProvider.overrideWithValue(QString("u1")),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
@@ -159,7 +176,8 @@ int main(int argc, char** argv)
     rx::Subscription badges = box.listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
 
     routing::RouterConfig config{
-        .routes = {routing::Route{.path = "/chat", .builder = [](const routing::RouteState&) { return new ChatRoomsScreen; }}},
+        .routes = {routing::Route{.path = "/chat",
+                                  .builder = [](const routing::RouteState&) { return new ChatRoomsScreen; }}},
         .initialLocation = "/chat",
         .presenter = std::make_shared<WidePresenter>()};
     auto router = std::make_shared<routing::Router>(std::move(config));
@@ -176,7 +194,11 @@ int main(int argc, char** argv)
         return pane && pane->madeCount() > 0 && window.findChild<QWidget*>("chat.roomInfo");
     });
     if (!opened || !waitFor([&] { return counts(live).reads >= 1; })) {
-        std::printf("the room did not open (%s)\n", !pane ? "no pane" : pane->madeCount() == 0 ? "no message shown" : opened ? "no read mark" : "no room panel");
+        std::printf("the room did not open (%s)\n",
+                    !pane                        ? "no pane"
+                        : pane->madeCount() == 0 ? "no message shown"
+                        : opened                 ? "no read mark"
+                                                 : "no room panel");
         return 1;
     }
     pause(500); // the opening settles: its mark, the list, the panel
@@ -205,10 +227,13 @@ int main(int argc, char** argv)
     });
     // A loop that sleeps between events: a polling wait would count its own spinning.
     QEventLoop flood;
-    QObject::connect(&tick, &QTimer::timeout, &flood, [&] {
-        if (!tick.isActive())
-            flood.quit();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        &tick, &QTimer::timeout, &flood,
+        [&] {
+            if (!tick.isActive())
+                flood.quit();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(60000, &flood, &QEventLoop::quit);
     tick.start(kGapMs);
     flood.exec();
@@ -219,16 +244,21 @@ int main(int argc, char** argv)
     const Counts after = counts(live);
 
     std::sort(perMessage.begin(), perMessage.end());
-    const auto at = [&](double q) { return perMessage.empty() ? 0.0 : perMessage[size_t(q * double(perMessage.size() - 1))]; };
-    std::printf("live messages into the open room of %d (wide tab at 1280x800: rooms, pane, room info; %d messages, one every %d ms)%s\n",
-                kRoom, kLive, kGapMs, allThere ? "" : "; NOT all shown");
-    std::printf("  main thread per message: median %.2f ms (target <= 4), p90 %.2f ms, worst %.2f ms\n", at(0.5), at(0.9),
-                at(1.0));
-    std::printf("  flood of 20 a second: %.1f %% of a core on the main thread (target < 15 %%)\n", 100.0 * floodCpu / floodMs);
+    const auto at = [&](double q) {
+        return perMessage.empty() ? 0.0 : perMessage[size_t(q * double(perMessage.size() - 1))];
+    };
+    std::printf(
+        "live messages into the open room of %d (wide tab at 1280x800: rooms, pane, room info; %d messages, one every %d ms)%s\n",
+        kRoom, kLive, kGapMs, allThere ? "" : "; NOT all shown");
+    std::printf("  main thread per message: median %.2f ms (target <= 4), p90 %.2f ms, worst %.2f ms\n", at(0.5),
+                at(0.9), at(1.0));
+    std::printf("  flood of 20 a second: %.1f %% of a core on the main thread (target < 15 %%)\n",
+                100.0 * floodCpu / floodMs);
     const int requests = after.all - before.all;
-    std::printf("  requests per message: %.2f in all (target <= 1): read marks %d, room list fetched %d, badges fetched %d "
-                "(target 0 and 0)\n",
-                double(requests) / kLive, after.reads - before.reads, after.rooms - before.rooms, after.badges - before.badges);
+    std::printf(
+        "  requests per message: %.2f in all (target <= 1): read marks %d, room list fetched %d, badges fetched %d "
+        "(target 0 and 0)\n",
+        double(requests) / kLive, after.reads - before.reads, after.rooms - before.rooms, after.badges - before.badges);
     badges.close();
     return 0;
 }

@@ -84,9 +84,14 @@ QWidget* kitRows()
                       .subtitle = QStringLiteral("Asha Rao · due in %1 days").arg(i % 9),
                       .leading = new IconTile({.icon = Icon::checklist, .tone = "blue", .size = 40}),
                       .onTap = [] {}};
-        if (v.contains("nolead")) { delete f.leading; f.leading = nullptr; }
-        if (v.contains("notap")) f.onTap = {};
-        if (v.contains("nosub")) f.subtitle = {};
+        if (v.contains("nolead")) {
+            delete f.leading;
+            f.leading = nullptr;
+        }
+        if (v.contains("notap"))
+            f.onTap = {};
+        if (v.contains("nosub"))
+            f.subtitle = {};
         card->add(new VeRow(f));
     }
     return card;
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
     theme::apply(veTheme(Brightness::light));
     kit::setAnimationsEnabled(false);
 
-    measure(kitRows);  // warm the font and glyph caches
+    measure(kitRows); // warm the font and glyph caches
     measure(plainLabels);
     std::vector<double> rows, labels, rowsCpu, labelsCpu;
     for (int i = 0; i < kRounds; ++i) {

@@ -124,8 +124,9 @@ int main(int argc, char** argv)
     column->addWidget(new PaneScope(PaneKind::slide, screen));
     window.resize(560, 800);
     window.show();
-    test::waitUntil([&] { return screen->loaded()->view() == LoadedBase::View::content && visibleChild(screen, "item:c1"); },
-                    20000);
+    test::waitUntil(
+        [&] { return screen->loaded()->view() == LoadedBase::View::content && visibleChild(screen, "item:c1"); },
+        20000);
     test::settle(100);
 
     auto* area = screen->findChild<QScrollArea*>("screen.list");

@@ -129,7 +129,8 @@ int signInChild()
         return 2;
     }
     auto open = symbol<decltype(&velmo_toplevel_open)>(engine, "velmo_toplevel_open");
-    auto quitWhenClosed = symbol<decltype(&velmo_toplevel_set_quit_when_closed)>(engine, "velmo_toplevel_set_quit_when_closed");
+    auto quitWhenClosed =
+        symbol<decltype(&velmo_toplevel_set_quit_when_closed)>(engine, "velmo_toplevel_set_quit_when_closed");
     auto show = symbol<decltype(&velmo_toplevel_show)>(engine, "velmo_toplevel_show");
     auto runLoop = symbol<decltype(&velmo_engine_run_loop)>(engine, "velmo_engine_run_loop");
     auto quit = symbol<decltype(&velmo_engine_quit)>(engine, "velmo_engine_quit");
@@ -353,11 +354,8 @@ int main(int argc, char** argv)
 
     // In one round-robin, so that both pages are judged against the same yardsticks. The
     // host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame: "/starting".
-    const auto figures = measureInTurn({{dir + "/../velmo", {}},
-                                        {dir + "/bench_startup", {"--signin-child"}},
-                                        {text, {}},
-                                        {empty, {}}},
-                                       env, runs);
+    const auto figures = measureInTurn(
+        {{dir + "/../velmo", {}}, {dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {empty, {}}}, env, runs);
     if (figures.size() != 4)
         return 1;
     report("/starting", figures[0], figures[2], figures[3], runs);

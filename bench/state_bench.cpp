@@ -61,8 +61,8 @@ int main(int argc, char** argv)
         settled = settled && value.hasValue() && !value.isLoading() && value.value() == i + 1;
     }
     std::printf("instances: %d, initial runs: %d\n", kInstances, initialRuns);
-    std::printf("one bump: %d re-runs (expected %d), %d rebuild(s), all settled: %s\n", reruns, kInstances,
-                rebuilds, settled ? "yes" : "no");
+    std::printf("one bump: %d re-runs (expected %d), %d rebuild(s), all settled: %s\n", reruns, kInstances, rebuilds,
+                settled ? "yes" : "no");
     std::printf("one bump: mark and re-run all: %.3f ms (frame budget 16 ms)\n", first);
 
     std::vector<double> times;
@@ -70,7 +70,6 @@ int main(int argc, char** argv)
         times.push_back(bumpAndWait(container, g_runs + kInstances));
     std::sort(times.begin(), times.end());
     std::printf("%d more bumps: min %.3f ms, median %.3f ms, max %.3f ms; re-runs per bump: %.1f\n", kRounds,
-                times.front(), times[times.size() / 2], times.back(),
-                double(g_runs - initialRuns - reruns) / kRounds);
+                times.front(), times[times.size() / 2], times.back(), double(g_runs - initialRuns - reruns) / kRounds);
     return reruns == kInstances && settled ? 0 : 1;
 }

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kTaskTopics = 49; // with "tasks": 50 topics in the burst
 
-std::map<int, int> runs;         // provider -> runs of its body
+std::map<int, int> runs; // provider -> runs of its body
 std::map<int, QStringList> follows;
 
 // Provider i follows two task topics (a detail and a list, say), every fifth one only topics
@@ -36,7 +36,8 @@ QStringList topicsOf(int i)
 {
     if (i % 5 == 4)
         return {QStringLiteral("purchases"), QStringLiteral("quotation:%1").arg(i)};
-    QStringList t{QStringLiteral("task:%1").arg(i % kTaskTopics), QStringLiteral("task:%1").arg((i * 7 + 3) % kTaskTopics)};
+    QStringList t{QStringLiteral("task:%1").arg(i % kTaskTopics),
+                  QStringLiteral("task:%1").arg((i * 7 + 3) % kTaskTopics)};
     if (i % 4 == 0)
         t << QStringLiteral("tasks");
     return t;
@@ -110,7 +111,8 @@ int main(int argc, char** argv)
 
     QStringList frames;
     for (int n = 0; n < notices; ++n)
-        frames << QStringLiteral(R"({"type":"task.changed","data":{"task_id":"%1","project_id":null}})").arg(n % kTaskTopics);
+        frames << QStringLiteral(R"({"type":"task.changed","data":{"task_id":"%1","project_id":null}})")
+                      .arg(n % kTaskTopics);
     const double cpuStart = cpuMs(mainClock);
     clock.start();
     server.post([frames](test::TestServer& s) {

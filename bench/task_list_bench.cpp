@@ -44,29 +44,30 @@ QJsonArray tasks(int n)
     QJsonArray out;
     for (int i = 0; i < n; ++i) {
         const QString id = QString("t%1").arg(i);
-        out.append(QJsonObject{
-            {"id", id},
-            {"org", "o1"},
-            {"project", QJsonObject{{"id", QString("p%1").arg(i % 7)}, {"name", QString("Project %1").arg(i % 7)},
-                                    {"color", "#4F7CAC"}}},
-            {"step", QJsonValue::Null},
-            {"quotation", QJsonValue::Null},
-            {"number", i + 1},
-            {"title", QString("Task number %1: fit the shutters on the upper cabinets").arg(i + 1)},
-            {"status", statuses[i % 4]},
-            {"priority", i % 9 == 0 ? "high" : "none"},
-            {"assignee", person("me", "Maya Rao")},
-            {"created_by", person("boss", "Anil Gupta")},
-            {"needs_approval", true},
-            {"due_date", QDate::currentDate().addDays(i % 20 - 5).toString(Qt::ISODate)},
-            {"due_time", QJsonValue::Null},
-            {"is_overdue", i % 20 < 5},
-            {"checklist_total", 3},
-            {"checklist_done", i % 4},
-            {"allowed_actions", QJsonArray{"submit"}},
-            {"people", QJsonArray{}},
-            {"created_at", "2026-03-01T08:00:00Z"},
-            {"updated_at", "2026-03-01T08:00:00Z"}});
+        out.append(QJsonObject{{"id", id},
+                               {"org", "o1"},
+                               {"project",
+                                QJsonObject{{"id", QString("p%1").arg(i % 7)},
+                                            {"name", QString("Project %1").arg(i % 7)},
+                                            {"color", "#4F7CAC"}}},
+                               {"step", QJsonValue::Null},
+                               {"quotation", QJsonValue::Null},
+                               {"number", i + 1},
+                               {"title", QString("Task number %1: fit the shutters on the upper cabinets").arg(i + 1)},
+                               {"status", statuses[i % 4]},
+                               {"priority", i % 9 == 0 ? "high" : "none"},
+                               {"assignee", person("me", "Maya Rao")},
+                               {"created_by", person("boss", "Anil Gupta")},
+                               {"needs_approval", true},
+                               {"due_date", QDate::currentDate().addDays(i % 20 - 5).toString(Qt::ISODate)},
+                               {"due_time", QJsonValue::Null},
+                               {"is_overdue", i % 20 < 5},
+                               {"checklist_total", 3},
+                               {"checklist_done", i % 4},
+                               {"allowed_actions", QJsonArray{"submit"}},
+                               {"people", QJsonArray{}},
+                               {"created_at", "2026-03-01T08:00:00Z"},
+                               {"updated_at", "2026-03-01T08:00:00Z"}});
     }
     return out;
 }
@@ -105,9 +106,12 @@ Figures run(test::TestServer& server, int n)
     };
     keep = std::make_unique<rx::ConsumerRef>(box, nullptr, watchAll);
     watchAll();
-    test::waitUntil([&] {
-        return std::all_of(paths.begin(), paths.end(), [&](const QString& p) { return box.read(taskListProvider(p)).hasValue(); });
-    }, 30000);
+    test::waitUntil(
+        [&] {
+            return std::all_of(paths.begin(), paths.end(),
+                               [&](const QString& p) { return box.read(taskListProvider(p)).hasValue(); });
+        },
+        30000);
 
     const int asked = int(server.requests("GET", "/api/v1/me/tasks/").size());
     QWidget window;
@@ -202,8 +206,9 @@ int main(int argc, char** argv)
                 kWindow.height());
     std::printf("  kit list card, 100 rows:  first frame %7.1f ms (one painted frame of the window)\n", kit);
     for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
-        std::printf("  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
-                    "   (fetched again: %d)\n",
-                    n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs, f.requests);
+        std::printf(
+            "  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
+            "   (fetched again: %d)\n",
+            n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs, f.requests);
     return 0;
 }

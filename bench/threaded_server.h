@@ -22,15 +22,24 @@ public:
     {
         _thread.start();
         _anchor.moveToThread(&_thread);
-        QMetaObject::invokeMethod(&_anchor, [this] {
-            _server = new test::TestServer;
-            test::answerLive(*_server);
-            _base = _server->base();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_anchor,
+            [this] {
+                _server = new test::TestServer;
+                test::answerLive(*_server);
+                _base = _server->base();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~ThreadedServer()
     {
-        QMetaObject::invokeMethod(&_anchor, [this] { delete _server; _server = nullptr; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_anchor,
+            [this] {
+                delete _server;
+                _server = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
         _thread.quit();
         _thread.wait();
     }
@@ -41,10 +50,12 @@ public:
     {
         using R = std::invoke_result_t<F, test::TestServer&>;
         if constexpr (std::is_void_v<R>) {
-            QMetaObject::invokeMethod(&_anchor, [&] { f(*_server); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &_anchor, [&] { f(*_server); }, Qt::BlockingQueuedConnection);
         } else {
             R out{};
-            QMetaObject::invokeMethod(&_anchor, [&] { out = f(*_server); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &_anchor, [&] { out = f(*_server); }, Qt::BlockingQueuedConnection);
             return out;
         }
     }
@@ -52,7 +63,8 @@ public:
     template<class F>
     void post(F f)
     {
-        QMetaObject::invokeMethod(&_anchor, [this, f] { f(*_server); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &_anchor, [this, f] { f(*_server); }, Qt::QueuedConnection);
     }
 
     QString base() const { return _base; }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int status = statuses[data[0] % (sizeof statuses / sizeof *statuses)];
     const QByteArray type = (data[1] & 1) ? QByteArray("application/json; charset=utf-8")
-                                          : (data[1] & 2) ? QByteArray("text/html") : QByteArray();
+        : (data[1] & 2)                   ? QByteArray("text/html")
+                                          : QByteArray();
     const QByteArray body = fuzz::bytes(data + 2, size - 2);
     const ApiError e = Api::errorFor(status, body, type);
     if (e.message.isEmpty() || e.status != status)
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)e.what();
     (void)e.onlyFields();
     // The names the body itself gives, and one it never does.
-    const QJsonObject fields = QJsonDocument::fromJson(body).object().value("error").toObject().value("fields").toObject();
+    const QJsonObject fields =
+        QJsonDocument::fromJson(body).object().value("error").toObject().value("fields").toObject();
     for (auto it = fields.begin(); it != fields.end(); ++it)
         (void)e.field(it.key());
     const QString absent = QStringLiteral("\u0001absent");

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail();
     }
     // The copy runs code exactly when the name it came from does.
-    if (files::runsCode(file.name) && !files::runsCode(local) && local.size() == (file.id.left(8) + '-' + file.name).size())
+    if (files::runsCode(file.name) && !files::runsCode(local)
+        && local.size() == (file.id.left(8) + '-' + file.name).size())
         fuzz::fail();
     const QString fitted = files::fitName(file.name, limit);
     if (fitted.toUtf8().size() > limit)

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         g_socket = std::make_shared<OpenSocket>();
         return g_socket;
     });
-    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(g_live)});
+    g_container =
+        std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(g_live)});
     g_hub = g_container->read(syncHubProvider);
     g_events.emplace(g_container->listen(liveEventsProvider, [](const rx::Async<LiveEvent>&) {}));
     for (const char* topic : {"task:t1", "project:p1"})

@@ -15,13 +15,11 @@ void readBoth(const QJsonValue& v)
     try {
         if (!models::parseTime(v).isValid())
             fuzz::fail();
-    } catch (const models::RecordError&) {
-    }
+    } catch (const models::RecordError&) {}
     try {
         if (!models::parseDay(v).isValid())
             fuzz::fail();
-    } catch (const models::RecordError&) {
-    }
+    } catch (const models::RecordError&) {}
 }
 } // namespace
 

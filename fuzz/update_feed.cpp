@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::fail();
         (void)updates::isNewer(release->version, QStringLiteral("1.0.0"));
         (void)updates::versionParts(release->version);
-    } catch (const updates::UpdateError&) {
-    }
+    } catch (const updates::UpdateError&) {}
     return 0;
 }

@@ -36,7 +36,7 @@ QPixmap shot(const Kind& k, State s)
     auto window = std::make_unique<QWidget>();
     auto* col = new QVBoxLayout(window.get());
     col->setContentsMargins(6, 6, 6, 6);
-    auto* before = new VeField({.label = QString()});   // Tab comes from here
+    auto* before = new VeField({.label = QString()}); // Tab comes from here
     before->setFixedHeight(0);
     col->addWidget(before);
     QWidget* control = k.build();
@@ -51,8 +51,7 @@ QPixmap shot(const Kind& k, State s)
     if (!p)
         p = control->findChild<Pressable*>();
     switch (s) {
-    case State::rest:
-        break;
+    case State::rest: break;
     case State::hover:
         if (p) {
             QEnterEvent e(QPointF(4, 4), QPointF(4, 4), p->mapToGlobal(QPointF(4, 4)));
@@ -127,8 +126,10 @@ private:
 QWidget* text(const QString& t, int size, int weight, bool muted)
 {
     const VeColors& c = VeContext::c();
-    return new VText(t, TextStyle{.size = qreal(size), .lineHeight = qreal(size + 6), .weight = weight,
-                                  .colour = muted ? c.muted : c.ink});
+    return new VText(
+        t,
+        TextStyle{
+            .size = qreal(size), .lineHeight = qreal(size + 6), .weight = weight, .colour = muted ? c.muted : c.ink});
 }
 
 } // namespace
@@ -136,22 +137,33 @@ QWidget* text(const QString& t, int size, int weight, bool muted)
 GALLERY_PAGE(focus)
 {
     const QList<Kind> kinds = {
-        {"Button, primary", [] { return new VeButton({.label = "New task", .onPressed = [] {}, .kind = Btn::primary}); }},
+        {"Button, primary",
+         [] { return new VeButton({.label = "New task", .onPressed = [] {}, .kind = Btn::primary}); }},
         {"Button, grey", [] { return new VeButton({.label = "Later", .onPressed = [] {}, .kind = Btn::grey}); }},
-        {"Button, outline", [] { return new VeButton({.label = "Create an account", .onPressed = [] {}, .kind = Btn::outline}); }},
+        {"Button, outline",
+         [] { return new VeButton({.label = "Create an account", .onPressed = [] {}, .kind = Btn::outline}); }},
         {"Button, text", [] { return new VeButton({.label = "Cancel", .onPressed = [] {}, .kind = Btn::text}); }},
         {"Button, danger", [] { return new VeButton({.label = "Delete", .onPressed = [] {}, .kind = Btn::danger}); }},
-        {"Button, danger fill", [] { return new VeButton({.label = "Delete", .onPressed = [] {}, .kind = Btn::dangerFill}); }},
+        {"Button, danger fill",
+         [] { return new VeButton({.label = "Delete", .onPressed = [] {}, .kind = Btn::dangerFill}); }},
         {"Pill", [] { return new Pill("Company"); }, 140},
-        {"Pill, chosen", [] { auto* p = new Pill("Company"); p->setChosen(true); return p; }, 140},
+        {"Pill, chosen",
+         [] {
+             auto* p = new Pill("Company");
+             p->setChosen(true);
+             return p;
+         },
+         140},
         {"Segment", [] { return new Segment("Week"); }, 100},
         {"Switch", [] { return new Switch(true); }, 70},
-        {"Row", [] { return new VeRow({.title = "Fix the roof", .subtitle = QString("Harbour Road"), .onTap = [] {}}); }, 260},
+        {"Row",
+         [] { return new VeRow({.title = "Fix the roof", .subtitle = QString("Harbour Road"), .onTap = [] {}}); }, 260},
         {"Tick row", [] { return new TickRow({.title = "Cement, 20 bags", .onTap = [] {}}); }, 260},
         {"Link", [] { return new LinkText({.text = "Pick from the list", .onTap = [] {}}); }, 170},
         {"Picker field", [] { return new PickerField({.label = "Project", .value = "Villa", .onTap = [] {}}); }, 240},
         {"Text field", [] { return new VeField({.label = "Email", .hint = QString("you@company.com")}); }, 240},
-        {"Text field with a message", [] { return new VeField({.label = "Email", .error = QString("Enter your email.")}); }, 240},
+        {"Text field with a message",
+         [] { return new VeField({.label = "Email", .error = QString("Enter your email.")}); }, 240},
         {"Card", [] { return new VeCard({.child = text("Company", 15, 600, false), .onTap = [] {}}); }, 200},
     };
     auto* page = new Page;
@@ -159,7 +171,8 @@ GALLERY_PAGE(focus)
     page->add(text("Each control at rest, hovered, pressed, then reached with Tab.", 14, 400, true));
     for (const Kind& k : kinds) {
         page->add(text(k.name, 14, 600, false));
-        page->add(new Shots({shot(k, State::rest), shot(k, State::hover), shot(k, State::press), shot(k, State::focus)}));
+        page->add(
+            new Shots({shot(k, State::rest), shot(k, State::hover), shot(k, State::press), shot(k, State::focus)}));
     }
     return page;
 }

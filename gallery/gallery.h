@@ -22,7 +22,7 @@ struct Register {
 } // namespace gallery
 
 // At namespace scope in a page file: GALLERY_PAGE(buttons) { return new QWidget; }
-#define GALLERY_PAGE(id)                                                                          \
-    static QWidget* galleryBuild_##id();                                                          \
-    static const gallery::Register galleryRegister_##id(#id, galleryBuild_##id);                  \
+#define GALLERY_PAGE(id)                                                                                               \
+    static QWidget* galleryBuild_##id();                                                                               \
+    static const gallery::Register galleryRegister_##id(#id, galleryBuild_##id);                                       \
     static QWidget* galleryBuild_##id()

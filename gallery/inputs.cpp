@@ -16,7 +16,8 @@
 
 namespace {
 
-const QStringList kWords{"todo", "working", "waiting", "hold", "late", "done", "rejected", "cancelled", "off", "unknown"};
+const QStringList kWords{"todo", "working",  "waiting",   "hold", "late",
+                         "done", "rejected", "cancelled", "off",  "unknown"};
 
 // A page: the theme's page colour behind a column with room around it.
 class Page : public QWidget {
@@ -29,8 +30,8 @@ public:
     ColLayout* col() const { return _col; }
     void heading(const QString& text)
     {
-        _col->addWidget(new VText(text, TextStyle{.size = 18, .lineHeight = 24, .weight = 600,
-                                                  .colour = VeContext::c(this).ink}));
+        _col->addWidget(
+            new VText(text, TextStyle{.size = 18, .lineHeight = 24, .weight = 600, .colour = VeContext::c(this).ink}));
     }
     void add(QWidget* w) { _col->addWidget(w); }
 
@@ -111,8 +112,7 @@ GALLERY_PAGE(lamps)
 
     page->heading("Kind chips");
     page->add(flow({new KindChip(KindChip::generalWork), new KindChip(KindChip::projectWork),
-                    new KindChip(KindChip::general), new KindChip(KindChip::company),
-                    new KindChip(KindChip::project)},
+                    new KindChip(KindChip::general), new KindChip(KindChip::company), new KindChip(KindChip::project)},
                    8, 8));
 
     page->heading("Lamp bars");
@@ -172,37 +172,57 @@ GALLERY_PAGE(inputs)
 {
     auto* page = new Page;
     page->heading("Text fields");
-    auto* focused = new VeField({.label = "Title", .controller = new TextController("Wire the second floor", page),
-                                 .hint = "What needs doing", .autofocus = true});
+    auto* focused = new VeField({.label = "Title",
+                                 .controller = new TextController("Wire the second floor", page),
+                                 .hint = "What needs doing",
+                                 .autofocus = true});
     page->add(pair(new VeField({.label = "Name", .hint = "Full name"}), focused));
-    page->add(pair(new VeField({.label = "Amount", .controller = new TextController("1200", page), .note = "Without tax",
-                                .keyboardType = KeyboardKind::number, .prefixText = QStringLiteral("₹ ")}),
-                   new VeField({.label = "Password", .controller = new TextController("secret", page), .obscure = true})));
-    page->add(pair(new VeField({.label = "Reason", .controller = new TextController("The bill is missing.\nPlease add it.", page),
-                                .hint = "Why it goes back", .lines = 3}),
-                   new VeField({.label = "E-mail", .controller = new TextController("asha@", page),
+    page->add(
+        pair(new VeField({.label = "Amount",
+                          .controller = new TextController("1200", page),
+                          .note = "Without tax",
+                          .keyboardType = KeyboardKind::number,
+                          .prefixText = QStringLiteral("₹ ")}),
+             new VeField({.label = "Password", .controller = new TextController("secret", page), .obscure = true})));
+    page->add(pair(new VeField({.label = "Reason",
+                                .controller = new TextController("The bill is missing.\nPlease add it.", page),
+                                .hint = "Why it goes back",
+                                .lines = 3}),
+                   new VeField({.label = "E-mail",
+                                .controller = new TextController("asha@", page),
                                 .error = "Enter a valid e-mail address. It needs a name, an at sign and a domain, "
                                          "like name@example.com, and it must not be in use by another person already "
                                          "signed up to this organisation.",
                                 .keyboardType = KeyboardKind::email})));
 
     page->heading("Picker fields");
-    page->add(pair(new PickerField({.label = "Manager", .value = "Choose the manager", .onTap = [] {}, .placeholder = true}),
-                   new PickerField({.label = "Project", .value = "Site A, tower two", .onTap = [] {},
-                                    .dot = new GalleryDot(QColor("#0F766E")), .note = "Only open projects"})));
-    page->add(pair(new PickerField({.label = "Due day", .value = "Fri 12 Jun", .onTap = [] {}, .icon = Icon::calendar_today}),
-                   new PickerField({.label = "Due day", .value = "No date", .onTap = [] {},
-                                    .note = "A due day is needed for a reminder.", .icon = Icon::calendar_today,
-                                    .placeholder = true})));
+    page->add(
+        pair(new PickerField({.label = "Manager", .value = "Choose the manager", .onTap = [] {}, .placeholder = true}),
+             new PickerField({.label = "Project",
+                              .value = "Site A, tower two",
+                              .onTap = [] {},
+                              .dot = new GalleryDot(QColor("#0F766E")),
+                              .note = "Only open projects"})));
+    page->add(
+        pair(new PickerField({.label = "Due day", .value = "Fri 12 Jun", .onTap = [] {}, .icon = Icon::calendar_today}),
+             new PickerField({.label = "Due day",
+                              .value = "No date",
+                              .onTap = [] {},
+                              .note = "A due day is needed for a reminder.",
+                              .icon = Icon::calendar_today,
+                              .placeholder = true})));
 
     page->heading("Pills and segments");
-    page->add(new Pills<QString>({.items = {{"late", "Bill is late"}, {"wrong", "Wrong amount"}, {"photo", "Photo unclear"},
+    page->add(new Pills<QString>({.items = {{"late", "Bill is late"},
+                                            {"wrong", "Wrong amount"},
+                                            {"photo", "Photo unclear"},
                                             {"other", "Something else"}},
                                   .selected = {"wrong", "other"},
                                   .onTap = [](const QString&) {},
                                   .title = "Or pick a common reason"}));
-    page->add(new Seg<QString>({.items = {{"this_month", "This month"}, {"last_month", "Last month"}, {"three_months", "3 months"}},
-                                .value = QString("last_month")}));
+    page->add(new Seg<QString>(
+        {.items = {{"this_month", "This month"}, {"last_month", "Last month"}, {"three_months", "3 months"}},
+         .value = QString("last_month")}));
     page->add(new Seg<bool>({.items = {{true, "Mine"}, {false, "Everyone"}}, .value = std::nullopt}));
     QList<std::pair<int, QString>> many;
     for (const char* l : {"Open", "Completed", "Cancelled", "Waiting for check", "On hold", "Late", "Everything else"})
@@ -211,17 +231,23 @@ GALLERY_PAGE(inputs)
 
     page->heading("Ticks and switches");
     page->add(flow({new TickBox(false), new TickBox(true)}));
-    page->add(pair(new ListCard({.children = {new TickRow({.title = "Cement bags", .subtitle = "40 kg", .ticked = true, .onTap = [] {}}),
-                                              new TickRow({.title = "Steel rods", .onTap = [] {}})}}),
-                   new ListCard({.children = {new SwitchRow({.label = "Purchase order needed", .value = true}),
-                                              new SwitchRow({.label = "Notify the client", .subtitle = "By e-mail, once a day"})}})));
+    page->add(pair(
+        new ListCard(
+            {.children = {new TickRow({.title = "Cement bags", .subtitle = "40 kg", .ticked = true, .onTap = [] {}}),
+                          new TickRow({.title = "Steel rods", .onTap = [] {}})}}),
+        new ListCard(
+            {.children = {new SwitchRow({.label = "Purchase order needed", .value = true}),
+                          new SwitchRow({.label = "Notify the client", .subtitle = "By e-mail, once a day"})}})));
 
     page->heading("Message fields");
     page->add(new MessageField({.hint = "Write a note", .maxLines = 4}));
-    page->add(new MessageField({.controller = new TextController("The wall on the east side is done.\nStarting on the windows tomorrow.", page),
-                                .hint = "Write a note", .maxLines = 4}));
+    page->add(new MessageField({.controller = new TextController(
+                                    "The wall on the east side is done.\nStarting on the windows tomorrow.", page),
+                                .hint = "Write a note",
+                                .maxLines = 4}));
     page->add(new MessageField({.controller = new TextController("one\ntwo\nthree\nfour\nfive\nsix", page),
-                                .hint = "Message Site A", .maxLines = 4}));
+                                .hint = "Message Site A",
+                                .maxLines = 4}));
     return page;
 }
 
@@ -229,8 +255,9 @@ GALLERY_PAGE(loaded)
 {
     auto* page = new Page;
     const auto builder = [](const QString& v) -> QWidget* {
-        return new ListCard({.children = {new VeRow({.title = v, .subtitle = "The content, built once", .onTap = [] {}}),
-                                          new VeRow({.title = "Second row", .onTap = [] {}})}});
+        return new ListCard(
+            {.children = {new VeRow({.title = v, .subtitle = "The content, built once", .onTap = [] {}}),
+                          new VeRow({.title = "Second row", .onTap = [] {}})}});
     };
     page->heading("Loading");
     page->add(new Loaded<QString>({.builder = builder}));
@@ -240,14 +267,16 @@ GALLERY_PAGE(loaded)
                                    .builder = builder,
                                    .onRetry = [] {}}));
     page->heading("Status 500, without a retry");
-    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(
-                                       ApiError(500, "The server had a problem."))),
-                                   .builder = builder}));
+    page->add(new Loaded<QString>(
+        {.value = rx::Async<QString>::failure(std::make_exception_ptr(ApiError(500, "The server had a problem."))),
+         .builder = builder}));
     page->heading("Not an ApiError");
-    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(std::runtime_error("x"))),
-                                   .builder = builder,
-                                   .onRetry = [] {}}));
+    page->add(
+        new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(std::runtime_error("x"))),
+                             .builder = builder,
+                             .onRetry = [] {}}));
     page->heading("Content (reloading)");
-    page->add(new Loaded<QString>({.value = rx::Async<QString>::data("Fetched value").reloading(), .builder = builder}));
+    page->add(
+        new Loaded<QString>({.value = rx::Async<QString>::data("Fetched value").reloading(), .builder = builder}));
     return page;
 }

@@ -25,14 +25,14 @@ QList<models::Membership> members()
     return out;
 }
 
-
 } // namespace
 
 GALLERY_PAGE(people_picker_many)
 {
     return gallery::sheetPage("People picker, several", [](QWidget* w) {
-        gallery::leave(people_picker::pickPeople(w, "u1", members(), {"u3", "u1"}, "Who does it?",
-                                        {.about = QString("They all get the task and its alerts."), .hide = {"u7"}}));
+        gallery::leave(
+            people_picker::pickPeople(w, "u1", members(), {"u3", "u1"}, "Who does it?",
+                                      {.about = QString("They all get the task and its alerts."), .hide = {"u7"}}));
     });
 }
 
@@ -40,14 +40,15 @@ GALLERY_PAGE(people_picker_one)
 {
     return gallery::sheetPage("People picker, one", [](QWidget* w) {
         gallery::leave(people_picker::pickPeople(w, "u1", members(), {}, "Who checks it?",
-                                        {.many = false, .none = QString("Nobody checks it")}));
+                                                 {.many = false, .none = QString("Nobody checks it")}));
     });
 }
 
 GALLERY_PAGE(people_picker_search)
 {
     return gallery::sheetPage("People picker, searched", [](QWidget* w) {
-        gallery::leave(people_picker::pickPeople(w, "u1", members(), {"u2"}, "Who does it?", {.none = QString("Nobody")}));
+        gallery::leave(
+            people_picker::pickPeople(w, "u1", members(), {"u2"}, "Who does it?", {.none = QString("Nobody")}));
         QTimer::singleShot(0, w, [w] {
             if (auto* search = w->window()->findChild<QLineEdit*>("peoplePicker.search"))
                 search->setText("zz");

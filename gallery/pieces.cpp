@@ -59,10 +59,12 @@ QByteArray photoBytes()
 // The gallery's container: avatars fetch the photo from its server as they would from ours.
 rx::Container& container()
 {
-    static rx::Container* box = gallery::loopbackContainer([] {
-        static const QByteArray photo = photoBytes();
-        return photo;
-    }, "image/png", {isOwnerProvider.overrideWithValue(true)});
+    static rx::Container* box = gallery::loopbackContainer(
+        [] {
+            static const QByteArray photo = photoBytes();
+            return photo;
+        },
+        "image/png", {isOwnerProvider.overrideWithValue(true)});
     return *box;
 }
 
@@ -142,10 +144,9 @@ GALLERY_PAGE(pieces)
     const auto ravi = person("u2", "Ravi Kumar", QStringLiteral("/api/media/ravi.png"));
     const auto meera = person("u3", "Meera Nair");
 
-    QList<QWidget*> steps{new StepsLine({.done = 3, .total = 8, .working = 1}),
-                          new StepsLine({.done = 3, .total = 8, .waiting = 2}),
-                          new StepsLine({.done = 5, .total = 12, .working = 2, .waiting = 1}),
-                          new StepsLine({.done = 0, .total = 4})};
+    QList<QWidget*> steps{
+        new StepsLine({.done = 3, .total = 8, .working = 1}), new StepsLine({.done = 3, .total = 8, .waiting = 2}),
+        new StepsLine({.done = 5, .total = 12, .working = 2, .waiting = 1}), new StepsLine({.done = 0, .total = 4})};
 
     QList<QWidget*> stops;
     for (const char* s : {"requested", "returned", "approved", "ordered", "received", "rejected", "cancelled"}) {
@@ -154,15 +155,17 @@ GALLERY_PAGE(pieces)
         stops.append(labelled(s, bar));
     }
 
-    auto* rows = new ListCard({.children = {
-                                   new ProjectPurchaseRow({.purchase = purchase("p1", "Cement, 40 bags", "ordered", "18400",
-                                                                                ravi, now.addDays(-3), now.date().addDays(4))}),
-                                   new ProjectPurchaseRow({.purchase = purchase("p2", "Scaffolding clamps", "requested", "2350.5",
-                                                                                asha, now.addSecs(-3600))}),
-                                   new ProjectPurchaseRow({.purchase = purchase("p3", "Tiles for the lobby and the two upper landings, matt finish",
-                                                                                "rejected", "125000", meera, now.addDays(-1))}),
-                                   new ProjectPurchaseRow({.purchase = purchase("p4", "Paint", "received", "0", ravi, now.addDays(-20))}),
-                               }});
+    auto* rows = new ListCard(
+        {.children = {
+             new ProjectPurchaseRow({.purchase = purchase("p1", "Cement, 40 bags", "ordered", "18400", ravi,
+                                                          now.addDays(-3), now.date().addDays(4))}),
+             new ProjectPurchaseRow(
+                 {.purchase = purchase("p2", "Scaffolding clamps", "requested", "2350.5", asha, now.addSecs(-3600))}),
+             new ProjectPurchaseRow(
+                 {.purchase = purchase("p3", "Tiles for the lobby and the two upper landings, matt finish", "rejected",
+                                       "125000", meera, now.addDays(-1))}),
+             new ProjectPurchaseRow({.purchase = purchase("p4", "Paint", "received", "0", ravi, now.addDays(-20))}),
+         }});
 
     QList<QWidget*> faces{
         new Avatar({.name = "Asha Rao", .ownerId = "u1", .size = 20}),
@@ -176,7 +179,8 @@ GALLERY_PAGE(pieces)
     };
     const QList<Avatar*> photos{static_cast<Avatar*>(faces[6]), static_cast<Avatar*>(faces[7])};
 
-    HistoryItem quoted{.who = meera, .text = "Sent it back for changes", .at = now.addSecs(-7200), .quote = "Two quotations, please"};
+    HistoryItem quoted{
+        .who = meera, .text = "Sent it back for changes", .at = now.addSecs(-7200), .quote = "Two quotations, please"};
     auto* history = new HistoryList({.items = {
                                          {.who = asha, .text = "Asked to buy it", .at = now.addDays(-2)},
                                          quoted,
@@ -189,8 +193,9 @@ GALLERY_PAGE(pieces)
 
     QWidget* w = page({
         section("Steps line", steps, 6),
-        section("Project kind", {flow({new ProjectKindTag({.project = project("internal")}),
-                                       new ProjectKindTag({.project = project("client")})})}),
+        section("Project kind",
+                {flow({new ProjectKindTag({.project = project("internal")}),
+                       new ProjectKindTag({.project = project("client")})})}),
         section("Stops bar", stops, 8),
         section("Project purchase rows", {rows}),
         section("Avatars (initials, a fixed colour, a photo)", {flow(faces, 16)}),

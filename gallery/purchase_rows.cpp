@@ -20,8 +20,7 @@ models::PurchaseCard purchase(QString id, QString title, QString status, QString
     p.kind = kind;
     p.cost = cost;
     p.requestedBy.id = by;
-    if (kind != "company")
-    {
+    if (kind != "company") {
         p.project = models::ProjectRef();
         p.project->id = "p1";
         p.project->name = "Sunrise Mill";

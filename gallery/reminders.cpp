@@ -11,7 +11,6 @@
 
 namespace {
 
-
 models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")
 {
     models::TaskReminder r;
@@ -57,13 +56,16 @@ GALLERY_PAGE(reminders_pieces)
     col->add(new SectionTitle({.title = "Without a due time"}));
     col->add(new RemindChips({}));
     col->add(new SectionTitle({.title = "With a due time, two chosen and a moment"}));
-    col->add(new RemindChips({.selected = {15, 60}, .time = QDateTime(QDate::currentDate(), QTime(15, 5)), .hasDueTime = true}));
+    col->add(new RemindChips(
+        {.selected = {15, 60}, .time = QDateTime(QDate::currentDate(), QTime(15, 5)), .hasDueTime = true}));
     col->add(new SectionTitle({.title = "In words"}));
     const QDateTime due(QDate::currentDate(), QTime(16, 30));
     auto* card = new ListCard;
-    for (const auto& r : {reminder(30, due.addSecs(-1800), "auto"), reminder(60, due.addSecs(-3600)),
-                          reminder(1440, due.addDays(-1)), reminder(std::nullopt, QDateTime(QDate::currentDate(), QTime(15, 5)))})
-        card->add(new VeRow({.title = reminders::reminderWords(r), .leading = new IconTile({.icon = Icon::notifications_none, .size = 36})}));
+    for (const auto& r :
+         {reminder(30, due.addSecs(-1800), "auto"), reminder(60, due.addSecs(-3600)), reminder(1440, due.addDays(-1)),
+          reminder(std::nullopt, QDateTime(QDate::currentDate(), QTime(15, 5)))})
+        card->add(new VeRow({.title = reminders::reminderWords(r),
+                             .leading = new IconTile({.icon = Icon::notifications_none, .size = 36})}));
     col->add(card);
     lay->addStretch(1);
     return page;

@@ -41,8 +41,7 @@ void leave(QCoro::Task<T>&& task)
     auto keep = [](QCoro::Task<T> t) -> QCoro::Task<> {
         try {
             co_await t;
-        } catch (...) {
-        }
+        } catch (...) {}
     };
     keep(std::move(task));
 }

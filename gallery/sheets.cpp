@@ -12,22 +12,23 @@
 #include <QAbstractButton>
 #include <QDate>
 
-
 GALLERY_PAGE(sheets_confirm)
 {
     return gallery::sheetPage("Confirm", [](QWidget* w) {
-        gallery::leave(sheets::confirm(w, "Cancel the task", "Cancel this task?",
-                              {.about = QString("The people doing it are told. It can be opened again later."), .danger = true}));
+        gallery::leave(sheets::confirm(
+            w, "Cancel the task", "Cancel this task?",
+            {.about = QString("The people doing it are told. It can be opened again later."), .danger = true}));
     });
 }
 
 GALLERY_PAGE(sheets_text)
 {
     return gallery::sheetPage("Ask for a text", [](QWidget* w) {
-        gallery::leave(sheets::askText(w, "Send back for changes", "What needs to change?", "Send back to Asha",
-                              {.hint = QString("For example: the photo does not show the HMI"),
-                               .initial = "The photo is not clear",
-                               .quick = {"The photo is not clear", "A checklist item is not really done", "Wrong file attached"}}));
+        gallery::leave(sheets::askText(
+            w, "Send back for changes", "What needs to change?", "Send back to Asha",
+            {.hint = QString("For example: the photo does not show the HMI"),
+             .initial = "The photo is not clear",
+             .quick = {"The photo is not clear", "A checklist item is not really done", "Wrong file attached"}}));
     });
 }
 
@@ -37,7 +38,9 @@ GALLERY_PAGE(sheets_pick_one)
         QList<sheets::Choice<QString>> choices;
         const QStringList kinds{"Site visit", "Drawing", "Purchase", "Testing", "Handover"};
         for (const QString& k : kinds)
-            choices.append({.value = k, .label = k, .sub = k == "Drawing" ? std::optional<QString>("Needs a file") : std::nullopt,
+            choices.append({.value = k,
+                            .label = k,
+                            .sub = k == "Drawing" ? std::optional<QString>("Needs a file") : std::nullopt,
                             .leading = new IconTile({.icon = Icon::folder, .size = 36})});
         gallery::leave(sheets::pickOne<QString>(w, choices, "Kind of step", {.selected = QString("Drawing")}));
     });
@@ -48,7 +51,8 @@ GALLERY_PAGE(sheets_pick_many)
     return gallery::sheetPage("Pick several", [](QWidget* w) {
         QList<sheets::Choice<int>> choices;
         for (int i = 1; i <= 6; ++i)
-            choices.append({.value = i, .label = QString("Cable tray %1 m").arg(i * 3), .sub = QString("%1 pieces").arg(i * 2)});
+            choices.append(
+                {.value = i, .label = QString("Cable tray %1 m").arg(i * 3), .sub = QString("%1 pieces").arg(i * 2)});
         gallery::leave(sheets::pickMany<int>(w, choices));
         // Tick two rows, so the picture shows ticks.
         QTimer::singleShot(0, w, [w] {
@@ -68,19 +72,29 @@ GALLERY_PAGE(sheets_form)
             {.key = "title", .label = "Name", .initial = QString("Cable laying")},
             {.key = "amount", .label = "Amount", .kind = sheets::AskKind::money, .initial = QString("12x")},
             {.key = "paid_on", .label = "Paid on", .kind = sheets::AskKind::day, .hint = QString("Pick a day")},
-            {.key = "mode", .label = "Paid by", .kind = sheets::AskKind::choice, .note = QString("How the money went"),
+            {.key = "mode",
+             .label = "Paid by",
+             .kind = sheets::AskKind::choice,
+             .note = QString("How the money went"),
              .choices = {{"bank", "Bank"}, {"cash", "Cash"}, {"upi", "UPI"}}},
-            {.key = "po_needed", .label = "Client's PO", .kind = sheets::AskKind::toggle, .initial = true,
+            {.key = "po_needed",
+             .label = "Client's PO",
+             .kind = sheets::AskKind::toggle,
+             .initial = true,
              .note = QString("The client sends an order first")},
             {.key = "po_number", .label = "PO number", .showIf = std::pair<QString, bool>("po_needed", true)},
-            {.key = "password", .label = "Your password", .kind = sheets::AskKind::secret, .initial = QString("secret")},
+            {.key = "password",
+             .label = "Your password",
+             .kind = sheets::AskKind::secret,
+             .initial = QString("secret")},
         };
         sheets::Submit fail = [](QJsonObject) -> QCoro::Task<> {
-            throw ApiError(400, "Check the form.", {{"amount", QJsonArray{"Enter a number."}}, {"mode", QJsonArray{"Pick one."}}});
+            throw ApiError(400, "Check the form.",
+                           {{"amount", QJsonArray{"Enter a number."}}, {"mode", QJsonArray{"Pick one."}}});
             co_return;
         };
         gallery::leave(sheets::askForm(w, "Record payment", fields, fail, "Record a payment",
-                              {.about = QString("The client paid part of the bill.")}));
+                                       {.about = QString("The client paid part of the bill.")}));
         QTimer::singleShot(0, w, [w] {
             if (auto* main = w->window()->findChild<QAbstractButton*>("question.main"))
                 main->click();

@@ -46,11 +46,28 @@ QList<models::TaskCard> everyState()
     const QDate today = QDate::currentDate();
     return {
         task("t1", "Check the panel photos", "submitted", [](auto& t) { t.createdBy = person("u1", "Ravi Menon"); }),
-        task("t2", "Pull cables to the pump room", "in_progress", [&](auto& t) { t.isOverdue = true; t.dueDate = today.addDays(-1); }),
-        task("t3", "Fix the earthing strip", "in_progress", [&](auto& t) {
-            t.revisionCount = 1; t.dueDate = today; t.dueTime = "14:30"; t.partsTotal = 3; t.partsSent = 1; t.takePart = "everyone"; }),
-        task("t4", "Order spare fuses", "todo", [&](auto& t) { t.step.reset(); t.dueDate = today.addDays(1); t.dueTime = "09:05"; }),
-        task("t5", "Label the distribution board", "on_hold", [](auto& t) { t.holdReason = "Waiting for the labels to arrive"; }),
+        task("t2", "Pull cables to the pump room", "in_progress",
+             [&](auto& t) {
+                 t.isOverdue = true;
+                 t.dueDate = today.addDays(-1);
+             }),
+        task("t3", "Fix the earthing strip", "in_progress",
+             [&](auto& t) {
+                 t.revisionCount = 1;
+                 t.dueDate = today;
+                 t.dueTime = "14:30";
+                 t.partsTotal = 3;
+                 t.partsSent = 1;
+                 t.takePart = "everyone";
+             }),
+        task("t4", "Order spare fuses", "todo",
+             [&](auto& t) {
+                 t.step.reset();
+                 t.dueDate = today.addDays(1);
+                 t.dueTime = "09:05";
+             }),
+        task("t5", "Label the distribution board", "on_hold",
+             [](auto& t) { t.holdReason = "Waiting for the labels to arrive"; }),
         task("t6", "Test the motor starter", "submitted", [](auto& t) { t.isDeclined = true; }),
         task("t7", "Clean the site", "done"),
         task("t8", "Paint the railings", "cancelled", [](auto& t) { t.dueDate.reset(); }),
@@ -68,7 +85,8 @@ GALLERY_PAGE(task_groups)
     auto* col = new Col({.gap = 28});
     col->add(new TaskGroups({.tasks = everyState(), .myId = "u1", .showPerson = true, .showProject = true}));
     col->add(new SectionTitle({.title = "No task in any group"}));
-    col->add(new TaskGroups({.tasks = {task("x", "Odd", "archived")}, .myId = "u1", .emptyText = QString("Nothing to do here.")}));
+    col->add(new TaskGroups(
+        {.tasks = {task("x", "Odd", "archived")}, .myId = "u1", .emptyText = QString("Nothing to do here.")}));
     lay->addWidget(col);
     lay->addStretch(1);
     return page;
@@ -87,16 +105,29 @@ GALLERY_PAGE(task_pieces)
     auto* facts = new QWidget;
     auto* flow = new FlowLayout(14, 6, facts);
     flow->addWidget(new Fact({.icon = Icon::calendar_today, .text = "Tomorrow, 9:05 AM"}));
-    flow->addWidget(new Fact({.icon = Icon::calendar_today, .text = "Was due yesterday", .colour = VeContext::c().danger}));
+    flow->addWidget(
+        new Fact({.icon = Icon::calendar_today, .text = "Was due yesterday", .colour = VeContext::c().danger}));
     flow->addWidget(new Fact({.text = "You", .avatar = Avatar::of(person("u1", "Ravi Menon"), 20)}));
-    flow->addWidget(new Fact({.icon = Icon::place, .text = "Plot 14, Industrial Estate, a long address that wraps onto a second line and is then cut"}));
+    flow->addWidget(
+        new Fact({.icon = Icon::place,
+                  .text = "Plot 14, Industrial Estate, a long address that wraps onto a second line and is then cut"}));
     col->add(facts);
     auto* waits = new ListCard;
-    waits->add(new WaitRow({.icon = Icon::approval, .title = "3 steps wait for your check", .subtitle = QString("Wiring, Testing, Handover"), .onTap = [] {}, .tone = "amber"}));
-    waits->add(new WaitRow({.icon = Icon::shopping_cart, .title = "2 purchases to approve", .onTap = [] {}, .tone = "working"}));
-    waits->add(new WaitRow({.icon = Icon::block, .title = "1 task declined", .subtitle = QString("Asha cannot do it"), .onTap = [] {}, .tone = "late"}));
+    waits->add(new WaitRow({.icon = Icon::approval,
+                            .title = "3 steps wait for your check",
+                            .subtitle = QString("Wiring, Testing, Handover"),
+                            .onTap = [] {},
+                            .tone = "amber"}));
+    waits->add(new WaitRow(
+        {.icon = Icon::shopping_cart, .title = "2 purchases to approve", .onTap = [] {}, .tone = "working"}));
+    waits->add(new WaitRow({.icon = Icon::block,
+                            .title = "1 task declined",
+                            .subtitle = QString("Asha cannot do it"),
+                            .onTap = [] {},
+                            .tone = "late"}));
     col->add(waits);
-    col->add(new Switcher<QString>({.options = {{"mine", "Mine"}, {"given", "Given by me"}, {"all", "Everyone"}}, .selected = "given"}));
+    col->add(new Switcher<QString>(
+        {.options = {{"mine", "Mine"}, {"given", "Given by me"}, {"all", "Everyone"}}, .selected = "given"}));
     col->add(new Switcher<int>({.options = {{0, "Running"}, {1, "Closed"}}, .selected = 0}));
     col->add(new SectionTitle({.title = "A row open in its list's pane"}));
     auto* card = new ListCard;

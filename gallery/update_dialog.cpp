@@ -40,16 +40,16 @@ protected:
 
 updates::Release release(QString notes)
 {
-    return updates::Release{"1.4.2", std::move(notes), "velmo-1.4.2.zip", "https://download.velmo.example/velmo-1.4.2.zip",
-                            48'000'000, "aa"};
+    return updates::Release{"1.4.2",           std::move(notes),
+                            "velmo-1.4.2.zip", "https://download.velmo.example/velmo-1.4.2.zip",
+                            48'000'000,        "aa"};
 }
 
-const QString notes = QStringLiteral(
-    "- Plans open twice as fast on large projects\n"
-    "* Receipts can be photographed straight into an expense\n"
-    "\n"
-    "- Chat keeps your draft when you switch rooms\n"
-    "Fixes for the statistics of last month");
+const QString notes = QStringLiteral("- Plans open twice as fast on large projects\n"
+                                     "* Receipts can be photographed straight into an expense\n"
+                                     "\n"
+                                     "- Chat keeps your draft when you switch rooms\n"
+                                     "Fixes for the statistics of last month");
 
 } // namespace
 

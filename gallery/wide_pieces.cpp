@@ -66,11 +66,14 @@ QWidget* block(const QString& title, int lines)
 QWidget* paneRows(Opener*& opener)
 {
     QList<QWidget*> rows;
-    const char* titles[] = {"Fix the roof drain", "Order the lobby tiles", "Call the electrician", "Check the scaffolding"};
+    const char* titles[] = {"Fix the roof drain", "Order the lobby tiles", "Call the electrician",
+                            "Check the scaffolding"};
     for (int i = 0; i < 4; ++i) {
         const QString path = QStringLiteral("/task/%1").arg(i + 1);
-        rows.append(new VeRow({.title = titles[i], .subtitle = QStringLiteral("Harbour Road · due Fri"),
-                               .onTap = [] {}, .selected = i == 1}));
+        rows.append(new VeRow({.title = titles[i],
+                               .subtitle = QStringLiteral("Harbour Road · due Fri"),
+                               .onTap = [] {},
+                               .selected = i == 1}));
     }
     auto* list = new PaneList({.children = {new ListCard({.children = rows})}, .gap = 12, .padding = {16, 16, 16, 16}});
     opener = new Opener([](const QString&) { return true; }, QStringLiteral("/task/2"), list);
@@ -98,10 +101,12 @@ GALLERY_PAGE(wide_layout)
     auto* split = new SplitView({.list = paneRows(opener),
                                  .detail = new Detail({.child = mockScreen("Order the lobby tiles"), .key = "2"}),
                                  .detailWidth = 420});
-    auto* empty = new SplitView({.list = new PaneList({.children = {}, .gap = 0}),
-                                 .detail = new NothingOpen({.text = "Pick a task to see it here", .icon = Icon::checklist}),
-                                 .detailWidth = 420});
-    auto* limited = new WidePage({.children = {block("At most 520 wide, at the top left", 2)}, .gap = 12, .maxWidth = 520});
+    auto* empty =
+        new SplitView({.list = new PaneList({.children = {}, .gap = 0}),
+                       .detail = new NothingOpen({.text = "Pick a task to see it here", .icon = Icon::checklist}),
+                       .detailWidth = 420});
+    auto* limited =
+        new WidePage({.children = {block("At most 520 wide, at the top left", 2)}, .gap = 12, .maxWidth = 520});
     return page({
         section("Toolbar with filter pills (wraps at 8)", {toolbar}),
         section("Split view: pane list under an opener, a line, the detail pane", {high(split, 360)}),
@@ -114,36 +119,44 @@ GALLERY_PAGE(tables)
 {
     auto tile = [](Icon icon) -> QWidget* { return new IconTile({.icon = icon, .tone = "grey", .size = 32}); };
     auto money = [](const QString& s) { return wide::cellText(nullptr, s, {.weight = 500}); };
-    QList<TCol> columns{{.label = "Project"}, {.label = "Client", .width = 160}, {.label = "Due", .width = 110},
-                        {.label = "State", .width = 120}, {.label = "Budget", .width = 120, .align = true}};
+    QList<TCol> columns{{.label = "Project"},
+                        {.label = "Client", .width = 160},
+                        {.label = "Due", .width = 110},
+                        {.label = "State", .width = 120},
+                        {.label = "Budget", .width = 120, .align = true}};
     auto data = [&](const QString& name, const QString& sub, const QString& client, const QString& due,
                     const QString& status, const QString& budget, bool selected = false) {
-        return TRow{.cells = QList<QWidget*>{wide::cellTwo(nullptr, name, sub, {.left = tile(Icon::folder_open)}),
-                              wide::cellText(nullptr, client, {.color = VeContext::c().ink2}),
-                              wide::cellText(nullptr, due), static_cast<QWidget*>(new StatusChip({.lamp = status::taskLampOf(status)})),
-                              money(budget)},
+        return TRow{.cells =
+                        QList<QWidget*>{wide::cellTwo(nullptr, name, sub, {.left = tile(Icon::folder_open)}),
+                                        wide::cellText(nullptr, client, {.color = VeContext::c().ink2}),
+                                        wide::cellText(nullptr, due),
+                                        static_cast<QWidget*>(new StatusChip({.lamp = status::taskLampOf(status)})),
+                                        money(budget)},
                     .onTap = [] {},
                     .selected = selected,
                     .height = 60};
     };
-    auto* table = new VeTable({.columns = columns,
-                               .rows = {{.section = "Running", .height = 36},
-                                        data("Harbour Road", "8 of 12 steps", "Acme Builders", "Fri 20 Mar", "in_progress", "₹ 18,40,000"),
-                                        data("Lakeside clinic, second floor and the lobby", "3 of 9 steps", "City Health Trust",
-                                             "Mon 6 Apr", "submitted", "₹ 9,75,500", true),
-                                        data("Warehouse racks", "", "Own work", "—", "todo", "₹ 2,10,000"),
-                                        {.section = "on hold", .height = 36},
-                                        data("Old mill roof", "Waiting for the client", "Mill Owners", "—", "on_hold", "₹ 4,00,000")},
-                               .flexWidth = 220});
-    auto* narrow = new VeTable({.columns = columns,
-                                .rows = {data("Harbour Road", "8 of 12 steps", "Acme Builders", "Fri 20 Mar", "in_progress",
-                                              "₹ 18,40,000")},
-                                .flexWidth = 220});
+    auto* table = new VeTable(
+        {.columns = columns,
+         .rows = {{.section = "Running", .height = 36},
+                  data("Harbour Road", "8 of 12 steps", "Acme Builders", "Fri 20 Mar", "in_progress", "₹ 18,40,000"),
+                  data("Lakeside clinic, second floor and the lobby", "3 of 9 steps", "City Health Trust", "Mon 6 Apr",
+                       "submitted", "₹ 9,75,500", true),
+                  data("Warehouse racks", "", "Own work", "—", "todo", "₹ 2,10,000"),
+                  {.section = "on hold", .height = 36},
+                  data("Old mill roof", "Waiting for the client", "Mill Owners", "—", "on_hold", "₹ 4,00,000")},
+         .flexWidth = 220});
+    auto* narrow = new VeTable(
+        {.columns = columns,
+         .rows = {data("Harbour Road", "8 of 12 steps", "Acme Builders", "Fri 20 Mar", "in_progress", "₹ 18,40,000")},
+         .flexWidth = 220});
     auto* empty = new VeTable({.columns = columns, .rows = {}, .flexWidth = 220});
 
     auto cols = [] {
         return new Cols({.specs = {{.children = {block("Flexible", 4)}, .gap = 16},
-                                   {.children = {block("Fixed 300, first", 2), block("Fixed 300, second", 1)}, .width = 300, .gap = 16},
+                                   {.children = {block("Fixed 300, first", 2), block("Fixed 300, second", 1)},
+                                    .width = 300,
+                                    .gap = 16},
                                    {.children = {block("Fixed 260", 3)}, .width = 260, .gap = 16}},
                          .gap = 24,
                          .minFlexWidth = 400});
@@ -180,21 +193,36 @@ QJsonObject foundJson()
         return QJsonObject{{"id", id}, {"name", name}, {"color", "#2F6FA3"}};
     };
     auto task = [&](const char* id, const char* title, const char* status, QJsonObject who) {
-        return QJsonObject{{"id", id}, {"title", title}, {"status", status}, {"project", project("p1", "Harbour Road")},
+        return QJsonObject{{"id", id},
+                           {"title", title},
+                           {"status", status},
+                           {"project", project("p1", "Harbour Road")},
                            {"assignee", who}};
     };
     return {
-        {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"client", "Acme Builders"}, {"status", "active"}},
-                                QJsonObject{{"id", "p2"}, {"name", "Old mill roof"}, {"client", ""}, {"status", "closed"}}}},
-        {"tasks", QJsonArray{task("t1", "Fix the roof drain", "in_progress", person("u1", "Asha Rao")),
-                             task("t2", "Roof sheets for the store", "submitted", person("u2", "Ravi Kumar"))}},
-        {"purchases", QJsonArray{QJsonObject{{"id", "b1"}, {"number", 214}, {"title", "Roofing screws"}, {"status", "ordered"},
-                                             {"vendor", "Stone & Co"}}}},
-        {"quotations", QJsonArray{QJsonObject{{"id", "q1"}, {"number", 31}, {"title", "Roof repair"}, {"client", "Mill Owners"}}}},
-        {"meetings", QJsonArray{QJsonObject{{"id", "m1"}, {"held_on", "2025-03-05"}, {"title", ""},
-                                            {"project", project("p1", "Harbour Road")}}}},
-        {"people", QJsonArray{QJsonObject{{"id", "u4"}, {"email", "rohan@example.com"}, {"full_name", "Rohan Mehta"},
-                                          {"job_title", "Roofing foreman"}}}},
+        {"projects",
+         QJsonArray{
+             QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"client", "Acme Builders"}, {"status", "active"}},
+             QJsonObject{{"id", "p2"}, {"name", "Old mill roof"}, {"client", ""}, {"status", "closed"}}}},
+        {"tasks",
+         QJsonArray{task("t1", "Fix the roof drain", "in_progress", person("u1", "Asha Rao")),
+                    task("t2", "Roof sheets for the store", "submitted", person("u2", "Ravi Kumar"))}},
+        {"purchases",
+         QJsonArray{QJsonObject{{"id", "b1"},
+                                {"number", 214},
+                                {"title", "Roofing screws"},
+                                {"status", "ordered"},
+                                {"vendor", "Stone & Co"}}}},
+        {"quotations",
+         QJsonArray{QJsonObject{{"id", "q1"}, {"number", 31}, {"title", "Roof repair"}, {"client", "Mill Owners"}}}},
+        {"meetings",
+         QJsonArray{QJsonObject{
+             {"id", "m1"}, {"held_on", "2025-03-05"}, {"title", ""}, {"project", project("p1", "Harbour Road")}}}},
+        {"people",
+         QJsonArray{QJsonObject{{"id", "u4"},
+                                {"email", "rohan@example.com"},
+                                {"full_name", "Rohan Mehta"},
+                                {"job_title", "Roofing foreman"}}}},
     };
 }
 
@@ -248,7 +276,4 @@ private:
 
 } // namespace
 
-GALLERY_PAGE(search_panel)
-{
-    return new SearchStage;
-}
+GALLERY_PAGE(search_panel) { return new SearchStage; }

@@ -72,10 +72,7 @@ private:
 using Screen = std::function<QWidget*(const RouteState&)>;
 
 // Rows shown as the router's default page in every window size.
-Route gate(const QString& path, Screen screen)
-{
-    return Route{.path = path, .builder = std::move(screen)};
-}
+Route gate(const QString& path, Screen screen) { return Route{.path = path, .builder = std::move(screen)}; }
 
 // Rows above the shell: the page kind comes from _open.
 Route above(const QString& path, PaneKind how, Screen screen, qreal width = 720)
@@ -144,25 +141,22 @@ std::optional<QString> statusRedirect(SessionStatus status, const QString& path)
 {
     static const QStringList signedOutMay = {QStringLiteral("/signin"), QStringLiteral("/join"),
                                              QStringLiteral("/reset")};
-    static const QStringList gates = {QStringLiteral("/signin"),   QStringLiteral("/join"),
-                                      QStringLiteral("/reset"),    QStringLiteral("/starting"),
-                                      QStringLiteral("/offline"),  QStringLiteral("/waiting")};
+    static const QStringList gates = {QStringLiteral("/signin"),  QStringLiteral("/join"),
+                                      QStringLiteral("/reset"),   QStringLiteral("/starting"),
+                                      QStringLiteral("/offline"), QStringLiteral("/waiting")};
     auto only = [&](const QString& place) -> std::optional<QString> {
         if (path == place)
             return std::nullopt;
         return place;
     };
     switch (status) {
-    case SessionStatus::starting:
-        return only(QStringLiteral("/starting"));
-    case SessionStatus::offline:
-        return only(QStringLiteral("/offline"));
+    case SessionStatus::starting: return only(QStringLiteral("/starting"));
+    case SessionStatus::offline: return only(QStringLiteral("/offline"));
     case SessionStatus::signedOut:
         if (signedOutMay.contains(path))
             return std::nullopt;
         return QStringLiteral("/signin");
-    case SessionStatus::noCompany:
-        return only(QStringLiteral("/waiting"));
+    case SessionStatus::noCompany: return only(QStringLiteral("/waiting"));
     case SessionStatus::ready:
         if (gates.contains(path))
             return QStringLiteral("/home");
@@ -190,36 +184,55 @@ QList<routing::RouteEntry> table()
         },
         above("/inbox", PaneKind::slide, [](const RouteState&) { return new InboxScreen; }),
         above("/profile", PaneKind::page, [](const RouteState&) { return new ProfileScreen; }),
-        above("/tasks", PaneKind::page, [](const RouteState& s) {
-            return new TaskListScreen({.title = query(s, "title"), .path = query(s, "path"), .show = query(s, "show")});
-        }),
-        above("/task/new", PaneKind::dialog, [](const RouteState& s) {
-            return new NewTaskScreen({.project = query(s, "project"), .step = query(s, "step"), .quotation = query(s, "quotation")});
-        }, 880),
-        above("/task/:id/edit", PaneKind::dialog, [](const RouteState& s) {
-            return new NewTaskScreen({.task = s.param("id")});
-        }, 880),
+        above("/tasks", PaneKind::page,
+              [](const RouteState& s) {
+                  return new TaskListScreen(
+                      {.title = query(s, "title"), .path = query(s, "path"), .show = query(s, "show")});
+              }),
+        above(
+            "/task/new", PaneKind::dialog,
+            [](const RouteState& s) {
+                return new NewTaskScreen(
+                    {.project = query(s, "project"), .step = query(s, "step"), .quotation = query(s, "quotation")});
+            },
+            880),
+        above(
+            "/task/:id/edit", PaneKind::dialog,
+            [](const RouteState& s) { return new NewTaskScreen({.task = s.param("id")}); }, 880),
         above("/task/:id", PaneKind::slide, [](const RouteState& s) { return new TaskScreen(s.param("id")); }),
-        above("/project/start", PaneKind::page, [](const RouteState& s) {
-            return new StartProjectScreen(query(s, "quotation"), query(s, "internal") == QStringLiteral("1"));
-        }),
-        above("/project/:id", PaneKind::page, [](const RouteState& s) {
-            return new ProjectScreen(s.param("id"), query(s, "tab").value_or(QStringLiteral("overview")));
-        }),
-        above("/project/:id/meetings", PaneKind::slide, [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }),
+        above("/project/start", PaneKind::page,
+              [](const RouteState& s) {
+                  return new StartProjectScreen(query(s, "quotation"), query(s, "internal") == QStringLiteral("1"));
+              }),
+        above("/project/:id", PaneKind::page,
+              [](const RouteState& s) {
+                  return new ProjectScreen(s.param("id"), query(s, "tab").value_or(QStringLiteral("overview")));
+              }),
+        above("/project/:id/meetings", PaneKind::slide,
+              [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }),
         above("/meeting/:id", PaneKind::slide, [](const RouteState& s) { return new MeetingScreen(s.param("id")); }),
-        above("/project/:id/lists", PaneKind::page, [](const RouteState& s) { return new ProjectListsScreen(s.param("id")); }),
-        above("/project/:id/money", PaneKind::slide, [](const RouteState& s) { return new ProjectMoneyScreen(s.param("id")); }),
-        above("/project/:id/history", PaneKind::slide, [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }),
+        above("/project/:id/lists", PaneKind::page,
+              [](const RouteState& s) { return new ProjectListsScreen(s.param("id")); }),
+        above("/project/:id/money", PaneKind::slide,
+              [](const RouteState& s) { return new ProjectMoneyScreen(s.param("id")); }),
+        above("/project/:id/history", PaneKind::slide,
+              [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }),
         above("/step/:id", PaneKind::slide, [](const RouteState& s) { return new StepScreen(s.param("id")); }),
         above("/quotations", PaneKind::page, [](const RouteState&) { return new QuotationsScreen; }),
-        above("/quotation/:id", PaneKind::slide, [](const RouteState& s) { return new QuotationScreen(s.param("id")); }),
+        above("/quotation/:id", PaneKind::slide,
+              [](const RouteState& s) { return new QuotationScreen(s.param("id")); }),
         above("/purchase/:id", PaneKind::slide, [](const RouteState& s) { return new PurchaseScreen(s.param("id")); }),
-        above("/buy", PaneKind::dialog, [](const RouteState& s) {
-            return new AskToBuyScreen({.project = query(s, "project"), .lines = lineIds(s), .edit = query(s, "edit")});
-        }, 760),
+        above(
+            "/buy", PaneKind::dialog,
+            [](const RouteState& s) {
+                return new AskToBuyScreen(
+                    {.project = query(s, "project"), .lines = lineIds(s), .edit = query(s, "edit")});
+            },
+            760),
         above("/expenses", PaneKind::page, [](const RouteState&) { return new ExpensesScreen; }),
-        above("/expenses/add", PaneKind::dialog, [](const RouteState& s) { return new AddExpenseScreen(query(s, "project")); }, 560),
+        above(
+            "/expenses/add", PaneKind::dialog,
+            [](const RouteState& s) { return new AddExpenseScreen(query(s, "project")); }, 560),
         above("/expenses/pay", PaneKind::slide, [](const RouteState&) { return new ExpensesPayScreen; }),
         above("/stats/me", PaneKind::page, [](const RouteState&) { return new StatsScreen(std::nullopt); }),
         above("/stats/people", PaneKind::page, [](const RouteState&) { return new PeopleStatsScreen; }),
@@ -227,9 +240,10 @@ QList<routing::RouteEntry> table()
         above("/money", PaneKind::page, [](const RouteState&) { return new MoneyScreen; }),
         above("/people", PaneKind::page, [](const RouteState&) { return new PeopleScreen; }),
         above("/standard-steps", PaneKind::page, [](const RouteState&) { return new StandardStepsScreen; }),
-        above("/chat/:room", PaneKind::slide, [](const RouteState& s) {
-            return new ChatRoomScreen(s.param("room"), query(s, "title").value_or(QStringLiteral("Chat")));
-        }),
+        above("/chat/:room", PaneKind::slide,
+              [](const RouteState& s) {
+                  return new ChatRoomScreen(s.param("room"), query(s, "title").value_or(QStringLiteral("Chat")));
+              }),
     };
 }
 
@@ -240,9 +254,8 @@ std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> statu
     routing::RouterConfig config{
         .routes = table(),
         .initialLocation = initial,
-        .redirect = [status = std::move(status)](const routing::Location& location) {
-            return statusRedirect(status(), location.path);
-        },
+        .redirect = [status = std::move(status)](
+                        const routing::Location& location) { return statusRedirect(status(), location.path); },
         .errorBuilder = [](const RouteState& state) -> QWidget* { return new NotFoundScreen(state); },
         .presenter = std::make_shared<WidePresenter>(),
     };
@@ -254,13 +267,10 @@ routing::Page* _open(const RouteState& state, QWidget* screen, PaneKind how, qre
     // Read without following the size: the page keeps the kind it was built with.
     if (wideWindow(state.navigator)) {
         switch (how) {
-        case PaneKind::dialog:
-            return new DialogPage(screen, state.pageKey, width);
-        case PaneKind::slide:
-            return new SlideOverPage(screen, state.pageKey);
+        case PaneKind::dialog: return new DialogPage(screen, state.pageKey, width);
+        case PaneKind::slide: return new SlideOverPage(screen, state.pageKey);
         case PaneKind::page:
-        case PaneKind::pane:
-            return new routing::Page(screen, state.pageKey, int(PageKind::plain));
+        case PaneKind::pane: return new routing::Page(screen, state.pageKey, int(PageKind::plain));
         }
     }
     return new routing::Page(screen, state.pageKey, int(PageKind::standard));

@@ -327,8 +327,7 @@ bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
 {
     try {
         switch (event->type()) {
-        case QEvent::KeyPress:
-            return _onKey(*static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: return _onKey(*static_cast<QKeyEvent*>(event));
         case QEvent::Paint:
             if (!_frameWaiters.empty() && inWindow(watched, window())) {
                 // After the frame is drawn: the paint is still under way here.
@@ -338,8 +337,7 @@ bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
                 });
             }
             return false;
-        default:
-            return false;
+        default: return false;
         }
     } catch (const std::exception& e) {
         qWarning("A key or frame could not be handled: %s", e.what());

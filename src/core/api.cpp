@@ -37,7 +37,6 @@ const QString replyTooLarge = QStringLiteral("The server's reply was too large."
 const QString serverProblem = QStringLiteral("The server had a problem. Try again in a moment.");
 const QString somethingWrong = QStringLiteral("Something went wrong.");
 
-
 // QJsonDocument refuses a top-level scalar ("true", "2"); inside an array it is fine.
 std::optional<QJsonValue> parseJson(const QByteArray& body)
 {
@@ -82,9 +81,9 @@ void watch(QNetworkReply* reply, const Api::Limits& limits, qint64 totalMs)
     timer->setSingleShot(true);
     auto phase = std::make_shared<Phase>(Phase::connecting);
     auto restart = [timer, phase, limits] {
-        timer->start(std::chrono::milliseconds(*phase == Phase::connecting ? limits.connectMs
-                                               : *phase == Phase::sending  ? limits.sendMs
-                                                                           : limits.receiveMs));
+        timer->start(std::chrono::milliseconds(*phase == Phase::connecting    ? limits.connectMs
+                                                   : *phase == Phase::sending ? limits.sendMs
+                                                                              : limits.receiveMs));
     };
     auto receiving = [phase, restart] {
         *phase = Phase::receiving;
@@ -308,8 +307,7 @@ QJsonObject FieldMessages::toObject() const
 ApiError::ApiError(int status, QString message, FieldMessages fields)
     : status(status), message(std::move(message)), fields(std::move(fields)),
       _what("ApiError: status " + QByteArray::number(status))
-{
-}
+{}
 
 std::optional<QString> ApiError::field(const QString& name) const
 {
@@ -340,10 +338,7 @@ std::optional<QString> ApiError::firstFieldMessage() const
     return std::nullopt;
 }
 
-bool ApiError::onlyFields() const
-{
-    return !fields.isEmpty() && !fields.contains(QLatin1String("non_field_errors"));
-}
+bool ApiError::onlyFields() const { return !fields.isEmpty() && !fields.contains(QLatin1String("non_field_errors")); }
 
 const char* ApiError::what() const noexcept { return _what.constData(); }
 
@@ -420,8 +415,8 @@ QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
         j->setTextData(value);
         co_await finish(j.get());
         if (j->error() != QKeychain::NoError)
-            throw TokenStoreError("The secure store could not be written (error " +
-                                  std::to_string(int(j->error())) + ")");
+            throw TokenStoreError("The secure store could not be written (error " + std::to_string(int(j->error()))
+                                  + ")");
     }
 }
 
@@ -433,8 +428,8 @@ QCoro::Task<> SecureTokenStore::clear()
         co_await finish(j.get());
         // Deleting what is not there leaves the store as wanted.
         if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
-            throw TokenStoreError("The secure store could not be cleared (error " +
-                                  std::to_string(int(j->error())) + ")");
+            throw TokenStoreError("The secure store could not be cleared (error " + std::to_string(int(j->error()))
+                                  + ")");
     }
 }
 
@@ -508,8 +503,7 @@ QUrl Api::_url(const QString& path, const QJsonObject& query) const
         const auto value = jsonTextForm(it.value());
         if (!value)
             continue;
-        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' +
-                                         QUrl::toPercentEncoding(*value)));
+        items.append(QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(*value)));
     }
     // Concatenation only: the base's host can't be replaced by anything in the path.
     QString address = _base;
@@ -612,8 +606,8 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
     answer.contentType = reply->rawHeader("Content-Type");
     answer.tooLarge = intake->tooLarge;
     answer.writeFailed = intake->writeFailed;
-    answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError &&
-                !answer.tooLarge && !answer.writeFailed;
+    answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError
+        && !answer.tooLarge && !answer.writeFailed;
     // A success whose body broke off is no answer at all.
     if (!answer.ok && answer.status >= 200 && answer.status <= 299)
         answer.status = 0;
@@ -753,10 +747,7 @@ QCoro::Task<QJsonValue> Api::patch(QString path, QJsonObject body)
     return _call("PATCH", std::move(path), _json(std::move(body)), QJsonObject());
 }
 
-QCoro::Task<QJsonValue> Api::delete_(QString path)
-{
-    return _call("DELETE", std::move(path), BodyFn(), QJsonObject());
-}
+QCoro::Task<QJsonValue> Api::delete_(QString path) { return _call("DELETE", std::move(path), BodyFn(), QJsonObject()); }
 
 QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field, QJsonObject fields)
 {
@@ -777,9 +768,9 @@ QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field
         if (!device->open(QIODevice::ReadOnly))
             throw std::runtime_error("the file to upload cannot be read");
         QHttpPart part;
-        part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QByteArray("form-data; name=\"" + quotedParam(field) + "\"; filename=\"" +
-                                  quotedParam(file.name) + "\""));
+        part.setHeader(
+            QNetworkRequest::ContentDispositionHeader,
+            QByteArray("form-data; name=\"" + quotedParam(field) + "\"; filename=\"" + quotedParam(file.name) + "\""));
         part.setHeader(QNetworkRequest::ContentTypeHeader,
                        _mediaType(file.name).value_or(QByteArrayLiteral("application/octet-stream")));
         part.setBodyDevice(device);
@@ -927,8 +918,8 @@ const rx::Provider<QString> serverProvider =
 
 // A run against another server (the demo run) names a service of its own in
 // $VELMO_STORE_SERVICE, so that it never reads or replaces the tokens of a real sign-in.
-const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider = rx::provider<std::shared_ptr<TokenStore>>(
-    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> {
+const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider =
+    rx::provider<std::shared_ptr<TokenStore>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> {
         const QString service = qEnvironmentVariable("VELMO_STORE_SERVICE").trimmed();
         return service.isEmpty() ? std::make_shared<SecureTokenStore>() : std::make_shared<SecureTokenStore>(service);
     });

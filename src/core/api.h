@@ -33,7 +33,7 @@ class FieldMessages {
 public:
     using Entry = std::pair<QString, QJsonValue>;
     FieldMessages() = default;
-    FieldMessages(const QJsonObject& object);  // NOLINT: existing callers pass objects
+    FieldMessages(const QJsonObject& object); // NOLINT: existing callers pass objects
     FieldMessages(std::initializer_list<Entry> entries);
     explicit FieldMessages(QList<Entry> entries);
 
@@ -60,9 +60,9 @@ class ApiError : public std::exception {
 public:
     ApiError(int status, QString message, FieldMessages fields = {});
 
-    int status = 0;        // the HTTP status; 0 when no answer came
-    QString message;       // the text a toast or an error box shows
-    FieldMessages fields;  // the server's messages per form field, in the server's order
+    int status = 0;       // the HTTP status; 0 when no answer came
+    QString message;      // the text a toast or an error box shows
+    FieldMessages fields; // the server's messages per form field, in the server's order
 
     // The first message of the first field that has one (a list counts as its elements).
     std::optional<QString> firstFieldMessage() const;
@@ -122,7 +122,7 @@ public:
 
     QCoro::Task<std::optional<TokenPair>> read() override;
     QCoro::Task<> write(QString access, QString refresh) override; // throws TokenStoreError
-    QCoro::Task<> clear() override;                                 // throws TokenStoreError
+    QCoro::Task<> clear() override;                                // throws TokenStoreError
 
 private:
     QString _service;
@@ -135,15 +135,14 @@ public:
     // How long and how much one exchange may take. The times are real ones: the tests' time
     // scale never shortens them (a test that wants them short sets its own).
     struct Limits {
-        qint64 connectMs = 10'000;  // until the request is sent
-        qint64 sendMs = 60'000;     // a silence while sending a body
-        qint64 receiveMs = 30'000;  // a silence while receiving
-        qint64 totalMs = 60'000;    // a whole exchange, however steadily it trickles
-        qint64 transferMs = 30 * 60'000; // a whole upload, or a download to a file
+        qint64 connectMs = 10'000;            // until the request is sent
+        qint64 sendMs = 60'000;               // a silence while sending a body
+        qint64 receiveMs = 30'000;            // a silence while receiving
+        qint64 totalMs = 60'000;              // a whole exchange, however steadily it trickles
+        qint64 transferMs = 30 * 60'000;      // a whole upload, or a download to a file
         qint64 maxReply = qint64(32) << 20;   // a reply kept in memory (JSON, bytes())
         qint64 maxDownload = qint64(2) << 30; // a file written to the disk
     };
-
 
     // base: "scheme://host[:port]" without a trailing "/"; it must be https, or http on a
     // loopback host (throws std::invalid_argument otherwise).
@@ -211,8 +210,8 @@ private:
     static BodyFn _json(QJsonObject object);
     QUrl _url(const QString& path, const QJsonObject& query = {}) const;
     QCoro::Task<Answer> _exchange(QByteArray method, QUrl url, Body body, bool withToken, QIODevice* sink = nullptr);
-    QCoro::Task<Answer> _send(QByteArray method, QString path, BodyFn body, QJsonObject query,
-                              bool again = true, QIODevice* sink = nullptr);
+    QCoro::Task<Answer> _send(QByteArray method, QString path, BodyFn body, QJsonObject query, bool again = true,
+                              QIODevice* sink = nullptr);
     // _send, and the answer's JSON.
     QCoro::Task<QJsonValue> _call(QByteArray method, QString path, BodyFn body, QJsonObject query);
     QCoro::Task<> _fly(std::shared_ptr<Flight> flight);

@@ -76,11 +76,16 @@ QString safeName(const QString& name)
     QString out = name;
     for (QChar& ch : out) {
         switch (ch.unicode()) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-            ch = '_';
-            break;
-        default:
-            break;
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|': ch = '_'; break;
+        default: break;
         }
     }
     if (out.isEmpty() || out == QLatin1String("."))
@@ -122,22 +127,28 @@ QString localName(const models::StoredFile& file, int maxBytes)
 bool runsCode(const QString& name)
 {
     static const QStringList risky{
-        QStringLiteral("desktop"), QStringLiteral("sh"),       QStringLiteral("bash"),    QStringLiteral("zsh"),
-        QStringLiteral("csh"),     QStringLiteral("ksh"),      QStringLiteral("fish"),    QStringLiteral("command"),
-        QStringLiteral("run"),     QStringLiteral("bin"),      QStringLiteral("py"),      QStringLiteral("pyw"),
-        QStringLiteral("pyc"),     QStringLiteral("pl"),       QStringLiteral("rb"),      QStringLiteral("php"),
-        QStringLiteral("lua"),     QStringLiteral("tcl"),      QStringLiteral("jar"),     QStringLiteral("appimage"),
-        QStringLiteral("flatpakref"), QStringLiteral("deb"),   QStringLiteral("rpm"),     QStringLiteral("snap"),
-        QStringLiteral("exe"),     QStringLiteral("com"),      QStringLiteral("scr"),     QStringLiteral("pif"),
-        QStringLiteral("msi"),     QStringLiteral("msp"),      QStringLiteral("bat"),     QStringLiteral("cmd"),
-        QStringLiteral("ps1"),     QStringLiteral("psm1"),     QStringLiteral("vbs"),     QStringLiteral("vbe"),
-        QStringLiteral("js"),      QStringLiteral("jse"),      QStringLiteral("mjs"),     QStringLiteral("wsf"),
-        QStringLiteral("wsh"),     QStringLiteral("hta"),      QStringLiteral("cpl"),     QStringLiteral("lnk"),
-        QStringLiteral("url"),     QStringLiteral("reg"),      QStringLiteral("inf"),     QStringLiteral("scf"),
-        QStringLiteral("application"), QStringLiteral("appref-ms"), QStringLiteral("gadget"), QStringLiteral("msc"),
-        QStringLiteral("app"),     QStringLiteral("pkg"),      QStringLiteral("dmg"),     QStringLiteral("workflow"),
-        QStringLiteral("apk"),     QStringLiteral("elf"),      QStringLiteral("out"),     QStringLiteral("so"),
-        QStringLiteral("dll"),     QStringLiteral("sys"),      QStringLiteral("action"),  QStringLiteral("vb"),
+        QStringLiteral("desktop"),     QStringLiteral("sh"),        QStringLiteral("bash"),
+        QStringLiteral("zsh"),         QStringLiteral("csh"),       QStringLiteral("ksh"),
+        QStringLiteral("fish"),        QStringLiteral("command"),   QStringLiteral("run"),
+        QStringLiteral("bin"),         QStringLiteral("py"),        QStringLiteral("pyw"),
+        QStringLiteral("pyc"),         QStringLiteral("pl"),        QStringLiteral("rb"),
+        QStringLiteral("php"),         QStringLiteral("lua"),       QStringLiteral("tcl"),
+        QStringLiteral("jar"),         QStringLiteral("appimage"),  QStringLiteral("flatpakref"),
+        QStringLiteral("deb"),         QStringLiteral("rpm"),       QStringLiteral("snap"),
+        QStringLiteral("exe"),         QStringLiteral("com"),       QStringLiteral("scr"),
+        QStringLiteral("pif"),         QStringLiteral("msi"),       QStringLiteral("msp"),
+        QStringLiteral("bat"),         QStringLiteral("cmd"),       QStringLiteral("ps1"),
+        QStringLiteral("psm1"),        QStringLiteral("vbs"),       QStringLiteral("vbe"),
+        QStringLiteral("js"),          QStringLiteral("jse"),       QStringLiteral("mjs"),
+        QStringLiteral("wsf"),         QStringLiteral("wsh"),       QStringLiteral("hta"),
+        QStringLiteral("cpl"),         QStringLiteral("lnk"),       QStringLiteral("url"),
+        QStringLiteral("reg"),         QStringLiteral("inf"),       QStringLiteral("scf"),
+        QStringLiteral("application"), QStringLiteral("appref-ms"), QStringLiteral("gadget"),
+        QStringLiteral("msc"),         QStringLiteral("app"),       QStringLiteral("pkg"),
+        QStringLiteral("dmg"),         QStringLiteral("workflow"),  QStringLiteral("apk"),
+        QStringLiteral("elf"),         QStringLiteral("out"),       QStringLiteral("so"),
+        QStringLiteral("dll"),         QStringLiteral("sys"),       QStringLiteral("action"),
+        QStringLiteral("vb"),
     };
     // Trailing dots and spaces are dropped by some systems: "x.exe." runs as "x.exe".
     QString trimmed = name;
@@ -213,8 +224,8 @@ QString pathInside(const QString& folder, const QString& name)
 
 bool fetchable(const models::StoredFile& file)
 {
-    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String("..")) &&
-           !file.url.contains(u'\\');
+    return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String(".."))
+        && !file.url.contains(u'\\');
 }
 
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file)
@@ -255,4 +266,3 @@ QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file
 }
 
 } // namespace files
-

@@ -12,10 +12,8 @@ namespace format {
 namespace {
 
 const char* const kShortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-const char* const kLongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday",
-                                 "Friday", "Saturday", "Sunday"};
-const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kLongMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 const char* const kTones[] = {"blue", "green", "grey", "amber"};
@@ -35,15 +33,9 @@ QString padded(qint64 n, int width)
     return s.size() < width ? QString(width - s.size(), u'0') + s : s;
 }
 
-QDateTime localNow(const std::optional<QDateTime>& now)
-{
-    return (now ? *now : timing::now()).toLocalTime();
-}
+QDateTime localNow(const std::optional<QDateTime>& now) { return (now ? *now : timing::now()).toLocalTime(); }
 
-QDate localDate(const QDateTime& instant)
-{
-    return instant.isValid() ? instant.toLocalTime().date() : QDate();
-}
+QDate localDate(const QDateTime& instant) { return instant.isValid() ? instant.toLocalTime().date() : QDate(); }
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -282,10 +274,7 @@ QString quantity(const std::optional<QString>& amount)
     return shortestText(v);
 }
 
-bool isZero(const std::optional<QString>& amount)
-{
-    return readDecimal(amount).value == 0;
-}
+bool isZero(const std::optional<QString>& amount) { return readDecimal(amount).value == 0; }
 
 QString day(QDate date, const std::optional<QDateTime>& now)
 {
@@ -297,10 +286,7 @@ QString day(QDate date, const std::optional<QDateTime>& now)
     return out;
 }
 
-QString day(const QDateTime& instant, const std::optional<QDateTime>& now)
-{
-    return day(localDate(instant), now);
-}
+QString day(const QDateTime& instant, const std::optional<QDateTime>& now) { return day(localDate(instant), now); }
 
 QString longDay(QDate date)
 {
@@ -345,8 +331,8 @@ QString isoDay(QDate date)
     if (!date.isValid())
         return {};
     const int y = date.year();
-    return (y < 0 ? QStringLiteral("-") : QString()) + padded(std::abs(y), 4) + u'-'
-        + padded(date.month(), 2) + u'-' + padded(date.day(), 2);
+    return (y < 0 ? QStringLiteral("-") : QString()) + padded(std::abs(y), 4) + u'-' + padded(date.month(), 2) + u'-'
+        + padded(date.day(), 2);
 }
 
 QString isoDay(const QDateTime& instant) { return isoDay(localDate(instant)); }

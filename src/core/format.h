@@ -33,16 +33,16 @@ qint64 daysFromToday(const QDateTime& instant, const std::optional<QDateTime>& n
 QString isoDay(QDate date);
 QString isoDay(const QDateTime& instant);
 
-QString clock(const QDateTime& instant);         // "9:30 AM", "12:05 AM", "3:07 PM"
-QString timeOfDay(const QString& text);          // "14:30:00" gives "2:30 PM"; "9" stays "9"
-QString dayAndTime(const QDateTime& instant);    // "today, 3:05 PM"
-QString ago(const QDateTime& instant);           // "just now", "5 min ago", "3 hours ago", nearDay()
-QString stamp(const QDateTime& instant);         // "14:30" today, "Tue" this week, else "5 Mar"
+QString clock(const QDateTime& instant);      // "9:30 AM", "12:05 AM", "3:07 PM"
+QString timeOfDay(const QString& text);       // "14:30:00" gives "2:30 PM"; "9" stays "9"
+QString dayAndTime(const QDateTime& instant); // "today, 3:05 PM"
+QString ago(const QDateTime& instant);        // "just now", "5 min ago", "3 hours ago", nearDay()
+QString stamp(const QDateTime& instant);      // "14:30" today, "Tue" this week, else "5 Mar"
 
 QString count(qint64 n, const QString& word, const std::optional<QString>& plural = std::nullopt);
 QString firstName(const QString& fullName);
-QString initials(const QString& fullName);      // "AD", "A" or "?"
-QString fileSize(qint64 bytes);                 // "1023 B", "1 KB", "2.5 MB"
-QString toneFor(const QString& text);           // "blue", "green", "grey" or "amber"
+QString initials(const QString& fullName); // "AD", "A" or "?"
+QString fileSize(qint64 bytes);            // "1023 B", "1 KB", "2.5 MB"
+QString toneFor(const QString& text);      // "blue", "green", "grey" or "amber"
 
 } // namespace format

@@ -25,8 +25,8 @@ Amount Amount::of(const std::optional<QString>& text)
         if (places >= 0 && ++places > 4)
             return {};
         // Too many digits for the units is no amount, never a wrapped one.
-        if (__builtin_mul_overflow(units, qint64(10), &units) ||
-            __builtin_add_overflow(units, qint64(c.unicode() - u'0'), &units))
+        if (__builtin_mul_overflow(units, qint64(10), &units)
+            || __builtin_add_overflow(units, qint64(c.unicode() - u'0'), &units))
             return {};
         anyDigit = true;
     }

@@ -4,14 +4,15 @@
 
 #include <stdexcept>
 
-const rx::Provider<std::shared_ptr<Prefs>> prefsProvider = rx::provider<std::shared_ptr<Prefs>>(
-    rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<Prefs> { throw std::logic_error("prefsProvider is set in main()"); });
+const rx::Provider<std::shared_ptr<Prefs>> prefsProvider =
+    rx::provider<std::shared_ptr<Prefs>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<Prefs> {
+        throw std::logic_error("prefsProvider is set in main()");
+    });
 
 std::shared_ptr<Prefs> Prefs::open()
 {
-    auto prefs = std::make_shared<Prefs>(
-        std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quinrel"),
-                                    QStringLiteral("Velmo")));
+    auto prefs = std::make_shared<Prefs>(std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quinrel"), QStringLiteral("Velmo")));
     prefs->_settings->allKeys(); // loaded now, not at the first read
     return prefs;
 }

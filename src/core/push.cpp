@@ -2,27 +2,17 @@
 
 #include "core/prefs.h"
 
-QCoro::Task<> registerForPush(std::shared_ptr<Api>)
-{
-    co_return;
-}
+QCoro::Task<> registerForPush(std::shared_ptr<Api>) { co_return; }
 
-QCoro::Task<std::optional<QString>> savedPushDevice()
-{
-    co_return std::nullopt;
-}
+QCoro::Task<std::optional<QString>> savedPushDevice() { co_return std::nullopt; }
 
 QCoro::Task<> forgetPushDevice(std::shared_ptr<Prefs> prefs)
 {
     try {
         if (prefs)
             prefs->remove(QStringLiteral("push_device_id"));
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> pushLaunchTask()
-{
-    co_return std::nullopt;
-}
+QCoro::Task<std::optional<QString>> pushLaunchTask() { co_return std::nullopt; }

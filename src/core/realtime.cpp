@@ -41,7 +41,8 @@ QJsonObject message(const char* type, const char* key, const QString& value)
 class ChannelSocket final : public LiveSocket {
     Q_OBJECT
 public:
-    explicit ChannelSocket(const QUrl& address) : _ws(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
+    explicit ChannelSocket(const QUrl& address)
+        : _ws(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     {
         connect(_ws, &QWebSocket::connected, this, [this] {
             if (_state != State::opening)
@@ -146,8 +147,8 @@ std::optional<QString> LiveEvent::id(const QString& key) const
 
 QString LiveEvent::toString() const
 {
-    return QStringLiteral("LiveEvent(") + type + QStringLiteral(", ") +
-           QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
+    return QStringLiteral("LiveEvent(") + type + QStringLiteral(", ")
+        + QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
 }
 
 std::chrono::milliseconds live::backOff(int tries)
@@ -155,10 +156,7 @@ std::chrono::milliseconds live::backOff(int tries)
     return std::chrono::milliseconds(delays[std::clamp<int>(tries, 0, int(std::size(delays)) - 1)]);
 }
 
-QString live::textForm(const QJsonValue& v)
-{
-    return jsonTextForm(v).value_or(QString());
-}
+QString live::textForm(const QJsonValue& v) { return jsonTextForm(v).value_or(QString()); }
 
 std::shared_ptr<LiveSocket> openChannelSocket(const QUrl& address) { return std::make_shared<ChannelSocket>(address); }
 
@@ -272,8 +270,7 @@ QCoro::Task<> Realtime::_connect()
     std::shared_ptr<LiveSocket> socket;
     try {
         socket = _connector(_uri());
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!socket) {
         _lost(std::nullopt);
         co_return;
@@ -297,8 +294,7 @@ QCoro::Task<> Realtime::_connect()
     try {
         co_await socket->ready();
         opened = true;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!self || _socket != socket)
         co_return; // a stop, a loss or a newer connection came first
     if (!opened) {
@@ -318,8 +314,7 @@ void Realtime::_say(const QJsonObject& msg)
         return;
     try {
         _socket->send(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Realtime::_hear(LiveSocket* socket, const QString& text, bool isText)
@@ -350,8 +345,8 @@ void Realtime::_hear(LiveSocket* socket, const QString& text, bool isText)
             _publish(LiveEvent{QStringLiteral("resync"), {}});
         return;
     }
-    if (type == QLatin1String("pong") || type == QLatin1String("subscribed") ||
-        type == QLatin1String("unsubscribed") || type == QLatin1String("error"))
+    if (type == QLatin1String("pong") || type == QLatin1String("subscribed") || type == QLatin1String("unsubscribed")
+        || type == QLatin1String("error"))
         return;
 
     const QJsonObject data = msg.value(QStringLiteral("data")).toObject();
@@ -413,8 +408,7 @@ QCoro::Task<> Realtime::_lost(std::optional<int> code)
         if (api->onSignedOut) {
             try {
                 api->onSignedOut();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         co_return;
     }
@@ -461,8 +455,7 @@ void Realtime::_drop()
     if (old) {
         try {
             old->close();
-        } catch (...) {
-        }
+        } catch (...) {}
         // The old socket may be emitting the very signal that brought us here.
         if (auto* app = QCoreApplication::instance())
             QTimer::singleShot(0, app, [old]() mutable { old.reset(); });
@@ -473,8 +466,8 @@ void Realtime::_drop()
 
 // ---- Providers
 
-const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider = rx::provider<std::shared_ptr<Realtime>>(
-    rx::keepAlive, [](rx::Ref& ref) {
+const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider =
+    rx::provider<std::shared_ptr<Realtime>>(rx::keepAlive, [](rx::Ref& ref) {
         const std::shared_ptr<Api> api = ref.watch(apiProvider);
         auto realtime = std::make_shared<Realtime>(api);
         std::weak_ptr<Realtime> weak = realtime;
@@ -486,8 +479,8 @@ const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider = rx::provider<st
         return realtime;
     });
 
-const rx::ProviderFamily<std::monostate, QString> liveTopicProvider = rx::family<std::monostate, QString>(
-    rx::autoDispose, [](rx::Ref& ref, QString topic) {
+const rx::ProviderFamily<std::monostate, QString> liveTopicProvider =
+    rx::family<std::monostate, QString>(rx::autoDispose, [](rx::Ref& ref, QString topic) {
         const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
         const std::uint64_t epoch = realtime->subscribe(topic);
         std::weak_ptr<Realtime> weak = realtime;

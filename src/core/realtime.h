@@ -142,8 +142,8 @@ private:
     Connector _connector;
     Limits _limits;
     bool _connected = false;
-    std::vector<QString> _order;                 // held topics in the order added
-    QHash<QString, int> _counts;                 // holders per topic
+    std::vector<QString> _order; // held topics in the order added
+    QHash<QString, int> _counts; // holders per topic
     std::shared_ptr<LiveSocket> _socket;
     std::vector<QMetaObject::Connection> _subscription;
     QTimer _heartbeat;

@@ -99,8 +99,8 @@ public:
     {
         constexpr int dontMatchName = 1 << 1; // SECRET_SCHEMA_DONT_MATCH_NAME
         constexpr int stringAttribute = 0;
-        void* schema = _newSchema("org.qt.keychain", dontMatchName, "user", stringAttribute, "server",
-                                  stringAttribute, "type", stringAttribute, nullptr);
+        void* schema = _newSchema("org.qt.keychain", dontMatchName, "user", stringAttribute, "server", stringAttribute,
+                                  "type", stringAttribute, nullptr);
         if (!schema)
             return {};
         Answer answer;
@@ -143,8 +143,8 @@ private:
         constexpr int noSuchObject = 3; // SECRET_ERROR_NO_SUCH_OBJECT
         for (const char* type : {"plaintext", "base64"}) {
             Error* error = nullptr;
-            char* secret = _lookup(schema, nullptr, &error, "user", key, "server", server.constData(), "type", type,
-                                   nullptr);
+            char* secret =
+                _lookup(schema, nullptr, &error, "user", key, "server", server.constData(), "type", type, nullptr);
             if (error) {
                 const bool missing = error->domain == _errorDomain() && error->code == noSuchObject;
                 _freeError(error);
@@ -196,7 +196,8 @@ public:
             mailbox->answer = std::move(answer);
             // Runs on the UI thread, and only while the receiver, and so the store, exists.
             if (mailbox->receiver)
-                QMetaObject::invokeMethod(mailbox->receiver, [store] { store->_settle(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    mailbox->receiver, [store] { store->_settle(); }, Qt::QueuedConnection);
         }).detach();
     }
 

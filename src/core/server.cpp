@@ -11,8 +11,7 @@ bool isLoopback(const QString& host)
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(host);
-    return address == QHostAddress(QHostAddress::LocalHost) ||
-           address == QHostAddress(QHostAddress::LocalHostIPv6);
+    return address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6);
 }
 } // namespace
 
@@ -22,8 +21,8 @@ std::optional<QString> normalBase(const QString& text)
     if (t.endsWith('/'))
         t.chop(1);
     const QUrl url(t, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() ||
-        url.hasQuery() || url.hasFragment())
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url.host())))
@@ -38,7 +37,8 @@ QString baseAddress()
         if (auto base = normalBase(override))
             return *base;
         qWarning("%s is not an https address (plain http is allowed only on this machine); "
-                 "using the built-in server", baseVariable);
+                 "using the built-in server",
+                 baseVariable);
     }
     return QString::fromLatin1(defaultBase);
 }
@@ -46,9 +46,8 @@ QString baseAddress()
 QUrl webSocketAddress(const QString& base)
 {
     QUrl url(base);
-    url.setScheme(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-                      ? QStringLiteral("wss")
-                      : QStringLiteral("ws"));
+    url.setScheme(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? QStringLiteral("wss")
+                                                                                         : QStringLiteral("ws"));
     url.setPath(QString::fromLatin1(wsPath));
     return url;
 }

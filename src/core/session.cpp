@@ -253,8 +253,7 @@ QCoro::Task<> SessionController::reload()
         // running-but-idle connection would not come back at the next sign-in.
         try {
             _live()->stop();
-        } catch (...) {
-        }
+        } catch (...) {}
         const bool clear = bool(api->refreshToken());
         const std::uint64_t mine = ++_epoch;
         if (clear) {
@@ -390,8 +389,7 @@ void SessionController::_signedOutByServer()
 {
     try {
         _live()->stop();
-    } catch (...) {
-    }
+    } catch (...) {}
     _setSignedOut(true);
 }
 
@@ -443,9 +441,8 @@ const rx::Provider<std::shared_ptr<const models::Me>> meProvider =
     });
 
 const rx::Provider<QString> myIdProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) {
-    return ref.watch(meProvider.select([](const std::shared_ptr<const models::Me>& me) {
-        return me ? me->id : QString();
-    }));
+    return ref.watch(
+        meProvider.select([](const std::shared_ptr<const models::Me>& me) { return me ? me->id : QString(); }));
 });
 
 const rx::Provider<bool> isOwnerProvider = rx::provider<bool>(rx::keepAlive, [](rx::Ref& ref) {

@@ -34,8 +34,8 @@ QString toString(SessionStatus status);
 // Immutable by convention: the controller replaces it whole.
 struct SessionState {
     SessionStatus status = SessionStatus::starting;
-    std::shared_ptr<const models::Me> me; // null: nobody signed in; a new one on every reload
-    QList<models::Organisation> orgs;     // in the server's order
+    std::shared_ptr<const models::Me> me;    // null: nobody signed in; a new one on every reload
+    QList<models::Organisation> orgs;        // in the server's order
     std::optional<models::Organisation> org; // in ready, and in offline after ready
     QList<models::JoinRequest> joinRequests; // only in noCompany
     // In signedOut: the server ended the session (a refused renewal or reload, the live

@@ -64,8 +64,8 @@ QStringList SyncHub::topicsFor(const LiveEvent& event)
     QStringList topics;
     if (type == QLatin1String("resync")) {
         topics << QStringLiteral("all");
-    } else if (type == QLatin1String("task.changed") || type == QLatin1String("task.deleted") ||
-               type == QLatin1String("comment.added")) {
+    } else if (type == QLatin1String("task.changed") || type == QLatin1String("task.deleted")
+               || type == QLatin1String("comment.added")) {
         topics << QStringLiteral("tasks");
         addKeyed(topics, event, "task", "task_id");
         addKeyed(topics, event, "project", "project_id");

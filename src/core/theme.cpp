@@ -42,14 +42,10 @@ VeColors makeLight()
     c.band = hex(0x16283A);
     c.focus = hex(0x2167D1);
     c.lamps = {
-        {"todo", lampOf(0x8593A1, 0x4A5663, 0xEAEEF2)},
-        {"working", lampOf(0x2167D1, 0x1A55AE, 0xE3EDFB)},
-        {"waiting", lampOf(0xE39A0B, 0x8A5300, 0xFCEFD3)},
-        {"hold", lampOf(0x4E5A67, 0x3B4651, 0xE1E6EB)},
-        {"late", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)},
-        {"done", lampOf(0x1E9E5A, 0x127042, 0xE0F3E8)},
-        {"rejected", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)},
-        {"cancelled", lampOf(0x6B7783, 0x4A5663, 0xEAEEF2)},
+        {"todo", lampOf(0x8593A1, 0x4A5663, 0xEAEEF2)},     {"working", lampOf(0x2167D1, 0x1A55AE, 0xE3EDFB)},
+        {"waiting", lampOf(0xE39A0B, 0x8A5300, 0xFCEFD3)},  {"hold", lampOf(0x4E5A67, 0x3B4651, 0xE1E6EB)},
+        {"late", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)},     {"done", lampOf(0x1E9E5A, 0x127042, 0xE0F3E8)},
+        {"rejected", lampOf(0xD92D20, 0xB42318, 0xFDE7E5)}, {"cancelled", lampOf(0x6B7783, 0x4A5663, 0xEAEEF2)},
         {"off", lampOf(0xA9B4BF, 0x56626F, 0xEEF1F4)},
     };
     return c;
@@ -82,14 +78,10 @@ VeColors makeDark()
     c.band = hex(0x22303D);
     c.focus = hex(0x6FA8FF);
     c.lamps = {
-        {"todo", lampOf(0x8593A1, 0xB7C3CE, 0x222C36)},
-        {"working", lampOf(0x4C8DF0, 0x8DBBFF, 0x15284A)},
-        {"waiting", lampOf(0xF2B13A, 0xF5C46A, 0x3A2B0C)},
-        {"hold", lampOf(0x8C99A6, 0xC9D2DB, 0x29323C)},
-        {"late", lampOf(0xF0605A, 0xFF9A93, 0x43181A)},
-        {"done", lampOf(0x3CBF7A, 0x6FD9A0, 0x10311F)},
-        {"rejected", lampOf(0xF0605A, 0xFF9A93, 0x43181A)},
-        {"cancelled", lampOf(0x7D8A97, 0xB7C3CE, 0x222C36)},
+        {"todo", lampOf(0x8593A1, 0xB7C3CE, 0x222C36)},     {"working", lampOf(0x4C8DF0, 0x8DBBFF, 0x15284A)},
+        {"waiting", lampOf(0xF2B13A, 0xF5C46A, 0x3A2B0C)},  {"hold", lampOf(0x8C99A6, 0xC9D2DB, 0x29323C)},
+        {"late", lampOf(0xF0605A, 0xFF9A93, 0x43181A)},     {"done", lampOf(0x3CBF7A, 0x6FD9A0, 0x10311F)},
+        {"rejected", lampOf(0xF0605A, 0xFF9A93, 0x43181A)}, {"cancelled", lampOf(0x7D8A97, 0xB7C3CE, 0x222C36)},
         {"off", lampOf(0x5A6774, 0x94A3B1, 0x1A242E)},
     };
     return c;
@@ -139,16 +131,15 @@ QString css(const QColor& color) { return color.name(QColor::HexRgb); }
 QString inputStyleSheet(const VeTheme& t)
 {
     const auto& in = t.input;
-    return QStringLiteral(
-               "QLineEdit, QTextEdit, QPlainTextEdit {"
-               " background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-               " padding: %5px; selection-background-color: %6; selection-color: %7; }\n"
-               "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus {"
-               " border: 2px solid %8; padding: %9px; }\n"
-               "QLineEdit[veError=\"true\"], QTextEdit[veError=\"true\"], QPlainTextEdit[veError=\"true\"] {"
-               " border: 1px solid %10; padding: %5px; }\n"
-               "QLineEdit[veError=\"true\"]:focus, QTextEdit[veError=\"true\"]:focus,"
-               " QPlainTextEdit[veError=\"true\"]:focus { border: 2px solid %10; padding: %9px; }\n")
+    return QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit {"
+                          " background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+                          " padding: %5px; selection-background-color: %6; selection-color: %7; }\n"
+                          "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus {"
+                          " border: 2px solid %8; padding: %9px; }\n"
+                          "QLineEdit[veError=\"true\"], QTextEdit[veError=\"true\"], QPlainTextEdit[veError=\"true\"] {"
+                          " border: 1px solid %10; padding: %5px; }\n"
+                          "QLineEdit[veError=\"true\"]:focus, QTextEdit[veError=\"true\"]:focus,"
+                          " QPlainTextEdit[veError=\"true\"]:focus { border: 2px solid %10; padding: %9px; }\n")
         .arg(css(in.fill), css(t.c.ink), css(in.border))
         .arg(in.radius)
         .arg(in.padding - 1)
@@ -295,10 +286,8 @@ int registerFonts()
     return registered;
 }
 
-ThemeModeController::ThemeModeController(rx::Ref ref)
-    : rx::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
-{
-}
+ThemeModeController::ThemeModeController(rx::Ref ref) : rx::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
+{}
 
 ThemeMode ThemeModeController::_read(const rx::Ref& ref)
 {

@@ -51,17 +51,17 @@ public:
     QColor primary;    // primary buttons, selected pills and ticks, progress indicators
     QColor onPrimary;
     QColor link;
-    QColor danger;     // errors, danger text, count badges
+    QColor danger; // errors, danger text, count badges
     QColor warn;
-    QColor warnSoft;   // the connection strip
-    QColor ok;         // good figures
-    QColor chip;       // neutral chips and tones without a colour
-    QColor button;     // selected segments, count dots, round icon buttons, snack bars
+    QColor warnSoft; // the connection strip
+    QColor ok;       // good figures
+    QColor chip;     // neutral chips and tones without a colour
+    QColor button;   // selected segments, count dots, round icon buttons, snack bars
     QColor onButton;
-    QColor disabled;   // fill of a disabled primary button
+    QColor disabled; // fill of a disabled primary button
     QColor onDisabled;
-    QColor band;       // dark band behind white text (head of a highlighted card)
-    QColor focus;      // the ring around whatever has the keyboard focus
+    QColor band;                     // dark band behind white text (head of a highlighted card)
+    QColor focus;                    // the ring around whatever has the keyboard focus
     QMap<QString, LampColors> lamps; // lamp word -> colours
 
     // The colours of a lamp word; an unknown or empty word gives those of "todo".
@@ -94,9 +94,9 @@ struct VeTextStyle {
 struct VeTheme {
     Brightness brightness = Brightness::light;
     VeColors c;
-    QPalette palette;      // Fusion's roles filled from `c`
-    QStringList families;  // "IBM Plex Sans" first, then the fallbacks
-    QFont font;            // the application's font: the families at the medium body size
+    QPalette palette;     // Fusion's roles filled from `c`
+    QStringList families; // "IBM Plex Sans" first, then the fallbacks
+    QFont font;           // the application's font: the families at the medium body size
 
     VeTextStyle bodyLarge;  // 16 / 22
     VeTextStyle bodyMedium; // 15 / 22

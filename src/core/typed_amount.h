@@ -15,10 +15,10 @@
 namespace money {
 
 struct Typed {
-    bool empty = true;              // nothing but spaces, commas and the sign was typed
-    std::optional<Amount> amount;   // the value, when the text reads as one (below zero too)
-    QString text;                   // the plain decimal to send: grouping and sign dropped
-    QString problem;                // why a money field refuses it; empty when it takes it
+    bool empty = true;            // nothing but spaces, commas and the sign was typed
+    std::optional<Amount> amount; // the value, when the text reads as one (below zero too)
+    QString text;                 // the plain decimal to send: grouping and sign dropped
+    QString problem;              // why a money field refuses it; empty when it takes it
 };
 
 Typed readTyped(const QString& typed);

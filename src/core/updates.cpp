@@ -71,8 +71,8 @@ bool timedOut(const QNetworkReply* reply) { return reply->property(timedOutPrope
 
 bool isLoopback(const QString& host)
 {
-    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
-           host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    return host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")
+        || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
 // The feed and the package travel only over https; plain http only to this machine.
@@ -156,9 +156,12 @@ void replaceOnWindows(const QString& package)
     const QByteArray bytes = "\xEF\xBB\xBF" + installerScript(paths, QCoreApplication::applicationPid()).toUtf8();
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw UpdateError(QStringLiteral("The installer script could not be written."));
-    const QStringList arguments{QStringLiteral("-NoProfile"),   QStringLiteral("-ExecutionPolicy"),
-                                QStringLiteral("Bypass"),       QStringLiteral("-WindowStyle"),
-                                QStringLiteral("Hidden"),       QStringLiteral("-File"),
+    const QStringList arguments{QStringLiteral("-NoProfile"),
+                                QStringLiteral("-ExecutionPolicy"),
+                                QStringLiteral("Bypass"),
+                                QStringLiteral("-WindowStyle"),
+                                QStringLiteral("Hidden"),
+                                QStringLiteral("-File"),
                                 script};
     const Launcher& how = launcher();
     if (!how.start(QStringLiteral("powershell"), arguments))
@@ -177,7 +180,7 @@ bool updatesSupported()
 #ifdef Q_OS_WIN
     return true;
 #else
-    return false; // the feed carries a Windows package only
+    return false;         // the feed carries a Windows package only
 #endif
 }
 
@@ -381,13 +384,14 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     // The total the server reports is its length header: at the end the client also reports
     // what it received as the total, which the server never said.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, onProgress, size](qint64 received, qint64) {
-        bool known = false;
-        const qint64 reported = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        const qint64 total = known && reported >= 1 ? reported : size;
-        if (total > 0 && onProgress)
-            onProgress(double(received) / double(total));
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, onProgress, size](qint64 received, qint64) {
+                         bool known = false;
+                         const qint64 reported = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+                         const qint64 total = known && reported >= 1 ? reported : size;
+                         if (total > 0 && onProgress)
+                             onProgress(double(received) / double(total));
+                     });
     co_await reply;
 
     if (reply->isOpen())
@@ -395,9 +399,9 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     const bool flushed = out->flush();
     out->close();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const bool ok = !*writeFailed && !*tooLarge && flushed && !timedOut(reply) &&
-                    reply->error() == QNetworkReply::NoError && status.isValid() && status.toInt() >= 200 &&
-                    status.toInt() <= 299;
+    const bool ok = !*writeFailed && !*tooLarge && flushed && !timedOut(reply)
+        && reply->error() == QNetworkReply::NoError && status.isValid() && status.toInt() >= 200
+        && status.toInt() <= 299;
     if (!ok) {
         QFile::remove(package);
         if (*tooLarge)
@@ -496,14 +500,10 @@ QString installerScript(const ScriptPaths& paths, qint64 pid)
         "}",
     };
     const QList<QPair<QString, QString>> values{
-        {QStringLiteral("{log}"), psQuote(paths.log)},
-        {QStringLiteral("{result}"), psQuote(paths.result)},
-        {QStringLiteral("{package}"), psQuote(paths.package)},
-        {QStringLiteral("{unpack}"), psQuote(paths.unpack)},
-        {QStringLiteral("{install}"), psQuote(paths.install)},
-        {QStringLiteral("{new}"), psQuote(paths.newProgram)},
-        {QStringLiteral("{old}"), psQuote(paths.oldProgram)},
-        {QStringLiteral("{pid}"), QString::number(pid)},
+        {QStringLiteral("{log}"), psQuote(paths.log)},         {QStringLiteral("{result}"), psQuote(paths.result)},
+        {QStringLiteral("{package}"), psQuote(paths.package)}, {QStringLiteral("{unpack}"), psQuote(paths.unpack)},
+        {QStringLiteral("{install}"), psQuote(paths.install)}, {QStringLiteral("{new}"), psQuote(paths.newProgram)},
+        {QStringLiteral("{old}"), psQuote(paths.oldProgram)},  {QStringLiteral("{pid}"), QString::number(pid)},
     };
     QString script;
     for (const char* line : lines) {

@@ -69,10 +69,11 @@ ChatController::ChatController(rx::Ref ref, QString key)
     });
     // The person looks elsewhere: what they saw is read now, not at the end of the pause.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QObject::connect(gui, &QGuiApplication::applicationStateChanged, _markTimer.get(), [this](Qt::ApplicationState s) {
-            if (s != Qt::ApplicationActive)
-                _markNowIfDue();
-        });
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, _markTimer.get(),
+                         [this](Qt::ApplicationState s) {
+                             if (s != Qt::ApplicationActive)
+                                 _markNowIfDue();
+                         });
 }
 
 ChatController::~ChatController() = default;
@@ -181,14 +182,17 @@ QCoro::Task<> ChatController::load()
         co_return;
     if (failure) {
         ++_generation;
-        setState(ChatState{.messages = {}, .loading = false, .hasMore = false, .error = failure,
-                           .rewrite = newRewrite()});
+        setState(
+            ChatState{.messages = {}, .loading = false, .hasMore = false, .error = failure, .rewrite = newRewrite()});
         co_return;
     }
     const MessagePage page = models::one(reply, &MessagePage::fromJson);
     ++_generation;
-    setState(ChatState{.messages = oldestFirst(page.results), .loading = false, .hasMore = page.hasMore,
-                       .error = std::nullopt, .rewrite = newRewrite()});
+    setState(ChatState{.messages = oldestFirst(page.results),
+                       .loading = false,
+                       .hasMore = page.hasMore,
+                       .error = std::nullopt,
+                       .rewrite = newRewrite()});
     _startMarkRead(true);
 }
 
@@ -234,8 +238,11 @@ QCoro::Task<> ChatController::older()
         if (!held.contains(m.id))
             messages.append(m);
     messages.append(current.messages);
-    setState(ChatState{.messages = std::move(messages), .loading = false, .hasMore = page->hasMore,
-                       .error = std::nullopt, .rewrite = current.rewrite});
+    setState(ChatState{.messages = std::move(messages),
+                       .loading = false,
+                       .hasMore = page->hasMore,
+                       .error = std::nullopt,
+                       .rewrite = current.rewrite});
 }
 
 QCoro::Task<> ChatController::send(QString text, std::optional<UploadFile> file)
@@ -356,8 +363,11 @@ void ChatController::_put(const ChatMessage& message)
     for (ChatMessage& m : messages)
         if (m.id == message.id)
             m = message;
-    setState(ChatState{.messages = std::move(messages), .loading = false, .hasMore = now.hasMore,
-                       .error = std::nullopt, .rewrite = newRewrite()});
+    setState(ChatState{.messages = std::move(messages),
+                       .loading = false,
+                       .hasMore = now.hasMore,
+                       .error = std::nullopt,
+                       .rewrite = newRewrite()});
 }
 
 std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)

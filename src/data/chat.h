@@ -94,8 +94,8 @@ private:
     std::uint64_t _generation = 0;
     std::optional<std::uint64_t> _olderFor; // the generation an older page is on its way for
     bool _disposed = false;
-    std::unique_ptr<QTimer> _markTimer; // runs while a live message waits for its read mark
-    QElapsedTimer _lastMark;            // since the last read mark went out
+    std::unique_ptr<QTimer> _markTimer;                     // runs while a live message waits for its read mark
+    QElapsedTimer _lastMark;                                // since the last read mark went out
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with this object: checked after waits
 };
 

@@ -133,26 +133,26 @@ QCoro::Task<Nothing> nothing() { co_return Nothing{}; }
 
 // ---- Organisation-wide
 
-const FetchedFamily<QList<Project>> projectsProvider = rx::asyncFamily<QList<Project>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& status) {
+const FetchedFamily<QList<Project>> projectsProvider =
+    rx::asyncFamily<QList<Project>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& status) {
         auto api = prepare(ref, {"projects", "tasks"});
         return getPaged<Project>(api, orgRoot(ref) + "/projects/", {{"status", status}, {"page_size", 100}});
     });
 
-const FetchedFamily<QList<PurchaseCard>> purchasesProvider = rx::asyncFamily<QList<PurchaseCard>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& query) {
+const FetchedFamily<QList<PurchaseCard>> purchasesProvider =
+    rx::asyncFamily<QList<PurchaseCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
         auto api = prepare(ref, {"purchases"});
         return getPaged<PurchaseCard>(api, orgRoot(ref) + "/purchases/?" + query + u'&' + pageSuffix);
     });
 
-const FetchedFamily<QList<QuotationCard>> quotationsProvider = rx::asyncFamily<QList<QuotationCard>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& query) {
+const FetchedFamily<QList<QuotationCard>> quotationsProvider =
+    rx::asyncFamily<QList<QuotationCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
         auto api = prepare(ref, {"quotations", "projects"});
         return getPaged<QuotationCard>(api, orgRoot(ref) + "/quotations/?" + query + u'&' + pageSuffix);
     });
 
-const FetchedFamily<QList<Expense>> expensesProvider = rx::asyncFamily<QList<Expense>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& query) {
+const FetchedFamily<QList<Expense>> expensesProvider =
+    rx::asyncFamily<QList<Expense>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
         auto api = prepare(ref, {"expenses"});
         return getPaged<Expense>(api, orgRoot(ref) + "/expenses/?" + query + u'&' + pageSuffix);
     });
@@ -192,151 +192,150 @@ const Fetched<QList<StepTemplate>> stepTemplateProvider =
         return getMany<StepTemplate>(api, orgRoot(ref) + "/step-template/");
     });
 
-const Fetched<QList<JoinRequest>> joinRequestsProvider =
-    rx::asyncProvider<QList<JoinRequest>>(rx::autoDispose, [](rx::Ref& ref) {
-        auto api = prepare(ref, {"org", "inbox"});
-        return getPaged<JoinRequest>(api, orgRoot(ref) + "/join-requests/",
-                                     {{"status", "pending"}, {"page_size", 100}});
-    });
+const Fetched<QList<JoinRequest>> joinRequestsProvider = rx::asyncProvider<
+    QList<JoinRequest>>(rx::autoDispose, [](rx::Ref& ref) {
+    auto api = prepare(ref, {"org", "inbox"});
+    return getPaged<JoinRequest>(api, orgRoot(ref) + "/join-requests/", {{"status", "pending"}, {"page_size", 100}});
+});
 
 const Fetched<OrgOverview> overviewProvider = rx::asyncProvider<OrgOverview>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks", "projects", "purchases", "quotations"});
     return getOne<OrgOverview>(api, orgRoot(ref) + "/overview/");
 });
 
-const FetchedFamily<SearchResults> searchProvider = rx::asyncFamily<SearchResults, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& text) {
+const FetchedFamily<SearchResults> searchProvider =
+    rx::asyncFamily<SearchResults, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& text) {
         auto api = prepare(ref, {"tasks", "projects", "quotations"});
         return getOne<SearchResults>(api, orgRoot(ref) + "/search/", {{"q", text}});
     });
 
-const FetchedFamily<PersonStats> myStatsProvider = rx::asyncFamily<PersonStats, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& period) {
+const FetchedFamily<PersonStats> myStatsProvider =
+    rx::asyncFamily<PersonStats, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& period) {
         auto api = prepare(ref, {"tasks", "expenses"});
         return getOne<PersonStats>(api, orgRoot(ref) + "/stats/me/", periodQuery(period));
     });
 
-const FetchedFamily<PersonStats, PersonPeriod> personStatsProvider = rx::asyncFamily<PersonStats, PersonPeriod>(
-    rx::autoDispose, [](rx::Ref& ref, const PersonPeriod& arg) {
+const FetchedFamily<PersonStats, PersonPeriod> personStatsProvider =
+    rx::asyncFamily<PersonStats, PersonPeriod>(rx::autoDispose, [](rx::Ref& ref, const PersonPeriod& arg) {
         auto api = prepare(ref, {"tasks", "expenses"});
         return getOne<PersonStats>(api, under(orgRoot(ref) + "/stats/people/", arg.first), periodQuery(arg.second));
     });
 
-const FetchedFamily<PeopleStats> peopleStatsProvider = rx::asyncFamily<PeopleStats, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& period) {
+const FetchedFamily<PeopleStats> peopleStatsProvider =
+    rx::asyncFamily<PeopleStats, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& period) {
         auto api = prepare(ref, {"tasks", "expenses", "org"});
         return getOne<PeopleStats>(api, orgRoot(ref) + "/stats/people/", periodQuery(period));
     });
 
 // ---- One project
 
-const FetchedFamily<Project> projectProvider = rx::asyncFamily<Project, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<Project> projectProvider =
+    rx::asyncFamily<Project, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id});
         return getOne<Project>(api, under("/projects/", id));
     });
 
-const FetchedFamily<ProjectOverview> projectOverviewProvider = rx::asyncFamily<ProjectOverview, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<ProjectOverview> projectOverviewProvider =
+    rx::asyncFamily<ProjectOverview, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id, "tasks"}, "project:" + id);
         return getOne<ProjectOverview>(api, under("/projects/", id, "overview/"));
     });
 
-const FetchedFamily<QList<PlanStep>> stepsProvider = rx::asyncFamily<QList<PlanStep>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<PlanStep>> stepsProvider =
+    rx::asyncFamily<QList<PlanStep>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id}, "project:" + id);
         return getMany<PlanStep>(api, under("/projects/", id, "steps/"));
     });
 
-const FetchedFamily<QList<PlanEvent>> planEventsProvider = rx::asyncFamily<QList<PlanEvent>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<PlanEvent>> planEventsProvider =
+    rx::asyncFamily<QList<PlanEvent>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id});
         return getPaged<PlanEvent>(api, under("/projects/", id, "plan-events/"), pageOf100);
     });
 
-const FetchedFamily<QList<MaterialLine>> materialsProvider = rx::asyncFamily<QList<MaterialLine>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<MaterialLine>> materialsProvider =
+    rx::asyncFamily<QList<MaterialLine>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id}, "project:" + id);
         return getMany<MaterialLine>(api, under("/projects/", id, "materials/"));
     });
 
-const FetchedFamily<FinanceDetail> financeProvider = rx::asyncFamily<FinanceDetail, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<FinanceDetail> financeProvider =
+    rx::asyncFamily<FinanceDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id, "expenses"}, "project:" + id);
         return getOne<FinanceDetail>(api, under("/projects/", id, "finance/"));
     });
 
-const FetchedFamily<QList<Meeting>> meetingsProvider = rx::asyncFamily<QList<Meeting>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<Meeting>> meetingsProvider =
+    rx::asyncFamily<QList<Meeting>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id}, "project:" + id);
         return getPaged<Meeting>(api, under("/projects/", id, "meetings/"), pageOf100);
     });
 
 // ---- One step, meeting, task, purchase or quotation
 
-const FetchedFamily<PlanStep> stepProvider = rx::asyncFamily<PlanStep, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<PlanStep> stepProvider =
+    rx::asyncFamily<PlanStep, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"projects", "tasks", "purchases"});
         return getStep(ref, api, id);
     });
 
-const FetchedFamily<Meeting> meetingProvider = rx::asyncFamily<Meeting, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<Meeting> meetingProvider =
+    rx::asyncFamily<Meeting, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"meeting:" + id, "projects"});
         return getOne<Meeting>(api, under("/meetings/", id));
     });
 
-const FetchedFamily<QList<MeetingComment>> meetingCommentsProvider = rx::asyncFamily<QList<MeetingComment>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<MeetingComment>> meetingCommentsProvider =
+    rx::asyncFamily<QList<MeetingComment>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"meeting:" + id, "projects"});
         return getMany<MeetingComment>(api, under("/meetings/", id, "comments/"));
     });
 
-const FetchedFamily<TaskDetail> taskProvider = rx::asyncFamily<TaskDetail, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<TaskDetail> taskProvider =
+    rx::asyncFamily<TaskDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id}, "task:" + id);
         return getOne<TaskDetail>(api, under("/tasks/", id));
     });
 
-const FetchedFamily<QList<TaskEvent>> taskEventsProvider = rx::asyncFamily<QList<TaskEvent>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<TaskEvent>> taskEventsProvider =
+    rx::asyncFamily<QList<TaskEvent>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id});
         return getMany<TaskEvent>(api, under("/tasks/", id, "events/"));
     });
 
-const FetchedFamily<QList<Comment>> taskCommentsProvider = rx::asyncFamily<QList<Comment>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<Comment>> taskCommentsProvider =
+    rx::asyncFamily<QList<Comment>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id});
         return getPaged<Comment>(api, under("/tasks/", id, "comments/"), pageOf100);
     });
 
-const FetchedFamily<QList<TaskReminder>> taskRemindersProvider = rx::asyncFamily<QList<TaskReminder>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<TaskReminder>> taskRemindersProvider =
+    rx::asyncFamily<QList<TaskReminder>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id});
         return getMany<TaskReminder>(api, under("/tasks/", id, "reminders/"));
     });
 
-const FetchedFamily<PurchaseDetail> purchaseProvider = rx::asyncFamily<PurchaseDetail, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<PurchaseDetail> purchaseProvider =
+    rx::asyncFamily<PurchaseDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"purchase:" + id});
         return getOne<PurchaseDetail>(api, under("/purchases/", id));
     });
 
-const FetchedFamily<QList<PurchaseEvent>> purchaseEventsProvider = rx::asyncFamily<QList<PurchaseEvent>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<PurchaseEvent>> purchaseEventsProvider =
+    rx::asyncFamily<QList<PurchaseEvent>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"purchase:" + id});
         return getMany<PurchaseEvent>(api, under("/purchases/", id, "events/"));
     });
 
-const FetchedFamily<QuotationDetail> quotationProvider = rx::asyncFamily<QuotationDetail, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QuotationDetail> quotationProvider =
+    rx::asyncFamily<QuotationDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"quotation:" + id, "projects"});
         return getOne<QuotationDetail>(api, under("/quotations/", id));
     });
 
 // The path already names everything, the organisation included: it does not watch it.
-const FetchedFamily<QList<TaskCard>> taskListProvider = rx::asyncFamily<QList<TaskCard>, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& path) {
+const FetchedFamily<QList<TaskCard>> taskListProvider =
+    rx::asyncFamily<QList<TaskCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& path) {
         auto api = prepare(ref, {"tasks"});
         const QChar joint = path.contains(u'?') ? u'&' : u'?';
         return getPaged<TaskCard>(api, path + joint + pageSuffix);
@@ -366,11 +365,12 @@ const Fetched<NotificationSettings> notificationSettingsProvider =
         return getOne<NotificationSettings>(api, "/me/notification-settings/");
     });
 
-const Fetched<QList<ChatRoom>> chatRoomsProvider = rx::asyncProvider<QList<ChatRoom>>(rx::autoDispose, [](rx::Ref& ref) {
-    auto api = prepare(ref, {"chat", "projects"});
-    ref.read(chatFollowerProvider); // live messages update the rooms without a fetch
-    return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", chosenOrg(ref)}});
-});
+const Fetched<QList<ChatRoom>> chatRoomsProvider =
+    rx::asyncProvider<QList<ChatRoom>>(rx::autoDispose, [](rx::Ref& ref) {
+        auto api = prepare(ref, {"chat", "projects"});
+        ref.read(chatFollowerProvider); // live messages update the rooms without a fetch
+        return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", chosenOrg(ref)}});
+    });
 
 // ---- Derived
 
@@ -391,6 +391,5 @@ const Fetched<Nothing> alarmSyncProvider = rx::asyncProvider<Nothing>(rx::autoDi
     return nothing();
 });
 
-const Fetched<QString> appVersionProvider = rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) {
-    return updates::currentVersion();
-});
+const Fetched<QString> appVersionProvider =
+    rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) { return updates::currentVersion(); });

@@ -57,4 +57,3 @@ Taken take(const rx::ConsumerRef& ref)
 }
 
 } // namespace Doing
-

@@ -14,7 +14,7 @@ class Api;
 namespace rx {
 class ConsumerRef;
 class Ref;
-}
+} // namespace rx
 
 namespace Doing {
 
@@ -30,8 +30,8 @@ void changed(const rx::Ref& ref, const QStringList& topics) noexcept;
 // goes meanwhile still sends, announces and moves its list. Copied into the coroutines that
 // use it; holds no link to the container itself.
 struct Taken {
-    std::shared_ptr<Api> api;                                  // null: every request fails
-    std::function<void(const QStringList& topics)> announce;   // the sync hub's changed()
+    std::shared_ptr<Api> api;                                // null: every request fails
+    std::function<void(const QStringList& topics)> announce; // the sync hub's changed()
     // Moves an area's list to where a record now stands (its id, then a task's state or a
     // request's stage); empty where nothing follows.
     std::function<void(const QString& id, const QString& where)> follow;

@@ -1,6 +1,4 @@
 #include "data/follow.h"
 
-const rx::NotifierProvider<TaskFollowController> taskFollowProvider =
-    rx::notifierProvider<TaskFollowController>(rx::keepAlive, [](rx::Ref&) {
-        return std::make_shared<TaskFollowController>(std::nullopt);
-    });
+const rx::NotifierProvider<TaskFollowController> taskFollowProvider = rx::notifierProvider<TaskFollowController>(
+    rx::keepAlive, [](rx::Ref&) { return std::make_shared<TaskFollowController>(std::nullopt); });

@@ -9,7 +9,7 @@
 
 struct TaskFollow {
     QString taskId;
-    QString state;  // "done", "cancelled" or "open"
+    QString state; // "done", "cancelled" or "open"
     bool operator==(const TaskFollow&) const = default;
 };
 

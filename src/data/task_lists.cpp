@@ -17,8 +17,8 @@ QString openInProject(const QString& project) { return projectTasks(project) + Q
 
 QString ofProject(const QString& project, const QString& filter)
 {
-    return projectTasks(project) +
-           (filter == QLatin1String("done") ? QStringLiteral("?status=done") : QStringLiteral("?state=open"));
+    return projectTasks(project)
+        + (filter == QLatin1String("done") ? QStringLiteral("?status=done") : QStringLiteral("?state=open"));
 }
 
 QString ofStep(const QString& project, const QString& step)

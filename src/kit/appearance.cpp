@@ -28,8 +28,8 @@ namespace {
 struct State {
     bool applied = false; // a theme is on the widgets
     bool styleSet = false;
-    QPointer<QObject> inputStyler; // gives the stock text inputs the current input rules
-    QString inputSheet;            // the rules the inputs carry
+    QPointer<QObject> inputStyler;           // gives the stock text inputs the current input rules
+    QString inputSheet;                      // the rules the inputs carry
     std::optional<QPalette> platformPalette; // the platform's own, taken before ours replaced it
     // install(): what the root asked for.
     std::optional<VeTheme> light, dark;
@@ -63,7 +63,8 @@ void systemMaybeChanged();
 // elsewhere the platform's theme change.
 class SystemFollower : public QObject
 #ifdef _WIN32
-    , public QAbstractNativeEventFilter
+    ,
+                       public QAbstractNativeEventFilter
 #endif
 {
 public:
@@ -210,10 +211,13 @@ public:
         // A line lays its text out as it paints, so where the cursor stands is known after.
         if (event->type() == QEvent::Paint && !_placing) {
             _placing = true;
-            QMetaObject::invokeMethod(this, [this] {
-                _placing = false;
-                place();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _placing = false;
+                    place();
+                },
+                Qt::QueuedConnection);
         } else if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
             place();
         }

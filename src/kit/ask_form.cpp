@@ -39,12 +39,16 @@ std::optional<QDate> dayOf(const QVariant& v)
 
 class AskFormContent : public Question {
 public:
-    AskFormContent(Sheet* sheet, const QString& submitLabel, QList<Ask> fields, Submit submit,
-                   const QString& title, const AskFormOptions& o)
+    AskFormContent(Sheet* sheet, const QString& submitLabel, QList<Ask> fields, Submit submit, const QString& title,
+                   const AskFormOptions& o)
         : Question({.title = title,
                     .about = o.about,
                     .main = new VeButton({.label = submitLabel, .kind = Btn::primary}),
-                    .onCancel = [s = QPointer<Sheet>(sheet)] { if (s) s->close(false); }}),
+                    .onCancel =
+                        [s = QPointer<Sheet>(sheet)] {
+                            if (s)
+                                s->close(false);
+                        }}),
           _sheet(sheet), _fields(std::move(fields)), _submit(std::move(submit))
     {
         setObjectName(QStringLiteral("askForm"));
@@ -54,7 +58,8 @@ public:
         insertBlock(-1, _box);
         for (const Ask& a : _fields) {
             if (typed(a.kind)) {
-                _text[a.key] = new TextController(a.initial.typeId() == QMetaType::QString ? a.initial.toString() : QString(), this);
+                _text[a.key] = new TextController(
+                    a.initial.typeId() == QMetaType::QString ? a.initial.toString() : QString(), this);
             } else if (a.kind == AskKind::toggle) {
                 _values[a.key] = a.initial.isValid() ? a.initial.toBool() : false;
             } else if (a.kind == AskKind::day) {
@@ -109,10 +114,7 @@ private:
         return on == a.showIf->second;
     }
 
-    std::optional<QString> errorFor(const QString& key) const
-    {
-        return _error ? _error->field(key) : std::nullopt;
-    }
+    std::optional<QString> errorFor(const QString& key) const { return _error ? _error->field(key) : std::nullopt; }
 
     QWidget* build(const Ask& a)
     {
@@ -137,7 +139,10 @@ private:
             auto* picker = new PickerField({.label = a.label, .icon = Icon::calendar_today});
             picker->setObjectName(QStringLiteral("askForm.field.") + a.key);
             QPointer<AskFormContent> self(this);
-            picker->setOnTap([self, key] { if (self) pickDayFor(self, key); });
+            picker->setOnTap([self, key] {
+                if (self)
+                    pickDayFor(self, key);
+            });
             return picker;
         }
         case AskKind::choice: {
@@ -145,7 +150,11 @@ private:
             col->setObjectName(QStringLiteral("askForm.field.") + a.key);
             const QString key = a.key;
             auto* pills = new Pills<QString>({.items = a.choices,
-                                              .onTap = [this, key](const QString& v) { _values[key] = v; refresh(); },
+                                              .onTap =
+                                                  [this, key](const QString& v) {
+                                                      _values[key] = v;
+                                                      refresh();
+                                                  },
                                               .title = a.label});
             pills->setObjectName(QStringLiteral("askForm.pills"));
             col->add(pills);
@@ -156,8 +165,10 @@ private:
         }
         case AskKind::toggle: {
             const QString key = a.key;
-            auto* row = new SwitchRow({.label = a.label, .subtitle = a.note,
-                                       .onChanged = [this, key](bool on) { _values[key] = on; refresh(); }});
+            auto* row = new SwitchRow({.label = a.label, .subtitle = a.note, .onChanged = [this, key](bool on) {
+                                           _values[key] = on;
+                                           refresh();
+                                       }});
             row->setObjectName(QStringLiteral("askForm.switch"));
             auto* card = new ListCard({.children = {row}});
             card->setObjectName(QStringLiteral("askForm.field.") + a.key);
@@ -204,9 +215,7 @@ private:
             case AskKind::text:
             case AskKind::secret:
             case AskKind::number:
-            case AskKind::money:
-                static_cast<VeField*>(block)->setError(err);
-                break;
+            case AskKind::money: static_cast<VeField*>(block)->setError(err); break;
             case AskKind::day: {
                 auto* picker = static_cast<PickerField*>(block);
                 const auto d = dayOf(_values.value(a.key));
@@ -315,8 +324,8 @@ private:
 
 } // namespace
 
-QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fields, Submit submit,
-                          QString title, AskFormOptions options)
+QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fields, Submit submit, QString title,
+                          AskFormOptions options)
 {
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         return new AskFormContent(sheet, submitLabel, std::move(fields), std::move(submit), title, options);

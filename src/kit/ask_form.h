@@ -31,15 +31,15 @@ namespace sheets {
 enum class AskKind { text, secret, number, money, day, choice, toggle };
 
 struct Ask {
-    QString key = {};                  // the answer's key, as a rule the request body's
+    QString key = {}; // the answer's key, as a rule the request body's
     QString label = {};
     AskKind kind = AskKind::text;
     // A QString for the text kinds and choice, a QDate (or QDateTime) for day, a bool for toggle.
     QVariant initial = {};
-    std::optional<QString> hint = {};  // for day: shown while no day is chosen
-    std::optional<QString> note = {};  // a muted line under the field
-    int lines = 1;                     // text only: 2 or more makes it multi-line
-    QList<std::pair<QString, QString>> choices = {};  // (value, label), for choice
+    std::optional<QString> hint = {};                // for day: shown while no day is chosen
+    std::optional<QString> note = {};                // a muted line under the field
+    int lines = 1;                                   // text only: 2 or more makes it multi-line
+    QList<std::pair<QString, QString>> choices = {}; // (value, label), for choice
     // Shown and answered only while the toggle or value under this key is true exactly when
     // the second element is.
     std::optional<std::pair<QString, bool>> showIf = {};
@@ -52,8 +52,8 @@ struct AskFormOptions {
     std::optional<QString> about = std::nullopt;
 };
 
-QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fields, Submit submit,
-                          QString title, AskFormOptions options = {});
+QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fields, Submit submit, QString title,
+                          AskFormOptions options = {});
 
 inline constexpr const char* kScreenWentWrong = "Something went wrong on this screen.";
 

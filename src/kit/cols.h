@@ -11,15 +11,15 @@
 #include <optional>
 
 struct ColSpec {
-    QList<QWidget*> children = {};   // nullptr children are left out
-    std::optional<int> width = {};   // absent: flexible
-    int gap = 0;                     // between the children of this column
+    QList<QWidget*> children = {}; // nullptr children are left out
+    std::optional<int> width = {}; // absent: flexible
+    int gap = 0;                   // between the children of this column
 };
 
 struct ColsFields {
-    QList<ColSpec> specs = {};       // at least one
-    int gap = 0;                     // between columns
-    int minFlexWidth = 0;            // the least width of a flexible column
+    QList<ColSpec> specs = {}; // at least one
+    int gap = 0;               // between columns
+    int minFlexWidth = 0;      // the least width of a flexible column
 };
 
 namespace cols {

@@ -21,8 +21,7 @@ public:
 
 // The system's open-file dialog for one file, over the window of `context`. None when the
 // user cancels.
-QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context,
-                                                std::optional<QStringList> extensions = std::nullopt);
+QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context, std::optional<QStringList> extensions = std::nullopt);
 QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context);
 QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context);
 // There is no camera on this system: always fails with a PickerError.

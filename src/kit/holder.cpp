@@ -18,10 +18,7 @@ Holder::Holder(Fields fields, QWidget* parent) : QWidget(parent), _hidesEmpty(fi
     _column->setContentsMargins(0, 0, 0, 0);
 }
 
-void Holder::set(QWidget* content)
-{
-    set(content ? QList<QWidget*>{content} : QList<QWidget*>{});
-}
+void Holder::set(QWidget* content) { set(content ? QList<QWidget*>{content} : QList<QWidget*>{}); }
 
 void Holder::set(QList<QWidget*> children)
 {

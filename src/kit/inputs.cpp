@@ -34,11 +34,11 @@ namespace {
 
 // The application's rules for stock inputs draw their own outline and padding; inside a
 // FieldFrame the editor must be bare, or two outlines show.
-const QString kBareLineEdit = QStringLiteral(
-    "QLineEdit { border: none; background: transparent; padding: 0px; margin: 0px;"
-    " lineedit-password-character: 8226; }");
-const QString kBareTextEdit = QStringLiteral(
-    "QTextEdit { border: none; background: transparent; padding: 0px; margin: 0px; }");
+const QString kBareLineEdit =
+    QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0px; margin: 0px;"
+                   " lineedit-password-character: 8226; }");
+const QString kBareTextEdit =
+    QStringLiteral("QTextEdit { border: none; background: transparent; padding: 0px; margin: 0px; }");
 
 // Runs a screen's callback from an event handler: nothing may escape into Qt.
 template<class F>
@@ -207,8 +207,7 @@ void FieldFrame::paintEvent(QPaintEvent*)
 
 // ---- PlainEditor
 
-PlainEditor::PlainEditor(qreal fontSize, qreal lineHeight, QWidget* parent)
-    : QTextEdit(parent), _lineHeight(lineHeight)
+PlainEditor::PlainEditor(qreal fontSize, qreal lineHeight, QWidget* parent) : QTextEdit(parent), _lineHeight(lineHeight)
 {
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
@@ -538,7 +537,9 @@ PickerField::PickerField(PickerFieldFields fields, QWidget* parent) : QWidget(pa
     _value->setObjectName(QStringLiteral("pickerField.value"));
     row->addWidget(_value, 1, Qt::AlignVCenter);
     row->addSpacing(8);
-    row->addWidget(new IconView(_f.icon, 22, [](const VeColors& c) { return c.ink; }, _box), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(
+                       _f.icon, 22, [](const VeColors& c) { return c.ink; }, _box),
+                   0, Qt::AlignVCenter);
     col->addWidget(_box);
 
     _noteText = new VText(QString(), TextStyle{}, this);
@@ -624,10 +625,7 @@ QColor Pill::textColour() const
     return isChosen() ? c.onPrimary : c.ink;
 }
 
-QSize Pill::sizeHint() const
-{
-    return {qCeil(36 + QFontMetricsF(labelFont(15)).horizontalAdvance(_label)), kHeight};
-}
+QSize Pill::sizeHint() const { return {qCeil(36 + QFontMetricsF(labelFont(15)).horizontalAdvance(_label)), kHeight}; }
 
 QSize Pill::minimumSizeHint() const { return {kHeight, kHeight}; }
 
@@ -950,10 +948,7 @@ VeRowFields switchRowFields(const SwitchRowFields& f, Switch* sw)
 }
 } // namespace
 
-SwitchRow::SwitchRow(SwitchRowFields fields, QWidget* parent)
-    : SwitchRow(fields, new Switch(fields.value), parent)
-{
-}
+SwitchRow::SwitchRow(SwitchRowFields fields, QWidget* parent) : SwitchRow(fields, new Switch(fields.value), parent) {}
 
 SwitchRow::SwitchRow(SwitchRowFields fields, Switch* sw, QWidget* parent)
     : VeRow(switchRowFields(fields, sw), parent), _f(std::move(fields)), _switch(sw)

@@ -130,16 +130,16 @@ private:
 
 struct VeFieldFields {
     QString label = {};
-    TextController* controller = nullptr;    // absent: the field keeps a text of its own
+    TextController* controller = nullptr; // absent: the field keeps a text of its own
     std::optional<QString> hint = {};
     std::optional<QString> note = {};
-    std::optional<QString> error = {};       // under the field, at most 3 lines
-    int lines = 1;                           // 2 or more: a multi-line editor that high
+    std::optional<QString> error = {}; // under the field, at most 3 lines
+    int lines = 1;                     // 2 or more: a multi-line editor that high
     std::optional<KeyboardKind> keyboardType = {};
-    bool obscure = false;                    // bullets, one line, no capitals or predictions
+    bool obscure = false;                               // bullets, one line, no capitals or predictions
     std::function<void(const QString&)> onChanged = {}; // every edit by the user
     bool autofocus = false;
-    std::optional<QString> prefixText = {};  // in front of the text, e.g. "₹ "
+    std::optional<QString> prefixText = {}; // in front of the text, e.g. "₹ "
     std::optional<InputAction> textInputAction = {};
 };
 
@@ -197,12 +197,12 @@ private:
 
 struct PickerFieldFields {
     QString label = {};
-    QString value = {};                 // what the box shows
+    QString value = {}; // what the box shows
     std::function<void()> onTap = {};
-    QWidget* dot = nullptr;             // a Dot before the value (the field takes it)
+    QWidget* dot = nullptr; // a Dot before the value (the field takes it)
     std::optional<QString> note = {};
-    Icon icon = Icon::expand_more;      // at the right end
-    bool placeholder = false;           // the value is a prompt, not a choice: muted
+    Icon icon = Icon::expand_more; // at the right end
+    bool placeholder = false;      // the value is a prompt, not a choice: muted
 };
 
 // A label over a tappable box showing a chosen value (objectName "pickerField"; the box is
@@ -489,7 +489,7 @@ private:
 // ---- Message field
 
 struct MessageFieldFields {
-    TextController* controller = nullptr;       // absent: the field keeps a text of its own
+    TextController* controller = nullptr; // absent: the field keeps a text of its own
     QString hint = {};
     std::function<void()> onSend = {};
     bool sending = false;

@@ -54,27 +54,27 @@ public:
 private:
     struct Scroll {
         QPointer<QAbstractScrollArea> area;
-        QString path;  // finds a scroll area made again
+        QString path; // finds a scroll area made again
         int v = 0;
         int h = 0;
-        QString anchor;  // the keyed item at the top of the view; "" for none
-        int offset = 0;  // its top less the view's top
-        int setV = -1;   // what the restore set, to tell a later move by someone else
+        QString anchor; // the keyed item at the top of the view; "" for none
+        int offset = 0; // its top less the view's top
+        int setV = -1;  // what the restore set, to tell a later move by someone else
         int setH = -1;
     };
     struct Text {
         QPointer<QWidget> editor;
-        QString field;  // the key of the field (nearest keyed widget at or above the editor)
+        QString field;    // the key of the field (nearest keyed widget at or above the editor)
         QString draftKey; // its setKey key, if any
         QString text;
     };
     struct Focus {
         QPointer<QWidget> widget;
         QString path;
-        int anchor = -1;  // caret and selection of a text input
+        int anchor = -1; // caret and selection of a text input
         int position = -1;
-        bool keyboard = false;  // came from the keyboard: the focus ring shows again
-        std::vector<QString> before;  // kept neighbours, nearest first
+        bool keyboard = false;       // came from the keyboard: the focus ring shows again
+        std::vector<QString> before; // kept neighbours, nearest first
         std::vector<QString> after;
     };
 

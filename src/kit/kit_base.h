@@ -14,9 +14,9 @@ class QWidget;
 // The named arguments of `ts`, in this order: ts(this, {.size = 13, .weight = 600}).
 struct TsArgs {
     qreal size = 15;
-    qreal height = 0;   // line height in logical pixels; 0: size + 7
+    qreal height = 0; // line height in logical pixels; 0: size + 7
     int weight = 400;
-    QColor color = {};  // invalid: ink
+    QColor color = {}; // invalid: ink
 };
 
 // A text style on the kit's type scale. The colour is resolved now from the current theme;

@@ -126,7 +126,7 @@ void VeButton::setHeight(std::optional<qreal> height)
 void VeButton::applyFields()
 {
     onPressed = _f.onPressed;
-    setText(_f.label);  // the accessible name
+    setText(_f.label); // the accessible name
     setEnabled(bool(_f.onPressed) && !_f.busy);
     if (_f.busy && kit::animationsEnabled()) {
         if (!_spin)
@@ -162,16 +162,12 @@ QColor VeButton::fillColour() const
     const VeColors& c = VeContext::c(this);
     const bool off = looksDisabled();
     switch (_f.kind) {
-    case Btn::primary:
-        return off ? c.disabled : c.primary;
+    case Btn::primary: return off ? c.disabled : c.primary;
     case Btn::grey:
     case Btn::outline:
-    case Btn::danger:
-        return c.surface;
-    case Btn::text:
-        return Qt::transparent;
-    case Btn::dangerFill:
-        return darkTheme() ? QColor(0xD9, 0x2D, 0x20) : QColor(0xB4, 0x23, 0x18);
+    case Btn::danger: return c.surface;
+    case Btn::text: return Qt::transparent;
+    case Btn::dangerFill: return darkTheme() ? QColor(0xD9, 0x2D, 0x20) : QColor(0xB4, 0x23, 0x18);
     }
     return c.surface;
 }
@@ -181,17 +177,12 @@ QColor VeButton::contentColour() const
     const VeColors& c = VeContext::c(this);
     const bool off = looksDisabled();
     switch (_f.kind) {
-    case Btn::primary:
-        return off ? c.onDisabled : c.onPrimary;
+    case Btn::primary: return off ? c.onDisabled : c.onPrimary;
     case Btn::grey:
-    case Btn::outline:
-        return off ? c.muted : c.ink;
-    case Btn::text:
-        return c.muted;
-    case Btn::danger:
-        return c.danger;
-    case Btn::dangerFill:
-        return Qt::white;
+    case Btn::outline: return off ? c.muted : c.ink;
+    case Btn::text: return c.muted;
+    case Btn::danger: return c.danger;
+    case Btn::dangerFill: return Qt::white;
     }
     return c.ink;
 }
@@ -201,12 +192,9 @@ QColor VeButton::outlineColour() const
     const VeColors& c = VeContext::c(this);
     switch (_f.kind) {
     case Btn::grey:
-    case Btn::outline:
-        return looksDisabled() ? c.line : c.strongLine;
-    case Btn::danger:
-        return c.strongLine;
-    default:
-        return {};
+    case Btn::outline: return looksDisabled() ? c.line : c.strongLine;
+    case Btn::danger: return c.strongLine;
+    default: return {};
     }
 }
 
@@ -275,8 +263,8 @@ void VeButton::paintEvent(QPaintEvent*)
     qreal x = qMax<qreal>(kPadX, (width() - rowW) / 2);
     const qreal cy = height() / 2.0;
     if (_f.busy) {
-        kit::paintSpinner(p, QRectF(x, cy - kSpinnerSize / 2, kSpinnerSize, kSpinnerSize), content,
-                          kSpinnerStroke, phaseOf(_spin));
+        kit::paintSpinner(p, QRectF(x, cy - kSpinnerSize / 2, kSpinnerSize, kSpinnerSize), content, kSpinnerStroke,
+                          phaseOf(_spin));
         x += kSpinnerSize + kSpinnerGap;
     } else if (_f.icon != Icon::none) {
         drawIcon(p, _f.icon, QRectF(x, cy - kIconSize / 2, kIconSize, kIconSize), content, kIconSize);
@@ -297,8 +285,7 @@ VeButtonFields buttonFieldsOf(const ActionButtonFields& f, bool busy)
 }
 } // namespace
 
-ActionButton::ActionButton(ActionButtonFields fields, QWidget* parent)
-    : VeButton(buttonFieldsOf(fields, false), parent)
+ActionButton::ActionButton(ActionButtonFields fields, QWidget* parent) : VeButton(buttonFieldsOf(fields, false), parent)
 {
     setFields(std::move(fields));
 }
@@ -348,7 +335,10 @@ QCoro::Task<> ActionButton::run(kit::Action action, QString done)
 
 namespace {
 constexpr int kLinkPad = 4;
-TextStyle linkStyle(const QWidget* w) { return ts(w, {.size = 14, .height = 21, .weight = 600, .color = VeContext::c(w).link}); }
+TextStyle linkStyle(const QWidget* w)
+{
+    return ts(w, {.size = 14, .height = 21, .weight = 600, .color = VeContext::c(w).link});
+}
 } // namespace
 
 LinkText::LinkText(LinkTextFields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
@@ -440,7 +430,8 @@ void IconTile::paintEvent(QPaintEvent*)
 
 // ---- Spinner
 
-Spinner::Spinner(SpinnerFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields)), _spin(spinAnimation(this))
+Spinner::Spinner(SpinnerFields fields, QWidget* parent)
+    : QWidget(parent), _f(std::move(fields)), _spin(spinAnimation(this))
 {
     const int side = qCeil(_f.size);
     setFixedSize(side, side);

@@ -17,11 +17,11 @@ enum class Btn { primary, grey, outline, text, danger, dangerFill };
 
 struct VeButtonFields {
     QString label = {};
-    std::function<void()> onPressed = {};  // absent: disabled
+    std::function<void()> onPressed = {}; // absent: disabled
     Btn kind = Btn::primary;
-    Icon icon = Icon::none;                // before the label
-    bool busy = false;                     // a spinner in place of the icon; disabled
-    std::optional<qreal> height = {};      // absent: 44 on a wide window, else 52 or 48
+    Icon icon = Icon::none;           // before the label
+    bool busy = false;                // a spinner in place of the icon; disabled
+    std::optional<qreal> height = {}; // absent: 44 on a wide window, else 52 or 48
 };
 
 // Fills the width its parent gives it; its height is fixed by the kind and the window.
@@ -48,9 +48,9 @@ public:
     int buttonHeight() const;
     qreal labelSize() const;
     int labelWeight() const;
-    QColor fillColour() const;       // transparent for the text kind
-    QColor contentColour() const;    // text, icon and spinner
-    QColor outlineColour() const;    // invalid: none
+    QColor fillColour() const;    // transparent for the text kind
+    QColor contentColour() const; // text, icon and spinner
+    QColor outlineColour() const; // invalid: none
     // The label as drawn at the current width (with its ellipsis when cut).
     QString shownLabel() const;
 
@@ -77,8 +77,8 @@ private:
 
 struct ActionButtonFields {
     QString label = {};
-    kit::Action onPressed = {};   // absent: disabled
-    QString done = {};            // toasted after success; empty: none
+    kit::Action onPressed = {}; // absent: disabled
+    QString done = {};          // toasted after success; empty: none
     Btn kind = Btn::primary;
     Icon icon = Icon::none;
     std::optional<qreal> height = {};
@@ -126,7 +126,7 @@ private:
 
 struct IconTileFields {
     Icon icon = Icon::none;
-    QString tone = QStringLiteral("grey");  // "grey" or a tone word
+    QString tone = QStringLiteral("grey"); // "grey" or a tone word
     qreal size = 40;
 };
 
@@ -156,7 +156,7 @@ void paintSpinner(QPainter& p, const QRectF& rect, const QColor& colour, qreal s
 struct SpinnerFields {
     qreal size = 24;
     qreal stroke = 2.5;
-    QColor color = {};  // invalid: primary
+    QColor color = {}; // invalid: primary
 };
 
 // A spinner on its own; it turns while shown and animations are on.

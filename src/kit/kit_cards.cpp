@@ -54,7 +54,8 @@ void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius)
     clip.addRoundedRect(QRectF(w->rect()), radius, radius);
     p.setClipPath(clip);
     p.fillRect(w->rect(), c.track);
-    p.fillRect(QRectF(0, 0, w->width() * std::clamp<qreal>(share, 0, 1), w->height()), c.lamp(QStringLiteral("working")).dot);
+    p.fillRect(QRectF(0, 0, w->width() * std::clamp<qreal>(share, 0, 1), w->height()),
+               c.lamp(QStringLiteral("working")).dot);
 }
 
 } // namespace kit
@@ -185,9 +186,7 @@ bool ListCard::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-        roundEnds();
-        break;
+    case QEvent::HideToParent: roundEnds(); break;
     case QEvent::ParentChange:
         if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() != this) {
             w->removeEventFilter(this);
@@ -195,8 +194,7 @@ bool ListCard::eventFilter(QObject* watched, QEvent* event)
             roundEnds();
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -345,10 +343,13 @@ VeRow::VeRow(VeRowFields fields, QWidget* parent) : Pressable(parent), _f(std::m
 void VeRow::restyle()
 {
     const VeColors& c = VeContext::c(this);
-    _title->setStyle(ts(this, {.size = 16, .height = 22, .weight = _f.titleWeight,
-                               .color = _f.titleColor.isValid() ? _f.titleColor : c.ink}));
-    _subtitle->setStyle(ts(this, {.size = 13, .height = 18,
-                                  .color = _f.subtitleColor.isValid() ? _f.subtitleColor : c.muted}));
+    _title->setStyle(ts(this,
+                        {.size = 16,
+                         .height = 22,
+                         .weight = _f.titleWeight,
+                         .color = _f.titleColor.isValid() ? _f.titleColor : c.ink}));
+    _subtitle->setStyle(
+        ts(this, {.size = 13, .height = 18, .color = _f.subtitleColor.isValid() ? _f.subtitleColor : c.muted}));
     update();
 }
 
@@ -569,7 +570,8 @@ SectionTitle::SectionTitle(SectionTitleFields fields, QWidget* parent) : QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    _title = new VText(VTextFields{.text = fields.title, .style = ts(this, {.size = 18, .height = 24, .weight = 600})}, this);
+    _title = new VText(VTextFields{.text = fields.title, .style = ts(this, {.size = 18, .height = 24, .weight = 600})},
+                       this);
     _title->setObjectName(QStringLiteral("sectionTitle.title"));
     row->addWidget(_title, 1);
     if (fields.link)
@@ -624,8 +626,9 @@ private:
     void restyle()
     {
         const VeColors& c = VeContext::c(this);
-        TextStyle v = ts(this, {.size = 26, .height = 32, .weight = 600,
-                                .color = _tone.isEmpty() ? c.ink : c.tone(_tone).foreground});
+        TextStyle v =
+            ts(this,
+               {.size = 26, .height = 32, .weight = 600, .color = _tone.isEmpty() ? c.ink : c.tone(_tone).foreground});
         v.tabular = true;
         value->setStyle(v);
         label->setStyle(ts(this, {.size = 13, .height = 18, .color = c.muted}));
@@ -805,7 +808,6 @@ private:
 
 ActionCard::ActionCard(ActionCardFields fields, QWidget* parent)
     : VeCard({.child = new ActionCardBody(fields), .padding = {}}, parent)
-{
-}
+{}
 
 bool ActionCard::isRow() const { return width() >= kRowFrom; }

@@ -36,7 +36,7 @@ void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius);
 struct ColFields {
     qreal gap = 0;
     QList<QWidget*> children = {};
-    Qt::Alignment crossAxis = {};  // empty: stretched across, as every screen uses it
+    Qt::Alignment crossAxis = {}; // empty: stretched across, as every screen uses it
 };
 
 // A column only as tall as its children, `gap` apart.
@@ -56,7 +56,7 @@ private:
 struct VeCardFields {
     QWidget* child = nullptr;
     QMargins padding = {16, 14, 16, 16};
-    std::function<void()> onTap = {};  // present: the whole card is tappable
+    std::function<void()> onTap = {}; // present: the whole card is tappable
 };
 
 // A rounded (12) surface with a 1-px line border.
@@ -119,16 +119,16 @@ protected:
 
 struct VeRowFields {
     QString title = {};
-    std::optional<QString> subtitle = {};  // given (even empty): at least 64 high
-    QColor subtitleColor = {};             // invalid: muted
+    std::optional<QString> subtitle = {}; // given (even empty): at least 64 high
+    QColor subtitleColor = {};            // invalid: muted
     QWidget* leading = nullptr;
     QWidget* trailing = nullptr;
     std::function<void()> onTap = {};
-    std::optional<bool> chevron = {};      // absent: shown with onTap and no trailing
-    QColor titleColor = {};                // invalid: ink
+    std::optional<bool> chevron = {}; // absent: shown with onTap and no trailing
+    QColor titleColor = {};           // invalid: ink
     int titleWeight = 500;
     bool selected = false;
-    QWidget* chips = nullptr;              // under the texts
+    QWidget* chips = nullptr; // under the texts
 };
 
 // The list row.
@@ -213,7 +213,7 @@ public:
 struct Tile {
     QString value = {};
     QString label = {};
-    QString tone = {};  // empty: the value in ink
+    QString tone = {}; // empty: the value in ink
 };
 
 struct TilesFields {
@@ -233,7 +233,7 @@ private:
 };
 
 struct BarFields {
-    qreal value = 0;  // 0..1, clamped
+    qreal value = 0; // 0..1, clamped
 };
 
 // A 6-px bar: the share in ok, the rest in line.
@@ -255,7 +255,7 @@ private:
 struct KvFields {
     QString label = {};
     QString value = {};
-    QColor valueColor = {};  // invalid: ink
+    QColor valueColor = {}; // invalid: ink
     bool strong = false;
 };
 
@@ -283,8 +283,8 @@ private:
 };
 
 struct ActionCardFields {
-    QWidget* content = nullptr;  // as a rule an avatar beside a name and a detail line
-    QWidget* actions = nullptr;  // as a rule a Two of two buttons
+    QWidget* content = nullptr; // as a rule an avatar beside a name and a detail line
+    QWidget* actions = nullptr; // as a rule a Two of two buttons
     qreal actionsWidth = 280;
 };
 

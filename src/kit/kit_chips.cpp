@@ -43,7 +43,7 @@ public:
     void setGeometry(const QRect& rect) override
     {
         FlowLayout::setGeometry(rect);
-        QMap<int, int> lineHeight;  // top -> tallest
+        QMap<int, int> lineHeight; // top -> tallest
         for (int i = 0; i < count(); ++i) {
             QLayoutItem* it = itemAt(i);
             if (it->isEmpty())
@@ -189,7 +189,8 @@ EmptyNote::EmptyNote(EmptyNoteFields fields, QWidget* parent) : QWidget(parent)
     auto* col = new ColLayout(0, this);
     col->setContentsMargins(12, 28, 12, 28);
     if (fields.icon != Icon::none) {
-        _icon = new Glyph(fields.icon, 32, [this] { return VeContext::c(this).muted; }, this);
+        _icon = new Glyph(
+            fields.icon, 32, [this] { return VeContext::c(this).muted; }, this);
         _icon->setObjectName(QStringLiteral("emptyNote.icon"));
         col->addWidget(_icon, 0, Qt::AlignHCenter);
         col->setGap(10);
@@ -210,7 +211,8 @@ InfoBox::InfoBox(InfoBoxFields fields, QWidget* parent) : QWidget(parent), _f(st
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(10);
-    _icon = new Glyph(_f.icon, 20, [this] { return foreground(); }, this);
+    _icon = new Glyph(
+        _f.icon, 20, [this] { return foreground(); }, this);
     _icon->setObjectName(QStringLiteral("infoBox.icon"));
     row->addWidget(_icon, 0, Qt::AlignTop);
     auto* texts = new QWidget(this);

@@ -12,7 +12,7 @@ class VText;
 
 struct VeChipFields {
     QString text = {};
-    QString tone = {};     // "red", "amber", "green", "blue"; anything else is neutral
+    QString tone = {}; // "red", "amber", "green", "blue"; anything else is neutral
     Icon icon = Icon::none;
 };
 
@@ -39,7 +39,7 @@ private:
 };
 
 struct ChipRowFields {
-    QList<QWidget*> chips = {};  // absent ones are dropped
+    QList<QWidget*> chips = {}; // absent ones are dropped
 };
 
 // Chips in a wrapping row, 8 apart across and between lines, centred on each line's height.
@@ -123,8 +123,8 @@ private:
 struct InfoBoxFields {
     Icon icon = Icon::info;
     QString text = {};
-    QString sub = {};   // a second line; empty: none
-    QString tone = {};  // the screens use "red", "amber", "blue" and "grey"
+    QString sub = {};  // a second line; empty: none
+    QString tone = {}; // the screens use "red", "amber", "blue" and "grey"
 };
 
 // A tinted message box: an icon beside a bold line and an optional second line.
@@ -133,7 +133,7 @@ class InfoBox : public QWidget {
 public:
     explicit InfoBox(InfoBoxFields fields = {}, QWidget* parent = nullptr);
     VText* textView() const { return _text; }
-    VText* subView() const { return _sub; }  // nullptr without a sub
+    VText* subView() const { return _sub; } // nullptr without a sub
     QWidget* iconView() const { return _icon; }
     QColor background() const;
     QColor foreground() const;

@@ -228,8 +228,7 @@ IconView::IconView(Icon icon, qreal px, QColor colour, QWidget* parent)
                colour.isValid() ? std::function<QColor(const VeColors&)>([colour](const VeColors&) { return colour; })
                                 : std::function<QColor(const VeColors&)>(),
                parent)
-{
-}
+{}
 
 QSize IconView::sizeHint() const { return {qCeil(_px), qCeil(_px)}; }
 

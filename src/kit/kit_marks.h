@@ -84,7 +84,7 @@ private:
 };
 
 struct DashedBoxFields {
-    QWidget* child = nullptr;  // as a rule a box of fixed size
+    QWidget* child = nullptr; // as a rule a box of fixed size
     qreal radius = 0;
 };
 

@@ -59,10 +59,7 @@ QRect Toast::barIn(QSize window) const
 
 QRect Toast::bar() const { return rect().adjusted(kShadow, kShadow, -kShadow, -kShadow); }
 
-void Toast::resizeEvent(QResizeEvent*)
-{
-    _text->setGeometry(bar().adjusted(kPadX, kPadY, -kPadX, -kPadY));
-}
+void Toast::resizeEvent(QResizeEvent*) { _text->setGeometry(bar().adjusted(kPadX, kPadY, -kPadX, -kPadY)); }
 
 void Toast::paintEvent(QPaintEvent*)
 {

@@ -83,7 +83,9 @@ LoadedBase::LoadedBase(std::function<void()> onRetry, QWidget* parent) : QWidget
     error->addWidget(_retryBox);
     _layout->addWidget(_errorPage);
 
-    auto restyle = [this] { _message->setStyle(ts(this, {.size = 15, .height = 22, .color = VeContext::c(this).muted})); };
+    auto restyle = [this] {
+        _message->setStyle(ts(this, {.size = 15, .height = 22, .color = VeContext::c(this).muted}));
+    };
     restyle();
     kit::onThemeChange(this, restyle);
     setOnRetry(std::move(onRetry));
@@ -108,8 +110,7 @@ std::pair<Icon, QString> LoadedBase::describe(const std::exception_ptr& error)
             std::rethrow_exception(error);
     } catch (const ApiError& e) {
         return {e.status == 0 ? Icon::wifi_off : Icon::error_outline, e.message};
-    } catch (...) {
-    }
+    } catch (...) {}
     return {Icon::error_outline, QString::fromLatin1(kGeneralError)};
 }
 

@@ -90,10 +90,7 @@ QCoro::Task<std::optional<QVariant>> runLayer(QWidget* context, QWidget* content
 
 } // namespace
 
-SheetForm formFor(const QWidget* context)
-{
-    return wideWindow(context) ? SheetForm::dialog : SheetForm::bottom;
-}
+SheetForm formFor(const QWidget* context) { return wideWindow(context) ? SheetForm::dialog : SheetForm::bottom; }
 
 // ---- Sheet
 
@@ -136,7 +133,6 @@ int Sheet::heightForWidth(int width) const
     const int inner = _content ? kit::heightAt(_content, width) : 0;
     return m.top() + inner + m.bottom();
 }
-
 
 QSize Sheet::sizeHint() const
 {
@@ -382,12 +378,20 @@ QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title, 
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         QPointer<Sheet> s(sheet);
         auto* main = new VeButton({.label = actionLabel,
-                                   .onPressed = [s] { if (s) s->close(true); },
+                                   .onPressed =
+                                       [s] {
+                                           if (s)
+                                               s->close(true);
+                                       },
                                    .kind = options.danger ? Btn::danger : Btn::primary});
         return new Question({.title = title,
                              .about = options.about,
                              .main = main,
-                             .onCancel = [s] { if (s) s->close(false); },
+                             .onCancel =
+                                 [s] {
+                                     if (s)
+                                         s->close(false);
+                                 },
                              .cancelLabel = options.cancel.value_or(QStringLiteral("Cancel"))});
     });
     co_return result && result->toBool();
@@ -398,7 +402,8 @@ QCoro::Task<bool> askDiscard(QWidget* context)
     ConfirmOptions options;
     options.danger = true;
     options.cancel = QStringLiteral("Keep editing");
-    const bool discard = co_await confirm(context, QStringLiteral("Discard"), QStringLiteral("Discard what you typed?"), options);
+    const bool discard =
+        co_await confirm(context, QStringLiteral("Discard"), QStringLiteral("Discard what you typed?"), options);
     co_return discard;
 }
 
@@ -414,7 +419,11 @@ public:
         : Question({.title = title,
                     .about = o.about,
                     .main = new VeButton({.label = submitLabel, .kind = Btn::primary}),
-                    .onCancel = [s = QPointer<Sheet>(sheet)] { if (s) s->dismiss(); }}),
+                    .onCancel =
+                        [s = QPointer<Sheet>(sheet)] {
+                            if (s)
+                                s->dismiss();
+                        }}),
           _sheet(sheet), _mustFill(o.mustFill), _quick(o.quick)
     {
         _text = new TextController(o.initial, this);
@@ -444,7 +453,10 @@ private:
             _pills->setSelected(_quick.contains(text) ? QList<QString>{text} : QList<QString>{});
         const bool can = !_mustFill || !trimmed.isEmpty();
         QPointer<Sheet> s(_sheet);
-        mainButton()->setOnPressed(can ? std::function<void()>([s, trimmed] { if (s) s->close(trimmed); })
+        mainButton()->setOnPressed(can ? std::function<void()>([s, trimmed] {
+            if (s)
+                s->close(trimmed);
+        })
                                        : std::function<void()>());
     }
 
@@ -458,8 +470,8 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> askText(QWidget* context, QString submitLabel, QString fieldLabel,
-                                            QString title, AskTextOptions options)
+QCoro::Task<std::optional<QString>> askText(QWidget* context, QString submitLabel, QString fieldLabel, QString title,
+                                            AskTextOptions options)
 {
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         return new AskTextContent(sheet, submitLabel, fieldLabel, title, options);
@@ -546,7 +558,11 @@ QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> row
                                    .subtitle = rows[i].sub,
                                    .leading = rows[i].leading,
                                    .trailing = trailing,
-                                   .onTap = [s, i] { if (s) s->close(i); },
+                                   .onTap =
+                                       [s, i] {
+                                           if (s)
+                                               s->close(i);
+                                       },
                                    .chevron = false,
                                    .titleWeight = 500});
             row->setObjectName(QStringLiteral("pickOne.row"));
@@ -567,7 +583,7 @@ QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<Choice
         auto* list = new Col(ColFields{});
         list->setObjectName(QStringLiteral("pickMany.list"));
         for (int i = 0; i < rows.size(); ++i) {
-            delete rows[i].leading;  // tick rows carry no leading part
+            delete rows[i].leading; // tick rows carry no leading part
             auto* row = new TickRow({.title = rows[i].label, .subtitle = rows[i].sub});
             row->setObjectName(QStringLiteral("pickMany.row"));
             QPointer<TickRow> r(row);
@@ -582,10 +598,11 @@ QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<Choice
             list->add(row);
         }
         auto* add = new VeButton({.label = QStringLiteral("Add"),
-                                  .onPressed = [s, ticked] {
-                                      if (s)
-                                          s->close(QVariant::fromValue(*ticked));
-                                  },
+                                  .onPressed =
+                                      [s, ticked] {
+                                          if (s)
+                                              s->close(QVariant::fromValue(*ticked));
+                                      },
                                   .kind = Btn::primary});
         add->setObjectName(QStringLiteral("pickMany.add"));
         return new PickColumn(sheet, QStringLiteral("From the project\u2019s list"), list, add);
@@ -618,12 +635,22 @@ QWidget* pickerBox(const QString& name, QWidget* picker, std::function<QVariant(
     row->addStretch(1);
     QPointer<QWidget> self(box);
     auto* cancel = new VeButton({.label = QStringLiteral("Cancel"),
-                                 .onPressed = [self] { if (auto* l = self ? Overlay::of(self) : nullptr) l->dismiss(); },
-                                 .kind = Btn::text, .height = 40});
+                                 .onPressed =
+                                     [self] {
+                                         if (auto* l = self ? Overlay::of(self) : nullptr)
+                                             l->dismiss();
+                                     },
+                                 .kind = Btn::text,
+                                 .height = 40});
     cancel->setObjectName(name + QStringLiteral(".cancel"));
     auto* ok = new VeButton({.label = QStringLiteral("OK"),
-                             .onPressed = [self, value] { if (auto* l = self ? Overlay::of(self) : nullptr) l->done(value()); },
-                             .kind = Btn::primary, .height = 40});
+                             .onPressed =
+                                 [self, value] {
+                                     if (auto* l = self ? Overlay::of(self) : nullptr)
+                                         l->done(value());
+                                 },
+                             .kind = Btn::primary,
+                             .height = 40});
     ok->setObjectName(name + QStringLiteral(".ok"));
     cancel->setFixedWidth(96);
     ok->setFixedWidth(96);
@@ -687,13 +714,14 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
         weekday.setForeground(c.ink);
         calendar->setWeekdayTextFormat(Qt::Saturday, weekday);
         calendar->setWeekdayTextFormat(Qt::Sunday, weekday);
-        calendar->setStyleSheet(QStringLiteral(
-            "#qt_calendar_navigationbar { background: %1; }"
-            "#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; font-weight: 600; }"
-            "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3;"
-            " selection-color: %4; outline: 0; }"
-            "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
-                                    .arg(c.surface.name(), c.ink.name(), c.primary.name(), c.onPrimary.name(), c.muted.name()));
+        calendar->setStyleSheet(
+            QStringLiteral(
+                "#qt_calendar_navigationbar { background: %1; }"
+                "#qt_calendar_navigationbar QToolButton { color: %2; background: transparent; font-weight: 600; }"
+                "QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3;"
+                " selection-color: %4; outline: 0; }"
+                "QCalendarWidget QAbstractItemView:disabled { color: %5; }")
+                .arg(c.surface.name(), c.ink.name(), c.primary.name(), c.onPrimary.name(), c.muted.name()));
     }
     QPointer<QCalendarWidget> cal(calendar);
     QWidget* box = pickerBox(QStringLiteral("dayPicker"), calendar,
@@ -810,8 +838,11 @@ protected:
                 continue;
             const QString label = _labels.value(((_index + row - 1) % n + n) % n);
             const bool here = row == 1;
-            const TextStyle st = ts(this, {.size = here ? 28.0 : 18.0, .height = qreal(kRow), .weight = here ? 600 : 400,
-                                           .color = here ? c.ink : c.muted});
+            const TextStyle st = ts(this,
+                                    {.size = here ? 28.0 : 18.0,
+                                     .height = qreal(kRow),
+                                     .weight = here ? 600 : 400,
+                                     .color = here ? c.ink : c.muted});
             p.setFont(st.font());
             p.setPen(st.colour);
             p.drawText(QRectF(0, row * kRow, width(), kRow), Qt::AlignCenter, label);
@@ -886,7 +917,8 @@ TimePicker::TimePicker(QTime initial, QWidget* parent) : QWidget(parent)
     _hour->setAccessibleName(QStringLiteral("Hour"));
     _minute->setAccessibleName(QStringLiteral("Minute"));
     _half->setAccessibleName(QStringLiteral("AM or PM"));
-    auto* colon = new VText({.text = QStringLiteral(":"), .style = ts(this, {.size = 28, .height = qreal(Column::kRow), .weight = 600})});
+    auto* colon = new VText(
+        {.text = QStringLiteral(":"), .style = ts(this, {.size = 28, .height = qreal(Column::kRow), .weight = 600})});
     colon->setFixedHeight(3 * Column::kRow);
     colon->setAlignment(Qt::AlignCenter);
     row->addWidget(_hour);
@@ -920,13 +952,15 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
     auto* col = new QVBoxLayout(picker);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    auto* title = new VText({.text = QStringLiteral("Pick a time"), .style = ts(context, {.size = 20, .height = 26, .weight = 600})});
+    auto* title = new VText(
+        {.text = QStringLiteral("Pick a time"), .style = ts(context, {.size = 20, .height = 26, .weight = 600})});
     title->setObjectName(QStringLiteral("timePicker.title"));
     col->addWidget(title);
     auto* clock = new TimePicker(QTime(initial.hour(), initial.minute()));
     col->addWidget(clock);
     QPointer<TimePicker> c(clock);
-    QWidget* box = pickerBox(QStringLiteral("timePicker"), picker, [c] { return c ? QVariant(c->time()) : QVariant(); });
+    QWidget* box =
+        pickerBox(QStringLiteral("timePicker"), picker, [c] { return c ? QVariant(c->time()) : QVariant(); });
     const auto result = co_await runLayer(context, box, pickerOptions(context, 320));
     if (!result || !result->canConvert<QTime>() || !result->toTime().isValid())
         co_return std::nullopt;

@@ -110,10 +110,10 @@ QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder bu
 struct QuestionFields {
     QString title = {};
     std::optional<QString> about = {};
-    QList<QWidget*> blocks = {};   // between the head and the buttons; nullptr ones are skipped
-    VeButton* main = nullptr;      // the main button
+    QList<QWidget*> blocks = {}; // between the head and the buttons; nullptr ones are skipped
+    VeButton* main = nullptr;    // the main button
     std::function<void()> onCancel = {};
-    bool scrolls = true;           // in a scroll area when taller than the room
+    bool scrolls = true; // in a scroll area when taller than the room
     QString cancelLabel = QStringLiteral("Cancel");
 };
 
@@ -150,8 +150,8 @@ private:
 // ---- The questions
 
 struct ConfirmOptions {
-    std::optional<QString> about = std::nullopt; // a line under the title
-    bool danger = false;                         // the action button in the danger look
+    std::optional<QString> about = std::nullopt;  // a line under the title
+    bool danger = false;                          // the action button in the danger look
     std::optional<QString> cancel = std::nullopt; // the second button's label; "Cancel" unset
 };
 
@@ -160,8 +160,7 @@ struct ConfirmOptions {
 QCoro::Task<bool> askDiscard(QWidget* context);
 
 // True when the action button was pressed; false for "Cancel" and every dismissal.
-QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title,
-                          ConfirmOptions options = {});
+QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title, ConfirmOptions options = {});
 
 struct AskTextOptions {
     std::optional<QString> about = std::nullopt;
@@ -172,8 +171,8 @@ struct AskTextOptions {
 };
 
 // The trimmed text (empty when mustFill is off and nothing was typed), or none.
-QCoro::Task<std::optional<QString>> askText(QWidget* context, QString submitLabel, QString fieldLabel,
-                                            QString title, AskTextOptions options = {});
+QCoro::Task<std::optional<QString>> askText(QWidget* context, QString submitLabel, QString fieldLabel, QString title,
+                                            AskTextOptions options = {});
 
 // One choice of pickOne and pickMany.
 template<class T>
@@ -181,7 +180,7 @@ struct Choice {
     T value = {};
     QString label = {};
     std::optional<QString> sub = {};
-    QWidget* leading = nullptr;  // an IconTile or an Avatar; the sheet takes it
+    QWidget* leading = nullptr; // an IconTile or an Avatar; the sheet takes it
 };
 
 // One row as the untyped sheets see it.
@@ -199,7 +198,7 @@ QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<Choice
 
 template<class T>
 struct PickOneOptions {
-    std::optional<T> selected = std::nullopt;  // ticked in the list
+    std::optional<T> selected = std::nullopt; // ticked in the list
 };
 
 template<class T>
@@ -237,8 +236,8 @@ QCoro::Task<std::optional<QList<T>>> pickMany(QWidget* context, QList<Choice<T>>
 }
 
 struct DayBounds {
-    std::optional<QDate> first = std::nullopt;  // default: 1 January two years back
-    std::optional<QDate> last = std::nullopt;   // default: 1 January five years ahead
+    std::optional<QDate> first = std::nullopt; // default: 1 January two years back
+    std::optional<QDate> last = std::nullopt;  // default: 1 January five years ahead
 };
 
 // The selectable range pickDay offers by default, by the year of `today`.
@@ -246,8 +245,7 @@ std::pair<QDate, QDate> defaultDayRange(QDate today);
 
 // The day picker (objectName "dayPicker"): a calendar from `first` to `last`, opening on
 // `initial` (today when none; moved into the range when outside it). The chosen day, or none.
-QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate> initial,
-                                          DayBounds bounds = {});
+QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate> initial, DayBounds bounds = {});
 
 // The time question (objectName "timePicker"): a title over columns of hours and minutes (and
 // AM/PM for 12-hour times), opening on `initial`. Up and Down, the wheel, or typed digits move

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int kGap = 16;        // between two columns
-constexpr int kInset = 16;      // from the card's edge to the first and last column
+constexpr int kGap = 16;   // between two columns
+constexpr int kInset = 16; // from the card's edge to the first and last column
 constexpr int kHeader = 36;
-constexpr int kCellV = 6;       // above and below the cells of a data row
+constexpr int kCellV = 6; // above and below the cells of a data row
 constexpr qreal kRadius = 14;
 constexpr int kBorder = 1;
 
@@ -102,10 +102,7 @@ TableSizing sizingOf(const VeTableFields& f)
     return {.flexWidth = f.flexWidth, .flexLeast = f.flexLeast.value_or(f.flexWidth)};
 }
 
-TextStyle labelStyle()
-{
-    return ts({.size = 12, .height = 16, .weight = 600, .color = VeContext::c().muted});
-}
+TextStyle labelStyle() { return ts({.size = 12, .height = 16, .weight = 600, .color = VeContext::c().muted}); }
 
 TextStyle sectionStyle()
 {
@@ -118,8 +115,7 @@ class TableRowAccessible : public QAccessibleWidget {
 public:
     explicit TableRowAccessible(VeTableRow* row)
         : QAccessibleWidget(row, row->isTappable() ? QAccessible::Button : QAccessible::Row)
-    {
-    }
+    {}
     VeTableRow* row() const { return static_cast<VeTableRow*>(widget()); }
     QAccessible::State state() const override
     {
@@ -158,10 +154,7 @@ QAccessibleInterface* tableRowFactory(const QString& key, QObject* object)
 // paint their own fills inside it.
 class TableCard : public QWidget {
 public:
-    explicit TableCard(VeTable* table) : QWidget(table), _table(table)
-    {
-        setObjectName(QStringLiteral("table.card"));
-    }
+    explicit TableCard(VeTable* table) : QWidget(table), _table(table) { setObjectName(QStringLiteral("table.card")); }
 
     int heightAt(int width) const
     {
@@ -243,11 +236,12 @@ VeTable::VeTable(VeTableFields fields, QWidget* parent)
     _header = new QWidget(card);
     _header->setObjectName(QStringLiteral("table.header"));
     for (const TCol& col : _columns) {
-        auto* label = new VText(VTextFields{.text = col.label,
-                                            .style = labelStyle(),
-                                            .maxLines = 1,
-                                            .alignment = (col.align ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter},
-                                _header);
+        auto* label =
+            new VText(VTextFields{.text = col.label,
+                                  .style = labelStyle(),
+                                  .maxLines = 1,
+                                  .alignment = (col.align ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter},
+                      _header);
         _labels.append(label);
     }
     _header->installEventFilter(this);
@@ -470,10 +464,7 @@ void VeTableRow::enterEvent(QEnterEvent* event)
         Pressable::enterEvent(event);
 }
 
-QPainterPath VeTableRow::shape() const
-{
-    return wide::bottomRounded(QRectF(rect()), _bottomRadius);
-}
+QPainterPath VeTableRow::shape() const { return wide::bottomRounded(QRectF(rect()), _bottomRadius); }
 
 void VeTableRow::paintEvent(QPaintEvent*)
 {
@@ -509,7 +500,9 @@ VText* cellText(const QWidget* context, const QString& text, CellTextArgs args)
     auto* v = new VText(VTextFields{.text = text, .maxLines = 1, .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     kit::tipWhenCut(v);
     follow(v, [args] {
-        TextStyle style = ts({.size = args.size, .height = args.size + 7, .weight = args.weight,
+        TextStyle style = ts({.size = args.size,
+                              .height = args.size + 7,
+                              .weight = args.weight,
                               .color = args.color.isValid() ? args.color : VeContext::c().ink});
         style.tabular = args.tabular;
         return style;

@@ -28,12 +28,12 @@
 class VText;
 
 struct TCol {
-    QString label = {};              // the header text; may be empty
-    std::optional<int> width = {};   // absent: flexible, sharing what the fixed columns leave
-    bool align = false;              // true: cells and header at the right of the column
-    std::optional<int> least = {};   // the narrowest it gives way to; absent: it never narrows
-                                     // (a flexible column: the table's flexLeast)
-    int giveWay = 0;                 // lower numbers give way first
+    QString label = {};            // the header text; may be empty
+    std::optional<int> width = {}; // absent: flexible, sharing what the fixed columns leave
+    bool align = false;            // true: cells and header at the right of the column
+    std::optional<int> least = {}; // the narrowest it gives way to; absent: it never narrows
+                                   // (a flexible column: the table's flexLeast)
+    int giveWay = 0;               // lower numbers give way first
 };
 
 struct TRow {
@@ -41,15 +41,15 @@ struct TRow {
     QList<QWidget*> cells = {};          // one per column, by position
     std::function<void()> onTap = {};
     bool selected = false;
-    int height = 52;                     // least height of a data row, exact height of a section
-    QString key = {};                    // the row's own key (keep::setKey), kept across rebuilds
+    int height = 52;  // least height of a data row, exact height of a section
+    QString key = {}; // the row's own key (keep::setKey), kept across rebuilds
 };
 
 struct VeTableFields {
     QList<TCol> columns = {};
     QList<TRow> rows = {};
-    int flexWidth = 200;                 // counted for each flexible column in the full width
-    std::optional<int> flexLeast = {};   // the narrowest a flexible column gets; absent: flexWidth
+    int flexWidth = 200;               // counted for each flexible column in the full width
+    std::optional<int> flexLeast = {}; // the narrowest a flexible column gets; absent: flexWidth
 };
 
 // How a table's lines share their width.
@@ -149,7 +149,7 @@ private:
 namespace wide {
 
 struct CellTextArgs {
-    QColor color = {};   // invalid: the main text colour
+    QColor color = {}; // invalid: the main text colour
     qreal size = 15;
     int weight = 400;
     bool tabular = false; // figures of equal width, for columns of numbers
@@ -160,9 +160,9 @@ struct CellTextArgs {
 VText* cellText(const QWidget* context, const QString& text, CellTextArgs args = {});
 
 struct CellTwoArgs {
-    QWidget* left = nullptr;  // stands before the two lines, 10 apart
+    QWidget* left = nullptr; // stands before the two lines, 10 apart
     qreal size = 15;
-    QColor subColor = {};     // invalid: muted
+    QColor subColor = {}; // invalid: muted
     int weight = 500;
 };
 

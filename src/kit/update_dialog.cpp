@@ -137,9 +137,9 @@ void UpdateBox::build()
     titleCol->setContentsMargins(0, 0, 0, 0);
     _title = new VText(VTextFields{.text = QStringLiteral("Update available")}, titles);
     _title->setObjectName(QStringLiteral("update.title"));
-    _version = new VText(VTextFields{.text = QStringLiteral("Version ") + _release.version +
-                                             QStringLiteral(" · you have ") + _running},
-                         titles);
+    _version = new VText(
+        VTextFields{.text = QStringLiteral("Version ") + _release.version + QStringLiteral(" · you have ") + _running},
+        titles);
     _version->setObjectName(QStringLiteral("update.version"));
     titleCol->addWidget(_title);
     titleCol->addWidget(_version);
@@ -239,11 +239,10 @@ QString UpdateBox::busyText(double progress)
 
 void UpdateBox::refresh()
 {
-    const std::optional<QString> say =
-        _error ? _error
-               : _problem ? std::optional<QString>(QStringLiteral("The last update did not go in: ") + *_problem +
-                                                   QStringLiteral(". Close every Velmo window and try again."))
-                          : std::nullopt;
+    const std::optional<QString> say = _error ? _error
+        : _problem ? std::optional<QString>(QStringLiteral("The last update did not go in: ") + *_problem
+                                            + QStringLiteral(". Close every Velmo window and try again."))
+                   : std::nullopt;
     _message->setText(say.value_or(QString()));
     _message->parentWidget()->setVisible(say.has_value());
     _idle->setVisible(!_progress);

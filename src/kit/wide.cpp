@@ -147,9 +147,7 @@ void openLayer(routing::Navigator& navigator, routing::Page* page)
         options = DialogPage::overlayOptions(static_cast<DialogPage*>(page)->maxWidth());
         options.canDismiss = backAction(page);
         break;
-    default:
-        options = coverOptions();
-        break;
+    default: options = coverOptions(); break;
     }
     Overlay* layer = host->open(page, std::move(options));
     // A stack that goes takes its layers along; they'd otherwise stay over the window.
@@ -371,24 +369,18 @@ PageKind pageKindOf(const routing::Page* page)
     if (!page)
         return PageKind::standard;
     switch (page->kind()) {
-    case int(PageKind::plain):
-        return PageKind::plain;
-    case int(PageKind::slide):
-        return PageKind::slide;
-    case int(PageKind::dialog):
-        return PageKind::dialog;
-    default:
-        return PageKind::standard;
+    case int(PageKind::plain): return PageKind::plain;
+    case int(PageKind::slide): return PageKind::slide;
+    case int(PageKind::dialog): return PageKind::dialog;
+    default: return PageKind::standard;
     }
 }
 
 DialogPage::DialogPage(QWidget* screen, QString key, qreal maxWidth)
     : routing::Page(new DialogBox(maxWidth, new PaneScope(PaneKind::dialog, screen)), std::move(key),
-                    int(PageKind::dialog))
-    , _screen(screen)
-    , _maxWidth(maxWidth)
-{
-}
+                    int(PageKind::dialog)),
+      _screen(screen), _maxWidth(maxWidth)
+{}
 
 OverlayOptions DialogPage::overlayOptions(qreal maxWidth)
 {
@@ -408,11 +400,9 @@ OverlayOptions DialogPage::overlayOptions(qreal maxWidth)
 }
 
 SlideOverPage::SlideOverPage(QWidget* screen, QString key)
-    : routing::Page(new SlideOver(new PaneScope(PaneKind::slide, screen)), std::move(key),
-                    int(PageKind::slide))
-    , _screen(screen)
-{
-}
+    : routing::Page(new SlideOver(new PaneScope(PaneKind::slide, screen)), std::move(key), int(PageKind::slide)),
+      _screen(screen)
+{}
 
 OverlayOptions SlideOverPage::overlayOptions()
 {

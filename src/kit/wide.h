@@ -35,8 +35,7 @@ enum class PaneKind { page, pane, slide, dialog };
 class PaneScope : public QWidget {
     Q_OBJECT
 public:
-    PaneScope(PaneKind kind, QWidget* child, std::function<void()> onClose = {},
-              QWidget* parent = nullptr);
+    PaneScope(PaneKind kind, QWidget* child, std::function<void()> onClose = {}, QWidget* parent = nullptr);
 
     PaneKind kind() const { return _kind; }
     void setKind(PaneKind kind);

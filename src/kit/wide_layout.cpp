@@ -40,10 +40,7 @@ protected:
     }
 };
 
-QFont pillFont(int weight)
-{
-    return ts({.size = 14, .weight = weight}).font();
-}
+QFont pillFont(int weight) { return ts({.size = 14, .weight = weight}).font(); }
 
 // Whole pixels that hold the text: a width rounded down would cut it with an ellipsis.
 int advance(const QFont& font, const QString& text)

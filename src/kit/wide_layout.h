@@ -97,9 +97,9 @@ private:
 };
 
 struct DetailFields {
-    QWidget* child = nullptr;        // the screen shown in the pane
+    QWidget* child = nullptr; // the screen shown in the pane
     std::function<void()> onClose = {};
-    QString key = {};                // the item's identifier: another key is a fresh screen
+    QString key = {}; // the item's identifier: another key is a fresh screen
 };
 
 // The detail pane: the screen under a PaneScope of kind pane, so it lays itself out as a pane

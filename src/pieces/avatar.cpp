@@ -20,10 +20,9 @@ namespace kit {
 const QList<QColor>& personPalette()
 {
     static const QList<QColor> palette{
-        QColor(0x1E, 0x3A, 0x5F), QColor(0x0F, 0x76, 0x6E), QColor(0x6B, 0x46, 0xC1),
-        QColor(0x9D, 0x26, 0x6B), QColor(0x4D, 0x7C, 0x0F), QColor(0xB4, 0x53, 0x09),
-        QColor(0x0E, 0x74, 0x90), QColor(0x9F, 0x12, 0x39), QColor(0x1D, 0x4E, 0xD8),
-        QColor(0x04, 0x78, 0x57), QColor(0x86, 0x19, 0x8F), QColor(0x7C, 0x2D, 0x12),
+        QColor(0x1E, 0x3A, 0x5F), QColor(0x0F, 0x76, 0x6E), QColor(0x6B, 0x46, 0xC1), QColor(0x9D, 0x26, 0x6B),
+        QColor(0x4D, 0x7C, 0x0F), QColor(0xB4, 0x53, 0x09), QColor(0x0E, 0x74, 0x90), QColor(0x9F, 0x12, 0x39),
+        QColor(0x1D, 0x4E, 0xD8), QColor(0x04, 0x78, 0x57), QColor(0x86, 0x19, 0x8F), QColor(0x7C, 0x2D, 0x12),
     };
     return palette;
 }
@@ -66,8 +65,7 @@ std::shared_ptr<Api> runningApi()
 namespace {
 
 // Owns its parameters: the cache outlives every avatar, the Api is shared.
-QCoro::Task<> download(QString url, std::shared_ptr<Api> api,
-                       std::function<void(std::optional<QByteArray>)> done)
+QCoro::Task<> download(QString url, std::shared_ptr<Api> api, std::function<void(std::optional<QByteArray>)> done)
 {
     std::optional<QByteArray> bytes;
     try {
@@ -157,8 +155,7 @@ Avatar::Avatar(Fields fields, QWidget* parent) : QWidget(parent), _f(std::move(f
 
 Avatar* Avatar::of(const models::UserBrief& user, qreal size, QWidget* parent)
 {
-    return new Avatar({.name = user.fullName, .ownerId = user.id, .size = size, .photoUrl = user.avatarUrl},
-                      parent);
+    return new Avatar({.name = user.fullName, .ownerId = user.id, .size = size, .photoUrl = user.avatarUrl}, parent);
 }
 
 bool Avatar::hasPhotoUrl() const { return _f.photoUrl && !_f.photoUrl->isEmpty(); }
@@ -204,8 +201,8 @@ void Avatar::paintEvent(QPaintEvent*)
         const QSizeF src = image.size();
         const qreal scale = qMax(d / src.width(), d / src.height());
         const QSizeF shown(d / scale, d / scale);
-        const QRectF from((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2,
-                          shown.width(), shown.height());
+        const QRectF from((src.width() - shown.width()) / 2, (src.height() - shown.height()) / 2, shown.width(),
+                          shown.height());
         p.setClipPath(circle);
         p.drawImage(box, image, from);
         return;

@@ -44,8 +44,8 @@ public:
 
     struct Entry {
         bool pending = true;
-        QByteArray bytes;  // empty while pending
-        QImage image;      // decoded once; null when the bytes are not a picture
+        QByteArray bytes; // empty while pending
+        QImage image;     // decoded once; null when the bytes are not a picture
     };
 
     // The entry of an address, starting its download with `api` when there is none.
@@ -72,11 +72,11 @@ class Avatar : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        QString name = {};                     // full name: gives the initials
-        QString ownerId = {};                  // the colour key; the name when empty
-        qreal size = 32;                       // diameter
-        std::optional<QColor> colour = {};     // a fixed background instead of the person's
-        std::optional<QString> photoUrl = {};  // the server path of the photo
+        QString name = {};                    // full name: gives the initials
+        QString ownerId = {};                 // the colour key; the name when empty
+        qreal size = 32;                      // diameter
+        std::optional<QColor> colour = {};    // a fixed background instead of the person's
+        std::optional<QString> photoUrl = {}; // the server path of the photo
     };
     explicit Avatar(Fields fields, QWidget* parent = nullptr);
 

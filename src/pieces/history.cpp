@@ -99,8 +99,7 @@ QWidget* legendKey(const history::LegendKey& key, std::optional<QColor> colour)
     row->setSpacing(6);
     row->addWidget(new Dot({.color = colour.value_or(VeContext::c(w).strongLine), .size = 12}), 0, Qt::AlignVCenter);
     auto* label = new VText({.text = key.label,
-                             .style = ts(w, {.size = 14, .height = 20, .weight = 600,
-                                             .color = VeContext::c(w).ink2}),
+                             .style = ts(w, {.size = 14, .height = 20, .weight = 600, .color = VeContext::c(w).ink2}),
                              .maxLines = 1});
     label->setObjectName(QStringLiteral("history.keyLabel"));
     row->addWidget(label, 0, Qt::AlignVCenter);
@@ -130,13 +129,13 @@ QWidget* itemCard(const HistoryItem& item, std::optional<QColor> colour)
     text->setObjectName(QStringLiteral("history.text"));
     col->addWidget(text);
     if (!item.quote.isEmpty()) {
-        auto* quote = new VText({.text = history::quoted(item.quote),
-                                 .style = ts(card, {.size = 14, .height = 20, .color = c.ink2})});
+        auto* quote = new VText(
+            {.text = history::quoted(item.quote), .style = ts(card, {.size = 14, .height = 20, .color = c.ink2})});
         quote->setObjectName(QStringLiteral("history.quote"));
         col->addWidget(quote);
     }
-    auto* when = new VText({.text = format::dayAndTime(item.at),
-                            .style = ts(card, {.size = 13, .height = 18, .color = c.muted})});
+    auto* when = new VText(
+        {.text = format::dayAndTime(item.at), .style = ts(card, {.size = 13, .height = 18, .color = c.muted})});
     when->setObjectName(QStringLiteral("history.time"));
     col->addWidget(when);
     row->addWidget(texts, 1);

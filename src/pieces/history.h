@@ -30,7 +30,7 @@ struct HistoryItem {
     std::optional<models::UserBrief> who = {}; // none: the system did it by itself
     QString text = {};                         // the sentence, worded by the caller
     QDateTime at = {};
-    QString quote = {};                        // a reason or note; empty when none
+    QString quote = {}; // a reason or note; empty when none
 
     bool automatic() const { return !who.has_value(); }
 };
@@ -39,8 +39,8 @@ namespace history {
 
 // One key of the legend: a person (by identifier) or the automatic entries.
 struct LegendKey {
-    QString id = {};        // empty for the automatic key
-    QString label = {};     // "You", the first word of the name, or "Automatic"
+    QString id = {};    // empty for the automatic key
+    QString label = {}; // "You", the first word of the name, or "Automatic"
     bool automatic = false;
     bool operator==(const LegendKey&) const = default;
 };

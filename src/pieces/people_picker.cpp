@@ -94,7 +94,8 @@ public:
         t->setObjectName(QStringLiteral("peoplePicker.title"));
         hl->addWidget(t);
         if (_o.about) {
-            auto* about = new VText({.text = *_o.about, .style = ts(this, {.size = 14, .height = 20, .color = c.muted})});
+            auto* about =
+                new VText({.text = *_o.about, .style = ts(this, {.size = 14, .height = 20, .color = c.muted})});
             about->setObjectName(QStringLiteral("peoplePicker.about"));
             hl->addWidget(about);
         }
@@ -137,12 +138,17 @@ public:
             foot->setObjectName(QStringLiteral("peoplePicker.foot"));
             auto* fl = new QHBoxLayout(foot);
             fl->setContentsMargins(16, 10, 16, 16);
-            _count = new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = c.muted}), .maxLines = 1});
+            _count =
+                new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = c.muted}), .maxLines = 1});
             _count->setObjectName(QStringLiteral("peoplePicker.count"));
             fl->addWidget(_count, 1, Qt::AlignVCenter);
             QPointer<sheets::Sheet> s(sheet);
             _done = new VeButton({.label = QStringLiteral("Done"),
-                                  .onPressed = [this, s] { if (s) s->close(_chosen); },
+                                  .onPressed =
+                                      [this, s] {
+                                          if (s)
+                                              s->close(_chosen);
+                                      },
                                   .kind = Btn::primary});
             _done->setObjectName(QStringLiteral("peoplePicker.done"));
             _done->setFixedWidth(140);
@@ -151,7 +157,8 @@ public:
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
         // Down from the search into the rows, Up and Down through them, Enter picks.
-        kit::arrowsThrough(this, [this]() -> QWidget* { return _list; }, _search);
+        kit::arrowsThrough(
+            this, [this]() -> QWidget* { return _list; }, _search);
         rebuild();
         _search->setFocus();
     }
@@ -175,12 +182,17 @@ private:
         QPointer<sheets::Sheet> s(_sheet);
         if (_o.none && search.isEmpty()) {
             QWidget* trailing = !_o.many && _chosen.isEmpty() ? new IconView(Icon::check, 22, buttonColour) : nullptr;
-            auto* row = new VeRow({.title = *_o.none,
-                                   .leading = new IconTile({.icon = Icon::person, .tone = QStringLiteral("grey"), .size = 36}),
-                                   .trailing = trailing,
-                                   .onTap = [s] { if (s) s->close(QStringList()); },
-                                   .chevron = false,
-                                   .titleWeight = _chosen.isEmpty() ? 600 : 400});
+            auto* row =
+                new VeRow({.title = *_o.none,
+                           .leading = new IconTile({.icon = Icon::person, .tone = QStringLiteral("grey"), .size = 36}),
+                           .trailing = trailing,
+                           .onTap =
+                               [s] {
+                                   if (s)
+                                       s->close(QStringList());
+                               },
+                           .chevron = false,
+                           .titleWeight = _chosen.isEmpty() ? 600 : 400});
             row->setObjectName(QStringLiteral("peoplePicker.none"));
             _rows->addWidget(row);
         }
@@ -192,14 +204,23 @@ private:
             VeRow* row = nullptr;
             if (_o.many) {
                 auto* box = new TickBox(chosen);
-                row = new VeRow({.title = name, .leading = Avatar::of(m.user, 36), .trailing = box,
-                                 .onTap = [this, id] { toggle(id); }, .chevron = false,
+                row = new VeRow({.title = name,
+                                 .leading = Avatar::of(m.user, 36),
+                                 .trailing = box,
+                                 .onTap = [this, id] { toggle(id); },
+                                 .chevron = false,
                                  .titleWeight = chosen ? 600 : 400});
                 row->setAccessibleRole(QAccessible::CheckBox);
             } else {
-                row = new VeRow({.title = name, .leading = Avatar::of(m.user, 36),
+                row = new VeRow({.title = name,
+                                 .leading = Avatar::of(m.user, 36),
                                  .trailing = chosen ? new IconView(Icon::check, 22, buttonColour) : nullptr,
-                                 .onTap = [s, id] { if (s) s->close(QStringList{id}); }, .chevron = false,
+                                 .onTap =
+                                     [s, id] {
+                                         if (s)
+                                             s->close(QStringList{id});
+                                     },
+                                 .chevron = false,
                                  .titleWeight = chosen ? 600 : 400});
             }
             row->setObjectName(QStringLiteral("peoplePicker.row"));
@@ -211,7 +232,8 @@ private:
             auto* holder = new QWidget;
             auto* hl = new QVBoxLayout(holder);
             hl->setContentsMargins(16, 12, 16, 12);
-            auto* muted = new Muted({.text = QStringLiteral("Nobody is called \u201C") + search + QStringLiteral("\u201D.")});
+            auto* muted =
+                new Muted({.text = QStringLiteral("Nobody is called \u201C") + search + QStringLiteral("\u201D.")});
             muted->setObjectName(QStringLiteral("peoplePicker.nobody"));
             hl->addWidget(muted);
             _rows->addWidget(holder);
@@ -248,9 +270,8 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId,
-                                                   QList<models::Membership> members, QStringList chosen,
-                                                   QString title, PickOptions options)
+QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId, QList<models::Membership> members,
+                                                   QStringList chosen, QString title, PickOptions options)
 {
     const auto result = co_await sheets::showSheet(context, [&](sheets::Sheet* sheet) -> QWidget* {
         return new PickerContent(sheet, myId, members, chosen, title, options);

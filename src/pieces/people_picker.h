@@ -23,16 +23,15 @@ class QWidget;
 namespace people_picker {
 
 struct PickOptions {
-    std::optional<QString> about = std::nullopt;  // a line under the title
-    QSet<QString> hide = {};                      // user ids never offered
-    bool many = true;                             // ticks and "Done"; false: a tap answers
-    std::optional<QString> none = std::nullopt;   // the label of a first row that picks nobody
+    std::optional<QString> about = std::nullopt; // a line under the title
+    QSet<QString> hide = {};                     // user ids never offered
+    bool many = true;                            // ticks and "Done"; false: a tap answers
+    std::optional<QString> none = std::nullopt;  // the label of a first row that picks nobody
 };
 
 // The picked ids in the order chosen (possibly none chosen); no list when dismissed.
-QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId,
-                                                   QList<models::Membership> members, QStringList chosen,
-                                                   QString title, PickOptions options = {});
+QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId, QList<models::Membership> members,
+                                                   QStringList chosen, QString title, PickOptions options = {});
 
 // The members the sheet lists for a search text: me first, then the rest in order, none of
 // `hide`; a trimmed, lower-cased search keeps those whose name or e-mail holds it.

@@ -41,7 +41,9 @@ Attention attentionOf(const models::Project& p, const QString& myId, bool isOwne
     if (p.status == QLatin1String("closed"))
         return {Lamp{QStringLiteral("done"), QStringLiteral("Closed")}, {}};
     if (p.taskOverdue >= 1)
-        return {Lamp{QStringLiteral("late"), format::count(p.taskOverdue, QStringLiteral("task")) + QStringLiteral(" late")}, working};
+        return {Lamp{QStringLiteral("late"),
+                     format::count(p.taskOverdue, QStringLiteral("task")) + QStringLiteral(" late")},
+                working};
     if (mineToCheck(p, myId, isOwner)) {
         QString note;
         if (!p.waitingSteps.isEmpty())
@@ -88,7 +90,8 @@ QWidget* ProjectCard::_note(QWidget* chip, const QString& text)
     flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(chip);
     if (!text.isEmpty()) {
-        auto* t = new VText({.text = text, .style = ts(w, {.size = 14, .height = 20, .color = VeContext::c(w).muted}), .maxLines = 2});
+        auto* t = new VText(
+            {.text = text, .style = ts(w, {.size = 14, .height = 20, .color = VeContext::c(w).muted}), .maxLines = 2});
         t->setObjectName(QStringLiteral("projectCard.noteText"));
         flow->addWidget(t);
     }
@@ -154,10 +157,13 @@ void ProjectCard::build()
         counts->setObjectName(QStringLiteral("projectCard.counts"));
         col->addWidget(counts);
     } else {
-        col->addWidget(new LampBar({.total = int(p.stepsTotal), .done = int(p.stepsDone), .working = int(p.stepsWorking),
-                                    .waiting = int(p.stepsWaiting), .height = 6}));
-        col->addWidget(new StepsLine({.done = p.stepsDone, .total = p.stepsTotal, .working = p.stepsWorking,
-                                      .waiting = p.stepsWaiting}));
+        col->addWidget(new LampBar({.total = int(p.stepsTotal),
+                                    .done = int(p.stepsDone),
+                                    .working = int(p.stepsWorking),
+                                    .waiting = int(p.stepsWaiting),
+                                    .height = 6}));
+        col->addWidget(new StepsLine(
+            {.done = p.stepsDone, .total = p.stepsTotal, .working = p.stepsWorking, .waiting = p.stepsWaiting}));
         const auto a = project_card::attentionOf(p, _me, _owner);
         if (a.chip) {
             auto* chip = new StatusChip({.lamp = *a.chip});
@@ -166,7 +172,8 @@ void ProjectCard::build()
         }
     }
     if (project_card::showsPoWarning(p, _owner)) {
-        auto* po = new Fact({.icon = Icon::error_outline, .text = QStringLiteral("Client\u2019s PO not received yet"),
+        auto* po = new Fact({.icon = Icon::error_outline,
+                             .text = QStringLiteral("Client\u2019s PO not received yet"),
                              .colour = c.danger});
         po->setObjectName(QStringLiteral("projectCard.po"));
         col->addWidget(po, 0, Qt::AlignLeft);

@@ -29,8 +29,8 @@ StepsLine::StepsLine(Fields fields, QWidget* parent) : VText(VTextFields{}, pare
 
 QString StepsLine::textOf(const Fields& f)
 {
-    QString text = QString::number(f.done) + QStringLiteral(" of ") + QString::number(f.total) +
-                   QStringLiteral(" steps done");
+    QString text =
+        QString::number(f.done) + QStringLiteral(" of ") + QString::number(f.total) + QStringLiteral(" steps done");
     if (f.working > 0)
         text += QStringLiteral(" \u00B7 ") + QString::number(f.working) + QStringLiteral(" working");
     if (f.waiting > 0)
@@ -67,10 +67,7 @@ ProjectKindTag::ProjectKindTag(Fields fields, QWidget* parent)
     setAccessibleName(label());
 }
 
-QString ProjectKindTag::label() const
-{
-    return _internal ? QStringLiteral("INTERNAL") : QStringLiteral("CLIENT");
-}
+QString ProjectKindTag::label() const { return _internal ? QStringLiteral("INTERNAL") : QStringLiteral("CLIENT"); }
 
 QColor ProjectKindTag::background() const
 {

@@ -25,8 +25,9 @@ QString purchaseNext(const models::PurchaseCard& p, const QString& approverName,
     if (s == QLatin1String("returned"))
         return QStringLiteral("Change it and send again");
     if (s == QLatin1String("approved"))
-        return !myId.isEmpty() && p.requestedBy.id == myId ? QStringLiteral("You or ") + approverName + QStringLiteral(" order it")
-                                                           : QStringLiteral("To be ordered");
+        return !myId.isEmpty() && p.requestedBy.id == myId
+            ? QStringLiteral("You or ") + approverName + QStringLiteral(" order it")
+            : QStringLiteral("To be ordered");
     if (s == QLatin1String("ordered"))
         return p.expectedOn ? QStringLiteral("Expected ") + format::day(*p.expectedOn) : QStringLiteral("On the way");
     if (s == QLatin1String("received"))
@@ -87,7 +88,8 @@ VText* amountText(const models::PurchaseCard& p)
 } // namespace
 
 PurchaseRow::PurchaseRow(Fields f, QWidget* parent)
-    : OpenRow({.title = f.purchase.title, .trailing = amountText(f.purchase), .chevron = true, .titleWeight = 500}, parent),
+    : OpenRow({.title = f.purchase.title, .trailing = amountText(f.purchase), .chevron = true, .titleWeight = 500},
+              parent),
       _f(std::move(f))
 {
     static const bool installed = [] {
@@ -116,14 +118,15 @@ void PurchaseRow::build()
     kindRow->setObjectName(QStringLiteral("purchaseRow.kind"));
     auto* flow = new FlowLayout(8, 4, kindRow);
     flow->setContentsMargins(0, 0, 0, 0);
-    const KindChip::Fields chip = place.kind == QLatin1String("general")   ? KindChip::general
-                                  : place.kind == QLatin1String("company") ? KindChip::company
-                                                                           : KindChip::project;
+    const KindChip::Fields chip = place.kind == QLatin1String("general") ? KindChip::general
+        : place.kind == QLatin1String("company")                         ? KindChip::company
+                                                                         : KindChip::project;
     auto* kind = new KindChip(chip);
     kind->setObjectName(QStringLiteral("purchaseRow.chip"));
     flow->addWidget(kind);
     if (!place.place.isEmpty()) {
-        auto* where = new VText({.text = place.place, .style = ts(this, {.size = 14, .height = 20, .color = c.ink2}), .maxLines = 1});
+        auto* where = new VText(
+            {.text = place.place, .style = ts(this, {.size = 14, .height = 20, .color = c.ink2}), .maxLines = 1});
         where->setObjectName(QStringLiteral("purchaseRow.place"));
         flow->addWidget(where);
     }
@@ -137,7 +140,8 @@ void PurchaseRow::build()
     auto* lamp = new StatusChip({.lamp = status::purchaseLampOf(_f.purchase.status)});
     lamp->setObjectName(QStringLiteral("purchaseRow.lamp"));
     sflow->addWidget(lamp);
-    auto* next = new VText({.text = nextText(), .style = ts(this, {.size = 14, .height = 20, .color = c.ink2}), .maxLines = 2});
+    auto* next =
+        new VText({.text = nextText(), .style = ts(this, {.size = 14, .height = 20, .color = c.ink2}), .maxLines = 2});
     next->setObjectName(QStringLiteral("purchaseRow.next"));
     sflow->addWidget(next);
     col->addWidget(statusRow);

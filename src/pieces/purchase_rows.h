@@ -18,8 +18,8 @@ QString purchaseNext(const models::PurchaseCard& purchase, const QString& approv
 
 // The kind chip's kind and the place text of a row.
 struct PurchasePlace {
-    QString kind;   // "general", "company" or "project"
-    QString place;  // "Company", the project's name, or empty
+    QString kind;  // "general", "company" or "project"
+    QString place; // "Company", the project's name, or empty
 };
 PurchasePlace placeOf(const models::PurchaseCard& purchase);
 

@@ -136,10 +136,7 @@ QWidget* personFact(const models::UserBrief& who)
 
 class Chevron : public QWidget {
 public:
-    Chevron()
-    {
-        setFixedSize(24, 24);
-    }
+    Chevron() { setFixedSize(24, 24); }
 
 protected:
     void paintEvent(QPaintEvent*) override

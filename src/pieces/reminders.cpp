@@ -23,7 +23,10 @@ QString utcText(const QDateTime& moment) { return moment.toUTC().toString(Qt::IS
 
 namespace {
 
-void announce(const Doing::Taken& d, const QString& taskId) { d.changed({QStringLiteral("task:") + taskId, QStringLiteral("tasks")}); }
+void announce(const Doing::Taken& d, const QString& taskId)
+{
+    d.changed({QStringLiteral("task:") + taskId, QStringLiteral("tasks")});
+}
 
 } // namespace
 
@@ -107,25 +110,32 @@ public:
         : Question({.title = QStringLiteral("Remind"),
                     .about = QStringLiteral("You and the people doing it get an alert on their phone."),
                     .main = new VeButton({.label = QStringLiteral("Add reminder"), .kind = Btn::primary}),
-                    .onCancel = [s = QPointer<sheets::Sheet>(sheet)] { if (s) s->close(false); }}),
+                    .onCancel =
+                        [s = QPointer<sheets::Sheet>(sheet)] {
+                            if (s)
+                                s->close(false);
+                        }}),
           _sheet(sheet), _doing(std::move(doing)), _taskId(task.id)
     {
         setObjectName(QStringLiteral("reminderSheet"));
         _chips = new RemindChips({.hasDueTime = task.dueTime && !task.dueTime->trimmed().isEmpty(),
                                   .dueDay = task.dueDate,
-                                  .onToggle = [this](int m) {
-                                      if (_offsets.contains(m))
-                                          _offsets.removeAll(m);
-                                      else
-                                          _offsets.append(m);
-                                      refresh();
-                                  },
-                                  .onTime = [this](std::optional<QDateTime> t) {
-                                      _moment = t;
-                                      refresh();
-                                  }});
+                                  .onToggle =
+                                      [this](int m) {
+                                          if (_offsets.contains(m))
+                                              _offsets.removeAll(m);
+                                          else
+                                              _offsets.append(m);
+                                          refresh();
+                                      },
+                                  .onTime =
+                                      [this](std::optional<QDateTime> t) {
+                                          _moment = t;
+                                          refresh();
+                                      }});
         insertBlock(-1, _chips);
-        _error = new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
+        _error =
+            new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("reminderSheet.error"));
         insertBlock(-1, _error);
         refresh();
@@ -190,9 +200,8 @@ QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::
 QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task)
 {
     QPointer<QWidget> screen(context);
-    const auto result = co_await sheets::showSheet(context, [&](sheets::Sheet* sheet) -> QWidget* {
-        return new ReminderSheet(sheet, doing, task);
-    });
+    const auto result = co_await sheets::showSheet(
+        context, [&](sheets::Sheet* sheet) -> QWidget* { return new ReminderSheet(sheet, doing, task); });
     if (result && result->toBool() && screen)
         kit::toast(screen, QStringLiteral("Reminder set"));
 }
@@ -231,10 +240,11 @@ QList<std::pair<int, QString>> RemindChips::items() const
 {
     QList<std::pair<int, QString>> out;
     if (_f.hasDueTime)
-        out = {{15, QStringLiteral("15 min before")}, {30, QStringLiteral("30 min")},
-               {60, QStringLiteral("1 hour")}, {1440, QStringLiteral("1 day")}};
-    out.append({reminders::kPickMoment,
-                _f.time ? format::dayAndTime(*_f.time) : QStringLiteral("Pick a time\u2026")});
+        out = {{15, QStringLiteral("15 min before")},
+               {30, QStringLiteral("30 min")},
+               {60, QStringLiteral("1 hour")},
+               {1440, QStringLiteral("1 day")}};
+    out.append({reminders::kPickMoment, _f.time ? format::dayAndTime(*_f.time) : QStringLiteral("Pick a time\u2026")});
     return out;
 }
 

@@ -42,8 +42,8 @@ QString utcText(const QDateTime& moment);
 // adds its first field message (or its message) and the rest go on. Announces "task:<id>"
 // and "tasks" afterwards, unless nothing was chosen (then nothing is sent). Any failure other
 // than an ApiError passes on at once.
-QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId,
-                                       std::optional<QDateTime> moment, QList<int> offsets);
+QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
+                                       QList<int> offsets);
 QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets);
 
@@ -58,8 +58,7 @@ QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDeta
 // DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
 QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
                              models::TaskReminder reminder);
-QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId,
-                             models::TaskReminder reminder);
+QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, models::TaskReminder reminder);
 
 // "1 day", "2 days", "15 min", "90 min", "1 hour", "3 hours".
 QString beforeWords(qint64 minutes);

@@ -100,7 +100,9 @@ QWidget* titleOf(QWidget* titleWidget, const std::optional<QString>& title, cons
 {
     if (titleWidget)
         return titleWidget;
-    auto* text = new VText(VTextFields{.text = title.value_or(QString()), .style = style, .maxLines = 1,
+    auto* text = new VText(VTextFields{.text = title.value_or(QString()),
+                                       .style = style,
+                                       .maxLines = 1,
                                        .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     text->setObjectName(QStringLiteral("screen.title"));
     return text;
@@ -178,8 +180,9 @@ void PlusButton::paintContent(QPainter& p)
 }
 
 NewButton::NewButton(NewButtonFields fields, QWidget* parent)
-    : PlusButton(fields.label, fields.onPressed, {.height = 56, .radius = 16, .icon = 24, .left = 16, .right = 20}, parent)
-    , _f(std::move(fields))
+    : PlusButton(fields.label, fields.onPressed, {.height = 56, .radius = 16, .icon = 24, .left = 16, .right = 20},
+                 parent),
+      _f(std::move(fields))
 {
     setObjectName(QStringLiteral("newButton"));
 }
@@ -209,9 +212,8 @@ FootBar::FootBar(FootBarFields fields, QWidget* parent) : QWidget(parent)
                                       .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).muted})},
                           this);
         _note->setObjectName(QStringLiteral("footBar.note"));
-        kit::onThemeChange(this, [this] {
-            _note->setStyle(ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).muted}));
-        });
+        kit::onThemeChange(
+            this, [this] { _note->setStyle(ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).muted})); });
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -359,10 +361,7 @@ QSize ScreenList::sizeHint() const
     return {widget() ? widget()->sizeHint().width() : 0, 100};
 }
 
-int ScreenList::heightForWidth(int width) const
-{
-    return _shrink ? ShrinkScrollArea::heightForWidth(width) : -1;
-}
+int ScreenList::heightForWidth(int width) const { return _shrink ? ShrinkScrollArea::heightForWidth(width) : -1; }
 
 void ScreenList::setRefresh(Refresh refresh)
 {
@@ -454,11 +453,8 @@ bool ScreenList::viewportEvent(QEvent* event)
                 }
             }
             break;
-        case QEvent::MouseButtonRelease:
-            _dragFrom.reset();
-            break;
-        default:
-            break;
+        case QEvent::MouseButtonRelease: _dragFrom.reset(); break;
+        default: break;
         }
     }
     return ShrinkScrollArea::viewportEvent(event);
@@ -483,8 +479,8 @@ Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::
             if (w)
                 w->setParent(this);
     // Everything given belongs to the screen until a form takes it.
-    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading,
-                       static_cast<QWidget*>(_f.newButton)})
+    for (QWidget* w :
+         {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton)})
         if (w)
             w->setParent(this);
     if (_f.actions)
@@ -500,14 +496,10 @@ Screen::~Screen() = default;
 Screen::Form Screen::formFor(PaneKind kind, bool wide)
 {
     switch (kind) {
-    case PaneKind::page:
-        return wide ? Form::wide : Form::phone;
-    case PaneKind::pane:
-        return Form::pane;
-    case PaneKind::slide:
-        return Form::slide;
-    case PaneKind::dialog:
-        return Form::dialog;
+    case PaneKind::page: return wide ? Form::wide : Form::phone;
+    case PaneKind::pane: return Form::pane;
+    case PaneKind::slide: return Form::slide;
+    case PaneKind::dialog: return Form::dialog;
     }
     return Form::phone;
 }
@@ -558,8 +550,8 @@ void Screen::park(QWidget* w)
     if (!w)
         return;
     // A widget the screen hid itself stays hidden; the others are hidden only while parked.
-    const bool hiddenByScreen = w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()
-                                && !_parked.contains(w);
+    const bool hiddenByScreen =
+        w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden() && !_parked.contains(w);
     if (w->parentWidget() != this)
         w->setParent(this);
     if (!hiddenByScreen && !_parked.contains(w)) {
@@ -581,8 +573,8 @@ void Screen::build(Form form, Leading leading)
     // The same content widgets move into the new form; the place keeps focus and scroll.
     keep::Place place(this, keep::Place::Scrolls::offsets);
 
-    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading,
-                       static_cast<QWidget*>(_f.newButton), static_cast<QWidget*>(_list)})
+    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton),
+                       static_cast<QWidget*>(_list)})
         park(w);
     if (_f.actions)
         for (QWidget* w : *_f.actions)
@@ -600,21 +592,11 @@ void Screen::build(Form form, Leading leading)
     _built = true;
     QWidget* next = nullptr;
     switch (form) {
-    case Form::phone:
-        next = buildPhone(leading);
-        break;
-    case Form::wide:
-        next = buildWide();
-        break;
-    case Form::pane:
-        next = buildPane(false);
-        break;
-    case Form::slide:
-        next = buildPane(true);
-        break;
-    case Form::dialog:
-        next = buildDialog();
-        break;
+    case Form::phone: next = buildPhone(leading); break;
+    case Form::wide: next = buildWide(); break;
+    case Form::pane: next = buildPane(false); break;
+    case Form::slide: next = buildPane(true); break;
+    case Form::dialog: next = buildDialog(); break;
     }
     _shown = next;
     layout()->addWidget(next);
@@ -672,8 +654,7 @@ QWidget* Screen::buildPhone(Leading leading)
                                           router->maybePop();
                                   }});
             break;
-        case Leading::none:
-            break;
+        case Leading::none: break;
         }
         if (lead) {
             lead->setObjectName(QStringLiteral("appBar.leading"));
@@ -792,7 +773,8 @@ QWidget* Screen::buildPane(bool closable)
 {
     auto* pane = new Box(closable ? QStringLiteral("screen.slide") : QStringLiteral("screen.pane"), Box::Fill::none);
     QVBoxLayout* column = scaffold::bareColumn(pane);
-    column->addWidget(buildHeader(QStringLiteral("pane.header"), 56, true, ts(this, {.color = VeContext::c(this).muted}),
+    column->addWidget(buildHeader(QStringLiteral("pane.header"), 56, true,
+                                  ts(this, {.color = VeContext::c(this).muted}),
                                   closable ? QStringLiteral("pane.close") : QString(), QStringLiteral("Close")));
 
     QWidget* body = content(Form::pane);

@@ -53,10 +53,10 @@ class BarButton : public Pressable {
 public:
     struct Fields {
         Icon icon = Icon::none;
-        QString tooltip = {};  // also its spoken name
+        QString tooltip = {}; // also its spoken name
         std::function<void()> onTap = {};
         qreal iconSize = 24;
-        QColor colour = {};    // invalid: ink
+        QColor colour = {}; // invalid: ink
     };
     explicit BarButton(Fields fields, QWidget* parent = nullptr);
     const Fields& fields() const { return _f; }
@@ -73,7 +73,7 @@ private:
 
 struct NewButtonFields {
     std::function<void()> onPressed = {};
-    QString label = {};  // after the plus sign
+    QString label = {}; // after the plus sign
 };
 
 // A filled button with a plus before its label (16, weight 600), both in the button text
@@ -85,8 +85,8 @@ public:
         qreal height = 44;
         qreal radius = 10;
         qreal icon = 20;
-        qreal left = 14;   // before the icon
-        qreal right = 18;  // after the label
+        qreal left = 14;  // before the icon
+        qreal right = 18; // after the label
     };
     PlusButton(QString label, std::function<void()> onTap, Look look, QWidget* parent = nullptr);
     QString label() const { return _label; }
@@ -117,7 +117,7 @@ private:
 };
 
 struct FootBarFields {
-    QList<QWidget*> buttons = {};  // absent ones are dropped
+    QList<QWidget*> buttons = {}; // absent ones are dropped
     std::optional<QString> note = {};
 };
 
@@ -209,16 +209,16 @@ struct ScreenFields {
     QWidget* titleWidget = nullptr;
     std::optional<QString> wideTitle = {};
     std::optional<QString> subtitle = {};
-    bool search = false;                        // phone: a search button first among the actions
-    QList<QWidget*> children = {};              // absent ones are dropped
-    QWidget* body = nullptr;                    // replaces the children
-    QWidget* wideBody = nullptr;                // the wide form's body
+    bool search = false;           // phone: a search button first among the actions
+    QList<QWidget*> children = {}; // absent ones are dropped
+    QWidget* body = nullptr;       // replaces the children
+    QWidget* wideBody = nullptr;   // the wide form's body
     std::optional<QList<QWidget*>> actions = {};
     QWidget* footer = nullptr;
     NewButton* newButton = nullptr;
-    std::function<QCoro::Task<>()> onRefresh = {};  // phone: pull-to-refresh of the children
+    std::function<QCoro::Task<>()> onRefresh = {}; // phone: pull-to-refresh of the children
     qreal gap = 20;
-    QWidget* leading = nullptr;                 // phone: replaces the menu button
+    QWidget* leading = nullptr; // phone: replaces the menu button
 };
 
 class Screen : public QWidget {

@@ -71,16 +71,16 @@ QList<FoundGroup> groupsOf(const SearchResults& r, const QString& myId)
     FoundGroup projects{.title = QStringLiteral("Projects"), .icon = Icon::folder_open};
     for (const auto& p : r.projects)
         projects.rows.append({.title = p.name,
-                              .subtitle = joined({p.client, p.status == QLatin1String("closed")
-                                                                ? QStringLiteral("Closed")
-                                                                : QStringLiteral("Running")}),
+                              .subtitle = joined({p.client,
+                                                  p.status == QLatin1String("closed") ? QStringLiteral("Closed")
+                                                                                      : QStringLiteral("Running")}),
                               .path = under("/project/", p.id)});
     add(projects);
 
     FoundGroup tasks{.title = QStringLiteral("Tasks"), .icon = Icon::checklist};
     for (const auto& t : r.tasks) {
-        const QString who = !myId.isEmpty() && t.assignee.id == myId ? QStringLiteral("yours")
-                                                                       : format::firstName(t.assignee.fullName);
+        const QString who =
+            !myId.isEmpty() && t.assignee.id == myId ? QStringLiteral("yours") : format::firstName(t.assignee.fullName);
         tasks.rows.append({.title = t.title,
                            .subtitle = status::taskLampOf(t.status).label + QStringLiteral(" · ") + who,
                            .path = under("/task/", t.id)});
@@ -139,8 +139,8 @@ public:
         setFixedHeight(kHeight);
         _edit = new QLineEdit(this);
         _edit->setObjectName(QStringLiteral("search.field"));
-        _edit->setStyleSheet(QStringLiteral(
-            "QLineEdit { border: none; background: transparent; padding: 0px; margin: 0px; }"));
+        _edit->setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0px; margin: 0px; }"));
         _edit->setPlaceholderText(kHint);
         _edit->setAccessibleName(QStringLiteral("Search"));
         _edit->setInputMethodHints(Qt::ImhNoAutoUppercase);
@@ -229,7 +229,8 @@ public:
         // The keyboard's search key: the search already follows the typing. Enter opens the
         // only match; Down and Up go through the matches.
         QObject::connect(_field->edit(), &QLineEdit::returnPressed, this, [] {});
-        kit::arrowsThrough(this, [this]() -> QWidget* { return _loaded; }, _field->edit());
+        kit::arrowsThrough(
+            this, [this]() -> QWidget* { return _loaded; }, _field->edit());
         follow();
     }
 
@@ -277,10 +278,11 @@ private:
                 const QString query = _query;
                 _loaded = new Loaded<SearchResults>({
                     .builder = [this, query](const SearchResults& r) { return results(r, query); },
-                    .onRetry = [this] {
-                        if (_ref)
-                            _ref->invalidate(searchProvider(_query));
-                    },
+                    .onRetry =
+                        [this] {
+                            if (_ref)
+                                _ref->invalidate(searchProvider(_query));
+                        },
                 });
                 _loaded->setObjectName(QStringLiteral("search.results"));
                 _column->addWidget(_loaded);
@@ -301,9 +303,10 @@ private:
             box->setObjectName(QStringLiteral("search.nothing"));
             auto* col = new ColLayout(0, box);
             col->setContentsMargins(0, 24, 0, 24);
-            auto* text = new VText(VTextFields{.text = QStringLiteral("Nothing found for “") + query + QStringLiteral("”"),
-                                               .style = ts(this, {.color = VeContext::c(this).muted}),
-                                               .alignment = Qt::AlignHCenter | Qt::AlignTop});
+            auto* text =
+                new VText(VTextFields{.text = QStringLiteral("Nothing found for “") + query + QStringLiteral("”"),
+                                      .style = ts(this, {.color = VeContext::c(this).muted}),
+                                      .alignment = Qt::AlignHCenter | Qt::AlignTop});
             col->addWidget(text);
             return box;
         }
@@ -324,7 +327,8 @@ private:
                 }
                 card->add(new VeRow({.title = f.title, .subtitle = f.subtitle, .leading = leading, .onTap = tap}));
             }
-            auto* title = new VText(VTextFields{.text = g.title, .style = ts(this, {.size = 14, .height = 20, .weight = 600})});
+            auto* title =
+                new VText(VTextFields{.text = g.title, .style = ts(this, {.size = 14, .height = 20, .weight = 600})});
             auto* group = new Col({.gap = 8, .children = {title, card}});
             group->setObjectName(QStringLiteral("search.group"));
             all->add(group);

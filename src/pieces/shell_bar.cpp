@@ -36,8 +36,7 @@ qreal systemTextScale()
 {
 #ifdef Q_OS_WIN
     // Settings > Accessibility > Text size, in percent (100..225); absent means 100.
-    const QSettings s(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Accessibility"),
-                      QSettings::NativeFormat);
+    const QSettings s(QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Accessibility"), QSettings::NativeFormat);
     bool ok = false;
     const int percent = s.value(QStringLiteral("TextScaleFactor")).toInt(&ok);
     if (ok && percent > 0)
@@ -95,8 +94,14 @@ QPainterPath fromPathData(QStringView data)
             path.lineTo(at);
             break;
         }
-        case u'H': at.setX(number() + (rel ? at.x() : 0)); path.lineTo(at); break;
-        case u'V': at.setY(number() + (rel ? at.y() : 0)); path.lineTo(at); break;
+        case u'H':
+            at.setX(number() + (rel ? at.x() : 0));
+            path.lineTo(at);
+            break;
+        case u'V':
+            at.setY(number() + (rel ? at.y() : 0));
+            path.lineTo(at);
+            break;
         case u'C': {
             qreal v[6];
             for (qreal& n : v)
@@ -121,8 +126,7 @@ QPainterPath fromPathData(QStringView data)
             path.closeSubpath();
             at = start;
             break;
-        default:
-            return path; // not a form these glyphs use
+        default: return path; // not a form these glyphs use
         }
         if (command.toUpper() != u'C' && command.toUpper() != u'S')
             control = at;
@@ -140,12 +144,14 @@ QPainterPath tabGlyph(TabGlyph glyph)
     static const std::array<QPainterPath, 6> outlines = [] {
         const std::pair<TabGlyph, const char*> data[] = {
             {TabGlyph::home, "M12 5.69l5 4.5V18h-2v-6H9v6H7v-7.81l5-4.5M12 3L2 12h3v8h6v-6h2v6h6v-8h3L12 3z"},
-            {TabGlyph::folder, "M9.17 6l2 2H20v10H4V6h5.17M10 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 "
-                               "2-.9 2-2V8c0-1.1-.9-2-2-2h-8l-2-2z"},
-            {TabGlyph::cart, "M15.55 13c.75 0 1.41-.41 1.75-1.03l3.58-6.49c.37-.66-.11-1.48-.87-1.48H5.21l-.94-2H1v2h2"
-                             "l3.6 7.59-1.35 2.44C4.52 15.37 5.48 17 7 17h12v-2H7l1.1-2h7.45zM6.16 6h12.15l-2.76 "
-                             "5H8.53L6.16 6zM7 18c-1.1 0-1.99.9-1.99 2S5.9 22 7 22s2-.9 2-2-.9-2-2-2zm10 0c-1.1 0-1.99"
-                             ".9-1.99 2s.89 2 1.99 2 2-.9 2-2-.9-2-2-2z"},
+            {TabGlyph::folder,
+             "M9.17 6l2 2H20v10H4V6h5.17M10 4H4c-1.1 0-1.99.9-1.99 2L2 18c0 1.1.9 2 2 2h16c1.1 0 "
+             "2-.9 2-2V8c0-1.1-.9-2-2-2h-8l-2-2z"},
+            {TabGlyph::cart,
+             "M15.55 13c.75 0 1.41-.41 1.75-1.03l3.58-6.49c.37-.66-.11-1.48-.87-1.48H5.21l-.94-2H1v2h2"
+             "l3.6 7.59-1.35 2.44C4.52 15.37 5.48 17 7 17h12v-2H7l1.1-2h7.45zM6.16 6h12.15l-2.76 "
+             "5H8.53L6.16 6zM7 18c-1.1 0-1.99.9-1.99 2S5.9 22 7 22s2-.9 2-2-.9-2-2-2zm10 0c-1.1 0-1.99"
+             ".9-1.99 2s.89 2 1.99 2 2-.9 2-2-.9-2-2-2z"},
             {TabGlyph::chat, "M20 2H4c-1.1 0-2 .9-2 2v18l4-4h14c1.1 0 2-.9 2-2V4c0-1.1-.9-2-2-2zm0 14H6l-2 2V4h16v12z"},
             {TabGlyph::menu, "M3 18h18v-2H3v2zm0-5h18v-2H3v2zm0-7v2h18V6H3z"},
         };
@@ -255,10 +261,7 @@ namespace {
 constexpr qreal kBadgeHeight = 18;
 constexpr qreal kBadgeRoom = 5;
 
-QFont badgeFont()
-{
-    return ts({.size = 11, .height = 12.1, .weight = 600}).font();
-}
+QFont badgeFont() { return ts({.size = 11, .height = 12.1, .weight = 600}).font(); }
 } // namespace
 
 CountBadge::CountBadge(Fields fields, QWidget* parent) : QWidget(parent), _f(fields)
@@ -276,10 +279,7 @@ void CountBadge::setCount(qint64 count)
     update();
 }
 
-QString CountBadge::textOf(qint64 count)
-{
-    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
-}
+QString CountBadge::textOf(qint64 count) { return count >= 100 ? QStringLiteral("99+") : QString::number(count); }
 
 QSizeF CountBadge::sizeFor(qint64 count)
 {
@@ -531,10 +531,7 @@ ShellBar::ShellBar(Fields fields, QWidget* parent) : QWidget(parent), _f(fields)
 
 ShellBar::~ShellBar() = default;
 
-TabButton* ShellBar::tab(int index) const
-{
-    return index >= 0 && index < 5 ? _tabs[size_t(index)] : nullptr;
-}
+TabButton* ShellBar::tab(int index) const { return index >= 0 && index < 5 ? _tabs[size_t(index)] : nullptr; }
 
 void ShellBar::setCounts(const std::array<qint64, 5>& counts)
 {
@@ -619,15 +616,11 @@ LiveStrip::LiveStrip(QWidget* parent) : QWidget(parent)
     }
 }
 
-LiveStrip::~LiveStrip()
-{
-    disconnect(_connection);
-}
+LiveStrip::~LiveStrip() { disconnect(_connection); }
 
 QString LiveStrip::message()
 {
-    return QStringLiteral(
-        "No connection. What you see may be old; it updates by itself when the connection is back.");
+    return QStringLiteral("No connection. What you see may be old; it updates by itself when the connection is back.");
 }
 
 bool LiveStrip::counting() const { return _timer->isActive(); }

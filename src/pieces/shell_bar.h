@@ -105,7 +105,7 @@ public:
     struct Fields {
         QString label = {};
         shell_bar::TabGlyph icon = shell_bar::TabGlyph::none;
-        shell_bar::TabGlyph selectedIcon = shell_bar::TabGlyph::none;  // none: the same as icon
+        shell_bar::TabGlyph selectedIcon = shell_bar::TabGlyph::none; // none: the same as icon
         qint64 count = 0;
         bool selected = false;
         std::function<void()> onTap = {};
@@ -123,7 +123,7 @@ public:
     // Where the pieces stand at the current size.
     QRectF indicatorRect() const;
     QRectF iconRect() const;
-    QRectF badgeRect() const;  // empty without a count
+    QRectF badgeRect() const; // empty without a count
     QRectF labelRect() const;
     // The label's shrink factor (1 when it fits).
     qreal labelScale() const;
@@ -147,7 +147,7 @@ class ShellBar : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        routing::NavigationShell* shell = nullptr;  // none: a bar that only shows (the gallery)
+        routing::NavigationShell* shell = nullptr; // none: a bar that only shows (the gallery)
         qreal textScale = 1;
     };
     explicit ShellBar(Fields fields, QWidget* parent = nullptr);

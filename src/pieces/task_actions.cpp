@@ -21,9 +21,7 @@ Doing::Taken doingOf(const rx::ConsumerRef& ref)
     Doing::Taken d = Doing::take(ref);
     try {
         std::shared_ptr<TaskFollowController> follow = ref.read(taskFollowProvider.notifier);
-        d.follow = [follow](const QString& id, const QString& state) {
-            follow->setState(TaskFollow{id, state});
-        };
+        d.follow = [follow](const QString& id, const QString& state) { follow->setState(TaskFollow{id, state}); };
     } catch (const std::exception& e) {
         qWarning() << "task actions: no follow state:" << e.what();
     }
@@ -54,7 +52,8 @@ QCoro::Task<> taskAct(Doing::Taken doing, models::TaskCard task, QString action,
     const QJsonValue status = reply.isObject() ? reply.toObject().value(QLatin1String("status")) : QJsonValue();
     if (status.isString() && action != QLatin1String("leave") && doing.follow) {
         const QString s = status.toString();
-        const QString bucket = s == QLatin1String("done") || s == QLatin1String("cancelled") ? s : QStringLiteral("open");
+        const QString bucket =
+            s == QLatin1String("done") || s == QLatin1String("cancelled") ? s : QStringLiteral("open");
         doing.follow(task.id, bucket);
     }
 }
@@ -91,7 +90,8 @@ QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCar
         QStringLiteral("Send back to ") + name, sendBackQuestion());
     if (!reason || !screen)
         co_return;
-    co_await kit::attempt(screen, sendBack(std::move(doing), std::move(task), *reason), QStringLiteral("Sent back to ") + name);
+    co_await kit::attempt(screen, sendBack(std::move(doing), std::move(task), *reason),
+                          QStringLiteral("Sent back to ") + name);
 }
 
 std::optional<QString> dueText(const models::TaskCard& task, const std::optional<QDateTime>& now)
@@ -103,7 +103,8 @@ std::optional<QString> dueText(const models::TaskCard& task, const std::optional
         return std::nullopt;
     if (task.isOverdue)
         return QStringLiteral("Was due ") + format::nearDay(*day, now).toLower();
-    const QString time = task.dueTime && !task.dueTime->trimmed().isEmpty() ? format::timeOfDay(*task.dueTime) : QString();
+    const QString time =
+        task.dueTime && !task.dueTime->trimmed().isEmpty() ? format::timeOfDay(*task.dueTime) : QString();
     const qint64 n = format::daysFromToday(*day, now);
     if (n == 0)
         return time.isEmpty() ? QStringLiteral("Today") : time;

@@ -38,15 +38,22 @@ const QList<std::pair<QString, Rule>>& rules()
 {
     static const QList<std::pair<QString, Rule>> table{
         {QStringLiteral("Waiting for your check"),
-         [](const models::TaskCard& t, const QString& me) { return t.status == QLatin1String("submitted") && t.createdBy.id == me; }},
+         [](const models::TaskCard& t, const QString& me) {
+             return t.status == QLatin1String("submitted") && t.createdBy.id == me;
+         }},
         {QStringLiteral("Late"), [](const models::TaskCard& t, const QString&) { return open(t) && t.isOverdue; }},
-        {QStringLiteral("Working"), [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("in_progress"); }},
-        {QStringLiteral("Not started"), [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("todo"); }},
-        {QStringLiteral("On hold"), [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("on_hold"); }},
+        {QStringLiteral("Working"),
+         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("in_progress"); }},
+        {QStringLiteral("Not started"),
+         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("todo"); }},
+        {QStringLiteral("On hold"),
+         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("on_hold"); }},
         {QStringLiteral("Finished, waiting for check"),
          [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("submitted"); }},
-        {QStringLiteral("Done"), [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("done"); }},
-        {QStringLiteral("Cancelled"), [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("cancelled"); }},
+        {QStringLiteral("Done"),
+         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("done"); }},
+        {QStringLiteral("Cancelled"),
+         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("cancelled"); }},
     };
     return table;
 }
@@ -97,7 +104,8 @@ namespace {
 // The circle of a WaitRow.
 class LampCircle : public QWidget {
 public:
-    LampCircle(Icon icon, QString word, QWidget* parent = nullptr) : QWidget(parent), _icon(icon), _word(std::move(word))
+    LampCircle(Icon icon, QString word, QWidget* parent = nullptr)
+        : QWidget(parent), _icon(icon), _word(std::move(word))
     {
         setFixedSize(44, 44);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -194,7 +202,8 @@ Fact::Fact(Fields f, QWidget* parent) : QWidget(parent), _f(std::move(f))
         row->addWidget(holder, 0, Qt::AlignTop);
         row->addSpacing(5);
     }
-    _text = new VText({.text = _f.text, .style = ts(this, {.size = 14, .height = 20, .color = colour()}), .maxLines = 2});
+    _text =
+        new VText({.text = _f.text, .style = ts(this, {.size = 14, .height = 20, .color = colour()}), .maxLines = 2});
     _text->setObjectName(QStringLiteral("fact.text"));
     row->addWidget(_text, 1);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -314,7 +323,8 @@ void SwitcherBase::paintEvent(QPaintEvent*)
     }
     for (int i = 0; i < _labels.size(); ++i) {
         const bool on = i == _selected;
-        const TextStyle style = ts(this, {.size = 15, .height = 20, .weight = on ? 600 : 500, .color = on ? c.ink : c.ink2});
+        const TextStyle style =
+            ts(this, {.size = 15, .height = 20, .weight = on ? 600 : 500, .color = on ? c.ink : c.ink2});
         p.setFont(style.font());
         p.setPen(style.colour);
         const QRectF r = segmentRect(i).adjusted(8, 0, -8, 0);
@@ -415,7 +425,9 @@ QString firstNameOf(const models::UserBrief& u) { return format::firstName(u.ful
 } // namespace
 
 TaskRow::TaskRow(Fields f, QWidget* parent)
-    : OpenRow({.title = f.task.title, .leading = new StatusLamp({.word = QStringLiteral("todo"), .size = 40}), .titleWeight = 600},
+    : OpenRow({.title = f.task.title,
+               .leading = new StatusLamp({.word = QStringLiteral("todo"), .size = 40}),
+               .titleWeight = 600},
               parent),
       _f(std::move(f))
 {
@@ -480,7 +492,8 @@ void TaskRow::build()
         tag(muted(t.project.name), "taskRow.tag.project");
     if (t.status != QLatin1String("done"))
         if (const auto due = task_widgets::dueText(t))
-            tag(new Fact({.icon = Icon::calendar_today, .text = *due,
+            tag(new Fact({.icon = Icon::calendar_today,
+                          .text = *due,
                           .colour = t.isOverdue ? std::optional<QColor>(c.danger) : std::nullopt}),
                 "taskRow.tag.due");
     std::optional<models::UserBrief> person;
@@ -524,7 +537,8 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
         if (const int g = task_widgets::groupOf(all->at(i), f.myId); g >= 0)
             members[g].append(i);
     if (std::all_of(members.begin(), members.end(), [](const QList<qsizetype>& m) { return m.isEmpty(); })) {
-        auto* empty = new EmptyNote({.text = f.emptyText.value_or(QStringLiteral("No open tasks.")), .icon = Icon::check_circle});
+        auto* empty =
+            new EmptyNote({.text = f.emptyText.value_or(QStringLiteral("No open tasks.")), .icon = Icon::check_circle});
         empty->setObjectName(QStringLiteral("taskGroups.empty"));
         col->addWidget(empty);
         return;
@@ -540,7 +554,8 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
         const bool person = f.showPerson;
         const bool project = f.showProject;
         block->add(new LazyListCard(int(rows->size()), [all, rows, person, project](int i) -> QWidget* {
-            return new TaskRow({.task = all->at(rows->at(i)), .showOwner = person, .showProject = project, .showChecker = false});
+            return new TaskRow(
+                {.task = all->at(rows->at(i)), .showOwner = person, .showProject = project, .showChecker = false});
         }));
         col->addWidget(block);
     }

@@ -98,7 +98,7 @@ public:
         Icon icon = Icon::none;
         QString text = {};
         std::optional<QColor> colour = {};
-        Avatar* avatar = nullptr;  // the fact takes it; it stands in place of the icon
+        Avatar* avatar = nullptr; // the fact takes it; it stands in place of the icon
     };
     explicit Fact(Fields fields, QWidget* parent = nullptr);
     QString text() const;
@@ -155,7 +155,7 @@ private:
     QList<Pressable*> _segments;
     int _selected;
     qreal _height;
-    qreal _shown;  // the highlight's position, animated between segments
+    qreal _shown; // the highlight's position, animated between segments
     QVariantAnimation* _anim;
 };
 

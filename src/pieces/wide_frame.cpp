@@ -84,13 +84,20 @@ QWidget* linkButton(const QString& label, Icon icon, const QString& path)
 QString areaOf(const QString& path)
 {
     static const QList<std::pair<QString, QString>> rules = {
-        {"/home", "/home"},         {"/project", "/projects"},
-        {"/buy", "/buying"},        {"/purchase", "/buying"},
-        {"/chat", "/chat"},         {"/task", "/tasks"},
-        {"/quotation", "/quotations"}, {"/expenses", "/expenses"},
-        {"/stats/me", "/stats/me"}, {"/stats", "/stats/people"},
-        {"/money", "/money"},       {"/people", "/people"},
-        {"/standard-steps", "/standard-steps"}, {"/profile", "/profile"},
+        {"/home", "/home"},
+        {"/project", "/projects"},
+        {"/buy", "/buying"},
+        {"/purchase", "/buying"},
+        {"/chat", "/chat"},
+        {"/task", "/tasks"},
+        {"/quotation", "/quotations"},
+        {"/expenses", "/expenses"},
+        {"/stats/me", "/stats/me"},
+        {"/stats", "/stats/people"},
+        {"/money", "/money"},
+        {"/people", "/people"},
+        {"/standard-steps", "/standard-steps"},
+        {"/profile", "/profile"},
     };
     for (const auto& [prefix, area] : rules)
         if (path.startsWith(prefix))
@@ -491,8 +498,10 @@ QWidget* SideBar::buildHead()
     row->addSpacing(10);
     auto* names = new QWidget;
     QVBoxLayout* lines = bareColumn(names);
-    lines->addWidget(line(_orgName, ts(this, {.size = 16, .height = 20, .weight = 600}), QStringLiteral("sideBar.org")));
-    lines->addWidget(line(QStringLiteral("Velmo"), ts(this, {.size = 13, .height = 17, .color = VeContext::c(this).muted}),
+    lines->addWidget(
+        line(_orgName, ts(this, {.size = 16, .height = 20, .weight = 600}), QStringLiteral("sideBar.org")));
+    lines->addWidget(line(QStringLiteral("Velmo"),
+                          ts(this, {.size = 13, .height = 17, .color = VeContext::c(this).muted}),
                           QStringLiteral("sideBar.product")));
     row->addWidget(names, 1, Qt::AlignVCenter);
     if (tappable) {
@@ -513,9 +522,11 @@ QWidget* SideBar::buildFoot()
     auto* foot = new QWidget;
     foot->setObjectName(QStringLiteral("sideBar.foot"));
     const QString name = _signedIn ? _userName : QStringLiteral("?");
-    auto* signOut = new BarButton({.icon = Icon::logout, .tooltip = QStringLiteral("Sign out"),
+    auto* signOut = new BarButton({.icon = Icon::logout,
+                                   .tooltip = QStringLiteral("Sign out"),
                                    .onTap = [this] { runFromTap(&signOutFrom, this); },
-                                   .iconSize = 20, .colour = VeContext::c(this).danger});
+                                   .iconSize = 20,
+                                   .colour = VeContext::c(this).danger});
     signOut->setObjectName(QStringLiteral("sideBar.signOut"));
     auto goProfile = [this] {
         if (routing::Router* router = wide::routerOf(this))
@@ -537,7 +548,8 @@ QWidget* SideBar::buildFoot()
         return foot;
     }
     // A line above.
-    scaffold::onPaint(foot, [](QPainter& p, QWidget* w) { p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line); });
+    scaffold::onPaint(foot,
+                      [](QPainter& p, QWidget* w) { p.fillRect(QRect(0, 0, w->width(), 1), VeContext::c(w).line); });
     QHBoxLayout* row = bareRow(foot);
     row->setContentsMargins(10, 12, 10, 12);
     row->setSpacing(4);
@@ -553,7 +565,8 @@ QWidget* SideBar::buildFoot()
     auto* texts = new QWidget;
     texts->setAttribute(Qt::WA_TransparentForMouseEvents);
     QVBoxLayout* lines = bareColumn(texts);
-    lines->addWidget(line(_userName, ts(this, {.size = 15, .height = 20, .weight = 600}), QStringLiteral("sideBar.name")));
+    lines->addWidget(
+        line(_userName, ts(this, {.size = 15, .height = 20, .weight = 600}), QStringLiteral("sideBar.name")));
     lines->addWidget(line(_role, ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}),
                           QStringLiteral("sideBar.role")));
     inside->addWidget(texts, 1, Qt::AlignVCenter);
@@ -588,8 +601,8 @@ public:
         setFixedHeight(74);
         _row = bareRow(this);
 
-        _back = new BarButton({.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"),
-                               .onTap = [this] { wide::leave(this); }});
+        _back = new BarButton(
+            {.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"), .onTap = [this] { wide::leave(this); }});
         _back->setObjectName(QStringLiteral("topBar.back"));
         _row->addWidget(_back, 0, Qt::AlignVCenter);
         _backGap = new QWidget;
@@ -614,8 +627,9 @@ public:
         _row->addWidget(_search, 0, Qt::AlignVCenter);
         _row->addSpacing(12);
 
-        _bell = new BarButton({.icon = Icon::notifications_none, .tooltip = QStringLiteral("Inbox"),
-                               .onTap = [this] { runFromTap(&wide::showInbox, this); }});
+        _bell = new BarButton({.icon = Icon::notifications_none, .tooltip = QStringLiteral("Inbox"), .onTap = [this] {
+                                   runFromTap(&wide::showInbox, this);
+                               }});
         _bell->setObjectName(QStringLiteral("topBar.bell"));
         _bell->installEventFilter(this);
         _row->addWidget(_bell, 0, Qt::AlignVCenter);
@@ -689,8 +703,7 @@ private:
         } catch (const std::exception& e) {
             qDebug("top bar: %s", e.what());
         }
-        const QString tip = count < 1 ? QStringLiteral("Inbox")
-                                      : QStringLiteral("Inbox, %1 unread").arg(count);
+        const QString tip = count < 1 ? QStringLiteral("Inbox") : QStringLiteral("Inbox, %1 unread").arg(count);
         _bell->setToolTip(tip);
         _bell->setAccessibleName(tip);
         _badge->setCount(count);
@@ -824,8 +837,8 @@ public:
         const int w = std::min(420, std::max(0, size.width() - 16 - 24));
         const int x = size.width() - 24 - w;
         const int room = std::max(0, size.height() - 60 - 24);
-        const int want = _card->layout()->hasHeightForWidth() ? _card->layout()->heightForWidth(w)
-                                                                : _card->sizeHint().height();
+        const int want =
+            _card->layout()->hasHeightForWidth() ? _card->layout()->heightForWidth(w) : _card->sizeHint().height();
         return {x, 60, w, std::min(room, std::max(want, 80))};
     }
     bool hasHeightForWidth() const override { return true; }

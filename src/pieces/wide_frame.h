@@ -35,11 +35,11 @@ QString areaOf(const QString& path);
 // One side-bar entry.
 struct Nav {
     QString label;
-    Icon icon = Icon::none;          // not selected
-    Icon selectedIcon = Icon::none;  // selected
-    QString path;                    // what a tap goes to
-    qint64 badge = 0;                // 0: none
-    bool company = false;            // under the "Company" heading
+    Icon icon = Icon::none;         // not selected
+    Icon selectedIcon = Icon::none; // selected
+    QString path;                   // what a tap goes to
+    qint64 badge = 0;               // 0: none
+    bool company = false;           // under the "Company" heading
     bool operator==(const Nav&) const = default;
 };
 
@@ -116,13 +116,13 @@ private:
     QList<wide::Nav> _entries;
     QString _orgName;
     QString _orgId;
-    QList<std::pair<QString, QString>> _orgs;  // (id, name)
+    QList<std::pair<QString, QString>> _orgs; // (id, name)
     QString _userName;
     QString _userId;
     QString _role;
     bool _signedIn = false;
     QPointer<QWidget> _inner;
-    QPointer<QObject> _followed;  // the router whose location it follows
+    QPointer<QObject> _followed; // the router whose location it follows
     QPointer<QObject> _metrics;
     std::unique_ptr<rx::ConsumerRef> _ref;
 };
@@ -130,10 +130,10 @@ private:
 struct WideFrameFields {
     std::optional<QString> title = {};
     std::optional<QString> subtitle = {};
-    QWidget* titleView = nullptr;  // in place of the title text
-    QList<QWidget*> actions = {};  // after the bell
+    QWidget* titleView = nullptr; // in place of the title text
+    QList<QWidget*> actions = {}; // after the bell
     std::optional<NewButtonFields> newButton = {};
-    QWidget* banner = nullptr;     // under the connection strip
+    QWidget* banner = nullptr; // under the connection strip
     QWidget* body = nullptr;
     QWidget* footer = nullptr;
 };

@@ -54,7 +54,7 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
-    int _form = -1;  // 0 phone, 1 wide, 2 full
+    int _form = -1; // 0 phone, 1 wide, 2 full
     bool _owner = false;
     QString _ceo;
     QString _query;
@@ -120,8 +120,8 @@ class AskToBuyScreen : public QWidget {
 public:
     struct Args {
         std::optional<QString> project = std::nullopt; // the project
-        QSet<QString> lines = {}; // the material lines to fill in
-        std::optional<QString> edit = std::nullopt; // the purchase request being changed
+        QSet<QString> lines = {};                      // the material lines to fill in
+        std::optional<QString> edit = std::nullopt;    // the purchase request being changed
     };
     explicit AskToBuyScreen(Args args, QWidget* parent = nullptr);
     ~AskToBuyScreen() override;

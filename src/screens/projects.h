@@ -54,7 +54,7 @@ private:
     QString _tab;
     int _index = 0;
     bool _owner = false;
-    bool _fresh = false;  // a new overview came since the tabs were made
+    bool _fresh = false; // a new overview came since the tabs were made
     bool _wide = false;
     bool _back = false;
     QList<bool> _stale;

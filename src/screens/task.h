@@ -23,7 +23,7 @@ namespace task_form {
 struct Item;
 struct State;
 class DragList;
-}
+} // namespace task_form
 class ActionButton;
 class BarButton;
 class Col;
@@ -111,8 +111,8 @@ class TaskListScreen : public QWidget {
 public:
     struct Args {
         std::optional<QString> title = std::nullopt; // the title
-        std::optional<QString> path = std::nullopt; // the server list path to fetch, with or without its own query
-        std::optional<QString> show = std::nullopt; // the state to show: "open", "done" or "cancelled"
+        std::optional<QString> path = std::nullopt;  // the server list path to fetch, with or without its own query
+        std::optional<QString> show = std::nullopt;  // the state to show: "open", "done" or "cancelled"
     };
     explicit TaskListScreen(Args args, QWidget* parent = nullptr);
 
@@ -133,10 +133,10 @@ class NewTaskScreen : public QWidget {
     Q_OBJECT
 public:
     struct Args {
-        std::optional<QString> project = std::nullopt; // the project
-        std::optional<QString> step = std::nullopt; // the plan step
+        std::optional<QString> project = std::nullopt;   // the project
+        std::optional<QString> step = std::nullopt;      // the plan step
         std::optional<QString> quotation = std::nullopt; // the quotation
-        std::optional<QString> task = std::nullopt; // the task being edited; set only when editing
+        std::optional<QString> task = std::nullopt;      // the task being edited; set only when editing
     };
     explicit NewTaskScreen(Args args, QWidget* parent = nullptr);
     ~NewTaskScreen() override;
@@ -206,8 +206,8 @@ private:
     std::shared_ptr<task_form::State> _s;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
-    QPointer<QWidget> _page;        // the loading page or the form
-    Screen* _screen = nullptr;      // the form, once shown
+    QPointer<QWidget> _page;   // the loading page or the form
+    Screen* _screen = nullptr; // the form, once shown
     QWidget* _body = nullptr;
     QWidget* _left = nullptr;
     QWidget* _right = nullptr;

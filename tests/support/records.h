@@ -23,7 +23,10 @@ inline QJsonObject page(const QJsonArray& items) { return {{"count", items.size(
 // A member of the organisation.
 inline QJsonObject member(const QJsonObject& user)
 {
-    return {{"id", "m-" + user["id"].toString()}, {"user", user}, {"role", "member"}, {"created_at", "2025-01-01T00:00:00Z"}};
+    return {{"id", "m-" + user["id"].toString()},
+            {"user", user},
+            {"role", "member"},
+            {"created_at", "2025-01-01T00:00:00Z"}};
 }
 
 // One person's part in a task.

@@ -62,9 +62,8 @@ void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
 
 void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QString& first)
 {
-    routing::RouterConfig config{.routes = std::move(routes),
-                                 .initialLocation = first,
-                                 .presenter = std::make_shared<WidePresenter>()};
+    routing::RouterConfig config{
+        .routes = std::move(routes), .initialLocation = first, .presenter = std::make_shared<WidePresenter>()};
     show(std::make_shared<routing::Router>(std::move(config)), size);
 }
 

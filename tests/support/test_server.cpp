@@ -239,10 +239,7 @@ Reply Reply::error(int status, const QString& message, const QJsonObject& fields
     return envelope(status, QJsonObject{{"code", code}, {"message", message}, {"fields", fields}});
 }
 
-Reply Reply::envelope(int status, const QJsonObject& error)
-{
-    return json(QJsonObject{{"error", error}}, status);
-}
+Reply Reply::envelope(int status, const QJsonObject& error) { return json(QJsonObject{{"error", error}}, status); }
 
 Reply Reply::redirect(const QString& location, int status)
 {
@@ -399,15 +396,12 @@ bool TestServer::handleRequest(const QHttpServerRequest& req, QTcpSocket* socket
     r.headers = req.headers();
     r.body = req.body();
 
-    if (r.path == QLatin1String("/ws/") &&
-        req.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+    if (r.path == QLatin1String("/ws/") && req.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
         _handshakes.append(r);
         switch (_wsMode) {
-        case WsMode::accept:
-            return true; // the socket arrives through nextPendingWebSocketConnection()
+        case WsMode::accept: return true; // the socket arrives through nextPendingWebSocketConnection()
         case WsMode::refuse:
-        case WsMode::silent:
-            return false; // missingHandler answers (or not)
+        case WsMode::silent: return false; // missingHandler answers (or not)
         }
     }
 
@@ -544,10 +538,12 @@ bool TestServer::wsOpen(int index) const
 
 bool TestServer::waitForWsClosed(int index, int ms)
 {
-    return waitUntil([&] {
-        Conn* c = _conn(index);
-        return c && c->closed;
-    }, ms);
+    return waitUntil(
+        [&] {
+            Conn* c = _conn(index);
+            return c && c->closed;
+        },
+        ms);
 }
 
 std::optional<int> TestServer::clientCloseCode(int index) const
@@ -582,10 +578,7 @@ void TestServer::send(const QString& text, int index)
         c->socket->sendTextMessage(text);
 }
 
-void TestServer::send(const QJsonObject& message, int index)
-{
-    send(QString::fromUtf8(writeJson(message)), index);
-}
+void TestServer::send(const QJsonObject& message, int index) { send(QString::fromUtf8(writeJson(message)), index); }
 
 void TestServer::sendAll(const QJsonObject& message)
 {

@@ -34,8 +34,8 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 // One part of a multipart/form-data body.
 struct Part {
-    QByteArray name;        // from Content-Disposition, as sent
-    QByteArray fileName;    // empty for a plain field; as sent (no unescaping)
+    QByteArray name;     // from Content-Disposition, as sent
+    QByteArray fileName; // empty for a plain field; as sent (no unescaping)
     bool hasFileName = false;
     QByteArray contentType; // empty when the part carried none
     Headers headers;
@@ -44,11 +44,11 @@ struct Part {
 
 // One request as the server received it.
 struct Request {
-    QByteArray method;   // "GET", "POST", "PATCH", "DELETE", ...
-    QString path;        // without the query, e.g. "/api/v1/me/"
-    QByteArray rawQuery; // as sent, still percent-encoded, e.g. "q=C%2B%2B&page=1"; empty when none
+    QByteArray method;           // "GET", "POST", "PATCH", "DELETE", ...
+    QString path;                // without the query, e.g. "/api/v1/me/"
+    QByteArray rawQuery;         // as sent, still percent-encoded, e.g. "q=C%2B%2B&page=1"; empty when none
     bool hasQueryString = false; // the address carried a "?"
-    Headers headers;     // as sent
+    Headers headers;             // as sent
     QByteArray body;
 
     QByteArray header(const QByteArray& name) const; // case-insensitive; empty when absent
@@ -70,9 +70,9 @@ struct Reply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json"; // empty: no Content-Type header
-    Headers headers;                              // extra headers, in this order
-    int delayMs = 0;                              // answer this much later
-    bool answer = true;                           // false: read the request and never answer
+    Headers headers;                             // extra headers, in this order
+    int delayMs = 0;                             // answer this much later
+    bool answer = true;                          // false: read the request and never answer
     // A body sent bit by bit after the head, without a length: `chunk` every `everyMs` ms,
     // `chunks` times (-1: for ever), then the connection closes. Empty: `body` at once.
     QByteArray chunk;
@@ -81,7 +81,7 @@ struct Reply {
 
     static Reply json(const QJsonValue& value, int status = 200); // scalars allowed
     static Reply raw(const QByteArray& body, const QByteArray& contentType = "text/plain", int status = 200);
-    static Reply withStatus(int status);                          // an empty body
+    static Reply withStatus(int status); // an empty body
     // The error envelope {"error": {"code", "message", "fields"}}.
     static Reply error(int status, const QString& message, const QJsonObject& fields = {},
                        const QString& code = QStringLiteral("error"));
@@ -107,13 +107,13 @@ public:
     ~TestServer() override;
 
     quint16 port() const { return _port; }
-    QString base() const;                  // "http://127.0.0.1:<port>"
+    QString base() const;                        // "http://127.0.0.1:<port>"
     QUrl url(const QString& pathAndQuery) const; // base() + pathAndQuery
     QUrl wsUrl(const QString& query = {}) const; // "ws://127.0.0.1:<port>/ws/" (+ "?" + query)
 
     // ---- HTTP script. The newest rule that matches wins; the path is matched exactly,
     // without the query. An unscripted request gets 404 with an error envelope.
-    void on(const QByteArray& method, const QString& path, Reply reply);        // every time
+    void on(const QByteArray& method, const QString& path, Reply reply);          // every time
     void on(const QByteArray& method, const QString& path, QList<Reply> replies); // in turn; the last repeats
     void on(const QByteArray& method, const QString& path, Handler handler);
     void on(const QByteArray& method, const QString& path, Match when, Reply reply);
@@ -124,7 +124,7 @@ public:
     QList<Request> requests() const;
     QList<Request> requests(const QByteArray& method, const QString& path) const;
     int count(const QByteArray& method, const QString& path) const;
-    bool waitForRequests(int n, int ms = 5000);                                   // at least n in all
+    bool waitForRequests(int n, int ms = 5000); // at least n in all
     bool waitForRequests(const QByteArray& method, const QString& path, int n, int ms = 5000);
     void clearLog();
 
@@ -145,9 +145,9 @@ public:
     // connection dropped without a close frame.
     std::optional<int> clientCloseCode(int index = -1) const;
 
-    QStringList frames() const;          // every text frame received, from all connections, in order
-    QStringList frames(int index) const; // of one connection
-    QJsonObject frameObject(int i) const; // frames()[i] as a JSON object (empty when not one)
+    QStringList frames() const;               // every text frame received, from all connections, in order
+    QStringList frames(int index) const;      // of one connection
+    QJsonObject frameObject(int i) const;     // frames()[i] as a JSON object (empty when not one)
     bool waitForFrames(int n, int ms = 5000); // at least n frames in all
 
     void send(const QString& text, int index = -1);

@@ -40,9 +40,9 @@ void require(bool ok, const char* what);
 template<typename T>
 struct Outcome {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-    bool done = false;           // the task finished (with a value or an exception)
-    std::optional<Value> value;  // set when it finished with a value
-    std::exception_ptr error;    // set when it threw
+    bool done = false;          // the task finished (with a value or an exception)
+    std::optional<Value> value; // set when it finished with a value
+    std::exception_ptr error;   // set when it threw
 
     bool ok() const { return done && !error; }
     bool failed() const { return done && bool(error); }
@@ -65,8 +65,7 @@ struct Outcome {
             std::rethrow_exception(error);
         } catch (const E& e) {
             return e;
-        } catch (...) {
-        }
+        } catch (...) {}
         return std::nullopt;
     }
 };

@@ -13,7 +13,10 @@ using namespace demo;
 
 namespace {
 
-QString daysAgo(int days, int hour = 9) { return QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate); }
+QString daysAgo(int days, int hour = 9)
+{
+    return QDateTime(QDate::currentDate().addDays(-days), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate);
+}
 QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
 
 bool member(Call& c, const QString& org) { return c.world.membership(org, c.userId) != nullptr; }
@@ -21,7 +24,8 @@ bool member(Call& c, const QString& org) { return c.world.membership(org, c.user
 QJsonObject projectRef(World& w, const QString& id)
 {
     const QJsonObject* p = w.find("projects", id);
-    return {{"id", id}, {"name", p ? p->value("name").toString() : QString()},
+    return {{"id", id},
+            {"name", p ? p->value("name").toString() : QString()},
             {"color", p ? p->value("color").toString() : QStringLiteral("#6B7280")}};
 }
 
@@ -42,13 +46,18 @@ QStringList allowedFor(World& w, const QJsonObject& p, const QString& user)
             out << "delete";
     } else if (status == u"returned") {
         if (mine)
-            out << "edit" << "resend" << "cancel";
+            out << "edit"
+                << "resend"
+                << "cancel";
         else if (owner)
-            out << "cancel" << "delete";
+            out << "cancel"
+                << "delete";
     } else if (status == u"approved") {
         // "It is here already": received straight from approved, without an order step.
         if (mine || owner)
-            out << "order" << "receive" << "cancel";
+            out << "order"
+                << "receive"
+                << "cancel";
     } else if (status == u"ordered") {
         if (mine || owner)
             out << "receive";
@@ -82,7 +91,8 @@ QJsonObject cardJson(World& w, const QJsonObject& p, const QString& user)
     for (const char* key : {"vendor", "description", "link", "order_reference", "closed_reason", "return_reason"})
         if (!o.value(key).isString())
             o.insert(key, QString());
-    for (const char* key : {"needed_by", "expected_on", "actual_cost", "approved_at", "ordered_at", "received_at", "closed_at"})
+    for (const char* key :
+         {"needed_by", "expected_on", "actual_cost", "approved_at", "ordered_at", "received_at", "closed_at"})
         if (!o.contains(key))
             o.insert(key, QJsonValue::Null);
     if (!o.contains("updated_at"))
@@ -127,7 +137,9 @@ QJsonObject detailJson(World& w, const QJsonObject& p, const QString& user)
         files.append(a);
     }
     o.insert("attachments", files);
-    o.insert("approved_by", p.value("approved_by").isString() ? QJsonValue(w.brief(p.value("approved_by").toString())) : QJsonValue::Null);
+    o.insert("approved_by",
+             p.value("approved_by").isString() ? QJsonValue(w.brief(p.value("approved_by").toString()))
+                                               : QJsonValue::Null);
     return o;
 }
 
@@ -146,15 +158,19 @@ void addEvent(World& w, const QJsonObject& p, const QString& type, const QString
 void followLines(World& w, const QJsonObject& p)
 {
     const QString status = p.value("status").toString();
-    static const QHash<QString, QString> stateOf = {{"requested", "requested"}, {"returned", "requested"}, {"approved", "approved"},
-                                                    {"ordered", "ordered"},     {"received", "received"}};
+    static const QHash<QString, QString> stateOf = {{"requested", "requested"},
+                                                    {"returned", "requested"},
+                                                    {"approved", "approved"},
+                                                    {"ordered", "ordered"},
+                                                    {"received", "received"}};
     for (const QJsonValue& v : p.value("lines").toArray()) {
         QJsonObject* line = w.find("materials", v.toObject().value("material_line").toString());
         if (!line)
             continue;
         if (stateOf.contains(status)) {
             line->insert("state", stateOf.value(status));
-            line->insert("purchase", QJsonObject{{"id", p.value("id")}, {"number", p.value("number")}, {"status", status}});
+            line->insert("purchase",
+                         QJsonObject{{"id", p.value("id")}, {"number", p.value("number")}, {"status", status}});
         } else {
             line->insert("state", line->value("in_stock").toBool() ? "in_stock" : "not_requested");
             line->insert("purchase", QJsonValue::Null);
@@ -191,8 +207,10 @@ std::optional<Reply> readRequest(Call& c, QJsonObject& p, bool fresh)
     QJsonArray lines;
     for (const QJsonValue& v : given) {
         const QJsonObject l = v.toObject();
-        QJsonObject line{{"item", l.value("item").toString()},     {"quantity", l.value("quantity").toString()},
-                         {"unit", l.value("unit").toString()},     {"specification", QString()},
+        QJsonObject line{{"item", l.value("item").toString()},
+                         {"quantity", l.value("quantity").toString()},
+                         {"unit", l.value("unit").toString()},
+                         {"specification", QString()},
                          {"estimated_cost", l.value("estimated_cost").toString()}};
         if (l.value("material_line_id").isString()) {
             const QJsonObject* m = c.world.find("materials", l.value("material_line_id").toString());
@@ -208,15 +226,17 @@ std::optional<Reply> readRequest(Call& c, QJsonObject& p, bool fresh)
     p.insert("kind", kind);
     p.insert("project", project.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(project));
     p.insert("lines", lines);
-    p.insert("title", lines.at(0).toObject().value("item").toString()
-                          + (lines.size() > 1 ? QStringLiteral(" and %1 more").arg(lines.size() - 1) : QString()));
+    p.insert("title",
+             lines.at(0).toObject().value("item").toString()
+                 + (lines.size() > 1 ? QStringLiteral(" and %1 more").arg(lines.size() - 1) : QString()));
     p.insert("estimated_cost", totalOf(lines));
     p.insert("cost", totalOf(lines));
     for (const char* key : {"vendor", "description", "link"})
         if (!fresh || c.body.contains(key))
             p.insert(key, c.text(key).trimmed());
     if (!fresh || c.body.contains("needed_by"))
-        p.insert("needed_by", c.body.value("needed_by").isString() ? c.body.value("needed_by") : QJsonValue(QJsonValue::Null));
+        p.insert("needed_by",
+                 c.body.value("needed_by").isString() ? c.body.value("needed_by") : QJsonValue(QJsonValue::Null));
     p.insert("updated_at", World::now());
     return std::nullopt;
 }
@@ -280,8 +300,10 @@ DEMO_AREA(buying)
         QJsonArray out;
         QList<const QJsonObject*> found;
         for (const QJsonObject* p : w.where("purchases", [&](const QJsonObject& p) {
-                 return p.value("org").toString() == org && (!toApprove || (owner && p.value("status").toString() == QLatin1String("requested")))
-                        && (!mine || idOf(p.value("requested_by")) == c.userId) && (project.isEmpty() || idOf(p.value("project")) == project);
+                 return p.value("org").toString() == org
+                     && (!toApprove || (owner && p.value("status").toString() == QLatin1String("requested")))
+                     && (!mine || idOf(p.value("requested_by")) == c.userId)
+                     && (project.isEmpty() || idOf(p.value("project")) == project);
              }))
             found.append(p);
         // Newest first.
@@ -360,7 +382,8 @@ DEMO_AREA(buying)
         if (!p)
             return Reply::notFound();
         QJsonArray out;
-        for (const QJsonObject* e : c.world.where("purchase_events", [&](const QJsonObject& e) { return e.value("purchase") == p->value("id"); })) {
+        for (const QJsonObject* e : c.world.where(
+                 "purchase_events", [&](const QJsonObject& e) { return e.value("purchase") == p->value("id"); })) {
             QJsonObject shown = *e;
             shown.remove("purchase");
             shown.remove("hour");
@@ -385,15 +408,23 @@ DEMO_AREA(buying)
             if (name.isEmpty())
                 return Reply::field("file", QStringLiteral("Choose a file."));
             const QString fileId = w.newId("pf");
-            const QJsonObject file{{"id", fileId}, {"name", name}, {"size", int(form.fileBytes.size())}, {"is_image", false},
-                                   {"url", "/api/media/purchase-files/" + fileId}, {"uploaded_by", c.userId}, {"created_at", World::now()}};
+            const QJsonObject file{{"id", fileId},
+                                   {"name", name},
+                                   {"size", int(form.fileBytes.size())},
+                                   {"is_image", false},
+                                   {"url", "/api/media/purchase-files/" + fileId},
+                                   {"uploaded_by", c.userId},
+                                   {"created_at", World::now()}};
             QJsonArray list = p->value("attachments").toArray();
-            list.append(QJsonObject{{"id", w.newId("pa")}, {"file", file}, {"is_bill", bill}, {"created_at", World::now()}});
+            list.append(
+                QJsonObject{{"id", w.newId("pa")}, {"file", file}, {"is_bill", bill}, {"created_at", World::now()}});
             p->insert("attachments", list);
             changed(w, *p);
             return Reply::json(QJsonObject{{"id", fileId}}, 201);
         }
-        const QString word = step == u"return" ? QStringLiteral("approve") : step == u"reject" ? QStringLiteral("approve") : step;
+        const QString word = step == u"return" ? QStringLiteral("approve")
+            : step == u"reject"                ? QStringLiteral("approve")
+                                               : step;
         if (!allowedFor(w, *p, c.userId).contains(word))
             return Reply::error(400, QStringLiteral("This request cannot take that step now."));
         const QString reason = c.text("reason").trimmed();
@@ -427,7 +458,9 @@ DEMO_AREA(buying)
             p->insert("status", "ordered");
             p->insert("vendor", c.text("vendor"));
             p->insert("order_reference", c.text("order_reference"));
-            p->insert("expected_on", c.body.value("expected_on").isString() ? c.body.value("expected_on") : QJsonValue(QJsonValue::Null));
+            p->insert("expected_on",
+                      c.body.value("expected_on").isString() ? c.body.value("expected_on")
+                                                             : QJsonValue(QJsonValue::Null));
             p->insert("ordered_at", now);
             event = "ordered";
         } else if (step == u"receive") {
@@ -462,7 +495,8 @@ DEMO_AREA(buying)
         if (!pr || !member(c, pr->value("org").toString()))
             return Reply::notFound();
         QJsonArray out;
-        for (const QJsonObject* m : c.world.where("materials", [&](const QJsonObject& m) { return m.value("project").toString() == c.param("id"); })) {
+        for (const QJsonObject* m : c.world.where(
+                 "materials", [&](const QJsonObject& m) { return m.value("project").toString() == c.param("id"); })) {
             QJsonObject shown = *m;
             for (const char* key : {"specification", "unit"})
                 if (!shown.value(key).isString())
@@ -490,10 +524,15 @@ DEMO_AREA(buying)
             return Reply::field("item", QStringLiteral("Write what it is."));
         const QString kind = c.text("kind") == u"component" ? QStringLiteral("component") : QStringLiteral("material");
         const bool stock = c.body.value("in_stock").toBool();
-        QJsonObject line{{"project", c.param("id")}, {"kind", kind}, {"item", c.text("item").trimmed()},
-                         {"specification", c.text("specification").trimmed()}, {"quantity", c.body.contains("quantity") ? c.text("quantity") : "1"},
-                         {"unit", kind == u"material" ? c.text("unit").trimmed() : QString()}, {"in_stock", stock},
-                         {"state", stock ? "in_stock" : "not_requested"}, {"created_by", c.userId}};
+        QJsonObject line{{"project", c.param("id")},
+                         {"kind", kind},
+                         {"item", c.text("item").trimmed()},
+                         {"specification", c.text("specification").trimmed()},
+                         {"quantity", c.body.contains("quantity") ? c.text("quantity") : "1"},
+                         {"unit", kind == u"material" ? c.text("unit").trimmed() : QString()},
+                         {"in_stock", stock},
+                         {"state", stock ? "in_stock" : "not_requested"},
+                         {"created_by", c.userId}};
         if (c.body.contains("estimated_cost"))
             line.insert("estimated_cost", c.text("estimated_cost"));
         const QJsonObject made = c.world.insert("materials", line, "ml");

@@ -11,7 +11,10 @@ using namespace demo;
 
 namespace {
 
-QString minutesAgo(qint64 minutes) { return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODate); }
+QString minutesAgo(qint64 minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-minutes * 60).toString(Qt::ISODate);
+}
 QString inMinutes(const QString& from, qint64 minutes)
 {
     return QDateTime::fromString(from, Qt::ISODate).addSecs(minutes * 60).toString(Qt::ISODate);
@@ -39,7 +42,8 @@ Upload readUpload(const QByteArray& raw)
         const QByteArray headers = raw.mid(at, head - at);
         const QByteArray body = raw.mid(head + 4, next - head - 6);
         const qsizetype n = headers.indexOf("name=\"");
-        const QString name = n < 0 ? QString() : QString::fromUtf8(headers.mid(n + 6, headers.indexOf('"', n + 6) - n - 6));
+        const QString name =
+            n < 0 ? QString() : QString::fromUtf8(headers.mid(n + 6, headers.indexOf('"', n + 6) - n - 6));
         const qsizetype f = headers.indexOf("filename=\"");
         if (f >= 0) {
             out.fileName = QString::fromUtf8(headers.mid(f + 10, headers.indexOf('"', f + 10) - f - 10));
@@ -98,9 +102,8 @@ QJsonObject messageJson(World& w, const QJsonObject& m)
 // Oldest first.
 QList<QJsonObject*> roomMessages(World& w, const QString& org, const QString& room)
 {
-    QList<QJsonObject*> list = w.where("chat_messages", [&](const QJsonObject& m) {
-        return m.value("org").toString() == org && roomOf(m) == room;
-    });
+    QList<QJsonObject*> list = w.where(
+        "chat_messages", [&](const QJsonObject& m) { return m.value("org").toString() == org && roomOf(m) == room; });
     std::stable_sort(list.begin(), list.end(), [](const QJsonObject* a, const QJsonObject* b) {
         return a->value("created_at").toString() < b->value("created_at").toString();
     });
@@ -132,8 +135,12 @@ Reply post(Call& c, const QString& org, const QString& room)
     World& w = c.world;
     if (!w.membership(org, c.userId))
         return Reply::forbidden();
-    QJsonObject m{{"org", org}, {"author", c.userId}, {"is_deleted", false}, {"edited_at", QJsonValue::Null},
-                  {"created_at", World::now()}, {"file", QJsonValue::Null}};
+    QJsonObject m{{"org", org},
+                  {"author", c.userId},
+                  {"is_deleted", false},
+                  {"edited_at", QJsonValue::Null},
+                  {"created_at", World::now()},
+                  {"file", QJsonValue::Null}};
     if (!room.isEmpty())
         m.insert("project", room);
     if (c.body.isEmpty() && !c.rawBody.isEmpty()) {
@@ -143,9 +150,15 @@ Reply post(Call& c, const QString& org, const QString& room)
         const QString fileId = w.newId("cf");
         const QString url = "/api/media/chat-files/" + fileId + "-" + up.fileName;
         chatFiles().insert(url.mid(int(qstrlen("/api"))), {up.bytes, typeOf(up.fileName).toUtf8()});
-        m.insert("file", QJsonObject{{"id", fileId}, {"name", up.fileName}, {"size", up.bytes.size()},
-                                     {"content_type", typeOf(up.fileName)}, {"is_image", typeOf(up.fileName).startsWith("image/")},
-                                     {"url", url}, {"uploaded_by", w.brief(c.userId)}, {"created_at", World::now()}});
+        m.insert("file",
+                 QJsonObject{{"id", fileId},
+                             {"name", up.fileName},
+                             {"size", up.bytes.size()},
+                             {"content_type", typeOf(up.fileName)},
+                             {"is_image", typeOf(up.fileName).startsWith("image/")},
+                             {"url", url},
+                             {"uploaded_by", w.brief(c.userId)},
+                             {"created_at", World::now()}});
         m.insert("body", up.texts.value("body"));
     } else {
         if (c.text("body").trimmed().isEmpty())
@@ -154,7 +167,9 @@ Reply post(Call& c, const QString& org, const QString& room)
     }
     const QJsonObject made = w.insert("chat_messages", m, "cm");
     const QJsonObject out = messageJson(w, made);
-    w.notifyAll("chat.message", {{"org_id", org}, {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)}, {"message", out}});
+    w.notifyAll(
+        "chat.message",
+        {{"org_id", org}, {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)}, {"message", out}});
     w.log("chat message in " + (room.isEmpty() ? QStringLiteral("the company room") : room));
     return Reply::json(out, 201);
 }
@@ -164,7 +179,8 @@ Reply post(Call& c, const QString& org, const QString& room)
 QJsonObject meetingJson(World& w, const QJsonObject& m, const QString& userId)
 {
     const QString id = m.value("id").toString();
-    const qsizetype comments = w.where("meeting_comments", [&](const QJsonObject& x) { return x.value("meeting").toString() == id; }).size();
+    const qsizetype comments =
+        w.where("meeting_comments", [&](const QJsonObject& x) { return x.value("meeting").toString() == id; }).size();
     const QJsonObject* project = w.find("projects", m.value("project").toString());
     const QString org = project ? project->value("org").toString() : QString();
     const bool canEdit = m.value("created_by").toString() == userId || w.isOwner(org, userId);
@@ -221,10 +237,7 @@ std::optional<Reply> takeMeeting(Call& c, QJsonObject& m)
     return std::nullopt;
 }
 
-void meetingChanged(World& w, const QString& projectId)
-{
-    w.notifyAll("project.changed", {{"project_id", projectId}});
-}
+void meetingChanged(World& w, const QString& projectId) { w.notifyAll("project.changed", {{"project_id", projectId}}); }
 
 // ---- Settings
 
@@ -232,7 +245,8 @@ QJsonObject& settingsOf(World& w, const QString& userId)
 {
     if (QJsonObject* s = w.find("notification_settings", userId))
         return *s;
-    w.table("notification_settings").append(QJsonObject{{"id", userId}, {"muted", QJsonArray{}}, {"email_muted", QJsonArray{}}});
+    w.table("notification_settings")
+        .append(QJsonObject{{"id", userId}, {"muted", QJsonArray{}}, {"email_muted", QJsonArray{}}});
     return w.table("notification_settings").last();
 }
 
@@ -246,7 +260,8 @@ QJsonObject settingsJson(World& w, const QString& userId)
                                       {"label", cat.value("label")},
                                       {"email", cat.value("email").toBool()},
                                       {"email_muted", emailMuted.contains(cat.value("id"))}});
-    return QJsonObject{{"push_enabled", true}, {"muted", s.value("muted")}, {"email_muted", emailMuted}, {"categories", categories}};
+    return QJsonObject{
+        {"push_enabled", true}, {"muted", s.value("muted")}, {"email_muted", emailMuted}, {"categories", categories}};
 }
 
 } // namespace
@@ -255,11 +270,21 @@ QJsonObject settingsJson(World& w, const QString& userId)
 DEMO_SEED(conversation)
 {
     static const char* lines[] = {
-        "Good morning, everyone.", "The tiles for the Kapoor bathrooms arrived.", "Who has the site keys today?",
-        "I will be at the showroom after lunch.", "Please check the updated drawings.", "Client call moved to 4 pm.",
-        "Invoices for last week are in.", "Can someone share the paint codes?", "Thanks, got it.",
-        "Truck is delayed by an hour.", "Measurements done for the studio.", "Sending the photos now.",
-        "Let us keep Friday for the walk-through.", "Carpenters start at 9 tomorrow.", "Noted, will do.",
+        "Good morning, everyone.",
+        "The tiles for the Kapoor bathrooms arrived.",
+        "Who has the site keys today?",
+        "I will be at the showroom after lunch.",
+        "Please check the updated drawings.",
+        "Client call moved to 4 pm.",
+        "Invoices for last week are in.",
+        "Can someone share the paint codes?",
+        "Thanks, got it.",
+        "Truck is delayed by an hour.",
+        "Measurements done for the studio.",
+        "Sending the photos now.",
+        "Let us keep Friday for the walk-through.",
+        "Carpenters start at 9 tomorrow.",
+        "Noted, will do.",
     };
     const QStringList people{"u-anita", "u-rahul", "u-priya", "u-arjun", "u-vikram", "u-neha", "u-sneha"};
     auto fill = [&](const QString& room, int count, int step, int seed) {
@@ -283,20 +308,23 @@ DEMO_SEED(conversation)
     fill("proj-showroom-lights", 40, 91, 2);
 
     // Everyone has read their rooms up to the last few messages: a plausible few are new.
-    for (const QJsonObject* m : world.where("memberships", [](const QJsonObject& x) { return x.value("org") == QJsonValue("o-brightline"); })) {
+    for (const QJsonObject* m : world.where(
+             "memberships", [](const QJsonObject& x) { return x.value("org") == QJsonValue("o-brightline"); })) {
         const QString user = m->value("user").toString();
         for (const auto& [room, fresh] : {std::pair{QString(), 4}, std::pair{QStringLiteral("proj-kapoor-villa"), 2},
                                           std::pair{QStringLiteral("proj-showroom-lights"), 0}}) {
             const QList<QJsonObject*> said = roomMessages(world, "o-brightline", room);
             if (said.size() > fresh)
-                world.table("chat_reads").append(QJsonObject{{"id", readKey(user, "o-brightline", room)},
-                                                             {"at", said[said.size() - fresh - 1]->value("created_at")}});
+                world.table("chat_reads")
+                    .append(QJsonObject{{"id", readKey(user, "o-brightline", room)},
+                                        {"at", said[said.size() - fresh - 1]->value("created_at")}});
         }
     }
 
     // A few files among them: a drawing and the site list.
-    const QByteArray pdf = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                           "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
+    const QByteArray pdf =
+        "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
     struct SeedFile {
         const char* room;
         int at;
@@ -320,9 +348,15 @@ DEMO_SEED(conversation)
         chatFiles().insert(url.mid(int(qstrlen("/api"))), {pdf, "application/pdf"});
         m->insert("author", f.author);
         m->insert("body", QString::fromUtf8(f.body));
-        m->insert("file", QJsonObject{{"id", fileId}, {"name", QString::fromUtf8(f.name)}, {"size", pdf.size()},
-                                      {"content_type", "application/pdf"}, {"is_image", false}, {"url", url},
-                                      {"uploaded_by", world.brief(f.author)}, {"created_at", m->value("created_at")}});
+        m->insert("file",
+                  QJsonObject{{"id", fileId},
+                              {"name", QString::fromUtf8(f.name)},
+                              {"size", pdf.size()},
+                              {"content_type", "application/pdf"},
+                              {"is_image", false},
+                              {"url", url},
+                              {"uploaded_by", world.brief(f.author)},
+                              {"created_at", m->value("created_at")}});
     }
 
     for (QJsonObject& m : world.table("meetings")) {
@@ -351,20 +385,24 @@ Reply demo::chatRooms(Call& c)
     auto room = [&](const QString& key, const QJsonValue& project, const QString& title) {
         const QList<QJsonObject*> list = roomMessages(w, org, key);
         const QString seen = w.find("chat_reads", readKey(c.userId, org, key))
-                                 ? w.find("chat_reads", readKey(c.userId, org, key))->value("at").toString()
-                                 : QString();
+            ? w.find("chat_reads", readKey(c.userId, org, key))->value("at").toString()
+            : QString();
         int unread = 0;
         for (const QJsonObject* m : list)
             if (m->value("author").toString() != c.userId && m->value("created_at").toString() > seen)
                 ++unread;
-        rooms.append(QJsonObject{{"org", org}, {"project", project}, {"title", title}, {"unread", unread},
-                                 {"last_message", list.isEmpty() ? QJsonValue::Null : QJsonValue(messageJson(w, *list.last()))}});
+        rooms.append(QJsonObject{
+            {"org", org},
+            {"project", project},
+            {"title", title},
+            {"unread", unread},
+            {"last_message", list.isEmpty() ? QJsonValue::Null : QJsonValue(messageJson(w, *list.last()))}});
     };
     const QJsonObject* o = w.find("orgs", org);
     room(QString(), QJsonValue::Null, o ? o->value("name").toString() : QStringLiteral("Company"));
     for (const QJsonObject& p : w.table("projects"))
-        if (p.value("org").toString() == org && p.value("status").toString() == QLatin1String("active") &&
-            !roomMessages(w, org, p.value("id").toString()).isEmpty())
+        if (p.value("org").toString() == org && p.value("status").toString() == QLatin1String("active")
+            && !roomMessages(w, org, p.value("id").toString()).isEmpty())
             room(p.value("id").toString(),
                  QJsonObject{{"id", p.value("id")}, {"name", p.value("name")}, {"color", p.value("color")}},
                  p.value("name").toString());
@@ -407,7 +445,8 @@ DEMO_AREA(conversation)
             return Reply::notFound();
         if (m->value("author").toString() != c.userId)
             return Reply::forbidden();
-        if (QDateTime::currentDateTimeUtc() > QDateTime::fromString(inMinutes(m->value("created_at").toString(), 120), Qt::ISODate))
+        if (QDateTime::currentDateTimeUtc()
+            > QDateTime::fromString(inMinutes(m->value("created_at").toString(), 120), Qt::ISODate))
             return Reply::error(400, "Messages can only be changed within 2 hours of sending.");
         if (remove) {
             m->insert("is_deleted", true);
@@ -419,7 +458,10 @@ DEMO_AREA(conversation)
         }
         const QJsonObject out = messageJson(w, *m);
         const QString room = roomOf(*m);
-        w.notifyAll("chat.changed", {{"org_id", m->value("org")}, {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)}, {"message", out}});
+        w.notifyAll("chat.changed",
+                    {{"org_id", m->value("org")},
+                     {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)},
+                     {"message", out}});
         return remove ? Reply::ok() : Reply::json(out);
     };
     routes.patch("/chat/messages/:id/", [change](Call& c) { return change(c, false); });
@@ -434,14 +476,18 @@ DEMO_AREA(conversation)
         World& w = c.world;
         if (!inProject(w, c.param("id"), c.userId))
             return Reply::forbidden();
-        QList<QJsonObject*> list = w.where("meetings", [&](const QJsonObject& m) { return m.value("project").toString() == c.param("id"); });
+        QList<QJsonObject*> list =
+            w.where("meetings", [&](const QJsonObject& m) { return m.value("project").toString() == c.param("id"); });
         std::stable_sort(list.begin(), list.end(), [](const QJsonObject* a, const QJsonObject* b) {
             return a->value("held_on").toString() > b->value("held_on").toString();
         });
         QJsonArray results;
         for (const QJsonObject* m : list)
             results.append(meetingJson(w, *m, c.userId));
-        return Reply::json(QJsonObject{{"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}});
+        return Reply::json(QJsonObject{{"count", results.size()},
+                                       {"next", QJsonValue::Null},
+                                       {"previous", QJsonValue::Null},
+                                       {"results", results}});
     });
     routes.post("/projects/:id/meetings/", [](Call& c) {
         World& w = c.world;
@@ -495,7 +541,8 @@ DEMO_AREA(conversation)
         const QJsonObject* m = w.find("meetings", c.param("id"));
         if (!m || !inProject(w, m->value("project").toString(), c.userId))
             return Reply::notFound();
-        QList<QJsonObject*> list = w.where("meeting_comments", [&](const QJsonObject& x) { return x.value("meeting").toString() == c.param("id"); });
+        QList<QJsonObject*> list = w.where(
+            "meeting_comments", [&](const QJsonObject& x) { return x.value("meeting").toString() == c.param("id"); });
         std::stable_sort(list.begin(), list.end(), [](const QJsonObject* a, const QJsonObject* b) {
             return a->value("created_at").toString() < b->value("created_at").toString();
         });
@@ -513,8 +560,10 @@ DEMO_AREA(conversation)
             return Reply::field("body", "Write a comment.");
         const QString project = m->value("project").toString();
         const QJsonObject made = w.insert("meeting_comments",
-                                          QJsonObject{{"meeting", c.param("id")}, {"author", c.userId},
-                                                      {"body", c.text("body").trimmed()}, {"created_at", World::now()}},
+                                          QJsonObject{{"meeting", c.param("id")},
+                                                      {"author", c.userId},
+                                                      {"body", c.text("body").trimmed()},
+                                                      {"created_at", World::now()}},
                                           "mc");
         meetingChanged(w, project);
         return Reply::json(commentJson(w, made, c.userId), 201);
@@ -525,8 +574,9 @@ DEMO_AREA(conversation)
         const QJsonObject* m = w.find("meetings", c.param("id"));
         if (!x || !m || x->value("meeting").toString() != c.param("id"))
             return Reply::notFound();
-        if (x->value("author").toString() != c.userId ||
-            QDateTime::currentDateTimeUtc() > QDateTime::fromString(commentJson(w, *x, c.userId).value("changeable_until").toString(), Qt::ISODate))
+        if (x->value("author").toString() != c.userId
+            || QDateTime::currentDateTimeUtc()
+                > QDateTime::fromString(commentJson(w, *x, c.userId).value("changeable_until").toString(), Qt::ISODate))
             return Reply::forbidden();
         const QString project = m->value("project").toString();
         const QString id = c.param("comment");
@@ -582,17 +632,24 @@ DEMO_AREA(conversation)
             return Reply::field("password", "This is not your password.");
         // An owner alone in a company takes it along only when told to.
         QStringList alone;
-        for (const QJsonObject* m : w.where("memberships", [&](const QJsonObject& x) { return x.value("user").toString() == c.userId; })) {
+        for (const QJsonObject* m :
+             w.where("memberships", [&](const QJsonObject& x) { return x.value("user").toString() == c.userId; })) {
             const QString org = m->value("org").toString();
-            if (m->value("role").toString() == QLatin1String("owner") &&
-                w.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; }).size() == 1)
+            if (m->value("role").toString() == QLatin1String("owner")
+                && w.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; }).size()
+                    == 1)
                 alone << org;
         }
         if (!alone.isEmpty() && !c.body.value("delete_company").toBool())
             return Reply::field("delete_company", "You are the only one in your company.");
-        if (alone.isEmpty() && w.where("memberships", [&](const QJsonObject& x) {
-                                   return x.value("user").toString() == c.userId && x.value("role").toString() == QLatin1String("owner");
-                               }).size() > 0)
+        if (alone.isEmpty()
+            && w.where("memberships",
+                       [&](const QJsonObject& x) {
+                           return x.value("user").toString() == c.userId
+                               && x.value("role").toString() == QLatin1String("owner");
+                       })
+                    .size()
+                > 0)
             return Reply::error(400, "Hand the company over to someone before you go.");
         const QString user = c.userId;
         w.table("memberships").removeIf([&](const QJsonObject& x) { return x.value("user").toString() == user; });

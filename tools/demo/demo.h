@@ -31,9 +31,9 @@ class World;
 struct Call {
     World& world;
     QByteArray method;
-    QString path;                   // after "/api/v1" (or the whole path for "/api/..." files)
+    QString path; // after "/api/v1" (or the whole path for "/api/..." files)
     QUrlQuery query;
-    QJsonObject body;               // the JSON body; empty when it was none or not an object
+    QJsonObject body; // the JSON body; empty when it was none or not an object
     QByteArray rawBody;
     QHash<QString, QString> params; // the ":name" segments of the route
     QString userId;                 // the signed-in user; empty on open routes without a token
@@ -57,7 +57,10 @@ struct Reply {
     static Reply fields(const QJsonObject& fields);
     static Reply field(const QString& key, const QString& message);
     static Reply notFound() { return error(404, QStringLiteral("Not found."), {}, QStringLiteral("not_found")); }
-    static Reply forbidden() { return error(403, QStringLiteral("You cannot do that."), {}, QStringLiteral("forbidden")); }
+    static Reply forbidden()
+    {
+        return error(403, QStringLiteral("You cannot do that."), {}, QStringLiteral("forbidden"));
+    }
     static Reply bytes(QByteArray body, QByteArray type);
 };
 
@@ -108,9 +111,9 @@ struct Area {
 };
 void registerAreas(Routes& routes);
 
-#define DEMO_AREA(name)                                                         \
-    static void demoArea_##name(demo::Routes& routes);                          \
-    static const demo::Area demoAreaEntry_##name(#name, &demoArea_##name);      \
+#define DEMO_AREA(name)                                                                                                \
+    static void demoArea_##name(demo::Routes& routes);                                                                 \
+    static const demo::Area demoAreaEntry_##name(#name, &demoArea_##name);                                             \
     static void demoArea_##name([[maybe_unused]] demo::Routes& routes)
 
 // An area's work on the seed once every file is read (days counted from the day the demo
@@ -121,9 +124,9 @@ struct SeedStep {
 };
 void runSeedSteps(World& world);
 
-#define DEMO_SEED(name)                                                         \
-    static void demoSeed_##name(demo::World& world);                            \
-    static const demo::SeedStep demoSeedEntry_##name(#name, &demoSeed_##name);  \
+#define DEMO_SEED(name)                                                                                                \
+    static void demoSeed_##name(demo::World& world);                                                                   \
+    static const demo::SeedStep demoSeedEntry_##name(#name, &demoSeed_##name);                                         \
     static void demoSeed_##name([[maybe_unused]] demo::World& world)
 
 struct Options {
@@ -183,7 +186,10 @@ public:
     // The photo bytes and media type kept under a path such as "/api/media/avatars/u1.jpg".
     std::optional<std::pair<QByteArray, QByteArray>> photo(const QString& path) const;
     // A photo uploaded while the demo runs, served at `path` like the drawn ones.
-    void setPhoto(const QString& path, QByteArray bytes, QByteArray type) { _photos.insert(path, {std::move(bytes), std::move(type)}); }
+    void setPhoto(const QString& path, QByteArray bytes, QByteArray type)
+    {
+        _photos.insert(path, {std::move(bytes), std::move(type)});
+    }
 
     // Memberships.
     QJsonObject* membership(const QString& orgId, const QString& userId);
@@ -248,7 +254,7 @@ private:
     struct Claims {
         char kind = 0; // 'a'ccess or 'r'efresh
         QString userId;
-        QString signIn; // shared by a sign-in's refresh token and its access tokens
+        QString signIn;   // shared by a sign-in's refresh token and its access tokens
         qint64 until = 0; // ms since the epoch; access tokens only
     };
     QString sign(const Claims& claims) const;
@@ -258,7 +264,7 @@ private:
     QByteArray _key;
     QSet<QString> _revoked; // sign-ins ended by "sign out"
     QString _revokedFile;
-    QHash<QString, Code> _codes;      // purpose + "\n" + email
+    QHash<QString, Code> _codes; // purpose + "\n" + email
     int _renewals = 0;
 };
 

@@ -63,7 +63,8 @@ QJsonObject expenseJson(World& w, const QJsonObject& e, const QString& viewer)
     if (const QJsonObject* p = w.find("projects", e.value("project").toString()))
         project = QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}};
     out.insert("project", project);
-    out.insert("paid_by", e.value("paid_by").isString() ? QJsonValue(w.brief(e.value("paid_by").toString())) : QJsonValue::Null);
+    out.insert("paid_by",
+               e.value("paid_by").isString() ? QJsonValue(w.brief(e.value("paid_by").toString())) : QJsonValue::Null);
     QJsonArray receipts;
     for (const QJsonValue& r : e.value("receipts").toArray())
         receipts.append(receiptJson(w, e, r.toObject()));
@@ -87,7 +88,9 @@ QJsonObject problems(const QJsonObject& body, bool amountNeeded)
     QJsonObject out;
     const QString amount = body.value("amount").toString();
     if ((amountNeeded || body.contains("amount")) && !isAmount(amount.trimmed()))
-        out.insert("amount", amount.trimmed().isEmpty() ? "Enter how much you spent." : "Enter an amount in rupees, like 450 or 1250.50.");
+        out.insert("amount",
+                   amount.trimmed().isEmpty() ? "Enter how much you spent."
+                                              : "Enter an amount in rupees, like 450 or 1250.50.");
     if (body.value("description").toString().trimmed().isEmpty())
         out.insert("description", "Say what it was for.");
     const QDate day = QDate::fromString(body.value("spent_on").toString(), Qt::ISODate);
@@ -148,8 +151,8 @@ DEMO_AREA(expenses)
         QList<QJsonObject> found;
         for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
                  const QString who = e.value("user").toString();
-                 return e.value("org").toString() == org && (owner || who == c.userId) && (user.isEmpty() || who == user)
-                        && (status.isEmpty() || e.value("status").toString() == status);
+                 return e.value("org").toString() == org && (owner || who == c.userId)
+                     && (user.isEmpty() || who == user) && (status.isEmpty() || e.value("status").toString() == status);
              }))
             found.append(*e);
         std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
@@ -191,15 +194,19 @@ DEMO_AREA(expenses)
             const QString fileId = w.newId("er");
             receiptFiles().insert(fileId, {form.fileName, form.fileBytes});
             QJsonObject* stored = w.find("expenses", e.value("id").toString());
-            stored->insert("receipts", QJsonArray{QJsonObject{{"id", fileId}, {"name", form.fileName},
-                                                              {"size", int(form.fileBytes.size())}, {"created_at", World::now()}}});
+            stored->insert("receipts",
+                           QJsonArray{QJsonObject{{"id", fileId},
+                                                  {"name", form.fileName},
+                                                  {"size", int(form.fileBytes.size())},
+                                                  {"created_at", World::now()}}});
             e = *stored;
         }
         w.log("expense " + e.value("id").toString() + " added by " + c.userId);
         changed(w, e.value("id").toString());
         if (const QString owner = ownerOf(w, org); !owner.isEmpty() && owner != c.userId)
             w.addNotice(owner, org, "expense_submitted", "New expense to pay back",
-                        w.fullName(*w.person(c.userId)) + " spent \u20B9" + e.value("amount").toString() + ": " + e.value("description").toString(),
+                        w.fullName(*w.person(c.userId)) + " spent \u20B9" + e.value("amount").toString() + ": "
+                            + e.value("description").toString(),
                         c.userId);
         return Reply::json(expenseJson(w, e, c.userId), 201);
     });
@@ -231,7 +238,8 @@ DEMO_AREA(expenses)
         }
         for (auto it = told.cbegin(); it != told.cend(); ++it)
             w.addNotice(it.key(), org, "expense_paid", "Expenses paid back",
-                        QString::number(it.value()) + (it.value() == 1 ? " expense was" : " expenses were") + " paid back by " + how + ".",
+                        QString::number(it.value()) + (it.value() == 1 ? " expense was" : " expenses were")
+                            + " paid back by " + how + ".",
                         c.userId);
         w.log("expenses paid back: " + QString::number(ids.size()));
         return Reply::ok();
@@ -283,8 +291,8 @@ DEMO_AREA(expenses)
         e->insert("decided_at", World::now());
         e->insert("updated_at", World::now());
         changed(c.world, e->value("id").toString());
-        c.world.addNotice(e->value("user").toString(), e->value("org").toString(), "expense_rejected", "Expense not paid back",
-                          e->value("description").toString() + ": " + reason, c.userId);
+        c.world.addNotice(e->value("user").toString(), e->value("org").toString(), "expense_rejected",
+                          "Expense not paid back", e->value("description").toString() + ": " + reason, c.userId);
         return Reply::json(expenseJson(c.world, *e, c.userId));
     });
 
@@ -300,7 +308,10 @@ DEMO_AREA(expenses)
         const QString fileId = c.world.newId("er");
         receiptFiles().insert(fileId, {form.fileName, form.fileBytes});
         QJsonArray list = e->value("receipts").toArray();
-        list.append(QJsonObject{{"id", fileId}, {"name", form.fileName}, {"size", int(form.fileBytes.size())}, {"created_at", World::now()}});
+        list.append(QJsonObject{{"id", fileId},
+                                {"name", form.fileName},
+                                {"size", int(form.fileBytes.size())},
+                                {"created_at", World::now()}});
         e->insert("receipts", list);
         e->insert("updated_at", World::now());
         changed(c.world, e->value("id").toString());

@@ -33,7 +33,8 @@ QJsonObject projectRef(World& w, const QJsonValue& v)
     if (v.isObject())
         return v.toObject();
     const QJsonObject* p = w.find("projects", v.toString());
-    return {{"id", v.toString()}, {"name", p ? p->value("name").toString() : QString()},
+    return {{"id", v.toString()},
+            {"name", p ? p->value("name").toString() : QString()},
             {"color", p ? p->value("color").toString() : QStringLiteral("#6B7280")}};
 }
 
@@ -53,8 +54,9 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
             t.insert("project", projectRef(w, t.value("project")));
         if (t.value("step").isString()) {
             const QJsonObject* step = w.find("plan_steps", t.value("step").toString());
-            t.insert("step", step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
-                                  : QJsonValue(QJsonValue::Null));
+            t.insert("step",
+                     step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
+                          : QJsonValue(QJsonValue::Null));
         }
         // The checklist figures, from the list itself.
         int done = 0;
@@ -67,7 +69,8 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
         // Records other areas wrote may lack the times a card must carry.
         for (const char* key : {"created_at", "updated_at"})
             if (!t.value(QLatin1String(key)).isString())
-                t.insert(QLatin1String(key), t.value("created_at").isString() ? t.value("created_at") : QJsonValue(World::now()));
+                t.insert(QLatin1String(key),
+                         t.value("created_at").isString() ? t.value("created_at") : QJsonValue(World::now()));
         out.append(t);
     }
     return out;
@@ -76,15 +79,15 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
 // A list as the server pages it.
 QJsonObject page(const QJsonArray& results)
 {
-    return {{"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}};
+    return {
+        {"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}};
 }
 
 QList<QJsonObject> tasksWhere(World& w, const QString& orgId, const std::function<bool(const QJsonObject&)>& pred)
 {
     QList<QJsonObject> out;
-    for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
-             return t.value("org").toString() == orgId && pred(t);
-         }))
+    for (const QJsonObject* t :
+         w.where("tasks", [&](const QJsonObject& t) { return t.value("org").toString() == orgId && pred(t); }))
         out.append(*t);
     return out;
 }
@@ -93,7 +96,9 @@ QList<QJsonObject> tasksWhere(World& w, const QString& orgId, const std::functio
 std::function<bool(const QJsonObject&)> bucket(const QString& name, const QString& me)
 {
     auto mine = [me](const QJsonObject& t) { return idOf(t.value("assignee")) == me; };
-    auto gave = [me](const QJsonObject& t) { return idOf(t.value("created_by")) == me && idOf(t.value("assignee")) != me; };
+    auto gave = [me](const QJsonObject& t) {
+        return idOf(t.value("created_by")) == me && idOf(t.value("assignee")) != me;
+    };
     auto status = [](const QJsonObject& t) { return t.value("status").toString(); };
     if (name == QLatin1String("todo"))
         return [=](const QJsonObject& t) { return mine(t) && status(t) == QLatin1String("todo"); };
@@ -122,8 +127,9 @@ bool member(Call& c, const QString& orgId) { return c.world.membership(orgId, c.
 DEMO_SEED(tasks_list)
 {
     // A card's checklist figures are the task's own list: a seeded figure becomes that many lines.
-    static const char* lines[] = {"Check the measurements", "Agree the finish with the client", "Order what is missing",
-                                  "Take photos when done", "Clear the site", "Note it in the site book"};
+    static const char* lines[] = {"Check the measurements", "Agree the finish with the client",
+                                  "Order what is missing",  "Take photos when done",
+                                  "Clear the site",         "Note it in the site book"};
     for (QJsonObject& t : world.table("tasks")) {
         if (t.value("checklist").isArray())
             continue;
@@ -133,7 +139,8 @@ DEMO_SEED(tasks_list)
         for (int i = 0; i < total; ++i)
             list.append(QJsonObject{{"id", t.value("id").toString() + QStringLiteral("-c%1").arg(i + 1)},
                                     {"text", QString::fromLatin1(lines[i % int(std::size(lines))])},
-                                    {"is_done", i < done}, {"position", i}});
+                                    {"is_done", i < done},
+                                    {"position", i}});
         t.insert("checklist", list);
     }
     for (QJsonObject& t : world.table("tasks")) {
@@ -144,7 +151,9 @@ DEMO_SEED(tasks_list)
                 t.insert("is_overdue", days < 0 && isActive(t));
         }
         if (t.contains("updated_days_ago"))
-            t.insert("updated_at", QDateTime::currentDateTimeUtc().addDays(-t.take("updated_days_ago").toInt()).toString(Qt::ISODate));
+            t.insert(
+                "updated_at",
+                QDateTime::currentDateTimeUtc().addDays(-t.take("updated_days_ago").toInt()).toString(Qt::ISODate));
         if (t.value("project").isString())
             t.insert("project", projectRef(world, t.value("project")));
         if (!t.contains("updated_at"))
@@ -161,14 +170,19 @@ DEMO_AREA(home)
             return Reply::forbidden();
         QJsonObject out;
         // The record carries a few tasks of each bucket and the whole count.
-        for (const char* name : {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"}) {
+        for (const char* name :
+             {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"}) {
             const QList<QJsonObject> all = tasksWhere(w, org, bucket(QLatin1String(name), c.userId));
-            out.insert(QLatin1String(name), QJsonObject{{"count", all.size()}, {"tasks", taskArray(w, all.mid(0, 5), false)}});
+            out.insert(QLatin1String(name),
+                       QJsonObject{{"count", all.size()}, {"tasks", taskArray(w, all.mid(0, 5), false)}});
         }
         const QString today = dayFromToday(0);
-        const auto mine = tasksWhere(w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == c.userId && isActive(t); });
-        const int overdue = int(std::count_if(mine.begin(), mine.end(), [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
-        const int dueToday = int(std::count_if(mine.begin(), mine.end(), [&](const QJsonObject& t) { return t.value("due_date").toString() == today; }));
+        const auto mine = tasksWhere(
+            w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == c.userId && isActive(t); });
+        const int overdue = int(std::count_if(mine.begin(), mine.end(),
+                                              [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
+        const int dueToday = int(std::count_if(
+            mine.begin(), mine.end(), [&](const QJsonObject& t) { return t.value("due_date").toString() == today; }));
         out.insert("summary", QJsonObject{{"overdue", overdue}, {"due_today", dueToday}});
         return Reply::json(out);
     });
@@ -245,8 +259,8 @@ DEMO_AREA(home)
         QHash<QString, qint64> paidOf;
         for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
                  const QDate on = QDate::fromString(e.value("paid_on").toString(), Qt::ISODate);
-                 return e.value("org").toString() == org && e.value("status").toString() == QLatin1String("paid") && on.isValid()
-                        && on.year() == today.year() && on.month() == today.month();
+                 return e.value("org").toString() == org && e.value("status").toString() == QLatin1String("paid")
+                     && on.isValid() && on.year() == today.year() && on.month() == today.month();
              })) {
             const qint64 p = paise(e->value("amount").toString());
             paid += p;
@@ -256,13 +270,18 @@ DEMO_AREA(home)
         }
         QJsonArray people;
         for (const QString& user : order)
-            people.append(QJsonObject{{"user", w.brief(user)}, {"waiting", amountText(per[user].first)},
-                                      {"waiting_count", per[user].second}, {"paid", amountText(paidOf.value(user))}});
+            people.append(QJsonObject{{"user", w.brief(user)},
+                                      {"waiting", amountText(per[user].first)},
+                                      {"waiting_count", per[user].second},
+                                      {"paid", amountText(paidOf.value(user))}});
         return Reply::json(QJsonObject{{"date_from", QDate(today.year(), today.month(), 1).toString(Qt::ISODate)},
                                        {"date_to", today.toString(Qt::ISODate)},
-                                       {"my_waiting", amountText(mine)}, {"my_paid", amountText(myPaid)},
-                                       {"waiting", amountText(waiting)}, {"waiting_count", count},
-                                       {"paid", amountText(paid)}, {"people", people}});
+                                       {"my_waiting", amountText(mine)},
+                                       {"my_paid", amountText(myPaid)},
+                                       {"waiting", amountText(waiting)},
+                                       {"waiting_count", count},
+                                       {"paid", amountText(paid)},
+                                       {"people", people}});
     });
 
     routes.get("/orgs/:org/overview/", [](Call& c) {
@@ -273,15 +292,21 @@ DEMO_AREA(home)
         QJsonArray people;
         for (const QJsonObject& row : w.table("team_today")) {
             const QString user = row.value("user").toString();
-            const auto open = tasksWhere(w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == user && isOpen(t); });
-            const int late = int(std::count_if(open.begin(), open.end(), [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
+            const auto open = tasksWhere(
+                w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == user && isOpen(t); });
+            const int late = int(std::count_if(open.begin(), open.end(),
+                                               [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
             const QJsonObject* m = w.membership(org, user);
-            people.append(QJsonObject{{"user", w.brief(user)}, {"role", m ? m->value("role") : QJsonValue("member")},
-                                      {"open", open.size()}, {"overdue", late},
+            people.append(QJsonObject{{"user", w.brief(user)},
+                                      {"role", m ? m->value("role") : QJsonValue("member")},
+                                      {"open", open.size()},
+                                      {"overdue", late},
                                       {"done_this_week", row.value("done_this_week").toInt()}});
         }
         const auto open = tasksWhere(w, org, isOpen);
-        return Reply::json(QJsonObject{{"tasks", QJsonObject{{"open", open.size()}}}, {"people", people},
-                                       {"purchases", QJsonObject{}}, {"quotations", QJsonObject{}}});
+        return Reply::json(QJsonObject{{"tasks", QJsonObject{{"open", open.size()}}},
+                                       {"people", people},
+                                       {"purchases", QJsonObject{}},
+                                       {"quotations", QJsonObject{}}});
     });
 }

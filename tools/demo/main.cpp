@@ -40,7 +40,8 @@ namespace {
 
 void usage()
 {
-    std::fprintf(stderr, "usage: velmo-demo [port] [--seed DIR] [--access-ttl SECONDS] [--approve-after SECONDS] [--quiet]\n");
+    std::fprintf(stderr,
+                 "usage: velmo-demo [port] [--seed DIR] [--access-ttl SECONDS] [--approve-after SECONDS] [--quiet]\n");
 }
 
 void printSignIns(demo::World& w)
@@ -51,13 +52,16 @@ void printSignIns(demo::World& w)
                         qPrintable(p->value("password").toString()));
     };
     auto member = [&](const char* role) -> QString {
-        const QJsonObject* m = w.first("memberships", [&](const QJsonObject& x) { return x.value("role").toString() == QLatin1String(role); });
+        const QJsonObject* m = w.first(
+            "memberships", [&](const QJsonObject& x) { return x.value("role").toString() == QLatin1String(role); });
         return m ? m->value("user").toString() : QString();
     };
     std::printf("demo sign-ins:\n");
     signIn("owner", member("owner"));
     signIn("member", member("member"));
-    if (const QJsonObject* r = w.first("join_requests", [](const QJsonObject& x) { return x.value("status").toString() == QLatin1String("pending"); }))
+    if (const QJsonObject* r = w.first("join_requests", [](const QJsonObject& x) {
+            return x.value("status").toString() == QLatin1String("pending");
+        }))
         signIn("waiting", r->value("user").toString());
     std::fflush(stdout);
 }

@@ -20,15 +20,19 @@ DEMO_AREA(me)
         const QString me = c.userId;
         const bool owner = w.isOwner(orgId, me);
         auto count = [&](const QString& table, const std::function<bool(const QJsonObject&)>& pred) {
-            return int(w.where(table, [&](const QJsonObject& r) { return r.value("org").toString() == orgId && pred(r); }).size());
+            return int(w.where(table, [&](const QJsonObject& r) {
+                            return r.value("org").toString() == orgId && pred(r);
+                        }).size());
         };
         auto status = [](const QJsonObject& r) { return r.value("status").toString(); };
         const bool member = w.membership(orgId, me) != nullptr;
         QJsonObject out{{"notifications", int(w.where("notifications", [&](const QJsonObject& n) {
-                             return n.value("user").toString() == me && !n.value("is_read").toBool();
-                         }).size())}};
+                                                   return n.value("user").toString() == me
+                                                       && !n.value("is_read").toBool();
+                                               }).size())}};
         if (!member) {
-            for (const char* key : {"to_approve", "steps_to_check", "purchases_to_approve", "expenses_to_pay", "join_requests", "chat"})
+            for (const char* key :
+                 {"to_approve", "steps_to_check", "purchases_to_approve", "expenses_to_pay", "join_requests", "chat"})
                 out.insert(QLatin1String(key), 0);
             return Reply::json(out);
         }
@@ -37,24 +41,28 @@ DEMO_AREA(me)
                    }));
         // Handed in and waiting for my check: the tasks I gave, as the "to approve" list has them.
         out.insert("to_approve", count("tasks", [&](const QJsonObject& t) {
-                       return status(t) == u"submitted" && idOf(t.value("assignee")) != me && idOf(t.value("created_by")) == me;
+                       return status(t) == u"submitted" && idOf(t.value("assignee")) != me
+                           && idOf(t.value("created_by")) == me;
                    }));
         out.insert("declined", count("tasks", [&](const QJsonObject& t) {
-                       return idOf(t.value("created_by")) == me && t.value("is_declined").toBool() &&
-                              (status(t) == u"todo" || status(t) == u"in_progress" || status(t) == u"on_hold");
+                       return idOf(t.value("created_by")) == me && t.value("is_declined").toBool()
+                           && (status(t) == u"todo" || status(t) == u"in_progress" || status(t) == u"on_hold");
                    }));
         out.insert("steps_to_check", int(w.where("plan_steps", [&](const QJsonObject& s) {
-                                             if (s.value("state").toString() != u"waiting_check")
-                                                 return false;
-                                             const QJsonObject* p = w.find("projects", idOf(s.value("project")));
-                                             if (!p || p->value("org").toString() != orgId)
-                                                 return false;
-                                             const QString checker = idOf(p->value("checker"));
-                                             return checker.isEmpty() ? owner : checker == me;
-                                         }).size()));
-        out.insert("purchases_to_approve", owner ? count("purchases", [&](const QJsonObject& p) { return status(p) == u"requested"; }) : 0);
-        out.insert("expenses_to_pay", owner ? count("expenses", [&](const QJsonObject& e) { return status(e) == u"submitted"; }) : 0);
-        out.insert("join_requests", owner ? count("join_requests", [&](const QJsonObject& r) { return status(r) == u"pending"; }) : 0);
+                                              if (s.value("state").toString() != u"waiting_check")
+                                                  return false;
+                                              const QJsonObject* p = w.find("projects", idOf(s.value("project")));
+                                              if (!p || p->value("org").toString() != orgId)
+                                                  return false;
+                                              const QString checker = idOf(p->value("checker"));
+                                              return checker.isEmpty() ? owner : checker == me;
+                                          }).size()));
+        out.insert("purchases_to_approve",
+                   owner ? count("purchases", [&](const QJsonObject& p) { return status(p) == u"requested"; }) : 0);
+        out.insert("expenses_to_pay",
+                   owner ? count("expenses", [&](const QJsonObject& e) { return status(e) == u"submitted"; }) : 0);
+        out.insert("join_requests",
+                   owner ? count("join_requests", [&](const QJsonObject& r) { return status(r) == u"pending"; }) : 0);
         // Unread chat: what the rooms list says, summed.
         int chat = 0;
         const Reply rooms = [&] {
@@ -71,7 +79,8 @@ DEMO_AREA(me)
         World& w = c.world;
         QJsonArray results;
         int unread = 0;
-        const auto mine = w.where("notifications", [&](const QJsonObject& n) { return n.value("user").toString() == c.userId; });
+        const auto mine =
+            w.where("notifications", [&](const QJsonObject& n) { return n.value("user").toString() == c.userId; });
         QList<QJsonObject> sorted;
         for (const QJsonObject* n : mine)
             sorted.append(*n);
@@ -86,8 +95,11 @@ DEMO_AREA(me)
                 ++unread;
             results.append(n);
         }
-        return Reply::json(QJsonObject{{"count", results.size()}, {"unread", unread}, {"next", QJsonValue::Null},
-                                       {"previous", QJsonValue::Null}, {"results", results}});
+        return Reply::json(QJsonObject{{"count", results.size()},
+                                       {"unread", unread},
+                                       {"next", QJsonValue::Null},
+                                       {"previous", QJsonValue::Null},
+                                       {"results", results}});
     });
 
     // {"ids": [...]} marks those of the user's notices read, {"all": true} every one of them.
@@ -100,7 +112,8 @@ DEMO_AREA(me)
         for (const QJsonValue& v : c.body.value("ids").toArray())
             ids << v.toString();
         int marked = 0, unread = 0;
-        for (QJsonObject* n : w.where("notifications", [&](const QJsonObject& n) { return n.value("user").toString() == c.userId; })) {
+        for (QJsonObject* n :
+             w.where("notifications", [&](const QJsonObject& n) { return n.value("user").toString() == c.userId; })) {
             if (!n->value("is_read").toBool() && (all || ids.contains(n->value("id").toString()))) {
                 n->insert("is_read", true);
                 ++marked;

@@ -27,12 +27,22 @@ QJsonObject* sheetFor(World& w, const QString& projectId)
 {
     if (QJsonObject* f = w.find("finance", projectId))
         return f;
-    w.table("finance").append(QJsonObject{{"id", projectId}, {"po_not_needed", false}, {"po_number", ""},
-                                          {"po_date", QJsonValue::Null}, {"committed", "0"}, {"expenses_waiting", "0"},
+    w.table("finance").append(QJsonObject{{"id", projectId},
+                                          {"po_not_needed", false},
+                                          {"po_number", ""},
+                                          {"po_date", QJsonValue::Null},
+                                          {"committed", "0"},
+                                          {"expenses_waiting", "0"},
                                           {"payments", QJsonArray{}}});
     if (!rowOf(w, projectId))
-        w.table("finance_rows").append(QJsonObject{{"id", projectId}, {"po_state", "waiting"}, {"po_value", "0"},
-                                                   {"received", "0"}, {"outstanding", "0"}, {"spent", "0"}, {"expenses", "0"}});
+        w.table("finance_rows")
+            .append(QJsonObject{{"id", projectId},
+                                {"po_state", "waiting"},
+                                {"po_value", "0"},
+                                {"received", "0"},
+                                {"outstanding", "0"},
+                                {"spent", "0"},
+                                {"expenses", "0"}});
     return w.find("finance", projectId);
 }
 
@@ -59,8 +69,11 @@ void settle(World& w, const QString& projectId)
 
 QJsonObject storedFile(World& w, const QJsonObject& f, const QString& folder)
 {
-    return {{"id", f.value("id")}, {"name", f.value("name")}, {"size", f.value("size")},
-            {"content_type", QJsonValue::Null}, {"is_image", false},
+    return {{"id", f.value("id")},
+            {"name", f.value("name")},
+            {"size", f.value("size")},
+            {"content_type", QJsonValue::Null},
+            {"is_image", false},
             {"url", "/api/media/" + folder + "/" + f.value("id").toString()},
             {"uploaded_by", w.brief(f.value("uploaded_by").toString())},
             {"created_at", f.value("created_at").isString() ? f.value("created_at") : QJsonValue(World::now())}};
@@ -86,18 +99,23 @@ QJsonObject sheetJson(World& w, const QJsonObject& project, const QString& userI
     QJsonObject* f = sheetFor(w, id);
     QJsonObject out = *rowOf(w, id);
     out.remove("id");
-    out.insert("project", QJsonObject{{"id", id}, {"name", project.value("name")}, {"client", project.value("client")},
-                                      {"color", project.value("color")}, {"status", project.value("status")}});
+    out.insert("project",
+               QJsonObject{{"id", id},
+                           {"name", project.value("name")},
+                           {"client", project.value("client")},
+                           {"color", project.value("color")},
+                           {"status", project.value("status")}});
     const qint64 margin = paise(out.value("received").toString()) - paise(out.value("spent").toString())
-                          - paise(f->value("committed").toString()) - paise(out.value("expenses").toString());
+        - paise(f->value("committed").toString()) - paise(out.value("expenses").toString());
     out.insert("margin", amountText(margin));
     for (const char* key : {"po_not_needed", "po_number", "committed", "expenses_waiting"})
         out.insert(QLatin1String(key), f->value(QLatin1String(key)));
     out.insert("expenses", out.value("expenses").toString().isEmpty() ? QJsonValue("0") : out.value("expenses"));
     out.insert("po_date", f->value("po_date").isString() ? f->value("po_date") : QJsonValue(QJsonValue::Null));
     out.insert("can_edit", w.isOwner(project.value("org").toString(), userId));
-    out.insert("po_file", f->value("po_file").isObject() ? QJsonValue(storedFile(w, f->value("po_file").toObject(), "po-files"))
-                                                         : QJsonValue(QJsonValue::Null));
+    out.insert("po_file",
+               f->value("po_file").isObject() ? QJsonValue(storedFile(w, f->value("po_file").toObject(), "po-files"))
+                                              : QJsonValue(QJsonValue::Null));
     QJsonValue number = QJsonValue::Null;
     QJsonValue quotationFile = QJsonValue::Null;
     // The quotation a project was started from names the project.
@@ -212,8 +230,10 @@ DEMO_AREA(money)
             outstanding += paise(r.value("outstanding").toString());
             waiting += r.value("po_state").toString() == QLatin1String("waiting") ? 1 : 0;
         }
-        return Reply::json(QJsonObject{{"po_value", amountText(po)}, {"received", amountText(received)},
-                                       {"outstanding", amountText(outstanding)}, {"po_waiting", waiting},
+        return Reply::json(QJsonObject{{"po_value", amountText(po)},
+                                       {"received", amountText(received)},
+                                       {"outstanding", amountText(outstanding)},
+                                       {"po_waiting", waiting},
                                        {"count", QJsonObject{}}});
     });
 
@@ -225,7 +245,8 @@ DEMO_AREA(money)
         bool works = idOf(p->value("manager")) == c.userId;
         for (const QJsonValue& h : p->value("helpers").toArray())
             works = works || idOf(h) == c.userId;
-        if (!c.world.isOwner(p->value("org").toString(), c.userId) && !(works && p->value("kind").toString() != u"internal"))
+        if (!c.world.isOwner(p->value("org").toString(), c.userId)
+            && !(works && p->value("kind").toString() != u"internal"))
             return Reply::forbidden();
         return Reply::json(sheetJson(c.world, *p, c.userId));
     });
@@ -247,7 +268,8 @@ DEMO_AREA(money)
                 return Reply::field("po_date", QStringLiteral("Choose a day."));
             f->insert("po_number", c.text("po_number").trimmed());
             f->insert("po_date", day.isString() ? day : QJsonValue(QJsonValue::Null));
-            rowOf(c.world, id)->insert("po_value", value.isString() ? amountText(paise(value.toString())) : QStringLiteral("0"));
+            rowOf(c.world, id)
+                ->insert("po_value", value.isString() ? amountText(paise(value.toString())) : QStringLiteral("0"));
         }
         settle(c.world, id);
         announce(c, id);
@@ -264,8 +286,13 @@ DEMO_AREA(money)
         const QString id = p->value("id").toString();
         const QString fileId = c.world.newId("pf");
         uploads().insert(fileId, file->second);
-        sheetFor(c.world, id)->insert("po_file", QJsonObject{{"id", fileId}, {"name", file->first}, {"size", int(file->second.size())},
-                                                          {"uploaded_by", c.userId}, {"created_at", World::now()}});
+        sheetFor(c.world, id)
+            ->insert("po_file",
+                     QJsonObject{{"id", fileId},
+                                 {"name", file->first},
+                                 {"size", int(file->second.size())},
+                                 {"uploaded_by", c.userId},
+                                 {"created_at", World::now()}});
         settle(c.world, id);
         announce(c, id);
         return Reply::json(sheetJson(c.world, *p, c.userId), 201);
@@ -287,8 +314,12 @@ DEMO_AREA(money)
         QJsonArray files = q->value("files").toArray();
         const int revision = q->value("revision").toInt() + 1;
         q->insert("revision", revision);
-        files.append(QJsonObject{{"id", file.value("id")}, {"name", file.value("name")}, {"size", file.value("size")},
-                                 {"revision", revision}, {"uploaded_by", file.value("uploaded_by")}, {"created_at", World::now()}});
+        files.append(QJsonObject{{"id", file.value("id")},
+                                 {"name", file.value("name")},
+                                 {"size", file.value("size")},
+                                 {"revision", revision},
+                                 {"uploaded_by", file.value("uploaded_by")},
+                                 {"created_at", World::now()}});
         q->insert("files", files);
         f->remove("po_file");
         settle(c.world, id);
@@ -342,7 +373,8 @@ DEMO_AREA(money)
             return Reply::bytes(uploads().value(id), "application/octet-stream");
         for (const QJsonObject& f : c.world.table("finance"))
             if (f.value("po_file").toObject().value("id").toString() == id)
-                return Reply::bytes("%PDF-1.4\n% " + f.value("po_file").toObject().value("name").toString().toUtf8() + "\n%%EOF\n",
+                return Reply::bytes("%PDF-1.4\n% " + f.value("po_file").toObject().value("name").toString().toUtf8()
+                                        + "\n%%EOF\n",
                                     "application/pdf");
         return Reply::notFound();
     });

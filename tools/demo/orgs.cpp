@@ -66,9 +66,11 @@ QJsonObject* orgByCode(World& w, const QString& code)
 
 QJsonObject createOrg(World& w, const QString& userId, const QString& name)
 {
-    const QString code = QStringLiteral("%1-%2").arg(name.left(6).toUpper().remove(QRegularExpression("[^A-Z]")))
+    const QString code = QStringLiteral("%1-%2")
+                             .arg(name.left(6).toUpper().remove(QRegularExpression("[^A-Z]")))
                              .arg(1000 + int(w.table("orgs").size()) * 137 % 9000);
-    const QJsonObject org = w.insert("orgs", QJsonObject{{"name", name}, {"timezone", "Asia/Kolkata"}, {"join_code", code}}, "o");
+    const QJsonObject org =
+        w.insert("orgs", QJsonObject{{"name", name}, {"timezone", "Asia/Kolkata"}, {"join_code", code}}, "o");
     w.insert("memberships", QJsonObject{{"org", org.value("id")}, {"user", userId}, {"role", "owner"}}, "m");
     w.log(QStringLiteral("new company %1 (code %2)").arg(name, code));
     w.notifyUser(userId, "membership.changed", QJsonObject{{"user_id", userId}, {"org_id", org.value("id")}});
@@ -78,8 +80,8 @@ QJsonObject createOrg(World& w, const QString& userId, const QString& name)
 QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org)
 {
     const QString orgId = org.value("id").toString();
-    const QJsonObject request =
-        w.insert("join_requests", QJsonObject{{"org", orgId}, {"user", userId}, {"status", "pending"}, {"note", ""}}, "jr");
+    const QJsonObject request = w.insert(
+        "join_requests", QJsonObject{{"org", orgId}, {"user", userId}, {"status", "pending"}, {"note", ""}}, "jr");
     const QString requestId = request.value("id").toString();
     const QJsonObject* owner = w.first("memberships", [&](const QJsonObject& m) {
         return m.value("org").toString() == orgId && m.value("role").toString() == QLatin1String("owner");
@@ -115,9 +117,8 @@ DEMO_AREA(orgs)
 {
     routes.get("/orgs/", [](Call& c) {
         QJsonArray out;
-        for (const QJsonObject* m : c.world.where("memberships", [&](const QJsonObject& x) {
-                 return x.value("user").toString() == c.userId;
-             }))
+        for (const QJsonObject* m :
+             c.world.where("memberships", [&](const QJsonObject& x) { return x.value("user").toString() == c.userId; }))
             if (const QJsonObject* org = c.world.find("orgs", m->value("org").toString()))
                 out.append(orgJson(c.world, *org, c.userId));
         return Reply::json(out);
@@ -143,8 +144,8 @@ DEMO_AREA(orgs)
         if (w.membership(orgId, c.userId))
             return Reply::error(400, "You are in this company already.");
         if (w.first("join_requests", [&](const QJsonObject& r) {
-                return r.value("org").toString() == orgId && r.value("user").toString() == c.userId &&
-                       r.value("status").toString() == QLatin1String("pending");
+                return r.value("org").toString() == orgId && r.value("user").toString() == c.userId
+                    && r.value("status").toString() == QLatin1String("pending");
             }))
             return Reply::error(400, "You asked to join this company already. The CEO has not answered yet.");
         const QJsonObject request = askToJoin(w, c.userId, *org);
@@ -153,9 +154,8 @@ DEMO_AREA(orgs)
 
     routes.get("/orgs/my-join-requests/", [](Call& c) {
         QJsonArray out;
-        const auto mine = c.world.where("join_requests", [&](const QJsonObject& r) {
-            return r.value("user").toString() == c.userId;
-        });
+        const auto mine = c.world.where("join_requests",
+                                        [&](const QJsonObject& r) { return r.value("user").toString() == c.userId; });
         for (auto it = mine.rbegin(); it != mine.rend(); ++it) // newest first
             out.append(joinRequestJson(c.world, **it));
         return Reply::json(out);
@@ -166,9 +166,8 @@ DEMO_AREA(orgs)
         if (!c.world.membership(orgId, c.userId))
             return Reply::notFound();
         QJsonArray out;
-        for (const QJsonObject* m : c.world.where("memberships", [&](const QJsonObject& x) {
-                 return x.value("org").toString() == orgId;
-             }))
+        for (const QJsonObject* m :
+             c.world.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == orgId; }))
             out.append(QJsonObject{{"id", m->value("id")},
                                    {"user", c.world.brief(m->value("user").toString())},
                                    {"role", m->value("role")},

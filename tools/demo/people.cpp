@@ -31,10 +31,13 @@ DEMO_AREA(people)
             return Reply::forbidden();
         QJsonArray results;
         for (const QJsonObject* r : c.world.where("join_requests", [&](const QJsonObject& x) {
-                 return x.value("org").toString() == c.param("org") && x.value("status").toString() == QLatin1String("pending");
+                 return x.value("org").toString() == c.param("org")
+                     && x.value("status").toString() == QLatin1String("pending");
              }))
             results.append(joinRequestJson(c.world, *r));
-        return Reply::json(QJsonObject{{"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null},
+        return Reply::json(QJsonObject{{"count", results.size()},
+                                       {"next", QJsonValue::Null},
+                                       {"previous", QJsonValue::Null},
                                        {"results", results}});
     });
     auto decide = [](Call& c, bool approve) {
@@ -42,14 +45,18 @@ DEMO_AREA(people)
         if (!owns(c))
             return Reply::forbidden();
         QJsonObject* r = w.find("join_requests", c.param("id"));
-        if (!r || r->value("org").toString() != c.param("org") || r->value("status").toString() != QLatin1String("pending"))
+        if (!r || r->value("org").toString() != c.param("org")
+            || r->value("status").toString() != QLatin1String("pending"))
             return Reply::notFound();
         r->insert("status", approve ? "approved" : "rejected");
         r->insert("reviewed_by", c.userId);
         r->insert("reviewed_at", World::now());
         const QString user = r->value("user").toString();
         if (approve && !w.membership(c.param("org"), user))
-            w.insert("memberships", QJsonObject{{"org", c.param("org")}, {"user", user}, {"role", "member"}, {"created_at", World::now()}}, "m");
+            w.insert(
+                "memberships",
+                QJsonObject{{"org", c.param("org")}, {"user", user}, {"role", "member"}, {"created_at", World::now()}},
+                "m");
         w.log(QStringLiteral("join request %1 %2").arg(c.param("id"), approve ? "approved" : "rejected"));
         orgChanged(w, c.param("org"), user);
         return Reply::json(joinRequestJson(w, *r));

@@ -14,7 +14,8 @@ namespace {
 
 QList<QJsonObject*> planOf(World& w, const QString& projectId)
 {
-    QList<QJsonObject*> out = w.where("plan_steps", [&](const QJsonObject& s) { return s.value("project").toString() == projectId; });
+    QList<QJsonObject*> out =
+        w.where("plan_steps", [&](const QJsonObject& s) { return s.value("project").toString() == projectId; });
     std::stable_sort(out.begin(), out.end(), [](const QJsonObject* a, const QJsonObject* b) {
         return a->value("position").toInt() < b->value("position").toInt();
     });
@@ -34,9 +35,10 @@ void renumber(QList<QJsonObject*> order)
 void note(World& w, const QString& projectId, const QString& type, const QString& stepName, const QString& actor,
           const QString& text = {})
 {
-    w.insert("plan_events",
-             QJsonObject{{"project", projectId}, {"type", type}, {"step_name", stepName}, {"actor", actor}, {"note", text}},
-             QStringLiteral("pe"));
+    w.insert(
+        "plan_events",
+        QJsonObject{{"project", projectId}, {"type", type}, {"step_name", stepName}, {"actor", actor}, {"note", text}},
+        QStringLiteral("pe"));
 }
 
 void changed(World& w, const QString& projectId)
@@ -100,19 +102,34 @@ QJsonArray stepActions(World& w, const QJsonObject& s)
     QStringList a;
     if (kind == QLatin1String("close")) {
         if (st != QLatin1String("finished"))
-            a << "finish" << "rename";
+            a << "finish"
+              << "rename";
         return QJsonArray::fromStringList(a);
     }
     if (st == QLatin1String("left_out"))
-        a << "bring_back" << "remove" << "move";
+        a << "bring_back"
+          << "remove"
+          << "move";
     else if (st == QLatin1String("finished"))
-        a << "reopen" << "rename" << "move";
+        a << "reopen"
+          << "rename"
+          << "move";
     else if (st == QLatin1String("waiting_check"))
-        a << "approve" << "rename" << "move";
+        a << "approve"
+          << "rename"
+          << "move";
     else if (kind == QLatin1String("work") && s.value("needs_check").toBool())
-        a << "hand_in" << "rename" << "leave_out" << "remove" << "move";
+        a << "hand_in"
+          << "rename"
+          << "leave_out"
+          << "remove"
+          << "move";
     else
-        a << "finish" << "rename" << "leave_out" << "remove" << "move";
+        a << "finish"
+          << "rename"
+          << "leave_out"
+          << "remove"
+          << "move";
     return QJsonArray::fromStringList(a);
 }
 
@@ -229,7 +246,8 @@ DEMO_AREA(plan)
         const QString projectId = f.project->value("id").toString();
         const QString id = c.param("id");
         const QString name = f.step->value("name").toString();
-        for (QJsonObject* t : c.world.where("tasks", [&](const QJsonObject& t) { return t.value("step").toString() == id; }))
+        for (QJsonObject* t :
+             c.world.where("tasks", [&](const QJsonObject& t) { return t.value("step").toString() == id; }))
             t->insert("step", QJsonValue::Null);
         Table& steps = c.world.table("plan_steps");
         for (qsizetype i = 0; i < steps.size(); ++i)
@@ -260,86 +278,110 @@ DEMO_AREA(plan)
         });
     };
 
-    action("hand-in", "hand_in", [](Call& c, Found& f) -> std::optional<Reply> {
-        f.step->insert("state", "waiting_check");
-        f.step->insert("handed_in_by", c.userId);
-        f.step->insert("handed_in_at", World::now());
-        f.step->insert("note", c.text("note").trimmed());
-        f.step->insert("checked_at", QJsonValue::Null);
-        f.step->insert("checked_by", QJsonValue::Null);
-        return std::nullopt;
-    }, "handed_in");
+    action(
+        "hand-in", "hand_in",
+        [](Call& c, Found& f) -> std::optional<Reply> {
+            f.step->insert("state", "waiting_check");
+            f.step->insert("handed_in_by", c.userId);
+            f.step->insert("handed_in_at", World::now());
+            f.step->insert("note", c.text("note").trimmed());
+            f.step->insert("checked_at", QJsonValue::Null);
+            f.step->insert("checked_by", QJsonValue::Null);
+            return std::nullopt;
+        },
+        "handed_in");
 
-    action("approve", "approve", [](Call& c, Found& f) -> std::optional<Reply> {
-        f.step->insert("state", "finished");
-        f.step->insert("checked_by", c.userId);
-        f.step->insert("checked_at", World::now());
-        f.step->insert("finished_at", World::now());
-        f.step->insert("return_reason", "");
-        return std::nullopt;
-    }, "approved");
+    action(
+        "approve", "approve",
+        [](Call& c, Found& f) -> std::optional<Reply> {
+            f.step->insert("state", "finished");
+            f.step->insert("checked_by", c.userId);
+            f.step->insert("checked_at", World::now());
+            f.step->insert("finished_at", World::now());
+            f.step->insert("return_reason", "");
+            return std::nullopt;
+        },
+        "approved");
 
-    action("return", "approve", [](Call& c, Found& f) -> std::optional<Reply> {
-        if (c.text("reason").trimmed().isEmpty())
-            return Reply::field("reason", "Say what needs to change.");
-        f.step->insert("state", "in_progress");
-        f.step->insert("work_started", true);
-        f.step->insert("return_reason", c.text("reason").trimmed());
-        return std::nullopt;
-    }, "sent_back");
+    action(
+        "return", "approve",
+        [](Call& c, Found& f) -> std::optional<Reply> {
+            if (c.text("reason").trimmed().isEmpty())
+                return Reply::field("reason", "Say what needs to change.");
+            f.step->insert("state", "in_progress");
+            f.step->insert("work_started", true);
+            f.step->insert("return_reason", c.text("reason").trimmed());
+            return std::nullopt;
+        },
+        "sent_back");
 
     // Finishing the closing step closes its project, once every task is closed.
-    action("finish", "finish", [](Call& c, Found& f) -> std::optional<Reply> {
-        const QString projectId = f.project->value("id").toString();
-        const bool closing = f.step->value("kind").toString() == QLatin1String("close");
-        if (closing && !c.world.isOwner(f.project->value("org").toString(), c.userId))
-            return Reply::forbidden();
-        if (closing)
-            for (const QJsonObject* t : c.world.where("tasks", [&](const QJsonObject& t) { return t.value("project").toString() == projectId; }))
-                if (openTask(*t))
-                    return Reply::error(400, "Every task must be closed first.");
-        if (!f.step->value("blockers").toArray().isEmpty())
-            return Reply::error(400, "This step is not ready yet.");
-        if (f.step->value("kind").toString() == QLatin1String("client")) {
-            const QDate day = QDate::fromString(c.text("client_approved_on"), Qt::ISODate);
-            if (!day.isValid())
-                return Reply::field("client_approved_on", "Choose the day the client approved.");
-            f.step->insert("client_approved_on", day.toString(Qt::ISODate));
-            f.step->insert("note", c.text("note").trimmed());
-        }
-        f.step->insert("state", "finished");
-        f.step->insert("finished_at", World::now());
-        f.step->insert("finished_by", c.userId);
-        f.step->insert("return_reason", "");
-        if (closing) {
-            f.project->insert("status", "closed");
-            f.project->insert("closed_at", World::now());
-            note(c.world, projectId, "closed", {}, c.userId);
-        }
-        return std::nullopt;
-    }, "finished");
+    action(
+        "finish", "finish",
+        [](Call& c, Found& f) -> std::optional<Reply> {
+            const QString projectId = f.project->value("id").toString();
+            const bool closing = f.step->value("kind").toString() == QLatin1String("close");
+            if (closing && !c.world.isOwner(f.project->value("org").toString(), c.userId))
+                return Reply::forbidden();
+            if (closing)
+                for (const QJsonObject* t : c.world.where(
+                         "tasks", [&](const QJsonObject& t) { return t.value("project").toString() == projectId; }))
+                    if (openTask(*t))
+                        return Reply::error(400, "Every task must be closed first.");
+            if (!f.step->value("blockers").toArray().isEmpty())
+                return Reply::error(400, "This step is not ready yet.");
+            if (f.step->value("kind").toString() == QLatin1String("client")) {
+                const QDate day = QDate::fromString(c.text("client_approved_on"), Qt::ISODate);
+                if (!day.isValid())
+                    return Reply::field("client_approved_on", "Choose the day the client approved.");
+                f.step->insert("client_approved_on", day.toString(Qt::ISODate));
+                f.step->insert("note", c.text("note").trimmed());
+            }
+            f.step->insert("state", "finished");
+            f.step->insert("finished_at", World::now());
+            f.step->insert("finished_by", c.userId);
+            f.step->insert("return_reason", "");
+            if (closing) {
+                f.project->insert("status", "closed");
+                f.project->insert("closed_at", World::now());
+                note(c.world, projectId, "closed", {}, c.userId);
+            }
+            return std::nullopt;
+        },
+        "finished");
 
-    action("reopen", "reopen", [](Call& c, Found& f) -> std::optional<Reply> {
-        if (c.text("reason").trimmed().isEmpty())
-            return Reply::field("reason", "Say why it opens again.");
-        f.step->insert("state", "in_progress");
-        f.step->insert("work_started", true);
-        for (const char* key : {"checked_at", "checked_by", "handed_in_at", "handed_in_by", "finished_at", "finished_by"})
-            f.step->insert(QLatin1String(key), QJsonValue::Null);
-        return std::nullopt;
-    }, "reopened");
+    action(
+        "reopen", "reopen",
+        [](Call& c, Found& f) -> std::optional<Reply> {
+            if (c.text("reason").trimmed().isEmpty())
+                return Reply::field("reason", "Say why it opens again.");
+            f.step->insert("state", "in_progress");
+            f.step->insert("work_started", true);
+            for (const char* key :
+                 {"checked_at", "checked_by", "handed_in_at", "handed_in_by", "finished_at", "finished_by"})
+                f.step->insert(QLatin1String(key), QJsonValue::Null);
+            return std::nullopt;
+        },
+        "reopened");
 
-    action("leave-out", "leave_out", [](Call&, Found& f) -> std::optional<Reply> {
-        f.step->insert("was_state", state(*f.step));
-        f.step->insert("state", "left_out");
-        return std::nullopt;
-    }, "left_out");
+    action(
+        "leave-out", "leave_out",
+        [](Call&, Found& f) -> std::optional<Reply> {
+            f.step->insert("was_state", state(*f.step));
+            f.step->insert("state", "left_out");
+            return std::nullopt;
+        },
+        "left_out");
 
-    action("bring-back", "bring_back", [](Call&, Found& f) -> std::optional<Reply> {
-        const QString was = f.step->value("was_state").toString();
-        f.step->insert("state", was.isEmpty() || was == QLatin1String("left_out") ? QStringLiteral("in_progress") : was);
-        return std::nullopt;
-    }, "brought_back");
+    action(
+        "bring-back", "bring_back",
+        [](Call&, Found& f) -> std::optional<Reply> {
+            const QString was = f.step->value("was_state").toString();
+            f.step->insert("state",
+                           was.isEmpty() || was == QLatin1String("left_out") ? QStringLiteral("in_progress") : was);
+            return std::nullopt;
+        },
+        "brought_back");
 
     routes.post("/steps/:id/attachments/", [](Call& c) {
         const Found f = stepFor(c);
@@ -356,9 +398,13 @@ DEMO_AREA(plan)
         const QString lower = name.toLower();
         const bool image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg");
         const QString now = World::now();
-        const QJsonObject file{{"id", fileId},     {"name", name}, {"size", int(bytes.size())},
-                               {"is_image", image}, {"url", "/api/media/step-files/" + fileId},
-                               {"uploaded_by", c.userId}, {"created_at", now}};
+        const QJsonObject file{{"id", fileId},
+                               {"name", name},
+                               {"size", int(bytes.size())},
+                               {"is_image", image},
+                               {"url", "/api/media/step-files/" + fileId},
+                               {"uploaded_by", c.userId},
+                               {"created_at", now}};
         const QJsonObject a{{"id", c.world.newId("sa")}, {"file", file}, {"created_at", now}};
         QJsonArray list = f.step->value("attachments").toArray();
         list.append(a);

@@ -10,12 +10,14 @@ QString orgOf(const QJsonObject& project) { return project.value("org").toString
 
 QJsonValue briefOrNull(World& w, const QJsonValue& id)
 {
-    return id.isString() && !id.toString().isEmpty() ? QJsonValue(w.brief(id.toString())) : QJsonValue(QJsonValue::Null);
+    return id.isString() && !id.toString().isEmpty() ? QJsonValue(w.brief(id.toString()))
+                                                     : QJsonValue(QJsonValue::Null);
 }
 
 QList<QJsonObject*> stepsOf(World& w, const QString& projectId)
 {
-    QList<QJsonObject*> out = w.where("plan_steps", [&](const QJsonObject& s) { return s.value("project").toString() == projectId; });
+    QList<QJsonObject*> out =
+        w.where("plan_steps", [&](const QJsonObject& s) { return s.value("project").toString() == projectId; });
     std::stable_sort(out.begin(), out.end(), [](const QJsonObject* a, const QJsonObject* b) {
         return a->value("position").toInt() < b->value("position").toInt();
     });
@@ -43,9 +45,10 @@ bool openTask(const QJsonObject& t)
 void addEvent(World& w, const QString& projectId, const QString& type, const QString& stepName, const QString& actor,
               const QString& note = {})
 {
-    w.insert("plan_events",
-             QJsonObject{{"project", projectId}, {"type", type}, {"step_name", stepName}, {"actor", actor}, {"note", note}},
-             QStringLiteral("pe"));
+    w.insert(
+        "plan_events",
+        QJsonObject{{"project", projectId}, {"type", type}, {"step_name", stepName}, {"actor", actor}, {"note", note}},
+        QStringLiteral("pe"));
 }
 
 void changed(World& w, const QString& projectId)
@@ -73,7 +76,8 @@ std::optional<Reply> refuseUnlessOwner(Call& c, const QJsonObject* p)
 
 QJsonObject page(const QJsonArray& results)
 {
-    return QJsonObject{{"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}};
+    return QJsonObject{
+        {"count", results.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", results}};
 }
 
 } // namespace
@@ -82,7 +86,8 @@ QJsonObject stepJson(World& w, const QJsonObject& s)
 {
     const QString id = s.value("id").toString();
     int total = 0, done = 0;
-    for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) { return t.value("step").toString() == id; })) {
+    for (const QJsonObject* t :
+         w.where("tasks", [&](const QJsonObject& t) { return t.value("step").toString() == id; })) {
         ++total;
         done += t->value("status").toString() == QLatin1String("done") ? 1 : 0;
     }
@@ -100,13 +105,15 @@ static QJsonArray warningsOf(World& w, const QJsonObject& p)
     QJsonArray out;
     if (p.value("status").toString() == QLatin1String("closed"))
         return out;
-    if (p.value("kind").toString() == QLatin1String("project") && p.value("po_state").toString() == QLatin1String("waiting"))
+    if (p.value("kind").toString() == QLatin1String("project")
+        && p.value("po_state").toString() == QLatin1String("waiting"))
         out.append(QStringLiteral("The client\u2019s PO is still missing"));
     int late = 0;
     if (const QJsonObject* f = w.find("finance", p.value("id").toString()))
         for (const QJsonValue& v : f->value("payments").toArray()) {
             const QDate due = QDate::fromString(v.toObject().value("due_date").toString(), Qt::ISODate);
-            late += due.isValid() && due < QDate::currentDate() && !v.toObject().value("received_on").isString() ? 1 : 0;
+            late +=
+                due.isValid() && due < QDate::currentDate() && !v.toObject().value("received_on").isString() ? 1 : 0;
         }
     if (late == 1)
         out.append(QStringLiteral("A payment from the client is late"));
@@ -197,14 +204,19 @@ QJsonObject taskCardJson(World& w, const QJsonObject& t)
 {
     QJsonObject out = t;
     const QJsonObject* p = w.find("projects", projectIdOf(t));
-    out.insert("project", QJsonObject{{"id", projectIdOf(t)},
-                                      {"name", p ? p->value("name") : QJsonValue("")},
-                                      {"color", p ? p->value("color") : QJsonValue("")}});
+    out.insert("project",
+               QJsonObject{{"id", projectIdOf(t)},
+                           {"name", p ? p->value("name") : QJsonValue("")},
+                           {"color", p ? p->value("color") : QJsonValue("")}});
     const QJsonObject* s = w.find("plan_steps", t.value("step").toString());
-    out.insert("step", s ? QJsonValue(QJsonObject{{"id", s->value("id")}, {"name", s->value("name")},
-                                                  {"position", s->value("position")}, {"track", s->value("track")},
-                                                  {"kind", s->value("kind")}, {"state", s->value("state")}})
-                         : QJsonValue(QJsonValue::Null));
+    out.insert("step",
+               s ? QJsonValue(QJsonObject{{"id", s->value("id")},
+                                          {"name", s->value("name")},
+                                          {"position", s->value("position")},
+                                          {"track", s->value("track")},
+                                          {"kind", s->value("kind")},
+                                          {"state", s->value("state")}})
+                 : QJsonValue(QJsonValue::Null));
     out.insert("assignee", w.brief(t.value("assignee").toString()));
     out.insert("created_by", w.brief(t.value("created_by").toString()));
     if (!out.contains("allowed_actions"))
@@ -227,7 +239,8 @@ DEMO_AREA(project)
             return Reply::notFound();
         const QString id = c.param("id");
         int lines[2] = {0, 0}, open[2] = {0, 0};
-        for (const QJsonObject* m : c.world.where("materials", [&](const QJsonObject& x) { return x.value("project").toString() == id; })) {
+        for (const QJsonObject* m :
+             c.world.where("materials", [&](const QJsonObject& x) { return x.value("project").toString() == id; })) {
             const int k = m->value("kind").toString() == QLatin1String("component") ? 1 : 0;
             ++lines[k];
             open[k] += m->value("state").toString() == QLatin1String("not_requested") ? 1 : 0;
@@ -235,7 +248,8 @@ DEMO_AREA(project)
         QJsonValue last = QJsonValue::Null;
         QString lastDay;
         int meetings = 0;
-        for (const QJsonObject* m : c.world.where("meetings", [&](const QJsonObject& x) { return x.value("project").toString() == id; })) {
+        for (const QJsonObject* m :
+             c.world.where("meetings", [&](const QJsonObject& x) { return x.value("project").toString() == id; })) {
             ++meetings;
             if (m->value("held_on").toString() > lastDay) {
                 lastDay = m->value("held_on").toString();
@@ -244,7 +258,8 @@ DEMO_AREA(project)
                 last = meeting;
             }
         }
-        QJsonObject counts{{"todo", 0}, {"in_progress", 0}, {"on_hold", 0}, {"waiting_approval", 0}, {"done", 0}, {"overdue", 0}};
+        QJsonObject counts{{"todo", 0}, {"in_progress", 0}, {"on_hold", 0}, {"waiting_approval", 0},
+                           {"done", 0}, {"overdue", 0}};
         for (const QJsonObject* t : tasksOf(c.world, id)) {
             QString s = t->value("status").toString();
             if (s == QLatin1String("submitted"))
@@ -256,8 +271,9 @@ DEMO_AREA(project)
             {"project", projectJson(c.world, *p, c.userId)},
             {"tasks", counts},
             {"purchases", QJsonObject{{"waiting_for_approval", 0}, {"open", 0}}},
-            {"lists", QJsonObject{{"material", QJsonObject{{"lines", lines[0]}, {"not_requested", open[0]}}},
-                                  {"component", QJsonObject{{"lines", lines[1]}, {"not_requested", open[1]}}}}},
+            {"lists",
+             QJsonObject{{"material", QJsonObject{{"lines", lines[0]}, {"not_requested", open[0]}}},
+                         {"component", QJsonObject{{"lines", lines[1]}, {"not_requested", open[1]}}}}},
             {"last_meeting", last},
             {"meeting_count", meetings},
         });
@@ -296,7 +312,8 @@ DEMO_AREA(project)
         if (!visible(c, c.param("id")))
             return Reply::notFound();
         const QString id = c.param("id");
-        QList<QJsonObject*> events = c.world.where("plan_events", [&](const QJsonObject& e) { return e.value("project").toString() == id; });
+        QList<QJsonObject*> events =
+            c.world.where("plan_events", [&](const QJsonObject& e) { return e.value("project").toString() == id; });
         // Newest first.
         std::stable_sort(events.begin(), events.end(), [](const QJsonObject* a, const QJsonObject* b) {
             return a->value("created_at").toString() > b->value("created_at").toString();
@@ -334,7 +351,8 @@ DEMO_AREA(project)
                 if (helpers.isEmpty())
                     return Reply::field("helper_ids", "Choose at least one helper.");
                 if (checker == manager || helpers.contains(QJsonValue(checker)))
-                    return Reply::field("checker_id", "The checker cannot be the manager or a helper of the same project.");
+                    return Reply::field("checker_id",
+                                        "The checker cannot be the manager or a helper of the same project.");
             }
             p->insert("manager", manager);
             p->insert("helpers", helpers);

@@ -70,18 +70,19 @@ std::variant<QJsonObject, Reply> start(Call& c, const QString& org, const QJsonO
     QJsonArray helpers = c.body.value("helper_ids").toArray();
     const QJsonValue checker = c.body.value("checker_id");
     const bool poNeeded = !internal && !c.body.value("po_not_needed").toBool();
-    QJsonObject record{{"org", org},
-                       {"kind", internal ? "internal" : "project"},
-                       {"name", name},
-                       {"client", internal ? QString() : client},
-                       {"color", kColours[count % int(std::size(kColours))]},
-                       {"status", "active"},
-                       // Without a manager the one who starts an internal project runs it.
-                       {"manager", c.body.value("manager_id").isString() ? c.body.value("manager_id").toString() : c.userId},
-                       {"helpers", helpers},
-                       {"checker", checker.isString() ? checker : QJsonValue(QJsonValue::Null)},
-                       {"po_state", poNeeded ? "waiting" : ""},
-                       {"start_date", QDate::currentDate().toString(Qt::ISODate)}};
+    QJsonObject record{
+        {"org", org},
+        {"kind", internal ? "internal" : "project"},
+        {"name", name},
+        {"client", internal ? QString() : client},
+        {"color", kColours[count % int(std::size(kColours))]},
+        {"status", "active"},
+        // Without a manager the one who starts an internal project runs it.
+        {"manager", c.body.value("manager_id").isString() ? c.body.value("manager_id").toString() : c.userId},
+        {"helpers", helpers},
+        {"checker", checker.isString() ? checker : QJsonValue(QJsonValue::Null)},
+        {"po_state", poNeeded ? "waiting" : ""},
+        {"start_date", QDate::currentDate().toString(Qt::ISODate)}};
     if (quotation)
         record.insert("quotation", quotation->value("id"));
     const QJsonObject project = w.insert("projects", record, QStringLiteral("proj"));
@@ -90,8 +91,13 @@ std::variant<QJsonObject, Reply> start(Call& c, const QString& org, const QJsonO
         int position = 0;
         for (const QJsonObject* t : steps)
             w.insert("plan_steps",
-                     {{"project", id}, {"position", ++position}, {"name", t->value("name")}, {"track", t->value("track")},
-                      {"kind", t->value("kind")}, {"state", position == 1 ? "in_progress" : "not_started"}, {"work_started", false}},
+                     {{"project", id},
+                      {"position", ++position},
+                      {"name", t->value("name")},
+                      {"track", t->value("track")},
+                      {"kind", t->value("kind")},
+                      {"state", position == 1 ? "in_progress" : "not_started"},
+                      {"work_started", false}},
                      QStringLiteral("st"));
     }
     w.log("project started: " + name);

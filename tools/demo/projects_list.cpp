@@ -43,7 +43,8 @@ QDate finishedOn(const QJsonObject& t)
 }
 
 // One person's numbers between two days, counted from their tasks and expenses.
-QJsonObject numbers(World& w, const QString& org, const QString& userId, const QString& from, const QString& to, bool full)
+QJsonObject numbers(World& w, const QString& org, const QString& userId, const QString& from, const QString& to,
+                    bool full)
 {
     const QDate first = QDate::fromString(from, Qt::ISODate), last = QDate::fromString(to, Qt::ISODate);
     const QDate today = QDate::currentDate();
@@ -72,9 +73,9 @@ QJsonObject numbers(World& w, const QString& org, const QString& userId, const Q
     }
     qint64 claimed = 0, paid = 0, owed = 0;
     for (const QJsonObject* e : w.where("expenses", [&](const QJsonObject& e) {
-             return e.value("org").toString() == org && e.value("user").toString() == userId &&
-                    e.value("status").toString() != u"rejected" &&
-                    inPeriod(QDate::fromString(e.value("spent_on").toString(), Qt::ISODate));
+             return e.value("org").toString() == org && e.value("user").toString() == userId
+                 && e.value("status").toString() != u"rejected"
+                 && inPeriod(QDate::fromString(e.value("spent_on").toString(), Qt::ISODate));
          })) {
         const qint64 amount = paise(e->value("amount").toString());
         claimed += amount;
@@ -82,8 +83,8 @@ QJsonObject numbers(World& w, const QString& org, const QString& userId, const Q
     }
     QJsonArray projects;
     for (const QJsonObject* p : w.where("projects", [&](const QJsonObject& x) {
-             return x.value("org").toString() == org && x.value("status").toString() == QLatin1String("active") &&
-                    !x.value("general").toBool();
+             return x.value("org").toString() == org && x.value("status").toString() == QLatin1String("active")
+                 && !x.value("general").toBool();
          })) {
         QString job;
         if (idOf(p->value("manager")) == userId)
@@ -94,7 +95,8 @@ QJsonObject numbers(World& w, const QString& org, const QString& userId, const Q
             if (idOf(h) == userId)
                 job = "helper";
         if (!job.isEmpty())
-            projects.append(QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}, {"job", job}});
+            projects.append(QJsonObject{
+                {"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}, {"job", job}});
     }
     QJsonObject out{{"user", w.brief(userId)},    {"tasks_finished", finished},
                     {"on_time", finished - late}, {"late", late},
@@ -134,7 +136,7 @@ DEMO_AREA(projects_list)
         QJsonArray out;
         for (const QJsonObject* p : c.world.where("projects", [&](const QJsonObject& x) {
                  return x.value("org").toString() == org && !x.value("general").toBool()
-                        && (status.isEmpty() || x.value("status").toString() == status);
+                     && (status.isEmpty() || x.value("status").toString() == status);
              })) {
             QJsonObject shown = projectJson(c.world, *p, c.userId);
             for (auto it = p->begin(); it != p->end(); ++it)
@@ -164,8 +166,11 @@ DEMO_AREA(projects_list)
             if (const QJsonObject* p = c.world.find("projects", r.value("id").toString())) {
                 QJsonObject row = r;
                 row.remove("id");
-                row.insert("project", QJsonObject{{"id", p->value("id")}, {"name", p->value("name")},
-                                                  {"color", p->value("color")}, {"status", p->value("status")}});
+                row.insert("project",
+                           QJsonObject{{"id", p->value("id")},
+                                       {"name", p->value("name")},
+                                       {"color", p->value("color")},
+                                       {"status", p->value("status")}});
                 out.append(row);
             }
         return Reply::json(QJsonObject{{"results", out}});
@@ -193,7 +198,8 @@ DEMO_AREA(projects_list)
         const QString from = dayOr(c, "from", QDate(today.year(), today.month(), 1));
         const QString to = dayOr(c, "to", today);
         QJsonArray people;
-        for (const QJsonObject* m : c.world.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; }))
+        for (const QJsonObject* m :
+             c.world.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; }))
             people.append(numbers(c.world, org, m->value("user").toString(), from, to, false));
         return Reply::json(QJsonObject{{"date_from", from}, {"date_to", to}, {"people", people}});
     });

@@ -33,7 +33,7 @@ bool isLate(const QJsonObject& q)
     }
     const QDate by = QDate::fromString(q.value("prepare_by").toString(), Qt::ISODate);
     return (status == QLatin1String("preparing") || status == QLatin1String("rework")) && by.isValid()
-           && by < QDate::currentDate();
+        && by < QDate::currentDate();
 }
 
 QJsonArray allowedFor(World& w, const QJsonObject& q, const QString& userId)
@@ -56,11 +56,15 @@ QJsonArray allowedFor(World& w, const QJsonObject& q, const QString& userId)
 QJsonObject fileJson(World& w, const QJsonObject& f)
 {
     return {{"id", f.value("id")},
-            {"file", QJsonObject{{"id", f.value("id")}, {"name", f.value("name")}, {"size", f.value("size")},
-                                 {"content_type", "application/pdf"}, {"is_image", false},
-                                 {"url", "/api/media/quotation-files/" + f.value("id").toString()},
-                                 {"uploaded_by", w.brief(f.value("uploaded_by").toString())},
-                                 {"created_at", f.value("created_at")}}},
+            {"file",
+             QJsonObject{{"id", f.value("id")},
+                         {"name", f.value("name")},
+                         {"size", f.value("size")},
+                         {"content_type", "application/pdf"},
+                         {"is_image", false},
+                         {"url", "/api/media/quotation-files/" + f.value("id").toString()},
+                         {"uploaded_by", w.brief(f.value("uploaded_by").toString())},
+                         {"created_at", f.value("created_at")}}},
             {"revision", f.value("revision")},
             {"created_at", f.value("created_at")}};
 }
@@ -99,8 +103,10 @@ QJsonObject detailJson(World& w, const QJsonObject& q, const QString& userId)
         files.append(fileJson(w, f.toObject()));
     o.insert("files", files);
     const QJsonObject* p = w.find("projects", q.value("project").toString());
-    o.insert("project", p ? QJsonValue(QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}})
-                          : QJsonValue(QJsonValue::Null));
+    o.insert(
+        "project",
+        p ? QJsonValue(QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}})
+          : QJsonValue(QJsonValue::Null));
     return o;
 }
 
@@ -191,7 +197,7 @@ DEMO_AREA(quotations)
         for (const QJsonObject* q : c.world.where("quotations", [&](const QJsonObject& x) {
                  const QString s = x.value("status").toString();
                  return x.value("org").toString() == org && (status.isEmpty() || s == status)
-                        && (state != QLatin1String("open") || isOpen(s));
+                     && (state != QLatin1String("open") || isOpen(s));
              }))
             out.append(cardJson(c.world, *q, c.userId));
         return Reply::json(QJsonObject{{"count", out.size()}, {"next", QJsonValue::Null}, {"results", out}});
@@ -201,7 +207,8 @@ DEMO_AREA(quotations)
         const QString org = c.param("org");
         if (!c.world.isOwner(org, c.userId))
             return Reply::forbidden();
-        QJsonObject q{{"org", org}, {"status", "preparing"}, {"revision", 1}, {"created_by", c.userId}, {"files", QJsonArray{}}};
+        QJsonObject q{
+            {"org", org}, {"status", "preparing"}, {"revision", 1}, {"created_by", c.userId}, {"files", QJsonArray{}}};
         if (std::optional<Reply> refused = takeFields(c, q))
             return *refused;
         int number = 100;
@@ -259,8 +266,12 @@ DEMO_AREA(quotations)
             q->insert("revision", ++revision);
         const QString id = c.world.newId("qf");
         uploads().insert(id, file->second);
-        const QJsonObject f{{"id", id}, {"name", file->first}, {"size", int(file->second.size())},
-                            {"revision", std::max(1, revision)}, {"uploaded_by", c.userId}, {"created_at", World::now()}};
+        const QJsonObject f{{"id", id},
+                            {"name", file->first},
+                            {"size", int(file->second.size())},
+                            {"revision", std::max(1, revision)},
+                            {"uploaded_by", c.userId},
+                            {"created_at", World::now()}};
         files.append(f);
         q->insert("files", files);
         announce(c, *q);

@@ -26,10 +26,13 @@ QJsonObject projectRef(World& w, const QJsonValue& v)
     const QString id = idOf(v);
     const QJsonObject* p = id.isEmpty() ? nullptr : w.find("projects", id);
     if (!p && v.isObject())
-        return QJsonObject{{"id", id}, {"name", v.toObject().value("name").toString()},
+        return QJsonObject{{"id", id},
+                           {"name", v.toObject().value("name").toString()},
                            {"color", v.toObject().value("color").toString(QStringLiteral("#6B7280"))}};
-    return QJsonObject{{"id", id}, {"name", p ? p->value("name").toString() : QStringLiteral("General work")},
-                       {"color", p ? p->value("color").toString(QStringLiteral("#6B7280")) : QStringLiteral("#6B7280")}};
+    return QJsonObject{
+        {"id", id},
+        {"name", p ? p->value("name").toString() : QStringLiteral("General work")},
+        {"color", p ? p->value("color").toString(QStringLiteral("#6B7280")) : QStringLiteral("#6B7280")}};
 }
 
 } // namespace
@@ -44,8 +47,12 @@ DEMO_AREA(search)
         const QString text = c.query.queryItemValue("q", QUrl::FullyDecoded).trimmed();
         QJsonArray tasks, projects, people, purchases, quotations, meetings;
         if (text.isEmpty())
-            return Reply::json(QJsonObject{{"tasks", tasks}, {"projects", projects}, {"people", people},
-                                           {"purchases", purchases}, {"quotations", quotations}, {"meetings", meetings}});
+            return Reply::json(QJsonObject{{"tasks", tasks},
+                                           {"projects", projects},
+                                           {"people", people},
+                                           {"purchases", purchases},
+                                           {"quotations", quotations},
+                                           {"meetings", meetings}});
         auto inOrg = [&](const QJsonObject& r) { return r.value("org").toString() == org; };
 
         // Projects first: a task is found by its project's name too.
@@ -55,10 +62,12 @@ DEMO_AREA(search)
              })) {
             foundProjects << p->value("id").toString();
             if (projects.size() < kEach)
-                projects.append(QJsonObject{{"id", p->value("id")}, {"name", p->value("name").toString()},
-                                            {"client", p->value("client").toString()},
-                                            {"color", p->value("color").isString() ? p->value("color") : QJsonValue(QJsonValue::Null)},
-                                            {"status", p->value("status").toString()}});
+                projects.append(QJsonObject{
+                    {"id", p->value("id")},
+                    {"name", p->value("name").toString()},
+                    {"client", p->value("client").toString()},
+                    {"color", p->value("color").isString() ? p->value("color") : QJsonValue(QJsonValue::Null)},
+                    {"status", p->value("status").toString()}});
         }
         // The first few records of a table that match, as the found list writes them.
         auto firstFound = [&](const char* table, const std::function<bool(const QJsonObject&)>& matches, auto write) {
@@ -70,22 +79,27 @@ DEMO_AREA(search)
             }
             return out;
         };
-        tasks = firstFound("tasks", [&](const QJsonObject& t) {
-            return inOrg(t) && (holds(t, {"title", "number"}, text) || foundProjects.contains(idOf(t.value("project"))));
-        }, [&](const QJsonObject& t) {
-            const QJsonValue number = t.value("number");
-            return QJsonObject{{"id", t.value("id")},
-                               {"number", number.isDouble() ? number : QJsonValue(QJsonValue::Null)},
-                               {"title", t.value("title").toString()},
-                               {"status", t.value("status").toString()},
-                               {"project", projectRef(w, t.value("project"))},
-                               {"assignee", w.brief(idOf(t.value("assignee")))}};
-        });
+        tasks = firstFound(
+            "tasks",
+            [&](const QJsonObject& t) {
+                return inOrg(t)
+                    && (holds(t, {"title", "number"}, text) || foundProjects.contains(idOf(t.value("project"))));
+            },
+            [&](const QJsonObject& t) {
+                const QJsonValue number = t.value("number");
+                return QJsonObject{{"id", t.value("id")},
+                                   {"number", number.isDouble() ? number : QJsonValue(QJsonValue::Null)},
+                                   {"title", t.value("title").toString()},
+                                   {"status", t.value("status").toString()},
+                                   {"project", projectRef(w, t.value("project"))},
+                                   {"assignee", w.brief(idOf(t.value("assignee")))}};
+            });
         for (const QJsonObject* m : w.where("memberships", inOrg)) {
             const QString user = m->value("user").toString();
             const QJsonObject* p = w.person(user);
-            if (!p || !(holds(*p, {"first_name", "last_name", "email", "job_title"}, text) ||
-                        w.fullName(*p).contains(text, Qt::CaseInsensitive)))
+            if (!p
+                || !(holds(*p, {"first_name", "last_name", "email", "job_title"}, text)
+                     || w.fullName(*p).contains(text, Qt::CaseInsensitive)))
                 continue;
             if (people.size() >= kEach)
                 break;
@@ -94,31 +108,49 @@ DEMO_AREA(search)
             found.insert("role", m->value("role").toString());
             people.append(found);
         }
-        purchases = firstFound("purchases", [&](const QJsonObject& p) {
-            return inOrg(p) && holds(p, {"title", "vendor", "number"}, text);
-        }, [](const QJsonObject& p) {
-            return QJsonObject{{"id", p.value("id")}, {"number", p.value("number").toInt()},
-                               {"title", p.value("title").toString()}, {"status", p.value("status").toString()},
-                               {"vendor", p.value("vendor").toString()}};
-        });
-        quotations = firstFound("quotations", [&](const QJsonObject& q) {
-            return inOrg(q) && holds(q, {"title", "client", "number"}, text);
-        }, [](const QJsonObject& q) {
-            return QJsonObject{{"id", q.value("id")}, {"number", q.value("number").toInt()},
-                               {"title", q.value("title").toString()}, {"client", q.value("client").toString()},
-                               {"status", q.value("status").toString()}};
-        });
-        meetings = firstFound("meetings", [&](const QJsonObject& m) {
-            const QJsonObject* p = w.find("projects", idOf(m.value("project")));
-            return p && inOrg(*p) && m.value("held_on").isString() &&
-                   (holds(m, {"title", "points", "decisions", "client_people"}, text) ||
-                    foundProjects.contains(p->value("id").toString()));
-        }, [&](const QJsonObject& m) {
-            return QJsonObject{{"id", m.value("id")}, {"held_on", m.value("held_on")},
-                               {"title", m.value("title").toString()},
-                               {"project", projectRef(w, m.value("project"))}};
-        });
-        return Reply::json(QJsonObject{{"tasks", tasks}, {"projects", projects}, {"people", people},
-                                       {"purchases", purchases}, {"quotations", quotations}, {"meetings", meetings}});
+        purchases = firstFound(
+            "purchases",
+            [&](const QJsonObject& p) {
+                return inOrg(p) && holds(p, {"title", "vendor", "number"}, text);
+            },
+            [](const QJsonObject& p) {
+                return QJsonObject{{"id", p.value("id")},
+                                   {"number", p.value("number").toInt()},
+                                   {"title", p.value("title").toString()},
+                                   {"status", p.value("status").toString()},
+                                   {"vendor", p.value("vendor").toString()}};
+            });
+        quotations = firstFound(
+            "quotations",
+            [&](const QJsonObject& q) {
+                return inOrg(q) && holds(q, {"title", "client", "number"}, text);
+            },
+            [](const QJsonObject& q) {
+                return QJsonObject{{"id", q.value("id")},
+                                   {"number", q.value("number").toInt()},
+                                   {"title", q.value("title").toString()},
+                                   {"client", q.value("client").toString()},
+                                   {"status", q.value("status").toString()}};
+            });
+        meetings = firstFound(
+            "meetings",
+            [&](const QJsonObject& m) {
+                const QJsonObject* p = w.find("projects", idOf(m.value("project")));
+                return p && inOrg(*p) && m.value("held_on").isString()
+                    && (holds(m, {"title", "points", "decisions", "client_people"}, text)
+                        || foundProjects.contains(p->value("id").toString()));
+            },
+            [&](const QJsonObject& m) {
+                return QJsonObject{{"id", m.value("id")},
+                                   {"held_on", m.value("held_on")},
+                                   {"title", m.value("title").toString()},
+                                   {"project", projectRef(w, m.value("project"))}};
+            });
+        return Reply::json(QJsonObject{{"tasks", tasks},
+                                       {"projects", projects},
+                                       {"people", people},
+                                       {"purchases", purchases},
+                                       {"quotations", quotations},
+                                       {"meetings", meetings}});
     });
 }

@@ -98,8 +98,9 @@ private:
             return Reply::notFound();
         const Routes::Match match = _routes.find(method, path);
         if (!match.handler)
-            return match.pathKnown ? Reply::error(405, QStringLiteral("Not allowed here."), {}, QStringLiteral("method"))
-                                   : Reply::notFound();
+            return match.pathKnown
+                ? Reply::error(405, QStringLiteral("Not allowed here."), {}, QStringLiteral("method"))
+                : Reply::notFound();
 
         Call call{_world, method, path, QUrlQuery(req.url()), {}, req.body(), match.params, {}};
         const QJsonDocument doc = QJsonDocument::fromJson(req.body());
@@ -113,7 +114,8 @@ private:
             case World::TokenState::valid: break;
             case World::TokenState::expired:
                 if (match.access == Access::user)
-                    return Reply::error(401, QStringLiteral("Your sign-in has expired."), {}, QStringLiteral("token_expired"));
+                    return Reply::error(401, QStringLiteral("Your sign-in has expired."), {},
+                                        QStringLiteral("token_expired"));
                 break;
             case World::TokenState::unknown:
                 if (match.access == Access::user)
@@ -212,7 +214,8 @@ private:
     {
         int sent = 0;
         for (Conn& c : _conns) {
-            if (c.userId.isEmpty() || (!user.isEmpty() && c.userId != user) || (!topic.isEmpty() && !c.topics.contains(topic)))
+            if (c.userId.isEmpty() || (!user.isEmpty() && c.userId != user)
+                || (!topic.isEmpty() && !c.topics.contains(topic)))
                 continue;
             say(c.socket.get(), message);
             ++sent;
@@ -243,6 +246,5 @@ quint16 portOf(Server& server)
     const auto ports = server.serverPorts();
     return ports.isEmpty() ? 0 : ports.first();
 }
-
 
 } // namespace demo

@@ -11,7 +11,8 @@ namespace {
 
 QList<QJsonObject*> templatesOf(World& w, const QString& org)
 {
-    QList<QJsonObject*> out = w.where("step_templates", [&](const QJsonObject& t) { return t.value("org").toString() == org; });
+    QList<QJsonObject*> out =
+        w.where("step_templates", [&](const QJsonObject& t) { return t.value("org").toString() == org; });
     std::stable_sort(out.begin(), out.end(), [](const QJsonObject* a, const QJsonObject* b) {
         return a->value("position").toInt() < b->value("position").toInt();
     });
@@ -71,7 +72,10 @@ DEMO_AREA(standard_steps)
             close->insert("position", last + 1);
         }
         const QJsonObject made = c.world.insert("step_templates",
-                                                {{"org", org}, {"position", position}, {"name", name}, {"track", track},
+                                                {{"org", org},
+                                                 {"position", position},
+                                                 {"name", name},
+                                                 {"track", track},
                                                  {"kind", "work"},
                                                  {"needs_check", c.body.value("needs_check").toBool()},
                                                  {"default_on", c.body.value("default_on").toBool(true)}},
@@ -115,7 +119,8 @@ DEMO_AREA(standard_steps)
             return Reply::error(409, QStringLiteral("This step is part of every project and cannot be removed."));
         const QString name = t->value("name").toString();
         Table& all = c.world.table("step_templates");
-        all.erase(std::remove_if(all.begin(), all.end(), [&](const QJsonObject& x) { return x.value("id").toString() == id; }),
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [&](const QJsonObject& x) { return x.value("id").toString() == id; }),
                   all.end());
         c.world.log("standard step removed: " + name);
         templatesChanged(c);

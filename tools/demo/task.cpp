@@ -14,7 +14,8 @@ namespace {
 
 QJsonValue briefOrNull(World& w, const QJsonValue& id)
 {
-    return id.isString() && !id.toString().isEmpty() ? QJsonValue(w.brief(id.toString())) : QJsonValue(QJsonValue::Null);
+    return id.isString() && !id.toString().isEmpty() ? QJsonValue(w.brief(id.toString()))
+                                                     : QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue orNull(const QJsonObject& o, const char* key)
@@ -53,7 +54,8 @@ QJsonValue projectRefOf(World& w, const QJsonValue& v)
     if (!v.isString())
         return v;
     const QJsonObject* p = w.find("projects", v.toString());
-    return QJsonObject{{"id", v}, {"name", p ? p->value("name") : QJsonValue("General")},
+    return QJsonObject{{"id", v},
+                       {"name", p ? p->value("name") : QJsonValue("General")},
                        {"color", p ? p->value("color") : QJsonValue("#888888")}};
 }
 
@@ -64,7 +66,7 @@ QJsonValue stepRefOf(World& w, const QJsonValue& v)
     const QJsonObject* s = w.find("plan_steps", v.toString());
     if (!s)
         return QJsonValue::Null;
-    return QJsonObject{{"id", s->value("id")}, {"name", s->value("name")}, {"position", s->value("position")},
+    return QJsonObject{{"id", s->value("id")},       {"name", s->value("name")}, {"position", s->value("position")},
                        {"track", s->value("track")}, {"kind", s->value("kind")}, {"state", s->value("state")}};
 }
 
@@ -162,8 +164,8 @@ QJsonObject fileJson(World& w, QJsonObject f)
 QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
 {
     QJsonObject o;
-    for (const char* key : {"id", "org", "number", "title", "status", "priority", "needs_approval",
-                            "take_part", "checklist_mode", "created_at"})
+    for (const char* key : {"id", "org", "number", "title", "status", "priority", "needs_approval", "take_part",
+                            "checklist_mode", "created_at"})
         o.insert(key, t.value(QLatin1String(key)));
     if (!o.value("created_at").isString())
         o.insert("created_at", World::now());
@@ -180,15 +182,16 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     o.insert("due_at", QJsonValue::Null);
     const QString due = t.value("due_date").toString();
     const QString st = t.value("status").toString();
-    o.insert("is_overdue", !due.isEmpty() && QDate::fromString(due, Qt::ISODate) < QDate::currentDate() &&
-                               st != QLatin1String("done") && st != QLatin1String("cancelled"));
+    o.insert("is_overdue",
+             !due.isEmpty() && QDate::fromString(due, Qt::ISODate) < QDate::currentDate() && st != QLatin1String("done")
+                 && st != QLatin1String("cancelled"));
     o.insert("is_declined", t.value("is_declined").toBool());
     o.insert("revision_count", t.value("revision_count").toInt());
     o.insert("description", t.value("description").toString());
     o.insert("decline_reason", t.value("decline_reason").toString());
     o.insert("return_reason", t.value("return_reason").toString());
-    for (const char* key : {"started_at", "submitted_at", "completed_at", "cancelled_at", "held_at", "declined_at",
-                            "join_deadline"})
+    for (const char* key :
+         {"started_at", "submitted_at", "completed_at", "cancelled_at", "held_at", "declined_at", "join_deadline"})
         o.insert(key, orNull(t, key));
     o.insert("updated_at", t.value("updated_at").isString() ? t.value("updated_at") : o.value("created_at"));
 
@@ -243,8 +246,8 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     o.insert("parts_total", people.size());
     o.insert("parts_sent", sent);
     o.insert("comment_count", int(w.where("task_comments", [&](const QJsonObject& c) {
-                                        return c.value("task") == t.value("id");
-                                    }).size()));
+                                       return c.value("task") == t.value("id");
+                                   }).size()));
     QJsonArray allowed;
     for (const QString& a : allowedFor(w, t, viewer))
         allowed.append(a);
@@ -306,15 +309,18 @@ void afterSubmit(World& w, QJsonObject& t, const QString& user)
 {
     const QString now = World::now();
     const bool parts = eachDoesPart(t);
-    setPeopleState(t, [&](QJsonObject& p) {
-        p.insert("state", "sent");
-        p.insert("submitted_at", now);
-    }, parts ? user : QString());
+    setPeopleState(
+        t,
+        [&](QJsonObject& p) {
+            p.insert("state", "sent");
+            p.insert("submitted_at", now);
+        },
+        parts ? user : QString());
     bool allSent = true;
     for (const QJsonValue& p : peopleOf(t))
         allSent = allSent && p.toObject().value("state").toString() == QLatin1String("sent");
-    const bool approval = t.value("needs_approval").toBool() && !t.value("checker").toString().isEmpty() &&
-                          t.value("checker").toString() != user;
+    const bool approval = t.value("needs_approval").toBool() && !t.value("checker").toString().isEmpty()
+        && t.value("checker").toString() != user;
     if (approval) {
         t.insert("status", "submitted");
         t.insert("submitted_at", now);
@@ -359,14 +365,17 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
     if (!allowedFor(w, t, user).contains(word))
         return Reply::error(400, QStringLiteral("You cannot do that with this task now."), {}, "not_allowed");
     const QString reason = c.text("reason").trimmed();
-    if ((word == u"hold" || word == u"decline" || word == u"cancel" || word == u"reopen" || word == u"return") &&
-        reason.isEmpty())
+    if ((word == u"hold" || word == u"decline" || word == u"cancel" || word == u"reopen" || word == u"return")
+        && reason.isEmpty())
         return Reply::field("reason", QStringLiteral("Say why."));
     if (word == u"start") {
-        setPeopleState(t, [&](QJsonObject& p) {
-            p.insert("state", "working");
-            p.insert("started_at", now);
-        }, user);
+        setPeopleState(
+            t,
+            [&](QJsonObject& p) {
+                p.insert("state", "working");
+                p.insert("started_at", now);
+            },
+            user);
         if (t.value("status").toString() == u"todo")
             t.insert("status", "in_progress");
         if (!t.contains("started_at"))
@@ -416,8 +425,8 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
     } else if (word == u"approve") {
         const bool submitted = t.value("status").toString() == u"submitted";
         const QString deadline = t.value("join_deadline").toString();
-        if (c.body.value("now").toBool() ||
-            (!deadline.isEmpty() && QDateTime::fromString(deadline, Qt::ISODate) < QDateTime::currentDateTimeUtc()))
+        if (c.body.value("now").toBool()
+            || (!deadline.isEmpty() && QDateTime::fromString(deadline, Qt::ISODate) < QDateTime::currentDateTimeUtc()))
             takeOffMissing(w, t);
         t.insert("status", "done");
         t.insert("completed_at", now);
@@ -478,10 +487,7 @@ QJsonObject reminderJson(World& w, const QJsonObject& r, const QString& viewer)
         const QDate day = QDate::fromString(t->value("due_date").toString(), Qt::ISODate);
         const QTime time = QTime::fromString(t->value("due_time").toString().left(5), QStringLiteral("HH:mm"));
         if (day.isValid() && time.isValid())
-            at = QDateTime(day, time)
-                     .addSecs(-60 * r.value("before_minutes").toInt())
-                     .toUTC()
-                     .toString(Qt::ISODate);
+            at = QDateTime(day, time).addSecs(-60 * r.value("before_minutes").toInt()).toUTC().toString(Qt::ISODate);
     }
     return QJsonObject{{"id", r.value("id")},
                        {"kind", r.value("kind")},
@@ -498,8 +504,6 @@ QHash<QString, std::pair<QString, QByteArray>>& uploads()
     static QHash<QString, std::pair<QString, QByteArray>> files;
     return files;
 }
-
-
 
 } // namespace
 
@@ -606,9 +610,8 @@ DEMO_AREA(task)
         if (!taskFor(c))
             return Reply::notFound();
         QJsonArray out;
-        for (const QJsonObject* e : c.world.where("task_events", [&](const QJsonObject& e) {
-                 return e.value("task").toString() == c.param("id");
-             }))
+        for (const QJsonObject* e : c.world.where(
+                 "task_events", [&](const QJsonObject& e) { return e.value("task").toString() == c.param("id"); }))
             out.append(QJsonObject{{"id", e->value("id")},
                                    {"type", e->value("type")},
                                    {"actor", briefOrNull(c.world, e->value("actor"))},
@@ -621,12 +624,11 @@ DEMO_AREA(task)
         if (!taskFor(c))
             return Reply::notFound();
         QJsonArray out;
-        for (QJsonObject* n : c.world.where("task_comments", [&](const QJsonObject& n) {
-                 return n.value("task").toString() == c.param("id");
-             }))
+        for (QJsonObject* n : c.world.where(
+                 "task_comments", [&](const QJsonObject& n) { return n.value("task").toString() == c.param("id"); }))
             out.append(commentJson(c.world, *n));
-        return Reply::json(QJsonObject{{"count", out.size()}, {"next", QJsonValue::Null},
-                                       {"previous", QJsonValue::Null}, {"results", out}});
+        return Reply::json(QJsonObject{
+            {"count", out.size()}, {"next", QJsonValue::Null}, {"previous", QJsonValue::Null}, {"results", out}});
     });
 
     routes.post("/tasks/:id/comments/", [](Call& c) {
@@ -636,7 +638,8 @@ DEMO_AREA(task)
         const QString body = c.text("body").trimmed();
         if (body.isEmpty())
             return Reply::field("body", QStringLiteral("Write something first."));
-        QJsonObject n = c.world.insert("task_comments", {{"task", c.param("id")}, {"author", c.userId}, {"body", body}}, "k");
+        QJsonObject n =
+            c.world.insert("task_comments", {{"task", c.param("id")}, {"author", c.userId}, {"body", body}}, "k");
         // A named list: a range over `temporary << x` would outlive the temporary.
         QStringList told = peopleIds(*t);
         told << t->value("created_by").toString();
@@ -669,9 +672,8 @@ DEMO_AREA(task)
         if (!taskFor(c))
             return Reply::notFound();
         QJsonArray out;
-        for (const QJsonObject* r : c.world.where("task_reminders", [&](const QJsonObject& r) {
-                 return r.value("task").toString() == c.param("id");
-             }))
+        for (const QJsonObject* r : c.world.where(
+                 "task_reminders", [&](const QJsonObject& r) { return r.value("task").toString() == c.param("id"); }))
             out.append(reminderJson(c.world, *r, c.userId));
         return Reply::json(out);
     });
@@ -720,20 +722,28 @@ DEMO_AREA(task)
         const QString fileId = c.world.newId("f");
         uploads().insert(fileId, {form.fileName, form.fileBytes});
         const QString lower = form.fileName.toLower();
-        const bool image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg") ||
-                           lower.endsWith(".gif") || lower.endsWith(".bmp");
+        const bool image = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg")
+            || lower.endsWith(".gif") || lower.endsWith(".bmp");
         const QString now = World::now();
-        const QJsonObject file{{"id", fileId},     {"name", form.fileName}, {"size", int(form.fileBytes.size())},
-                               {"is_image", image}, {"url", "/api/media/task-files/" + fileId},
-                               {"uploaded_by", c.userId}, {"created_at", now}};
-        const QJsonObject a{{"id", c.world.newId("a")}, {"file", file},
-                            {"is_proof", form.fields.value("is_proof") == u"true"}, {"created_at", now}};
+        const QJsonObject file{{"id", fileId},
+                               {"name", form.fileName},
+                               {"size", int(form.fileBytes.size())},
+                               {"is_image", image},
+                               {"url", "/api/media/task-files/" + fileId},
+                               {"uploaded_by", c.userId},
+                               {"created_at", now}};
+        const QJsonObject a{{"id", c.world.newId("a")},
+                            {"file", file},
+                            {"is_proof", form.fields.value("is_proof") == u"true"},
+                            {"created_at", now}};
         QJsonArray list = t->value("attachments").toArray();
         list.append(a);
         t->insert("attachments", list);
         changed(c.world, *t);
-        return Reply::json(QJsonObject{{"id", a.value("id")}, {"file", fileJson(c.world, file)},
-                                       {"is_proof", a.value("is_proof")}, {"created_at", now}},
+        return Reply::json(QJsonObject{{"id", a.value("id")},
+                                       {"file", fileJson(c.world, file)},
+                                       {"is_proof", a.value("is_proof")},
+                                       {"created_at", now}},
                            201);
     });
 

@@ -32,7 +32,7 @@ QJsonObject stepRef(World& w, const QString& stepId)
     const QJsonObject* s = w.find("plan_steps", stepId);
     if (!s)
         return {};
-    return {{"id", s->value("id")}, {"name", s->value("name")}, {"position", s->value("position")},
+    return {{"id", s->value("id")},       {"name", s->value("name")}, {"position", s->value("position")},
             {"track", s->value("track")}, {"kind", s->value("kind")}, {"state", s->value("state")}};
 }
 
@@ -40,8 +40,9 @@ QJsonObject taskJson(World& w, const QJsonObject& t)
 {
     QJsonObject out = t;
     const QJsonObject* p = w.find("projects", t.value("project").toString());
-    out.insert("project", p ? QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}}
-                            : QJsonObject{{"id", t.value("project")}, {"name", "General"}, {"color", "#888888"}});
+    out.insert("project",
+               p ? QJsonObject{{"id", p->value("id")}, {"name", p->value("name")}, {"color", p->value("color")}}
+                 : QJsonObject{{"id", t.value("project")}, {"name", "General"}, {"color", "#888888"}});
     if (t.value("step").toString().isEmpty())
         out.remove("step");
     else
@@ -106,8 +107,11 @@ QJsonArray checklistOf(World& w, const QJsonArray& lines)
     int i = 0;
     for (const QJsonValue& v : lines) {
         const QJsonObject line = v.toObject();
-        out.append(QJsonObject{{"id", w.newId("ci")}, {"text", line.value("text").toString().trimmed()},
-                               {"is_done", false}, {"position", i++}, {"owner", line.value("owner_id")}});
+        out.append(QJsonObject{{"id", w.newId("ci")},
+                               {"text", line.value("text").toString().trimmed()},
+                               {"is_done", false},
+                               {"position", i++},
+                               {"owner", line.value("owner_id")}});
     }
     return out;
 }
@@ -135,31 +139,37 @@ Reply createTask(Call& c, const QString& org, const QString& projectId)
                 return p.value("org").toString() == org && p.value("general").toBool();
             }))
             home = general->value("id").toString();
-    const QJsonObject task = c.world.insert(
-        "tasks",
-        QJsonObject{{"org", org}, {"project", home.isEmpty() ? QJsonValue("general") : QJsonValue(home)},
-                    {"step", b.value("step_id")}, {"quotation", b.value("quotation_id")},
-                    {"title", b.value("title").toString().trimmed()}, {"description", b.value("description").toString()},
-                    {"status", "todo"}, {"priority", b.value("priority").toString("none")},
-                    {"assignee", b.value("assignee_id")}, {"co_workers", b.value("co_worker_ids").toArray()},
-                    {"created_by", c.userId}, {"checker", b.value("checker_id")},
-                    {"needs_approval", b.value("needs_approval").toBool(true)}, {"due_date", b.value("due_date")},
-                    {"due_time", b.value("due_time")}, {"take_part", b.value("take_part").toString("everyone")},
-                    {"checklist_mode", b.value("checklist_mode").toString("common")},
-                    {"checklist", checklistOf(c.world, b.value("checklist").toArray())}},
-        "t");
+    const QJsonObject task =
+        c.world.insert("tasks",
+                       QJsonObject{{"org", org},
+                                   {"project", home.isEmpty() ? QJsonValue("general") : QJsonValue(home)},
+                                   {"step", b.value("step_id")},
+                                   {"quotation", b.value("quotation_id")},
+                                   {"title", b.value("title").toString().trimmed()},
+                                   {"description", b.value("description").toString()},
+                                   {"status", "todo"},
+                                   {"priority", b.value("priority").toString("none")},
+                                   {"assignee", b.value("assignee_id")},
+                                   {"co_workers", b.value("co_worker_ids").toArray()},
+                                   {"created_by", c.userId},
+                                   {"checker", b.value("checker_id")},
+                                   {"needs_approval", b.value("needs_approval").toBool(true)},
+                                   {"due_date", b.value("due_date")},
+                                   {"due_time", b.value("due_time")},
+                                   {"take_part", b.value("take_part").toString("everyone")},
+                                   {"checklist_mode", b.value("checklist_mode").toString("common")},
+                                   {"checklist", checklistOf(c.world, b.value("checklist").toArray())}},
+                       "t");
     c.world.log("task given: " + task.value("title").toString());
     notifyTask(c.world, task);
     if (b.value("assignee_id").toString() != c.userId)
         c.world.addNotice(b.value("assignee_id").toString(), org, "task_assigned", "New task for you",
-                          task.value("title").toString(), c.userId, QStringLiteral("task"), task.value("id").toString());
+                          task.value("title").toString(), c.userId, QStringLiteral("task"),
+                          task.value("id").toString());
     return Reply::json(taskJson(c.world, task), 201);
 }
 
-void changed(Call& c, const QJsonObject& task)
-{
-    notifyTask(c.world, task);
-}
+void changed(Call& c, const QJsonObject& task) { notifyTask(c.world, task); }
 
 // After a change of doers, a task that has a people list keeps the states of those who stay.
 void followDoers(QJsonObject& t)
@@ -208,7 +218,8 @@ DEMO_AREA(task_form)
         changed(c, *t);
         if (to != c.userId)
             c.world.addNotice(to, t->value("org").toString(), "task_assigned", "A task was given to you",
-                              t->value("title").toString(), c.userId, QStringLiteral("task"), t->value("id").toString());
+                              t->value("title").toString(), c.userId, QStringLiteral("task"),
+                              t->value("id").toString());
         return Reply::json(taskJson(c.world, *t));
     });
 
@@ -229,11 +240,17 @@ DEMO_AREA(task_form)
             fields.insert("step_id", QJsonArray{"That step is not in this project."});
         if (!fields.isEmpty())
             return Reply::fields(fields);
-        const QList<std::pair<const char*, const char*>> keys{
-            {"title", "title"}, {"description", "description"}, {"priority", "priority"},
-            {"co_worker_ids", "co_workers"}, {"due_date", "due_date"}, {"due_time", "due_time"},
-            {"step_id", "step"}, {"checker_id", "checker"}, {"needs_approval", "needs_approval"},
-            {"take_part", "take_part"}, {"checklist_mode", "checklist_mode"}};
+        const QList<std::pair<const char*, const char*>> keys{{"title", "title"},
+                                                              {"description", "description"},
+                                                              {"priority", "priority"},
+                                                              {"co_worker_ids", "co_workers"},
+                                                              {"due_date", "due_date"},
+                                                              {"due_time", "due_time"},
+                                                              {"step_id", "step"},
+                                                              {"checker_id", "checker"},
+                                                              {"needs_approval", "needs_approval"},
+                                                              {"take_part", "take_part"},
+                                                              {"checklist_mode", "checklist_mode"}};
         for (const auto& [from, to] : keys)
             if (c.body.contains(from))
                 t->insert(to, c.body.value(from));
@@ -251,8 +268,11 @@ DEMO_AREA(task_form)
             return Reply::field("text", "Write what the item is.");
         QJsonArray lines = t->value("checklist").toArray();
         const int at = qBound(0, c.body.value("position").toInt(int(lines.size())), int(lines.size()));
-        const QJsonObject line{{"id", c.world.newId("ci")}, {"text", text}, {"is_done", false},
-                               {"position", at}, {"owner", c.body.value("owner_id")}};
+        const QJsonObject line{{"id", c.world.newId("ci")},
+                               {"text", text},
+                               {"is_done", false},
+                               {"position", at},
+                               {"owner", c.body.value("owner_id")}};
         lines.insert(at, line);
         for (int i = 0; i < lines.size(); ++i) {
             QJsonObject l = lines[i].toObject();

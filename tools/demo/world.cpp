@@ -221,8 +221,8 @@ bool World::load(QString* why)
                 if (!id.isEmpty()) {
                     const QString key = it.key() + u'\n' + id;
                     if (const auto seen = seenIn.constFind(key); seen != seenIn.constEnd()) {
-                        *why = QStringLiteral("id \"%1\" of \"%2\" stands in %3 and in %4")
-                                   .arg(id, it.key(), *seen, name);
+                        *why =
+                            QStringLiteral("id \"%1\" of \"%2\" stands in %3 and in %4").arg(id, it.key(), *seen, name);
                         return false;
                     }
                     seenIn.insert(key, name);
@@ -319,11 +319,13 @@ void World::makePhotos()
         if (photo.isEmpty())
             continue;
         const bool png = photo.value("format").toString() == QLatin1String("png");
-        const QString path = QStringLiteral("/api/media/avatars/%1.%2").arg(p.value("id").toString(), png ? "png" : "jpg");
+        const QString path =
+            QStringLiteral("/api/media/avatars/%1.%2").arg(p.value("id").toString(), png ? "png" : "jpg");
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        portrait(QColor(photo.value("color").toString(QStringLiteral("#5B7FA6")))).save(&buffer, png ? "PNG" : "JPEG", 88);
+        portrait(QColor(photo.value("color").toString(QStringLiteral("#5B7FA6"))))
+            .save(&buffer, png ? "PNG" : "JPEG", 88);
         if (bytes.isEmpty())
             continue; // no image writer for the format: initials instead
         _photos.insert(path, {bytes, png ? "image/png" : "image/jpeg"});
@@ -356,7 +358,10 @@ bool World::isOwner(const QString& orgId, const QString& userId)
 // ---- Tokens
 
 namespace {
-QByteArray b64(const QByteArray& raw) { return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals); }
+QByteArray b64(const QByteArray& raw)
+{
+    return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
 } // namespace
 
 void World::loadKey()
@@ -382,8 +387,8 @@ void World::loadKey()
         QFile::remove(path);
         QFile out(path);
         // Owner-only from its first byte: the key signs every session.
-        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            out.write(_key.toBase64() + '\n') < 0)
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            || out.write(_key.toBase64() + '\n') < 0)
             std::fprintf(stderr, "velmo-demo: cannot keep the token key in %s; sessions end with this run\n",
                          qPrintable(path));
         QFile::remove(_revokedFile); // a new key: the old sign-ins are void anyway
@@ -436,9 +441,9 @@ std::optional<World::Claims> World::read(const QString& token) const
 bool World::personExists(const QString& userId) const
 {
     const auto people = _tables.find(QStringLiteral("people"));
-    return people != _tables.end() && std::any_of(people->second.begin(), people->second.end(), [&](const QJsonObject& p) {
-               return p.value("id").toString() == userId;
-           });
+    return people != _tables.end()
+        && std::any_of(people->second.begin(), people->second.end(),
+                       [&](const QJsonObject& p) { return p.value("id").toString() == userId; });
 }
 
 World::Tokens World::issue(const QString& userId)
@@ -519,7 +524,10 @@ std::optional<QString> World::codeFor(const QString& email, const QString& purpo
     return it->code;
 }
 
-void World::forgetCode(const QString& email, const QString& purpose) { _codes.remove(purpose + u'\n' + email.toLower()); }
+void World::forgetCode(const QString& email, const QString& purpose)
+{
+    _codes.remove(purpose + u'\n' + email.toLower());
+}
 
 void World::notifyAll(const QString& type, const QJsonObject& data)
 {
@@ -540,8 +548,7 @@ void World::notifyTopic(const QString& topic, const QString& type, const QJsonOb
 }
 
 void World::addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
-                      const QString& body, const QString& actorId, const QString& targetType,
-                      const QString& targetId)
+                      const QString& body, const QString& actorId, const QString& targetType, const QString& targetId)
 {
     QJsonObject n{{"user", userId},
                   {"org", orgId.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(orgId)},

@@ -12,8 +12,8 @@ SHOTS(auth)
     shots::add({.name = "signin"});
     shots::add({.name = "signin-error", .then = [](Run& run) {
                     auto* password = qobject_cast<VeField*>(run.find("signIn.password"));
-                    return password && run.press("signIn.submit") &&
-                           run.waitFor([&] { return password->errorText()->isVisible(); });
+                    return password && run.press("signIn.submit")
+                        && run.waitFor([&] { return password->errorText()->isVisible(); });
                 }});
     shots::add({.name = "join", .go = "/join"});
     shots::add({.name = "join-code", .go = "/join", .then = [](Run& run) {
@@ -31,5 +31,8 @@ SHOTS(auth)
     shots::add({.name = "waiting-pending", .user = "kiran@mail.example", .expect = "/waiting"});
     shots::add({.name = "waiting-refused", .user = "divya@mail.example", .expect = "/waiting"});
     shots::add({.name = "starting", .start = shots::Start::restoring, .expect = "/starting"});
-    shots::add({.name = "offline", .user = "anita@brightline.example", .start = shots::Start::unreachable, .expect = "/offline"});
+    shots::add({.name = "offline",
+                .user = "anita@brightline.example",
+                .start = shots::Start::unreachable,
+                .expect = "/offline"});
 }

@@ -27,17 +27,32 @@ bool openFirstExpense(shots::Run& run)
 SHOTS(expenses)
 {
     const QList<QSize> sizes = {{420, 860}, {1000, 700}, {1280, 720}, {1600, 900}};
-    auto list = [](shots::Run& run) { return run.waitFor([&] { return run.find("expenses.tileRow") && (run.find("expenses.table") || run.find("expenses.list")); }); };
-    shots::add({.name = "expenses-owner", .user = "anita@brightline.example", .go = "/expenses", .sizes = sizes, .then = list});
-    shots::add({.name = "expenses-member", .user = "rahul@brightline.example", .go = "/expenses", .sizes = {{420, 860}, {1280, 720}, {1600, 900}},
+    auto list = [](shots::Run& run) {
+        return run.waitFor(
+            [&] { return run.find("expenses.tileRow") && (run.find("expenses.table") || run.find("expenses.list")); });
+    };
+    shots::add({.name = "expenses-owner",
+                .user = "anita@brightline.example",
+                .go = "/expenses",
+                .sizes = sizes,
                 .then = list});
-    shots::add({.name = "expenses-add", .user = "rahul@brightline.example", .go = "/expenses/add",
+    shots::add({.name = "expenses-member",
+                .user = "rahul@brightline.example",
+                .go = "/expenses",
+                .sizes = {{420, 860}, {1280, 720}, {1600, 900}},
+                .then = list});
+    shots::add({.name = "expenses-add",
+                .user = "rahul@brightline.example",
+                .go = "/expenses/add",
                 .then = [](shots::Run& run) {
                     run.type("addExpense.amount", "480");
                     run.type("addExpense.description", "Auto to the client site");
                     return run.find("addExpense.project") != nullptr;
                 }});
-    shots::add({.name = "expenses-pay", .user = "anita@brightline.example", .go = "/expenses/pay",
+    shots::add({.name = "expenses-pay",
+                .user = "anita@brightline.example",
+                .go = "/expenses/pay",
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("pay.list") != nullptr; }); }});
-    shots::add({.name = "expenses-sheet", .user = "rahul@brightline.example", .go = "/expenses", .then = openFirstExpense});
+    shots::add(
+        {.name = "expenses-sheet", .user = "rahul@brightline.example", .go = "/expenses", .then = openFirstExpense});
 }

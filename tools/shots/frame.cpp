@@ -7,12 +7,18 @@ SHOTS(frame)
     using shots::Run;
     const QString owner = "anita@brightline.example";
     const QList<QSize> wide = {QSize(1000, 700), QSize(1280, 720)};
-    shots::add({.name = "frame-home", .user = owner, .expect = "/home",
+    shots::add({.name = "frame-home",
+                .user = owner,
+                .expect = "/home",
                 .sizes = {QSize(1000, 700), QSize(1280, 720), QSize(420, 860)}});
-    shots::add({.name = "frame-inbox", .user = owner, .expect = "/home", .sizes = wide,
-                .then = [](Run& run) { return run.press("topBar.bell"); }});
-    shots::add({.name = "frame-search", .user = owner, .expect = "/home", .sizes = wide,
-                .then = [](Run& run) { return run.press("searchBox"); }});
-    shots::add({.name = "inbox-page", .user = owner, .go = "/inbox",
+    shots::add({.name = "frame-inbox", .user = owner, .expect = "/home", .sizes = wide, .then = [](Run& run) {
+                    return run.press("topBar.bell");
+                }});
+    shots::add({.name = "frame-search", .user = owner, .expect = "/home", .sizes = wide, .then = [](Run& run) {
+                    return run.press("searchBox");
+                }});
+    shots::add({.name = "inbox-page",
+                .user = owner,
+                .go = "/inbox",
                 .sizes = {QSize(1000, 700), QSize(1280, 720), QSize(420, 860)}});
 }

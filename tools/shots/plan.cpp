@@ -7,16 +7,22 @@ SHOTS(plan)
     const QString owner = QStringLiteral("anita@brightline.example");
     const QList<QSize> tab{{1000, 760}, {1280, 860}, {420, 860}};
     shots::add({.name = "plan-tab", .user = owner, .go = "/project/proj-kapoor-villa?tab=plan", .sizes = tab});
-    shots::add({.name = "plan-open", .user = owner, .go = "/project/proj-kapoor-villa?tab=plan", .sizes = {{1000, 900}},
+    shots::add({.name = "plan-open",
+                .user = owner,
+                .go = "/project/proj-kapoor-villa?tab=plan",
+                .sizes = {{1000, 900}},
                 .then = [](shots::Run& run) {
-                    return run.waitFor([&] { return run.find("plan.row:st-kapoor-villa-4"); }) &&
-                           run.press("plan.row:st-kapoor-villa-4") &&
-                           run.waitFor([&] { return run.find("plan.stepTasks"); });
+                    return run.waitFor([&] { return run.find("plan.row:st-kapoor-villa-4"); })
+                        && run.press("plan.row:st-kapoor-villa-4")
+                        && run.waitFor([&] { return run.find("plan.stepTasks"); });
                 }});
-    shots::add({.name = "plan-editor", .user = owner, .go = "/project/proj-kapoor-villa?tab=plan", .sizes = {{1280, 900}},
+    shots::add({.name = "plan-editor",
+                .user = owner,
+                .go = "/project/proj-kapoor-villa?tab=plan",
+                .sizes = {{1280, 900}},
                 .then = [](shots::Run& run) {
-                    return run.waitFor([&] { return run.find("plan.change"); }) && run.press("plan.change") &&
-                           run.waitFor([&] { return run.find("plan.editor"); });
+                    return run.waitFor([&] { return run.find("plan.change"); }) && run.press("plan.change")
+                        && run.waitFor([&] { return run.find("plan.editor"); });
                 }});
     const QList<QSize> step{{1280, 860}, {420, 860}};
     // Waiting for check with the hand-in note and a file; sent back; blocked by the lists; the

@@ -4,6 +4,7 @@
 SHOTS(project)
 {
     shots::add({.name = "project-overview", .user = "anita@brightline.example", .go = "/project/proj-kapoor-villa"});
-    shots::add({.name = "project-tasks", .user = "anita@brightline.example", .go = "/project/proj-kapoor-villa?tab=tasks"});
+    shots::add(
+        {.name = "project-tasks", .user = "anita@brightline.example", .go = "/project/proj-kapoor-villa?tab=tasks"});
     shots::add({.name = "project-closed", .user = "rahul@brightline.example", .go = "/project/proj-mehta-cafe"});
 }

@@ -13,10 +13,14 @@ SHOTS(project_start)
     shots::add({.name = "start-client", .user = owner, .go = "/project/start", .then = templates});
     // q-106 is an approved quotation of the quotations' seed; without it the form stays empty.
     shots::add({.name = "start-quotation", .user = owner, .go = "/project/start?quotation=q-106", .then = templates});
-    shots::add({.name = "start-internal", .user = owner, .go = "/project/start?internal=1", .then = [](shots::Run& run) {
-                    return run.waitFor([&] { return run.find("startProject.stepsNeeded") != nullptr; });
-                }});
-    shots::add({.name = "start-internal-steps", .user = owner, .go = "/project/start?internal=1", .then = [templates](shots::Run& run) {
+    shots::add(
+        {.name = "start-internal", .user = owner, .go = "/project/start?internal=1", .then = [](shots::Run& run) {
+             return run.waitFor([&] { return run.find("startProject.stepsNeeded") != nullptr; });
+         }});
+    shots::add({.name = "start-internal-steps",
+                .user = owner,
+                .go = "/project/start?internal=1",
+                .then = [templates](shots::Run& run) {
                     if (!run.waitFor([&] { return run.find("startProject.stepsNeeded") != nullptr; }))
                         return false;
                     qobject_cast<SwitchRow*>(run.find("startProject.stepsNeeded"))->click();

@@ -53,11 +53,11 @@ struct Run {
 
 struct Shot {
     QString name;
-    QString user = {};             // a demo sign-in's e-mail; empty: signed out
+    QString user = {}; // a demo sign-in's e-mail; empty: signed out
     Start start = Start::session;
-    QString go = {};               // pushed once the first screen shows
-    QString expect = {};           // empty: `go`, or else the session's first screen
-    QList<QSize> sizes = {};       // empty: 1280x720 and 420x860
+    QString go = {};                     // pushed once the first screen shows
+    QString expect = {};                 // empty: `go`, or else the session's first screen
+    QList<QSize> sizes = {};             // empty: 1280x720 and 420x860
     std::function<bool(Run&)> then = {}; // false: the shot failed
 };
 
@@ -70,7 +70,7 @@ struct Register {
 
 } // namespace shots
 
-#define SHOTS(area)                                                         \
-    static void shotsOf_##area();                                           \
-    static const shots::Register shotsRegister_##area(&shotsOf_##area);     \
+#define SHOTS(area)                                                                                                    \
+    static void shotsOf_##area();                                                                                      \
+    static const shots::Register shotsRegister_##area(&shotsOf_##area);                                                \
     static void shotsOf_##area()

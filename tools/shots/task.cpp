@@ -55,13 +55,19 @@ SHOTS(task)
     for (const Seen& s : {Seen{"solo", "t-101"}, Seen{"shared", "t-102"}, Seen{"check", "t-103"},
                           Seen{"declined", "t-104"}, Seen{"files", "t-105"}, Seen{"missing", "t-106"}}) {
         const QString go = QStringLiteral("/task/") + s.id;
-        shots::add({.name = QStringLiteral("task-") + s.name + "-phone", .user = kAnita, .go = go, .sizes = phone,
+        shots::add({.name = QStringLiteral("task-") + s.name + "-phone",
+                    .user = kAnita,
+                    .go = go,
+                    .sizes = phone,
                     .then = shown});
-        shots::add({.name = QStringLiteral("task-") + s.name + "-slide", .user = kAnita, .go = go, .sizes = wide,
+        shots::add({.name = QStringLiteral("task-") + s.name + "-slide",
+                    .user = kAnita,
+                    .go = go,
+                    .sizes = wide,
                     .then = shown});
     }
-    shots::add({.name = "task-shared-pane", .user = kAnita, .go = "/tasks", .sizes = {{1400, 800}},
-                .then = inPane("t-102")});
-    shots::add({.name = "task-files-pane", .user = kAnita, .go = "/tasks", .sizes = {{1400, 800}},
-                .then = inPane("t-105")});
+    shots::add(
+        {.name = "task-shared-pane", .user = kAnita, .go = "/tasks", .sizes = {{1400, 800}}, .then = inPane("t-102")});
+    shots::add(
+        {.name = "task-files-pane", .user = kAnita, .go = "/tasks", .sizes = {{1400, 800}}, .then = inPane("t-105")});
 }

@@ -64,8 +64,8 @@ bool fillNewTask(shots::Run& run)
     run.type("taskForm.title", "Fix the guard mesh on the outfeed of the panel saw");
     if (!run.press("taskForm.people"))
         return false;
-    if (!clickNth(run, "peoplePicker.row", 0) || !clickNth(run, "peoplePicker.row", 1) ||
-        !clickNth(run, "peoplePicker.row", 3) || !run.press("peoplePicker.done"))
+    if (!clickNth(run, "peoplePicker.row", 0) || !clickNth(run, "peoplePicker.row", 1)
+        || !clickNth(run, "peoplePicker.row", 3) || !run.press("peoplePicker.done"))
         return false;
     if (!run.waitFor([&] { return run.find("peoplePicker") == nullptr && run.find("taskForm.takePart.any"); }))
         return false;
@@ -80,8 +80,8 @@ bool fillNewTask(shots::Run& run)
         run.press("checklist.add");
         run.waitFor([&] { return false; }, 50);
     }
-    return run.waitFor([&] { return run.press("taskForm.mode.per_person"); }) &&
-           run.waitFor([&] { return run.find("checklist.owner") != nullptr; });
+    return run.waitFor([&] { return run.press("taskForm.mode.per_person"); })
+        && run.waitFor([&] { return run.find("checklist.owner") != nullptr; });
 }
 
 } // namespace
@@ -91,12 +91,17 @@ SHOTS(task_form)
     const QString owner = "anita@brightline.example";
     const QList<QSize> sizes = {QSize(1280, 800), QSize(420, 860)};
     shots::add({.name = "task-form-new", .user = owner, .go = "/task/new", .sizes = sizes, .then = fillNewTask});
-    shots::add({.name = "task-form-edit", .user = owner, .go = "/task/t-form-1/edit", .sizes = sizes,
-                .then = [](shots::Run& run) {
-                    return named(run, "Vikram") && run.find("checklist.owner") != nullptr;
-                }});
+    shots::add(
+        {.name = "task-form-edit",
+         .user = owner,
+         .go = "/task/t-form-1/edit",
+         .sizes = sizes,
+         .then = [](shots::Run& run) { return named(run, "Vikram") && run.find("checklist.owner") != nullptr; }});
     // The same form further down: its checklist with the owners of the lines.
-    shots::add({.name = "task-form-edit-checklist", .user = owner, .go = "/task/t-form-1/edit", .sizes = sizes,
+    shots::add({.name = "task-form-edit-checklist",
+                .user = owner,
+                .go = "/task/t-form-1/edit",
+                .sizes = sizes,
                 .then = [](shots::Run& run) {
                     if (!named(run, "Vikram") || !run.find("checklist.owner"))
                         return false;

@@ -8,11 +8,17 @@ void PurchaseCard::readCard(const Reader& r, PurchaseCard& x, bool asDetail)
     r("org", x.org);
     r("kind", x.kind);
     r("project", x.project);
-    if (asDetail) x.number = r.integer("number"); else r("number", x.number);
+    if (asDetail)
+        x.number = r.integer("number");
+    else
+        r("number", x.number);
     r("title", x.title);
     r("status", x.status);
     r("line_count", x.lineCount);
-    if (asDetail) x.vendor = r.text("vendor"); else r("vendor", x.vendor);
+    if (asDetail)
+        x.vendor = r.text("vendor");
+    else
+        r("vendor", x.vendor);
     r("estimated_cost", x.estimatedCost);
     r("actual_cost", x.actualCost);
     r("cost", x.cost);
@@ -20,7 +26,10 @@ void PurchaseCard::readCard(const Reader& r, PurchaseCard& x, bool asDetail)
     r("expected_on", x.expectedOn);
     r("requested_by", x.requestedBy);
     r("attachment_count", x.attachmentCount);
-    if (asDetail) x.allowedActions = r.texts("allowed_actions"); else r("allowed_actions", x.allowedActions);
+    if (asDetail)
+        x.allowedActions = r.texts("allowed_actions");
+    else
+        r("allowed_actions", x.allowedActions);
     r("created_at", x.createdAt);
     r("updated_at", x.updatedAt);
 }

@@ -10,11 +10,11 @@ namespace models {
 struct PurchaseCard {
     QString id;
     std::optional<QString> org;
-    QString kind;  // "project", "general", "company"
+    QString kind; // "project", "general", "company"
     std::optional<ProjectRef> project;
     std::optional<Int> number;
     QString title;
-    QString status;  // "requested", "returned", "approved", "ordered", "received", "rejected", "cancelled"
+    QString status; // "requested", "returned", "approved", "ordered", "received", "rejected", "cancelled"
     std::optional<Int> lineCount;
     std::optional<QString> vendor;
     QString estimatedCost;
@@ -44,7 +44,7 @@ struct PurchaseLine {
     QString quantity;
     QString unit;
     QString estimatedCost;
-    std::optional<QString> materialLine;  // id of the material or component line it came from
+    std::optional<QString> materialLine; // id of the material or component line it came from
 
     static PurchaseLine fromJson(const QJsonObject& o);
 };
@@ -98,7 +98,7 @@ struct QuotationCard {
     Int number = 0;
     QString client;
     QString title;
-    QString status;  // "preparing", "sent", "rework", "approved", "rejected"
+    QString status; // "preparing", "sent", "rework", "approved", "rejected"
     Int revision = 0;
     std::optional<QDate> prepareBy;
     bool isLate = false;
@@ -131,7 +131,7 @@ struct QuotationFile {
 struct QuotationDetail : QuotationCard {
     QString requirementNotes;
     QList<QuotationFile> files;
-    std::optional<ProjectRef> project;  // the project started from it
+    std::optional<ProjectRef> project; // the project started from it
 
     static QuotationDetail fromJson(const QJsonObject& o);
 };

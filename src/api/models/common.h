@@ -16,7 +16,7 @@ struct UserBrief {
     QString id = {};
     QString email = {};
     QString fullName = {};
-    std::optional<QString> avatarUrl = {};  // no value: initials are shown
+    std::optional<QString> avatarUrl = {}; // no value: initials are shown
 
     static UserBrief fromJson(const QJsonObject& o);
 };

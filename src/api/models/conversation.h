@@ -9,8 +9,8 @@ namespace models {
 // The notes of one meeting of a project.
 struct Meeting {
     QString id;
-    QString project;  // the project's id
-    QString kind;     // "team", "client"
+    QString project; // the project's id
+    QString kind;    // "team", "client"
     QDate heldOn;
     QString title;
     QString attendees;
@@ -50,7 +50,7 @@ struct ReplyRef {
 struct ChatMessage {
     QString id;
     QString org;
-    std::optional<QString> project;  // no value in the organisation's room
+    std::optional<QString> project; // no value in the organisation's room
     UserBrief author;
     QString body;
     std::optional<StoredFile> file;
@@ -68,7 +68,7 @@ struct ChatMessage {
 
 struct ChatRoom {
     std::optional<QString> org;
-    std::optional<ProjectRef> project;  // no value: the organisation's own room
+    std::optional<ProjectRef> project; // no value: the organisation's own room
     QString title;
     Int unread = 0;
     std::optional<ChatMessage> lastMessage;
@@ -93,7 +93,7 @@ struct Notice {
     std::optional<UserBrief> actor;
     QString targetType;
     std::optional<QString> targetId;
-    std::optional<QJsonValue> data;  // unchecked: test its shape before use
+    std::optional<QJsonValue> data; // unchecked: test its shape before use
     std::optional<Int> count;
     bool isRead = false;
     QDateTime createdAt;
@@ -115,7 +115,7 @@ struct NotificationSettings {
     std::optional<bool> pushEnabled;
     QStringList muted;
     QStringList emailMuted;
-    QList<QJsonObject> categories;  // unchecked: test each member's type before use
+    QList<QJsonObject> categories; // unchecked: test each member's type before use
 
     static NotificationSettings fromJson(const QJsonObject& o);
 };

@@ -11,7 +11,7 @@ struct FinanceProject {
     QString name;
     std::optional<QString> client;
     QString color;
-    QString status;  // "closed" for a closed project
+    QString status; // "closed" for a closed project
 
     static FinanceProject fromJson(const QJsonObject& o);
 };
@@ -19,7 +19,7 @@ struct FinanceProject {
 // One project's line in the money list of all projects.
 struct FinanceRow {
     FinanceProject project;
-    QString poState;  // "waiting", "received", "not_needed"
+    QString poState; // "waiting", "received", "not_needed"
     std::optional<bool> poNotNeeded;
     std::optional<QString> poNumber;
     QString poValue;
@@ -61,7 +61,7 @@ struct FinanceDetail {
     FinanceProject project;
     QString poState;
     bool poNotNeeded = false;
-    QString poNumber;  // empty when none is given
+    QString poNumber; // empty when none is given
     QString poValue;
     std::optional<QDate> poDate;
     QString received;
@@ -73,14 +73,14 @@ struct FinanceDetail {
     QString committed;
     QString expenses;
     QString expensesWaiting;
-    QString margin;  // may be negative
+    QString margin; // may be negative
     std::optional<QString> paymentStatus;
-    bool canEdit = false;  // the PO, its file and the payments
+    bool canEdit = false; // the PO, its file and the payments
     std::optional<StoredFile> poFile;
     std::optional<Int> quotationNumber;
     std::optional<StoredFile> quotationFile;
     std::optional<QString> notes;
-    QList<Payment> payments;  // in the server's order
+    QList<Payment> payments; // in the server's order
 
     static FinanceDetail fromJson(const QJsonObject& o);
 };
@@ -127,16 +127,16 @@ struct Expense {
     std::optional<QString> org;
     std::optional<Int> number;
     UserBrief user;
-    std::optional<ProjectRef> project;  // no value: not spent for a project
+    std::optional<ProjectRef> project; // no value: not spent for a project
     QDate spentOn;
     QString amount;
     QString description;
-    QString status;  // "submitted", "paid", "rejected"
+    QString status; // "submitted", "paid", "rejected"
     std::optional<QDate> paidOn;
     std::optional<UserBrief> paidBy;
     QString paidHow;
     std::optional<QDateTime> decidedAt;
-    QString decisionNote;  // the reason of a rejection
+    QString decisionNote; // the reason of a rejection
     QList<ExpenseReceipt> receipts;
     QStringList allowedActions;
     QDateTime createdAt;

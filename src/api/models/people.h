@@ -24,7 +24,7 @@ struct Organisation {
     QString id;
     QString name;
     std::optional<QString> timezone;
-    std::optional<QString> myRole;  // "owner": the user heads it
+    std::optional<QString> myRole; // "owner": the user heads it
     std::optional<Int> memberCount;
     std::optional<QString> joinCode;
     QDateTime createdAt;
@@ -47,7 +47,7 @@ struct JoinRequest {
     std::optional<QString> org;
     QString orgName;
     UserBrief user;
-    QString status;  // "pending", "rejected"
+    QString status; // "pending", "rejected"
     std::optional<UserBrief> reviewedBy;
     std::optional<QDateTime> reviewedAt;
     QString note;

@@ -19,19 +19,19 @@ struct QuotationRef {
 struct Project {
     QString id;
     std::optional<QString> org;
-    QString kind;  // "internal", or any other word for a client's project
+    QString kind; // "internal", or any other word for a client's project
     QString name;
     std::optional<QString> description;
     QString client;
-    QString color;   // a hexadecimal colour text, not checked here
-    QString status;  // "active", "closed"
+    QString color;  // a hexadecimal colour text, not checked here
+    QString status; // "active", "closed"
     std::optional<QDate> startDate;
     std::optional<QDate> dueDate;
     UserBrief manager;
     QList<UserBrief> helpers;
     std::optional<UserBrief> checker;
     std::optional<QuotationRef> quotation;
-    std::optional<QString> myJob;  // "manager", "helper", "checker"
+    std::optional<QString> myJob; // "manager", "helper", "checker"
     std::optional<bool> canRun;
     bool canChangePlan = false;
     std::optional<Int> progress;
@@ -46,7 +46,7 @@ struct Project {
     Int taskOpen = 0;
     Int taskDone = 0;
     Int taskOverdue = 0;
-    QString poState;  // "waiting" while the client's order is awaited
+    QString poState; // "waiting" while the client's order is awaited
     QStringList warnings;
     std::optional<QDateTime> closedAt;
     QDateTime createdAt;
@@ -111,13 +111,13 @@ struct StepAttachment {
 // One step of a project's plan. No key is required.
 struct PlanStep {
     QString id;
-    QString project;  // the project's id
+    QString project; // the project's id
     Int position = 0;
     QString name;
-    QString track;  // "software", "hardware"
-    QString kind;   // "work", "check", "client", "close"
-    QString rule;   // "material_list", "component_list", "all_requested" or empty
-    QString state;  // "not_started", "in_progress", "waiting_check", "finished", "checked", "done", "left_out"
+    QString track; // "software", "hardware"
+    QString kind;  // "work", "check", "client", "close"
+    QString rule;  // "material_list", "component_list", "all_requested" or empty
+    QString state; // "not_started", "in_progress", "waiting_check", "finished", "checked", "done", "left_out"
     std::optional<bool> needsCheck;
     std::optional<QDateTime> openedAt;
     std::optional<QDateTime> handedInAt;
@@ -159,7 +159,7 @@ struct StepTemplate {
 struct PlanEvent {
     std::optional<QString> id;
     QString type;
-    std::optional<QString> step;  // the step's id
+    std::optional<QString> step; // the step's id
     QString stepName;
     std::optional<UserBrief> actor;
     QString note;
@@ -173,17 +173,17 @@ struct PlanEvent {
 struct MaterialLine {
     QString id;
     std::optional<QString> project;
-    QString kind;  // "material", "component"
+    QString kind; // "material", "component"
     std::optional<Int> position;
     QString item;
     QString specification;
-    QString quantity;  // a decimal text
+    QString quantity; // a decimal text
     QString unit;
-    std::optional<QString> estimatedCost;  // a decimal text
+    std::optional<QString> estimatedCost; // a decimal text
     bool inStock = false;
     std::optional<QString> note;
-    QString state;  // "not_requested", other words after
-    std::optional<QJsonObject> purchase;  // kept whole; test each member's type before use
+    QString state;                       // "not_requested", other words after
+    std::optional<QJsonObject> purchase; // kept whole; test each member's type before use
     UserBrief createdBy;
     QDateTime createdAt;
     QDateTime updatedAt;

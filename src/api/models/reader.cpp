@@ -39,10 +39,7 @@ QString Reader::text(const char* k) const
     return v.toString();
 }
 
-std::optional<QString> Reader::optText(const char* k) const
-{
-    return orNothing(k, &Reader::text);
-}
+std::optional<QString> Reader::optText(const char* k) const { return orNothing(k, &Reader::text); }
 
 Int Reader::integer(const char* k) const
 {
@@ -54,10 +51,7 @@ Int Reader::integer(const char* k) const
     return toInteger(v);
 }
 
-std::optional<Int> Reader::optInteger(const char* k) const
-{
-    return orNothing(k, &Reader::integer);
-}
+std::optional<Int> Reader::optInteger(const char* k) const { return orNothing(k, &Reader::integer); }
 
 bool Reader::flag(const char* k) const
 {
@@ -69,10 +63,7 @@ bool Reader::flag(const char* k) const
     return v.toBool();
 }
 
-std::optional<bool> Reader::optFlag(const char* k) const
-{
-    return orNothing(k, &Reader::flag);
-}
+std::optional<bool> Reader::optFlag(const char* k) const { return orNothing(k, &Reader::flag); }
 
 QDateTime Reader::instant(const char* k) const
 {
@@ -84,10 +75,7 @@ QDateTime Reader::instant(const char* k) const
     }
 }
 
-std::optional<QDateTime> Reader::optInstant(const char* k) const
-{
-    return orNothing(k, &Reader::instant);
-}
+std::optional<QDateTime> Reader::optInstant(const char* k) const { return orNothing(k, &Reader::instant); }
 
 QDate Reader::day(const char* k) const
 {
@@ -99,10 +87,7 @@ QDate Reader::day(const char* k) const
     }
 }
 
-std::optional<QDate> Reader::optDay(const char* k) const
-{
-    return orNothing(k, &Reader::day);
-}
+std::optional<QDate> Reader::optDay(const char* k) const { return orNothing(k, &Reader::day); }
 
 QStringList Reader::texts(const char* k) const
 {
@@ -123,10 +108,7 @@ QStringList Reader::texts(const char* k) const
     return out;
 }
 
-std::optional<QStringList> Reader::optTexts(const char* k) const
-{
-    return orNothing(k, &Reader::texts);
-}
+std::optional<QStringList> Reader::optTexts(const char* k) const { return orNothing(k, &Reader::texts); }
 
 QList<QJsonObject> Reader::rawList(const char* k) const
 {

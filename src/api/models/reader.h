@@ -39,18 +39,32 @@
 namespace models {
 
 template<class T>
-concept Record = requires(const QJsonObject& o) {
-    { T::fromJson(o) } -> std::same_as<T>;
+concept Record = requires(const QJsonObject& o)
+{
+    {
+        T::fromJson(o)
+        } -> std::same_as<T>;
 };
 
 namespace detail {
-template<class T> struct IsOptional : std::false_type {};
-template<class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
-template<class> inline constexpr bool dependentFalse = false;
-template<class T> struct IsList : std::false_type {};
-template<class T> struct IsList<QList<T>> : std::true_type { using Inner = T; };
-template<class T> inline constexpr bool isRecordList = false;
-template<class T> inline constexpr bool isRecordList<QList<T>> = Record<T>;
+template<class T>
+struct IsOptional : std::false_type {};
+template<class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using Inner = T;
+};
+template<class>
+inline constexpr bool dependentFalse = false;
+template<class T>
+struct IsList : std::false_type {};
+template<class T>
+struct IsList<QList<T>> : std::true_type {
+    using Inner = T;
+};
+template<class T>
+inline constexpr bool isRecordList = false;
+template<class T>
+inline constexpr bool isRecordList<QList<T>> = Record<T>;
 
 // The element loop shared by list keys and the reply readers: every element must be an
 // object; a failure inside gets the element's place in its path.
@@ -99,13 +113,18 @@ public:
     std::optional<QJsonObject> optRaw(const char* k) const;
     std::optional<QJsonValue> any(const char* k) const;
 
-    template<Record T> T record(const char* k) const;
-    template<Record T> std::optional<T> optRecord(const char* k) const;
-    template<Record T> QList<T> list(const char* k) const;
-    template<Record T> std::optional<QList<T>> optList(const char* k) const;
+    template<Record T>
+    T record(const char* k) const;
+    template<Record T>
+    std::optional<T> optRecord(const char* k) const;
+    template<Record T>
+    QList<T> list(const char* k) const;
+    template<Record T>
+    std::optional<QList<T>> optList(const char* k) const;
 
     // The short form: the kind follows from the field's type (the table above).
-    template<class F> void operator()(const char* k, F& field) const;
+    template<class F>
+    void operator()(const char* k, F& field) const;
 
     // A number as an integer: the fraction cut off toward zero, clamped to the 64-bit range.
     static Int toInteger(const QJsonValue& v);
@@ -114,7 +133,8 @@ private:
     QJsonValue at(const char* k) const { return _o.value(QLatin1StringView(k)); }
     static bool missing(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
     [[noreturn]] static void fail(const char* k, const char* expected, qsizetype index = -1);
-    template<class T> std::optional<T> orNothing(const char* k, T (Reader::*read)(const char*) const) const
+    template<class T>
+    std::optional<T> orNothing(const char* k, T (Reader::*read)(const char*) const) const
     {
         if (missing(at(k)))
             return std::nullopt;
@@ -169,21 +189,36 @@ template<class F>
 void Reader::operator()(const char* k, F& field) const
 {
     // QStringList is QList<QString> and QJsonObject has no fromJson: the plain kinds come first.
-    if constexpr (std::is_same_v<F, QString>) field = text(k);
-    else if constexpr (std::is_same_v<F, std::optional<QString>>) field = optText(k);
-    else if constexpr (std::is_same_v<F, Int>) field = integer(k);
-    else if constexpr (std::is_same_v<F, std::optional<Int>>) field = optInteger(k);
-    else if constexpr (std::is_same_v<F, bool>) field = flag(k);
-    else if constexpr (std::is_same_v<F, std::optional<bool>>) field = optFlag(k);
-    else if constexpr (std::is_same_v<F, QDateTime>) field = instant(k);
-    else if constexpr (std::is_same_v<F, std::optional<QDateTime>>) field = optInstant(k);
-    else if constexpr (std::is_same_v<F, QDate>) field = day(k);
-    else if constexpr (std::is_same_v<F, std::optional<QDate>>) field = optDay(k);
-    else if constexpr (std::is_same_v<F, QStringList>) field = texts(k);
-    else if constexpr (std::is_same_v<F, std::optional<QStringList>>) field = optTexts(k);
-    else if constexpr (std::is_same_v<F, QList<QJsonObject>>) field = rawList(k);
-    else if constexpr (std::is_same_v<F, std::optional<QJsonObject>>) field = optRaw(k);
-    else if constexpr (std::is_same_v<F, std::optional<QJsonValue>>) field = any(k);
+    if constexpr (std::is_same_v<F, QString>)
+        field = text(k);
+    else if constexpr (std::is_same_v<F, std::optional<QString>>)
+        field = optText(k);
+    else if constexpr (std::is_same_v<F, Int>)
+        field = integer(k);
+    else if constexpr (std::is_same_v<F, std::optional<Int>>)
+        field = optInteger(k);
+    else if constexpr (std::is_same_v<F, bool>)
+        field = flag(k);
+    else if constexpr (std::is_same_v<F, std::optional<bool>>)
+        field = optFlag(k);
+    else if constexpr (std::is_same_v<F, QDateTime>)
+        field = instant(k);
+    else if constexpr (std::is_same_v<F, std::optional<QDateTime>>)
+        field = optInstant(k);
+    else if constexpr (std::is_same_v<F, QDate>)
+        field = day(k);
+    else if constexpr (std::is_same_v<F, std::optional<QDate>>)
+        field = optDay(k);
+    else if constexpr (std::is_same_v<F, QStringList>)
+        field = texts(k);
+    else if constexpr (std::is_same_v<F, std::optional<QStringList>>)
+        field = optTexts(k);
+    else if constexpr (std::is_same_v<F, QList<QJsonObject>>)
+        field = rawList(k);
+    else if constexpr (std::is_same_v<F, std::optional<QJsonObject>>)
+        field = optRaw(k);
+    else if constexpr (std::is_same_v<F, std::optional<QJsonValue>>)
+        field = any(k);
     else if constexpr (detail::isRecordList<F>)
         field = list<typename detail::IsList<F>::Inner>(k);
     else if constexpr (detail::IsOptional<F>::value) {

@@ -17,15 +17,10 @@ QByteArray describe(RecordError::Kind kind, const QString& path, const char* exp
 } // namespace
 
 RecordError::RecordError(Kind kind, QString path, const char* expected)
-    : _kind(kind), _path(std::move(path)), _expected(expected),
-      _what(describe(_kind, _path, _expected))
-{
-}
+    : _kind(kind), _path(std::move(path)), _expected(expected), _what(describe(_kind, _path, _expected))
+{}
 
-const char* RecordError::what() const noexcept
-{
-    return _what.constData();
-}
+const char* RecordError::what() const noexcept { return _what.constData(); }
 
 void RecordError::within(QAnyStringView key, qsizetype index)
 {

@@ -48,8 +48,20 @@ QList<RecordOf<F>> paged(const QJsonValue& reply, F&& fromJson)
     return detail::readArray(results.toArray(), fromJson, QLatin1StringView("results"));
 }
 
-template<Record T> QList<T> many(const QJsonValue& reply) { return many(reply, &T::fromJson); }
-template<Record T> T one(const QJsonValue& reply) { return one(reply, &T::fromJson); }
-template<Record T> QList<T> paged(const QJsonValue& reply) { return paged(reply, &T::fromJson); }
+template<Record T>
+QList<T> many(const QJsonValue& reply)
+{
+    return many(reply, &T::fromJson);
+}
+template<Record T>
+T one(const QJsonValue& reply)
+{
+    return one(reply, &T::fromJson);
+}
+template<Record T>
+QList<T> paged(const QJsonValue& reply)
+{
+    return paged(reply, &T::fromJson);
+}
 
 } // namespace models

@@ -9,7 +9,7 @@ struct FoundTask {
     QString id;
     std::optional<Int> number;
     QString title;
-    QString status;  // the task records' words
+    QString status; // the task records' words
     ProjectRef project;
     UserBrief assignee;
 
@@ -21,7 +21,7 @@ struct FoundProject {
     QString name;
     QString client;
     std::optional<QString> color;
-    QString status;  // "closed" for a closed project
+    QString status; // "closed" for a closed project
 
     static FoundProject fromJson(const QJsonObject& o);
 };
@@ -31,7 +31,7 @@ struct FoundPerson {
     QString email;
     QString fullName;
     std::optional<QString> avatarUrl;
-    QString jobTitle;  // may be empty
+    QString jobTitle; // may be empty
     std::optional<QString> role;
 
     static FoundPerson fromJson(const QJsonObject& o);
@@ -41,8 +41,8 @@ struct FoundPurchase {
     QString id;
     Int number = 0;
     QString title;
-    QString status;  // the purchase records' words
-    QString vendor;  // may be empty
+    QString status; // the purchase records' words
+    QString vendor; // may be empty
 
     static FoundPurchase fromJson(const QJsonObject& o);
 };
@@ -61,7 +61,7 @@ struct FoundQuotation {
 struct FoundMeeting {
     std::optional<QString> id;
     QDate heldOn;
-    QString title;  // may be empty
+    QString title; // may be empty
     ProjectRef project;
 
     static FoundMeeting fromJson(const QJsonObject& o);
@@ -84,7 +84,7 @@ struct StatsProject {
     QString id;
     QString name;
     QString color;
-    QString job;  // "manager", "helper", "checker"; another word: only tasks there
+    QString job; // "manager", "helper", "checker"; another word: only tasks there
 
     static StatsProject fromJson(const QJsonObject& o);
 };
@@ -113,9 +113,9 @@ struct StatsRow {
 struct PersonStats {
     UserBrief user;
     Int tasksFinished = 0;
-    Int onTime = 0;    // of those finished, on time
-    Int late = 0;      // of those finished, late
-    Int sentBack = 0;  // sent back and done again
+    Int onTime = 0;   // of those finished, on time
+    Int late = 0;     // of those finished, late
+    Int sentBack = 0; // sent back and done again
     Int openNow = 0;
     Int overdueNow = 0;
     Int onHoldNow = 0;
@@ -158,7 +158,7 @@ struct OverviewPerson {
     UserBrief user;
     std::optional<QString> role;
     Int open = 0;
-    Int overdue = 0;  // of the open ones
+    Int overdue = 0; // of the open ones
     std::optional<Int> waitingApproval;
     Int doneThisWeek = 0;
 
@@ -171,7 +171,7 @@ struct OverviewProject {
     std::optional<QString> name;
     std::optional<QString> color;
     std::optional<QString> client;
-    std::optional<QStringList> currentSteps;  // the steps now open
+    std::optional<QStringList> currentSteps; // the steps now open
     std::optional<bool> waitingForCheck;
     std::optional<QString> poState;
     std::optional<Int> total;

@@ -16,8 +16,8 @@ struct TaskCard {
     std::optional<QString> quotation;
     std::optional<Int> number;
     QString title;
-    QString status;    // "todo", "in_progress", "submitted", "on_hold", "done", "cancelled"
-    QString priority;  // "none", "high", "critical"
+    QString status;   // "todo", "in_progress", "submitted", "on_hold", "done", "cancelled"
+    QString priority; // "none", "high", "critical"
     UserBrief assignee;
     UserBrief createdBy;
     bool needsApproval = false;
@@ -25,7 +25,7 @@ struct TaskCard {
     QString holdReason;
     std::optional<QDate> startDate;
     std::optional<QDate> dueDate;
-    std::optional<QString> dueTime;  // "HH:MM" or "HH:MM:SS"
+    std::optional<QString> dueTime; // "HH:MM" or "HH:MM:SS"
     std::optional<QDateTime> dueAt;
     bool isOverdue = false;
     bool isDeclined = false;
@@ -37,8 +37,8 @@ struct TaskCard {
     QStringList allowedActions;
     Int partsTotal = 0;
     Int partsSent = 0;
-    QString takePart;       // "everyone", "any"
-    QString checklistMode;  // "common", "per_person"
+    QString takePart;      // "everyone", "any"
+    QString checklistMode; // "common", "per_person"
     QDateTime createdAt;
     QDateTime updatedAt;
 
@@ -51,7 +51,7 @@ protected:
 
 struct TaskPerson {
     UserBrief user;
-    QString state;  // "not_started", "sent", other words in between
+    QString state; // "not_started", "sent", other words in between
     std::optional<QDateTime> startedAt;
     std::optional<QDateTime> submittedAt;
 
@@ -74,7 +74,7 @@ struct ChecklistItem {
     std::optional<UserBrief> doneBy;
     std::optional<QDateTime> doneAt;
     Int position = 0;
-    std::optional<UserBrief> owner;  // whose item, in a "per_person" checklist
+    std::optional<UserBrief> owner; // whose item, in a "per_person" checklist
 
     static ChecklistItem fromJson(const QJsonObject& o);
 };
@@ -118,9 +118,9 @@ struct TaskEvent {
 
 struct TaskReminder {
     QString id;
-    QString kind;  // "auto": set by the server
+    QString kind; // "auto": set by the server
     std::optional<QDateTime> remindAt;
-    std::optional<Int> beforeMinutes;  // no value: a fixed moment
+    std::optional<Int> beforeMinutes; // no value: a fixed moment
     std::optional<QString> note;
     bool isMine = false;
     std::optional<QDateTime> sentAt;

@@ -18,7 +18,7 @@ struct Parsed {
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0, msec = 0;
     bool zoned = false;
-    int offsetSecs = 0;  // east of UTC, when zoned
+    int offsetSecs = 0; // east of UTC, when zoned
 };
 
 class Scanner {
@@ -121,14 +121,11 @@ bool parseRest(Scanner& in, Parsed& p)
     return in.atEnd();
 }
 
-[[noreturn]] void formatError()
-{
-    throw RecordError(RecordError::Kind::Format, QString(), "ISO 8601 date and time");
-}
+[[noreturn]] void formatError() { throw RecordError(RecordError::Kind::Format, QString(), "ISO 8601 date and time"); }
 
 struct Moment {
     QDate date;
-    QTime time;  // midnight when the text has no time
+    QTime time; // midnight when the text has no time
     bool zoned = false;
     int offsetSecs = 0;
 };
@@ -173,8 +170,8 @@ QDateTime inMachineZone(const QDateTime& utc)
 // read with the offset in force before the gap, which moves it forward by the gap's length.
 QDateTime wallTime(const QDate& date, const QTime& time)
 {
-    const QDateTime local = machineZone().isValid() ? QDateTime(date, time, machineZone())
-                                                    : QDateTime(date, time, Qt::LocalTime);
+    const QDateTime local =
+        machineZone().isValid() ? QDateTime(date, time, machineZone()) : QDateTime(date, time, Qt::LocalTime);
     if (local.isValid() && local.date() == date && local.time() == time)
         return local;
     const QDateTime asUtc(date, time, Qt::UTC);

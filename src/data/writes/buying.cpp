@@ -14,7 +14,8 @@ QString line(const QString& id) { return QStringLiteral("/materials/") + request
 
 QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body)
 {
-    co_return co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/purchases/"), body);
+    co_return co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/purchases/"),
+                                 body);
 }
 
 QCoro::Task<QJsonValue> change(std::shared_ptr<Api> api, QString id, QJsonObject body)
@@ -22,10 +23,7 @@ QCoro::Task<QJsonValue> change(std::shared_ptr<Api> api, QString id, QJsonObject
     co_return co_await api->patch(purchase(id), body);
 }
 
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString id)
-{
-    co_await api->delete_(purchase(id));
-}
+QCoro::Task<> remove(std::shared_ptr<Api> api, QString id) { co_await api->delete_(purchase(id)); }
 
 QCoro::Task<> act(std::shared_ptr<Api> api, QString id, QString step, QJsonObject body)
 {
@@ -57,9 +55,6 @@ QCoro::Task<> setInStock(std::shared_ptr<Api> api, QString id, bool inStock)
     co_await api->patch(line(id), body);
 }
 
-QCoro::Task<> removeLine(std::shared_ptr<Api> api, QString id)
-{
-    co_await api->delete_(line(id));
-}
+QCoro::Task<> removeLine(std::shared_ptr<Api> api, QString id) { co_await api->delete_(line(id)); }
 
 } // namespace writes::buying

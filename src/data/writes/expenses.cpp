@@ -22,7 +22,8 @@ QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject body, std::
 QCoro::Task<> markPaid(std::shared_ptr<Api> api, QString org, QStringList ids, QString paidHow)
 {
     const QString path = QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/expenses/pay/");
-    const QJsonObject body{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)}, {QStringLiteral("paid_how"), paidHow}};
+    const QJsonObject body{{QStringLiteral("ids"), QJsonArray::fromStringList(ids)},
+                           {QStringLiteral("paid_how"), paidHow}};
     co_await api->post(path, body);
 }
 

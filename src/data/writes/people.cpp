@@ -9,7 +9,10 @@ namespace writes::people {
 
 namespace {
 
-QString orgPath(const QString& org, const QString& rest) { return QStringLiteral("/orgs/") + request::segment(org) + rest; }
+QString orgPath(const QString& org, const QString& rest)
+{
+    return QStringLiteral("/orgs/") + request::segment(org) + rest;
+}
 
 QString requestPath(const QString& org, const QString& requestId, const QString& verb)
 {

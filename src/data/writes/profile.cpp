@@ -11,7 +11,8 @@ const QString kAvatarPath = QStringLiteral("/me/avatar/");
 
 QCoro::Task<> setMuted(std::shared_ptr<Api> api, bool byEmail, QStringList muted)
 {
-    const QJsonObject body{{byEmail ? QStringLiteral("email_muted") : QStringLiteral("muted"), QJsonArray::fromStringList(muted)}};
+    const QJsonObject body{
+        {byEmail ? QStringLiteral("email_muted") : QStringLiteral("muted"), QJsonArray::fromStringList(muted)}};
     co_await api->patch(QStringLiteral("/me/notification-settings/"), body);
 }
 

@@ -49,8 +49,8 @@ QCoro::Task<QJsonValue> start(std::shared_ptr<Api> api, QString org, QJsonObject
 
 QCoro::Task<QJsonValue> startFromQuotation(std::shared_ptr<Api> api, QString quotationId, QJsonObject body)
 {
-    co_return co_await api->post(QStringLiteral("/quotations/") + request::segment(quotationId) + QStringLiteral("/start-project/"),
-                                 body);
+    co_return co_await api->post(
+        QStringLiteral("/quotations/") + request::segment(quotationId) + QStringLiteral("/start-project/"), body);
 }
 
 } // namespace writes::projects

@@ -12,7 +12,8 @@ QString quotation(const QString& id, const QString& rest = {}) { return request:
 
 QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body)
 {
-    co_return co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/quotations/"), body);
+    co_return co_await api->post(QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/quotations/"),
+                                 body);
 }
 
 QCoro::Task<> change(std::shared_ptr<Api> api, QString id, QJsonObject body)
@@ -20,10 +21,7 @@ QCoro::Task<> change(std::shared_ptr<Api> api, QString id, QJsonObject body)
     co_await api->patch(quotation(id), body);
 }
 
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString id)
-{
-    co_await api->delete_(quotation(id));
-}
+QCoro::Task<> remove(std::shared_ptr<Api> api, QString id) { co_await api->delete_(quotation(id)); }
 
 QCoro::Task<QJsonValue> act(std::shared_ptr<Api> api, QString id, QString verb, QJsonObject body)
 {

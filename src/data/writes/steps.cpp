@@ -7,7 +7,10 @@ namespace writes::steps {
 
 namespace {
 
-QString base(const QString& org) { return QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/step-template/"); }
+QString base(const QString& org)
+{
+    return QStringLiteral("/orgs/") + request::segment(org) + QStringLiteral("/step-template/");
+}
 
 QString one(const QString& org, const QString& templateId) { return base(org) + request::segment(templateId) + u'/'; }
 

@@ -9,10 +9,7 @@ namespace {
 // awaited call.
 QString taskPath(const QString& taskId) { return request::record("tasks", taskId); }
 
-QString underTask(const QString& taskId, const char* what)
-{
-    return taskPath(taskId) + QLatin1String(what) + u'/';
-}
+QString underTask(const QString& taskId, const char* what) { return taskPath(taskId) + QLatin1String(what) + u'/'; }
 
 QString lineOf(const QString& taskId, const char* what, const QString& id)
 {

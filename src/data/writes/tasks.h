@@ -22,8 +22,7 @@ namespace writes::tasks {
 QCoro::Task<QJsonValue> fetch(std::shared_ptr<Api> api, QString taskId);
 
 // POST /projects/<project>/tasks/, or POST /orgs/<org>/tasks/ for a task of no project
-QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, std::optional<QString> project,
-                               QJsonObject body);
+QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, std::optional<QString> project, QJsonObject body);
 
 // POST /tasks/<id>/<action>/ ("start", "return", "leave", ...) with the body ({} without one)
 QCoro::Task<QJsonValue> act(std::shared_ptr<Api> api, QString taskId, QString action, QJsonObject body = {});

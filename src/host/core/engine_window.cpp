@@ -21,8 +21,7 @@ void RegisterNativePlugins(EngineApi& api, velmo_engine* engine)
 
 EngineWindow::EngineWindow(WinApi& api, EngineApi& engine, ProjectDescription project)
     : Win32Window(api, engine), project_(std::move(project))
-{
-}
+{}
 
 EngineWindow::~EngineWindow()
 {
@@ -86,10 +85,7 @@ void EngineWindow::BeforeDestroy()
     Win32Window::BeforeDestroy();
 }
 
-void EngineWindow::ShowOnFirstFrame(void* self)
-{
-    static_cast<EngineWindow*>(self)->ShowNormal();
-}
+void EngineWindow::ShowOnFirstFrame(void* self) { static_cast<EngineWindow*>(self)->ShowNormal(); }
 
 void EngineWindow::DestroyController()
 {

@@ -21,10 +21,7 @@ void EnableNonClientDpiScaling(WinApi& api, HWND window)
 
 } // namespace
 
-int ScaleLogical(int value, unsigned dpi)
-{
-    return static_cast<int>(value * (dpi / 96.0));
-}
+int ScaleLogical(int value, unsigned dpi) { return static_cast<int>(value * (dpi / 96.0)); }
 
 std::optional<bool> DarkFromAppsUseLightTheme(std::optional<DWORD> value)
 {
@@ -37,8 +34,8 @@ void ApplySystemTheme(WinApi& api, HWND window)
 {
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LSTATUS status = api.RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, u"AppsUseLightTheme",
-                                            RRF_RT_REG_DWORD, nullptr, &value, &size);
+    const LSTATUS status = api.RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, u"AppsUseLightTheme", RRF_RT_REG_DWORD,
+                                            nullptr, &value, &size);
     const auto dark = DarkFromAppsUseLightTheme(status == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt);
     if (!dark)
         return;
@@ -46,8 +43,7 @@ void ApplySystemTheme(WinApi& api, HWND window)
     api.DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &on, sizeof on);
 }
 
-Win32Window::Win32Window(WinApi& api, EngineApi& engine)
-    : api_(api), engine_(engine)
+Win32Window::Win32Window(WinApi& api, EngineApi& engine) : api_(api), engine_(engine)
 {
     s_api = &api;
     ++s_liveObjects;
@@ -69,20 +65,17 @@ bool Win32Window::Open(std::u16string_view title, Point origin, Size size)
     HMONITOR monitor = api_.MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
     const unsigned dpi = engine_.MonitorDpi(monitor);
     const std::u16string text(title);
-    HWND window = api_.CreateWindowExW(0, kWindowClassName, text.c_str(), WS_OVERLAPPEDWINDOW,
-                                       ScaleLogical(origin.x, dpi), ScaleLogical(origin.y, dpi),
-                                       ScaleLogical(size.width, dpi), ScaleLogical(size.height, dpi), nullptr,
-                                       nullptr, api_.GetModuleHandleW(nullptr), this);
+    HWND window =
+        api_.CreateWindowExW(0, kWindowClassName, text.c_str(), WS_OVERLAPPEDWINDOW, ScaleLogical(origin.x, dpi),
+                             ScaleLogical(origin.y, dpi), ScaleLogical(size.width, dpi), ScaleLogical(size.height, dpi),
+                             nullptr, nullptr, api_.GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
     ApplySystemTheme(api_, window);
     return AfterCreate();
 }
 
-bool Win32Window::ShowNormal()
-{
-    return api_.ShowWindow(window_, SW_SHOWNORMAL) != 0;
-}
+bool Win32Window::ShowNormal() { return api_.ShowWindow(window_, SW_SHOWNORMAL) != 0; }
 
 void Win32Window::Teardown()
 {
@@ -155,11 +148,8 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-        ApplySystemTheme(api_, window);
-        return 0;
-    default:
-        return api_.DefWindowProcW(window, message, wparam, lparam);
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplySystemTheme(api_, window); return 0;
+    default: return api_.DefWindowProcW(window, message, wparam, lparam);
     }
 }
 

@@ -30,9 +30,9 @@ public:
     virtual BOOL IsDebuggerPresent() = 0;
     virtual BOOL AllocConsole() = 0;
     virtual bool ReopenStream(int fd, const char* path, const char* mode) = 0; // freopen_s
-    virtual int StdoutDescriptor() = 0;                                          // _fileno(stdout)
-    virtual int Dup2(int fromFd, int toFd) = 0;                                  // _dup2
-    virtual void SyncWithStdio() = 0; // std::ios::sync_with_stdio
+    virtual int StdoutDescriptor() = 0;                                        // _fileno(stdout)
+    virtual int Dup2(int fromFd, int toFd) = 0;                                // _dup2
+    virtual void SyncWithStdio() = 0;                                          // std::ios::sync_with_stdio
 
     virtual HRESULT CoInitializeEx(void* reserved, DWORD concurrency) = 0;
     virtual void CoUninitialize() = 0;
@@ -57,8 +57,8 @@ public:
     virtual ATOM RegisterClassW(const WindowClass& windowClass) = 0;
     virtual BOOL UnregisterClassW(const char16_t* className, HINSTANCE instance) = 0;
     virtual HMONITOR MonitorFromPoint(POINT point, DWORD flags) = 0;
-    virtual HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style,
-                                 int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+    virtual HWND CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style, int x,
+                                 int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                                  void* param) = 0;
     virtual BOOL DestroyWindow(HWND window) = 0;
     virtual BOOL ShowWindow(HWND window, int command) = 0;

@@ -11,8 +11,8 @@ velmo_engine* RealEngineApi::ViewControllerEngine(velmo_view_controller* c) { re
 velmo_view* RealEngineApi::ViewControllerView(velmo_view_controller* c) { return velmo_view_controller_view(c); }
 void* RealEngineApi::ViewNativeWindow(velmo_view* view) { return velmo_view_native_window(view); }
 
-int RealEngineApi::ViewControllerHandleMessage(velmo_view_controller* c, void* window, unsigned message,
-                                               size_t wparam, ptrdiff_t lparam, ptrdiff_t* result)
+int RealEngineApi::ViewControllerHandleMessage(velmo_view_controller* c, void* window, unsigned message, size_t wparam,
+                                               ptrdiff_t lparam, ptrdiff_t* result)
 {
     return velmo_view_controller_handle_message(c, window, message, wparam, lparam, result);
 }

@@ -11,10 +11,7 @@
 namespace host {
 
 namespace {
-const wchar_t* W(const char16_t* text)
-{
-    return reinterpret_cast<const wchar_t*>(text);
-}
+const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 } // namespace
 
 BOOL RealWinApi::AttachConsole(DWORD processId) { return ::AttachConsole(processId); }
@@ -30,7 +27,10 @@ bool RealWinApi::ReopenStream(int fd, const char* path, const char* mode)
 int RealWinApi::StdoutDescriptor() { return _fileno(stdout); }
 int RealWinApi::Dup2(int fromFd, int toFd) { return _dup2(fromFd, toFd); }
 void RealWinApi::SyncWithStdio() { std::ios::sync_with_stdio(); }
-HRESULT RealWinApi::CoInitializeEx(void* reserved, DWORD concurrency) { return ::CoInitializeEx(reserved, concurrency); }
+HRESULT RealWinApi::CoInitializeEx(void* reserved, DWORD concurrency)
+{
+    return ::CoInitializeEx(reserved, concurrency);
+}
 void RealWinApi::CoUninitialize() { ::CoUninitialize(); }
 
 const char16_t* RealWinApi::GetCommandLineW() { return reinterpret_cast<const char16_t*>(::GetCommandLineW()); }
@@ -62,7 +62,10 @@ LRESULT RealWinApi::DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPA
 }
 
 HINSTANCE RealWinApi::GetModuleHandleW(const char16_t* name) { return ::GetModuleHandleW(W(name)); }
-HICON RealWinApi::LoadIconW(HINSTANCE instance, int resource) { return ::LoadIconW(instance, MAKEINTRESOURCEW(resource)); }
+HICON RealWinApi::LoadIconW(HINSTANCE instance, int resource)
+{
+    return ::LoadIconW(instance, MAKEINTRESOURCEW(resource));
+}
 
 HCURSOR RealWinApi::LoadCursorW(HINSTANCE instance, int resource)
 {
@@ -93,8 +96,7 @@ BOOL RealWinApi::UnregisterClassW(const char16_t* className, HINSTANCE instance)
 HMONITOR RealWinApi::MonitorFromPoint(POINT point, DWORD flags) { return ::MonitorFromPoint(point, flags); }
 
 HWND RealWinApi::CreateWindowExW(DWORD exStyle, const char16_t* className, const char16_t* title, DWORD style, int x,
-                                 int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                                 void* param)
+                                 int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param)
 {
     return ::CreateWindowExW(exStyle, W(className), W(title), style, x, y, width, height, parent, menu, instance,
                              param);

@@ -47,8 +47,8 @@ public:
     HMODULE LoadLibraryA(const char* name) override;
     FARPROC GetProcAddress(HMODULE module, const char* name) override;
     BOOL FreeLibrary(HMODULE module) override;
-    LSTATUS RegGetValueW(HKEY key, const char16_t* subKey, const char16_t* value, DWORD flags, DWORD* type,
-                         void* data, DWORD* size) override;
+    LSTATUS RegGetValueW(HKEY key, const char16_t* subKey, const char16_t* value, DWORD flags, DWORD* type, void* data,
+                         DWORD* size) override;
     HRESULT DwmSetWindowAttribute(HWND window, DWORD attribute, const void* data, DWORD size) override;
 };
 
@@ -58,8 +58,8 @@ public:
     velmo_engine* ViewControllerEngine(velmo_view_controller* controller) override;
     velmo_view* ViewControllerView(velmo_view_controller* controller) override;
     void* ViewNativeWindow(velmo_view* view) override;
-    int ViewControllerHandleMessage(velmo_view_controller* controller, void* window, unsigned message,
-                                    size_t wparam, ptrdiff_t lparam, ptrdiff_t* result) override;
+    int ViewControllerHandleMessage(velmo_view_controller* controller, void* window, unsigned message, size_t wparam,
+                                    ptrdiff_t lparam, ptrdiff_t* result) override;
     void ViewControllerForceRedraw(velmo_view_controller* controller) override;
     void ViewControllerDestroy(velmo_view_controller* controller) override;
     void EngineReloadSystemFonts(velmo_engine* engine) override;

@@ -23,8 +23,7 @@ constexpr Entry kEntries[] = {
 };
 
 const char kBundled[] = ":/fonts/icons/MaterialIcons-Regular.ttf";
-const char kInstalled[] =
-    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+const char kInstalled[] = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
 
 // The outlines are taken at the em size so that no hinting bends them.
 constexpr int kEm = 512;
@@ -32,7 +31,7 @@ constexpr int kEm = 512;
 QString cleanName(const char* raw)
 {
     QString s = QString::fromLatin1(raw);
-    if (s.endsWith(QLatin1Char('_')))  // a C++ keyword carries a trailing underscore
+    if (s.endsWith(QLatin1Char('_'))) // a C++ keyword carries a trailing underscore
         s.chop(1);
     return s;
 }

@@ -126,10 +126,7 @@ QPair<int, int> alignedAcross(const QLayoutItem* item, int x, int width)
 
 } // namespace
 
-ColLayout::ColLayout(int gap, QWidget* parent) : ItemsLayout(parent), _gap(gap)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
+ColLayout::ColLayout(int gap, QWidget* parent) : ItemsLayout(parent), _gap(gap) { setContentsMargins(0, 0, 0, 0); }
 
 void ColLayout::addWidget(QWidget* w, int stretch, Qt::Alignment alignment)
 {
@@ -181,8 +178,7 @@ void ColLayout::setGeometry(const QRect& rect)
     int fixed = 0;
     int stretches = 0;
     for (const Slot* s : items) {
-        const int h = s->stretch > 0 ? 0
-                                     : heightOf(s->item, alignedAcross(s->item, 0, area.width()).second);
+        const int h = s->stretch > 0 ? 0 : heightOf(s->item, alignedAcross(s->item, 0, area.width()).second);
         heights.append(h);
         fixed += h;
         stretches += std::max(0, s->stretch);
@@ -213,10 +209,7 @@ EqualRowLayout::EqualRowLayout(int gap, QWidget* parent) : ItemsLayout(parent), 
     setContentsMargins(0, 0, 0, 0);
 }
 
-void EqualRowLayout::addWidget(QWidget* w, Qt::Alignment alignment)
-{
-    addSlot(w, Slot{}, alignment);
-}
+void EqualRowLayout::addWidget(QWidget* w, Qt::Alignment alignment) { addSlot(w, Slot{}, alignment); }
 
 void EqualRowLayout::setGap(int gap)
 {
@@ -370,8 +363,7 @@ void FlowLayout::setGeometry(const QRect& rect)
 
 // ---- RowColumnLayout
 
-RowColumnLayout::RowColumnLayout(int threshold, QWidget* parent)
-    : ItemsLayout(parent), _threshold(threshold)
+RowColumnLayout::RowColumnLayout(int threshold, QWidget* parent) : ItemsLayout(parent), _threshold(threshold)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -575,9 +567,8 @@ void MaxWidthLayout::setGeometry(const QRect& rect)
     const QRect area = contentsRect();
     const int w = std::min(area.width(), _maxWidth);
     const int x = (_alignment & Qt::AlignHCenter) ? area.left() + (area.width() - w) / 2 : area.left();
-    const int h = (item->expandingDirections() & Qt::Vertical)
-        ? area.height()
-        : std::min(area.height(), heightOf(item, w));
+    const int h =
+        (item->expandingDirections() & Qt::Vertical) ? area.height() : std::min(area.height(), heightOf(item, w));
     item->setGeometry(QRect(x, area.top(), w, h));
 }
 
@@ -619,8 +610,7 @@ int ShrinkScrollArea::heightForWidth(int width) const
     if (!content)
         return frame;
     const int inner = std::max(0, width - frame);
-    const int h = content->hasHeightForWidth() ? content->heightForWidth(inner)
-                                               : content->sizeHint().height();
+    const int h = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
     return std::min(_cap, h + frame);
 }
 

@@ -174,8 +174,7 @@ private:
 class MaxWidthLayout : public ItemsLayout {
     Q_OBJECT
 public:
-    explicit MaxWidthLayout(int maxWidth, Qt::Alignment alignment = Qt::AlignHCenter,
-                            QWidget* parent = nullptr);
+    explicit MaxWidthLayout(int maxWidth, Qt::Alignment alignment = Qt::AlignHCenter, QWidget* parent = nullptr);
     void setWidget(QWidget* w);
     int maxWidth() const { return _maxWidth; }
     void setMaxWidth(int maxWidth);

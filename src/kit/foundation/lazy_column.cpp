@@ -337,10 +337,13 @@ void LazyColumn::syncLater()
     if (_syncQueued)
         return;
     _syncQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        _syncQueued = false;
-        sync();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _syncQueued = false;
+            sync();
+        },
+        Qt::QueuedConnection);
 }
 
 void LazyColumn::fill() { sync(); }

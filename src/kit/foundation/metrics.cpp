@@ -3,10 +3,7 @@
 #include <QEvent>
 #include <QWidget>
 
-bool isWideSize(QSize window)
-{
-    return window.width() >= kWideMinWidth && window.height() >= kWideMinHeight;
-}
+bool isWideSize(QSize window) { return window.width() >= kWideMinWidth && window.height() >= kWideMinHeight; }
 
 bool isFullSize(QSize window) { return isWideSize(window) && window.width() >= kFullMinWidth; }
 
@@ -23,8 +20,7 @@ WindowMetrics* WindowMetrics::of(QWidget* w)
 }
 
 WindowMetrics::WindowMetrics(QWidget* window)
-    : QObject(window), _window(window), _wide(isWideSize(window->size())),
-      _full(isFullSize(window->size()))
+    : QObject(window), _window(window), _wide(isWideSize(window->size())), _full(isFullSize(window->size()))
 {
     setObjectName(QStringLiteral("windowMetrics"));
     window->installEventFilter(this);

@@ -26,8 +26,7 @@ namespace {
 // transparent, so the fill gives the rounded clip.
 class OverlayCard : public QWidget {
 public:
-    OverlayCard(QWidget* parent, const OverlayOptions& options)
-        : QWidget(parent), _options(options)
+    OverlayCard(QWidget* parent, const OverlayOptions& options) : QWidget(parent), _options(options)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +60,8 @@ private:
 class BarrierAccessible : public QAccessibleWidget {
 public:
     explicit BarrierAccessible(OverlayBarrier* w)
-        : QAccessibleWidget(w, w->layer()->options().dismissible ? QAccessible::Button
-                                                                  : QAccessible::Pane)
-    {
-    }
+        : QAccessibleWidget(w, w->layer()->options().dismissible ? QAccessible::Button : QAccessible::Pane)
+    {}
     QString text(QAccessible::Text t) const override
     {
         auto* b = static_cast<OverlayBarrier*>(widget());
@@ -202,8 +199,7 @@ void OverlayBarrier::mousePressEvent(QMouseEvent* event)
 void OverlayBarrier::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    const bool tapped = _pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
+    const bool tapped = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     _pressed = false;
     if (tapped)
         tap();
@@ -281,8 +277,7 @@ void Overlay::start()
 
 int Overlay::cardHeightFor(int width) const
 {
-    const int h = _card->hasHeightForWidth() ? _card->heightForWidth(width)
-                                             : _card->sizeHint().height();
+    const int h = _card->hasHeightForWidth() ? _card->heightForWidth(width) : _card->sizeHint().height();
     return std::max(h, _card->minimumSizeHint().height());
 }
 
@@ -330,14 +325,9 @@ QRectF Overlay::visualCardRect() const
     QRectF r(_cardRect);
     const qreal eased = kit::easeOutCubic(_t);
     switch (_options.placement) {
-    case OverlayPlacement::dialog:
-        break;
-    case OverlayPlacement::panel:
-        r.translate((1 - eased) * 0.25 * r.width(), 0);
-        break;
-    case OverlayPlacement::sheet:
-        r.translate(0, (1 - eased) * r.height());
-        break;
+    case OverlayPlacement::dialog: break;
+    case OverlayPlacement::panel: r.translate((1 - eased) * 0.25 * r.width(), 0); break;
+    case OverlayPlacement::sheet: r.translate(0, (1 - eased) * r.height()); break;
     }
     return r;
 }
@@ -556,8 +546,7 @@ void Overlay::focusInside()
 {
     if (_closing)
         return;
-    if (_lastFocus && _card->isAncestorOf(_lastFocus) && _lastFocus->isVisible()
-        && _lastFocus->isEnabled()) {
+    if (_lastFocus && _card->isAncestorOf(_lastFocus) && _lastFocus->isVisible() && _lastFocus->isEnabled()) {
         _lastFocus->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -678,14 +667,12 @@ QCoro::Task<std::optional<QVariant>> awaitResult(Overlay* overlay)
     if (layer->isFinished())
         co_return layer->result();
     auto relay = std::make_unique<ResultRelay>();
-    QObject::connect(layer, &Overlay::finished, relay.get(), &ResultRelay::ready,
-                     Qt::DirectConnection);
+    QObject::connect(layer, &Overlay::finished, relay.get(), &ResultRelay::ready, Qt::DirectConnection);
     const std::optional<QVariant> result = co_await qCoro(relay.get(), &ResultRelay::ready);
     co_return result;
 }
 
-QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content,
-                                                OverlayOptions options)
+QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content, OverlayOptions options)
 {
     OverlayHost* host = OverlayHost::of(from);
     if (!host) {

@@ -20,10 +20,10 @@ class OverlayHost;
 class QVariantAnimation;
 
 enum class OverlayPlacement {
-    dialog,  // a card centred in the window, at most maxWidth wide; fades in
-    panel,   // full height at the right edge, panelWidth wide; slides in from a quarter of
-             // its width while fading in
-    sheet,   // at the bottom, centred, at most maxWidth wide; slides up
+    dialog, // a card centred in the window, at most maxWidth wide; fades in
+    panel,  // full height at the right edge, panelWidth wide; slides in from a quarter of
+            // its width while fading in
+    sheet,  // at the bottom, centred, at most maxWidth wide; slides up
 };
 
 struct OverlayOptions {
@@ -31,15 +31,15 @@ struct OverlayOptions {
     // The layer's objectName; its barrier is "<name>.barrier" and its card "<name>.card".
     QString name = QStringLiteral("overlay");
     QColor barrier = QColor(0, 0, 0, 0x73);
-    bool dismissible = false;                   // a tap on the barrier dismisses
-    QString barrierLabel = QStringLiteral("Close");  // read out for a dismissible barrier
-    qreal maxWidth = 0;                         // dialog and sheet; 0: no limit
+    bool dismissible = false;                       // a tap on the barrier dismisses
+    QString barrierLabel = QStringLiteral("Close"); // read out for a dismissible barrier
+    qreal maxWidth = 0;                             // dialog and sheet; 0: no limit
     // Room kept free around a dialog (and above a sheet), by the window's size. Unset: 16 at
     // the sides, and 40 above and below when the window is more than 700 high, else 16.
     std::function<QMargins(QSize)> margins = {};
-    std::function<int(QSize)> panelWidth = {};  // unset: the window's width
-    QColor fill = {};                           // the card; invalid: the palette's Window
-    qreal radius = 16;                          // a sheet rounds its top corners only
+    std::function<int(QSize)> panelWidth = {}; // unset: the window's width
+    QColor fill = {};                          // the card; invalid: the palette's Window
+    qreal radius = 16;                         // a sheet rounds its top corners only
     int elevation = 24;
     int inMs = 150;
     int outMs = 120;
@@ -215,5 +215,4 @@ private:
 QCoro::Task<std::optional<QVariant>> awaitResult(Overlay* overlay);
 
 // Opens `content` on the host of from->window() and awaits its result.
-QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content,
-                                                OverlayOptions options);
+QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content, OverlayOptions options);

@@ -20,10 +20,7 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
     kit::installPageKeys();
 }
 
-void Pressable::focusByKeyboard()
-{
-    setFocus(Qt::TabFocusReason);
-}
+void Pressable::focusByKeyboard() { setFocus(Qt::TabFocusReason); }
 
 void Pressable::runPressed()
 {
@@ -155,11 +152,8 @@ void Pressable::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        event->ignore();
-        return;
-    default:
-        break;
+    case Qt::Key_End: event->ignore(); return;
+    default: break;
     }
     // Space is the base class's (press on key down, click on key up); Enter clicks at once.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -26,9 +26,7 @@ void boxBlur(QImage& img, int radius, bool horizontal)
     std::vector<int> src(len);
     const int window = 2 * radius + 1;
     for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> uchar& {
-            return horizontal ? img.scanLine(l)[i] : img.scanLine(i)[l];
-        };
+        auto at = [&](int i) -> uchar& { return horizontal ? img.scanLine(l)[i] : img.scanLine(i)[l]; };
         for (int i = 0; i < len; ++i)
             src[i] = at(i);
         int sum = 0;
@@ -45,8 +43,8 @@ void boxBlur(QImage& img, int radius, bool horizontal)
 
 struct Tile {
     QPixmap pixmap;
-    int corner = 0;  // nine-patch margin on every side
-    int spread = 0;  // how far the shadow reaches beyond the rectangle
+    int corner = 0; // nine-patch margin on every side
+    int spread = 0; // how far the shadow reaches beyond the rectangle
 };
 
 Tile tileFor(int radius, int spread)
@@ -95,14 +93,13 @@ void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int elevation, q
         return;
     const int spread = elevation;
     const Tile tile = tileFor(qCeil(radius), spread);
-    const QRect target = rect.toAlignedRect()
-                             .adjusted(-spread, -spread, spread, spread)
-                             .translated(0, qRound(elevation * 0.4));
+    const QRect target =
+        rect.toAlignedRect().adjusted(-spread, -spread, spread, spread).translated(0, qRound(elevation * 0.4));
     // A target smaller than the tile's corners would fold over itself.
     const int corner = qMin(tile.corner, qMin(target.width(), target.height()) / 2);
     p.save();
     p.setOpacity(p.opacity() * opacity * kShadowAlpha);
-    qDrawBorderPixmap(&p, target, QMargins(corner, corner, corner, corner), tile.pixmap,
-                      tile.pixmap.rect(), QMargins(tile.corner, tile.corner, tile.corner, tile.corner));
+    qDrawBorderPixmap(&p, target, QMargins(corner, corner, corner, corner), tile.pixmap, tile.pixmap.rect(),
+                      QMargins(tile.corner, tile.corner, tile.corner, tile.corner));
     p.restore();
 }

@@ -35,9 +35,8 @@ QString withoutBreaks(QString s)
 
 // Formats for `text`, which starts at `offset` of the full text: the spans, and padding that
 // makes every digit as wide as the widest when the font's figures are proportional.
-QList<QTextLayout::FormatRange> formatsFor(const QString& text, int offset,
-                                           const QList<TextSpan>& spans, const TextStyle& style,
-                                           const QFont& font)
+QList<QTextLayout::FormatRange> formatsFor(const QString& text, int offset, const QList<TextSpan>& spans,
+                                           const TextStyle& style, const QFont& font)
 {
     QList<QTextLayout::FormatRange> out;
     for (const TextSpan& span : spans) {
@@ -120,12 +119,12 @@ QFont TextStyle::font() const
 
 struct VText::Laid {
     qreal width = -1;
-    std::unique_ptr<QTextLayout> tail;  // the cut last line with its ellipsis
+    std::unique_ptr<QTextLayout> tail; // the cut last line with its ellipsis
     int lines = 0;
     bool truncated = false;
     qreal scale = 1;
-    qreal height = 0;                   // widget pixels
-    qreal glyphTop = 0;                 // top of the glyphs inside a line box
+    qreal height = 0;   // widget pixels
+    qreal glyphTop = 0; // top of the glyphs inside a line box
     qreal ascent = 0;
     QStringList texts;
 };
@@ -143,8 +142,7 @@ VText::VText(VTextFields fields, QWidget* parent) : QWidget(parent), _f(std::mov
     setSizePolicy(policy);
 }
 
-VText::VText(const QString& text, const TextStyle& style, QWidget* parent)
-    : VText(VTextFields(), parent)
+VText::VText(const QString& text, const TextStyle& style, QWidget* parent) : VText(VTextFields(), parent)
 {
     _f.text = text;
     _f.style = style;
@@ -364,8 +362,7 @@ qreal VText::blockTop(const Laid& laid) const
 qreal VText::baseline(int line) const
 {
     const Laid& laid = laidAt(width());
-    return blockTop(laid)
-        + (line * _f.style.lineHeightPx() + laid.glyphTop + laid.ascent) * laid.scale;
+    return blockTop(laid) + (line * _f.style.lineHeightPx() + laid.glyphTop + laid.ascent) * laid.scale;
 }
 
 int VText::heightForWidth(int width) const { return qCeil(laidAt(width).height - 1e-6); }
@@ -385,10 +382,7 @@ QSize VText::minimumSizeHint() const
     return {qMin(qCeil(naturalWidth()), qCeil(ellipsis)), lh};
 }
 
-void VText::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-}
+void VText::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 
 void VText::changeEvent(QEvent* event)
 {

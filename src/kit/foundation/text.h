@@ -15,14 +15,13 @@
 #include <vector>
 
 struct TextStyle {
-    qreal size = 15;           // font size, logical pixels (rounded to whole pixels)
-    qreal lineHeight = 0;      // line box height, logical pixels; 0 means size + 7
-    int weight = 400;          // 100..900
-    QColor colour = {};        // invalid: the widget palette's WindowText
-    qreal letterSpacing = 0;   // logical pixels after each character
-    QStringList families = {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"),
-                            QStringLiteral("Roboto")};
-    bool tabular = false;      // every digit as wide as the widest
+    qreal size = 15;         // font size, logical pixels (rounded to whole pixels)
+    qreal lineHeight = 0;    // line box height, logical pixels; 0 means size + 7
+    int weight = 400;        // 100..900
+    QColor colour = {};      // invalid: the widget palette's WindowText
+    qreal letterSpacing = 0; // logical pixels after each character
+    QStringList families = {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto")};
+    bool tabular = false; // every digit as wide as the widest
 
     qreal lineHeightPx() const { return lineHeight > 0 ? lineHeight : size + 7; }
     QFont font() const;
@@ -41,10 +40,10 @@ struct TextSpan {
 struct VTextFields {
     QString text = {};
     TextStyle style = {};
-    int maxLines = 0;                                  // 0: no limit; the last shown line of a
-                                                       // cut text ends with an ellipsis; 1 elides
+    int maxLines = 0; // 0: no limit; the last shown line of a
+                      // cut text ends with an ellipsis; 1 elides
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    bool scaleDown = false;                            // no wrapping; shrink (never enlarge) to fit
+    bool scaleDown = false; // no wrapping; shrink (never enlarge) to fit
     QList<TextSpan> spans = {};
 };
 

@@ -67,7 +67,8 @@ bool displayReachable()
             if (path.size() + offset >= qsizetype(sizeof address.sun_path))
                 continue;
             memcpy(address.sun_path + offset, path.constData(), size_t(path.size()));
-            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(offset + path.size()) + (abstract ? 0 : 1));
+            const auto length =
+                socklen_t(offsetof(sockaddr_un, sun_path) + size_t(offset + path.size()) + (abstract ? 0 : 1));
             if (canReach(reinterpret_cast<const sockaddr*>(&address), length))
                 return true;
         }
@@ -200,8 +201,7 @@ int velmo_engine_run_loop(void)
         return 0;
     try {
         QApplication::exec();
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
 }
 

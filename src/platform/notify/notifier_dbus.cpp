@@ -43,17 +43,16 @@ public:
             // wait for the answer. The notice's id tells ours apart.
             const bool action = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                                             SLOT(onActionInvoked(uint, QString)));
-            const bool closed = bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"),
-                                            this, SLOT(onClosed(uint, uint)));
+            const bool closed = bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                                            SLOT(onClosed(uint, uint)));
             if (!action || !closed)
-                throw NotifyError(
-                    ("cannot hear the notification service: " + bus.lastError().message()).toStdString());
+                throw NotifyError(("cannot hear the notification service: " + bus.lastError().message()).toStdString());
             _hearing = true;
         }
         // A service that reads bodies as markup would draw the server's text as markup; what
         // it reads is asked once, here.
-        const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                                QStringLiteral("GetCapabilities"));
+        const QDBusMessage ask =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
         auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(ask), this);
         co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
         watcher->deleteLater();
@@ -105,10 +104,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Notifier> systemNotifier(const Identity& identity)
-{
-    return std::make_unique<DBusNotifier>(identity);
-}
+std::unique_ptr<Notifier> systemNotifier(const Identity& identity) { return std::make_unique<DBusNotifier>(identity); }
 
 } // namespace notify
 

@@ -54,10 +54,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Notifier> systemNotifier(const Identity& identity)
-{
-    return std::make_unique<TrayNotifier>(identity);
-}
+std::unique_ptr<Notifier> systemNotifier(const Identity& identity) { return std::make_unique<TrayNotifier>(identity); }
 
 } // namespace notify
 

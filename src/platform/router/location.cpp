@@ -38,7 +38,8 @@ Location Location::parse(const QString& text)
         loc.path.chop(1);
     // Empty pieces ("a&&b", a trailing "&") are dropped: QUrlQuery keeps all but one of them,
     // so the canonical text would shrink on every reading.
-    loc.query = QUrlQuery(url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts).join(QLatin1Char('&')));
+    loc.query =
+        QUrlQuery(url.query(QUrl::FullyEncoded).split(QLatin1Char('&'), Qt::SkipEmptyParts).join(QLatin1Char('&')));
     loc.uri = loc.path;
     const QString query = loc.query.query(QUrl::FullyEncoded);
     if (!query.isEmpty())
@@ -53,11 +54,8 @@ std::optional<QString> Location::queryValue(const QString& name) const
     return query.queryItemValue(name, QUrl::FullyDecoded);
 }
 
-PathPattern::PathPattern(const QString& pattern)
-    : _text(pattern)
-    , _segments(segmentsOf(Location::parse(pattern).path))
-{
-}
+PathPattern::PathPattern(const QString& pattern) : _text(pattern), _segments(segmentsOf(Location::parse(pattern).path))
+{}
 
 bool PathPattern::isLiteral() const
 {

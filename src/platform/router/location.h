@@ -10,8 +10,8 @@ namespace routing {
 
 // A place in the application: a path with an optional query ("/task/42?tab=plan").
 struct Location {
-    QString uri;     // canonical text: path, then "?" and the query when there is one
-    QString path;    // the path without the query: what a redirect compares
+    QString uri;  // canonical text: path, then "?" and the query when there is one
+    QString path; // the path without the query: what a redirect compares
     QUrlQuery query;
 
     // Reads any text, never fails: no leading "/" gets one, a trailing "/" is dropped, a

@@ -10,10 +10,7 @@
 
 namespace routing {
 
-Page::Page(QWidget* child, QString key, int kind, QWidget* parent)
-    : QWidget(parent)
-    , _key(std::move(key))
-    , _kind(kind)
+Page::Page(QWidget* child, QString key, int kind, QWidget* parent) : QWidget(parent), _key(std::move(key)), _kind(kind)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,13 +73,9 @@ void StackPresenter::present(Navigator& navigator, const StackChange& change)
 Router* Navigator::router() const { return _router; }
 
 Navigator::Navigator(Router* router, int branch, QWidget* parent)
-    : QWidget(parent)
-    , _router(router)
-    , _branch(branch)
-    , _layout(new QStackedLayout(this))
+    : QWidget(parent), _router(router), _branch(branch), _layout(new QStackedLayout(this))
 {
-    setObjectName(branch < 0 ? QStringLiteral("rootNavigator")
-                             : QStringLiteral("branchNavigator%1").arg(branch));
+    setObjectName(branch < 0 ? QStringLiteral("rootNavigator") : QStringLiteral("branchNavigator%1").arg(branch));
 }
 
 Navigator::~Navigator()

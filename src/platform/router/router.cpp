@@ -41,18 +41,16 @@ QString describe(const std::exception_ptr& e)
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
         return QString::fromUtf8(ex.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     return QStringLiteral("unknown error");
 }
 
 } // namespace
 
 Router::Router(RouterConfig config, QWidget* parent)
-    : _redirect(std::move(config.redirect))
-    , _redirectLimit(config.redirectLimit)
-    , _errorBuilder(std::move(config.errorBuilder))
-    , _presenter(config.presenter ? std::move(config.presenter) : std::make_shared<StackPresenter>())
+    : _redirect(std::move(config.redirect)), _redirectLimit(config.redirectLimit),
+      _errorBuilder(std::move(config.errorBuilder)),
+      _presenter(config.presenter ? std::move(config.presenter) : std::make_shared<StackPresenter>())
 {
     bool haveShell = false;
     for (const RouteEntry& entry : std::as_const(config.routes)) {
@@ -209,17 +207,13 @@ void Router::run(const Request& r)
             doReplace(t);
         return;
     }
-    case Op::pop:
-        doPop();
-        return;
+    case Op::pop: doPop(); return;
     case Op::maybePop:
         if (canPop())
             if (Page* top = topPage(); top && top->mayPop())
                 doPop();
         return;
-    case Op::goBranch:
-        doGoBranch(r.index, r.flag);
-        return;
+    case Op::goBranch: doGoBranch(r.index, r.flag); return;
     case Op::refresh: {
         const Page* top = topPage();
         if (!top)

@@ -34,13 +34,13 @@ class Router;
 
 // What a builder gets: where the page stands and what the location says.
 struct RouteState {
-    Location location;               // location.path is the matched location (no query)
-    QHash<QString, QString> params;  // path parameters, percent-decoded
-    QString pattern;                 // the matched route's pattern ("/task/:id")
-    QString pageKey;                 // stable for the page's life, unique in its stack
-    QString error;                   // error pages only: what went wrong
+    Location location;              // location.path is the matched location (no query)
+    QHash<QString, QString> params; // path parameters, percent-decoded
+    QString pattern;                // the matched route's pattern ("/task/:id")
+    QString pageKey;                // stable for the page's life, unique in its stack
+    QString error;                  // error pages only: what went wrong
     Router* router = nullptr;
-    Navigator* navigator = nullptr;  // the stack the page will stand in
+    Navigator* navigator = nullptr; // the stack the page will stand in
 
     QString param(const QString& name) const { return params.value(name); }
     std::optional<QString> query(const QString& name) const { return location.queryValue(name); }
@@ -77,11 +77,11 @@ struct ShellRoute {
 using RouteEntry = std::variant<Route, ShellRoute>;
 
 struct RouterConfig {
-    QList<RouteEntry> routes = {};        // in order: the first match wins; one shell at most
+    QList<RouteEntry> routes = {}; // in order: the first match wins; one shell at most
     QString initialLocation = QStringLiteral("/");
     Redirect redirect = {};
-    int redirectLimit = 5;             // redirects in a row before the error page
-    Builder errorBuilder = {};            // unknown locations and failures; a plain label if empty
+    int redirectLimit = 5;                         // redirects in a row before the error page
+    Builder errorBuilder = {};                     // unknown locations and failures; a plain label if empty
     std::shared_ptr<PagePresenter> presenter = {}; // a StackPresenter if empty
 };
 

@@ -9,10 +9,7 @@
 namespace routing {
 
 NavigationShell::NavigationShell(Router* router, int branchCount, QWidget* parent)
-    : QWidget(parent)
-    , _router(router)
-    , _stack(new QStackedWidget(this))
-    , _navigators(branchCount, nullptr)
+    : QWidget(parent), _router(router), _stack(new QStackedWidget(this)), _navigators(branchCount, nullptr)
 {
     setObjectName(QStringLiteral("navigationShell"));
     auto* layout = new QVBoxLayout(this);

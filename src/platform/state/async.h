@@ -52,8 +52,7 @@ public:
             std::rethrow_exception(_error);
         } catch (const E& e) {
             return e;
-        } catch (...) {
-        }
+        } catch (...) {}
         return std::nullopt;
     }
 

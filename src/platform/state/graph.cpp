@@ -400,7 +400,8 @@ void Core::schedule()
     if (_flushScheduled || _flushing || _tearingDown)
         return;
     _flushScheduled = true;
-    QMetaObject::invokeMethod(_ticker.get(), [this] { flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _ticker.get(), [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void Core::flush()

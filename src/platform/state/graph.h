@@ -81,10 +81,7 @@ struct RunCtx {
 
 class NodeBase : public Dependent {
 public:
-    NodeBase(Core& core, Lifetime lifetime, std::string name)
-        : core(core), lifetime(lifetime), name(std::move(name))
-    {
-    }
+    NodeBase(Core& core, Lifetime lifetime, std::string name) : core(core), lifetime(lifetime), name(std::move(name)) {}
 
     // Before a re-run (not the first run): e.g. an asynchronous value turns to reloading.
     virtual void begin() {}
@@ -136,7 +133,11 @@ template<class Arg>
 struct ArgHash {
     std::size_t operator()(const Arg& arg) const
     {
-        if constexpr (requires { { qHash(arg) } -> std::convertible_to<std::size_t>; })
+        if constexpr (requires {
+                          {
+                              qHash(arg)
+                              } -> std::convertible_to<std::size_t>;
+                      })
             return qHash(arg);
         else
             return std::hash<Arg>{}(arg);
@@ -159,7 +160,10 @@ std::string describe(const Arg& arg)
         return QString(arg).toStdString();
     else if constexpr (std::is_arithmetic_v<Arg>)
         return std::to_string(arg);
-    else if constexpr (requires { arg.first; arg.second; })
+    else if constexpr (requires {
+                           arg.first;
+                           arg.second;
+                       })
         return describe(arg.first) + ", " + describe(arg.second);
     else
         return "...";

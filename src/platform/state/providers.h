@@ -68,8 +68,7 @@ public:
 
     PlainNode(Core& core, Lifetime lifetime, std::string name, std::shared_ptr<const Body> body)
         : NodeBase(core, lifetime, std::move(name)), _body(std::move(body))
-    {
-    }
+    {}
 
     void execute(Ref& ref) override
     {
@@ -129,8 +128,7 @@ public:
 
     NotifierNode(Core& core, Lifetime lifetime, std::string name, std::shared_ptr<const Body> body)
         : NodeBase(core, lifetime, std::move(name)), _body(std::move(body))
-    {
-    }
+    {}
 
     void execute(Ref& ref) override
     {
@@ -206,8 +204,7 @@ public:
 
     AsyncNode(Core& core, Lifetime lifetime, std::string name, std::shared_ptr<const Body> body)
         : NodeBase(core, lifetime, std::move(name)), _body(std::move(body))
-    {
-    }
+    {}
 
     void begin() override
     {
@@ -291,8 +288,7 @@ public:
 
     StreamNode(Core& core, Lifetime lifetime, std::string name, std::shared_ptr<const Body> body)
         : NodeBase(core, lifetime, std::move(name)), _body(std::move(body))
-    {
-    }
+    {}
 
     void begin() override
     {
@@ -417,15 +413,14 @@ public:
     Single(Lifetime lifetime, Body body, std::source_location where = std::source_location::current())
         : Watchable<SingleLoc<Single>, N>(SingleLoc<Single>{this}), _lifetime(lifetime),
           _body(std::make_shared<const Body>(std::move(body))), _name(label(where))
-    {
-    }
+    {}
     Single(const Single&) = delete;
     Single& operator=(const Single&) = delete;
 
     Override overrideWith(Body body) const { return Override(this, std::make_shared<const Body>(std::move(body))); }
 
     template<class V>
-        requires requires(V v) { N::valueBody(std::move(v)); }
+    requires requires(V v) { N::valueBody(std::move(v)); }
     Override overrideWithValue(V value) const
     {
         return Override(this, std::make_shared<const Body>(N::valueBody(std::move(value))));
@@ -456,8 +451,7 @@ public:
 
     Family(Lifetime lifetime, Body body, std::source_location where = std::source_location::current())
         : _lifetime(lifetime), _body(std::make_shared<const Body>(std::move(body))), _name(label(where))
-    {
-    }
+    {}
     Family(const Family&) = delete;
     Family& operator=(const Family&) = delete;
 
@@ -473,8 +467,7 @@ public:
             if (auto replaced = core.overrideFor(this))
                 body = std::static_pointer_cast<const Body>(replaced);
             // The argument lives in the bound body, which each run keeps alive.
-            auto bound = std::make_shared<const typename N::Body>(
-                [body, arg](Ref& ref) { return (*body)(ref, arg); });
+            auto bound = std::make_shared<const typename N::Body>([body, arg](Ref& ref) { return (*body)(ref, arg); });
             return std::make_unique<N>(core, _lifetime, _name + "(" + describe(arg) + ")", std::move(bound));
         });
     }

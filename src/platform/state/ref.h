@@ -23,8 +23,7 @@ private:
     friend class ConsumerRef;
     Subscription(std::shared_ptr<detail::Listener> listener, std::weak_ptr<detail::Core> core)
         : _listener(std::move(listener)), _core(std::move(core))
-    {
-    }
+    {}
     std::shared_ptr<detail::Listener> _listener;
     std::weak_ptr<detail::Core> _core;
 };

@@ -245,8 +245,8 @@ void AuthFrame::keyPressEvent(QKeyEvent* event)
 
 bool AuthFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == _scroll->viewport() && event->type() == QEvent::Resize) ||
-        ((watched == _body || watched == _card) && event->type() == QEvent::LayoutRequest))
+    if ((watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        || ((watched == _body || watched == _card) && event->type() == QEvent::LayoutRequest))
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -50,10 +50,10 @@ private:
     std::optional<QString> _title;
     bool _wide = false;
     bool _canPop = false;
-    QWidget* _bar = nullptr;      // narrow, with a title
+    QWidget* _bar = nullptr; // narrow, with a title
     QScrollArea* _scroll = nullptr;
-    QWidget* _page = nullptr;     // inside the scroll area
-    QWidget* _card = nullptr;     // the card (wide) or the plain column holder (narrow)
+    QWidget* _page = nullptr;      // inside the scroll area
+    QWidget* _card = nullptr;      // the card (wide) or the plain column holder (narrow)
     QWidget* _cardTitle = nullptr; // wide, with a title
     Col* _body = nullptr;
 };

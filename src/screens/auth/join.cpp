@@ -13,22 +13,21 @@
 #include "pieces/rebuilding.h"
 
 JoinScreen::JoinScreen(QWidget* parent)
-    : auth::AuthForm(parent),
-      _ref(scaffold::link(this, [] {})),
-      _name(new TextController({}, this)),
-      _email(new TextController({}, this)),
-      _code(new TextController({}, this)),
-      _password(new TextController({}, this)),
-      _company(new TextController({}, this))
+    : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _name(new TextController({}, this)),
+      _email(new TextController({}, this)), _code(new TextController({}, this)),
+      _password(new TextController({}, this)), _company(new TextController({}, this))
 {
     if (!_ref)
         throw std::logic_error("JoinScreen needs the state container");
     setObjectName(QStringLiteral("JoinScreen"));
 
-    _nameField = new VeField({.label = QStringLiteral("Your name"), .controller = _name, .autofocus = true,
-                               .textInputAction = InputAction::next});
+    _nameField = new VeField({.label = QStringLiteral("Your name"),
+                              .controller = _name,
+                              .autofocus = true,
+                              .textInputAction = InputAction::next});
     _nameField->setObjectName(QStringLiteral("join.name"));
-    _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email});
+    _emailField =
+        new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email});
     _emailField->setObjectName(QStringLiteral("join.email"));
     _send = new ActionButton({.label = QStringLiteral("Send me a code"),
                               .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _sendCode(); }); },
@@ -36,17 +35,20 @@ JoinScreen::JoinScreen(QWidget* parent)
     _send->setObjectName(QStringLiteral("join.send"));
     auto* first = new Col({.gap = 16, .children = {_nameField, _emailField, _send}});
 
-    _codeField = new VeField({.label = QStringLiteral("Code from the email"), .controller = _code,
-                              .keyboardType = KeyboardKind::number});
+    _codeField = new VeField(
+        {.label = QStringLiteral("Code from the email"), .controller = _code, .keyboardType = KeyboardKind::number});
     _codeField->setObjectName(QStringLiteral("join.code"));
-    _passwordField = new VeField({.label = QStringLiteral("Choose a password"), .controller = _password,
-                                  .hint = QStringLiteral("At least 8 characters"), .obscure = true});
+    _passwordField = new VeField({.label = QStringLiteral("Choose a password"),
+                                  .controller = _password,
+                                  .hint = QStringLiteral("At least 8 characters"),
+                                  .obscure = true});
     _passwordField->setObjectName(QStringLiteral("join.password"));
     auto* secrets = new Col({.gap = 16, .children = {_codeField, _passwordField}});
 
-    auto* pills = new Pills<bool>({.items = {{true, QStringLiteral("Join my company")}, {false, QStringLiteral("Start a new company")}},
-                                   .selected = {true},
-                                   .title = QStringLiteral("Your company")});
+    auto* pills = new Pills<bool>(
+        {.items = {{true, QStringLiteral("Join my company")}, {false, QStringLiteral("Start a new company")}},
+         .selected = {true},
+         .title = QStringLiteral("Your company")});
     pills->setOnTap([this, pills](const bool& joining) {
         _joining = joining;
         pills->setSelected({joining});
@@ -56,25 +58,30 @@ JoinScreen::JoinScreen(QWidget* parent)
     _pills = pills;
 
     // One text for both: switching keeps what was typed.
-    _joinCodeField = new VeField({.label = QStringLiteral("Company code"), .controller = _company,
+    _joinCodeField = new VeField({.label = QStringLiteral("Company code"),
+                                  .controller = _company,
                                   .note = QStringLiteral("Ask your CEO for it.")});
     _joinCodeField->setObjectName(QStringLiteral("join.joinCode"));
-    _orgNameField = new VeField({.label = QStringLiteral("Company name"), .controller = _company,
+    _orgNameField = new VeField({.label = QStringLiteral("Company name"),
+                                 .controller = _company,
                                  .note = QStringLiteral("You become the CEO of this company.")});
     _orgNameField->setObjectName(QStringLiteral("join.orgName"));
-    _ceoBox = new InfoBox({.icon = Icon::schedule, .text = QStringLiteral("The CEO lets you in"), .tone = QStringLiteral("blue")});
+    _ceoBox = new InfoBox(
+        {.icon = Icon::schedule, .text = QStringLiteral("The CEO lets you in"), .tone = QStringLiteral("blue")});
     _ceoBox->setObjectName(QStringLiteral("join.ceoBox"));
     auto* company = new Col({.gap = 16, .children = {_joinCodeField, _orgNameField, _ceoBox}});
 
-    _createButton = new ActionButton({.label = QStringLiteral("Ask to join"),
-                                      .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _create(); }); },
-                                      .kind = Btn::primary});
+    _createButton =
+        new ActionButton({.label = QStringLiteral("Ask to join"),
+                          .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _create(); }); },
+                          .kind = Btn::primary});
     _createButton->setObjectName(QStringLiteral("join.create"));
-    auto* again = new ActionButton({.label = QStringLiteral("Send the code again"),
-                                    .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _sendCode(); }); },
-                                    .done = QStringLiteral("A new code is on its way."),
-                                    .kind = Btn::text,
-                                    .height = 44});
+    auto* again =
+        new ActionButton({.label = QStringLiteral("Send the code again"),
+                          .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _sendCode(); }); },
+                          .done = QStringLiteral("A new code is on its way."),
+                          .kind = Btn::text,
+                          .height = 44});
     again->setObjectName(QStringLiteral("join.resend"));
     auto* actions = new Col({.gap = 8, .children = {_createButton, again}});
 
@@ -95,7 +102,8 @@ void JoinScreen::applyStage()
     _send->setHidden(_codeSent);
     for (QWidget* w : _stageTwo)
         w->setHidden(!_codeSent);
-    _emailField->setNote(_codeSent ? std::optional<QString>(QStringLiteral("We sent a 6-digit code to this email. It works for 10 minutes."))
+    _emailField->setNote(_codeSent ? std::optional<QString>(
+                             QStringLiteral("We sent a 6-digit code to this email. It works for 10 minutes."))
                                    : std::nullopt);
     _joinCodeField->setHidden(!_joining);
     _ceoBox->setHidden(!_joining);
@@ -138,7 +146,8 @@ QCoro::Task<> JoinScreen::_create()
         .joinCode = joining ? std::optional<QString>(company) : std::nullopt,
         .orgName = joining ? std::nullopt : std::optional<QString>(company),
     };
-    co_await writes::auth::checkCode(api, email.trimmed(), QStringLiteral("register"), auth::withoutSpaces(_code->text()));
+    co_await writes::auth::checkCode(api, email.trimmed(), QStringLiteral("register"),
+                                     auth::withoutSpaces(_code->text()));
     // A refused code has thrown already: no account is asked for.
     co_await session->register_(std::move(form));
     // The new session's status moves the router on.

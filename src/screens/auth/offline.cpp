@@ -39,10 +39,10 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(scaffold::
     if (!_ref)
         throw std::logic_error("OfflineScreen needs the state container");
     setObjectName(QStringLiteral("OfflineScreen"));
-    auto* title = auth::themedText(QStringLiteral("Cannot reach the server"), {.size = 22, .height = 30, .weight = 600}, false,
-                                   Qt::AlignHCenter | Qt::AlignTop);
-    auto* note = auth::themedText(QStringLiteral("Check the internet connection. You stay signed in."), {.size = 15}, true,
-                                  Qt::AlignHCenter | Qt::AlignTop);
+    auto* title = auth::themedText(QStringLiteral("Cannot reach the server"), {.size = 22, .height = 30, .weight = 600},
+                                   false, Qt::AlignHCenter | Qt::AlignTop);
+    auto* note = auth::themedText(QStringLiteral("Check the internet connection. You stay signed in."), {.size = 15},
+                                  true, Qt::AlignHCenter | Qt::AlignTop);
     auto* retry = new ActionButton({.label = QStringLiteral("Try again"),
                                     .onPressed = [this]() -> QCoro::Task<> {
                                         // Never throws; the outcome is the session's new status.
@@ -87,10 +87,7 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(scaffold::
     }
 }
 
-void OfflineScreen::_schedule()
-{
-    _next.start(timing::ms(live::backOff(_tries).count()));
-}
+void OfflineScreen::_schedule() { _next.start(timing::ms(live::backOff(_tries).count())); }
 
 QCoro::Task<> OfflineScreen::_retry()
 {

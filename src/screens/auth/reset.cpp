@@ -13,17 +13,16 @@
 #include "pieces/rebuilding.h"
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
-    : auth::AuthForm(parent),
-      _ref(scaffold::link(this, [] {})),
-      _email(new TextController({}, this)),
-      _code(new TextController({}, this)),
-      _password(new TextController({}, this))
+    : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),
+      _code(new TextController({}, this)), _password(new TextController({}, this))
 {
     if (!_ref)
         throw std::logic_error("ResetPasswordScreen needs the state container");
     setObjectName(QStringLiteral("ResetPasswordScreen"));
 
-    _emailField = new VeField({.label = QStringLiteral("Email"), .controller = _email, .keyboardType = KeyboardKind::email,
+    _emailField = new VeField({.label = QStringLiteral("Email"),
+                               .controller = _email,
+                               .keyboardType = KeyboardKind::email,
                                .autofocus = true});
     _emailField->setObjectName(QStringLiteral("reset.email"));
     _send = new ActionButton({.label = QStringLiteral("Send me a code"),
@@ -32,15 +31,18 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     _send->setObjectName(QStringLiteral("reset.send"));
     auto* first = new Col({.gap = 16, .children = {_emailField, _send}});
 
-    _codeField = new VeField({.label = QStringLiteral("Code from the email"), .controller = _code,
-                              .keyboardType = KeyboardKind::number});
+    _codeField = new VeField(
+        {.label = QStringLiteral("Code from the email"), .controller = _code, .keyboardType = KeyboardKind::number});
     _codeField->setObjectName(QStringLiteral("reset.code"));
-    _passwordField = new VeField({.label = QStringLiteral("New password"), .controller = _password,
-                                  .hint = QStringLiteral("At least 8 characters"), .obscure = true});
+    _passwordField = new VeField({.label = QStringLiteral("New password"),
+                                  .controller = _password,
+                                  .hint = QStringLiteral("At least 8 characters"),
+                                  .obscure = true});
     _passwordField->setObjectName(QStringLiteral("reset.password"));
-    auto* save = new ActionButton({.label = QStringLiteral("Save the new password"),
-                                   .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _save(); }); },
-                                   .kind = Btn::primary});
+    auto* save =
+        new ActionButton({.label = QStringLiteral("Save the new password"),
+                          .onPressed = [this]() -> QCoro::Task<> { return _guard([this] { return _save(); }); },
+                          .kind = Btn::primary});
     save->setObjectName(QStringLiteral("reset.save"));
     _stageTwo = new Col({.gap = 16, .children = {_codeField, _passwordField, save}});
 
@@ -57,7 +59,8 @@ void ResetPasswordScreen::applyStage()
     _send->setHidden(_codeSent);
     _stageTwo->setHidden(!_codeSent);
     // Says nothing about whether the address has an account.
-    _emailField->setNote(_codeSent ? std::optional<QString>(QStringLiteral("If this email has an account, a 6-digit code is on its way."))
+    _emailField->setNote(_codeSent ? std::optional<QString>(
+                             QStringLiteral("If this email has an account, a 6-digit code is on its way."))
                                    : std::nullopt);
 }
 

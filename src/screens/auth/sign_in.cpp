@@ -24,9 +24,7 @@ void push(QWidget* from, const QString& path)
 } // namespace
 
 SignInScreen::SignInScreen(QWidget* parent)
-    : auth::AuthForm(parent),
-      _ref(scaffold::link(this, [] {})),
-      _email(new TextController({}, this)),
+    : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),
       _password(new TextController({}, this))
 {
     if (!_ref)

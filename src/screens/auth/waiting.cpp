@@ -22,9 +22,7 @@ constexpr Icon kNoEntry = Icon(char16_t(0xe14b));
 } // namespace
 
 WaitingScreen::WaitingScreen(QWidget* parent)
-    : QWidget(parent),
-      _ref(scaffold::link(this, [this] { rebuild(); })),
-      _code(new TextController({}, this)),
+    : QWidget(parent), _ref(scaffold::link(this, [this] { rebuild(); })), _code(new TextController({}, this)),
       _name(new TextController({}, this))
 {
     if (!_ref)
@@ -41,7 +39,8 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     _boxes = new Col({.gap = 12});
     _boxes->setObjectName(QStringLiteral("waiting.boxes"));
 
-    auto* codeField = new VeField({.label = QStringLiteral("Join a company"), .controller = _code, .hint = QStringLiteral("Company code")});
+    auto* codeField = new VeField(
+        {.label = QStringLiteral("Join a company"), .controller = _code, .hint = QStringLiteral("Company code")});
     codeField->setObjectName(QStringLiteral("waiting.code"));
     auto* join = new ActionButton({.label = QStringLiteral("Ask to join"),
                                    .onPressed = [this]() -> QCoro::Task<> { return _askToJoin(); },
@@ -49,7 +48,8 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     join->setObjectName(QStringLiteral("waiting.join"));
     auto* joinBlock = new Col({.gap = 12, .children = {codeField, join}});
 
-    auto* nameField = new VeField({.label = QStringLiteral("Or start a new company"), .controller = _name,
+    auto* nameField = new VeField({.label = QStringLiteral("Or start a new company"),
+                                   .controller = _name,
                                    .hint = QStringLiteral("Company name")});
     nameField->setObjectName(QStringLiteral("waiting.name"));
     auto* create = new ActionButton({.label = QStringLiteral("Create my company"),
@@ -58,16 +58,18 @@ WaitingScreen::WaitingScreen(QWidget* parent)
     create->setObjectName(QStringLiteral("waiting.create"));
     auto* createBlock = new Col({.gap = 12, .children = {nameField, create}});
 
-    auto* check = new ActionButton({.label = QStringLiteral("Check again"),
-                                    .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->reload(); },
-                                    .kind = Btn::text,
-                                    .height = 44});
+    auto* check = new ActionButton(
+        {.label = QStringLiteral("Check again"),
+         .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->reload(); },
+         .kind = Btn::text,
+         .height = 44});
     check->setObjectName(QStringLiteral("waiting.check"));
     // Asks nothing: the waiting screen has nothing to lose.
-    auto* signOut = new ActionButton({.label = QStringLiteral("Sign out"),
-                                      .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->signOut(); },
-                                      .kind = Btn::text,
-                                      .height = 44});
+    auto* signOut = new ActionButton(
+        {.label = QStringLiteral("Sign out"),
+         .onPressed = [this]() -> QCoro::Task<> { return _ref->read(sessionProvider.notifier)->signOut(); },
+         .kind = Btn::text,
+         .height = 44});
     signOut->setObjectName(QStringLiteral("waiting.signOut"));
     auto* last = new Col({.gap = 4, .children = {check, signOut}});
 
@@ -99,7 +101,9 @@ void WaitingScreen::rebuild()
     for (const models::JoinRequest& r : s.joinRequests) {
         if (r.status != QLatin1String("rejected"))
             continue;
-        boxes.append(new InfoBox({.icon = kNoEntry, .text = r.orgName + QStringLiteral(" said no"), .sub = r.note,
+        boxes.append(new InfoBox({.icon = kNoEntry,
+                                  .text = r.orgName + QStringLiteral(" said no"),
+                                  .sub = r.note,
                                   .tone = QStringLiteral("red")}));
     }
     _subline->setText(pending ? QStringLiteral("You get in the moment the CEO lets you in.")

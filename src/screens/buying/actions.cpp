@@ -25,7 +25,10 @@ using models::PurchaseDetail;
 
 namespace {
 
-QString editPath(const QString& id) { return QStringLiteral("/buy?edit=") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString editPath(const QString& id)
+{
+    return QStringLiteral("/buy?edit=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 void push(const QWidget* context, const QString& path)
 {
@@ -40,7 +43,8 @@ kit::Action step(Doing::Taken doing, const PurchaseDetail& p, const QString& wor
     return [doing, card, word, body]() -> QCoro::Task<> { return buying::purchaseAct(doing, card, word, body); };
 }
 
-QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce, models::PurchaseCard p)
+QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce,
+                            models::PurchaseCard p)
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -49,7 +53,8 @@ QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const Q
         announce(buying::purchaseTopics(p, false));
 }
 
-QCoro::Task<> uploadBill(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce, QString id, UploadFile file)
+QCoro::Task<> uploadBill(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce, QString id,
+                         UploadFile file)
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -67,13 +72,23 @@ ReasonSheet reasonSheet(const QString& word, const PurchaseDetail& p)
 {
     const QString first = format::firstName(p.requestedBy.fullName);
     if (word == QLatin1String("reject"))
-        return {QStringLiteral("Reject"), QStringLiteral("Why not?"), QStringLiteral("Reject this request"), QStringLiteral("Rejected"),
-                {QStringLiteral("We have it in the store"), QStringLiteral("Too costly"), QStringLiteral("Not needed now")}};
+        return {QStringLiteral("Reject"),
+                QStringLiteral("Why not?"),
+                QStringLiteral("Reject this request"),
+                QStringLiteral("Rejected"),
+                {QStringLiteral("We have it in the store"), QStringLiteral("Too costly"),
+                 QStringLiteral("Not needed now")}};
     if (word == QLatin1String("return"))
-        return {QStringLiteral("Send back for changes"), QStringLiteral("What should change?"), QStringLiteral("Send back to ") + first,
+        return {QStringLiteral("Send back for changes"),
+                QStringLiteral("What should change?"),
+                QStringLiteral("Send back to ") + first,
                 QStringLiteral("Sent back to ") + first,
-                {QStringLiteral("Add the shop name"), QStringLiteral("Get a second price"), QStringLiteral("Fewer pieces")}};
-    return {QStringLiteral("Cancel the request"), QStringLiteral("Why?"), QStringLiteral("Cancel this request"), QStringLiteral("Cancelled"),
+                {QStringLiteral("Add the shop name"), QStringLiteral("Get a second price"),
+                 QStringLiteral("Fewer pieces")}};
+    return {QStringLiteral("Cancel the request"),
+            QStringLiteral("Why?"),
+            QStringLiteral("Cancel this request"),
+            QStringLiteral("Cancelled"),
             {QStringLiteral("Not needed any more"), QStringLiteral("Bought it another way")}};
 }
 
@@ -92,38 +107,59 @@ QWidget* PurchaseScreen::footer(const PurchaseDetail& p)
         return w;
     };
     if (rule == QLatin1String("approve")) {
-        buttons << named(new ActionButton({.label = QStringLiteral("Approve ") + format::money(p.cost), .onPressed = step(doing, p, QStringLiteral("approve")),
-                                           .done = QStringLiteral("Approved. ") + format::firstName(p.requestedBy.fullName) + QStringLiteral(" has been told"),
-                                           .kind = Btn::primary, .icon = Icon::check}),
-                         "purchase.approve")
+        buttons << named(
+            new ActionButton({.label = QStringLiteral("Approve ") + format::money(p.cost),
+                              .onPressed = step(doing, p, QStringLiteral("approve")),
+                              .done = QStringLiteral("Approved. ") + format::firstName(p.requestedBy.fullName)
+                                  + QStringLiteral(" has been told"),
+                              .kind = Btn::primary,
+                              .icon = Icon::check}),
+            "purchase.approve")
                 << named(new VeButton({.label = QStringLiteral("Send back for changes"),
-                                       .onPressed = [this, p] { reason(p, QStringLiteral("return")); }, .kind = Btn::grey, .icon = Icon::undo}),
+                                       .onPressed = [this, p] { reason(p, QStringLiteral("return")); },
+                                       .kind = Btn::grey,
+                                       .icon = Icon::undo}),
                          "purchase.sendBack")
-                << named(new VeButton({.label = QStringLiteral("Reject"), .onPressed = [this, p] { reason(p, QStringLiteral("reject")); },
-                                       .kind = Btn::danger, .icon = Icon::close}),
+                << named(new VeButton({.label = QStringLiteral("Reject"),
+                                       .onPressed = [this, p] { reason(p, QStringLiteral("reject")); },
+                                       .kind = Btn::danger,
+                                       .icon = Icon::close}),
                          "purchase.reject");
     } else if (rule == QLatin1String("resend")) {
         const QString id = p.id;
-        buttons << named(new VeButton({.label = QStringLiteral("Change it and send again"), .onPressed = [this, id] { push(this, editPath(id)); },
-                                       .kind = Btn::primary, .icon = Icon::edit}),
+        buttons << named(new VeButton({.label = QStringLiteral("Change it and send again"),
+                                       .onPressed = [this, id] { push(this, editPath(id)); },
+                                       .kind = Btn::primary,
+                                       .icon = Icon::edit}),
                          "purchase.change")
-                << named(new ActionButton({.label = QStringLiteral("Send again as it is"), .onPressed = step(doing, p, QStringLiteral("resend")),
-                                           .done = QStringLiteral("Sent to ") + _ceo, .kind = Btn::grey, .icon = Icon::send}),
+                << named(new ActionButton({.label = QStringLiteral("Send again as it is"),
+                                           .onPressed = step(doing, p, QStringLiteral("resend")),
+                                           .done = QStringLiteral("Sent to ") + _ceo,
+                                           .kind = Btn::grey,
+                                           .icon = Icon::send}),
                          "purchase.resend");
     } else if (rule == QLatin1String("order")) {
-        buttons << named(new VeButton({.label = QStringLiteral("Mark as ordered"), .onPressed = [this, p] { orderOrReceive(p, true); },
-                                       .kind = Btn::primary, .icon = Icon::local_shipping}),
+        buttons << named(new VeButton({.label = QStringLiteral("Mark as ordered"),
+                                       .onPressed = [this, p] { orderOrReceive(p, true); },
+                                       .kind = Btn::primary,
+                                       .icon = Icon::local_shipping}),
                          "purchase.order")
-                << named(new VeButton({.label = QStringLiteral("It is here already"), .onPressed = [this, p] { orderOrReceive(p, false); },
-                                       .kind = Btn::grey, .icon = Icon::inventory_2}),
+                << named(new VeButton({.label = QStringLiteral("It is here already"),
+                                       .onPressed = [this, p] { orderOrReceive(p, false); },
+                                       .kind = Btn::grey,
+                                       .icon = Icon::inventory_2}),
                          "purchase.hereAlready");
     } else if (rule == QLatin1String("receive")) {
-        buttons << named(new VeButton({.label = QStringLiteral("Mark as received"), .onPressed = [this, p] { orderOrReceive(p, false); },
-                                       .kind = Btn::primary, .icon = Icon::inventory_2}),
+        buttons << named(new VeButton({.label = QStringLiteral("Mark as received"),
+                                       .onPressed = [this, p] { orderOrReceive(p, false); },
+                                       .kind = Btn::primary,
+                                       .icon = Icon::inventory_2}),
                          "purchase.receive");
     } else if (rule == QLatin1String("cancel")) {
-        buttons << named(new VeButton({.label = QStringLiteral("Cancel this request"), .onPressed = [this, p] { cancel(p); },
-                                       .kind = Btn::danger, .icon = Icon::close}),
+        buttons << named(new VeButton({.label = QStringLiteral("Cancel this request"),
+                                       .onPressed = [this, p] { cancel(p); },
+                                       .kind = Btn::danger,
+                                       .icon = Icon::close}),
                          "purchase.cancel");
     }
     if (buttons.isEmpty())
@@ -167,20 +203,29 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
     QString title;
     if (order) {
         title = QStringLiteral("Mark as ordered");
-        fields = {{.key = QStringLiteral("vendor"), .label = QStringLiteral("Shop or vendor"), .initial = p.vendor.value_or(QString())},
-                  {.key = QStringLiteral("order_reference"), .label = QStringLiteral("Order number"), .hint = QStringLiteral("Optional")},
-                  {.key = QStringLiteral("expected_on"), .label = QStringLiteral("Expected on"), .kind = sheets::AskKind::day,
+        fields = {{.key = QStringLiteral("vendor"),
+                   .label = QStringLiteral("Shop or vendor"),
+                   .initial = p.vendor.value_or(QString())},
+                  {.key = QStringLiteral("order_reference"),
+                   .label = QStringLiteral("Order number"),
+                   .hint = QStringLiteral("Optional")},
+                  {.key = QStringLiteral("expected_on"),
+                   .label = QStringLiteral("Expected on"),
+                   .kind = sheets::AskKind::day,
                    .hint = QStringLiteral("No date")}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
             const QJsonValue day = answers.value(QStringLiteral("expected_on"));
             QJsonObject body{{QStringLiteral("vendor"), answers.value(QStringLiteral("vendor")).toString().trimmed()},
-                             {QStringLiteral("order_reference"), answers.value(QStringLiteral("order_reference")).toString().trimmed()},
+                             {QStringLiteral("order_reference"),
+                              answers.value(QStringLiteral("order_reference")).toString().trimmed()},
                              {QStringLiteral("expected_on"), day.isString() ? day : QJsonValue(QJsonValue::Null)}};
             return buying::purchaseAct(doing, card, QStringLiteral("order"), body);
         };
     } else {
         title = QStringLiteral("Mark as received");
-        fields = {{.key = QStringLiteral("actual_cost"), .label = QStringLiteral("Amount on the bill"), .kind = sheets::AskKind::money,
+        fields = {{.key = QStringLiteral("actual_cost"),
+                   .label = QStringLiteral("Amount on the bill"),
+                   .kind = sheets::AskKind::money,
                    .initial = format::quantity(p.estimatedCost)}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
             const QString amount = answers.value(QStringLiteral("actual_cost")).toString().trimmed();
@@ -207,14 +252,19 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
     QList<sheets::Choice<QString>> choices;
     for (const QString& c : buying::menuChoices(p.allowedActions.value_or(QStringList()), p.status)) {
         if (c == QLatin1String("edit"))
-            choices.append({.value = c, .label = QStringLiteral("Change the items"),
+            choices.append({.value = c,
+                            .label = QStringLiteral("Change the items"),
                             .leading = new IconTile({.icon = Icon::edit, .tone = QStringLiteral("grey"), .size = 36})});
         else if (c == QLatin1String("cancel"))
-            choices.append({.value = c, .label = QStringLiteral("Cancel the request"),
-                            .leading = new IconTile({.icon = Icon::do_not_disturb, .tone = QStringLiteral("grey"), .size = 36})});
+            choices.append(
+                {.value = c,
+                 .label = QStringLiteral("Cancel the request"),
+                 .leading = new IconTile({.icon = Icon::do_not_disturb, .tone = QStringLiteral("grey"), .size = 36})});
         else if (c == QLatin1String("delete"))
-            choices.append({.value = c, .label = QStringLiteral("Delete"),
-                            .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
+            choices.append(
+                {.value = c,
+                 .label = QStringLiteral("Delete"),
+                 .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
     }
     sheets::PickOneOptions<QString> none;
     std::optional<QString> chosen;
@@ -236,7 +286,8 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
     }
     sheets::ConfirmOptions danger;
     danger.danger = true;
-    if (!co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this request?"), danger) || !self || !_ref)
+    if (!co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this request?"), danger)
+        || !self || !_ref)
         co_return;
     const Doing::Taken doing = buying::doingOf(*_ref);
     const models::PurchaseCard card = p;

@@ -125,7 +125,8 @@ AskToBuyScreen::~AskToBuyScreen() = default;
 AskToBuyScreen::Item AskToBuyScreen::makeItem(const QString& name, const QString& howMany, const QString& amount,
                                               std::optional<QString> lineId)
 {
-    Item item{new TextController(name, this), new TextController(howMany, this), new TextController(amount, this), std::move(lineId)};
+    Item item{new TextController(name, this), new TextController(howMany, this), new TextController(amount, this),
+              std::move(lineId)};
     // The count and the total follow every keystroke; the rows stay as they are.
     for (TextController* t : {item.name, item.amount})
         connect(t, &TextController::changed, this, [this] { refreshParts(); });
@@ -200,7 +201,8 @@ void AskToBuyScreen::fillOnce(const std::optional<models::PurchaseDetail>& reque
         _purchaseKind = r.kind;
         _chosen = r.project && !r.project->id.isEmpty() ? std::optional<QString>(r.project->id) : std::nullopt;
         for (const models::PurchaseLine& l : r.lines) {
-            const QString amount = money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
+            const QString amount =
+                money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
             _items.append(makeItem(l.item, buying::howManyText(l.quantity, l.unit), amount, l.materialLine));
         }
         _vendor->setText(r.vendor.value_or(QString()));
@@ -237,7 +239,9 @@ void AskToBuyScreen::showEvent(QShowEvent* event)
 void AskToBuyScreen::layoutForm()
 {
     const bool dialog = PaneScope::kindOf(this) == PaneKind::dialog;
-    const QString title = _edit ? QStringLiteral("Change the request") : _owner ? QStringLiteral("New purchase") : QStringLiteral("Ask to buy");
+    const QString title = _edit ? QStringLiteral("Change the request")
+        : _owner                ? QStringLiteral("New purchase")
+                                : QStringLiteral("Ask to buy");
     const int form = (dialog ? 1 : 0) + (_owner ? 2 : 0);
     if (_screen && form == _form)
         return;
@@ -263,10 +267,11 @@ void AskToBuyScreen::layoutForm()
         f.children = {row};
     } else {
         f.children = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot};
-        auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without sending"), .onTap = [this] {
-                                         if (routing::Router* router = wide::routerOf(this))
-                                             router->pop();
-                                     }});
+        auto* close =
+            new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without sending"), .onTap = [this] {
+                               if (routing::Router* router = wide::routerOf(this))
+                                   router->pop();
+                           }});
         close->setObjectName(QStringLiteral("ask.close"));
         f.leading = close;
     }
@@ -308,13 +313,17 @@ void AskToBuyScreen::refreshParts()
     for (const models::Project& p : _active)
         if (p.id == project)
             chosenName = p.name + u'\x1f' + p.client;
-    keyed(_forSlot, _purchaseKind + u'|' + chosenName + u'|' + errorOf(_error, "project_id") + u'|' + QString::number(_active.size()),
+    keyed(_forSlot,
+          _purchaseKind + u'|' + chosenName + u'|' + errorOf(_error, "project_id") + u'|'
+              + QString::number(_active.size()),
           [this] { return forSection(); });
     QString items = errorOf(_error, "lines") + u'|' + QString::number(pickable().size()) + u'|' + _purchaseKind;
     for (const Item& i : _items)
         items += u'|' + QString::number(quintptr(i.name));
     keyed(_itemsSlot, items, [this] { return itemsSection(); });
-    keyed(_whenSlot, _neededWhen + u'|' + (_neededBy ? _neededBy->toString(Qt::ISODate) : QString()) + u'|' + _friday.toString(Qt::ISODate),
+    keyed(_whenSlot,
+          _neededWhen + u'|' + (_neededBy ? _neededBy->toString(Qt::ISODate) : QString()) + u'|'
+              + _friday.toString(Qt::ISODate),
           [this] { return whenSection(); });
     keyed(_noteSlot, QString::number(_owner) + _ceo, [this] { return noteSection(); });
     QString files;
@@ -332,8 +341,8 @@ void AskToBuyScreen::refreshParts()
     }
     const QString count = named == 1 ? QStringLiteral("1 item") : QString::number(named) + QStringLiteral(" items");
     const QString label = _edit ? QStringLiteral("Send again to ") + _ceo
-                          : _owner ? QStringLiteral("Save and approve")
-                                   : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
+        : _owner                ? QStringLiteral("Save and approve")
+                                : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
     auto* bar = qobject_cast<FootBar*>(_footSlot->content());
     if (!bar) {
         auto* summary = new QWidget;
@@ -344,11 +353,14 @@ void AskToBuyScreen::refreshParts()
         h->addWidget(countText, 0, Qt::AlignVCenter);
         h->addStretch(1);
         h->addWidget(kit::text(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
-        VText* totalText = buying::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
+        VText* totalText =
+            buying::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
         totalText->setObjectName(QStringLiteral("ask.total"));
         h->addWidget(totalText, 0, Qt::AlignVCenter);
-        auto* sendButton = new ActionButton({.label = label, .onPressed = [this]() -> QCoro::Task<> { co_await send(); },
-                                             .kind = Btn::primary, .icon = Icon::send});
+        auto* sendButton = new ActionButton({.label = label,
+                                             .onPressed = [this]() -> QCoro::Task<> { co_await send(); },
+                                             .kind = Btn::primary,
+                                             .icon = Icon::send});
         sendButton->setObjectName(QStringLiteral("ask.send"));
         bar = new FootBar({.buttons = {summary, sendButton}});
         _footSlot->set(bar);
@@ -369,9 +381,10 @@ QWidget* AskToBuyScreen::forSection()
     col->add(kit::text(this, QStringLiteral("For"), {.size = 17, .weight = 600}, 1));
     auto* tiles = new QWidget;
     QHBoxLayout* h = scaffold::bareRow(tiles, 10);
-    const QList<std::tuple<QString, QString, Icon>> kinds = {{QStringLiteral("project"), QStringLiteral("Project"), Icon::folder},
-                                                             {QStringLiteral("general"), QStringLiteral("General work"), Icon::work},
-                                                             {QStringLiteral("company"), QStringLiteral("Company"), Icon::business}};
+    const QList<std::tuple<QString, QString, Icon>> kinds = {
+        {QStringLiteral("project"), QStringLiteral("Project"), Icon::folder},
+        {QStringLiteral("general"), QStringLiteral("General work"), Icon::work},
+        {QStringLiteral("company"), QStringLiteral("Company"), Icon::business}};
     for (const auto& [key, label, icon] : kinds) {
         auto* tile = new KindTile(icon, label, key == _purchaseKind, [this, key] { setKind(key); });
         tile->setObjectName(QStringLiteral("ask.kind:") + key);
@@ -388,14 +401,16 @@ QWidget* AskToBuyScreen::forSection()
         QWidget* texts = nullptr;
         if (chosen)
             texts = new Col({.children = {kit::text(this, chosen->name, {.size = 16, .weight = 600}, 1),
-                                          chosen->client.isEmpty() ? nullptr
-                                                                   : kit::text(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
+                                          chosen->client.isEmpty()
+                                              ? nullptr
+                                              : kit::text(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
         else
             texts = kit::text(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
         texts->setObjectName(QStringLiteral("ask.projectName"));
         auto* inner = new QWidget;
         QHBoxLayout* r = scaffold::bareRow(inner, 12);
-        r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0, Qt::AlignVCenter);
+        r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0,
+                     Qt::AlignVCenter);
         r->addWidget(texts, 1, Qt::AlignVCenter);
         r->addWidget(new IconView(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
         auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
@@ -432,17 +447,23 @@ QWidget* AskToBuyScreen::itemsSection()
         auto* top = new QWidget;
         QHBoxLayout* t = scaffold::bareRow(top, 4);
         t->addWidget(name, 1);
-        auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove"),
-                                      .onTap = [this, i] { removeItem(i); }, .iconSize = 20, .colour = c.ink2});
+        auto* remove = new BarButton({.icon = Icon::close,
+                                      .tooltip = QStringLiteral("Remove"),
+                                      .onTap = [this, i] { removeItem(i); },
+                                      .iconSize = 20,
+                                      .colour = c.ink2});
         remove->setObjectName(QStringLiteral("ask.removeItem"));
         remove->setEnabled(_items.size() > 1);
         t->addWidget(remove, 0, Qt::AlignVCenter);
         v->addWidget(top);
-        auto* how = new VeField({.label = i == 0 ? QStringLiteral("How many") : QString(), .controller = item.howMany,
+        auto* how = new VeField({.label = i == 0 ? QStringLiteral("How many") : QString(),
+                                 .controller = item.howMany,
                                  .hint = QStringLiteral("1")});
         how->setObjectName(QStringLiteral("ask.itemHowMany"));
-        auto* amount = new VeField({.label = i == 0 ? QStringLiteral("Amount") : QString(), .controller = item.amount,
-                                    .hint = QStringLiteral("0"), .keyboardType = KeyboardKind::number,
+        auto* amount = new VeField({.label = i == 0 ? QStringLiteral("Amount") : QString(),
+                                    .controller = item.amount,
+                                    .hint = QStringLiteral("0"),
+                                    .keyboardType = KeyboardKind::number,
                                     .prefixText = QStringLiteral("\u20B9 ")});
         amount->setObjectName(QStringLiteral("ask.itemAmount"));
         if (QLineEdit* e = amount->lineEdit())
@@ -466,8 +487,12 @@ QWidget* AskToBuyScreen::itemsSection()
     }
     if (firstName && !marked)
         firstName->setProperty(kit::kShowsMessage, true);
-    auto* add = new VeRow({.title = QStringLiteral("Add another item"), .leading = new IconView(Icon::add, 22, c.link),
-                           .onTap = [this] { addItem(); }, .chevron = false, .titleColor = c.link, .titleWeight = 600});
+    auto* add = new VeRow({.title = QStringLiteral("Add another item"),
+                           .leading = new IconView(Icon::add, 22, c.link),
+                           .onTap = [this] { addItem(); },
+                           .chevron = false,
+                           .titleColor = c.link,
+                           .titleWeight = 600});
     add->setObjectName(QStringLiteral("ask.addItem"));
     card->add(add);
     col->add(card);
@@ -477,7 +502,8 @@ QWidget* AskToBuyScreen::itemsSection()
         col->add(t);
     }
     if (_purchaseKind == QLatin1String("project") && !pickable().isEmpty()) {
-        auto* pick = new LinkText({.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
+        auto* pick = new LinkText(
+            {.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
         pick->setObjectName(QStringLiteral("ask.pick"));
         col->add(buying::rowOf({new IconView(Icon::list, 20, c.link), pick}, 4));
     }
@@ -495,17 +521,21 @@ QWidget* AskToBuyScreen::whenSection()
         pill->onPressed = [this, key] { tapWhen(key); };
         return pill;
     };
-    const QString day = _neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy) : QStringLiteral("Pick a date");
+    const QString day =
+        _neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy) : QStringLiteral("Pick a date");
     col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
                       .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
-    col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")), .second = when(QStringLiteral("pick"), day)}));
+    col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")),
+                      .second = when(QStringLiteral("pick"), day)}));
     return col;
 }
 
 QWidget* AskToBuyScreen::noteSection()
 {
-    const QString title = _owner ? QStringLiteral("Note (optional)") : QStringLiteral("Note for ") + _ceo + QStringLiteral(" (optional)");
-    auto* note = new VeField({.label = title, .controller = _note, .hint = QStringLiteral("Why it is needed"), .lines = 2});
+    const QString title =
+        _owner ? QStringLiteral("Note (optional)") : QStringLiteral("Note for ") + _ceo + QStringLiteral(" (optional)");
+    auto* note =
+        new VeField({.label = title, .controller = _note, .hint = QStringLiteral("Why it is needed"), .lines = 2});
     note->setObjectName(QStringLiteral("ask.noteField"));
     return note;
 }
@@ -515,14 +545,21 @@ QWidget* AskToBuyScreen::filesSection()
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 8});
     col->add(kit::text(this, QStringLiteral("Files (optional)"), {.size = 17, .weight = 600}, 1));
-    col->add(kit::text(this, QStringLiteral("The BOM, a quotation or a photo of the item."), {.size = 14, .color = c.ink2}));
+    col->add(
+        kit::text(this, QStringLiteral("The BOM, a quotation or a photo of the item."), {.size = 14, .color = c.ink2}));
     if (!_files.isEmpty()) {
         auto* card = new ListCard;
         for (int i = 0; i < _files.size(); ++i) {
-            auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove the file"),
-                                          .onTap = [this, i] { removeFile(i); }, .iconSize = 20, .colour = c.ink2});
-            auto* row = new VeRow({.title = _files[i].name, .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-                                   .trailing = remove, .chevron = false});
+            auto* remove = new BarButton({.icon = Icon::close,
+                                          .tooltip = QStringLiteral("Remove the file"),
+                                          .onTap = [this, i] { removeFile(i); },
+                                          .iconSize = 20,
+                                          .colour = c.ink2});
+            auto* row = new VeRow(
+                {.title = _files[i].name,
+                 .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+                 .trailing = remove,
+                 .chevron = false});
             kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("ask.file"));
             card->add(row);
@@ -538,22 +575,28 @@ QWidget* AskToBuyScreen::filesSection()
 QWidget* AskToBuyScreen::moreSection()
 {
     const VeColors& c = VeContext::c(this);
-    auto* head = new VeRow({.title = QStringLiteral("More details (optional)"), .subtitle = QStringLiteral("Vendor, a link to the item"),
+    auto* head = new VeRow({.title = QStringLiteral("More details (optional)"),
+                            .subtitle = QStringLiteral("Vendor, a link to the item"),
                             .trailing = new IconView(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2),
-                            .onTap = [this] {
-                                _moreOpen = !_moreOpen;
-                                refreshParts();
-                            },
+                            .onTap =
+                                [this] {
+                                    _moreOpen = !_moreOpen;
+                                    refreshParts();
+                                },
                             .titleWeight = 600});
     head->setObjectName(QStringLiteral("ask.moreHead"));
     auto* col = new Col({.gap = 12, .children = {head}});
     if (_moreOpen) {
         auto* fields = new Col({.gap = 12});
-        auto* vendor = new VeField({.label = QStringLiteral("Vendor"), .controller = _vendor, .hint = QStringLiteral("Shop or company")});
+        auto* vendor = new VeField(
+            {.label = QStringLiteral("Vendor"), .controller = _vendor, .hint = QStringLiteral("Shop or company")});
         vendor->setObjectName(QStringLiteral("ask.vendor"));
         const QString e = errorOf(_error, "link");
-        auto* link = new VeField({.label = QStringLiteral("Link"), .controller = _link, .hint = QStringLiteral("https://\u2026"),
-                                  .error = e.isEmpty() ? std::nullopt : std::optional<QString>(e), .keyboardType = KeyboardKind::url});
+        auto* link = new VeField({.label = QStringLiteral("Link"),
+                                  .controller = _link,
+                                  .hint = QStringLiteral("https://\u2026"),
+                                  .error = e.isEmpty() ? std::nullopt : std::optional<QString>(e),
+                                  .keyboardType = KeyboardKind::url});
         link->setObjectName(QStringLiteral("ask.link"));
         fields->add(vendor);
         fields->add(link);
@@ -646,7 +689,9 @@ QCoro::Task<> AskToBuyScreen::pickProject()
     QPointer<AskToBuyScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const models::Project& p : _active)
-        choices.append({.value = p.id, .label = p.name, .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
+        choices.append({.value = p.id,
+                        .label = p.name,
+                        .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
     sheets::PickOneOptions<QString> options;
     options.selected = _chosen;
     QString title = QStringLiteral("Which project?");
@@ -726,7 +771,8 @@ QCoro::Task<> AskToBuyScreen::send()
     const QString signature = QString::fromUtf8(QJsonDocument(change).toJson(QJsonDocument::Compact));
     const std::shared_ptr<Api> api = Doing::api(*_ref);
     const QString org = _ref->read(orgIdProvider);
-    const bool resend = _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
+    const bool resend =
+        _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
     const std::optional<QString> project = _chosen;
     const QList<UploadFile> toSend = _files;
     // Once sent, the Buying list follows the request to the stage it now stands in.

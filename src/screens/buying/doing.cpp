@@ -14,8 +14,8 @@ namespace buying {
 
 const rx::NotifierProvider<MaybeText> _whose = rx::notifierProvider<MaybeText>(
     rx::autoDispose, [](rx::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
-const rx::NotifierProvider<TextState> _kind = rx::notifierProvider<TextState>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QString()); });
+const rx::NotifierProvider<TextState> _kind =
+    rx::notifierProvider<TextState>(rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QString()); });
 const rx::NotifierProvider<TextState> _where = rx::notifierProvider<TextState>(
     rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QStringLiteral("wait")); });
 const rx::NotifierProvider<MaybeText> _openPurchase = rx::notifierProvider<MaybeText>(

@@ -65,7 +65,8 @@ QString listSignature(const QList<PurchaseCard>& list)
 {
     QString s;
     for (const PurchaseCard& p : list)
-        s += p.id + u':' + p.status + u':' + p.cost + u':' + p.title + u':' + p.updatedAt.toString(Qt::ISODateWithMs) + u'|';
+        s += p.id + u':' + p.status + u':' + p.cost + u':' + p.title + u':' + p.updatedAt.toString(Qt::ISODateWithMs)
+            + u'|';
     return s;
 }
 
@@ -178,10 +179,11 @@ void PurchasesScreen::buildScreen(int form, bool owner)
 
     auto* loaded = new Purchases({
         .builder = [this](const QList<PurchaseCard>& list) { return _form == phone ? phoneList(list) : table(list); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(purchasesProvider(_query));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(purchasesProvider(_query));
+            },
     });
     loaded->setObjectName(QStringLiteral("purchases.loaded"));
     _loaded = loaded;
@@ -220,17 +222,19 @@ void PurchasesScreen::buildScreen(int form, bool owner)
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("purchases.split"));
             QHBoxLayout* h = scaffold::bareRow(row, 2);
-            auto* list = new PaneList({.children = {whoseRow, _filters, loaded}, .gap = 18, .padding = {24, 20, 20, 32}});
+            auto* list =
+                new PaneList({.children = {whoseRow, _filters, loaded}, .gap = 18, .padding = {24, 20, 20, 32}});
             _opener = new Opener([this](const QString& p) { return open(p); }, std::nullopt, list);
             _opener->setObjectName(QStringLiteral("purchases.opener"));
             h->addWidget(_opener, 1);
             _detailPane = new ListDetail(
                 {.name = QStringLiteral("purchases"),
                  .nothing = {.text = QStringLiteral("Choose a request to see it here."), .icon = Icon::touch_app},
-                 .onClose = [this] {
-                     if (_ref)
-                         _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
-                 },
+                 .onClose =
+                     [this] {
+                         if (_ref)
+                             _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
+                     },
                  .make = [](const QString& id) -> QWidget* { return new PurchaseScreen(id); }});
             _detailPane->setFixedWidth(460);
             h->addWidget(_detailPane);
@@ -257,7 +261,8 @@ QWidget* PurchasesScreen::phoneList(const QList<PurchaseCard>& all)
         auto* card = new ListCard;
         for (const PurchaseCard& p : purchases)
             card->add(new PurchaseRow({.purchase = p, .approverName = _ceo}));
-        auto* group = new Col({.gap = 10, .children = {new GroupTitle({.title = title, .count = purchases.size()}), card}});
+        auto* group =
+            new Col({.gap = 10, .children = {new GroupTitle({.title = title, .count = purchases.size()}), card}});
         group->setObjectName(QStringLiteral("purchases.group"));
         col->add(group);
     }
@@ -269,12 +274,15 @@ void PurchasesScreen::setFilters(const QList<PurchaseCard>& all, const QString& 
     if (!_filters)
         return;
     const QList<PurchaseCard> ofThisKind = ofKind(all, kind);
-    auto count = [](const QList<PurchaseCard>& list) { return QStringLiteral(" \u00B7 ") + QString::number(list.size()); };
+    auto count = [](const QList<PurchaseCard>& list) {
+        return QStringLiteral(" \u00B7 ") + QString::number(list.size());
+    };
     QStringList key{kind, where, _ceo, QString::number(_owner)};
     key << count(ofKind(all, QStringLiteral("project"))) << count(ofKind(all, QStringLiteral("general")))
         << count(ofKind(all, QStringLiteral("company")));
-    const QStringList stages = {QStringLiteral("wait"), QStringLiteral("order"), QStringLiteral("way"), QStringLiteral("received"),
-                                QStringLiteral("back"), QStringLiteral("rejected"), QStringLiteral("all")};
+    const QStringList stages = {QStringLiteral("wait"),     QStringLiteral("order"), QStringLiteral("way"),
+                                QStringLiteral("received"), QStringLiteral("back"),  QStringLiteral("rejected"),
+                                QStringLiteral("all")};
     for (const QString& s : stages)
         key << count(inStage(ofThisKind, s));
     const QString joined = key.join(u'|');
@@ -296,18 +304,24 @@ void PurchasesScreen::setFilters(const QList<PurchaseCard>& all, const QString& 
         pill->setObjectName(QStringLiteral("purchases.kind:") + (k.isEmpty() ? QStringLiteral("all") : k));
         return pill;
     };
-    auto* kinds = new Toolbar({.children = {kindPill(QString(), QStringLiteral("All kinds"), Icon::none),
-                                            kindPill(QStringLiteral("project"), QStringLiteral("Project"), Icon::folder),
-                                            kindPill(QStringLiteral("general"), QStringLiteral("General"), Icon::work),
-                                            kindPill(QStringLiteral("company"), QStringLiteral("Company"), Icon::business)}});
-    const QStringList labels = {_owner ? QStringLiteral("Wait for you") : QStringLiteral("Wait for ") + _ceo, QStringLiteral("To order"),
-                                QStringLiteral("On the way"), QStringLiteral("Received"), QStringLiteral("Sent back"),
-                                QStringLiteral("Rejected"), QStringLiteral("All")};
+    auto* kinds =
+        new Toolbar({.children = {kindPill(QString(), QStringLiteral("All kinds"), Icon::none),
+                                  kindPill(QStringLiteral("project"), QStringLiteral("Project"), Icon::folder),
+                                  kindPill(QStringLiteral("general"), QStringLiteral("General"), Icon::work),
+                                  kindPill(QStringLiteral("company"), QStringLiteral("Company"), Icon::business)}});
+    const QStringList labels = {_owner ? QStringLiteral("Wait for you") : QStringLiteral("Wait for ") + _ceo,
+                                QStringLiteral("To order"),
+                                QStringLiteral("On the way"),
+                                QStringLiteral("Received"),
+                                QStringLiteral("Sent back"),
+                                QStringLiteral("Rejected"),
+                                QStringLiteral("All")};
     auto* places = new Toolbar;
     const VeColors& c = VeContext::c(this);
     for (int i = 0; i < stages.size(); ++i) {
         const QString s = stages[i];
-        auto* pill = new buying::FilterPill(labels[i] + count(inStage(ofThisKind, s)), Icon::none, where == s, [setWhere, s] { setWhere(s); });
+        auto* pill = new buying::FilterPill(labels[i] + count(inStage(ofThisKind, s)), Icon::none, where == s,
+                                            [setWhere, s] { setWhere(s); });
         pill->setObjectName(QStringLiteral("purchases.where:") + s);
         places->add(pill);
         if (i < 3)
@@ -326,7 +340,8 @@ void PurchasesScreen::setFilters(const QList<PurchaseCard>& all, const QString& 
         h->itemAt(0)->widget()->setContentsMargins(0, 10, 0, 0);
         return row;
     };
-    _filters->set(new Col({.gap = 10, .children = {rowWith(QStringLiteral("Kind"), kinds), rowWith(QStringLiteral("Where"), places)}}));
+    _filters->set(new Col(
+        {.gap = 10, .children = {rowWith(QStringLiteral("Kind"), kinds), rowWith(QStringLiteral("Where"), places)}}));
 }
 
 QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
@@ -348,24 +363,29 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         VText* title = kit::text(this, p.title, {.size = 16, .weight = 600}, 1);
         title->setObjectName(QStringLiteral("purchases.rowTitle"));
         kit::tipWhenCut(title);
-        auto* who = new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
+        auto* who =
+            new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
         // A narrow column cuts the name rather than breaking it over two lines.
         if (auto* name = who->findChild<VText*>(QStringLiteral("fact.text"))) {
             name->setMaxLines(1);
             kit::tipWhenCut(name);
         }
-        const QString place = p.kind == QLatin1String("company") ? QStringLiteral("Company") : p.project ? p.project->name : QString();
+        const QString place = p.kind == QLatin1String("company") ? QStringLiteral("Company")
+            : p.project                                          ? p.project->name
+                                                                 : QString();
         VText* placeText = place.isEmpty() ? nullptr : kit::text(this, place, {.size = 14, .color = c.ink2}, 1);
         kit::tipWhenCut(placeText);
         auto* facts = buying::rowOf({who, placeText}, 10);
         auto* request = new Col({.gap = 4, .children = {title, facts}});
-        const KindChip::Fields kf = p.kind == QLatin1String("general")   ? KindChip::general
-                                    : p.kind == QLatin1String("company") ? KindChip::company
-                                                                         : KindChip::project;
+        const KindChip::Fields kf = p.kind == QLatin1String("general") ? KindChip::general
+            : p.kind == QLatin1String("company")                       ? KindChip::company
+                                                                       : KindChip::project;
         auto* kindCell = buying::rowOf({new KindChip(kf)}, 0);
         auto* total = buying::amountText(this, format::money(p.cost), {.weight = 600});
-        auto* where = new Col({.gap = 6, .children = {new StopsBar({.status = p.status}),
-                                                      buying::rowOf({new StatusChip({.lamp = status::purchaseLampOf(p.status)})}, 0)}});
+        auto* where =
+            new Col({.gap = 6,
+                     .children = {new StopsBar({.status = p.status}),
+                                  buying::rowOf({new StatusChip({.lamp = status::purchaseLampOf(p.status)})}, 0)}});
         // The whole column wide, so that every row's stops bar has one length.
         where->setSizePolicy(QSizePolicy::Expanding, where->sizePolicy().verticalPolicy());
         const QString path = buying::purchasePath(p.id);

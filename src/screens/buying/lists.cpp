@@ -133,8 +133,10 @@ private:
             if (lines.hasValue())
                 for (const MaterialLine& l : lines.value())
                     key += u'#' + l.id + u':' + l.item + u':' + l.state + u':' + l.quantity + u':' + l.unit + u':'
-                           + l.estimatedCost.value_or(QString()) + u':' + l.specification + u':' + QString::number(l.inStock)
-                           + u':' + (l.purchase ? QString::number(l.purchase->size()) + l.purchase->value("status").toString() : QString());
+                        + l.estimatedCost.value_or(QString()) + u':' + l.specification + u':'
+                        + QString::number(l.inStock) + u':'
+                        + (l.purchase ? QString::number(l.purchase->size()) + l.purchase->value("status").toString()
+                                      : QString());
             else
                 key += lines.hasError() ? QStringLiteral("#error") : QStringLiteral("#loading");
         } else {
@@ -147,11 +149,14 @@ private:
                 auto* l = new Loaded<models::Project>({.value = project});
                 _content->set(l);
             } else {
-                auto* l = new Lines({.builder = [this, wide](const QList<MaterialLine>& all) { return wide ? wideLists(all) : phoneList(all); },
-                                     .onRetry = [this] {
-                                         if (_ref)
-                                             _ref->invalidate(materialsProvider(_id));
-                                     }});
+                auto* l = new Lines(
+                    {.builder = [this, wide](
+                                    const QList<MaterialLine>& all) { return wide ? wideLists(all) : phoneList(all); },
+                     .onRetry =
+                         [this] {
+                             if (_ref)
+                                 _ref->invalidate(materialsProvider(_id));
+                         }});
                 l->setObjectName(QStringLiteral("lists.loaded"));
                 l->setValue(lines);
                 _content->set(l);
@@ -162,18 +167,21 @@ private:
         if (!wide && !_ticked.isEmpty()) {
             try {
                 owner = _ref->watch(isOwnerProvider);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
-        const QString footKey = wide || _ticked.isEmpty() ? QString() : QString::number(owner) + QString::number(_ticked.size());
+        const QString footKey =
+            wide || _ticked.isEmpty() ? QString() : QString::number(owner) + QString::number(_ticked.size());
         if (footKey != _footKey) {
             _footKey = footKey;
             if (footKey.isEmpty()) {
                 _foot->set(nullptr);
             } else {
                 const QString count = format::count(_ticked.size(), QStringLiteral("line"));
-                auto* button = new VeButton({.label = (owner ? QStringLiteral("Buy ") : QStringLiteral("Ask to buy ")) + count,
-                                          .onPressed = [this] { buy(_ticked); }, .kind = Btn::primary, .icon = Icon::shopping_cart});
+                auto* button =
+                    new VeButton({.label = (owner ? QStringLiteral("Buy ") : QStringLiteral("Ask to buy ")) + count,
+                                  .onPressed = [this] { buy(_ticked); },
+                                  .kind = Btn::primary,
+                                  .icon = Icon::shopping_cart});
                 button->setObjectName(QStringLiteral("lists.buy"));
                 _foot->set(new FootBar({.buttons = {button}}));
             }
@@ -226,7 +234,9 @@ private:
     {
         const QString joined = ids.join(u',');
         setTicked({});
-        push(this, QStringLiteral("/buy?project=") + QString::fromLatin1(QUrl::toPercentEncoding(_id)) + QStringLiteral("&lines=") + joined);
+        push(this,
+             QStringLiteral("/buy?project=") + QString::fromLatin1(QUrl::toPercentEncoding(_id))
+                 + QStringLiteral("&lines=") + joined);
     }
 
     std::function<void()> changedFn() const
@@ -264,8 +274,9 @@ private:
             if (l.kind == _kind)
                 shown.append(l);
         if (shown.isEmpty()) {
-            auto* empty = new EmptyNote({.text = _kind == QLatin1String("component") ? QStringLiteral("The component list is empty.")
-                                                                                      : QStringLiteral("The material list is empty."),
+            auto* empty = new EmptyNote({.text = _kind == QLatin1String("component")
+                                             ? QStringLiteral("The component list is empty.")
+                                             : QStringLiteral("The material list is empty."),
                                          .icon = Icon::list});
             empty->setObjectName(QStringLiteral("lists.empty"));
             col->add(empty);
@@ -284,16 +295,22 @@ private:
                 std::function<void()> open;
                 if (!_closed)
                     open = [this, l] { openLine(l); };
-                auto* row = new VeRow({.title = l.item, .subtitle = sub.join(QStringLiteral(" \u00B7 ")), .leading = tickOf(l),
-                                       .trailing = new VeChip({.text = chip.label, .tone = chip.tone}), .onTap = open, .chevron = false});
+                auto* row = new VeRow({.title = l.item,
+                                       .subtitle = sub.join(QStringLiteral(" \u00B7 ")),
+                                       .leading = tickOf(l),
+                                       .trailing = new VeChip({.text = chip.label, .tone = chip.tone}),
+                                       .onTap = open,
+                                       .chevron = false});
                 row->setObjectName(QStringLiteral("lists.line:") + l.id);
                 card->add(row);
             }
             col->add(card);
         }
         if (!_closed) {
-            auto* add = new VeButton({.label = QStringLiteral("Add a line"), .onPressed = [this] { addLine(std::nullopt); },
-                                      .kind = Btn::grey, .icon = Icon::add});
+            auto* add = new VeButton({.label = QStringLiteral("Add a line"),
+                                      .onPressed = [this] { addLine(std::nullopt); },
+                                      .kind = Btn::grey,
+                                      .icon = Icon::add});
             add->setObjectName(QStringLiteral("lists.add"));
             col->add(add);
         }
@@ -313,17 +330,21 @@ private:
                 }
             QWidget* note = nullptr;
             if (!picked.isEmpty()) {
-                note = kit::text(this, format::count(picked.size(), QStringLiteral("line")) + QStringLiteral(" ticked \u00B7 estimated ")
-                                              + format::money(estimate.text()),
-                                    {.size = 14, .weight = 600}, 1);
+                note = kit::text(this,
+                                 format::count(picked.size(), QStringLiteral("line"))
+                                     + QStringLiteral(" ticked \u00B7 estimated ") + format::money(estimate.text()),
+                                 {.size = 14, .weight = 600}, 1);
                 note->setObjectName(QStringLiteral("lists.ticked"));
             }
             std::function<void()> press;
             if (!picked.isEmpty())
                 press = [this, picked] { buy(picked); };
             auto* button = new VeButton({.label = picked.isEmpty() ? QStringLiteral("Ask to buy the ticked lines")
-                                                                   : QStringLiteral("Ask to buy ") + format::count(picked.size(), QStringLiteral("selected line")),
-                                         .onPressed = press, .kind = Btn::primary, .icon = Icon::shopping_cart});
+                                                                   : QStringLiteral("Ask to buy ")
+                                                 + format::count(picked.size(), QStringLiteral("selected line")),
+                                         .onPressed = press,
+                                         .kind = Btn::primary,
+                                         .icon = Icon::shopping_cart});
             button->setObjectName(QStringLiteral("lists.buy"));
             auto* bar = new QWidget;
             bar->setObjectName(QStringLiteral("lists.bar"));
@@ -349,48 +370,56 @@ private:
         const bool material = kind == QLatin1String("material");
         auto* head = new QWidget;
         QHBoxLayout* h = scaffold::bareRow(head, 12);
-        h->addWidget(kit::text(this, (material ? QStringLiteral("Material list") : QStringLiteral("Component list")) + QStringLiteral(" \u00B7 ")
-                                            + QString::number(shown.size()),
-                                  {.size = 17, .weight = 600}, 1),
+        h->addWidget(kit::text(this,
+                               (material ? QStringLiteral("Material list") : QStringLiteral("Component list"))
+                                   + QStringLiteral(" \u00B7 ") + QString::number(shown.size()),
+                               {.size = 17, .weight = 600}, 1),
                      0, Qt::AlignVCenter);
         VText* summary = kit::text(this, buying::listSummary(shown), {.size = 14, .color = c.muted}, 1);
         summary->setObjectName(QStringLiteral("lists.summary"));
         h->addWidget(summary, 1, Qt::AlignVCenter);
         if (!_closed) {
-            auto* add = new VeButton({.label = QStringLiteral("Add a line"), .onPressed = [this, kind] { addLine(kind); }, .kind = Btn::grey,
-                                      .icon = Icon::add, .height = 36});
+            auto* add = new VeButton({.label = QStringLiteral("Add a line"),
+                                      .onPressed = [this, kind] { addLine(kind); },
+                                      .kind = Btn::grey,
+                                      .icon = Icon::add,
+                                      .height = 36});
             add->setObjectName(QStringLiteral("lists.add"));
             h->addWidget(add, 0, Qt::AlignVCenter);
         }
         auto* col = new Col({.gap = 10, .children = {head}});
         col->setObjectName(QStringLiteral("lists.table:") + kind);
         if (shown.isEmpty()) {
-            auto* empty = new VeCard({.child = kit::text(this, material ? QStringLiteral("The material list is empty.")
-                                                                          : QStringLiteral("The component list is empty."),
-                                                            {.color = c.muted})});
+            auto* empty = new VeCard({.child = kit::text(this,
+                                                         material ? QStringLiteral("The material list is empty.")
+                                                                  : QStringLiteral("The component list is empty."),
+                                                         {.color = c.muted})});
             empty->setObjectName(QStringLiteral("lists.empty"));
             col->add(empty);
             return col;
         }
-        const QList<TCol> columns = {{.label = QString(), .width = 28},
-                                     {.label = QStringLiteral("Item"), .least = 160, .giveWay = 3},
-                                     {.label = QStringLiteral("Make / part no."), .width = 230, .least = 140, .giveWay = 1},
-                                     {.label = QStringLiteral("Quantity"), .width = 100, .least = 84, .giveWay = 4},
-                                     {.label = QStringLiteral("Estimated cost"), .width = 120, .align = true},
-                                     {.label = QStringLiteral("State"), .width = 140},
-                                     {.label = QStringLiteral("Purchase request"), .width = 180, .least = 130, .giveWay = 2}};
+        const QList<TCol> columns = {
+            {.label = QString(), .width = 28},
+            {.label = QStringLiteral("Item"), .least = 160, .giveWay = 3},
+            {.label = QStringLiteral("Make / part no."), .width = 230, .least = 140, .giveWay = 1},
+            {.label = QStringLiteral("Quantity"), .width = 100, .least = 84, .giveWay = 4},
+            {.label = QStringLiteral("Estimated cost"), .width = 120, .align = true},
+            {.label = QStringLiteral("State"), .width = 140},
+            {.label = QStringLiteral("Purchase request"), .width = 180, .least = 130, .giveWay = 2}};
         QList<TRow> rows;
         for (const MaterialLine& l : shown) {
             QWidget* tickCell = tickOf(l);
             if (!tickCell)
                 tickCell = new QWidget;
             auto* item = wide::cellText(this, l.item, {.weight = 500});
-            QWidget* spec = l.specification.isEmpty() ? wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted, .size = 14})
-                                                      : wide::cellText(this, l.specification);
+            QWidget* spec = l.specification.isEmpty()
+                ? wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted, .size = 14})
+                : wide::cellText(this, l.specification);
             auto* qty = wide::cellText(this, buying::lineQuantity(l));
             const bool noCost = money::Amount::of(l.estimatedCost).isZero();
-            QWidget* cost = noCost ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted}))
-                                   : buying::amountText(this, format::money(l.estimatedCost), {.weight = 500});
+            QWidget* cost = noCost
+                ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted}))
+                : buying::amountText(this, format::money(l.estimatedCost), {.weight = 500});
             auto* costCell = new QWidget;
             QHBoxLayout* ch = scaffold::bareRow(costCell);
             ch->addStretch(1);
@@ -427,19 +456,28 @@ private:
         QList<sheets::Choice<QString>> choices;
         const auto held = buying::heldBy(l);
         if (held) {
-            choices.append({.value = QStringLiteral("purchase"), .label = QStringLiteral("Open purchase request P-") + held->number,
-                            .leading = new IconTile({.icon = Icon::shopping_cart, .tone = QStringLiteral("grey"), .size = 36})});
+            choices.append(
+                {.value = QStringLiteral("purchase"),
+                 .label = QStringLiteral("Open purchase request P-") + held->number,
+                 .leading = new IconTile({.icon = Icon::shopping_cart, .tone = QStringLiteral("grey"), .size = 36})});
         } else {
             if (!l.inStock)
-                choices.append({.value = QStringLiteral("stock"), .label = QStringLiteral("We have it in stock"),
-                                .leading = new IconTile({.icon = Icon::inventory_2, .tone = QStringLiteral("grey"), .size = 36})});
+                choices.append(
+                    {.value = QStringLiteral("stock"),
+                     .label = QStringLiteral("We have it in stock"),
+                     .leading = new IconTile({.icon = Icon::inventory_2, .tone = QStringLiteral("grey"), .size = 36})});
             else
-                choices.append({.value = QStringLiteral("unstock"), .label = QStringLiteral("Not in stock, it must be bought"),
-                                .leading = new IconTile({.icon = Icon::inventory_2, .tone = QStringLiteral("grey"), .size = 36})});
-            choices.append({.value = QStringLiteral("edit"), .label = QStringLiteral("Change the line"),
+                choices.append(
+                    {.value = QStringLiteral("unstock"),
+                     .label = QStringLiteral("Not in stock, it must be bought"),
+                     .leading = new IconTile({.icon = Icon::inventory_2, .tone = QStringLiteral("grey"), .size = 36})});
+            choices.append({.value = QStringLiteral("edit"),
+                            .label = QStringLiteral("Change the line"),
                             .leading = new IconTile({.icon = Icon::edit, .tone = QStringLiteral("grey"), .size = 36})});
-            choices.append({.value = QStringLiteral("remove"), .label = QStringLiteral("Remove the line"),
-                            .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
+            choices.append(
+                {.value = QStringLiteral("remove"),
+                 .label = QStringLiteral("Remove the line"),
+                 .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
         }
         sheets::PickOneOptions<QString> none;
         std::optional<QString> chosen;
@@ -467,19 +505,27 @@ private:
             const bool material = l.kind == QLatin1String("material");
             QList<sheets::Ask> fields = {
                 {.key = QStringLiteral("item"), .label = QStringLiteral("What"), .initial = l.item},
-                {.key = QStringLiteral("specification"), .label = QStringLiteral("Make / part no."), .initial = l.specification,
+                {.key = QStringLiteral("specification"),
+                 .label = QStringLiteral("Make / part no."),
+                 .initial = l.specification,
                  .hint = QStringLiteral("Optional")},
-                {.key = QStringLiteral("quantity"), .label = QStringLiteral("How many"), .kind = sheets::AskKind::number,
+                {.key = QStringLiteral("quantity"),
+                 .label = QStringLiteral("How many"),
+                 .kind = sheets::AskKind::number,
                  .initial = format::quantity(l.quantity)},
             };
             if (material)
                 fields.append({.key = QStringLiteral("unit"), .label = QStringLiteral("Unit"), .initial = l.unit});
-            fields.append({.key = QStringLiteral("estimated_cost"), .label = QStringLiteral("Estimated cost for the whole line"),
+            fields.append({.key = QStringLiteral("estimated_cost"),
+                           .label = QStringLiteral("Estimated cost for the whole line"),
                            .kind = sheets::AskKind::money,
                            .initial = format::isZero(l.estimatedCost) ? QString() : format::quantity(l.estimatedCost)});
-            sheets::Submit save = [api, changed, id](QJsonObject answers) { return patchLine(api, changed, id, answers); };
+            sheets::Submit save = [api, changed, id](QJsonObject answers) {
+                return patchLine(api, changed, id, answers);
+            };
             QString title = QStringLiteral("Change the line");
-            co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), std::move(save), std::move(title));
+            co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), std::move(save),
+                                     std::move(title));
         }
     }
 
@@ -490,17 +536,30 @@ private:
         const QString kind = given.value_or(_kind);
         const bool material = kind == QLatin1String("material");
         QList<sheets::Ask> fields = {
-            {.key = QStringLiteral("item"), .label = QStringLiteral("What"),
-             .hint = material ? QStringLiteral("For example: MS plate 10 mm") : QStringLiteral("For example: Relay 24 V")},
-            {.key = QStringLiteral("specification"), .label = QStringLiteral("Make / part no."), .hint = QStringLiteral("Optional")},
-            {.key = QStringLiteral("quantity"), .label = QStringLiteral("How many"), .kind = sheets::AskKind::number, .initial = QStringLiteral("1")},
+            {.key = QStringLiteral("item"),
+             .label = QStringLiteral("What"),
+             .hint =
+                 material ? QStringLiteral("For example: MS plate 10 mm") : QStringLiteral("For example: Relay 24 V")},
+            {.key = QStringLiteral("specification"),
+             .label = QStringLiteral("Make / part no."),
+             .hint = QStringLiteral("Optional")},
+            {.key = QStringLiteral("quantity"),
+             .label = QStringLiteral("How many"),
+             .kind = sheets::AskKind::number,
+             .initial = QStringLiteral("1")},
         };
         if (material)
-            fields.append({.key = QStringLiteral("unit"), .label = QStringLiteral("Unit"), .hint = QStringLiteral("pcs, m, kg...")});
-        fields.append({.key = QStringLiteral("estimated_cost"), .label = QStringLiteral("Estimated cost for the whole line"),
+            fields.append({.key = QStringLiteral("unit"),
+                           .label = QStringLiteral("Unit"),
+                           .hint = QStringLiteral("pcs, m, kg...")});
+        fields.append({.key = QStringLiteral("estimated_cost"),
+                       .label = QStringLiteral("Estimated cost for the whole line"),
                        .kind = sheets::AskKind::money});
-        fields.append({.key = QStringLiteral("in_stock"), .label = QStringLiteral("We have it in stock"), .kind = sheets::AskKind::toggle,
-                       .initial = false, .note = QStringLiteral("Nothing to buy for this line")});
+        fields.append({.key = QStringLiteral("in_stock"),
+                       .label = QStringLiteral("We have it in stock"),
+                       .kind = sheets::AskKind::toggle,
+                       .initial = false,
+                       .note = QStringLiteral("Nothing to buy for this line")});
         const std::shared_ptr<Api> api = Doing::api(*_ref);
         const std::function<void()> changed = changedFn();
         const QString project = _id;
@@ -510,8 +569,10 @@ private:
                 answers.insert(QStringLiteral("in_stock"), false);
             return postLine(api, changed, project, answers);
         };
-        QString title = material ? QStringLiteral("Add to the material list") : QStringLiteral("Add to the component list");
-        co_await sheets::askForm(this, QStringLiteral("Add the line"), std::move(fields), std::move(save), std::move(title));
+        QString title =
+            material ? QStringLiteral("Add to the material list") : QStringLiteral("Add to the component list");
+        co_await sheets::askForm(this, QStringLiteral("Add the line"), std::move(fields), std::move(save),
+                                 std::move(title));
     }
 
     QString _id;

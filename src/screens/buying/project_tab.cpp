@@ -46,10 +46,11 @@ ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* loaded = new Purchases({
         .builder = [this](const QList<PurchaseCard>& list) { return body(list); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(purchasesProvider(projectQuery(_project.id)));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(purchasesProvider(projectQuery(_project.id)));
+            },
     });
     loaded->setObjectName(QStringLiteral("purchaseTab.loaded"));
     _loaded = loaded;
@@ -87,8 +88,8 @@ void ProjectPurchaseTab::rebuild()
     const auto value = _ref->watch(purchasesProvider(projectQuery(_project.id)));
     QString key = QString::number(_wide);
     if (_finance)
-        key += u'|' + _finance->poState + u'|' + _finance->poValue + u'|' + _finance->spent + u'|' + _finance->committed + u'|'
-               + _finance->received;
+        key += u'|' + _finance->poState + u'|' + _finance->poValue + u'|' + _finance->spent + u'|' + _finance->committed
+            + u'|' + _finance->received;
     if (value.hasValue())
         key += u'#' + listKey(value.value());
     auto* loaded = static_cast<Purchases*>(_loaded);
@@ -105,8 +106,10 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     QList<QWidget*> cells;
     for (const auto& [label, value] : buying::figures(f)) {
-        auto* cell = new Col({.gap = 2, .children = {kit::text(this, label, {.size = 14, .color = c.ink2}, 1),
-                                                     buying::amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
+        auto* cell =
+            new Col({.gap = 2,
+                     .children = {kit::text(this, label, {.size = 14, .color = c.ink2}, 1),
+                                  buying::amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
         cell->setObjectName(QStringLiteral("figure:") + label);
         cells << cell;
     }
@@ -117,10 +120,12 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
         for (QWidget* w : cells)
             h->addWidget(w, 1);
     } else {
-        grid = new Col({.gap = 14, .children = {new Two({.first = cells[0], .second = cells[1]}),
-                                                new Two({.first = cells[2], .second = cells[3]})}});
+        grid = new Col({.gap = 14,
+                        .children = {new Two({.first = cells[0], .second = cells[1]}),
+                                     new Two({.first = cells[2], .second = cells[3]})}});
     }
-    const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(_project.id)) + QStringLiteral("/money");
+    const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(_project.id))
+        + QStringLiteral("/money");
     auto* card = new VeCard({.child = grid, .onTap = [this, path] {
                                  if (routing::Router* router = wide::routerOf(this))
                                      router->push(path);
@@ -153,7 +158,8 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     if (_finance)
         col->add(figures(*_finance));
     if (groups.isEmpty()) {
-        auto* empty = new EmptyNote({.text = QStringLiteral("Nothing asked to buy for this project yet."), .icon = Icon::shopping_cart});
+        auto* empty = new EmptyNote(
+            {.text = QStringLiteral("Nothing asked to buy for this project yet."), .icon = Icon::shopping_cart});
         empty->setObjectName(QStringLiteral("purchaseTab.empty"));
         col->add(empty);
         return col;

@@ -60,8 +60,9 @@ public:
             auto* gap = new QWidget;
             gap->setFixedHeight(8);
             col->add(gap);
-            VText* label = kit::text(this, stops[i].first,
-                                        {.size = 15, .weight = current ? 600 : 500, .color = reached || current ? c.ink : c.ink2}, 1);
+            VText* label =
+                kit::text(this, stops[i].first,
+                          {.size = 15, .weight = current ? 600 : 500, .color = reached || current ? c.ink : c.ink2}, 1);
             label->setObjectName(QStringLiteral("stop.label"));
             col->add(label);
             const QString caption = buying::stopCaption(i, p, ceo);
@@ -216,8 +217,9 @@ void PurchaseScreen::rebuild()
     static_cast<Loaded<PurchaseDetail>*>(_loaded)->setValue(value);
     _more->setVisible(_purchase && buying::showsMore(_purchase->allowedActions.value_or(QStringList())));
     if (_purchase) {
-        const QString key = buying::footerRule(_purchase->allowedActions.value_or(QStringList()), _purchase->requestedBy.id == _me)
-                            + u'|' + _purchase->cost + u'|' + _ceo + u'|' + _purchase->requestedBy.fullName;
+        const QString key =
+            buying::footerRule(_purchase->allowedActions.value_or(QStringList()), _purchase->requestedBy.id == _me)
+            + u'|' + _purchase->cost + u'|' + _ceo + u'|' + _purchase->requestedBy.fullName;
         if (key != _footKey) {
             _footKey = key;
             _footHolder->set(footer(*_purchase));
@@ -250,7 +252,7 @@ QWidget* PurchaseScreen::heading(const PurchaseDetail& p)
     auto* kind = new KindChip(kindChipOf(p.kind));
     kind->setObjectName(QStringLiteral("purchase.kind"));
     VText* place = kit::text(this, placeName(p) + QStringLiteral(" \u00B7 P-") + QString::number(p.number.value_or(0)),
-                                {.size = 14, .color = c.ink2}, 1);
+                             {.size = 14, .color = c.ink2}, 1);
     place->setObjectName(QStringLiteral("purchase.place"));
     VText* title = kit::text(this, p.title, {.size = 26, .height = 32, .weight = 600});
     title->setObjectName(QStringLiteral("purchase.title"));
@@ -260,7 +262,7 @@ QWidget* PurchaseScreen::heading(const PurchaseDetail& p)
     QWidget* asked = nullptr;
     if (p.requestedBy.id != _me) {
         asked = new Fact({.text = format::firstName(p.requestedBy.fullName) + QStringLiteral(" asked ")
-                                  + format::nearDay(p.createdAt).toLower(),
+                              + format::nearDay(p.createdAt).toLower(),
                           .avatar = Avatar::of(p.requestedBy, 22)});
         asked->setObjectName(QStringLiteral("purchase.asked"));
     }
@@ -311,9 +313,11 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
             parts << l.specification;
         if (l.materialLine)
             parts << QStringLiteral("from the project\u2019s list");
-        auto* row = new VeRow({.title = l.item, .subtitle = parts.join(QStringLiteral(" \u00B7 ")),
-                               .trailing = buying::amountText(this, format::money(l.estimatedCost), {.size = 16, .weight = 600}),
-                               .chevron = false});
+        auto* row = new VeRow(
+            {.title = l.item,
+             .subtitle = parts.join(QStringLiteral(" \u00B7 ")),
+             .trailing = buying::amountText(this, format::money(l.estimatedCost), {.size = 16, .weight = 600}),
+             .chevron = false});
         row->setObjectName(QStringLiteral("purchase.line"));
         card->add(row);
     }
@@ -321,9 +325,12 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
     std::optional<QString> sub;
     if (billed)
         sub = QStringLiteral("Asked for ") + format::money(p.estimatedCost);
-    auto* total = new VeRow({.title = billed ? QStringLiteral("Bill amount") : QStringLiteral("Total"), .subtitle = sub,
-                             .trailing = buying::amountText(this, format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
-                             .chevron = false, .titleWeight = 600});
+    auto* total = new VeRow(
+        {.title = billed ? QStringLiteral("Bill amount") : QStringLiteral("Total"),
+         .subtitle = sub,
+         .trailing = buying::amountText(this, format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
+         .chevron = false,
+         .titleWeight = 600});
     total->setObjectName(QStringLiteral("purchase.total"));
     card->add(total);
     return new Col({.gap = 10, .children = {title, card}});
@@ -368,11 +375,14 @@ QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
     const money::Amount spent = money::Amount::of(_finance->spent) + money::Amount::of(_finance->committed);
     auto* col = new Col({.gap = 8});
     col->add(kit::text(this, _project->name + QStringLiteral(" money"), {.size = 16, .weight = 600}));
-    col->add(new Kv({.label = QStringLiteral("Project value (client\u2019s order)"), .value = format::money(_finance->poValue), .strong = true}));
+    col->add(new Kv({.label = QStringLiteral("Project value (client\u2019s order)"),
+                     .value = format::money(_finance->poValue),
+                     .strong = true}));
     col->add(new Kv({.label = QStringLiteral("Spent so far"), .value = format::money(spent.text()), .strong = true}));
     if (p.status == QLatin1String("requested")) {
         auto* after = new Kv({.label = QStringLiteral("After this request"),
-                              .value = format::money((spent + money::Amount::of(p.cost)).text()), .strong = true});
+                              .value = format::money((spent + money::Amount::of(p.cost)).text()),
+                              .strong = true});
         after->setObjectName(QStringLiteral("purchase.after"));
         col->add(after);
     }
@@ -389,18 +399,21 @@ QWidget* PurchaseScreen::bills(const PurchaseDetail& p)
         add = new LinkText({.text = QStringLiteral("+ Add the bill"), .onTap = [this, p] { addBill(p); }});
         add->setObjectName(QStringLiteral("purchase.addBill"));
     }
-    auto* col = new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Bills and photos"), .trailing = add})}});
+    auto* col = new Col(
+        {.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Bills and photos"), .trailing = add})}});
     if (!p.attachments.isEmpty()) {
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("purchase.files"));
         for (const models::PurchaseAttachment& a : p.attachments) {
             const QString sub = (a.isBill ? QStringLiteral("Bill \u00B7 ") : QString()) + format::day(a.createdAt)
-                                + QStringLiteral(" \u00B7 ") + format::fileSize(a.file.size);
+                + QStringLiteral(" \u00B7 ") + format::fileSize(a.file.size);
             const models::StoredFile file = a.file;
-            auto* row = new VeRow({.title = a.file.name, .subtitle = sub,
-                                   .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 40}),
-                                   .trailing = new IconView(Icon::download, 22, c.ink2),
-                                   .onTap = [this, file] { openFile(file); }});
+            auto* row =
+                new VeRow({.title = a.file.name,
+                           .subtitle = sub,
+                           .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 40}),
+                           .trailing = new IconView(Icon::download, 22, c.ink2),
+                           .onTap = [this, file] { openFile(file); }});
             kit::fileNameRow(row);
             row->setObjectName(QStringLiteral("purchase.file"));
             card->add(row);

@@ -12,7 +12,10 @@ namespace buying {
 
 namespace {
 bool is(const QString& s, const char* w) { return s == QLatin1String(w); }
-QString quoted(const QString& s) { return s.isEmpty() ? QString() : QStringLiteral("\u201C") + s + QStringLiteral("\u201D"); }
+QString quoted(const QString& s)
+{
+    return s.isEmpty() ? QString() : QStringLiteral("\u201C") + s + QStringLiteral("\u201D");
+}
 } // namespace
 
 money::Amount typedAmount(const QString& text) { return money::readTyped(text).amount.value_or(money::Amount()); }
@@ -55,10 +58,7 @@ QString howManyText(const QString& quantity, const QString& unit)
     return (format::quantity(quantity) + u' ' + unit).trimmed();
 }
 
-QDate comingFriday(QDate today)
-{
-    return today.addDays(((5 - today.dayOfWeek()) % 7 + 7) % 7);
-}
+QDate comingFriday(QDate today) { return today.addDays(((5 - today.dayOfWeek()) % 7 + 7) % 7); }
 
 QList<ItemInput> sendableItems(const QList<ItemInput>& items)
 {
@@ -117,7 +117,7 @@ QJsonObject requestBody(const RequestInput& in, bool fresh)
 }
 
 QList<std::pair<QString, QList<models::PurchaseCard>>> purchaseGroups(const QList<models::PurchaseCard>& purchases,
-                                                                       const QString& ceoName, bool owner)
+                                                                      const QString& ceoName, bool owner)
 {
     const QList<std::pair<QString, const char*>> table = {
         {owner ? QStringLiteral("Waiting for you") : QStringLiteral("Waiting for ") + ceoName, "requested"},
@@ -168,7 +168,7 @@ std::optional<QString> stageOf(const QString& status)
 std::optional<QString> stageAfter(const QString& step)
 {
     static const QList<std::pair<const char*, const char*>> table = {
-        {"approve", "order"}, {"return", "back"},  {"resend", "wait"},  {"reject", "rejected"},
+        {"approve", "order"}, {"return", "back"},      {"resend", "wait"},     {"reject", "rejected"},
         {"order", "way"},     {"receive", "received"}, {"cancel", "rejected"},
     };
     for (const auto& [s, where] : table)
@@ -214,7 +214,8 @@ StatusText statusText(const models::PurchaseDetail& p, const QString& ceo, const
     const Lamp lamp = status::purchaseLampOf(s);
     if (is(s, "ordered"))
         return {lamp, QStringLiteral("On the way"),
-                p.expectedOn ? QStringLiteral("Expected ") + format::day(*p.expectedOn) + QStringLiteral(". Mark it received with the bill.")
+                p.expectedOn ? QStringLiteral("Expected ") + format::day(*p.expectedOn)
+                        + QStringLiteral(". Mark it received with the bill.")
                              : QStringLiteral("Mark it received when it arrives, with the bill.")};
     if (is(s, "received"))
         return {lamp, QStringLiteral("Received"), QStringLiteral("Bought for ") + format::money(p.cost) + u'.'};
@@ -244,8 +245,7 @@ std::optional<int> currentStop(const QString& s)
 QString stopCaption(int stop, const models::PurchaseDetail& p, const QString& ceo)
 {
     switch (stop) {
-    case 0:
-        return format::nearDay(p.createdAt);
+    case 0: return format::nearDay(p.createdAt);
     case 1:
         if (p.approvedAt)
             return format::nearDay(*p.approvedAt);
@@ -267,13 +267,13 @@ QString stopCaption(int stop, const models::PurchaseDetail& p, const QString& ce
 QString eventLine(const models::PurchaseEvent& e, const QString& myId)
 {
     static const QList<std::pair<const char*, const char*>> verbs = {
-        {"requested", "asked to buy it"}, {"approved", "approved it"},  {"returned", "sent it back for changes"},
-        {"resent", "sent it again"},      {"rejected", "rejected it"},  {"ordered", "ordered it"},
+        {"requested", "asked to buy it"}, {"approved", "approved it"},   {"returned", "sent it back for changes"},
+        {"resent", "sent it again"},      {"rejected", "rejected it"},   {"ordered", "ordered it"},
         {"received", "received it"},      {"cancelled", "cancelled it"}, {"edited", "changed it"},
     };
     const QString who = !e.actor ? QStringLiteral("Someone")
-                        : e.actor->id == myId ? QStringLiteral("You")
-                                              : format::firstName(e.actor->fullName);
+        : e.actor->id == myId    ? QStringLiteral("You")
+                                 : format::firstName(e.actor->fullName);
     QString verb = e.type;
     for (const auto& [t, v] : verbs)
         if (is(e.type, t))
@@ -284,7 +284,7 @@ QString eventLine(const models::PurchaseEvent& e, const QString& myId)
 bool asksFinance(const models::PurchaseDetail& p, bool owner)
 {
     return p.project && is(p.kind, "project")
-           && (owner || p.allowedActions.value_or(QStringList()).contains(QStringLiteral("approve")));
+        && (owner || p.allowedActions.value_or(QStringList()).contains(QStringLiteral("approve")));
 }
 
 QString footerRule(const QStringList& allowed, bool requester)
@@ -312,13 +312,10 @@ QStringList menuChoices(const QStringList& allowed, const QString& status)
 bool showsMore(const QStringList& allowed)
 {
     return allowed.contains(QLatin1String("edit")) || allowed.contains(QLatin1String("cancel"))
-           || allowed.contains(QLatin1String("delete"));
+        || allowed.contains(QLatin1String("delete"));
 }
 
-bool seesMoney(const models::Project& project, bool owner)
-{
-    return project::seesMoney(project, owner);
-}
+bool seesMoney(const models::Project& project, bool owner) { return project::seesMoney(project, owner); }
 
 QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)
 {
@@ -364,8 +361,9 @@ namespace {
 const QList<std::tuple<const char*, const char*, const char*>>& lineStates()
 {
     static const QList<std::tuple<const char*, const char*, const char*>> t = {
-        {"not_requested", "Not requested", "red"}, {"requested", "Asked", "amber"}, {"approved", "Approved", "blue"},
-        {"ordered", "Ordered", "blue"},            {"received", "Received", "green"}, {"in_stock", "In stock", "grey"},
+        {"not_requested", "Not requested", "red"}, {"requested", "Asked", "amber"},
+        {"approved", "Approved", "blue"},          {"ordered", "Ordered", "blue"},
+        {"received", "Received", "green"},         {"in_stock", "In stock", "grey"},
     };
     return t;
 }
@@ -395,8 +393,12 @@ QString listSummary(const QList<models::MaterialLine>& lines)
 std::optional<QString> heldByLabel(const QString& status)
 {
     static const QList<std::pair<const char*, const char*>> t = {
-        {"requested", "Waiting for the CEO"}, {"returned", "Sent back"}, {"approved", "To order"},
-        {"ordered", "Ordered"},               {"received", "Received"},  {"rejected", "Rejected"},
+        {"requested", "Waiting for the CEO"},
+        {"returned", "Sent back"},
+        {"approved", "To order"},
+        {"ordered", "Ordered"},
+        {"received", "Received"},
+        {"rejected", "Rejected"},
         {"cancelled", "Cancelled"},
     };
     for (const auto& [s, label] : t)
@@ -405,10 +407,7 @@ std::optional<QString> heldByLabel(const QString& status)
     return std::nullopt;
 }
 
-QString lineQuantity(const models::MaterialLine& line)
-{
-    return howManyText(line.quantity, line.unit);
-}
+QString lineQuantity(const models::MaterialLine& line) { return howManyText(line.quantity, line.unit); }
 
 std::optional<HeldBy> heldBy(const models::MaterialLine& line)
 {

@@ -49,7 +49,7 @@ struct ItemInput {
     std::optional<QString> lineId = {};
 };
 struct RequestInput {
-    QString kind = {};              // "project", "general", "company"
+    QString kind = {}; // "project", "general", "company"
     std::optional<QString> project = {};
     QString vendor = {}, note = {}, link = {};
     std::optional<QDate> neededBy = {};
@@ -66,7 +66,7 @@ std::optional<std::pair<QString, QString>> localCheck(const RequestInput& in);
 
 // The phone's groups by status, each in the server's order; empty groups dropped.
 QList<std::pair<QString, QList<models::PurchaseCard>>> purchaseGroups(const QList<models::PurchaseCard>& purchases,
-                                                                       const QString& ceoName, bool owner);
+                                                                      const QString& ceoName, bool owner);
 // Whether a status passes a stage filter ("wait", "order", "way", "received", "back",
 // "rejected"; anything else passes all).
 bool inStage(const QString& stage, const QString& status);

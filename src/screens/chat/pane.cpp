@@ -166,7 +166,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         // A finger that moves is scrolling or selecting, not holding.
-        if (_hold.isActive() && (e->position().toPoint() - _pressedAt).manhattanLength() > QApplication::startDragDistance())
+        if (_hold.isActive()
+            && (e->position().toPoint() - _pressedAt).manhattanLength() > QApplication::startDragDistance())
             _hold.stop();
         QWidget::mouseMoveEvent(e);
     }
@@ -187,7 +188,8 @@ private:
 // view can offer older messages.
 class MessageColumn final : public LazyColumn {
 public:
-    MessageColumn(Fields fields, std::function<void(int)> made) : LazyColumn(std::move(fields)), _made(std::move(made)) {}
+    MessageColumn(Fields fields, std::function<void(int)> made) : LazyColumn(std::move(fields)), _made(std::move(made))
+    {}
 
 protected:
     void itemMade(int index, QWidget*) override
@@ -228,26 +230,32 @@ ChatPane::ChatPane(QString room, QString title, qreal bubbleWidth, QWidget* pare
     row->setContentsMargins(10, 9, 12, 9);
     row->setSpacing(6);
     QPointer<ChatPane> self(this);
-    _attach = new BarButton({.icon = Icon::add, .tooltip = QStringLiteral("Send a photo, video or file"), .onTap = [self] {
-                                 if (self)
-                                     self->send(true);
-                             }});
+    _attach =
+        new BarButton({.icon = Icon::add, .tooltip = QStringLiteral("Send a photo, video or file"), .onTap = [self] {
+                           if (self)
+                               self->send(true);
+                       }});
     _attach->setObjectName(QStringLiteral("chat.attach"));
     row->addWidget(_attach, 0, Qt::AlignBottom);
     _text = new TextController(QString(), this);
     _field = new MessageField({.controller = _text,
                                .hint = QStringLiteral("Message ") + _title,
-                               .onSend = [self] {
-                                   if (self)
-                                       self->send(false);
-                               },
+                               .onSend =
+                                   [self] {
+                                       if (self)
+                                           self->send(false);
+                                   },
                                .maxLines = 5,
                                .semanticLabel = QStringLiteral("Message")});
     row->addWidget(_field, 1);
-    _sendButton = new BarButton({.icon = Icon::send, .tooltip = QStringLiteral("Send"), .onTap = [self] {
-                                     if (self)
-                                         self->send(false);
-                                 }, .colour = VeContext::c(this).primary});
+    _sendButton = new BarButton({.icon = Icon::send,
+                                 .tooltip = QStringLiteral("Send"),
+                                 .onTap =
+                                     [self] {
+                                         if (self)
+                                             self->send(false);
+                                     },
+                                 .colour = VeContext::c(this).primary});
     _sendButton->setObjectName(QStringLiteral("chat.send"));
     row->addWidget(_sendButton, 0, Qt::AlignBottom);
     column->addWidget(bar);
@@ -294,7 +302,8 @@ void ChatPane::rebuild()
     }
     if (state.messages.isEmpty()) {
         dropList();
-        _area->set(new EmptyNote({.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
+        _area->set(new EmptyNote(
+            {.text = QStringLiteral("No messages yet. Say something."), .icon = Icon::chat_bubble_outline}));
         return;
     }
     showList(state, myId);
@@ -504,10 +513,10 @@ int ChatPane::estimate(int index, int width) const
 
 QString ChatPane::lookOf(const models::ChatMessage& m, chat::Flags flags, bool own)
 {
-    return m.body + QLatin1Char('\x1f') + (m.editedAt ? m.editedAt->toString(Qt::ISODateWithMs) : QString()) +
-           QLatin1Char('\x1f') + (m.file ? m.file->name : QString()) + QLatin1Char('\x1f') +
-           (m.replyTo ? m.replyTo->body : QString()) + QLatin1Char('\x1f') + QChar(u'0' + int(m.isDeleted)) +
-           QChar(u'0' + int(flags.dayBreak)) + QChar(u'0' + int(flags.authorLine)) + QChar(u'0' + int(own));
+    return m.body + QLatin1Char('\x1f') + (m.editedAt ? m.editedAt->toString(Qt::ISODateWithMs) : QString())
+        + QLatin1Char('\x1f') + (m.file ? m.file->name : QString()) + QLatin1Char('\x1f')
+        + (m.replyTo ? m.replyTo->body : QString()) + QLatin1Char('\x1f') + QChar(u'0' + int(m.isDeleted))
+        + QChar(u'0' + int(flags.dayBreak)) + QChar(u'0' + int(flags.authorLine)) + QChar(u'0' + int(own));
 }
 
 QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool own)
@@ -521,8 +530,8 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
     if (flags.dayBreak) {
         TextStyle s = ts(this, {.size = 12, .weight = 600, .color = c.muted});
         s.letterSpacing = 0.6;
-        auto* day = new VText(VTextFields{.text = format::nearDay(m.createdAt).toUpper(), .style = s,
-                                          .alignment = Qt::AlignHCenter});
+        auto* day = new VText(
+            VTextFields{.text = format::nearDay(m.createdAt).toUpper(), .style = s, .alignment = Qt::AlignHCenter});
         day->setObjectName(QStringLiteral("chat.day"));
         col->addSpacing(10);
         col->addWidget(day);
@@ -552,7 +561,9 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
     inner->setSpacing(0);
     const QString head = chat::header(m, own, flags.dayBreak || flags.authorLine);
     if (!head.isEmpty()) {
-        auto* h = new VText(VTextFields{.text = head, .style = ts(this, {.size = 12, .color = c.muted}), .maxLines = 1,
+        auto* h = new VText(VTextFields{.text = head,
+                                        .style = ts(this, {.size = 12, .color = c.muted}),
+                                        .maxLines = 1,
                                         .alignment = own ? Qt::AlignRight : Qt::AlignLeft});
         h->setObjectName(QStringLiteral("chat.header"));
         inner->addWidget(h);
@@ -576,9 +587,10 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
         b->addWidget(t);
     } else {
         if (m.replyTo) {
-            auto* r = new VText(VTextFields{
-                .text = format::firstName(m.replyTo->author.fullName) + QStringLiteral(": ") + m.replyTo->body,
-                .style = ts(this, {.size = 13, .height = 18, .color = c.muted}), .maxLines = 1});
+            auto* r = new VText(VTextFields{.text = format::firstName(m.replyTo->author.fullName) + QStringLiteral(": ")
+                                                + m.replyTo->body,
+                                            .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
+                                            .maxLines = 1});
             b->addWidget(r);
             b->addSpacing(4);
         }
@@ -631,7 +643,8 @@ QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
         {QStringLiteral("file"), QStringLiteral("Document or file"), QStringLiteral("PDF, Word, Excel, drawings…"),
          new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36})},
     };
-    const std::optional<QString> kind = co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Send"));
+    const std::optional<QString> kind =
+        co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Send"));
     if (!self || !kind)
         co_return std::nullopt;
     if (*kind == QLatin1String("photo")) {
@@ -698,7 +711,8 @@ QCoro::Task<> ChatPane::menu(models::ChatMessage m)
             choices.append({e, QStringLiteral("Messages can only be deleted within 2 hours of sending."), std::nullopt,
                             new IconTile({.icon = Icon::schedule, .tone = QStringLiteral("grey"), .size = 36})});
     }
-    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Message"));
+    const std::optional<QString> chosen =
+        co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Message"));
     if (!self || !chosen || *chosen == QLatin1String("late") || !_ref)
         co_return;
     std::shared_ptr<ChatController> c = _ref->read(chatProvider(_room).notifier);
@@ -706,15 +720,20 @@ QCoro::Task<> ChatPane::menu(models::ChatMessage m)
         QGuiApplication::clipboard()->setText(m.body);
         kit::toast(this, QStringLiteral("Copied"));
     } else if (*chosen == QLatin1String("edit")) {
-        QList<sheets::Ask> fields{{.key = QStringLiteral("body"), .label = QStringLiteral("Message"),
-                                   .kind = sheets::AskKind::text, .initial = m.body, .lines = 4}};
+        QList<sheets::Ask> fields{{.key = QStringLiteral("body"),
+                                   .label = QStringLiteral("Message"),
+                                   .kind = sheets::AskKind::text,
+                                   .initial = m.body,
+                                   .lines = 4}};
         sheets::Submit save = [c, m](QJsonObject answers) -> QCoro::Task<> {
             co_await c->edit(m, answers.value(QStringLiteral("body")).toString());
         };
-        co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("Edit the message"));
+        co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), save,
+                                 QStringLiteral("Edit the message"));
     } else if (*chosen == QLatin1String("delete")) {
         sheets::ConfirmOptions options{.about = QStringLiteral("It is removed for everyone."), .danger = true};
-        const bool sure = co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this message?"), options);
+        const bool sure =
+            co_await sheets::confirm(this, QStringLiteral("Delete"), QStringLiteral("Delete this message?"), options);
         if (!self || !sure)
             co_return;
         kit::Action act = [c, m]() -> QCoro::Task<> { co_await c->remove(m); };

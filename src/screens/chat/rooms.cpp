@@ -28,17 +28,15 @@
 
 namespace chat {
 
-QString roomKey(const models::ChatRoom& room)
-{
-    return room.project ? room.project->id : QStringLiteral("org");
-}
+QString roomKey(const models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
 
 QString roomSubtitle(const models::ChatRoom& room, const QString& myId)
 {
     if (!room.lastMessage)
         return QStringLiteral("No messages yet");
     const models::ChatMessage& m = *room.lastMessage;
-    const QString who = !myId.isEmpty() && m.author.id == myId ? QStringLiteral("You") : format::firstName(m.author.fullName);
+    const QString who =
+        !myId.isEmpty() && m.author.id == myId ? QStringLiteral("You") : format::firstName(m.author.fullName);
     QString text;
     if (m.isDeleted)
         text = QStringLiteral("message removed");
@@ -70,9 +68,11 @@ QWidget* personLine(const models::UserBrief& user, const QString& role, const QW
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(10);
     l->addWidget(Avatar::of(user, 28));
-    l->addWidget(new VText(VTextFields{.text = format::firstName(user.fullName), .style = ts(ctx, {.weight = 500}), .maxLines = 1}), 1);
-    l->addWidget(new VText(VTextFields{.text = role, .style = ts(ctx, {.size = 13, .height = 18, .color = VeContext::c(ctx).muted}),
-                                       .maxLines = 1}));
+    l->addWidget(new VText(VTextFields{
+                     .text = format::firstName(user.fullName), .style = ts(ctx, {.weight = 500}), .maxLines = 1}),
+                 1);
+    l->addWidget(new VText(VTextFields{
+        .text = role, .style = ts(ctx, {.size = 13, .height = 18, .color = VeContext::c(ctx).muted}), .maxLines = 1}));
     return row;
 }
 
@@ -111,18 +111,21 @@ private:
                 QStringList parts;
                 if (!project.value().client.isEmpty())
                     parts << project.value().client;
-                parts << (project.value().status == QLatin1String("closed") ? QStringLiteral("closed") : QStringLiteral("running"));
+                parts << (project.value().status == QLatin1String("closed") ? QStringLiteral("closed")
+                                                                            : QStringLiteral("running"));
                 sub = parts.join(QStringLiteral(" · "));
             }
             const QString id = _room.project->id;
             QPointer<RoomInfo> self(this);
-            auto* row = new VeRow({.title = _room.title, .subtitle = sub,
+            auto* row = new VeRow({.title = _room.title,
+                                   .subtitle = sub,
                                    .leading = new Dot({.color = roomColour(_room, this), .size = 10}),
-                                   .onTap = [self, id] {
-                                       if (self)
-                                           if (routing::Router* r = wide::routerOf(self))
-                                               r->push(QStringLiteral("/project/") + request::segment(id));
-                                   },
+                                   .onTap =
+                                       [self, id] {
+                                           if (self)
+                                               if (routing::Router* r = wide::routerOf(self))
+                                                   r->push(QStringLiteral("/project/") + request::segment(id));
+                                       },
                                    .chevron = true});
             sections << section(QStringLiteral("This room"), new ListCard({.children = {row}}));
             if (project.hasValue()) {
@@ -133,14 +136,16 @@ private:
                     people->add(personLine(h, QStringLiteral("Helper"), this));
                 if (p.checker)
                     people->add(personLine(*p.checker, QStringLiteral("Checker"), this));
-                sections << section(QStringLiteral("People on this project"), new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
+                sections << section(QStringLiteral("People on this project"),
+                                    new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
             }
         } else {
             const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
             if (members.hasValue() && !members.value().isEmpty()) {
                 auto* people = new Col({.gap = 10});
                 for (const models::Membership& m : members.value())
-                    people->add(personLine(m.user, m.role == QLatin1String("owner") ? QStringLiteral("Owner") : QString(), this));
+                    people->add(personLine(
+                        m.user, m.role == QLatin1String("owner") ? QStringLiteral("Owner") : QString(), this));
                 sections << section(QStringLiteral("In the company · ") + QString::number(members.value().size()),
                                     new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
             }
@@ -159,10 +164,11 @@ private:
                 const models::StoredFile f = *m.file;
                 const QString who = m.author.fullName.trimmed().section(QLatin1Char(' '), 0, 0);
                 auto* row = new VeRow({.title = f.name,
-                                       .subtitle = who + QStringLiteral(" · ") + format::nearDay(m.createdAt) +
-                                                   QStringLiteral(" · ") + format::fileSize(f.size),
+                                       .subtitle = who + QStringLiteral(" · ") + format::nearDay(m.createdAt)
+                                           + QStringLiteral(" · ") + format::fileSize(f.size),
                                        .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description,
-                                                                .tone = QStringLiteral("grey"), .size = 36}),
+                                                                .tone = QStringLiteral("grey"),
+                                                                .size = 36}),
                                        .chevron = false});
                 kit::fileNameRow(row);
                 row->setObjectName(QStringLiteral("chat.roomFile"));
@@ -203,20 +209,23 @@ private:
 struct RowLook {
     QString key;
     QString title;
-    int unread = 0;        // the badge, when 1 or more
-    QString stamp;         // else the last message's time, when there is one
+    int unread = 0; // the badge, when 1 or more
+    QString stamp;  // else the last message's time, when there is one
     QString subtitle;
     bool open = false;
     bool sameFrame(const RowLook& o) const
     {
-        return key == o.key && title == o.title && (unread >= 1) == (o.unread >= 1) && stamp.isEmpty() == o.stamp.isEmpty() &&
-               open == o.open;
+        return key == o.key && title == o.title && (unread >= 1) == (o.unread >= 1)
+            && stamp.isEmpty() == o.stamp.isEmpty() && open == o.open;
     }
 };
 
 RowLook rowLook(const models::ChatRoom& room, const QString& open, const QString& myId, bool wide)
 {
-    RowLook look{.key = chat::roomKey(room), .title = room.title, .unread = int(room.unread), .stamp = {},
+    RowLook look{.key = chat::roomKey(room),
+                 .title = room.title,
+                 .unread = int(room.unread),
+                 .stamp = {},
                  .subtitle = chat::roomSubtitle(room, myId)};
     look.open = wide && look.key == open;
     if (room.unread < 1 && room.lastMessage)
@@ -359,7 +368,9 @@ QWidget* openRoomView(const models::ChatRoom& room)
     r->setSpacing(10);
     if (room.project)
         r->addWidget(new Dot({.color = roomColour(room, box), .size = 10}));
-    r->addWidget(new VText(VTextFields{.text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}), 1);
+    r->addWidget(new VText(VTextFields{
+                     .text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}),
+                 1);
     c->addWidget(bar);
     c->addWidget(new Divider);
     c->addWidget(new ChatPane(chat::roomKey(room), room.title, 440), 1);
@@ -384,7 +395,8 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
 
 ChatRoomsScreen::~ChatRoomsScreen() = default;
 
-QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId)
+QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open,
+                               const QString& myId)
 {
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("chat.rooms"));
@@ -396,28 +408,32 @@ QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, 
         if (room.unread >= 1)
             trailing = new CountBadge({.count = room.unread});
         else if (room.lastMessage)
-            trailing = new VText(VTextFields{.text = format::stamp(room.lastMessage->createdAt),
-                                             .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}),
-                                             .maxLines = 1});
-        auto* leading = room.project ? new IconTile({.icon = Icon::chat_bubble_outline, .tone = format::toneFor(room.project->id), .size = 36})
-                                     : new IconTile({.icon = Icon::group, .tone = QStringLiteral("amber"), .size = 36});
+            trailing =
+                new VText(VTextFields{.text = format::stamp(room.lastMessage->createdAt),
+                                      .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}),
+                                      .maxLines = 1});
+        auto* leading = room.project
+            ? new IconTile({.icon = Icon::chat_bubble_outline, .tone = format::toneFor(room.project->id), .size = 36})
+            : new IconTile({.icon = Icon::group, .tone = QStringLiteral("amber"), .size = 36});
         const QString title = room.title;
-        auto* row = new VeRow({.title = room.title,
-                               .subtitle = chat::roomSubtitle(room, myId),
-                               .leading = leading,
-                               .trailing = trailing,
-                               .onTap = [self, key, title, wide] {
-                                   if (!self || !self->_ref)
-                                       return;
-                                   if (wide)
-                                       self->_ref->read(openRoomProvider.notifier)->setState(key);
-                                   else if (routing::Router* r = wide::routerOf(self))
-                                       r->push(QStringLiteral("/chat/") + request::segment(key) + QStringLiteral("?") +
-                                               request::entry(QStringLiteral("title"), title));
-                               },
-                               .chevron = false,
-                               .titleWeight = room.unread > 0 || isOpen ? 600 : 500,
-                               .selected = isOpen});
+        auto* row =
+            new VeRow({.title = room.title,
+                       .subtitle = chat::roomSubtitle(room, myId),
+                       .leading = leading,
+                       .trailing = trailing,
+                       .onTap =
+                           [self, key, title, wide] {
+                               if (!self || !self->_ref)
+                                   return;
+                               if (wide)
+                                   self->_ref->read(openRoomProvider.notifier)->setState(key);
+                               else if (routing::Router* r = wide::routerOf(self))
+                                   r->push(QStringLiteral("/chat/") + request::segment(key) + QStringLiteral("?")
+                                           + request::entry(QStringLiteral("title"), title));
+                           },
+                       .chevron = false,
+                       .titleWeight = room.unread > 0 || isOpen ? 600 : 500,
+                       .selected = isOpen});
         // Beside the open room the list is narrow: one line each, cut.
         if (wide)
             kit::oneLineRow(row);
@@ -459,17 +475,16 @@ void ChatRoomsScreen::rebuild()
             openRoom = &r;
             break;
         }
-    const QString shape = QStringLiteral("list:%1:%2:%3:%4")
-                              .arg(wide).arg(full).arg(openRoom ? open : QString()).arg(rooms.size() == 1);
+    const QString shape =
+        QStringLiteral("list:%1:%2:%3:%4").arg(wide).arg(full).arg(openRoom ? open : QString()).arg(rooms.size() == 1);
     if (shape == _shape && _phoneList)
         return;
     auto loadedList = [this](bool forWide) {
         QPointer<ChatRoomsScreen> self(this);
         return new RoomList(
             forWide,
-            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId) -> QWidget* {
-                return self ? self->list(shown, forWide, current, myId) : new QWidget;
-            },
+            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId)
+                -> QWidget* { return self ? self->list(shown, forWide, current, myId) : new QWidget; },
             [self] {
                 if (self && self->_ref)
                     self->_ref->invalidate(chatRoomsProvider);
@@ -496,7 +511,9 @@ void ChatRoomsScreen::rebuild()
         if (openRoom)
             row->addWidget(openRoomView(*openRoom), 1);
         else
-            row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."), .icon = Icon::chat_bubble_outline}), 1);
+            row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."),
+                                            .icon = Icon::chat_bubble_outline}),
+                           1);
         if (full && openRoom) {
             row->addWidget(new Divider(Qt::Vertical));
             auto* info = new RoomInfo(*openRoom);
@@ -505,13 +522,13 @@ void ChatRoomsScreen::rebuild()
         }
     }
     auto* next = new Screen({.title = QStringLiteral("Chat"),
-                           .children = {_phoneList},
-                           .wideBody = wideBody,
-                           .onRefresh = [this]() -> QCoro::Task<> {
-                               if (_ref)
-                                   Doing::changed(*_ref, {QStringLiteral("chat")});
-                               co_return;
-                           }});
+                             .children = {_phoneList},
+                             .wideBody = wideBody,
+                             .onRefresh = [this]() -> QCoro::Task<> {
+                                 if (_ref)
+                                     Doing::changed(*_ref, {QStringLiteral("chat")});
+                                 co_return;
+                             }});
     carryDrafts(_body->content(), next);
     _body->set(next);
 }

@@ -38,13 +38,19 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
 
     _amountText = new TextController({}, this);
     _descriptionText = new TextController({}, this);
-    _amount = new VeField({.label = QStringLiteral("How much?"), .controller = _amountText,
-                           .keyboardType = KeyboardKind::number, .autofocus = true, .prefixText = QStringLiteral("₹ ")});
+    _amount = new VeField({.label = QStringLiteral("How much?"),
+                           .controller = _amountText,
+                           .keyboardType = KeyboardKind::number,
+                           .autofocus = true,
+                           .prefixText = QStringLiteral("₹ ")});
     _amount->setObjectName(QStringLiteral("addExpense.amount"));
-    _when = new PickerField({.label = QStringLiteral("When did you spend it?"), .value = format::day(_day),
-                             .onTap = [this] { pickDay(); }, .icon = Icon::calendar_today});
+    _when = new PickerField({.label = QStringLiteral("When did you spend it?"),
+                             .value = format::day(_day),
+                             .onTap = [this] { pickDay(); },
+                             .icon = Icon::calendar_today});
     _when->setObjectName(QStringLiteral("addExpense.when"));
-    _description = new VeField({.label = QStringLiteral("What was it for?"), .controller = _descriptionText,
+    _description = new VeField({.label = QStringLiteral("What was it for?"),
+                                .controller = _descriptionText,
                                 .hint = QStringLiteral("For example: bus to the client site")});
     _description->setObjectName(QStringLiteral("addExpense.description"));
     auto* projectHost = new QWidget;
@@ -54,12 +60,14 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
     _receiptBox = new Col({.gap = 12});
     _receiptBox->setObjectName(QStringLiteral("addExpense.receipt"));
 
-    _button = new ActionButton({.label = QStringLiteral("Send to the CEO"),
-                                .onPressed = [this] { return send(this); }, .icon = Icon::send});
+    _button = new ActionButton(
+        {.label = QStringLiteral("Send to the CEO"), .onPressed = [this] { return send(this); }, .icon = Icon::send});
     _button->setObjectName(QStringLiteral("addExpense.send"));
 
-    auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"),
-                                 .onTap = [this] { wide::leave(this); }});
+    auto* close =
+        new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
+                           wide::leave(this);
+                       }});
     close->setObjectName(QStringLiteral("addExpense.close"));
     _screen = new Screen({.title = QStringLiteral("Add an expense"),
                           .children = {_amount, _when, _description, projectHost, _receiptBox},
@@ -95,10 +103,11 @@ void AddExpenseScreen::rebuild()
                 match = &p;
     QWidget* host = findChild<QWidget*>(QStringLiteral("addExpense.projectHost"));
     expenses::emptyLayout(host->layout());
-    _projectField = new PickerField({.label = QStringLiteral("Project"),
-                                     .value = match ? match->name : QStringLiteral("Not for a project"),
-                                     .onTap = [this] { pickProject(); },
-                                     .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : c.strongLine})});
+    _projectField =
+        new PickerField({.label = QStringLiteral("Project"),
+                         .value = match ? match->name : QStringLiteral("Not for a project"),
+                         .onTap = [this] { pickProject(); },
+                         .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : c.strongLine})});
     _projectField->setObjectName(QStringLiteral("addExpense.project"));
     host->layout()->addWidget(_projectField);
 }
@@ -115,15 +124,18 @@ void AddExpenseScreen::fillReceipt()
             fillReceipt();
         });
         remove->setObjectName(QStringLiteral("addExpense.removeReceipt"));
-        auto* row = new VeRow({.title = _receipt->name,
-                               .subtitle = QStringLiteral("Will be sent with the expense"),
-                               .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 36}),
-                               .trailing = remove});
+        auto* row =
+            new VeRow({.title = _receipt->name,
+                       .subtitle = QStringLiteral("Will be sent with the expense"),
+                       .leading = new IconTile({.icon = Icon::receipt, .tone = QStringLiteral("grey"), .size = 36}),
+                       .trailing = remove});
         row->setObjectName(QStringLiteral("addExpense.receiptRow"));
         col->add(new ListCard({.children = {row}}));
     }
-    auto* choose = new VeButton({.label = QStringLiteral("Choose a file"), .onPressed = [this] { chooseFile(); },
-                                 .kind = Btn::grey, .icon = Icon::attach_file});
+    auto* choose = new VeButton({.label = QStringLiteral("Choose a file"),
+                                 .onPressed = [this] { chooseFile(); },
+                                 .kind = Btn::grey,
+                                 .icon = Icon::attach_file});
     choose->setObjectName(QStringLiteral("addExpense.chooseFile"));
     col->add(choose);
 }
@@ -155,12 +167,13 @@ QCoro::Task<> AddExpenseScreen::pickProjectIn(QPointer<AddExpenseScreen> self)
             active = self->_ref->read(projectsProvider(QStringLiteral("active"))).valueOr({});
         QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Not for a project")}};
         for (const models::Project& p : active)
-            choices.append({.value = p.id, .label = p.name,
+            choices.append({.value = p.id,
+                            .label = p.name,
                             .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
         sheets::PickOneOptions<QString> options;
         options.selected = self->_chosen.value_or(QString());
-        const std::optional<QString> picked =
-            co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("For which project?"), std::move(options));
+        const std::optional<QString> picked = co_await sheets::pickOne<QString>(
+            self, std::move(choices), QStringLiteral("For which project?"), std::move(options));
         if (!self || !picked)
             co_return;
         self->_chosen = picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked);

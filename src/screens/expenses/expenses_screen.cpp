@@ -39,9 +39,10 @@ QWidget* host(const char* name)
 
 QWidget* walletNote()
 {
-    auto* note = new EmptyNote({.text = QStringLiteral("No expenses yet. When you pay for something for the company from your own "
-                                                       "pocket, add it here."),
-                                .icon = Icon::account_balance_wallet});
+    auto* note = new EmptyNote(
+        {.text = QStringLiteral("No expenses yet. When you pay for something for the company from your own "
+                                "pocket, add it here."),
+         .icon = Icon::account_balance_wallet});
     note->setObjectName(QStringLiteral("expenses.empty"));
     return note;
 }
@@ -111,7 +112,9 @@ void ExpensesScreen::rebuild()
         }
         if (wide && owner) {
             // A list that has not arrived counts as empty.
-            _waiting = expenses::firstHundred(_ref->watch(expensesProvider(QString::fromLatin1(expenses::kWaitingQuery)))).valueOr({});
+            _waiting =
+                expenses::firstHundred(_ref->watch(expensesProvider(QString::fromLatin1(expenses::kWaitingQuery))))
+                    .valueOr({});
             _toPay = _ref->watch(expenses::_toPay);
             _paidHow = _ref->watch(expenses::_paidHow);
         }
@@ -145,10 +148,11 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
     _paneHost = nullptr;
     auto* loaded = new Expenses({
         .builder = [this](const QList<models::Expense>& all) { return _wide ? table(all) : list(all); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(expensesProvider(_query));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(expensesProvider(_query));
+            },
     });
     loaded->setObjectName(QStringLiteral("expenses.loaded"));
     _loaded = loaded;
@@ -166,8 +170,8 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
         row->addStretch(0);
         if (owner) {
             // The stand-alone pay-back screen, which the phone reaches from More.
-            f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Expenses to pay"), Icon::account_balance_wallet,
-                                                         QStringLiteral("/expenses/pay"))};
+            f.actions = QList<QWidget*>{wide::linkButton(
+                QStringLiteral("Expenses to pay"), Icon::account_balance_wallet, QStringLiteral("/expenses/pay"))};
             _paneHost = host("expenses.paneHost");
             if (full) {
                 f.wideBody = new SplitView({.list = new WidePage({.children = {_switchHost, tiles, loaded}, .gap = 16}),
@@ -196,7 +200,8 @@ namespace {
 
 QWidget* whoseSwitch(const QString& whose, std::function<void(const QString&)> onTap)
 {
-    auto* seg = new Seg<QString>({.items = {{QStringLiteral("mine"), QStringLiteral("Mine")}, {QStringLiteral("all"), QStringLiteral("Everyone")}},
+    auto* seg = new Seg<QString>({.items = {{QStringLiteral("mine"), QStringLiteral("Mine")},
+                                            {QStringLiteral("all"), QStringLiteral("Everyone")}},
                                   .value = whose,
                                   .onTap = std::move(onTap)});
     seg->setObjectName(QStringLiteral("expenses.whose"));
@@ -225,13 +230,15 @@ void ExpensesScreen::fillToolbar(const rx::Async<QList<models::Expense>>& list)
     }));
     const QList<models::Expense> shown = list.valueOr({});
     if (_whose == QLatin1String("all") && expenses::peopleOf(shown).size() > 1) {
-        auto* person = new DropFilter({.label = QStringLiteral("Person"), .value = expenses::personPill(shown, _person),
+        auto* person = new DropFilter({.label = QStringLiteral("Person"),
+                                       .value = expenses::personPill(shown, _person),
                                        .onTap = [this] { kit::attempt(this, [this] { return pickPerson(); }); }});
         person->setObjectName(QStringLiteral("expenses.person"));
         bar->add(person);
     }
     if (expenses::monthsOf(shown).size() >= 2) {
-        auto* month = new DropFilter({.label = QStringLiteral("Month"), .value = _month.value_or(QStringLiteral("All")),
+        auto* month = new DropFilter({.label = QStringLiteral("Month"),
+                                      .value = _month.value_or(QStringLiteral("All")),
                                       .onTap = [this] { kit::attempt(this, [this] { return pickMonth(); }); }});
         month->setObjectName(QStringLiteral("expenses.month"));
         bar->add(month);
@@ -294,7 +301,8 @@ QWidget* ExpensesScreen::list(const QList<models::Expense>& all)
         for (const models::Expense& e : g.second) {
             auto* amount = expenses::amountText(this, e.amount);
             amount->setAlignment(Qt::AlignRight | Qt::AlignTop);
-            auto* trailing = new Col({.gap = 4, .children = {amount, expenses::statusChip(e.status)}, .crossAxis = Qt::AlignRight});
+            auto* trailing =
+                new Col({.gap = 4, .children = {amount, expenses::statusChip(e.status)}, .crossAxis = Qt::AlignRight});
             auto* row = new VeRow({.title = e.description,
                                    .subtitle = expenses::line(e, who),
                                    .subtitleColor = e.status == QLatin1String("rejected") ? c.danger : QColor(),
@@ -320,14 +328,16 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
     }
     const VeColors& c = VeContext::c(this);
     const bool ticks = _owner;
-    const QSet<QString> ticked = ticks && !_waiting.isEmpty() ? expenses::tickedOf(_toPay, _waiting) : (_toPay.value_or(QSet<QString>{}));
+    const QSet<QString> ticked =
+        ticks && !_waiting.isEmpty() ? expenses::tickedOf(_toPay, _waiting) : (_toPay.value_or(QSet<QString>{}));
     QList<TCol> columns;
     if (ticks)
         columns << TCol{.label = QString(), .width = 28};
     // Beside the pay-back pane the first names close up first, then the descriptions.
     columns << TCol{.label = QStringLiteral("Who"), .width = 130, .least = 100, .giveWay = 1}
             << TCol{.label = QStringLiteral("What"), .least = 150, .giveWay = 2}
-            << TCol{.label = QStringLiteral("Amount"), .width = 100, .align = true} << TCol{.label = QStringLiteral("State"), .width = 100};
+            << TCol{.label = QStringLiteral("Amount"), .width = 100, .align = true}
+            << TCol{.label = QStringLiteral("State"), .width = 100};
     QList<TRow> rows;
     for (const expenses::Group& g : expenses::byMonth(shown)) {
         rows.append(TRow{.section = g.first, .height = 34});
@@ -348,7 +358,8 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
             auto* whoRow = new QHBoxLayout(whoCell);
             whoRow->setContentsMargins(0, 0, 0, 0);
             whoRow->setSpacing(8);
-            whoRow->addWidget(new Avatar({.name = e.user.fullName, .ownerId = e.user.id, .size = 24, .photoUrl = e.user.avatarUrl}));
+            whoRow->addWidget(
+                new Avatar({.name = e.user.fullName, .ownerId = e.user.id, .size = 24, .photoUrl = e.user.avatarUrl}));
             whoRow->addWidget(wide::cellText(this, expenses::shortName(e.user)), 1);
             auto* what = wide::cellTwo(this, e.description, expenses::line(e),
                                        {.subColor = e.status == QLatin1String("rejected") ? c.danger : QColor()});
@@ -363,7 +374,9 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
             stateRow->addWidget(expenses::statusChip(e.status));
             stateRow->addStretch(1);
             cells << whoCell << what << amount << state;
-            rows.append(TRow{.cells = cells, .onTap = [this, e] { open(e); }, .height = 60,
+            rows.append(TRow{.cells = cells,
+                             .onTap = [this, e] { open(e); },
+                             .height = 60,
                              .key = QStringLiteral("expenses.row:") + e.id});
         }
     }
@@ -382,14 +395,16 @@ QCoro::Task<> ExpensesScreen::pickPerson()
     options.selected = self->_person.value_or(QString());
     std::optional<QString> picked;
     try {
-        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Whose expenses?"), std::move(options));
+        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Whose expenses?"),
+                                                   std::move(options));
     } catch (const std::exception& e) {
         qWarning("The person choice failed: %s", e.what());
         co_return;
     }
     if (!self || !picked || !self->_ref)
         co_return;
-    self->_ref->read(expenses::_person.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
+    self->_ref->read(expenses::_person.notifier)
+        ->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
 }
 
 QCoro::Task<> ExpensesScreen::pickMonth()
@@ -402,12 +417,14 @@ QCoro::Task<> ExpensesScreen::pickMonth()
     options.selected = self->_month.value_or(QString());
     std::optional<QString> picked;
     try {
-        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Which month?"), std::move(options));
+        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Which month?"),
+                                                   std::move(options));
     } catch (const std::exception& e) {
         qWarning("The month choice failed: %s", e.what());
         co_return;
     }
     if (!self || !picked || !self->_ref)
         co_return;
-    self->_ref->read(expenses::_month.notifier)->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
+    self->_ref->read(expenses::_month.notifier)
+        ->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
 }

@@ -30,7 +30,8 @@ void PayTick::resizeEvent(QResizeEvent* event)
     _box->setGeometry((width() - 24) / 2, (height() - 24) / 2, 24, 24);
 }
 
-DangerText::DangerText(QString text, std::function<void()> onTap, QWidget* parent) : Pressable(parent), _text(std::move(text))
+DangerText::DangerText(QString text, std::function<void()> onTap, QWidget* parent)
+    : Pressable(parent), _text(std::move(text))
 {
     setAccessibleName(_text);
     setText(_text);
@@ -68,7 +69,10 @@ QWidget* waysPills(const QString& selected, std::function<void(const QString&)> 
     QList<std::pair<QString, QString>> items;
     for (const QString& w : ways())
         items.append({w, w});
-    return new Pills<QString>({.items = items, .selected = {selected}, .onTap = std::move(onTap), .title = QStringLiteral("How did you pay?")});
+    return new Pills<QString>({.items = items,
+                               .selected = {selected},
+                               .onTap = std::move(onTap),
+                               .title = QStringLiteral("How did you pay?")});
 }
 
 QWidget* statusChip(const QString& status)

@@ -25,9 +25,7 @@ QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStr
         Doing::changed(ref, {QStringLiteral("expenses")});
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QWidget* payPane(PaneFields f)
 {
@@ -44,7 +42,8 @@ QWidget* payPane(PaneFields f)
             sums->add(kv);
         }
         sums->add(new Divider);
-        auto* together = new Kv({.label = QStringLiteral("Together"), .value = format::money(chosen.total.text()), .strong = true});
+        auto* together =
+            new Kv({.label = QStringLiteral("Together"), .value = format::money(chosen.total.text()), .strong = true});
         together->setObjectName(QStringLiteral("expenses.paneTogether"));
         sums->add(together);
         parts << new VeCard({.child = sums});

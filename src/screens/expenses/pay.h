@@ -23,11 +23,11 @@ namespace expenses {
 QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow);
 
 struct PaneFields {
-    QList<models::Expense> waiting;           // empty while the list has not arrived
+    QList<models::Expense> waiting; // empty while the list has not arrived
     std::optional<QSet<QString>> ticked;
     QString paidHow;
     std::function<void(const QString&)> onWay;
-    std::function<QCoro::Task<>()> onPay;     // the payment of what is chosen
+    std::function<QCoro::Task<>()> onPay; // the payment of what is chosen
 };
 
 // "Pay back": the line, the chosen people's sums with their total, the ways and the button

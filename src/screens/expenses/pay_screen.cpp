@@ -33,10 +33,11 @@ ExpensesPayScreen::ExpensesPayScreen(QWidget* parent) : QWidget(parent)
 
     auto* loaded = new Waiting({
         .builder = [this](const QList<models::Expense>& waiting) { return content(waiting); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(expensesProvider(waitingQuery()));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(expensesProvider(waitingQuery()));
+            },
     });
     loaded->setObjectName(QStringLiteral("pay.loaded"));
     _loaded = loaded;
@@ -70,11 +71,11 @@ void ExpensesPayScreen::fillFooter()
     const expenses::Chosen chosen = expenses::chosenOf(waiting, _ticked);
     const QStringList ids = chosen.ids();
     const QString way = _way;
-    auto* button = new ActionButton({.label = expenses::payLabel(chosen),
-                                     .onPressed = chosen.n() > 0 ? kit::Action([this, ids, way] { return pay(this, ids, way); })
-                                                                 : kit::Action{},
-                                     .done = QStringLiteral("Marked as paid"),
-                                     .icon = Icon::check});
+    auto* button = new ActionButton(
+        {.label = expenses::payLabel(chosen),
+         .onPressed = chosen.n() > 0 ? kit::Action([this, ids, way] { return pay(this, ids, way); }) : kit::Action{},
+         .done = QStringLiteral("Marked as paid"),
+         .icon = Icon::check});
     button->setObjectName(QStringLiteral("pay.button"));
     auto* bar = new FootBar({.buttons = {button}, .note = expenses::payNote(chosen)});
     bar->setObjectName(QStringLiteral("pay.bar"));
@@ -93,7 +94,8 @@ QCoro::Task<> ExpensesPayScreen::pay(QPointer<ExpensesPayScreen> self, QStringLi
 QWidget* ExpensesPayScreen::content(const QList<models::Expense>& waiting)
 {
     if (waiting.isEmpty()) {
-        auto* note = new EmptyNote({.text = QStringLiteral("Nothing to pay. Every expense is settled."), .icon = Icon::check_circle});
+        auto* note = new EmptyNote(
+            {.text = QStringLiteral("Nothing to pay. Every expense is settled."), .icon = Icon::check_circle});
         note->setObjectName(QStringLiteral("pay.empty"));
         return note;
     }

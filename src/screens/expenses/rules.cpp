@@ -35,10 +35,8 @@ const rx::NotifierProvider<rx::StateNotifier<std::optional<QSet<QString>>>> _toP
         return std::make_shared<rx::StateNotifier<std::optional<QSet<QString>>>>(std::nullopt);
     });
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _paidHow =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("UPI"));
-    });
+const rx::NotifierProvider<rx::StateNotifier<QString>> _paidHow = rx::notifierProvider<rx::StateNotifier<QString>>(
+    rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("UPI")); });
 
 QString monthOf(const models::Expense& e)
 {
@@ -76,10 +74,12 @@ QString line(const models::Expense& e, bool who)
             s += QStringLiteral(" on ") + format::day(*e.paidOn);
         parts << s;
     } else if (e.status == QLatin1String("rejected")) {
-        parts << (e.decisionNote.isEmpty() ? QStringLiteral("rejected")
-                                           : QStringLiteral("rejected: \u201C") + e.decisionNote + QStringLiteral("\u201D"));
+        parts << (e.decisionNote.isEmpty()
+                      ? QStringLiteral("rejected")
+                      : QStringLiteral("rejected: \u201C") + e.decisionNote + QStringLiteral("\u201D"));
     } else {
-        parts << (e.receipts.isEmpty() ? QStringLiteral("no receipt") : format::count(e.receipts.size(), QStringLiteral("receipt")));
+        parts << (e.receipts.isEmpty() ? QStringLiteral("no receipt")
+                                       : format::count(e.receipts.size(), QStringLiteral("receipt")));
     }
     return parts.join(QStringLiteral(" \u00B7 "));
 }
@@ -111,7 +111,8 @@ QList<Tile> tilesOf(const models::ExpenseSummary& s, const QString& whose)
     return {{.value = format::money(waiting),
              .label = mine ? QStringLiteral("Waiting to be paid") : QStringLiteral("Waiting, everyone"),
              .tone = format::isZero(waiting) ? QString() : QStringLiteral("amber")},
-            {.value = format::money(mine ? s.myPaid : s.paid), .label = QStringLiteral("Paid back this month"),
+            {.value = format::money(mine ? s.myPaid : s.paid),
+             .label = QStringLiteral("Paid back this month"),
              .tone = QStringLiteral("green")}};
 }
 
@@ -188,7 +189,8 @@ QSet<QString> tickedOf(const std::optional<QSet<QString>>& ticked, const QList<m
     return all;
 }
 
-QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting, const QString& id)
+QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting,
+                      const QString& id)
 {
     QSet<QString> out = tickedOf(ticked, waiting);
     if (!out.remove(id))
@@ -206,7 +208,10 @@ void addTo(QList<PersonSum>& people, const models::Expense& e)
             p.total += money::Amount::of(e.amount);
             return;
         }
-    people.append({.id = e.user.id, .name = format::firstName(e.user.fullName), .count = 1, .total = money::Amount::of(e.amount)});
+    people.append({.id = e.user.id,
+                   .name = format::firstName(e.user.fullName),
+                   .count = 1,
+                   .total = money::Amount::of(e.amount)});
 }
 
 } // namespace
@@ -251,20 +256,22 @@ QList<PersonSum> waitingByPerson(const QList<models::Expense>& waiting)
 
 QString payLabel(const Chosen& chosen)
 {
-    return QStringLiteral("Mark ") + QString::number(chosen.n()) + QStringLiteral(" as paid \u00B7 ") + format::money(chosen.total.text());
+    return QStringLiteral("Mark ") + QString::number(chosen.n()) + QStringLiteral(" as paid \u00B7 ")
+        + format::money(chosen.total.text());
 }
 
 QString waitingLine(const QList<models::Expense>& waiting)
 {
     const qsizetype people = waitingByPerson(waiting).size();
     return format::count(waiting.size(), QStringLiteral("expense")) + QStringLiteral(" from ")
-           + format::count(people, QStringLiteral("person"), QStringLiteral("people"))
-           + (waiting.size() == 1 ? QStringLiteral(" is waiting.") : QStringLiteral(" are waiting."));
+        + format::count(people, QStringLiteral("person"), QStringLiteral("people"))
+        + (waiting.size() == 1 ? QStringLiteral(" is waiting.") : QStringLiteral(" are waiting."));
 }
 
 QString payNote(const Chosen& chosen)
 {
-    return chosen.n() > 0 ? chosen.names() + QStringLiteral(" will be told.") : QStringLiteral("Tick the expenses you paid");
+    return chosen.n() > 0 ? chosen.names() + QStringLiteral(" will be told.")
+                          : QStringLiteral("Tick the expenses you paid");
 }
 
 QString paneLine(const QList<models::Expense>& waiting, const Chosen& chosen)
@@ -274,27 +281,30 @@ QString paneLine(const QList<models::Expense>& waiting, const Chosen& chosen)
     if (chosen.n() == 0)
         return QStringLiteral("Tick the expenses you paid.");
     return format::count(chosen.n(), QStringLiteral("expense")) + QStringLiteral(" from ")
-           + format::count(chosen.people.size(), QStringLiteral("person"), QStringLiteral("people"))
-           + (chosen.n() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" ticked.");
+        + format::count(chosen.people.size(), QStringLiteral("person"), QStringLiteral("people"))
+        + (chosen.n() == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) + QStringLiteral(" ticked.");
 }
 
 QString paneKey(const PersonSum& p)
 {
     return p.name + QStringLiteral(" \u00B7 ") + QString::number(p.count)
-           + (p.count == 1 ? QStringLiteral(" expense") : QStringLiteral(" expenses"));
+        + (p.count == 1 ? QStringLiteral(" expense") : QStringLiteral(" expenses"));
 }
 
 QList<SheetChoice> sheetChoices(const models::Expense& e)
 {
     QList<SheetChoice> out;
     for (const models::ExpenseReceipt& r : e.receipts)
-        out.append({QStringLiteral("file:") + r.id, QStringLiteral("Open ") + r.file.name, Icon::receipt, QStringLiteral("grey")});
+        out.append({QStringLiteral("file:") + r.id, QStringLiteral("Open ") + r.file.name, Icon::receipt,
+                    QStringLiteral("grey")});
     if (e.allowedActions.contains(QLatin1String("edit"))) {
-        out.append({QStringLiteral("receipt"), QStringLiteral("Add a receipt"), Icon::add_a_photo, QStringLiteral("grey")});
+        out.append(
+            {QStringLiteral("receipt"), QStringLiteral("Add a receipt"), Icon::add_a_photo, QStringLiteral("grey")});
         out.append({QStringLiteral("edit"), QStringLiteral("Correct it"), Icon::edit, QStringLiteral("grey")});
     }
     if (e.allowedActions.contains(QLatin1String("reject")))
-        out.append({QStringLiteral("reject"), QStringLiteral("Reject with a reason"), Icon::block, QStringLiteral("red")});
+        out.append(
+            {QStringLiteral("reject"), QStringLiteral("Reject with a reason"), Icon::block, QStringLiteral("red")});
     if (e.allowedActions.contains(QLatin1String("delete")))
         out.append({QStringLiteral("delete"), QStringLiteral("Remove it"), Icon::delete_, QStringLiteral("red")});
     return out;

@@ -76,19 +76,20 @@ const QStringList& ways();
 // The ticked set (none: every waiting expense) as explicit ids.
 QSet<QString> tickedOf(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting);
 // The ticked set with `id` flipped.
-QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting, const QString& id);
+QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting,
+                      const QString& id);
 
 struct PersonSum {
     QString id;
-    QString name;  // first name
+    QString name; // first name
     int count = 0;
     money::Amount total;
 };
 
 struct Chosen {
-    QList<models::Expense> expenses;  // in list order
+    QList<models::Expense> expenses; // in list order
     money::Amount total;
-    QList<PersonSum> people;          // among the chosen, in order of first appearance
+    QList<PersonSum> people; // among the chosen, in order of first appearance
     int n() const { return int(expenses.size()); }
     QStringList ids() const;
     // The first names joined with " and ".
@@ -113,7 +114,7 @@ QString paneKey(const PersonSum& person);
 // ---- The sheet
 
 struct SheetChoice {
-    QString value;   // "file:<receipt id>", "receipt", "edit", "reject", "delete"
+    QString value; // "file:<receipt id>", "receipt", "edit", "reject", "delete"
     QString label;
     Icon icon;
     QString tone;

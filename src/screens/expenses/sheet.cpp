@@ -40,9 +40,14 @@ QCoro::Task<> addReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, model
 QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
 {
     QList<sheets::Ask> fields{
-        {.key = QStringLiteral("amount"), .label = QStringLiteral("How much"), .kind = sheets::AskKind::money,
+        {.key = QStringLiteral("amount"),
+         .label = QStringLiteral("How much"),
+         .kind = sheets::AskKind::money,
          .initial = format::quantity(e.amount)},
-        {.key = QStringLiteral("spent_on"), .label = QStringLiteral("When"), .kind = sheets::AskKind::day, .initial = e.spentOn},
+        {.key = QStringLiteral("spent_on"),
+         .label = QStringLiteral("When"),
+         .kind = sheets::AskKind::day,
+         .initial = e.spentOn},
         {.key = QStringLiteral("description"), .label = QStringLiteral("What for"), .initial = e.description},
     };
     const std::shared_ptr<Api> api = Doing::api(ref);
@@ -59,8 +64,8 @@ QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::
     sheets::AskFormOptions options;
     if (e.status == QLatin1String("rejected"))
         options.about = QStringLiteral("After saving it is sent to the CEO again.");
-    co_await sheets::askForm(at, QStringLiteral("Save"), std::move(fields), std::move(save), QStringLiteral("Correct the expense"),
-                             std::move(options));
+    co_await sheets::askForm(at, QStringLiteral("Save"), std::move(fields), std::move(save),
+                             QStringLiteral("Correct the expense"), std::move(options));
 }
 
 QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
@@ -68,7 +73,8 @@ QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::E
     sheets::AskTextOptions options;
     options.about = format::firstName(e.user.fullName) + QStringLiteral(" sees your reason and can correct it.");
     const std::optional<QString> reason =
-        co_await sheets::askText(at, QStringLiteral("Reject"), QStringLiteral("Why?"), QStringLiteral("Reject this expense"), std::move(options));
+        co_await sheets::askText(at, QStringLiteral("Reject"), QStringLiteral("Why?"),
+                                 QStringLiteral("Reject this expense"), std::move(options));
     if (!at || !reason)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(ref);
@@ -107,9 +113,12 @@ QCoro::Task<> run(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expe
 {
     QList<sheets::Choice<QString>> choices;
     for (const SheetChoice& c : sheetChoices(e))
-        choices.append({.value = c.value, .label = c.label, .leading = new IconTile({.icon = c.icon, .tone = c.tone, .size = 36})});
+        choices.append({.value = c.value,
+                        .label = c.label,
+                        .leading = new IconTile({.icon = c.icon, .tone = c.tone, .size = 36})});
     sheets::PickOneOptions<QString> options;
-    const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, std::move(choices), sheetTitle(e), std::move(options));
+    const std::optional<QString> chosen =
+        co_await sheets::pickOne<QString>(at, std::move(choices), sheetTitle(e), std::move(options));
     if (!at || !chosen)
         co_return;
     const QString value = *chosen;

@@ -33,8 +33,7 @@ Whose::Whose(std::shared_ptr<Prefs> prefs)
     : rx::StateNotifier<QString>(prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))
                                        : QStringLiteral("mine")),
       _prefs(std::move(prefs))
-{
-}
+{}
 
 void Whose::set(const QString& whose)
 {
@@ -89,10 +88,11 @@ QWidget* greetingBlock(const QString& greeting, const QString& date)
 
 Switcher<QString>* whoseSwitch(rx::ConsumerRef& ref, const QString& whose)
 {
-    auto* sw = new Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My tasks")},
-                                                  {QStringLiteral("all"), QStringLiteral("Everyone")}},
-                                      .selected = whose,
-                                      .onChanged = [&ref](const QString& w) { ref.read(whoseProvider.notifier)->set(w); }});
+    auto* sw =
+        new Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My tasks")},
+                                           {QStringLiteral("all"), QStringLiteral("Everyone")}},
+                               .selected = whose,
+                               .onChanged = [&ref](const QString& w) { ref.read(whoseProvider.notifier)->set(w); }});
     sw->setObjectName(QStringLiteral("home.whose"));
     return sw;
 }
@@ -126,8 +126,8 @@ void HomeScreen::buildScreen(bool wide)
     }
     _loaded = nullptr;
     _wide = wide;
-    auto* newTask = new NewButton({.onPressed = [this] { push(this, QStringLiteral("/task/new")); },
-                                   .label = QStringLiteral("New task")});
+    auto* newTask = new NewButton(
+        {.onPressed = [this] { push(this, QStringLiteral("/task/new")); }, .label = QStringLiteral("New task")});
     newTask->setObjectName(QStringLiteral("home.newTask"));
     ScreenFields f;
     f.title = QStringLiteral("Home");
@@ -161,10 +161,11 @@ QWidget* HomeScreen::body(bool wide)
             return holder;
         },
         .update = [](QWidget*, const models::MyWork&) {},
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(myWorkProvider);
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(myWorkProvider);
+            },
     });
     loaded->setObjectName(QStringLiteral("home.loaded"));
     _loaded = loaded;
@@ -203,8 +204,8 @@ void HomeScreen::rebuild()
         old->deleteLater();
     }
     const models::MyWork& w = work.value();
-    QWidget* tasksPanel = whose == QLatin1String("all") ? static_cast<QWidget*>(new home::EveryonesTasks)
-                                                        : home::myTasks(w, owner, wide);
+    QWidget* tasksPanel =
+        whose == QLatin1String("all") ? static_cast<QWidget*>(new home::EveryonesTasks) : home::myTasks(w, owner, wide);
     if (!wide) {
         holder->colLayout()->setGap(24);
         holder->add(greetingBlock(title, subtitle));
@@ -216,9 +217,7 @@ void HomeScreen::rebuild()
             holder->add(home::tasksYouGavePanel(w));
         if (owner)
             holder->add(new home::Projects);
-        auto* newTask = new VeButton({.label = QStringLiteral("New task"),
-                                      .kind = Btn::grey,
-                                      .icon = Icon::add});
+        auto* newTask = new VeButton({.label = QStringLiteral("New task"), .kind = Btn::grey, .icon = Icon::add});
         newTask->setObjectName(QStringLiteral("home.newTaskButton"));
         newTask->setOnPressed([newTask] { push(newTask, QStringLiteral("/task/new")); });
         holder->add(newTask);
@@ -229,7 +228,8 @@ void HomeScreen::rebuild()
     head->setObjectName(QStringLiteral("home.tasksHead"));
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* heading = home::label(whose == QLatin1String("all") ? QStringLiteral("Everyone\u2019s tasks") : QStringLiteral("My tasks"),
+    auto* heading = home::label(whose == QLatin1String("all") ? QStringLiteral("Everyone\u2019s tasks")
+                                                              : QStringLiteral("My tasks"),
                                 {.size = 18, .height = 24, .weight = 600}, nullptr, 1);
     heading->setObjectName(QStringLiteral("home.tasksTitle"));
     row->addWidget(heading, 1, Qt::AlignVCenter);
@@ -324,7 +324,8 @@ protected:
         const QRectF bell(8, 8, 24, 24);
         drawIcon(p, Icon::notifications_none, bell, VeContext::c(this).ink, 24);
         if (_count > 0)
-            CountBadge::paint(p, QPointF(bell.right() + 6 - CountBadge::sizeFor(_count).width(), bell.top() - 4), _count, this);
+            CountBadge::paint(p, QPointF(bell.right() + 6 - CountBadge::sizeFor(_count).width(), bell.top() - 4),
+                              _count, this);
     }
 
 private:

@@ -84,14 +84,9 @@ void follow(const QWidget* context, const Target& target)
 {
     routing::Router* router = wide::routerOf(context);
     switch (target.how) {
-    case Target::How::none:
-        return;
-    case Target::How::openPath:
-        wide::openPath(context, target.location);
-        return;
-    case Target::How::taskList:
-        openTaskList(context, target.listTitle, target.location);
-        return;
+    case Target::How::none: return;
+    case Target::How::openPath: wide::openPath(context, target.location); return;
+    case Target::How::taskList: openTaskList(context, target.listTitle, target.location); return;
     case Target::How::push:
         if (router)
             router->push(target.location);
@@ -132,11 +127,15 @@ QWidget* atLeft(QWidget* w)
 void addShared(Col* col, const models::MyWork& work)
 {
     if (!work.onHold.tasks.isEmpty())
-        col->add(taskGroup({.title = QStringLiteral("On hold"), .tasks = work.onHold.tasks,
-                            .total = work.onHold.count, .bucket = QStringLiteral("on_hold")}));
+        col->add(taskGroup({.title = QStringLiteral("On hold"),
+                            .tasks = work.onHold.tasks,
+                            .total = work.onHold.count,
+                            .bucket = QStringLiteral("on_hold")}));
     if (!work.waitingApproval.tasks.isEmpty())
-        col->add(taskGroup({.title = QStringLiteral("Finished, waiting for check"), .tasks = work.waitingApproval.tasks,
-                            .total = work.waitingApproval.count, .bucket = QStringLiteral("waiting_approval")}));
+        col->add(taskGroup({.title = QStringLiteral("Finished, waiting for check"),
+                            .tasks = work.waitingApproval.tasks,
+                            .total = work.waitingApproval.count,
+                            .bucket = QStringLiteral("waiting_approval")}));
     col->add(atLeft(completedLink()));
 }
 
@@ -164,8 +163,8 @@ QWidget* myTasks(const models::MyWork& work, bool owner, bool wide)
         if (!list.isEmpty())
             col->add(taskGroup({.title = QStringLiteral("My tasks"), .tasks = list, .titled = !wide}));
         if (!allSent) {
-            auto* seeAll = new LinkText({.text = QStringLiteral("See all ") +
-                                                 QString::number(work.todo.count + work.inProgress.count)});
+            auto* seeAll = new LinkText(
+                {.text = QStringLiteral("See all ") + QString::number(work.todo.count + work.inProgress.count)});
             seeAll->setObjectName(QStringLiteral("home.seeAll:mine"));
             seeAll->setOnTap([seeAll] { openTaskList(seeAll, QStringLiteral("My tasks"), taskLists::mine()); });
             col->add(atLeft(seeAll));
@@ -293,7 +292,8 @@ QWidget* nextJob(const models::TaskCard& t)
     const auto white = [](const VeColors&) { return QColor(Qt::white); };
     head->addWidget(new Glyph(Icon::flag, 20, white), 0, Qt::AlignVCenter);
     head->addWidget(new VText(VTextFields{.text = QStringLiteral("Your next job"),
-                                          .style = ts({.size = 16, .height = 22, .weight = 600, .color = Qt::white}), .maxLines = 1}),
+                                          .style = ts({.size = 16, .height = 22, .weight = 600, .color = Qt::white}),
+                                          .maxLines = 1}),
                     1, Qt::AlignVCenter);
     head->addWidget(new Glyph(Icon::chevron_right, 20, white), 0, Qt::AlignVCenter);
     column->addWidget(band);
@@ -308,7 +308,8 @@ QWidget* nextJob(const models::TaskCard& t)
     wrap->addWidget(new KindChip(task_widgets::isGeneral(t) ? KindChip::generalWork : KindChip::projectWork));
     if (t.isOverdue) {
         if (const auto due = dueMoment(t)) {
-            auto* since = label((QStringLiteral("Since ") + format::nearDay(*due)).toLower(), {.size = 14}, &VeColors::ink2, 1);
+            auto* since =
+                label((QStringLiteral("Since ") + format::nearDay(*due)).toLower(), {.size = 14}, &VeColors::ink2, 1);
             since->setObjectName(QStringLiteral("nextJob.since"));
             wrap->addWidget(since);
         }
@@ -361,7 +362,12 @@ QWidget* tiles3(qint64 late, qint64 today, qint64 notStarted)
             top->setSpacing(8);
             top->addWidget(new StatusLamp({.word = word, .size = 24}));
             auto* figure = new VText(VTextFields{.text = QString::number(number),
-                                                 .style = [] { auto s = ts({.size = 22, .height = 28, .weight = 600}); s.tabular = true; return s; }(),
+                                                 .style =
+                                                     [] {
+                                                         auto s = ts({.size = 22, .height = 28, .weight = 600});
+                                                         s.tabular = true;
+                                                         return s;
+                                                     }(),
                                                  .maxLines = 1});
             figure->setObjectName(QStringLiteral("tile.number"));
             top->addWidget(figure, 1);

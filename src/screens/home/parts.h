@@ -50,7 +50,8 @@ struct GroupArgs {
 QWidget* taskGroup(const GroupArgs& args);
 
 // A GroupTitle with a list card of the rows 10 below it.
-QWidget* titledCard(const QString& title, std::optional<qint64> count, QList<QWidget*> rows, QWidget* trailing = nullptr);
+QWidget* titledCard(const QString& title, std::optional<qint64> count, QList<QWidget*> rows,
+                    QWidget* trailing = nullptr);
 
 // Follows a row's target from `context`.
 void follow(const QWidget* context, const Target& target);

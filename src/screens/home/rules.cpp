@@ -113,8 +113,9 @@ WaitSpec toCheckRow(const models::TaskBucket& toApprove, Icon icon, QString subt
     WaitSpec row;
     row.key = QStringLiteral("toCheck");
     row.icon = icon;
-    row.title = toApprove.count == 1 ? QStringLiteral("1 task finished, waiting for your check")
-                                     : QString::number(toApprove.count) + QStringLiteral(" tasks finished, waiting for your check");
+    row.title = toApprove.count == 1
+        ? QStringLiteral("1 task finished, waiting for your check")
+        : QString::number(toApprove.count) + QStringLiteral(" tasks finished, waiting for your check");
     row.subtitle = std::move(subtitle);
     row.tone = QStringLiteral("amber");
     if (toApprove.count == 1 && !toApprove.tasks.isEmpty())
@@ -128,8 +129,8 @@ void addDeclined(QList<WaitSpec>& rows, const models::TaskBucket& declined)
 {
     for (const models::TaskCard& t : declined.tasks)
         rows.append({QStringLiteral("declined:") + t.id, Icon::block,
-                     first(t.assignee.fullName) + QStringLiteral(" cannot do this"), t.title,
-                     QStringLiteral("amber"), openTask(t.id)});
+                     first(t.assignee.fullName) + QStringLiteral(" cannot do this"), t.title, QStringLiteral("amber"),
+                     openTask(t.id)});
 }
 
 // The projects whose waiting steps this user checks: no checker, or the user.
@@ -169,10 +170,13 @@ QList<WaitSpec> tasksYouGave(const models::MyWork& work)
     }
     addDeclined(rows, work.declined);
     if (work.assignedByMe.count > 0)
-        rows.append({QStringLiteral("gave"), Icon::outbox,
+        rows.append({QStringLiteral("gave"),
+                     Icon::outbox,
                      format::count(work.assignedByMe.count, QStringLiteral("open task")) + QStringLiteral(" you gave"),
-                     std::nullopt, QStringLiteral("working"),
-                     {Target::How::taskList, QStringLiteral("/me/tasks/?bucket=assigned_by_me"), QStringLiteral("Tasks you gave")}});
+                     std::nullopt,
+                     QStringLiteral("working"),
+                     {Target::How::taskList, QStringLiteral("/me/tasks/?bucket=assigned_by_me"),
+                      QStringLiteral("Tasks you gave")}});
     return rows;
 }
 
@@ -185,10 +189,15 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
         QStringList parts;
         for (const models::Project& p : projects)
             parts << p.name + QStringLiteral(" · ") + p.waitingSteps.join(QStringLiteral(", "));
-        rows.append({QStringLiteral("steps"), Icon::approval,
-                     n == 1 ? QStringLiteral("1 step to check") : QString::number(n) + QStringLiteral(" steps to check"),
-                     parts.join(QStringLiteral(" · ")), QStringLiteral("amber"),
-                     {Target::How::push, QStringLiteral("/project/") + request::segment(projects.first().id) + QStringLiteral("?tab=plan"), {}}});
+        rows.append(
+            {QStringLiteral("steps"),
+             Icon::approval,
+             n == 1 ? QStringLiteral("1 step to check") : QString::number(n) + QStringLiteral(" steps to check"),
+             parts.join(QStringLiteral(" · ")),
+             QStringLiteral("amber"),
+             {Target::How::push,
+              QStringLiteral("/project/") + request::segment(projects.first().id) + QStringLiteral("?tab=plan"),
+              {}}});
     }
 
     if (work.toApprove.count > 0) {
@@ -205,7 +214,9 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
         money::Amount sum;
         for (const models::PurchaseCard& p : *in.purchases)
             sum += money::Amount::of(p.estimatedCost);
-        const Target target = n == 1 ? Target{Target::How::openPath, QStringLiteral("/purchase/") + request::segment(in.purchases->first().id), {}}
+        const Target target = n == 1 ? Target{Target::How::openPath,
+                                              QStringLiteral("/purchase/") + request::segment(in.purchases->first().id),
+                                              {}}
                                      : Target{Target::How::go, QStringLiteral("/buying"), {}};
         rows.append({QStringLiteral("purchases"), Icon::shopping_cart,
                      n == 1 ? QStringLiteral("1 purchase request waits for you")
@@ -219,29 +230,35 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
         for (const models::PersonTotal& p : s.people)
             if (p.waitingCount > 0)
                 names << first(p.user.fullName);
-        rows.append({QStringLiteral("expenses"), Icon::account_balance_wallet,
+        rows.append({QStringLiteral("expenses"),
+                     Icon::account_balance_wallet,
                      s.waitingCount == 1 ? QStringLiteral("1 expense to pay back")
                                          : QString::number(s.waitingCount) + QStringLiteral(" expenses to pay back"),
                      names.join(QStringLiteral(", ")) + QStringLiteral(" · ") + format::money(s.waiting),
-                     QStringLiteral("amber"), {Target::How::push, QStringLiteral("/expenses/pay"), {}}});
+                     QStringLiteral("amber"),
+                     {Target::How::push, QStringLiteral("/expenses/pay"), {}}});
     }
 
     addDeclined(rows, work.declined);
 
     if (in.badges && in.badges->joinRequests > 0) {
         const qint64 n = in.badges->joinRequests;
-        rows.append({QStringLiteral("join"), Icon::person_add,
-                     n == 1 ? QStringLiteral("1 person asks to join") : QString::number(n) + QStringLiteral(" people ask to join"),
-                     std::nullopt, QStringLiteral("working"), {Target::How::push, QStringLiteral("/people"), {}}});
+        rows.append({QStringLiteral("join"),
+                     Icon::person_add,
+                     n == 1 ? QStringLiteral("1 person asks to join")
+                            : QString::number(n) + QStringLiteral(" people ask to join"),
+                     std::nullopt,
+                     QStringLiteral("working"),
+                     {Target::How::push, QStringLiteral("/people"), {}}});
     }
     return rows;
 }
 
 qint64 waitingCount(const models::MyWork& work, const WaitingInputs& in)
 {
-    return stepsToCheck(projectsToCheck(in)) + work.toApprove.count + purchaseCount(in) +
-           (in.expenses ? in.expenses->waitingCount : 0) + work.declined.count +
-           (in.badges ? in.badges->joinRequests : 0);
+    return stepsToCheck(projectsToCheck(in)) + work.toApprove.count + purchaseCount(in)
+        + (in.expenses ? in.expenses->waitingCount : 0) + work.declined.count
+        + (in.badges ? in.badges->joinRequests : 0);
 }
 
 TeamChip teamChip(const models::OverviewPerson& person)

@@ -53,13 +53,13 @@ qint64 notStartedCount(const models::MyWork& work);
 struct Target {
     enum class How { none, openPath, taskList, push, go };
     How how = How::none;
-    QString location;   // the application path, or the server list path of a task list
-    QString listTitle;  // the task list's title
+    QString location;  // the application path, or the server list path of a task list
+    QString listTitle; // the task list's title
     bool operator==(const Target&) const = default;
 };
 
 struct WaitSpec {
-    QString key;        // names the row: "toCheck", "steps", "declined:<id>", ...
+    QString key; // names the row: "toCheck", "steps", "declined:<id>", ...
     Icon icon = Icon::none;
     QString title;
     std::optional<QString> subtitle;
@@ -74,7 +74,7 @@ QList<WaitSpec> tasksYouGave(const models::MyWork& work);
 // What "Waiting for you" reads beside the work record; an absent value adds nothing.
 struct WaitingInputs {
     QString myId;
-    std::optional<QList<models::Project>> projects;     // the active ones
+    std::optional<QList<models::Project>> projects; // the active ones
     std::optional<models::Badges> badges;
     std::optional<QList<models::PurchaseCard>> purchases; // those to approve
     std::optional<models::ExpenseSummary> expenses;

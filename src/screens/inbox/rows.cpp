@@ -84,7 +84,7 @@ std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
         return withId("/quotation/");
     if (type == QLatin1String("expense"))
         return owner && n.type == QLatin1String("expense_submitted") ? QStringLiteral("/expenses/pay")
-                                                                      : QStringLiteral("/expenses");
+                                                                     : QStringLiteral("/expenses");
     if (type == QLatin1String("join_request"))
         return QStringLiteral("/people");
     return std::nullopt;
@@ -114,10 +114,11 @@ InboxRows::InboxRows(Open open, QWidget* parent) : QWidget(parent), _open(std::m
     column->setContentsMargins(0, 0, 0, 0);
     auto* loaded = new Loaded<models::PagedNotice>({
         .builder = [this](const models::PagedNotice& page) { return build(page); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(inboxProvider);
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(inboxProvider);
+            },
     });
     _loaded = loaded;
     column->addWidget(loaded);
@@ -149,10 +150,11 @@ QWidget* trailingOf(const models::Notice& n, const QWidget* context)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto* stamp = new VText(VTextFields{.text = format::stamp(n.createdAt),
-                                        .style = ts(context, {.size = 13, .height = 18, .color = VeContext::c(context).muted}),
-                                        .maxLines = 1,
-                                        .alignment = Qt::AlignRight | Qt::AlignTop});
+    auto* stamp =
+        new VText(VTextFields{.text = format::stamp(n.createdAt),
+                              .style = ts(context, {.size = 13, .height = 18, .color = VeContext::c(context).muted}),
+                              .maxLines = 1,
+                              .alignment = Qt::AlignRight | Qt::AlignTop});
     stamp->setObjectName(QStringLiteral("inbox.stamp"));
     column->addWidget(stamp, 0, Qt::AlignRight);
     if (!n.isRead) {

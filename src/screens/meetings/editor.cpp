@@ -43,24 +43,39 @@ QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::M
     const QString place = m && !m->place.isEmpty() ? m->place : kAtTheClient;
 
     QList<sheets::Ask> out;
-    out.append({.key = QStringLiteral("held_on"), .label = QStringLiteral("Day of the meeting"),
-                .kind = sheets::AskKind::day, .initial = m && m->heldOn.isValid() ? m->heldOn : today});
-    out.append({.key = QStringLiteral("title"), .label = QStringLiteral("About"), .initial = m ? m->title : QString(),
+    out.append({.key = QStringLiteral("held_on"),
+                .label = QStringLiteral("Day of the meeting"),
+                .kind = sheets::AskKind::day,
+                .initial = m && m->heldOn.isValid() ? m->heldOn : today});
+    out.append({.key = QStringLiteral("title"),
+                .label = QStringLiteral("About"),
+                .initial = m ? m->title : QString(),
                 .hint = client ? QStringLiteral("Optional. For example: design review with the client")
                                : QStringLiteral("Optional. For example: weekly planning")});
     if (client) {
-        out.append({.key = QStringLiteral("client_people"), .label = QStringLiteral("Who came from the client"),
-                    .initial = m ? m->clientPeople : QString(), .hint = QStringLiteral("For example: Mr Kest (purchase)")});
-        out.append({.key = QStringLiteral("place"), .label = QStringLiteral("Where"), .kind = sheets::AskKind::choice,
-                    .initial = place, .choices = placeChoices});
+        out.append({.key = QStringLiteral("client_people"),
+                    .label = QStringLiteral("Who came from the client"),
+                    .initial = m ? m->clientPeople : QString(),
+                    .hint = QStringLiteral("For example: Mr Kest (purchase)")});
+        out.append({.key = QStringLiteral("place"),
+                    .label = QStringLiteral("Where"),
+                    .kind = sheets::AskKind::choice,
+                    .initial = place,
+                    .choices = placeChoices});
     }
     out.append({.key = QStringLiteral("attendees"),
                 .label = client ? QStringLiteral("Our people there") : QStringLiteral("Who was there"),
-                .initial = m ? m->attendees : QString(), .hint = QStringLiteral("Optional")});
-    out.append({.key = QStringLiteral("points"), .label = QStringLiteral("What was said"),
-                .initial = m ? m->points : QString(), .lines = 4});
-    out.append({.key = QStringLiteral("decisions"), .label = QStringLiteral("What was decided"),
-                .initial = m ? m->decisions : QString(), .hint = QStringLiteral("Optional"), .lines = 2});
+                .initial = m ? m->attendees : QString(),
+                .hint = QStringLiteral("Optional")});
+    out.append({.key = QStringLiteral("points"),
+                .label = QStringLiteral("What was said"),
+                .initial = m ? m->points : QString(),
+                .lines = 4});
+    out.append({.key = QStringLiteral("decisions"),
+                .label = QStringLiteral("What was decided"),
+                .initial = m ? m->decisions : QString(),
+                .hint = QStringLiteral("Optional"),
+                .lines = 2});
     return out;
 }
 
@@ -112,7 +127,8 @@ QList<Fact> facts(const models::Meeting& m, const QString& myId)
 
 QString noCommentsText(bool canEdit, bool preview)
 {
-    return canEdit && !preview ? QStringLiteral("No comments yet.") : QStringLiteral("No comments yet. Add yours below.");
+    return canEdit && !preview ? QStringLiteral("No comments yet.")
+                               : QStringLiteral("No comments yet. Add yours below.");
 }
 
 bool canRemove(const models::MeetingComment& c, bool preview, const QDateTime& now)
@@ -133,9 +149,10 @@ MeetingKindChip::MeetingKindChip(QString kind, bool big, QWidget* parent) : QWid
     row->setSpacing(6);
     row->addWidget(new IconView(client ? Icon::handshake : Icon::group, big ? 18 : 15, colours.foreground), 0,
                    Qt::AlignVCenter);
-    auto* text = new VText(VTextFields{.text = client ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"),
-                                       .style = ts(this, {.size = big ? 14 : 12.5, .weight = 600, .color = colours.foreground}),
-                                       .maxLines = 1});
+    auto* text =
+        new VText(VTextFields{.text = client ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"),
+                              .style = ts(this, {.size = big ? 14 : 12.5, .weight = 600, .color = colours.foreground}),
+                              .maxLines = 1});
     row->addWidget(text, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     scaffold::onPaint(this, [tone](QPainter& p, QWidget* w) {
@@ -171,8 +188,9 @@ QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString 
             co_return;
         kind = *chosen;
     }
-    const QString title = m ? QStringLiteral("Change the notes")
-                            : (meetings::isClient(kind) ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"));
+    const QString title = m
+        ? QStringLiteral("Change the notes")
+        : (meetings::isClient(kind) ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"));
     QList<sheets::Ask> fields = meetings::formFields(kind, m, QDate::currentDate());
     QStringList topics{QStringLiteral("project:") + projectId};
     if (m)

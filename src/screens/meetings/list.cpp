@@ -21,9 +21,8 @@
 namespace meetings {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _meetingFilter =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("all"));
-    });
+    rx::notifierProvider<rx::StateNotifier<QString>>(
+        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("all")); });
 
 } // namespace meetings
 
@@ -33,7 +32,8 @@ namespace {
 class MeetingCard : public Pressable {
 public:
     MeetingCard(const models::Meeting& m, std::function<void()> onTap)
-        : _stripe(VeContext::c(this).lamp(meetings::isClient(m) ? QStringLiteral("waiting") : QStringLiteral("working")).dot)
+        : _stripe(
+            VeContext::c(this).lamp(meetings::isClient(m) ? QStringLiteral("waiting") : QStringLiteral("working")).dot)
     {
         setObjectName(QStringLiteral("meeting:") + m.id);
         setRadius(12);
@@ -45,7 +45,8 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(new MeetingKindChip(m.kind, false), 0, Qt::AlignVCenter);
         row->addStretch(1);
-        row->addWidget(new VText(VTextFields{.text = format::day(m.heldOn), .style = ts(this, {.size = 14, .weight = 600, .color = c.ink2}),
+        row->addWidget(new VText(VTextFields{.text = format::day(m.heldOn),
+                                             .style = ts(this, {.size = 14, .weight = 600, .color = c.ink2}),
                                              .maxLines = 1}),
                        0, Qt::AlignVCenter);
         col->add(top);
@@ -60,13 +61,14 @@ public:
         col->add(points);
         const QString facts = meetings::factsLine(m);
         if (!facts.isEmpty()) {
-            auto* line = new VText(VTextFields{.text = facts, .style = ts(this, {.size = 13, .height = 18, .color = c.ink2}),
-                                               .maxLines = 1});
+            auto* line = new VText(VTextFields{
+                .text = facts, .style = ts(this, {.size = 13, .height = 18, .color = c.ink2}), .maxLines = 1});
             line->setObjectName(QStringLiteral("meeting.facts"));
             col->add(line);
         }
         auto* noted = new VText(VTextFields{.text = meetings::notedLine(m),
-                                            .style = ts(this, {.size = 13, .height = 18, .color = c.muted}), .maxLines = 1});
+                                            .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
+                                            .maxLines = 1});
         noted->setObjectName(QStringLiteral("meeting.noted"));
         col->add(noted);
         col->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -134,7 +136,8 @@ void MeetingsScreen::frame(const QString& title, bool footer)
     QPointer<MeetingsScreen> self(this);
     QWidget* bar = nullptr;
     if (footer) {
-        auto* add = new VeButton({.label = QStringLiteral("Add meeting notes"), .kind = Btn::primary, .icon = Icon::add});
+        auto* add =
+            new VeButton({.label = QStringLiteral("Add meeting notes"), .kind = Btn::primary, .icon = Icon::add});
         add->setObjectName(QStringLiteral("meetings.add"));
         add->setOnPressed([self] {
             if (!self || !self->_ref)
@@ -202,10 +205,11 @@ void MeetingsScreen::rebuild()
             }
             return col;
         },
-        .onRetry = [self] {
-            if (self && self->_ref)
-                self->_ref->invalidate(meetingsProvider(self->_id));
-        },
+        .onRetry =
+            [self] {
+                if (self && self->_ref)
+                    self->_ref->invalidate(meetingsProvider(self->_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("meetings.list"));
     _list->set(loaded);

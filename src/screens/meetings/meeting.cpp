@@ -100,8 +100,11 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
         if (self)
             kit::attempt(self, [self] { return self->send(); });
     };
-    auto* field = new MessageField({.controller = _text, .hint = QStringLiteral("Write a comment"), .onSend = sendNow,
-                                    .sending = false, .maxLines = 4});
+    auto* field = new MessageField({.controller = _text,
+                                    .hint = QStringLiteral("Write a comment"),
+                                    .onSend = sendNow,
+                                    .sending = false,
+                                    .maxLines = 4});
     keep::setKey(field, QStringLiteral("meeting.note:") + _id);
     line->addWidget(field, 1);
     line->addWidget(new SendButton(sendNow), 0, Qt::AlignBottom);
@@ -139,10 +142,11 @@ void MeetingScreen::frame(const QString& title, int actions)
         });
         buttons << end;
     } else if (actions == edit) {
-        auto* eye = new BarButton({.icon = Icon::visibility, .tooltip = QStringLiteral("Preview as others see it"), .onTap = [self] {
-                                       if (self)
-                                           self->setPreview(true);
-                                   }});
+        auto* eye = new BarButton(
+            {.icon = Icon::visibility, .tooltip = QStringLiteral("Preview as others see it"), .onTap = [self] {
+                 if (self)
+                     self->setPreview(true);
+             }});
         eye->setObjectName(QStringLiteral("meeting.preview"));
         auto* more = new BarButton({.icon = Icon::more_vert, .tooltip = QStringLiteral("More"), .onTap = [self] {
                                         if (self)
@@ -192,10 +196,11 @@ void MeetingScreen::rebuild()
     auto* loaded = new Loaded<models::Meeting>({
         .value = meeting,
         .builder = [self](const models::Meeting& m) -> QWidget* { return self ? self->body(m) : new QWidget; },
-        .onRetry = [self] {
-            if (self && self->_ref)
-                self->_ref->invalidate(meetingProvider(self->_id));
-        },
+        .onRetry =
+            [self] {
+                if (self && self->_ref)
+                    self->_ref->invalidate(meetingProvider(self->_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("meeting.loaded"));
     _content->set(loaded);
@@ -248,9 +253,10 @@ QWidget* MeetingScreen::bubble(const models::MeetingComment& cm, const QString& 
     line->setContentsMargins(0, 0, 0, 0);
     auto* texts = new Col({.gap = 2});
     const bool mine = !myId.isEmpty() && cm.author.id == myId;
-    auto* head = new VText(VTextFields{
-        .text = (mine ? QStringLiteral("You") : format::firstName(cm.author.fullName)) + QStringLiteral(" · ") + format::ago(cm.createdAt),
-        .style = ts(this, {.size = 13, .height = 18, .weight = 600, .color = c.ink2}), .maxLines = 1});
+    auto* head = new VText(VTextFields{.text = (mine ? QStringLiteral("You") : format::firstName(cm.author.fullName))
+                                           + QStringLiteral(" · ") + format::ago(cm.createdAt),
+                                       .style = ts(this, {.size = 13, .height = 18, .weight = 600, .color = c.ink2}),
+                                       .maxLines = 1});
     head->setObjectName(QStringLiteral("comment.header"));
     texts->add(head);
     auto* body = new VText(VTextFields{.text = cm.body, .style = ts(this, {.size = 15})});
@@ -261,12 +267,13 @@ QWidget* MeetingScreen::bubble(const models::MeetingComment& cm, const QString& 
         QPointer<MeetingScreen> self(this);
         const QString id = cm.id;
         auto* remove = new BarButton({.icon = Icon::close,
-                                      .tooltip = QStringLiteral("Remove my comment (possible until ") +
-                                                 format::clock(cm.changeableUntil) + QLatin1Char(')'),
-                                      .onTap = [self, id] {
-                                          if (self)
-                                              self->removeComment(id);
-                                      },
+                                      .tooltip = QStringLiteral("Remove my comment (possible until ")
+                                          + format::clock(cm.changeableUntil) + QLatin1Char(')'),
+                                      .onTap =
+                                          [self, id] {
+                                              if (self)
+                                                  self->removeComment(id);
+                                          },
                                       .iconSize = 16,
                                       .colour = c.ink2});
         remove->setObjectName(QStringLiteral("comment.remove"));
@@ -282,11 +289,12 @@ QWidget* MeetingScreen::body(const models::Meeting& m)
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 20});
     if (_preview) {
-        auto* info = new InfoBox({.icon = Icon::visibility,
-                                  .text = QStringLiteral("Preview"),
-                                  .sub = QStringLiteral("This is how the others on the project see these notes. They can "
-                                                        "read them and comment, but not change them."),
-                                  .tone = QStringLiteral("blue")});
+        auto* info =
+            new InfoBox({.icon = Icon::visibility,
+                         .text = QStringLiteral("Preview"),
+                         .sub = QStringLiteral("This is how the others on the project see these notes. They can "
+                                               "read them and comment, but not change them."),
+                         .tone = QStringLiteral("blue")});
         info->setObjectName(QStringLiteral("meeting.previewBox"));
         col->add(info);
     }
@@ -298,11 +306,13 @@ QWidget* MeetingScreen::body(const models::Meeting& m)
     topRow->addWidget(new MeetingKindChip(m.kind, true), 0, Qt::AlignVCenter);
     topRow->addStretch(1);
     topRow->addWidget(new VText(VTextFields{.text = format::longDay(m.heldOn),
-                                            .style = ts(this, {.size = 15, .weight = 600, .color = c.ink2}), .maxLines = 1}),
+                                            .style = ts(this, {.size = 15, .weight = 600, .color = c.ink2}),
+                                            .maxLines = 1}),
                       0, Qt::AlignVCenter);
     heading->add(top);
     if (!m.title.isEmpty()) {
-        auto* title = new VText(VTextFields{.text = m.title, .style = ts(this, {.size = 24, .height = 30, .weight = 600})});
+        auto* title =
+            new VText(VTextFields{.text = m.title, .style = ts(this, {.size = 24, .height = 30, .weight = 600})});
         title->setObjectName(QStringLiteral("meeting.title"));
         heading->add(title);
     }
@@ -417,8 +427,10 @@ QCoro::Task<> MeetingScreen::menu()
         setPreview(true);
         co_return;
     }
-    sheets::ConfirmOptions options{.about = QStringLiteral("They and their comments are gone for everyone."), .danger = true};
-    const bool sure = co_await sheets::confirm(this, QStringLiteral("Remove"), QStringLiteral("Remove these notes?"), options);
+    sheets::ConfirmOptions options{.about = QStringLiteral("They and their comments are gone for everyone."),
+                                   .danger = true};
+    const bool sure =
+        co_await sheets::confirm(this, QStringLiteral("Remove"), QStringLiteral("Remove these notes?"), options);
     if (!self || !sure || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);

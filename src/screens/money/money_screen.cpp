@@ -101,10 +101,11 @@ void MoneyScreen::buildScreen(bool wide)
     _totals->hide();
     auto* loaded = new Rows({
         .builder = [this, wide](const QList<FinanceRow>& rows) -> QWidget* { return wide ? table(rows) : cards(rows); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(financeListProvider);
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(financeListProvider);
+            },
     });
     loaded->setObjectName(QStringLiteral("money.rows"));
     _loaded = loaded;
@@ -163,17 +164,22 @@ QWidget* MoneyScreen::cards(const QList<FinanceRow>& rows)
         line->addWidget(new Dot({.color = kit::hexColor(r.project.color, c.primary), .size = 10}), 0, Qt::AlignVCenter);
         line->addWidget(kit::text(this, r.project.name, {.size = 16, .weight = 600}, 1), 1);
         if (const auto chip = finance::overviewCardChip(r.poState))
-            line->addWidget(new VeChip({.text = chip->label, .tone = chip->tone, .icon = chip->icon}), 0, Qt::AlignVCenter);
+            line->addWidget(new VeChip({.text = chip->label, .tone = chip->tone, .icon = chip->icon}), 0,
+                            Qt::AlignVCenter);
         if (closed(r))
-            line->addWidget(new VeChip({.text = QStringLiteral("Closed"), .tone = QStringLiteral("grey")}), 0, Qt::AlignVCenter);
+            line->addWidget(new VeChip({.text = QStringLiteral("Closed"), .tone = QStringLiteral("grey")}), 0,
+                            Qt::AlignVCenter);
         auto* spent = new Kv({.label = QStringLiteral("Spent"), .value = finance::spentText(r.spent, r.expenses)});
         spent->setObjectName(QStringLiteral("money.spent"));
-        auto* body = new Col({.gap = 8,
-                              .children = {top,
-                                           new Kv({.label = QStringLiteral("PO value"), .value = finance::poValueText(r.poState, r.poValue)}),
-                                           new Kv({.label = QStringLiteral("Received"), .value = format::money(r.received), .valueColor = c.ok}),
-                                           new Kv({.label = QStringLiteral("Still to come"), .value = format::money(r.outstanding), .strong = true}),
-                                           spent}});
+        auto* body = new Col(
+            {.gap = 8,
+             .children = {
+                 top,
+                 new Kv({.label = QStringLiteral("PO value"), .value = finance::poValueText(r.poState, r.poValue)}),
+                 new Kv({.label = QStringLiteral("Received"), .value = format::money(r.received), .valueColor = c.ok}),
+                 new Kv(
+                     {.label = QStringLiteral("Still to come"), .value = format::money(r.outstanding), .strong = true}),
+                 spent}});
         const QString id = r.project.id;
         auto* card = new VeCard({.child = body, .onTap = [this, id] { open(id); }});
         card->setObjectName(QStringLiteral("money.card"));
@@ -198,27 +204,30 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
         out.append(TRow{
             .cells = {wide::cellTwo(this, r.project.name, closed(r) ? QStringLiteral("Closed") : QString(),
                                     {.left = new Dot({.color = kit::hexColor(r.project.color, c.primary), .size = 10}),
-                                     .size = 16, .weight = 600}),
+                                     .size = 16,
+                                     .weight = 600}),
                       new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon}),
-                      amount(this, finance::poValueText(r.poState, r.poValue), 500, finance::readsAsZero(r.poValue) ? c.muted : QColor()),
+                      amount(this, finance::poValueText(r.poState, r.poValue), 500,
+                             finance::readsAsZero(r.poValue) ? c.muted : QColor()),
                       amount(this, format::money(r.received), 500, c.ok),
                       amount(this, format::money(r.outstanding), 600),
-                      amount(this, finance::spentText(r.spent, r.expenses), 500),
-                      chevron},
+                      amount(this, finance::spentText(r.spent, r.expenses), 500), chevron},
             .onTap = [this, id] { open(id); },
             .height = 56,
         });
     }
     // The chip column gives way first; the figures only down to what their amounts need.
-    auto* t = new VeTable({.columns = {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 6},
-                                       {.label = QStringLiteral("Client’s PO"), .width = 190, .least = 150, .giveWay = 1},
-                                       {.label = QStringLiteral("PO value"), .width = 140, .align = true, .least = 112, .giveWay = 2},
-                                       {.label = QStringLiteral("Received"), .width = 130, .align = true, .least = 106, .giveWay = 3},
-                                       {.label = QStringLiteral("Still to come"), .width = 130, .align = true, .least = 106, .giveWay = 4},
-                                       {.label = QStringLiteral("Spent"), .width = 120, .align = true, .least = 106, .giveWay = 5},
-                                       {.width = 20, .align = true}},
-                           .rows = out,
-                           .flexWidth = 200});
+    auto* t = new VeTable(
+        {.columns =
+             {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 6},
+              {.label = QStringLiteral("Client’s PO"), .width = 190, .least = 150, .giveWay = 1},
+              {.label = QStringLiteral("PO value"), .width = 140, .align = true, .least = 112, .giveWay = 2},
+              {.label = QStringLiteral("Received"), .width = 130, .align = true, .least = 106, .giveWay = 3},
+              {.label = QStringLiteral("Still to come"), .width = 130, .align = true, .least = 106, .giveWay = 4},
+              {.label = QStringLiteral("Spent"), .width = 120, .align = true, .least = 106, .giveWay = 5},
+              {.width = 20, .align = true}},
+         .rows = out,
+         .flexWidth = 200});
     t->setObjectName(QStringLiteral("money.table"));
     return t;
 }

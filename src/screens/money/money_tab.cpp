@@ -70,17 +70,19 @@ MoneyTab::MoneyTab(QString id, QWidget* parent) : QWidget(parent), _id(std::move
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* loaded = new Loaded<FinanceDetail>({
-        .builder = [this](const FinanceDetail& f) {
-            auto* body = new Holder;
-            body->setObjectName(QStringLiteral("money.sheet"));
-            fill(body, f);
-            return body;
-        },
+        .builder =
+            [this](const FinanceDetail& f) {
+                auto* body = new Holder;
+                body->setObjectName(QStringLiteral("money.sheet"));
+                fill(body, f);
+                return body;
+            },
         .update = [this](QWidget* body, const FinanceDetail& f) { fill(body, f); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(financeProvider(_id));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(financeProvider(_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("money.loaded"));
     _loaded = loaded;
@@ -156,12 +158,16 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         auto* row = new QHBoxLayout(inside);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        auto* words = new Col({.gap = 4, .children = {heading(this), kit::text(this, QStringLiteral("No PO needed for this project"),
-                                                                          {.size = 14, .color = c.muted})}});
+        auto* words = new Col({.gap = 4,
+                               .children = {heading(this),
+                                            kit::text(this, QStringLiteral("No PO needed for this project"),
+                                                      {.size = 14, .color = c.muted})}});
         row->addWidget(words, 1);
         if (f.canEdit) {
-            auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
-                                         .kind = Btn::grey});
+            auto* change =
+                new VeButton({.label = QStringLiteral("Change"),
+                              .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
+                              .kind = Btn::grey});
             change->setObjectName(QStringLiteral("money.changePo"));
             change->setFixedWidth(110);
             row->addWidget(change, 0, Qt::AlignVCenter);
@@ -183,7 +189,8 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     column->add(top);
 
     if (f.poState != QLatin1String("not_needed")) {
-        auto* number = new Kv({.label = QStringLiteral("PO number"), .value = f.poNumber.isEmpty() ? QStringLiteral("—") : f.poNumber});
+        auto* number = new Kv(
+            {.label = QStringLiteral("PO number"), .value = f.poNumber.isEmpty() ? QStringLiteral("—") : f.poNumber});
         number->setObjectName(QStringLiteral("money.poNumber"));
         column->add(number);
         auto* value = new Kv({.label = QStringLiteral("PO value"),
@@ -192,7 +199,8 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         value->setObjectName(QStringLiteral("money.poValue"));
         column->add(value);
         if (f.poDate) {
-            auto* day = new Kv({.label = QStringLiteral("Received on"), .value = format::day(*f.poDate, timing::now())});
+            auto* day =
+                new Kv({.label = QStringLiteral("Received on"), .value = format::day(*f.poDate, timing::now())});
             day->setObjectName(QStringLiteral("money.poDate"));
             column->add(day);
         }
@@ -204,7 +212,8 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(new IconView(Icon::attach_file, 18, [](const VeColors& colours) { return colours.link; }), 0, Qt::AlignVCenter);
+        row->addWidget(new IconView(Icon::attach_file, 18, [](const VeColors& colours) { return colours.link; }), 0,
+                       Qt::AlignVCenter);
         auto* name = new LinkText({.text = file.name, .onTap = [this, file] { screens::openFile(this, file); }});
         name->setObjectName(QStringLiteral("money.poFileName"));
         row->addWidget(name, 0, Qt::AlignVCenter);
@@ -214,16 +223,21 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     if (f.canEdit && f.poFile && f.quotationNumber) {
         auto* move = new VeButton({.label = QStringLiteral("This is the quotation, not the PO? Move it"),
                                    .onPressed = [this, f] { kit::attempt(this, [this, f] { return moveFile(f); }); },
-                                   .kind = Btn::text, .icon = Icon::swap_horiz, .height = 40});
+                                   .kind = Btn::text,
+                                   .icon = Icon::swap_horiz,
+                                   .height = 40});
         move->setObjectName(QStringLiteral("money.move"));
         column->add(move);
     }
     if (f.canEdit) {
-        auto* change = new VeButton({.label = QStringLiteral("Change"), .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
+        auto* change = new VeButton({.label = QStringLiteral("Change"),
+                                     .onPressed = [this, f] { kit::attempt(this, [this, f] { return editPo(f); }); },
                                      .kind = Btn::grey});
         change->setObjectName(QStringLiteral("money.changePo"));
-        auto* file = new VeButton({.label = f.poFile ? QStringLiteral("Replace the file") : QStringLiteral("Add the PO file"),
-                                   .onPressed = [this] { kit::attempt(this, [this] { return addFile(); }); }, .kind = Btn::grey});
+        auto* file =
+            new VeButton({.label = f.poFile ? QStringLiteral("Replace the file") : QStringLiteral("Add the PO file"),
+                          .onPressed = [this] { kit::attempt(this, [this] { return addFile(); }); },
+                          .kind = Btn::grey});
         file->setObjectName(QStringLiteral("money.poFileButton"));
         column->add(new Two({.first = change, .second = file}));
     }
@@ -235,10 +249,11 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
 QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
 {
     const models::StoredFile file = *f.quotationFile;
-    auto* row = new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
-                           .subtitle = file.name,
-                           .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-                           .onTap = [this, file] { screens::openFile(this, file); }});
+    auto* row =
+        new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
+                   .subtitle = file.name,
+                   .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+                   .onTap = [this, file] { screens::openFile(this, file); }});
     auto* card = new ListCard({.children = {row}});
     card->setObjectName(QStringLiteral("money.quotation"));
     return card;
@@ -249,10 +264,13 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     LinkText* link = nullptr;
     if (f.canEdit) {
-        link = new LinkText({.text = QStringLiteral("Add a payment"), .onTap = [this] { kit::attempt(this, [this] { return addPayment(std::nullopt); }); }});
+        link = new LinkText({.text = QStringLiteral("Add a payment"),
+                             .onTap = [this] { kit::attempt(this, [this] { return addPayment(std::nullopt); }); }});
         link->setObjectName(QStringLiteral("money.addPayment"));
     }
-    auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Payments from the client"), .link = link})}});
+    auto* block =
+        new Col({.gap = 10,
+                 .children = {new SectionTitle({.title = QStringLiteral("Payments from the client"), .link = link})}});
     block->setObjectName(QStringLiteral("money.payments"));
     if (f.payments.isEmpty()) {
         auto* none = kit::text(this, QStringLiteral("No payment entered yet."), {.size = 14, .color = c.muted});
@@ -271,15 +289,16 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
             std::function<void()> tap;
             if (f.canEdit)
                 tap = [this, p] { kit::attempt(this, [this, p] { return addPayment(p); }); };
-            card->add(new VeRow({.title = p.label,
-                                 .subtitle = when,
-                                 .trailing = tabular(kit::text(this, format::money(p.amount),
-                                                          {.size = 15, .weight = p.isReceived ? 600 : 500,
-                                                           .color = p.isReceived ? c.ink : c.muted})),
-                                 .onTap = tap,
-                                 .chevron = false,
-                                 .titleColor = p.isReceived ? QColor() : c.muted,
-                                 .titleWeight = 500}));
+            card->add(new VeRow(
+                {.title = p.label,
+                 .subtitle = when,
+                 .trailing = tabular(kit::text(
+                     this, format::money(p.amount),
+                     {.size = 15, .weight = p.isReceived ? 600 : 500, .color = p.isReceived ? c.ink : c.muted})),
+                 .onTap = tap,
+                 .chevron = false,
+                 .titleColor = p.isReceived ? QColor() : c.muted,
+                 .titleWeight = 500}));
         }
         block->add(card);
         return block;
@@ -294,8 +313,10 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     for (const Payment& p : f.payments) {
         QList<QWidget*> cells = {
             wide::cellText(this, p.label, {.color = p.isReceived ? QColor() : c.muted, .weight = 500}),
-            wide::cellText(this, finance::paymentWhen(p, now), {.color = p.isReceived ? QColor() : c.muted, .size = 14}),
-            wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference, {.color = c.muted, .size = 14}),
+            wide::cellText(this, finance::paymentWhen(p, now),
+                           {.color = p.isReceived ? QColor() : c.muted, .size = 14}),
+            wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference,
+                           {.color = c.muted, .size = 14}),
             tabular(wide::cellText(this, format::money(p.amount),
                                    {.color = p.isReceived ? c.ink : c.muted, .weight = p.isReceived ? 600 : 500})),
         };
@@ -315,17 +336,21 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
 QWidget* MoneyTab::spending(const FinanceDetail& f)
 {
     const VeColors& c = VeContext::c(this);
-    auto* margin = new Kv({.label = QStringLiteral("Left after spending"), .value = format::money(f.margin),
-                           .valueColor = finance::marginIsLoss(f.margin) ? c.danger : c.ok, .strong = true});
+    auto* margin = new Kv({.label = QStringLiteral("Left after spending"),
+                           .value = format::money(f.margin),
+                           .valueColor = finance::marginIsLoss(f.margin) ? c.danger : c.ok,
+                           .strong = true});
     margin->setObjectName(QStringLiteral("money.margin"));
-    auto* lines = new Col({.gap = 10,
-                           .children = {new Kv({.label = QStringLiteral("Purchases received"), .value = format::money(f.spent)}),
-                                        new Kv({.label = QStringLiteral("Purchases on the way"), .value = format::money(f.committed)}),
-                                        new Kv({.label = QStringLiteral("Expenses paid back"), .value = format::money(f.expenses)}),
-                                        new Kv({.label = QStringLiteral("Expenses waiting"), .value = format::money(f.expensesWaiting)}),
-                                        new Divider, margin}});
-    auto* block = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Spent on this project")}),
-                                                   new VeCard({.child = lines})}});
+    auto* lines = new Col(
+        {.gap = 10,
+         .children = {new Kv({.label = QStringLiteral("Purchases received"), .value = format::money(f.spent)}),
+                      new Kv({.label = QStringLiteral("Purchases on the way"), .value = format::money(f.committed)}),
+                      new Kv({.label = QStringLiteral("Expenses paid back"), .value = format::money(f.expenses)}),
+                      new Kv({.label = QStringLiteral("Expenses waiting"), .value = format::money(f.expensesWaiting)}),
+                      new Divider, margin}});
+    auto* block = new Col({.gap = 10,
+                           .children = {new SectionTitle({.title = QStringLiteral("Spent on this project")}),
+                                        new VeCard({.child = lines})}});
     block->setObjectName(QStringLiteral("money.spending"));
     return block;
 }
@@ -338,13 +363,25 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
         co_return;
     const std::pair<QString, bool> whileNeeded{QStringLiteral("po_needed"), true};
     QList<sheets::Ask> fields;
-    fields.append({.key = QStringLiteral("po_needed"), .label = QStringLiteral("Client’s PO needed"), .kind = sheets::AskKind::toggle,
-                   .initial = !f.poNotNeeded, .note = QStringLiteral("Off: no PO is expected and nobody is reminded")});
-    fields.append({.key = QStringLiteral("po_number"), .label = QStringLiteral("PO number"), .initial = f.poNumber, .showIf = whileNeeded});
-    fields.append({.key = QStringLiteral("po_value"), .label = QStringLiteral("PO value"), .kind = sheets::AskKind::money,
-                   .initial = format::isZero(f.poValue) ? QString() : format::quantity(f.poValue), .showIf = whileNeeded});
-    fields.append({.key = QStringLiteral("po_date"), .label = QStringLiteral("Received on"), .kind = sheets::AskKind::day,
-                   .initial = f.poDate ? QVariant(*f.poDate) : QVariant(), .showIf = whileNeeded});
+    fields.append({.key = QStringLiteral("po_needed"),
+                   .label = QStringLiteral("Client’s PO needed"),
+                   .kind = sheets::AskKind::toggle,
+                   .initial = !f.poNotNeeded,
+                   .note = QStringLiteral("Off: no PO is expected and nobody is reminded")});
+    fields.append({.key = QStringLiteral("po_number"),
+                   .label = QStringLiteral("PO number"),
+                   .initial = f.poNumber,
+                   .showIf = whileNeeded});
+    fields.append({.key = QStringLiteral("po_value"),
+                   .label = QStringLiteral("PO value"),
+                   .kind = sheets::AskKind::money,
+                   .initial = format::isZero(f.poValue) ? QString() : format::quantity(f.poValue),
+                   .showIf = whileNeeded});
+    fields.append({.key = QStringLiteral("po_date"),
+                   .label = QStringLiteral("Received on"),
+                   .kind = sheets::AskKind::day,
+                   .initial = f.poDate ? QVariant(*f.poDate) : QVariant(),
+                   .showIf = whileNeeded});
     const Doer doer = *d;
     sheets::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
         co_await writes::money::changePo(doer.api, doer.id, finance::poBody(answers));
@@ -362,15 +399,27 @@ QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
         co_return;
     const Payment p = payment.value_or(Payment{});
     QList<sheets::Ask> fields;
-    fields.append({.key = QStringLiteral("label"), .label = QStringLiteral("What for"), .initial = p.label,
+    fields.append({.key = QStringLiteral("label"),
+                   .label = QStringLiteral("What for"),
+                   .initial = p.label,
                    .hint = QStringLiteral("Advance, on delivery...")});
-    fields.append({.key = QStringLiteral("amount"), .label = QStringLiteral("Amount"), .kind = sheets::AskKind::money,
+    fields.append({.key = QStringLiteral("amount"),
+                   .label = QStringLiteral("Amount"),
+                   .kind = sheets::AskKind::money,
                    .initial = payment ? format::quantity(p.amount) : QString()});
-    fields.append({.key = QStringLiteral("received_on"), .label = QStringLiteral("Received on"), .kind = sheets::AskKind::day,
-                   .initial = p.receivedOn ? QVariant(*p.receivedOn) : QVariant(), .hint = QStringLiteral("Not received yet")});
-    fields.append({.key = QStringLiteral("due_date"), .label = QStringLiteral("Expected by"), .kind = sheets::AskKind::day,
-                   .initial = p.dueDate ? QVariant(*p.dueDate) : QVariant(), .hint = QStringLiteral("No date")});
-    fields.append({.key = QStringLiteral("reference"), .label = QStringLiteral("Reference"), .initial = p.reference,
+    fields.append({.key = QStringLiteral("received_on"),
+                   .label = QStringLiteral("Received on"),
+                   .kind = sheets::AskKind::day,
+                   .initial = p.receivedOn ? QVariant(*p.receivedOn) : QVariant(),
+                   .hint = QStringLiteral("Not received yet")});
+    fields.append({.key = QStringLiteral("due_date"),
+                   .label = QStringLiteral("Expected by"),
+                   .kind = sheets::AskKind::day,
+                   .initial = p.dueDate ? QVariant(*p.dueDate) : QVariant(),
+                   .hint = QStringLiteral("No date")});
+    fields.append({.key = QStringLiteral("reference"),
+                   .label = QStringLiteral("Reference"),
+                   .initial = p.reference,
                    .hint = QStringLiteral("Bank reference, cheque number")});
     const Doer doer = *d;
     const std::optional<QString> paymentId = payment ? std::optional<QString>(p.id) : std::nullopt;
@@ -383,7 +432,8 @@ QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
     };
     sheets::AskFormOptions options;
     co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit,
-                             payment ? QStringLiteral("Change the payment") : QStringLiteral("Payment from the client"), options);
+                             payment ? QStringLiteral("Change the payment") : QStringLiteral("Payment from the client"),
+                             options);
 }
 
 QCoro::Task<> MoneyTab::addFile()
@@ -414,9 +464,11 @@ QCoro::Task<> MoneyTab::moveFile(FinanceDetail f)
     if (!d)
         co_return;
     sheets::ConfirmOptions about;
-    about.about = QStringLiteral("“") + f.poFile->name +
-                  QStringLiteral("” becomes the newest PDF of the quotation, and the Client’s PO has no file again. Add the real PO "
-                                 "file afterwards.");
+    about.about =
+        QStringLiteral("“") + f.poFile->name
+        + QStringLiteral(
+            "” becomes the newest PDF of the quotation, and the Client’s PO has no file again. Add the real PO "
+            "file afterwards.");
     const QString title = QStringLiteral("Move it to quotation Q-") + QString::number(*f.quotationNumber) + '?';
     const bool yes = co_await sheets::confirm(self, QStringLiteral("Move it"), title, about);
     if (!yes || !self)

@@ -50,8 +50,10 @@ QString spentText(const QString& spent, const QString& expenses)
 QString paymentWhen(const models::Payment& p, const std::optional<QDateTime>& now)
 {
     if (p.isReceived)
-        return p.receivedOn ? QStringLiteral("Received ") + format::day(*p.receivedOn, now) : QStringLiteral("Received");
-    return p.dueDate ? QStringLiteral("Expected by ") + format::day(*p.dueDate, now) : QStringLiteral("Not received yet");
+        return p.receivedOn ? QStringLiteral("Received ") + format::day(*p.receivedOn, now)
+                            : QStringLiteral("Received");
+    return p.dueDate ? QStringLiteral("Expected by ") + format::day(*p.dueDate, now)
+                     : QStringLiteral("Not received yet");
 }
 
 bool marginIsLoss(const QString& margin) { return margin.startsWith(u'-'); }

@@ -119,10 +119,10 @@ QWidget* MoreScreen::tile(const QString& title, const QString& subtitle, Icon ic
     column->setSpacing(0);
     column->addWidget(new IconTile({.icon = icon, .tone = QStringLiteral("grey"), .size = 40}), 0, Qt::AlignLeft);
     column->addSpacing(10);
-    column->addWidget(new VText(VTextFields{.text = title, .style = ts(this, {.size = 16, .weight = 600}), .maxLines = 1}));
-    auto* sub = new VText(VTextFields{.text = subtitle,
-                                      .style = ts(this, {.size = 14, .color = VeContext::c(this).muted}),
-                                      .maxLines = 1});
+    column->addWidget(
+        new VText(VTextFields{.text = title, .style = ts(this, {.size = 16, .weight = 600}), .maxLines = 1}));
+    auto* sub = new VText(VTextFields{
+        .text = subtitle, .style = ts(this, {.size = 14, .color = VeContext::c(this).muted}), .maxLines = 1});
     sub->setObjectName(QStringLiteral("more.tileSub"));
     column->addWidget(sub);
     auto* card = new VeCard({.child = box, .onTap = [this, route] { push(route); }});
@@ -170,7 +170,8 @@ void MoreScreen::rebuild()
     row->setSpacing(10);
     const more::Waiting waiting =
         summary ? more::expensesWaiting(*summary, owner, me ? me->id : QString()) : more::Waiting{};
-    row->addWidget(tile(QStringLiteral("My expenses"), more::expensesSubtitle(summary.has_value(), waiting.count, waiting.amount),
+    row->addWidget(tile(QStringLiteral("My expenses"),
+                        more::expensesSubtitle(summary.has_value(), waiting.count, waiting.amount),
                         Icon::account_balance_wallet, QStringLiteral("/expenses")),
                    1, Qt::AlignTop);
     row->addWidget(tile(QStringLiteral("My numbers"), QStringLiteral("What I finished"), Icon::bar_chart,
@@ -180,11 +181,12 @@ void MoreScreen::rebuild()
 
     if (!owner)
         col->add(new ListCard({.children = {item(QStringLiteral("People"), QStringLiteral("Who is in the company"),
-                                                  Icon::group, QStringLiteral("/people"))}}));
+                                                 Icon::group, QStringLiteral("/people"))}}));
 
     // This computer.
     auto* device = new Col({.gap = 10});
-    device->add(new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This phone")}));
+    device->add(
+        new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This phone")}));
     auto* look = new Col({.gap = 10});
     look->add(new VText(VTextFields{.text = QStringLiteral("Look"), .style = ts(this, {.size = 16, .weight = 600})}));
     auto* switcher = new Switcher<ThemeMode>({
@@ -192,10 +194,11 @@ void MoreScreen::rebuild()
                     {ThemeMode::dark, QStringLiteral("Dark")},
                     {ThemeMode::system, QStringLiteral("Auto")}},
         .selected = mode,
-        .onChanged = [this](const ThemeMode& m) {
-            if (_ref)
-                _ref->read(themeModeProvider.notifier)->set(m);
-        },
+        .onChanged =
+            [this](const ThemeMode& m) {
+                if (_ref)
+                    _ref->read(themeModeProvider.notifier)->set(m);
+            },
     });
     switcher->setObjectName(QStringLiteral("more.look"));
     look->add(switcher);
@@ -208,9 +211,10 @@ void MoreScreen::rebuild()
         .chevron = true,
     });
     update->setObjectName(QStringLiteral("more.update"));
-    device->add(new ListCard({.children = {item(QStringLiteral("Notifications"), QStringLiteral("What to tell me about"),
-                                                Icon::notifications_none, QStringLiteral("/profile")),
-                                           update}}));
+    device->add(
+        new ListCard({.children = {item(QStringLiteral("Notifications"), QStringLiteral("What to tell me about"),
+                                        Icon::notifications_none, QStringLiteral("/profile")),
+                                   update}}));
     col->add(device);
 
     auto* signOut = new VeButton({.label = QStringLiteral("Sign out"), .kind = Btn::dangerFill, .icon = Icon::logout});
@@ -224,20 +228,21 @@ void MoreScreen::rebuild()
         auto* company = new Col({.gap = 10});
         company->setObjectName(QStringLiteral("more.company"));
         company->add(new SectionTitle({.title = QStringLiteral("Company")}));
-        company->add(new ListCard({.children = {
-            item(QStringLiteral("Quotations"), QStringLiteral("Prepare, send, follow up"), Icon::description,
-                 QStringLiteral("/quotations")),
-            item(QStringLiteral("Expenses to pay back"), QStringLiteral("What people spent"), Icon::account_balance_wallet,
-                 QStringLiteral("/expenses/pay"), toPay),
-            item(QStringLiteral("People"), QStringLiteral("Who is in the company"), Icon::group, QStringLiteral("/people"),
-                 asking),
-            item(QStringLiteral("Everyone’s numbers"), QStringLiteral("Work and expenses"), Icon::bar_chart,
-                 QStringLiteral("/stats/people")),
-            item(QStringLiteral("Money, all projects"), QStringLiteral("Order value, received"), Icon::currency_rupee,
-                 QStringLiteral("/money")),
-            item(QStringLiteral("Standard steps"), QStringLiteral("The plan of a new project"), Icon::format_list_bulleted,
-                 QStringLiteral("/standard-steps")),
-        }}));
+        company->add(
+            new ListCard({.children = {
+                              item(QStringLiteral("Quotations"), QStringLiteral("Prepare, send, follow up"),
+                                   Icon::description, QStringLiteral("/quotations")),
+                              item(QStringLiteral("Expenses to pay back"), QStringLiteral("What people spent"),
+                                   Icon::account_balance_wallet, QStringLiteral("/expenses/pay"), toPay),
+                              item(QStringLiteral("People"), QStringLiteral("Who is in the company"), Icon::group,
+                                   QStringLiteral("/people"), asking),
+                              item(QStringLiteral("Everyone’s numbers"), QStringLiteral("Work and expenses"),
+                                   Icon::bar_chart, QStringLiteral("/stats/people")),
+                              item(QStringLiteral("Money, all projects"), QStringLiteral("Order value, received"),
+                                   Icon::currency_rupee, QStringLiteral("/money")),
+                              item(QStringLiteral("Standard steps"), QStringLiteral("The plan of a new project"),
+                                   Icon::format_list_bulleted, QStringLiteral("/standard-steps")),
+                          }}));
         col->add(company);
     }
 

@@ -92,9 +92,10 @@ protected:
 // A row's "Change" at its end.
 QWidget* changeMark(const QWidget* context)
 {
-    auto* t = new VText(VTextFields{.text = QStringLiteral("Change"),
-                                    .style = ts(context, {.size = 14, .weight = 600, .color = VeContext::c(context).link}),
-                                    .maxLines = 1});
+    auto* t =
+        new VText(VTextFields{.text = QStringLiteral("Change"),
+                              .style = ts(context, {.size = 14, .weight = 600, .color = VeContext::c(context).link}),
+                              .maxLines = 1});
     return t;
 }
 
@@ -134,11 +135,13 @@ ProfileScreen::~ProfileScreen() = default;
 void ProfileScreen::arrange()
 {
     // The three parts outlive the arrangement that holds them.
-    for (QWidget* part : {static_cast<QWidget*>(_head), static_cast<QWidget*>(_settings), static_cast<QWidget*>(_device)})
+    for (QWidget* part :
+         {static_cast<QWidget*>(_head), static_cast<QWidget*>(_settings), static_cast<QWidget*>(_device)})
         if (part)
             part->setParent(this);
     if (_wide) {
-        QList<ColSpec> specs{ColSpec{.children = {_head, _device}, .gap = 22}, ColSpec{.children = {_settings}, .gap = 22}};
+        QList<ColSpec> specs{ColSpec{.children = {_head, _device}, .gap = 22},
+                             ColSpec{.children = {_settings}, .gap = 22}};
         _body->set(nullptr);
         _wideBody->set(new Cols({.specs = specs, .gap = 24, .minFlexWidth = 380}));
     } else {
@@ -204,10 +207,11 @@ void ProfileScreen::rebuild()
                     {ThemeMode::dark, QStringLiteral("Dark")},
                     {ThemeMode::system, QStringLiteral("Auto")}},
         .selected = mode,
-        .onChanged = [self](const ThemeMode& m) {
-            if (self && self->_ref)
-                self->_ref->read(themeModeProvider.notifier)->set(m);
-        },
+        .onChanged =
+            [self](const ThemeMode& m) {
+                if (self && self->_ref)
+                    self->_ref->read(themeModeProvider.notifier)->set(m);
+            },
     });
     switcher->setObjectName(QStringLiteral("profile.look"));
     look->add(switcher);
@@ -215,16 +219,18 @@ void ProfileScreen::rebuild()
     _head->set(head);
 
     auto* device = new Col({.gap = 10});
-    device->add(new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This device")}));
+    device->add(
+        new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This device")}));
     auto* update = new VeRow({
         .title = QStringLiteral("Software update"),
-        .subtitle = QStringLiteral("Version ") + (version.hasValue() ? version.value() : QString()) +
-                    QStringLiteral(" · check for a newer one"),
+        .subtitle = QStringLiteral("Version ") + (version.hasValue() ? version.value() : QString())
+            + QStringLiteral(" · check for a newer one"),
         .leading = new IconTile({.icon = Icon::system_update, .tone = QStringLiteral("grey"), .size = 36}),
-        .onTap = [self] {
-            if (self)
-                more::runUpdateCheck(self);
-        },
+        .onTap =
+            [self] {
+                if (self)
+                    more::runUpdateCheck(self);
+            },
         .chevron = true,
     });
     update->setObjectName(QStringLiteral("profile.update"));
@@ -239,8 +245,8 @@ void ProfileScreen::rebuild()
 QWidget* ProfileScreen::header(const QString& name, const QString& line)
 {
     const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
-    auto* avatar = new Avatar({.name = name, .ownerId = me ? me->id : QString(), .size = 56,
-                               .photoUrl = me ? me->avatarUrl : std::nullopt});
+    auto* avatar = new Avatar(
+        {.name = name, .ownerId = me ? me->id : QString(), .size = 56, .photoUrl = me ? me->avatarUrl : std::nullopt});
     QPointer<ProfileScreen> self(this);
     auto* photo = new PhotoButton(avatar, [self] {
         if (self)
@@ -255,7 +261,8 @@ QWidget* ProfileScreen::header(const QString& name, const QString& line)
     auto* title = new VText(VTextFields{.text = name, .style = ts(this, {.size = 20, .weight = 600}), .maxLines = 2});
     title->setObjectName(QStringLiteral("profile.name"));
     texts->add(title);
-    auto* sub = new VText(VTextFields{.text = line, .style = ts(this, {.color = VeContext::c(this).muted}), .maxLines = 2});
+    auto* sub =
+        new VText(VTextFields{.text = line, .style = ts(this, {.color = VeContext::c(this).muted}), .maxLines = 2});
     sub->setObjectName(QStringLiteral("profile.role"));
     texts->add(sub);
     row->addWidget(texts, 1, Qt::AlignVCenter);
@@ -277,10 +284,11 @@ void ProfileScreen::rebuildSettings()
         .builder = [self, email](const models::NotificationSettings& s) -> QWidget* {
             return self ? self->notifications(s, email) : new QWidget;
         },
-        .onRetry = [self] {
-            if (self && self->_settingsRef)
-                self->_settingsRef->invalidate(notificationSettingsProvider);
-        },
+        .onRetry =
+            [self] {
+                if (self && self->_settingsRef)
+                    self->_settingsRef->invalidate(notificationSettingsProvider);
+            },
     });
     loaded->setObjectName(QStringLiteral("profile.notifications"));
     _settings->set(loaded);
@@ -307,10 +315,11 @@ QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, con
     for (const QJsonObject& category : s.categories) {
         const QString key = text(category.value(QStringLiteral("key")));
         const QString label = text(category.value(QStringLiteral("label")));
-        auto* push = new SwitchRow({.label = label, .value = !s.muted.contains(key), .onChanged = [self, s, key](bool on) {
-                                        if (self)
-                                            self->setMuted(s, key, on);
-                                    }});
+        auto* push =
+            new SwitchRow({.label = label, .value = !s.muted.contains(key), .onChanged = [self, s, key](bool on) {
+                               if (self)
+                                   self->setMuted(s, key, on);
+                           }});
         push->setObjectName(QStringLiteral("profile.push:") + key);
         pushes->add(push);
         if (category.value(QStringLiteral("email")).toBool()) {
@@ -328,9 +337,9 @@ QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, con
     space->setFixedHeight(12);
     col->add(space);
     col->add(new SectionTitle({.title = QStringLiteral("Emails")}));
-    auto* line = new VText(VTextFields{
-        .text = QStringLiteral("Also sent to ") + email + QStringLiteral(". Codes and account emails always go."),
-        .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})});
+    auto* line = new VText(VTextFields{.text = QStringLiteral("Also sent to ") + email
+                                           + QStringLiteral(". Codes and account emails always go."),
+                                       .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})});
     line->setObjectName(QStringLiteral("profile.emailLine"));
     col->add(line);
     col->add(mails);
@@ -365,9 +374,12 @@ QCoro::Task<> ProfileScreen::runSwitches()
     std::shared_ptr<Api> api = Doing::api(*_ref);
     while (self && !_pending.isEmpty() && _known) {
         const SwitchChange change = _pending.takeFirst();
-        const QStringList next = profile::switched(change.email ? _known->emailMuted : _known->muted, change.key, change.on);
+        const QStringList next =
+            profile::switched(change.email ? _known->emailMuted : _known->muted, change.key, change.on);
         const bool byEmail = change.email;
-        kit::Action act = [api, byEmail, next]() -> QCoro::Task<> { co_await writes::profile::setMuted(api, byEmail, next); };
+        kit::Action act = [api, byEmail, next]() -> QCoro::Task<> {
+            co_await writes::profile::setMuted(api, byEmail, next);
+        };
         const bool ok = co_await kit::attempt(this, act);
         if (!self)
             co_return;
@@ -394,7 +406,9 @@ QCoro::Task<> ProfileScreen::aboutYou()
         {.key = QStringLiteral("first_name"), .label = QStringLiteral("First name"), .initial = me->firstName},
         {.key = QStringLiteral("last_name"), .label = QStringLiteral("Last name"), .initial = me->lastName},
         {.key = QStringLiteral("phone"), .label = QStringLiteral("Phone"), .initial = me->phone},
-        {.key = QStringLiteral("job_title"), .label = QStringLiteral("Job title"), .initial = me->jobTitle,
+        {.key = QStringLiteral("job_title"),
+         .label = QStringLiteral("Job title"),
+         .initial = me->jobTitle,
          .hint = QStringLiteral("For example: technician")},
     };
     sheets::Submit save = [api, session, self](QJsonObject answers) -> QCoro::Task<> {
@@ -412,12 +426,19 @@ QCoro::Task<> ProfileScreen::changePassword()
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     QList<sheets::Ask> fields{
-        {.key = QStringLiteral("old_password"), .label = QStringLiteral("Password now"), .kind = sheets::AskKind::secret},
-        {.key = QStringLiteral("new_password"), .label = QStringLiteral("New password"), .kind = sheets::AskKind::secret,
+        {.key = QStringLiteral("old_password"),
+         .label = QStringLiteral("Password now"),
+         .kind = sheets::AskKind::secret},
+        {.key = QStringLiteral("new_password"),
+         .label = QStringLiteral("New password"),
+         .kind = sheets::AskKind::secret,
          .hint = QStringLiteral("At least 8 characters")},
     };
-    sheets::Submit save = [api](QJsonObject answers) -> QCoro::Task<> { co_await writes::profile::changePassword(api, answers); };
-    sheets::AskFormOptions options{.about = QStringLiteral("Every other device is signed out. This one stays signed in.")};
+    sheets::Submit save = [api](QJsonObject answers) -> QCoro::Task<> {
+        co_await writes::profile::changePassword(api, answers);
+    };
+    sheets::AskFormOptions options{.about =
+                                       QStringLiteral("Every other device is signed out. This one stays signed in.")};
     co_await sheets::askForm(this, QStringLiteral("Change the password"), std::move(fields), save,
                              QStringLiteral("Change the password"), std::move(options));
 }
@@ -455,22 +476,26 @@ QCoro::Task<> ProfileScreen::deleteAccount()
         *companyToo = mustGo;
     };
     sheets::AskFormOptions options{
-        .about = QStringLiteral("You are signed out everywhere and taken out of your company. Work you did stays in the "
-                                "history under “Deleted user”. Your email can be used to sign up again.")};
+        .about =
+            QStringLiteral("You are signed out everywhere and taken out of your company. Work you did stays in the "
+                           "history under “Deleted user”. Your email can be used to sign up again.")};
     const bool sent = co_await sheets::askForm(this, QStringLiteral("Delete for good"), std::move(fields), first,
                                                QStringLiteral("Delete your Velmo account?"), std::move(options));
     if (!self || !sent)
         co_return;
     if (*companyToo) {
         sheets::ConfirmOptions ask{
-            .about = QStringLiteral("You are the only one in it, so it is deleted with your account, with everything in "
-                                    "it. This cannot be undone."),
+            .about =
+                QStringLiteral("You are the only one in it, so it is deleted with your account, with everything in "
+                               "it. This cannot be undone."),
             .danger = true};
         const bool sure = co_await sheets::confirm(this, QStringLiteral("Yes, delete both"),
                                                    QStringLiteral("Delete your company too?"), ask);
         if (!self || !sure)
             co_return;
-        kit::Action both = [api, password]() -> QCoro::Task<> { co_await writes::profile::deleteAccount(api, *password, true); };
+        kit::Action both = [api, password]() -> QCoro::Task<> {
+            co_await writes::profile::deleteAccount(api, *password, true);
+        };
         const bool ok = co_await kit::attempt(this, both);
         if (!self || !ok)
             co_return;
@@ -505,7 +530,8 @@ QCoro::Task<> ProfileScreen::changePhoto()
         co_await kit::attempt(this, act, QStringLiteral("Photo removed"));
         co_return;
     }
-    const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp")};
+    const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                               QStringLiteral("webp")};
     const std::optional<UploadFile> file = co_await files::pickFile(this, pictures);
     if (!self || !file || !_ref)
         co_return;

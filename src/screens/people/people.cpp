@@ -62,11 +62,11 @@ QString jobs(const models::Membership& member, const QList<models::Project>& pro
     if (!managed.isEmpty())
         pieces << QStringLiteral("Manager of ") + managed.join(QStringLiteral(" and "));
     if (helping > 0)
-        pieces << (pieces.isEmpty() ? QStringLiteral("Helper") : QStringLiteral("helper")) + QStringLiteral(" on ") +
-                      format::count(helping, QStringLiteral("project"));
+        pieces << (pieces.isEmpty() ? QStringLiteral("Helper") : QStringLiteral("helper")) + QStringLiteral(" on ")
+                + format::count(helping, QStringLiteral("project"));
     if (checking > 0)
-        pieces << (pieces.isEmpty() ? QStringLiteral("Checker") : QStringLiteral("checker")) + QStringLiteral(" of ") +
-                      format::count(checking, QStringLiteral("project"));
+        pieces << (pieces.isEmpty() ? QStringLiteral("Checker") : QStringLiteral("checker")) + QStringLiteral(" of ")
+                + format::count(checking, QStringLiteral("project"));
     return pieces.isEmpty() ? QStringLiteral("No job on a project") : pieces.join(QStringLiteral(" · "));
 }
 
@@ -98,9 +98,8 @@ PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
     _wideBody = new Holder;
     // The members and the company code stand side by side (360 + 24 + 340): wider than the
     // scaffold's column of children, so the wide form has a page of its own.
-    column->addWidget(new Screen({.title = QStringLiteral("People"),
-                                  .children = {_body},
-                                  .wideBody = new WidePage({.children = {_wideBody}})}));
+    column->addWidget(new Screen(
+        {.title = QStringLiteral("People"), .children = {_body}, .wideBody = new WidePage({.children = {_wideBody}})}));
     _wide = WideContext::isWide(this);
     kit::followWide(this, [this](bool wide) {
         _wide = wide;
@@ -129,7 +128,8 @@ void PeopleScreen::rebuild()
     const SessionState session = _ref->watch(sessionProvider);
     const bool owner = _ref->watch(isOwnerProvider);
     const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
-    const QList<models::JoinRequest> asking = owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<models::JoinRequest>{};
+    const QList<models::JoinRequest> asking =
+        owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<models::JoinRequest>{};
     const QList<models::Project> projects =
         _wide ? valueOr(_ref->watch(projectsProvider(QStringLiteral("active")))) : QList<models::Project>{};
 
@@ -140,11 +140,13 @@ void PeopleScreen::rebuild()
 
     auto* loaded = new Loaded<QList<models::Membership>>({
         .value = members,
-        .builder = [this, projects](const QList<models::Membership>& list) { return this->members(list, _wide, projects); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(membersProvider);
-        },
+        .builder = [this,
+                    projects](const QList<models::Membership>& list) { return this->members(list, _wide, projects); },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(membersProvider);
+            },
     });
     loaded->setObjectName(QStringLiteral("people.members"));
 
@@ -163,9 +165,9 @@ void PeopleScreen::rebuild()
 QWidget* PeopleScreen::codeCard(const QString& code)
 {
     auto* col = new Col({.gap = 10});
-    col->add(new VText(VTextFields{.text = QStringLiteral("COMPANY CODE"),
-                                   .style = [&] {
-                                       TextStyle s = ts(this, {.size = 12, .weight = 600, .color = VeContext::c(this).muted});
+    col->add(new VText(VTextFields{.text = QStringLiteral("COMPANY CODE"), .style = [&] {
+                                       TextStyle s =
+                                           ts(this, {.size = 12, .weight = 600, .color = VeContext::c(this).muted});
                                        s.letterSpacing = 0.8;
                                        return s;
                                    }()}));
@@ -181,7 +183,8 @@ QWidget* PeopleScreen::codeCard(const QString& code)
     auto* text = new VText(VTextFields{.text = code, .style = mono, .maxLines = 1, .scaleDown = true});
     text->setObjectName(QStringLiteral("people.code"));
     line->addWidget(text, 1, Qt::AlignVCenter);
-    auto* copy = new VeButton({.label = QStringLiteral("Copy"), .kind = Btn::grey, .icon = Icon::content_copy, .height = 40});
+    auto* copy =
+        new VeButton({.label = QStringLiteral("Copy"), .kind = Btn::grey, .icon = Icon::content_copy, .height = 40});
     copy->setObjectName(QStringLiteral("people.copyCode"));
     copy->setFixedWidth(96);
     copy->setOnPressed([copy, code] {
@@ -234,9 +237,8 @@ QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
         row->addWidget(Avatar::of(r.user, 32), 0, Qt::AlignTop);
         auto* texts = new Col({.gap = 2});
         texts->add(new VText(VTextFields{.text = r.user.fullName, .style = ts(this, {.size = 16, .weight = 600})}));
-        texts->add(new VText(VTextFields{
-            .text = r.user.email + QStringLiteral(" · asked ") + format::ago(r.createdAt),
-            .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})}));
+        texts->add(new VText(VTextFields{.text = r.user.email + QStringLiteral(" · asked ") + format::ago(r.createdAt),
+                                         .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})}));
         row->addWidget(texts, 1);
         auto decide = [this, r](bool approve) -> kit::Action {
             if (!_ref)
@@ -323,11 +325,12 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
         endRow->addWidget(end, 0, Qt::AlignVCenter);
         rows.append(TRow{.cells = {person, jobText, endBox}, .onTap = tap(m), .height = 60});
     }
-    auto* table = new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260, .least = 220, .giveWay = 2},
-                                           {.label = QStringLiteral("Jobs in projects"), .least = 150, .giveWay = 1},
-                                           {.label = QString(), .width = 70, .align = true}},
-                               .rows = rows,
-                               .flexWidth = 200});
+    auto* table =
+        new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260, .least = 220, .giveWay = 2},
+                                 {.label = QStringLiteral("Jobs in projects"), .least = 150, .giveWay = 1},
+                                 {.label = QString(), .width = 70, .align = true}},
+                     .rows = rows,
+                     .flexWidth = 200});
     table->setObjectName(QStringLiteral("people.table"));
     col->add(table);
     return col;

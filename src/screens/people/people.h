@@ -42,7 +42,7 @@ private:
     QCoro::Task<> rotate();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _body = nullptr;      // the phone's children
-    Holder* _wideBody = nullptr;  // the wide page's, across its whole width
+    Holder* _body = nullptr;     // the phone's children
+    Holder* _wideBody = nullptr; // the wide page's, across its whole width
     bool _wide = false;
 };

@@ -134,7 +134,8 @@ QCoro::Task<bool> attemptAct(QWidget* context, Doing::Taken doing, PlanStep step
 
 QCoro::Task<> leaveOut(QWidget* context, Doing::Taken doing, PlanStep step)
 {
-    co_await attemptAct(context, std::move(doing), std::move(step), QStringLiteral("leave-out"), QStringLiteral("Left out"));
+    co_await attemptAct(context, std::move(doing), std::move(step), QStringLiteral("leave-out"),
+                        QStringLiteral("Left out"));
 }
 
 QCoro::Task<> bringBack(QWidget* context, Doing::Taken doing, PlanStep step)
@@ -166,8 +167,8 @@ QCoro::Task<> sendStepBack(QWidget* context, Doing::Taken doing, PlanStep step)
     QPointer<QWidget> screen(context);
     const QString person = step.handedInBy ? format::firstName(step.handedInBy->fullName) : QStringLiteral("the team");
     const std::optional<QString> reason =
-        co_await sheets::askText(context, QStringLiteral("Send back for changes"), QStringLiteral("What needs to change?"),
-                                 QStringLiteral("Send back to ") + person);
+        co_await sheets::askText(context, QStringLiteral("Send back for changes"),
+                                 QStringLiteral("What needs to change?"), QStringLiteral("Send back to ") + person);
     if (!reason || !screen)
         co_return;
     const QJsonObject body{{QStringLiteral("reason"), *reason}};
@@ -179,7 +180,8 @@ QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, PlanStep step)
 {
     QList<sheets::Ask> fields{{.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .initial = step.name}};
     const sheets::Submit save = renameSubmit(std::move(doing), std::move(step));
-    co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("Rename the step"));
+    co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save,
+                             QStringLiteral("Rename the step"));
 }
 
 QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, PlanStep step, QString done)
@@ -193,8 +195,10 @@ QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, Q
     const std::optional<QString> after = addAfter(steps, track);
     QList<sheets::Ask> fields{
         {.key = QStringLiteral("name"), .label = QStringLiteral("Name of the step")},
-        {.key = QStringLiteral("needs_check"), .label = QStringLiteral("The checker must approve it"),
-         .kind = sheets::AskKind::toggle, .initial = false},
+        {.key = QStringLiteral("needs_check"),
+         .label = QStringLiteral("The checker must approve it"),
+         .kind = sheets::AskKind::toggle,
+         .initial = false},
     };
     const sheets::Submit add = addSubmit(std::move(doing), projectId, track, after);
     co_await sheets::askForm(context, QStringLiteral("Add the step"), std::move(fields), add,

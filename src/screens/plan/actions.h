@@ -55,8 +55,10 @@ QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, models::PlanStep 
 QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, models::PlanStep step, QString done);
 
 // The editor's: asks for a new step of `track` and adds it after the track's last step.
-QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<models::PlanStep> steps, QString track);
+QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<models::PlanStep> steps,
+                      QString track);
 // Moves the step one place up or down within its track list.
-QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step, bool up);
+QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step,
+                       bool up);
 
 } // namespace plan

@@ -26,8 +26,7 @@ namespace {
 // The small outlined button: weight 600, a 1-px strong line, at least 44 by 40.
 class Small : public Pressable {
 public:
-    Small(const QString& label, std::function<void()> tap, bool link)
-        : _label(label), _link(link)
+    Small(const QString& label, std::function<void()> tap, bool link) : _label(label), _link(link)
     {
         setObjectName(QStringLiteral("plan.small:") + label);
         setAccessibleName(label);
@@ -115,7 +114,8 @@ private:
         };
         const bool common = track == u"common";
         if (list.isEmpty() && !common) {
-            auto* link = new LinkText({.text = QStringLiteral("+ Add a ") + label + QStringLiteral(" step"), .onTap = add});
+            auto* link =
+                new LinkText({.text = QStringLiteral("+ Add a ") + label + QStringLiteral(" step"), .onTap = add});
             link->setObjectName(QStringLiteral("plan.addLink:") + track);
             auto* holder = new QWidget;
             holder->setObjectName(QStringLiteral("plan.editGroup:") + track);
@@ -133,7 +133,8 @@ private:
             for (const PlanStep& s : closingSteps(_steps))
                 card->add(stepRow(s, {}));
         const VeColors& c = VeContext::c(this);
-        auto* addText = kit::text(this, QStringLiteral("+ Add a step to ") + label, {.size = 15, .weight = 600, .color = c.link}, 1);
+        auto* addText = kit::text(this, QStringLiteral("+ Add a step to ") + label,
+                                  {.size = 15, .weight = 600, .color = c.link}, 1);
         auto* addBox = new QWidget;
         auto* a = new QVBoxLayout(addBox);
         a->setContentsMargins(16, 14, 16, 14);
@@ -159,7 +160,8 @@ private:
             empty->setFixedSize(28, 28);
             h->addWidget(new DashedBox({.child = empty, .radius = 16}), 0, Qt::AlignVCenter);
         } else {
-            h->addWidget(new StatusLamp({.word = stepLamp(s).word, .size = 28, .square = isCheck(s)}), 0, Qt::AlignVCenter);
+            h->addWidget(new StatusLamp({.word = stepLamp(s).word, .size = 28, .square = isCheck(s)}), 0,
+                         Qt::AlignVCenter);
         }
         h->addSpacing(4);
         auto* name = kit::text(this, s.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
@@ -184,39 +186,62 @@ private:
         if (allows(s, QStringLiteral("move"))) {
             const bool canUp = place >= 1;
             const bool canDown = place >= 0 && place + 1 < list.size();
-            auto* up = new BarButton({.icon = Icon::arrow_upward, .tooltip = QStringLiteral("Move up"), .onTap = [this, s] {
-                                          run([steps = _steps, s](QWidget* at, Doing::Taken d) {
-                                              return moveStep(at, std::move(d), steps, s, true);
-                                          });
-                                      }, .iconSize = 20, .colour = canUp ? c.ink : c.line});
+            auto* up = new BarButton({.icon = Icon::arrow_upward,
+                                      .tooltip = QStringLiteral("Move up"),
+                                      .onTap =
+                                          [this, s] {
+                                              run([steps = _steps, s](QWidget* at, Doing::Taken d) {
+                                                  return moveStep(at, std::move(d), steps, s, true);
+                                              });
+                                          },
+                                      .iconSize = 20,
+                                      .colour = canUp ? c.ink : c.line});
             up->setObjectName(QStringLiteral("plan.moveUp"));
             up->setEnabled(canUp);
-            auto* down = new BarButton({.icon = Icon::arrow_downward, .tooltip = QStringLiteral("Move down"), .onTap = [this, s] {
-                                            run([steps = _steps, s](QWidget* at, Doing::Taken d) {
-                                                return moveStep(at, std::move(d), steps, s, false);
-                                            });
-                                        }, .iconSize = 20, .colour = canDown ? c.ink : c.line});
+            auto* down = new BarButton({.icon = Icon::arrow_downward,
+                                        .tooltip = QStringLiteral("Move down"),
+                                        .onTap =
+                                            [this, s] {
+                                                run([steps = _steps, s](QWidget* at, Doing::Taken d) {
+                                                    return moveStep(at, std::move(d), steps, s, false);
+                                                });
+                                            },
+                                        .iconSize = 20,
+                                        .colour = canDown ? c.ink : c.line});
             down->setObjectName(QStringLiteral("plan.moveDown"));
             down->setEnabled(canDown);
             h->addWidget(up, 0, Qt::AlignVCenter);
             h->addWidget(down, 0, Qt::AlignVCenter);
         }
         if (allows(s, QStringLiteral("reopen")))
-            h->addWidget(new Small(QStringLiteral("Open again"), [this, s] {
-                run([s](QWidget* at, Doing::Taken d) { return reopenStep(at, std::move(d), s); });
-            }, false), 0, Qt::AlignVCenter);
+            h->addWidget(
+                new Small(
+                    QStringLiteral("Open again"),
+                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return reopenStep(at, std::move(d), s); }); },
+                    false),
+                0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("leave_out")))
-            h->addWidget(new Small(QStringLiteral("Leave out"), [this, s] {
-                run([s](QWidget* at, Doing::Taken d) { return leaveOut(at, std::move(d), s); });
-            }, false), 0, Qt::AlignVCenter);
+            h->addWidget(
+                new Small(
+                    QStringLiteral("Leave out"),
+                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return leaveOut(at, std::move(d), s); }); },
+                    false),
+                0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("bring_back")))
-            h->addWidget(new Small(QStringLiteral("Turn on"), [this, s] {
-                run([s](QWidget* at, Doing::Taken d) { return bringBack(at, std::move(d), s); });
-            }, true), 0, Qt::AlignVCenter);
+            h->addWidget(
+                new Small(
+                    QStringLiteral("Turn on"),
+                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return bringBack(at, std::move(d), s); }); },
+                    true),
+                0, Qt::AlignVCenter);
         if (allows(s, QStringLiteral("remove"))) {
-            auto* bin = new BarButton({.icon = Icon::delete_, .tooltip = QStringLiteral("Remove the step"), .onTap = [this, s] {
-                                           run([s](QWidget* at, Doing::Taken d) { return askRemove(at, std::move(d), s); });
-                                       }, .iconSize = 20, .colour = c.danger});
+            auto* bin = new BarButton(
+                {.icon = Icon::delete_,
+                 .tooltip = QStringLiteral("Remove the step"),
+                 .onTap = [this,
+                           s] { run([s](QWidget* at, Doing::Taken d) { return askRemove(at, std::move(d), s); }); },
+                 .iconSize = 20,
+                 .colour = c.danger});
             bin->setObjectName(QStringLiteral("plan.remove"));
             h->addWidget(bin, 0, Qt::AlignVCenter);
         }
@@ -226,9 +251,10 @@ private:
     static QCoro::Task<> askRemove(QWidget* context, Doing::Taken doing, PlanStep step)
     {
         QPointer<QWidget> at(context);
-        const sheets::ConfirmOptions options{.about = QStringLiteral("It is taken out of this project’s plan."), .danger = true};
-        const bool sure = co_await sheets::confirm(context, QStringLiteral("Remove"),
-                                                   QStringLiteral("Remove “") + step.name + QStringLiteral("”?"), options);
+        const sheets::ConfirmOptions options{.about = QStringLiteral("It is taken out of this project’s plan."),
+                                             .danger = true};
+        const bool sure = co_await sheets::confirm(
+            context, QStringLiteral("Remove"), QStringLiteral("Remove “") + step.name + QStringLiteral("”?"), options);
         if (!sure || !at)
             co_return;
         co_await removeStep(at, std::move(doing), std::move(step), QStringLiteral("Step removed"));

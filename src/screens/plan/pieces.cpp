@@ -159,7 +159,8 @@ private:
                 tasks.append(t);
         auto* col = new Col({.gap = 4});
         if (tasks.isEmpty()) {
-            auto* none = kit::text(this, QStringLiteral("No tasks yet"), {.size = 14, .color = VeContext::c(this).muted});
+            auto* none =
+                kit::text(this, QStringLiteral("No tasks yet"), {.size = 14, .color = VeContext::c(this).muted});
             none->setObjectName(QStringLiteral("plan.noTasks"));
             col->add(none);
         } else {
@@ -175,13 +176,14 @@ private:
         gap->setFixedHeight(6);
         col->add(gap);
         if (_step.state == u"in_progress" && _project.status != u"closed") {
-            const QString path = QStringLiteral("/task/new?project=") + routePart(_project.id) +
-                                 QStringLiteral("&step=") + routePart(_step.id);
+            const QString path = QStringLiteral("/task/new?project=") + routePart(_project.id)
+                + QStringLiteral("&step=") + routePart(_step.id);
             auto* add = new VeButton({.label = QStringLiteral("New task"),
-                                      .onPressed = [this, path] {
-                                          if (routing::Router* r = wide::routerOf(this))
-                                              r->push(path);
-                                      },
+                                      .onPressed =
+                                          [this, path] {
+                                              if (routing::Router* r = wide::routerOf(this))
+                                                  r->push(path);
+                                          },
                                       .kind = Btn::grey,
                                       .icon = Icon::add});
             add->setObjectName(QStringLiteral("plan.newTask"));
@@ -246,7 +248,8 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
     QHBoxLayout* h = scaffold::bareRow(head, 10);
     const Lamp lamp = stepLamp(step);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 30, .square = isCheck(step)}));
-    auto* kind = kit::text(panel, QStringLiteral("Step · ") + trackLabel(trackOf(step)), {.size = 14, .weight = 600, .color = c.ink2}, 1);
+    auto* kind = kit::text(panel, QStringLiteral("Step · ") + trackLabel(trackOf(step)),
+                           {.size = 14, .weight = 600, .color = c.ink2}, 1);
     kind->setObjectName(QStringLiteral("plan.panelTrack"));
     h->addWidget(kind, 1, Qt::AlignVCenter);
     upper->add(head);
@@ -261,7 +264,7 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
     QHBoxLayout* r = scaffold::bareRow(runs, 6);
     r->addWidget(Avatar::of(project.manager, 22));
     auto* runsText = kit::text(panel, format::firstName(project.manager.fullName) + QStringLiteral(" runs it"),
-                          {.size = 14, .color = c.ink2}, 1);
+                               {.size = 14, .color = c.ink2}, 1);
     runsText->setObjectName(QStringLiteral("plan.panelRuns"));
     r->addWidget(runsText);
     flow->addWidget(runs);
@@ -272,12 +275,13 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
         QHBoxLayout* l = scaffold::bareRow(line, 8);
         l->addWidget(kit::text(panel, QStringLiteral("Tasks"), {.size = 16, .weight = 600}, 1), 1);
         auto* figure = kit::text(panel,
-                            QString::number(step.taskDone) + QStringLiteral(" of ") + QString::number(step.taskTotal) +
-                                QStringLiteral(" done"),
-                            {.size = 15, .weight = 600}, 1);
+                                 QString::number(step.taskDone) + QStringLiteral(" of ")
+                                     + QString::number(step.taskTotal) + QStringLiteral(" done"),
+                                 {.size = 15, .weight = 600}, 1);
         figure->setObjectName(QStringLiteral("plan.panelTaskCount"));
         l->addWidget(figure);
-        upper->add(new Col({.gap = 8, .children = {line, progressBar(qreal(step.taskDone) / qreal(step.taskTotal), 6)}}));
+        upper->add(
+            new Col({.gap = 8, .children = {line, progressBar(qreal(step.taskDone) / qreal(step.taskTotal), 6)}}));
     }
     upper->add(stepTasks(project, step, false));
     auto* upperBox = new QWidget;
@@ -295,23 +299,26 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
         foot->setContentsMargins(18, 14, 18, 14);
         QPointer<QWidget> at(panel);
         auto* open = new VeButton({.label = QStringLiteral("Open the step"),
-                                   .onPressed = [at, id = step.id] {
-                                       if (at)
-                                           wide::openPath(at, QStringLiteral("/step/") + routePart(id));
-                                   },
+                                   .onPressed =
+                                       [at, id = step.id] {
+                                           if (at)
+                                               wide::openPath(at, QStringLiteral("/step/") + routePart(id));
+                                       },
                                    .kind = Btn::grey});
         open->setObjectName(QStringLiteral("plan.panelOpen"));
         footFlow->addWidget(open);
         if (allows(step, QStringLiteral("reopen"))) {
-            auto* again = new VeButton({.label = QStringLiteral("Open this step again"),
-                                        .onPressed = [at, step] {
-                                            if (!at)
-                                                return;
-                                            QPointer<QWidget> ctx(askingContext(at));
-                                            kit::attempt(ctx, [ctx, step] { return reopenStep(ctx, plan::currentDoing(), step); });
-                                        },
-                                        .kind = Btn::grey,
-                                        .icon = Icon::replay});
+            auto* again = new VeButton(
+                {.label = QStringLiteral("Open this step again"),
+                 .onPressed =
+                     [at, step] {
+                         if (!at)
+                             return;
+                         QPointer<QWidget> ctx(askingContext(at));
+                         kit::attempt(ctx, [ctx, step] { return reopenStep(ctx, plan::currentDoing(), step); });
+                     },
+                 .kind = Btn::grey,
+                 .icon = Icon::replay});
             again->setObjectName(QStringLiteral("plan.panelReopen"));
             footFlow->addWidget(again);
         }

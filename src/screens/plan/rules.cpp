@@ -86,7 +86,8 @@ Counts countLive(const QList<PlanStep>& steps)
 
 QString groupCountText(const Counts& c)
 {
-    QString text = QString::number(c.done) + QStringLiteral(" of ") + QString::number(c.total) + QStringLiteral(" done");
+    QString text =
+        QString::number(c.done) + QStringLiteral(" of ") + QString::number(c.total) + QStringLiteral(" done");
     if (c.working >= 1)
         text += QStringLiteral(" · ") + QString::number(c.working) + QStringLiteral(" working");
     return text;
@@ -121,8 +122,8 @@ QString rowLine(const PlanStep& step, const models::Project& project)
     if (isCheck(step))
         return step.state == u"finished" ? QString() : checkerName(project) + QStringLiteral(" checks");
     if (step.taskTotal >= 1)
-        return QString::number(step.taskDone) + QStringLiteral(" of ") + QString::number(step.taskTotal) +
-               QStringLiteral(" tasks");
+        return QString::number(step.taskDone) + QStringLiteral(" of ") + QString::number(step.taskTotal)
+            + QStringLiteral(" tasks");
     return {};
 }
 
@@ -145,7 +146,8 @@ Tap tapOf(const PlanStep& step)
 QList<PlanStep> byPosition(const QList<PlanStep>& steps)
 {
     QList<PlanStep> out = steps;
-    std::stable_sort(out.begin(), out.end(), [](const PlanStep& a, const PlanStep& b) { return a.position < b.position; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PlanStep& a, const PlanStep& b) { return a.position < b.position; });
     return out;
 }
 
@@ -242,19 +244,30 @@ Footer footerFor(const PlanStep& s)
                             {Flow::sendBack, QStringLiteral("Send back for changes"), Btn::grey, Icon::undo}},
                 .note = std::nullopt};
     if (has("hand_in"))
-        return {.rule = 2, .buttons = {{Flow::handIn, QStringLiteral("Hand in for checking"), Btn::primary, Icon::approval}}, .note = std::nullopt};
+        return {.rule = 2,
+                .buttons = {{Flow::handIn, QStringLiteral("Hand in for checking"), Btn::primary, Icon::approval}},
+                .note = std::nullopt};
     if (has("finish") && !s.blockers.isEmpty())
-        return {.rule = 3,
-                .buttons = {{Flow::finishBlocked, QStringLiteral("Mark step as done"), Btn::primary, Icon::check, false}},
-                .note = s.blockers.join(u' ')};
+        return {
+            .rule = 3,
+            .buttons = {{Flow::finishBlocked, QStringLiteral("Mark step as done"), Btn::primary, Icon::check, false}},
+            .note = s.blockers.join(u' ')};
     if (has("finish") && s.kind == u"client")
-        return {.rule = 4, .buttons = {{Flow::clientApproved, QStringLiteral("The client approved"), Btn::primary, Icon::check}}, .note = std::nullopt};
+        return {.rule = 4,
+                .buttons = {{Flow::clientApproved, QStringLiteral("The client approved"), Btn::primary, Icon::check}},
+                .note = std::nullopt};
     if (has("finish") && s.kind == u"close")
-        return {.rule = 5, .buttons = {{Flow::closeProject, QStringLiteral("Close the project"), Btn::primary, Icon::lock}}, .note = std::nullopt};
+        return {.rule = 5,
+                .buttons = {{Flow::closeProject, QStringLiteral("Close the project"), Btn::primary, Icon::lock}},
+                .note = std::nullopt};
     if (has("finish"))
-        return {.rule = 6, .buttons = {{Flow::finish, QStringLiteral("Mark step as done"), Btn::primary, Icon::check}}, .note = std::nullopt};
+        return {.rule = 6,
+                .buttons = {{Flow::finish, QStringLiteral("Mark step as done"), Btn::primary, Icon::check}},
+                .note = std::nullopt};
     if (has("reopen"))
-        return {.rule = 7, .buttons = {{Flow::reopen, QStringLiteral("Open this step again"), Btn::grey, Icon::replay}}, .note = std::nullopt};
+        return {.rule = 7,
+                .buttons = {{Flow::reopen, QStringLiteral("Open this step again"), Btn::grey, Icon::replay}},
+                .note = std::nullopt};
     return {};
 }
 
@@ -265,7 +278,8 @@ QList<MenuEntry> menuFor(const PlanStep& s)
         {QStringLiteral("rename"), QStringLiteral("Rename the step"), Icon::edit, QStringLiteral("grey")},
         {QStringLiteral("leave_out"), QStringLiteral("Leave it out of this project"), Icon::remove_circle_outline,
          QStringLiteral("grey")},
-        {QStringLiteral("bring_back"), QStringLiteral("Turn it on again"), Icon::add_circle_outline, QStringLiteral("grey")},
+        {QStringLiteral("bring_back"), QStringLiteral("Turn it on again"), Icon::add_circle_outline,
+         QStringLiteral("grey")},
         {QStringLiteral("remove"), QStringLiteral("Remove the step"), Icon::delete_, QStringLiteral("red")},
     };
     QList<MenuEntry> out;

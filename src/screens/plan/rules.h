@@ -78,8 +78,8 @@ QList<models::PlanStep> closingSteps(const QList<models::PlanStep>& steps);
 std::optional<QString> addAfter(const QList<models::PlanStep>& steps, const QString& track);
 
 struct Move {
-    bool send = false;                // false: nothing to move
-    std::optional<QString> after;     // none with send: null, first in the plan
+    bool send = false;            // false: nothing to move
+    std::optional<QString> after; // none with send: null, first in the plan
     bool operator==(const Move&) const = default;
 };
 Move moveOf(const QList<models::PlanStep>& steps, const models::PlanStep& step, bool up);
@@ -103,7 +103,7 @@ struct FootButton {
     bool operator==(const FootButton&) const = default;
 };
 struct Footer {
-    int rule = 8;  // the row of the table that gave it
+    int rule = 8; // the row of the table that gave it
     QList<FootButton> buttons;
     std::optional<QString> note;
     bool operator==(const Footer&) const = default;
@@ -125,7 +125,7 @@ QList<MenuEntry> menuFor(const models::PlanStep& step);
 struct ListFigures {
     QString title;
     qint64 lines = 0;
-    QString sum;  // a decimal text; empty when not above 0
+    QString sum; // a decimal text; empty when not above 0
     qint64 asked = 0;
     bool operator==(const ListFigures&) const = default;
 };

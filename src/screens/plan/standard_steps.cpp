@@ -57,16 +57,20 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         auto onRetry = [this] { _ref->invalidate(stepTemplateProvider); };
-        _phone = new Loaded<QList<StepTemplate>>({.builder = [this](const auto& l) { return phoneList(l); }, .onRetry = onRetry});
-        _wide = new Loaded<QList<StepTemplate>>({.builder = [this](const auto& l) { return wideCols(l); }, .onRetry = onRetry});
-        auto* addButton = new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
+        _phone = new Loaded<QList<StepTemplate>>(
+            {.builder = [this](const auto& l) { return phoneList(l); }, .onRetry = onRetry});
+        _wide = new Loaded<QList<StepTemplate>>(
+            {.builder = [this](const auto& l) { return wideCols(l); }, .onRetry = onRetry});
+        auto* addButton =
+            new VeButton({.label = QStringLiteral("Add a step"), .kind = Btn::outline, .icon = Icon::add});
         addButton->setObjectName(QStringLiteral("standardSteps.add"));
         addButton->setOnPressed([this] { kit::attempt(this, [this] { return add(); }); });
         // The phone adds from its foot bar; wide windows from the top bar's new button.
         auto* foot = new FootBar({.buttons = {addButton}});
         kit::followWide(foot, [foot](bool wide) { foot->setVisible(!wide); });
         // The top bar's new button is built from these fields; its floating twin stays hidden.
-        auto* newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); }, .label = QStringLiteral("Add a step")});
+        auto* newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); },
+                                         .label = QStringLiteral("Add a step")});
         column->addWidget(new Screen({.title = QStringLiteral("Standard steps"),
                                       .children = {_phone},
                                       .wideBody = new WidePage({.children = {_wide}, .gap = 18}),
@@ -131,7 +135,8 @@ private:
         return new Cols({.specs = {{.children = {group("Hardware", "hardware")}, .gap = 22},
                                    {.children = {group("Software", "software")}, .gap = 22},
                                    {.children = {group("Together", "common")}, .gap = 22}},
-                         .gap = 16, .minFlexWidth = 230});
+                         .gap = 16,
+                         .minFlexWidth = 230});
     }
 
     QCoro::Task<> add()
@@ -139,10 +144,19 @@ private:
         const QPointer<StepsPage> self(this);
         QList<sheets::Ask> fields{
             {.key = "name", .label = "Name of the step"},
-            {.key = "track", .label = "Where", .kind = sheets::AskKind::choice, .initial = QString("common"),
+            {.key = "track",
+             .label = "Where",
+             .kind = sheets::AskKind::choice,
+             .initial = QString("common"),
              .choices = {{"hardware", "Hardware"}, {"software", "Software"}, {"common", "Together"}}},
-            {.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle, .initial = false},
-            {.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle, .initial = true}};
+            {.key = "needs_check",
+             .label = "The checker must approve it",
+             .kind = sheets::AskKind::toggle,
+             .initial = false},
+            {.key = "default_on",
+             .label = "Ticked when a project starts",
+             .kind = sheets::AskKind::toggle,
+             .initial = true}};
         sheets::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
             if (!self)
                 co_return;
@@ -159,11 +173,12 @@ private:
     {
         const QPointer<StepsPage> self(this);
         const bool removable = t.kind != QLatin1String("close") && t.kind != QLatin1String("client");
-        QList<sheets::Choice<QString>> choices{
-            {.value = "edit", .label = "Rename, or change how it starts",
-             .leading = new IconTile({.icon = Icon::edit})}};
+        QList<sheets::Choice<QString>> choices{{.value = "edit",
+                                                .label = "Rename, or change how it starts",
+                                                .leading = new IconTile({.icon = Icon::edit})}};
         if (removable)
-            choices.append({.value = "remove", .label = "Remove from the standard steps",
+            choices.append({.value = "remove",
+                            .label = "Remove from the standard steps",
                             .leading = new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red")})});
         const std::optional<QString> picked = co_await sheets::pickOne<QString>(self, std::move(choices), t.name);
         if (!self || !picked)
@@ -181,10 +196,14 @@ private:
         }
         QList<sheets::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
         if (removable)
-            fields.append({.key = "needs_check", .label = "The checker must approve it", .kind = sheets::AskKind::toggle,
+            fields.append({.key = "needs_check",
+                           .label = "The checker must approve it",
+                           .kind = sheets::AskKind::toggle,
                            .initial = t.needsCheck});
         if (t.kind != QLatin1String("close"))
-            fields.append({.key = "default_on", .label = "Ticked when a project starts", .kind = sheets::AskKind::toggle,
+            fields.append({.key = "default_on",
+                           .label = "Ticked when a project starts",
+                           .kind = sheets::AskKind::toggle,
                            .initial = t.defaultOn});
         sheets::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
             if (!self)

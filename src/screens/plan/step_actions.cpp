@@ -40,12 +40,12 @@ QWidget* StepScreen::footerBar(const PlanStep& s, const plan::Footer& f)
         QWidget* button = nullptr;
         if (b.flow == plan::Flow::approve || b.flow == plan::Flow::finish) {
             const QString word = b.flow == plan::Flow::approve ? QStringLiteral("approve") : QStringLiteral("finish");
-            button = new ActionButton({.label = b.label,
-                                       .onPressed = actAction(doing, s, word),
-                                       .done = b.flow == plan::Flow::approve ? QStringLiteral("Approved")
-                                                                             : QStringLiteral("Step done"),
-                                       .kind = b.kind,
-                                       .icon = b.icon});
+            button = new ActionButton(
+                {.label = b.label,
+                 .onPressed = actAction(doing, s, word),
+                 .done = b.flow == plan::Flow::approve ? QStringLiteral("Approved") : QStringLiteral("Step done"),
+                 .kind = b.kind,
+                 .icon = b.icon});
         } else {
             const plan::Flow flow = b.flow;
             std::function<void()> tap;
@@ -69,22 +69,13 @@ void StepScreen::run(plan::Flow flow)
     case plan::Flow::sendBack:
         kit::attempt(this, [this, doing, s] { return plan::sendStepBack(this, doing, s); });
         break;
-    case plan::Flow::handIn:
-        kit::attempt(this, [this, s] { return _handIn(s); });
-        break;
-    case plan::Flow::clientApproved:
-        kit::attempt(this, [this, s] { return _clientApproved(s); });
-        break;
-    case plan::Flow::closeProject:
-        kit::attempt(this, [this, s] { return _closeProject(s); });
-        break;
-    case plan::Flow::reopen:
-        kit::attempt(this, [this, doing, s] { return plan::reopenStep(this, doing, s); });
-        break;
+    case plan::Flow::handIn: kit::attempt(this, [this, s] { return _handIn(s); }); break;
+    case plan::Flow::clientApproved: kit::attempt(this, [this, s] { return _clientApproved(s); }); break;
+    case plan::Flow::closeProject: kit::attempt(this, [this, s] { return _closeProject(s); }); break;
+    case plan::Flow::reopen: kit::attempt(this, [this, doing, s] { return plan::reopenStep(this, doing, s); }); break;
     case plan::Flow::approve:
     case plan::Flow::finish:
-    case plan::Flow::finishBlocked:
-        break;
+    case plan::Flow::finishBlocked: break;
     }
 }
 
@@ -128,8 +119,8 @@ QCoro::Task<> StepScreen::_closeProject(PlanStep step)
     QPointer<StepScreen> self(this);
     const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{};
-    const bool sure = co_await sheets::confirm(this, QStringLiteral("Close the project"), QStringLiteral("Close the project?"),
-                                               options);
+    const bool sure = co_await sheets::confirm(this, QStringLiteral("Close the project"),
+                                               QStringLiteral("Close the project?"), options);
     if (!sure || !self)
         co_return;
     const kit::Action close = actAction(doing, std::move(step), QStringLiteral("finish"));
@@ -143,7 +134,8 @@ QCoro::Task<> StepScreen::_remove(PlanStep step)
     QPointer<StepScreen> self(this);
     const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{.danger = true};
-    const bool sure = co_await sheets::confirm(this, QStringLiteral("Remove"), QStringLiteral("Remove this step?"), options);
+    const bool sure =
+        co_await sheets::confirm(this, QStringLiteral("Remove"), QStringLiteral("Remove this step?"), options);
     if (!sure || !self)
         co_return;
     const bool removed = co_await plan::removeStep(this, doing, std::move(step), QString());

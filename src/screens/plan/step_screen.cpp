@@ -93,16 +93,18 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     _foot->hide();
 
     auto* loaded = new Loaded<PlanStep>({
-        .builder = [this](const PlanStep& s) {
-            auto* holder = new Holder;
-            fill(holder, s);
-            return holder;
-        },
+        .builder =
+            [this](const PlanStep& s) {
+                auto* holder = new Holder;
+                fill(holder, s);
+                return holder;
+            },
         .update = [this](QWidget* holder, const PlanStep& s) { fill(static_cast<Holder*>(holder), s); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(stepProvider(_id));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(stepProvider(_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("step.loaded"));
     _loaded = loaded;
@@ -247,9 +249,9 @@ QWidget* StepScreen::header(const PlanStep& s)
     QHBoxLayout* h = scaffold::bareRow(top, 10);
     h->addWidget(new StatusLamp({.word = lamp.word, .size = 24, .square = plan::isCheck(s)}), 0, Qt::AlignVCenter);
     auto* kind = kit::text(this,
-                      (plan::isCheck(s) ? QStringLiteral("Check step") : QStringLiteral("Step")) + QStringLiteral(" · ") +
-                          plan::trackLabel(plan::trackOf(s)),
-                      {.size = 14, .weight = 600, .color = c.ink2}, 1);
+                           (plan::isCheck(s) ? QStringLiteral("Check step") : QStringLiteral("Step"))
+                               + QStringLiteral(" · ") + plan::trackLabel(plan::trackOf(s)),
+                           {.size = 14, .weight = 600, .color = c.ink2}, 1);
     kind->setObjectName(QStringLiteral("step.kind"));
     h->addWidget(kind, 1, Qt::AlignVCenter);
     auto* name = kit::text(this, s.name, {.size = 26, .height = 32, .weight = 600});
@@ -306,9 +308,8 @@ QWidget* StepScreen::files(const PlanStep& s)
 {
     LinkText* add = nullptr;
     if (s.state != u"finished" && s.state != u"left_out") {
-        add = new LinkText({.text = QStringLiteral("+ Add a file"), .onTap = [this, s] {
-                                kit::attempt(this, [this, s] { return _addFile(s); });
-                            }});
+        add = new LinkText({.text = QStringLiteral("+ Add a file"),
+                            .onTap = [this, s] { kit::attempt(this, [this, s] { return _addFile(s); }); }});
         add->setObjectName(QStringLiteral("step.addFile"));
     }
     const qint64 n = s.attachments.size();
@@ -322,8 +323,8 @@ QWidget* StepScreen::files(const PlanStep& s)
         for (const models::StepAttachment& a : s.attachments) {
             const models::StoredFile& f = a.file;
             auto* row = new VeRow({.title = f.name,
-                                   .subtitle = (f.isImage ? QStringLiteral("Photo") : QStringLiteral("File")) +
-                                               QStringLiteral(" · ") + format::fileSize(f.size),
+                                   .subtitle = (f.isImage ? QStringLiteral("Photo") : QStringLiteral("File"))
+                                       + QStringLiteral(" · ") + format::fileSize(f.size),
                                    .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description}),
                                    .trailing = new IconView(Icon::download, 22),
                                    .onTap = [this, f] { kit::attempt(this, [this, f] { return _open(f); }); }});
@@ -346,21 +347,23 @@ QWidget* StepScreen::lists(const PlanStep& s)
     }
     auto* asked = new Fact({.icon = Icon::shopping_cart,
                             .text = f.asked == 0 ? QStringLiteral("Nothing asked to buy yet")
-                                                 : QString::number(f.asked) + QStringLiteral(" of ") +
-                                                       QString::number(f.lines) + QStringLiteral(" asked to buy")});
+                                                 : QString::number(f.asked) + QStringLiteral(" of ")
+                                    + QString::number(f.lines) + QStringLiteral(" asked to buy")});
     asked->setObjectName(QStringLiteral("step.listAsked"));
     facts->add(asked);
     const QString path = QStringLiteral("/project/") + routePart(s.project) + QStringLiteral("/lists");
     auto* row = new VeRow({.title = format::count(f.lines, QStringLiteral("item")),
                            .leading = new IconTile({.icon = Icon::format_list_bulleted}),
-                           .onTap = [this, path] {
-                               if (routing::Router* r = wide::routerOf(this))
-                                   r->push(path);
-                           },
+                           .onTap =
+                               [this, path] {
+                                   if (routing::Router* r = wide::routerOf(this))
+                                       r->push(path);
+                               },
                            .titleWeight = 600,
                            .chips = facts});
     row->setObjectName(QStringLiteral("step.listRow"));
-    auto* col = new Col({.gap = 10, .children = {new GroupTitle({.title = f.title}), new ListCard({.children = {row}})}});
+    auto* col =
+        new Col({.gap = 10, .children = {new GroupTitle({.title = f.title}), new ListCard({.children = {row}})}});
     col->setObjectName(QStringLiteral("step.lists"));
     return col;
 }

@@ -76,12 +76,13 @@ public:
         }
         if (leftOut && allows(step, QStringLiteral("bring_back"))) {
             QPointer<QWidget> at(this);
-            auto* turnOn = new LinkText({.text = QStringLiteral("Turn on"), .onTap = [at, step] {
-                                             if (!at)
-                                                 return;
-                                             QPointer<QWidget> ctx(askingContext(at));
-                                             kit::attempt(ctx, [ctx, step] { return bringBack(ctx, plan::currentDoing(), step); });
-                                         }});
+            auto* turnOn =
+                new LinkText({.text = QStringLiteral("Turn on"), .onTap = [at, step] {
+                                  if (!at)
+                                      return;
+                                  QPointer<QWidget> ctx(askingContext(at));
+                                  kit::attempt(ctx, [ctx, step] { return bringBack(ctx, plan::currentDoing(), step); });
+                              }});
             turnOn->setObjectName(QStringLiteral("plan.turnOn"));
             _link = turnOn;
             flow->addWidget(turnOn);
@@ -202,16 +203,19 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         auto* loaded = new Loaded<QList<PlanStep>>({
-            .builder = [this](const QList<PlanStep>& steps) {
-                auto* holder = new Holder;
-                fill(holder, steps);
-                return holder;
-            },
-            .update = [this](QWidget* holder, const QList<PlanStep>& steps) { fill(static_cast<Holder*>(holder), steps); },
-            .onRetry = [this] {
-                if (_ref)
-                    _ref->invalidate(stepsProvider(_project.id));
-            },
+            .builder =
+                [this](const QList<PlanStep>& steps) {
+                    auto* holder = new Holder;
+                    fill(holder, steps);
+                    return holder;
+                },
+            .update = [this](QWidget* holder,
+                             const QList<PlanStep>& steps) { fill(static_cast<Holder*>(holder), steps); },
+            .onRetry =
+                [this] {
+                    if (_ref)
+                        _ref->invalidate(stepsProvider(_project.id));
+                },
         });
         loaded->setObjectName(QStringLiteral("plan.loaded"));
         _loaded = loaded;
@@ -231,7 +235,8 @@ protected:
                 disconnect(_metrics, nullptr, this, nullptr);
             _metrics = WideContext::metrics(this);
             if (_metrics)
-                connect(_metrics, &WindowMetrics::fullChanged, this, [this] { keep::around(this, [this] { refill(); }); });
+                connect(_metrics, &WindowMetrics::fullChanged, this,
+                        [this] { keep::around(this, [this] { refill(); }); });
         }
         if (_full != WideContext::isFull(this))
             refill();
@@ -280,8 +285,11 @@ private:
     QWidget* header(const QList<PlanStep>& steps, bool editing)
     {
         const Counts c = countLive(steps);
-        auto* bar = new LampBar({.total = int(c.total), .done = int(c.done), .working = int(c.working),
-                                 .waiting = int(c.waiting), .height = 8});
+        auto* bar = new LampBar({.total = int(c.total),
+                                 .done = int(c.done),
+                                 .working = int(c.working),
+                                 .waiting = int(c.waiting),
+                                 .height = 8});
         bar->setObjectName(QStringLiteral("plan.lampBar"));
         auto* line = new StepsLine({.done = c.done, .total = c.total, .working = c.working, .waiting = c.waiting});
         line->setObjectName(QStringLiteral("plan.stepsLine"));
@@ -292,10 +300,11 @@ private:
         auto* rowBox = new QWidget;
         QHBoxLayout* h = scaffold::bareRow(rowBox, 16);
         h->addWidget(card, 1);
-        auto* change = new VeButton({.label = editing ? QStringLiteral("Done changing") : QStringLiteral("Change the plan"),
-                                     .onPressed = [this] { flipEdit(); },
-                                     .kind = editing ? Btn::primary : Btn::grey,
-                                     .icon = editing ? Icon::check : Icon::edit});
+        auto* change =
+            new VeButton({.label = editing ? QStringLiteral("Done changing") : QStringLiteral("Change the plan"),
+                          .onPressed = [this] { flipEdit(); },
+                          .kind = editing ? Btn::primary : Btn::grey,
+                          .icon = editing ? Icon::check : Icon::edit});
         change->setObjectName(QStringLiteral("plan.change"));
         change->setFixedWidth(180);
         h->addWidget(change, 0, Qt::AlignVCenter);
@@ -311,20 +320,22 @@ private:
         auto* col = new Col({.gap = qreal(editing ? 16 : 24)});
         col->add(header(steps, editing));
         if (editing) {
-            col->add(new InfoBox({.icon = Icon::edit,
-                                  .text = QStringLiteral("Changing the plan"),
-                                  .sub = QStringLiteral("Move steps with ↑ ↓, tap a name to rename it. Changes are saved as you go."),
-                                  .tone = QStringLiteral("amber")}));
+            col->add(new InfoBox(
+                {.icon = Icon::edit,
+                 .text = QStringLiteral("Changing the plan"),
+                 .sub = QStringLiteral("Move steps with ↑ ↓, tap a name to rename it. Changes are saved as you go."),
+                 .tone = QStringLiteral("amber")}));
             col->add(editPlan(_project, steps));
             holder->set(col);
             return;
         }
         if (project_widgets::tasksOnly(_project)) {
-            auto* box = new InfoBox({.icon = Icon::checklist,
-                                     .text = QStringLiteral("Just tasks"),
-                                     .sub = QStringLiteral("This internal project has no plan. Use “Change the plan” to add "
-                                                           "steps if it needs some."),
-                                     .tone = QStringLiteral("blue")});
+            auto* box =
+                new InfoBox({.icon = Icon::checklist,
+                             .text = QStringLiteral("Just tasks"),
+                             .sub = QStringLiteral("This internal project has no plan. Use “Change the plan” to add "
+                                                   "steps if it needs some."),
+                             .tone = QStringLiteral("blue")});
             box->setObjectName(QStringLiteral("plan.justTasks"));
             col->add(box);
         }
@@ -333,8 +344,9 @@ private:
             const std::optional<PlanStep> chosen = panelStep(steps, _openStep);
             auto* body = new QWidget;
             QHBoxLayout* h = scaffold::bareRow(body, 24);
-            h->addWidget(tree(_project, steps, chosen ? std::optional<QString>(chosen->id) : std::nullopt, false, onToggle),
-                         1, Qt::AlignTop);
+            h->addWidget(
+                tree(_project, steps, chosen ? std::optional<QString>(chosen->id) : std::nullopt, false, onToggle), 1,
+                Qt::AlignTop);
             if (chosen) {
                 QWidget* panel = stepPanel(_project, *chosen);
                 panel->setFixedWidth(440);

@@ -33,18 +33,12 @@ QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> re
                    QJsonObject body)
 {
     switch (method) {
-    case Method::kind:
-        co_await writes::projects::changeKind(api, id, body);
-        break;
-    case Method::change:
-        co_await writes::projects::change(api, id, body);
-        break;
+    case Method::kind: co_await writes::projects::changeKind(api, id, body); break;
+    case Method::change: co_await writes::projects::change(api, id, body); break;
     case Method::reopen:
         co_await writes::projects::reopen(api, id, body.value(QStringLiteral("reason")).toString());
         break;
-    case Method::close:
-        co_await writes::projects::close(api, id);
-        break;
+    case Method::close: co_await writes::projects::close(api, id); break;
     }
     Doing::changed(*ref, topicsOf(id));
 }
@@ -60,7 +54,8 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     const bool owner = ref->read(isOwnerProvider);
     QList<sheets::Choice<QString>> choices;
     for (const MenuEntry& e : menuEntries(p, owner))
-        choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = QStringLiteral("grey"), .size = 36})});
+        choices.append(
+            {e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = QStringLiteral("grey"), .size = 36})});
     // Options are named locals, never temporaries inside an awaited call.
     sheets::PickOneOptions<QString> pickOptions;
     const std::optional<QString> chosen = co_await sheets::pickOne<QString>(at, choices, p.name, pickOptions);
@@ -69,7 +64,9 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
 
     const QString id = p.id;
     const std::shared_ptr<Api> api = Doing::api(*ref);
-    auto change = [api, ref, id](Method method, QJsonObject body) { return send(api, ref, id, method, std::move(body)); };
+    auto change = [api, ref, id](Method method, QJsonObject body) {
+        return send(api, ref, id, method, std::move(body));
+    };
     auto push = [at](const QString& path) {
         if (routing::Router* router = wide::routerOf(at))
             router->push(path);
@@ -139,14 +136,17 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     } else if (v == QLatin1String("pause") || v == QLatin1String("run")) {
         const bool pause = v == QLatin1String("pause");
         kit::Action act = [change, pause] {
-            return change(Method::change, QJsonObject{{"status", pause ? QStringLiteral("on_hold") : QStringLiteral("active")}});
+            return change(Method::change,
+                          QJsonObject{{"status", pause ? QStringLiteral("on_hold") : QStringLiteral("active")}});
         };
-        const QString done = pause ? QStringLiteral("The project is on hold") : QStringLiteral("The project is running again");
+        const QString done =
+            pause ? QStringLiteral("The project is on hold") : QStringLiteral("The project is running again");
         co_await kit::attempt(at, act, done);
     } else if (v == QLatin1String("reopen")) {
         sheets::AskTextOptions textOptions;
-        const std::optional<QString> reason = co_await sheets::askText(
-            at, QStringLiteral("Open again"), QStringLiteral("Why?"), QStringLiteral("Open the project again"), textOptions);
+        const std::optional<QString> reason =
+            co_await sheets::askText(at, QStringLiteral("Open again"), QStringLiteral("Why?"),
+                                     QStringLiteral("Open the project again"), textOptions);
         if (!reason || !at)
             co_return;
         kit::Action act = [change, r = reason->trimmed()] {

@@ -38,7 +38,7 @@ QWidget* stepRow(const models::PlanStep& s)
     QString line = trackLabel(s.track);
     if (s.taskTotal > 0 && !waiting)
         line += QStringLiteral(" · ") + QString::number(s.taskDone) + QStringLiteral(" of ")
-                + QString::number(s.taskTotal) + QStringLiteral(" tasks");
+            + QString::number(s.taskTotal) + QStringLiteral(" tasks");
     QWidget* mark = waiting ? static_cast<QWidget*>(new StatusChip({.lamp = lamp}))
                             : static_cast<QWidget*>(new StatusWord({.lamp = lamp}));
     auto* row = new VeRow({
@@ -109,9 +109,13 @@ private:
         QList<QWidget*> out;
         const models::Project& p = _o.project;
         if (p.status == QLatin1String("closed"))
-            out.append(new InfoBox({.icon = Icon::lock, .text = QStringLiteral("This project is closed"), .tone = QStringLiteral("grey")}));
+            out.append(new InfoBox({.icon = Icon::lock,
+                                    .text = QStringLiteral("This project is closed"),
+                                    .tone = QStringLiteral("grey")}));
         if (p.status == QLatin1String("on_hold"))
-            out.append(new InfoBox({.icon = Icon::pause, .text = QStringLiteral("This project is on hold"), .tone = QStringLiteral("grey")}));
+            out.append(new InfoBox({.icon = Icon::pause,
+                                    .text = QStringLiteral("This project is on hold"),
+                                    .tone = QStringLiteral("grey")}));
         for (const QString& w : p.warnings)
             out.append(new InfoBox({.icon = Icon::warning, .text = w, .tone = QStringLiteral("amber")}));
         for (QWidget* b : out)
@@ -122,10 +126,16 @@ private:
     QWidget* stepsCard()
     {
         const models::Project& p = _o.project;
-        auto* head = new VText(VTextFields{.text = QStringLiteral("Steps"), .style = ts(this, {.size = 17, .height = 24, .weight = 600}), .maxLines = 1});
-        auto* bar = new LampBar({.total = int(p.stepsTotal), .done = int(p.stepsDone), .working = int(p.stepsWorking),
-                                 .waiting = int(p.stepsWaiting), .height = 8});
-        auto* line = new StepsLine({.done = p.stepsDone, .total = p.stepsTotal, .working = p.stepsWorking, .waiting = p.stepsWaiting});
+        auto* head = new VText(VTextFields{.text = QStringLiteral("Steps"),
+                                           .style = ts(this, {.size = 17, .height = 24, .weight = 600}),
+                                           .maxLines = 1});
+        auto* bar = new LampBar({.total = int(p.stepsTotal),
+                                 .done = int(p.stepsDone),
+                                 .working = int(p.stepsWorking),
+                                 .waiting = int(p.stepsWaiting),
+                                 .height = 8});
+        auto* line = new StepsLine(
+            {.done = p.stepsDone, .total = p.stepsTotal, .working = p.stepsWorking, .waiting = p.stepsWaiting});
         auto* open = new LinkText({.text = QStringLiteral("Open the plan"), .onTap = [this] {
                                        if (_select)
                                            _select(kPlan);
@@ -146,7 +156,8 @@ private:
         auto* list = new ListCard;
         for (const auto& s : steps)
             list->add(stepRow(s));
-        auto* section = new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("Working now")}), list}});
+        auto* section =
+            new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("Working now")}), list}});
         section->setObjectName(QStringLiteral("project.workingNow"));
         return section;
     }
@@ -166,9 +177,11 @@ private:
         for (const auto& h : p.helpers)
             list->add(personRow(h, QStringLiteral("Helper")));
         if (p.checker)
-            list->add(personRow(*p.checker, _owner && p.checker->id == _me ? QStringLiteral("CEO, checks the check steps")
-                                                                          : QStringLiteral("Checks the check steps")));
-        auto* section = new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("People"), .trailing = change}), list}});
+            list->add(personRow(*p.checker,
+                                _owner && p.checker->id == _me ? QStringLiteral("CEO, checks the check steps")
+                                                               : QStringLiteral("Checks the check steps")));
+        auto* section = new Col(
+            {.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("People"), .trailing = change}), list}});
         section->setObjectName(QStringLiteral("project.people"));
         return section;
     }
@@ -184,15 +197,19 @@ private:
             r->setOnTap([r, path] { push(r, path); });
             return r;
         };
-        auto* list = new ListCard({.children = {
-            row(QStringLiteral("project.meetings"), Icon::event_note, QStringLiteral("Meeting notes"), meetings,
-                QStringLiteral("/project/") + id + QStringLiteral("/meetings")),
-            row(QStringLiteral("project.lists"), Icon::format_list_bulleted, QStringLiteral("Material and component lists"),
-                listsLine(_o.lists), QStringLiteral("/project/") + id + QStringLiteral("/lists")),
-            row(QStringLiteral("project.history"), Icon::history, QStringLiteral("History"),
-                QStringLiteral("Every step and who moved it"), QStringLiteral("/project/") + id + QStringLiteral("/history")),
-        }});
-        auto* section = new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("Also in this project")}), list}});
+        auto* list =
+            new ListCard({.children = {
+                              row(QStringLiteral("project.meetings"), Icon::event_note, QStringLiteral("Meeting notes"),
+                                  meetings, QStringLiteral("/project/") + id + QStringLiteral("/meetings")),
+                              row(QStringLiteral("project.lists"), Icon::format_list_bulleted,
+                                  QStringLiteral("Material and component lists"), listsLine(_o.lists),
+                                  QStringLiteral("/project/") + id + QStringLiteral("/lists")),
+                              row(QStringLiteral("project.history"), Icon::history, QStringLiteral("History"),
+                                  QStringLiteral("Every step and who moved it"),
+                                  QStringLiteral("/project/") + id + QStringLiteral("/history")),
+                          }});
+        auto* section =
+            new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("Also in this project")}), list}});
         section->setObjectName(QStringLiteral("project.also"));
         return section;
     }

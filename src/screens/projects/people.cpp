@@ -27,8 +27,8 @@ class PeopleSheet : public QWidget {
 public:
     PeopleSheet(sheets::Sheet* sheet, std::shared_ptr<rx::ConsumerRef> ref, const models::Project& p,
                 QList<models::Membership> members, QString me)
-        : _sheet(sheet), _ref(std::move(ref)), _members(std::move(members)), _me(std::move(me)),
-          _id(p.id), _internal(p.kind == QLatin1String("internal")), _manager(p.manager.id),
+        : _sheet(sheet), _ref(std::move(ref)), _members(std::move(members)), _me(std::move(me)), _id(p.id),
+          _internal(p.kind == QLatin1String("internal")), _manager(p.manager.id),
           _checker(p.checker ? p.checker->id : _me)
     {
         setObjectName(QStringLiteral("peopleSheet"));
@@ -43,7 +43,8 @@ public:
         _checkerField = new PickerField({.label = QStringLiteral("Checker")});
         _checkerField->setObjectName(QStringLiteral("people.checker"));
         _checkerField->setOnTap([this] { pick(&PeopleSheet::pickChecker); });
-        _error = new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
+        _error =
+            new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("people.error"));
         _save = new VeButton({.label = QStringLiteral("Save")});
         _save->setObjectName(QStringLiteral("people.save"));
@@ -112,10 +113,10 @@ private:
     void refresh()
     {
         _managerField->setValue(nameOf(_manager, _me, _members));
-        _helpersField->setValue(people_picker::peopleText(_helpers, _members, _me,
-                                                          _internal ? QStringLiteral("None")
-                                                                    : QStringLiteral("Choose at least one")),
-                                _helpers.isEmpty());
+        _helpersField->setValue(
+            people_picker::peopleText(_helpers, _members, _me,
+                                      _internal ? QStringLiteral("None") : QStringLiteral("Choose at least one")),
+            _helpers.isEmpty());
         _checkerField->setValue(_checker == _me ? QStringLiteral("Me (CEO)") : nameOf(_checker, _me, _members));
         _error->setText(_errorText);
         _error->setVisible(!_errorText.isEmpty());

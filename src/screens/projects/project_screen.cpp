@@ -375,10 +375,11 @@ QWidget* ProjectScreen::loadedBody()
     auto* loaded = new Loaded<Overview>({
         .value = *_value,
         .builder = [](const Overview&) { return new QWidget; },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(projectOverviewProvider(_id));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(projectOverviewProvider(_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("project.loaded"));
     return loaded;
@@ -442,20 +443,22 @@ QWidget* ProjectScreen::buildPhone()
     name->setObjectName(QStringLiteral("screen.title"));
     title->add(name);
     if (p && !p->client.isEmpty()) {
-        auto* client = new VText(VTextFields{.text = p->client,
-                                             .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).ink2}),
-                                             .maxLines = 1});
+        auto* client =
+            new VText(VTextFields{.text = p->client,
+                                  .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).ink2}),
+                                  .maxLines = 1});
         client->setObjectName(QStringLiteral("screen.subtitle"));
         title->add(client);
     }
     row->addWidget(title, 1, Qt::AlignVCenter);
     row->addWidget(new SearchIcon, 0, Qt::AlignVCenter);
     if (p) {
-        auto* chatButton = new BarButton({.icon = Icon::chat_bubble_outline, .tooltip = QStringLiteral("Chat"),
-                                          .onTap = [this] { chat(); }});
+        auto* chatButton = new BarButton(
+            {.icon = Icon::chat_bubble_outline, .tooltip = QStringLiteral("Chat"), .onTap = [this] { chat(); }});
         chatButton->setObjectName(QStringLiteral("project.chat"));
         row->addWidget(chatButton, 0, Qt::AlignVCenter);
-        auto* more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] { menu(); }});
+        auto* more =
+            new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] { menu(); }});
         more->setObjectName(QStringLiteral("project.more"));
         row->addWidget(more, 0, Qt::AlignVCenter);
     }
@@ -510,8 +513,8 @@ QWidget* ProjectScreen::buildPhone()
 
     if (offers.foot) {
         const QString path = offers.foot->path;
-        auto* button = new VeButton({.label = offers.foot->label, .onPressed = [this, path] { pushPath(path); },
-                                     .icon = Icon::add});
+        auto* button = new VeButton(
+            {.label = offers.foot->label, .onPressed = [this, path] { pushPath(path); }, .icon = Icon::add});
         button->setObjectName(QStringLiteral("project.footButton"));
         auto* foot = new FootBar({.buttons = {button}});
         foot->setObjectName(QStringLiteral("project.foot"));
@@ -537,8 +540,10 @@ QWidget* ProjectScreen::buildWide()
 
     QList<QWidget*> actions;
     if (p && offers.openChat) {
-        auto* open = new VeButton({.label = QStringLiteral("Open chat"), .onPressed = [this] { chat(); },
-                                   .kind = Btn::grey, .icon = Icon::chat_bubble_outline});
+        auto* open = new VeButton({.label = QStringLiteral("Open chat"),
+                                   .onPressed = [this] { chat(); },
+                                   .kind = Btn::grey,
+                                   .icon = Icon::chat_bubble_outline});
         open->setObjectName(QStringLiteral("project.openChat"));
         open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         actions.append(open);
@@ -562,7 +567,8 @@ QWidget* ProjectScreen::buildWide()
     }
     stripRow->addStretch(1);
     if (p) {
-        auto* more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] { menu(); }});
+        auto* more =
+            new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = [this] { menu(); }});
         more->setObjectName(QStringLiteral("project.more"));
         stripRow->addWidget(more, 0, Qt::AlignVCenter);
     }

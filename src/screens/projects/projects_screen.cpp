@@ -47,7 +47,7 @@ Lamp statusOf(const models::Project& p, const QString& myId, bool isOwner)
 }
 
 rx::Async<QList<models::Project>> running(const rx::Async<QList<models::Project>>& active,
-                                         const rx::Async<QList<models::Project>>& onHold)
+                                          const rx::Async<QList<models::Project>>& onHold)
 {
     if (!active.hasValue() || !onHold.hasValue() || onHold.hasError())
         return active;
@@ -82,7 +82,10 @@ namespace {
 
 using Projects = Loaded<QList<models::Project>>;
 
-QString projectPath(const QString& id) { return QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString projectPath(const QString& id)
+{
+    return QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 void push(const QWidget* context, const QString& path)
 {
@@ -95,10 +98,12 @@ QCoro::Task<> askNewProject(QPointer<QWidget> at)
     if (!at)
         co_return;
     QList<sheets::Choice<QString>> choices = {
-        {.value = QStringLiteral("client"), .label = QStringLiteral("Client project"),
+        {.value = QStringLiteral("client"),
+         .label = QStringLiteral("Client project"),
          .sub = QStringLiteral("For a client: plan of steps, PO and money"),
          .leading = new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 36})},
-        {.value = QStringLiteral("internal"), .label = QStringLiteral("Internal project"),
+        {.value = QStringLiteral("internal"),
+         .label = QStringLiteral("Internal project"),
          .sub = QStringLiteral("Work with no client: tasks, steps if you want them"),
          .leading = new IconTile({.icon = Icon::home_work, .tone = QStringLiteral("grey"), .size = 36})},
     };
@@ -113,7 +118,9 @@ QCoro::Task<> askNewProject(QPointer<QWidget> at)
     }
     if (!at || !kind)
         co_return;
-    push(at, *kind == QLatin1String("internal") ? QStringLiteral("/project/start?internal=1") : QStringLiteral("/project/start"));
+    push(at,
+         *kind == QLatin1String("internal") ? QStringLiteral("/project/start?internal=1")
+                                            : QStringLiteral("/project/start"));
 }
 
 } // namespace
@@ -156,7 +163,8 @@ void ProjectsScreen::rebuild()
     _filter = filter;
     const auto run = projects::running(active, onHold);
     setTabs(run.hasValue() ? QStringLiteral("Running \u00B7 %1").arg(run.value().size()) : QStringLiteral("Running"),
-            closed.hasValue() ? QStringLiteral("Closed \u00B7 %1").arg(closed.value().size()) : QStringLiteral("Closed"),
+            closed.hasValue() ? QStringLiteral("Closed \u00B7 %1").arg(closed.value().size())
+                              : QStringLiteral("Closed"),
             filter);
     static_cast<Projects*>(_loaded)->setValue(filter == QLatin1String("closed") ? closed : run);
     setGeneral(general, filter != QLatin1String("closed"));
@@ -178,10 +186,12 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
 
     auto* loaded = new Projects({
         .builder = [this, wide](const QList<models::Project>& shown) { return wide ? table(shown) : list(shown); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(projectsProvider(_filter == QLatin1String("closed") ? QStringLiteral("closed") : QStringLiteral("active")));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(projectsProvider(_filter == QLatin1String("closed") ? QStringLiteral("closed")
+                                                                                         : QStringLiteral("active")));
+            },
     });
     loaded->setObjectName(QStringLiteral("projects.loaded"));
     _loaded = loaded;
@@ -196,7 +206,8 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
     if (wide) {
         f.wideBody = new WidePage({.children = {_tabs, loaded, _general}, .gap = 22});
         if (owner) {
-            f.newButton = new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
+            f.newButton =
+                new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
             // The phone reaches the money of all projects from More, which a wide window lacks.
             f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
                                                          QStringLiteral("/money"))};
@@ -204,12 +215,16 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
     } else {
         QWidget* buttons = nullptr;
         if (owner) {
-            auto* client = new VeButton({.label = QStringLiteral("Client project"), .onPressed = [this] { push(this, QStringLiteral("/project/start")); },
-                                         .kind = Btn::grey, .icon = Icon::add});
+            auto* client = new VeButton({.label = QStringLiteral("Client project"),
+                                         .onPressed = [this] { push(this, QStringLiteral("/project/start")); },
+                                         .kind = Btn::grey,
+                                         .icon = Icon::add});
             client->setObjectName(QStringLiteral("projects.newClient"));
-            auto* internal = new VeButton({.label = QStringLiteral("Internal project"),
-                                           .onPressed = [this] { push(this, QStringLiteral("/project/start?internal=1")); },
-                                           .kind = Btn::grey, .icon = Icon::add});
+            auto* internal =
+                new VeButton({.label = QStringLiteral("Internal project"),
+                              .onPressed = [this] { push(this, QStringLiteral("/project/start?internal=1")); },
+                              .kind = Btn::grey,
+                              .icon = Icon::add});
             internal->setObjectName(QStringLiteral("projects.newInternal"));
             buttons = new Two({.first = client, .second = internal});
         }
@@ -231,12 +246,13 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
     if (key != _tabLabels || !_tabSwitch) {
         _tabLabels = key;
         delete _tabSwitch;
-        auto* tabs = new Switcher<QString>({.options = {{QStringLiteral("active"), runningLabel}, {QStringLiteral("closed"), closedLabel}},
-                                            .selected = filter,
-                                            .onChanged = [this](const QString& v) {
-                                                if (_ref)
-                                                    _ref->read(projects::_projectFilter.notifier)->setState(v);
-                                            }});
+        auto* tabs = new Switcher<QString>(
+            {.options = {{QStringLiteral("active"), runningLabel}, {QStringLiteral("closed"), closedLabel}},
+             .selected = filter,
+             .onChanged = [this](const QString& v) {
+                 if (_ref)
+                     _ref->read(projects::_projectFilter.notifier)->setState(v);
+             }});
         tabs->setObjectName(QStringLiteral("projects.switch"));
         if (_wide)
             tabs->setFixedWidth(360);
@@ -276,9 +292,10 @@ void ProjectsScreen::setGeneral(const rx::Async<models::Project>& general, bool 
 QWidget* ProjectsScreen::list(const QList<models::Project>& shown)
 {
     if (shown.isEmpty()) {
-        auto* empty = new EmptyNote({.text = _filter == QLatin1String("closed") ? QStringLiteral("No closed project.")
-                                                                                 : QStringLiteral("No project is running."),
-                                     .icon = Icon::folder});
+        auto* empty =
+            new EmptyNote({.text = _filter == QLatin1String("closed") ? QStringLiteral("No closed project.")
+                                                                      : QStringLiteral("No project is running."),
+                           .icon = Icon::folder});
         empty->setObjectName(QStringLiteral("projects.empty"));
         return empty;
     }
@@ -308,7 +325,9 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
         columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120, .least = 104, .giveWay = 2}
                 << TCol{.label = QStringLiteral("Received"), .width = 110, .least = 100, .giveWay = 2}
                 << TCol{.label = QStringLiteral("Still to come"), .width = 110, .least = 100, .giveWay = 2};
-    auto amount = [this](const QString& text) { return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true}); };
+    auto amount = [this](const QString& text) {
+        return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true});
+    };
     QList<TRow> out;
     for (const models::Project& p : shown) {
         auto* name = new QWidget;
@@ -325,11 +344,16 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
                                    {.color = c.ink2, .size = 14});
             steps->setObjectName(QStringLiteral("projects.taskCounts"));
         } else {
-            steps = new Col({.gap = 6, .children = {new LampBar({.total = int(p.stepsTotal), .done = int(p.stepsDone),
-                                                                  .working = int(p.stepsWorking), .waiting = int(p.stepsWaiting),
-                                                                  .height = 6}),
-                                                     new StepsLine({.done = p.stepsDone, .total = p.stepsTotal,
-                                                                    .working = p.stepsWorking, .waiting = p.stepsWaiting})}});
+            steps = new Col({.gap = 6,
+                             .children = {new LampBar({.total = int(p.stepsTotal),
+                                                       .done = int(p.stepsDone),
+                                                       .working = int(p.stepsWorking),
+                                                       .waiting = int(p.stepsWaiting),
+                                                       .height = 6}),
+                                          new StepsLine({.done = p.stepsDone,
+                                                         .total = p.stepsTotal,
+                                                         .working = p.stepsWorking,
+                                                         .waiting = p.stepsWaiting})}});
             steps->setObjectName(QStringLiteral("projects.steps"));
             // The whole column wide: every bar of the column has one length.
             steps->setSizePolicy(QSizePolicy::Expanding, steps->sizePolicy().verticalPolicy());
@@ -350,14 +374,15 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
             } else {
                 QWidget* order = nullptr;
                 if (it->poState == QLatin1String("waiting")) {
-                    order = new Fact({.icon = Icon::error_outline, .text = QStringLiteral("No PO yet"), .colour = c.danger});
+                    order = new Fact(
+                        {.icon = Icon::error_outline, .text = QStringLiteral("No PO yet"), .colour = c.danger});
                 } else {
                     order = amount(it->poValue);
                 }
                 order->setObjectName(QStringLiteral("projects.order"));
-                QWidget* toCome = format::isZero(it->poValue)
-                                      ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("Not known"), {.color = c.muted, .size = 14}))
-                                      : static_cast<QWidget*>(amount(it->outstanding));
+                QWidget* toCome = format::isZero(it->poValue) ? static_cast<QWidget*>(
+                                      wide::cellText(this, QStringLiteral("Not known"), {.color = c.muted, .size = 14}))
+                                                              : static_cast<QWidget*>(amount(it->outstanding));
                 toCome->setObjectName(QStringLiteral("projects.toCome"));
                 cells << order << amount(it->received) << toCome;
             }

@@ -31,7 +31,7 @@ Lamp statusOf(const models::Project& project, const QString& myId, bool isOwner)
 // The "active" list with the "on_hold" list appended while that one has a value and no
 // error; loading and error are those of "active".
 rx::Async<QList<models::Project>> running(const rx::Async<QList<models::Project>>& active,
-                                         const rx::Async<QList<models::Project>>& onHold);
+                                          const rx::Async<QList<models::Project>>& onHold);
 
 // The money columns stand once the money list has loaded with at least one row.
 bool showsMoney(const rx::Async<QList<models::FinanceRow>>& finance);

@@ -61,9 +61,7 @@ TabOffers offersFor(int tab, const models::Project* project, bool owner)
         const Offer buy{owner ? QStringLiteral("New purchase") : QStringLiteral("Ask to buy"),
                         askToBuyPath(project->id)};
         switch (tab) {
-        case kOverview:
-            out.wideNew = newTask;
-            break;
+        case kOverview: out.wideNew = newTask; break;
         case kTasks:
             out.foot = newTask;
             out.wideNew = newTask;
@@ -72,8 +70,7 @@ TabOffers offersFor(int tab, const models::Project* project, bool owner)
             out.foot = buy;
             out.wideNew = buy;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     out.openChat = !out.wideNew.has_value();
@@ -94,7 +91,8 @@ QList<MenuEntry> menuEntries(const models::Project& p, bool owner)
     if (!closed) {
         out.append({QStringLiteral("people"), QStringLiteral("Change manager, helpers, checker"), {}, Icon::group});
         out.append({QStringLiteral("rename"),
-                    internal ? QStringLiteral("Change the name") : QStringLiteral("Change name or client"), {},
+                    internal ? QStringLiteral("Change the name") : QStringLiteral("Change name or client"),
+                    {},
                     Icon::edit});
         if (p.kind == QLatin1String("project"))
             out.append({QStringLiteral("kind"), QStringLiteral("Make it an internal project"),
@@ -131,7 +129,7 @@ QString listsLine(const models::BothLists& lists)
     const qint64 lines = lists.material.lines + lists.component.lines;
     const qint64 open = lists.material.notRequested + lists.component.notRequested;
     return format::count(lines, QStringLiteral("line")) + QStringLiteral(" · ") + QString::number(open)
-           + QStringLiteral(" not asked to buy");
+        + QStringLiteral(" not asked to buy");
 }
 
 QString trackLabel(const QString& track)

@@ -70,7 +70,6 @@ QString nameOf(const QString& id, const QString& myId, const QList<models::Membe
 void chooseManager(const QString& manager, QString& current, QStringList& helpers);
 // Whom the checker picker never offers: me always; in a client project the manager and
 // every helper as well.
-QSet<QString> checkerHidden(bool internal, const QString& myId, const QString& manager,
-                            const QStringList& helpers);
+QSet<QString> checkerHidden(bool internal, const QString& myId, const QString& manager, const QStringList& helpers);
 
 } // namespace project

@@ -84,10 +84,10 @@ public:
         _client = new VeField({.label = QStringLiteral("Client"), .controller = _clientText});
         _client->setObjectName(QStringLiteral("startProject.client"));
 
-        _button = new ActionButton({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project")});
+        _button = new ActionButton(
+            {.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project")});
         _button->setObjectName(QStringLiteral("startProject.start"));
-        _foot = new FootBar({.buttons = {_button},
-                             .note = QString::fromUtf8(kFootNote)});
+        _foot = new FootBar({.buttons = {_button}, .note = QString::fromUtf8(kFootNote)});
         _phoneHost = new QWidget;
         _phoneHost->setObjectName(QStringLiteral("startProject.phone"));
         auto* pl = new QVBoxLayout(_phoneHost);
@@ -96,14 +96,17 @@ public:
         _wideHost->setObjectName(QStringLiteral("startProject.wide"));
         auto* wl = new QVBoxLayout(_wideHost);
         wl->setContentsMargins(0, 0, 0, 0);
-        auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"),
-                                     .onTap = [this] { wide::leave(this); }});
+        auto* close =
+            new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
+                               wide::leave(this);
+                           }});
         close->setObjectName(QStringLiteral("startProject.close"));
-        _screen = new Screen({.title = internal ? QStringLiteral("New internal project") : QStringLiteral("Start a project"),
-                              .children = {_phoneHost},
-                              .wideBody = new WidePage({.children = {_wideHost}, .gap = 22}),
-                              .footer = _foot,
-                              .leading = close});
+        _screen =
+            new Screen({.title = internal ? QStringLiteral("New internal project") : QStringLiteral("Start a project"),
+                        .children = {_phoneHost},
+                        .wideBody = new WidePage({.children = {_wideHost}, .gap = 22}),
+                        .footer = _foot,
+                        .leading = close});
         column->addWidget(_screen);
 
         // Watches are collected per callback: the rebuild must run inside it.
@@ -127,22 +130,23 @@ public:
     }
 
 private:
-    std::optional<QString> err(const QString& key) const
-    {
-        return _s.error ? _s.error->field(key) : std::nullopt;
-    }
+    std::optional<QString> err(const QString& key) const { return _s.error ? _s.error->field(key) : std::nullopt; }
 
     QWidget* muted(const QString& text, int size = 14, QColor colour = {})
     {
         const VeColors& c = VeContext::c(this);
-        return new VText({.text = text, .style = ts(this, {.size = qreal(size), .color = colour.isValid() ? colour : c.muted})});
+        return new VText(
+            {.text = text, .style = ts(this, {.size = qreal(size), .color = colour.isValid() ? colour : c.muted})});
     }
 
     PickerField* picker(const QString& name, const QString& label, const QString& value, bool placeholder,
                         const QString& note, const QString& errKey, void (StartForm::*pick)())
     {
-        auto* f = new PickerField({.label = label, .value = value, .onTap = [this, pick] { (this->*pick)(); },
-                                   .note = err(errKey).value_or(note), .placeholder = placeholder});
+        auto* f = new PickerField({.label = label,
+                                   .value = value,
+                                   .onTap = [this, pick] { (this->*pick)(); },
+                                   .note = err(errKey).value_or(note),
+                                   .placeholder = placeholder});
         f->setObjectName("startProject." + name);
         return f;
     }
@@ -196,31 +200,39 @@ private:
         left->add(picker("manager", "Manager", managerText, !_s.manager,
                          internal ? "Optional. Without one, you run it." : "One person. Runs the project day to day.",
                          "manager_id", &StartForm::pickManager));
-        left->add(picker("helpers", "Helpers",
-                         people_picker::peopleText(_s.helpers, _members, _myId,
-                                                   internal ? QStringLiteral("None") : QStringLiteral("Choose at least one")),
-                         _s.helpers.isEmpty(),
-                         internal ? "Optional." : "At least one. They stand in for the manager.", "helper_ids",
-                         &StartForm::pickHelpers));
+        left->add(
+            picker("helpers", "Helpers",
+                   people_picker::peopleText(_s.helpers, _members, _myId,
+                                             internal ? QStringLiteral("None") : QStringLiteral("Choose at least one")),
+                   _s.helpers.isEmpty(), internal ? "Optional." : "At least one. They stand in for the manager.",
+                   "helper_ids", &StartForm::pickHelpers));
         if (showsSteps(_s))
-            left->add(picker("checker", "Checker", _s.checker ? nameOf(_s.checker, _members) : QStringLiteral("Me (CEO)"),
-                             false, "Approves the check steps. Cannot be the manager or a helper of this project.",
+            left->add(picker("checker", "Checker",
+                             _s.checker ? nameOf(_s.checker, _members) : QStringLiteral("Me (CEO)"), false,
+                             "Approves the check steps. Cannot be the manager or a helper of this project.",
                              "checker_id", &StartForm::pickChecker));
         if (internal) {
             auto* sw = new SwitchRow({.label = QStringLiteral("Steps needed"),
                                       .subtitle = _s.stepsNeeded ? QStringLiteral("On: pick the steps of its plan")
                                                                  : QStringLiteral("Off: just tasks, no plan"),
                                       .value = _s.stepsNeeded,
-                                      .onChanged = [this](bool on) { _s.stepsNeeded = on; schedule(); }});
+                                      .onChanged = [this](bool on) {
+                                          _s.stepsNeeded = on;
+                                          schedule();
+                                      }});
             sw->setObjectName(QStringLiteral("startProject.stepsNeeded"));
             left->add(new ListCard({.children = {sw}}));
         } else {
-            auto* sw = new SwitchRow({.label = QStringLiteral("Client’s PO needed"),
-                                      .subtitle = _s.poNotNeeded
-                                                      ? QStringLiteral("Off: no PO is expected and nobody is reminded")
-                                                      : QStringLiteral("On: you are reminded every third working day until the client’s PO is entered"),
-                                      .value = !_s.poNotNeeded,
-                                      .onChanged = [this](bool on) { _s.poNotNeeded = !on; schedule(); }});
+            auto* sw = new SwitchRow(
+                {.label = QStringLiteral("Client’s PO needed"),
+                 .subtitle = _s.poNotNeeded
+                     ? QStringLiteral("Off: no PO is expected and nobody is reminded")
+                     : QStringLiteral("On: you are reminded every third working day until the client’s PO is entered"),
+                 .value = !_s.poNotNeeded,
+                 .onChanged = [this](bool on) {
+                     _s.poNotNeeded = !on;
+                     schedule();
+                 }});
             sw->setObjectName(QStringLiteral("startProject.po"));
             left->add(new ListCard({.children = {sw}}));
         }
@@ -248,8 +260,9 @@ private:
         }
 
         const bool ready = _templates.hasValue();
-        _button->setFields({.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
-                            .onPressed = ready ? kit::Action([this] { return start(this); }) : kit::Action{}});
+        _button->setFields(
+            {.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
+             .onPressed = ready ? kit::Action([this] { return start(this); }) : kit::Action{}});
     }
 
     QWidget* tick(const StepTemplate& t, const QSet<QString>& ticked, bool showTrack)
@@ -290,8 +303,8 @@ private:
             auto* row = new QHBoxLayout(head);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(12);
-            row->addWidget(new VText({.text = QStringLiteral("Steps for this project"),
-                                      .style = ts(this, {.size = 17, .weight = 600})}));
+            row->addWidget(new VText(
+                {.text = QStringLiteral("Steps for this project"), .style = ts(this, {.size = 17, .weight = 600})}));
             auto* count = muted(QString::number(n) + " of " + QString::number(list.size()) + " standard steps ticked");
             count->setObjectName(QStringLiteral("startProject.count"));
             row->addWidget(count, 1, Qt::AlignVCenter);
@@ -303,11 +316,14 @@ private:
                         rows << tick(t, ticked, false);
                 if (rows.isEmpty())
                     return nullptr;
-                return new Col({.gap = 10, .children = {new SectionTitle({.title = title}), new ListCard({.children = rows})}});
+                return new Col(
+                    {.gap = 10, .children = {new SectionTitle({.title = title}), new ListCard({.children = rows})}});
             };
-            out->add(new Cols({.specs = {{.children = {group("Hardware", "hardware")}, .gap = 22},
-                                         {.children = {group("Software", "software"), group("Together", "common")}, .gap = 22}},
-                               .gap = 16, .minFlexWidth = 240}));
+            out->add(new Cols(
+                {.specs = {{.children = {group("Hardware", "hardware")}, .gap = 22},
+                           {.children = {group("Software", "software"), group("Together", "common")}, .gap = 22}},
+                 .gap = 16,
+                 .minFlexWidth = 240}));
         } else {
             QList<QWidget*> rows;
             for (const StepTemplate& t : list)
@@ -323,9 +339,18 @@ private:
         return out;
     }
 
-    void pickManager() { kit::attempt(this, [this] { return choose(0); }); }
-    void pickHelpers() { kit::attempt(this, [this] { return choose(1); }); }
-    void pickChecker() { kit::attempt(this, [this] { return choose(2); }); }
+    void pickManager()
+    {
+        kit::attempt(this, [this] { return choose(0); });
+    }
+    void pickHelpers()
+    {
+        kit::attempt(this, [this] { return choose(1); });
+    }
+    void pickChecker()
+    {
+        kit::attempt(this, [this] { return choose(2); });
+    }
 
     QCoro::Task<> choose(int which)
     {
@@ -356,7 +381,8 @@ private:
         }
         const QString me = self->_myId;
         const QList<Membership> members = self->_members;
-        const std::optional<QStringList> answer = co_await people_picker::pickPeople(self, me, members, chosen, title, options);
+        const std::optional<QStringList> answer =
+            co_await people_picker::pickPeople(self, me, members, chosen, title, options);
         if (!self || !answer)
             co_return;
         if (which == 0)

@@ -20,11 +20,11 @@ struct State {
     QString name;
     QString client;
     std::optional<QString> manager;
-    QStringList helpers;  // in the order chosen, no twins
+    QStringList helpers; // in the order chosen, no twins
     std::optional<QString> checker;
     bool poNotNeeded = false;
     bool stepsNeeded = false;
-    std::optional<QSet<QString>> ticked;  // none: the templates on by default
+    std::optional<QSet<QString>> ticked; // none: the templates on by default
     bool filled = false;
     std::optional<ApiError> error;
 };

@@ -30,11 +30,10 @@ QWidget* purchaseTab(const TabInput& input);
 
 struct TabSpec {
     TabMaker make;
-    bool followsOverview;  // made again with every new overview
+    bool followsOverview; // made again with every new overview
 };
 // By tab index.
 const QList<TabSpec>& tabSpecs();
-
 
 // The tasks tab's filter, "open" or "done": one for every project screen shown at once, back at
 // "open" once no tasks tab shows it.

@@ -88,8 +88,9 @@ private:
                                .myId = _me,
                                .showPerson = true,
                                .showProject = false,
-                               .emptyText = _filter == QLatin1String("done") ? QStringLiteral("Nothing done yet.")
-                                                                             : QStringLiteral("No open task in this project.")});
+                               .emptyText = _filter == QLatin1String("done")
+                                   ? QStringLiteral("Nothing done yet.")
+                                   : QStringLiteral("No open task in this project.")});
     }
 
     void rebuild()

@@ -31,9 +31,8 @@ using models::QuotationDetail;
 
 namespace quotation {
 const rx::NotifierProvider<rx::StateNotifier<QString>> _quotationFilter =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("open"));
-    });
+    rx::notifierProvider<rx::StateNotifier<QString>>(
+        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("open")); });
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openQuotation =
     rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
         return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
@@ -106,7 +105,8 @@ QCoro::Task<> uploaded(Doer d, UploadFile file)
 
 QCoro::Task<> reworked(Doer d, QJsonObject a)
 {
-    const QJsonObject body{{"note", a.value("note").toString().trimmed()}, {"prepare_by", dayOrNull(a.value("prepare_by"))}};
+    const QJsonObject body{{"note", a.value("note").toString().trimmed()},
+                           {"prepare_by", dayOrNull(a.value("prepare_by"))}};
     const QJsonValue reply = co_await writes::quotations::act(d.api, d.id, QStringLiteral("rework"), body);
     d.follow(reply);
     d.changed();
@@ -136,16 +136,18 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
     _foot->hide();
 
     auto* loaded = new Loaded<QuotationDetail>({
-        .builder = [this](const QuotationDetail& q) {
-            auto* body = new Col({.gap = 20});
-            fill(body, q);
-            return body;
-        },
+        .builder =
+            [this](const QuotationDetail& q) {
+                auto* body = new Col({.gap = 20});
+                fill(body, q);
+                return body;
+            },
         .update = [this](QWidget* body, const QuotationDetail& q) { fill(static_cast<Col*>(body), q); },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(quotationProvider(_id));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(quotationProvider(_id));
+            },
     });
     loaded->setObjectName(QStringLiteral("quotation.loaded"));
     _loaded = loaded;
@@ -200,12 +202,15 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     sections->add(header(q));
 
     if (q.isLate && q.status == QLatin1String("sent")) {
-        auto* box = new InfoBox({.icon = Icon::schedule, .text = QStringLiteral("Follow up today"),
-                                 .sub = QStringLiteral("Sent 3 working days ago."), .tone = QStringLiteral("amber")});
+        auto* box = new InfoBox({.icon = Icon::schedule,
+                                 .text = QStringLiteral("Follow up today"),
+                                 .sub = QStringLiteral("Sent 3 working days ago."),
+                                 .tone = QStringLiteral("amber")});
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
     } else if (q.isLate && q.prepareBy) {
-        auto* box = new InfoBox({.icon = Icon::schedule, .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, timing::now()),
+        auto* box = new InfoBox({.icon = Icon::schedule,
+                                 .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, timing::now()),
                                  .tone = QStringLiteral("amber")});
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
@@ -224,7 +229,8 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
 
     if (!q.requirementNotes.isEmpty()) {
         auto* notes = new VeCard({.child = kit::text(this, q.requirementNotes, {.size = 15, .height = 22})});
-        auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("What the client wants")}), notes}});
+        auto* section = new Col(
+            {.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("What the client wants")}), notes}});
         section->setObjectName(QStringLiteral("quotation.notes"));
         sections->add(section);
     }
@@ -240,7 +246,8 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     status->setObjectName(QStringLiteral("quotation.status"));
     VeChip* revision = nullptr;
     if (q.revision > 1) {
-        revision = new VeChip({.text = QStringLiteral("Revision ") + QString::number(q.revision), .tone = QStringLiteral("grey")});
+        revision = new VeChip(
+            {.text = QStringLiteral("Revision ") + QString::number(q.revision), .tone = QStringLiteral("grey")});
         revision->setObjectName(QStringLiteral("quotation.revision"));
     }
     auto* number = new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)});
@@ -248,7 +255,7 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
     VText* line = kit::text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
-                       {.size = 15, .color = VeContext::c(this).muted});
+                            {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});
 }
@@ -261,7 +268,8 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
                              .onTap = [this] { kit::attempt(this, [this] { return upload(); }); }});
         link->setObjectName(QStringLiteral("quotation.upload"));
     }
-    auto* section = new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Quotation PDF"), .link = link})}});
+    auto* section =
+        new Col({.gap = 10, .children = {new SectionTitle({.title = QStringLiteral("Quotation PDF"), .link = link})}});
     section->setObjectName(QStringLiteral("quotation.pdfs"));
     if (q.files.isEmpty()) {
         auto* none = new Muted({.text = QStringLiteral("No PDF uploaded yet.")});
@@ -275,12 +283,13 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
         const models::StoredFile file = f->file;
         auto* open = kit::text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
-        auto* row = new VeRow({.title = file.name,
-                             .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ") +
-                                         format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
-                             .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-                             .trailing = open,
-                             .onTap = [this, file] { screens::openFile(this, file); }});
+        auto* row = new VeRow(
+            {.title = file.name,
+             .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ")
+                 + format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
+             .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+             .trailing = open,
+             .onTap = [this, file] { screens::openFile(this, file); }});
         kit::fileNameRow(row);
         card->add(row);
     }
@@ -296,7 +305,8 @@ QWidget* QuotationScreen::taskSection(const QuotationDetail& q)
         link = new LinkText({.text = QStringLiteral("Add a task"), .onTap = [this, path] { push(path); }});
         link->setObjectName(QStringLiteral("quotation.addTask"));
     }
-    auto* title = new SectionTitle({.title = QStringLiteral("Work for this quotation · ") + QString::number(_tasks.size()), .link = link});
+    auto* title = new SectionTitle(
+        {.title = QStringLiteral("Work for this quotation · ") + QString::number(_tasks.size()), .link = link});
     title->setObjectName(QStringLiteral("quotation.tasksTitle"));
     auto* section = new Col({.gap = 10, .children = {title}});
     section->setObjectName(QStringLiteral("quotation.tasks"));
@@ -342,13 +352,17 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
             break;
         }
         case quotation::Button::send:
-            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("send")) : kit::Action{},
-                                       .done = QStringLiteral("Marked as sent"), .icon = Icon::send});
+            button = new ActionButton({.label = b.label,
+                                       .onPressed = d ? act(*d, QStringLiteral("send")) : kit::Action{},
+                                       .done = QStringLiteral("Marked as sent"),
+                                       .icon = Icon::send});
             button->setObjectName(QStringLiteral("quotation.send"));
             break;
         case quotation::Button::approve:
-            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("approve")) : kit::Action{},
-                                       .done = QStringLiteral("Approved"), .icon = Icon::check});
+            button = new ActionButton({.label = b.label,
+                                       .onPressed = d ? act(*d, QStringLiteral("approve")) : kit::Action{},
+                                       .done = QStringLiteral("Approved"),
+                                       .icon = Icon::check});
             button->setObjectName(QStringLiteral("quotation.approve"));
             break;
         case quotation::Button::rework: {
@@ -360,8 +374,10 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
             continue;
         }
         case quotation::Button::reject: {
-            auto* reject = new VeButton({.label = b.label, .onPressed = [this] { kit::attempt(this, [this] { return QuotationScreen::reject(); }); },
-                                         .kind = Btn::grey});
+            auto* reject =
+                new VeButton({.label = b.label,
+                              .onPressed = [this] { kit::attempt(this, [this] { return QuotationScreen::reject(); }); },
+                              .kind = Btn::grey});
             reject->setObjectName(QStringLiteral("quotation.reject"));
             auto* pair = new Two({.first = rework, .second = reject});
             pair->setObjectName(QStringLiteral("quotation.answers"));
@@ -369,7 +385,8 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
             continue;
         }
         case quotation::Button::reopen:
-            button = new ActionButton({.label = b.label, .onPressed = d ? act(*d, QStringLiteral("reopen")) : kit::Action{},
+            button = new ActionButton({.label = b.label,
+                                       .onPressed = d ? act(*d, QStringLiteral("reopen")) : kit::Action{},
                                        .kind = Btn::outline});
             button->setObjectName(QStringLiteral("quotation.reopen"));
             break;
@@ -394,14 +411,20 @@ QCoro::Task<> QuotationScreen::edit(QuotationDetail q)
     QList<sheets::Ask> fields;
     fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = q.client});
     fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .initial = q.title});
-    fields.append({.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"),
-                   .initial = q.requirementNotes, .lines = 4});
-    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare by"), .kind = sheets::AskKind::day,
-                   .initial = q.prepareBy ? QVariant(*q.prepareBy) : QVariant(), .hint = QStringLiteral("No date")});
+    fields.append({.key = QStringLiteral("requirement_notes"),
+                   .label = QStringLiteral("What the client wants"),
+                   .initial = q.requirementNotes,
+                   .lines = 4});
+    fields.append({.key = QStringLiteral("prepare_by"),
+                   .label = QStringLiteral("Prepare by"),
+                   .kind = sheets::AskKind::day,
+                   .initial = q.prepareBy ? QVariant(*q.prepareBy) : QVariant(),
+                   .hint = QStringLiteral("No date")});
     const Doer doer = *d;
     sheets::Submit submit = [doer](QJsonObject a) { return saved(doer, std::move(a)); };
     sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"), options);
+    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"),
+                             options);
 }
 
 QCoro::Task<> QuotationScreen::remove()
@@ -413,7 +436,8 @@ QCoro::Task<> QuotationScreen::remove()
     sheets::ConfirmOptions about;
     about.about = QStringLiteral("This cannot be undone.");
     about.danger = true;
-    const bool yes = co_await sheets::confirm(self, QStringLiteral("Delete"), QStringLiteral("Delete this quotation?"), about);
+    const bool yes =
+        co_await sheets::confirm(self, QStringLiteral("Delete"), QStringLiteral("Delete this quotation?"), about);
     if (!yes || !self)
         co_return;
     const Doer doer = *d;
@@ -447,12 +471,15 @@ QCoro::Task<> QuotationScreen::rework()
         co_return;
     QList<sheets::Ask> fields;
     fields.append({.key = QStringLiteral("note"), .label = QStringLiteral("What should change"), .lines = 3});
-    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("New quotation by"), .kind = sheets::AskKind::day,
+    fields.append({.key = QStringLiteral("prepare_by"),
+                   .label = QStringLiteral("New quotation by"),
+                   .kind = sheets::AskKind::day,
                    .hint = QStringLiteral("No date")});
     const Doer doer = *d;
     sheets::Submit submit = [doer](QJsonObject a) { return reworked(doer, std::move(a)); };
     sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"), options);
+    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"),
+                             options);
 }
 
 QCoro::Task<> QuotationScreen::reject()
@@ -463,12 +490,12 @@ QCoro::Task<> QuotationScreen::reject()
         co_return;
     sheets::AskTextOptions options;
     options.mustFill = false;
-    const std::optional<QString> why = co_await sheets::askText(self, QStringLiteral("Mark as rejected"), QStringLiteral("Why (if known)"),
-                                                                QStringLiteral("Client rejected"), options);
+    const std::optional<QString> why =
+        co_await sheets::askText(self, QStringLiteral("Mark as rejected"), QStringLiteral("Why (if known)"),
+                                 QStringLiteral("Client rejected"), options);
     if (!why || !self)
         co_return;
     const QJsonObject body{{"reason", why->trimmed()}};
     kit::Action rejected = act(*d, QStringLiteral("reject"), body);
     co_await kit::attempt(self, rejected, QStringLiteral("Marked as rejected"));
 }
-

@@ -44,10 +44,11 @@ std::optional<QString> shownOf(const QList<QuotationCard>& list, const std::opti
 QCoro::Task<> added(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString org,
                     std::shared_ptr<std::optional<QString>> made, QJsonObject a)
 {
-    const QJsonObject body{{"client", a.value("client").toString().trimmed()},
-                           {"title", a.value("title").toString().trimmed()},
-                           {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
-                           {"prepare_by", a.value("prepare_by").isString() ? a.value("prepare_by") : QJsonValue(QJsonValue::Null)}};
+    const QJsonObject body{
+        {"client", a.value("client").toString().trimmed()},
+        {"title", a.value("title").toString().trimmed()},
+        {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
+        {"prepare_by", a.value("prepare_by").isString() ? a.value("prepare_by") : QJsonValue(QJsonValue::Null)}};
     const QJsonValue reply = co_await writes::quotations::create(api, org, body);
     *made = models::QuotationDetail::fromJson(reply.toObject()).id;
     Doing::changed(*ref, {QStringLiteral("quotations")});
@@ -121,10 +122,11 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
         .builder = [this, form](const QList<QuotationCard>& list) -> QWidget* {
             return form == Form::narrow ? cards(list) : table(list);
         },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(quotationsProvider(quotation::queryFor(_segment)));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(quotationsProvider(quotation::queryFor(_segment)));
+            },
     });
     loaded->setObjectName(QStringLiteral("quotations.loaded"));
     _loaded = loaded;
@@ -133,7 +135,8 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
     f.title = QStringLiteral("Quotations");
     f.gap = 16;
     if (owner) {
-        f.newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); }, .label = QStringLiteral("New quotation")});
+        f.newButton = new NewButton({.onPressed = [this] { kit::attempt(this, [this] { return add(); }); },
+                                     .label = QStringLiteral("New quotation")});
         f.newButton->setObjectName(QStringLiteral("quotations.new"));
     }
     switch (form) {
@@ -145,9 +148,7 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
             co_return;
         };
         break;
-    case Form::wide:
-        f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16});
-        break;
+    case Form::wide: f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16}); break;
     case Form::full: {
         auto* list = new PaneList({.children = {seg, loaded}, .gap = 16, .padding = QMargins(24, 24, 24, 32)});
         _opener = new Opener(
@@ -176,13 +177,15 @@ void QuotationsScreen::showDetail()
         return;
     _detailBuilt = true;
     _shownDetail = _open;
-    SplitDetailFields fields{.name = QStringLiteral("quotations"),
-                             .nothing = {.text = QStringLiteral("Choose a quotation on the left to see it here."), .icon = Icon::touch_app},
-                             .onClose = [this] {
-                                 if (_ref)
-                                     _ref->read(quotation::_openQuotation.notifier)->setState(std::nullopt);
-                             },
-                             .make = [](const QString& id) -> QWidget* { return new QuotationScreen(id); }};
+    SplitDetailFields fields{
+        .name = QStringLiteral("quotations"),
+        .nothing = {.text = QStringLiteral("Choose a quotation on the left to see it here."), .icon = Icon::touch_app},
+        .onClose =
+            [this] {
+                if (_ref)
+                    _ref->read(quotation::_openQuotation.notifier)->setState(std::nullopt);
+            },
+        .make = [](const QString& id) -> QWidget* { return new QuotationScreen(id); }};
     showInSplit(_split, _open, fields);
 }
 
@@ -205,18 +208,21 @@ QWidget* QuotationsScreen::cards(const QList<QuotationCard>& list)
         QWidget* revision = nullptr;
         if (const QString words = quotation::revisionWords(q.revision); !words.isEmpty())
             revision = new Muted({.text = words});
-        auto* top = new ChipRow({.chips = {new VeChip({.text = chip.label, .tone = chip.tone}),
-                                           new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)}), revision}});
-        VText* next = kit::text(this, quotation::nextLine(q, timing::now()), {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
+        auto* top =
+            new ChipRow({.chips = {new VeChip({.text = chip.label, .tone = chip.tone}),
+                                   new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)}), revision}});
+        VText* next = kit::text(this, quotation::nextLine(q, timing::now()),
+                                {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
         next->setObjectName(QStringLiteral("quotation.next"));
         const QString path = quotation::quotationPath(q.id);
-        auto* card = new VeCard({.child = new Col({.gap = 6,
-                                                   .children = {top, kit::text(this, q.title, {.size = 17, .weight = 500}),
-                                                                kit::text(this, q.client, {.size = 15, .color = c.muted}), next}}),
-                                 .onTap = [this, path] {
-                                     if (routing::Router* router = wide::routerOf(this))
-                                         router->push(path);
-                                 }});
+        auto* card = new VeCard(
+            {.child = new Col({.gap = 6,
+                               .children = {top, kit::text(this, q.title, {.size = 17, .weight = 500}),
+                                            kit::text(this, q.client, {.size = 15, .color = c.muted}), next}}),
+             .onTap = [this, path] {
+                 if (routing::Router* router = wide::routerOf(this))
+                     router->push(path);
+             }});
         card->setObjectName(QStringLiteral("quotation.card"));
         column->add(card);
     }
@@ -240,11 +246,13 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
         if (q.allowedActions.contains(QStringLiteral("start_project"))) {
             const QString start = quotation::startProjectPath(q.id);
             auto* button = new VeButton({.label = QStringLiteral("Start the project"),
-                                         .onPressed = [this, start] {
-                                             if (routing::Router* router = wide::routerOf(this))
-                                                 router->push(start);
-                                         },
-                                         .kind = Btn::outline, .height = 36});
+                                         .onPressed =
+                                             [this, start] {
+                                                 if (routing::Router* router = wide::routerOf(this))
+                                                     router->push(start);
+                                             },
+                                         .kind = Btn::outline,
+                                         .height = 36});
             button->setObjectName(QStringLiteral("quotation.start"));
             button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             next = button;
@@ -261,11 +269,12 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
             .height = 60,
         });
     }
-    auto* t = new VeTable({.columns = {{.label = QStringLiteral("Quotation"), .least = 160, .giveWay = 3},
-                                       {.label = QStringLiteral("State"), .width = 180, .least = 154, .giveWay = 1},
-                                       {.label = QStringLiteral("What is next"), .width = 230, .least = 150, .giveWay = 2}},
-                           .rows = rows,
-                           .flexWidth = 220});
+    auto* t =
+        new VeTable({.columns = {{.label = QStringLiteral("Quotation"), .least = 160, .giveWay = 3},
+                                 {.label = QStringLiteral("State"), .width = 180, .least = 154, .giveWay = 1},
+                                 {.label = QStringLiteral("What is next"), .width = 230, .least = 150, .giveWay = 2}},
+                     .rows = rows,
+                     .flexWidth = 220});
     t->setObjectName(QStringLiteral("quotations.table"));
     return t;
 }
@@ -282,10 +291,15 @@ QCoro::Task<> QuotationsScreen::add()
     sheets::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
     QList<sheets::Ask> fields;
     fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client")});
-    fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .hint = QStringLiteral("For example: labelling machine")});
-    fields.append({.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"), .lines = 4});
-    fields.append({.key = QStringLiteral("prepare_by"), .label = QStringLiteral("Prepare the quotation by"),
-                   .kind = sheets::AskKind::day, .hint = QStringLiteral("No date")});
+    fields.append({.key = QStringLiteral("title"),
+                   .label = QStringLiteral("What is it for"),
+                   .hint = QStringLiteral("For example: labelling machine")});
+    fields.append(
+        {.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"), .lines = 4});
+    fields.append({.key = QStringLiteral("prepare_by"),
+                   .label = QStringLiteral("Prepare the quotation by"),
+                   .kind = sheets::AskKind::day,
+                   .hint = QStringLiteral("No date")});
     sheets::AskFormOptions options;
     options.about = QStringLiteral("Add the client and what they ask for. The PDF can be uploaded when it is ready.");
     const bool saved = co_await sheets::askForm(self, QStringLiteral("Add the quotation"), fields, submit,

@@ -43,7 +43,8 @@ QString queryFor(const QString& segment)
 
 QString emptyText(const QString& segment)
 {
-    return queryFor(segment) == segments().first().query ? QStringLiteral("No open quotation.") : QStringLiteral("Nothing here.");
+    return queryFor(segment) == segments().first().query ? QStringLiteral("No open quotation.")
+                                                         : QStringLiteral("Nothing here.");
 }
 
 QString nextLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
@@ -71,8 +72,9 @@ Footer footerFor(const QString& status, const QStringList& allowed)
     if (may("start_project"))
         f.buttons.append({Button::start, QStringLiteral("Start the project")});
     if (may("send"))
-        f.buttons.append({Button::send, status == QLatin1String("rework") ? QStringLiteral("Sent to the client again")
-                                                                          : QStringLiteral("Sent to the client")});
+        f.buttons.append({Button::send,
+                          status == QLatin1String("rework") ? QStringLiteral("Sent to the client again")
+                                                            : QStringLiteral("Sent to the client")});
     if (may("approve") && sent)
         f.buttons.append({Button::approve, QStringLiteral("Client approved")});
     if (may("rework") || (may("reject") && sent)) {
@@ -96,11 +98,17 @@ std::optional<QString> segmentAfter(const QJsonValue& reply)
     return QStringLiteral("open");
 }
 
-QString quotationPath(const QString& id) { return QStringLiteral("/quotation/") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString quotationPath(const QString& id)
+{
+    return QStringLiteral("/quotation/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 QString startProjectPath(const QString& id)
 {
     return QStringLiteral("/project/start?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
-QString newTaskPath(const QString& id) { return QStringLiteral("/task/new?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString newTaskPath(const QString& id)
+{
+    return QStringLiteral("/task/new?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
 
 } // namespace quotation

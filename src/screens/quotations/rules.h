@@ -16,7 +16,7 @@ namespace quotation {
 
 struct Chip {
     QString label;
-    QString tone;  // "grey", "blue", "amber", "green", "red"
+    QString tone; // "grey", "blue", "amber", "green", "red"
     bool operator==(const Chip&) const = default;
 };
 // By status word; any other word shows itself in grey.
@@ -25,7 +25,7 @@ Chip statusChip(const QString& status);
 struct Segment {
     QString value;
     QString label;
-    QString query;  // for quotationsProvider
+    QString query; // for quotationsProvider
 };
 const QList<Segment>& segments();
 // The list's query for a segment value; any other value counts as "open".

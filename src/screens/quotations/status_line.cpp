@@ -8,7 +8,8 @@ QString quotationLine(const models::QuotationCard& q, const std::optional<QDateT
 {
     const QString& status = q.status;
     if (status == QLatin1String("preparing"))
-        return q.prepareBy ? QStringLiteral("prepare by ") + format::day(*q.prepareBy, now) : QStringLiteral("preparing");
+        return q.prepareBy ? QStringLiteral("prepare by ") + format::day(*q.prepareBy, now)
+                           : QStringLiteral("preparing");
     if (status == QLatin1String("rework"))
         return q.prepareBy ? QStringLiteral("changes due ") + format::day(*q.prepareBy, now)
                            : QStringLiteral("client wants changes");

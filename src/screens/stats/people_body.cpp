@@ -32,9 +32,11 @@ public:
         row->addSpacing(10);
         auto* texts = new Col({.gap = 2});
         auto* name = new VText({.text = format::firstName(r.user.fullName),
-                                .style = ts(this, {.size = 16, .height = 22, .weight = 500}), .maxLines = 1});
+                                .style = ts(this, {.size = 16, .height = 22, .weight = 500}),
+                                .maxLines = 1});
         name->setObjectName(QStringLiteral("peopleStats.name"));
-        auto* jobs = new VText({.text = _jobs(r.projects), .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
+        auto* jobs = new VText({.text = _jobs(r.projects),
+                                .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
                                 .maxLines = 1});
         jobs->setObjectName(QStringLiteral("peopleStats.jobs"));
         texts->add(name);
@@ -82,8 +84,9 @@ QWidget* peopleBody(const models::PeopleStats& value, const QString& myId)
 {
     const QList<models::StatsRow> rows = sorted(value, myId);
     if (rows.isEmpty()) {
-        auto* empty = new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
-                                     .icon = Icon::people_outline});
+        auto* empty =
+            new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
+                           .icon = Icon::people_outline});
         empty->setObjectName(QStringLiteral("peopleStats.empty"));
         return empty;
     }
@@ -95,9 +98,10 @@ QWidget* peopleBody(const models::PeopleStats& value, const QString& myId)
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(14, 0, 14, 0);
     headRow->setSpacing(0);
-    auto* period = new VText({.text = periodLabel(value.dateFrom, value.dateTo),
-                              .style = ts(head, {.size = 12, .height = 16, .weight = 600, .color = VeContext::c(head).muted}),
-                              .maxLines = 1});
+    auto* period =
+        new VText({.text = periodLabel(value.dateFrom, value.dateTo),
+                   .style = ts(head, {.size = 12, .height = 16, .weight = 600, .color = VeContext::c(head).muted}),
+                   .maxLines = 1});
     period->setObjectName(QStringLiteral("peopleStats.period"));
     headRow->addWidget(period, 1);
     headRow->addWidget(cell(head, QStringLiteral("Done"), kDone, std::nullopt, true));

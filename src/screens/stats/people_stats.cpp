@@ -101,10 +101,11 @@ void PeopleStatsScreen::buildScreen(Form form)
         .builder = [this, form](const models::PeopleStats& s) -> QWidget* {
             return form == Form::narrow ? stats::peopleBody(s, _myId) : table(s);
         },
-        .onRetry = [this] {
-            if (_ref)
-                _ref->invalidate(peopleStatsProvider(_periodNow));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    _ref->invalidate(peopleStatsProvider(_periodNow));
+            },
     });
     loaded->setObjectName(QStringLiteral("peopleStats.loaded"));
     _loaded = loaded;
@@ -114,14 +115,11 @@ void PeopleStatsScreen::buildScreen(Form form)
     f.gap = 16;
     // The side bar's "Numbers" opens this page for the owner; their own numbers are one more click.
     if (form != Form::narrow)
-        f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
+        f.actions = QList<QWidget*>{
+            wide::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
     switch (form) {
-    case Form::narrow:
-        f.children = {seg, loaded};
-        break;
-    case Form::wide:
-        f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16});
-        break;
+    case Form::narrow: f.children = {seg, loaded}; break;
+    case Form::wide: f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16}); break;
     case Form::full: {
         auto* list = new PaneList({.children = {seg, loaded}, .gap = 16, .padding = WidePage::kPadding});
         _opener = new Opener(
@@ -150,11 +148,13 @@ void PeopleStatsScreen::showDetail()
     _detailBuilt = true;
     _shownDetail = _open;
     SplitDetailFields fields{.name = QStringLiteral("peopleStats"),
-                             .nothing = {.text = QStringLiteral("Choose a person on the left to see their numbers."), .icon = Icon::touch_app},
-                             .onClose = [this] {
-                                 if (_ref)
-                                     _ref->read(stats::_openPerson.notifier)->setState(std::nullopt);
-                             },
+                             .nothing = {.text = QStringLiteral("Choose a person on the left to see their numbers."),
+                                         .icon = Icon::touch_app},
+                             .onClose =
+                                 [this] {
+                                     if (_ref)
+                                         _ref->read(stats::_openPerson.notifier)->setState(std::nullopt);
+                                 },
                              .make = [](const QString& id) -> QWidget* { return new StatsScreen(id); }};
     showInSplit(_split, _open, fields);
 }
@@ -163,8 +163,9 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
 {
     const QList<models::StatsRow> rows = stats::sorted(s, _myId);
     if (rows.isEmpty()) {
-        auto* empty = new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
-                                     .icon = Icon::people_outline});
+        auto* empty =
+            new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
+                           .icon = Icon::people_outline});
         empty->setObjectName(QStringLiteral("peopleStats.empty"));
         return empty;
     }
@@ -188,13 +189,14 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
         });
     }
     // Beside the pane the counts close up to what their headers need; the names give way last.
-    auto* t = new VeTable({.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo), .least = 150, .giveWay = 2},
-                                       {.label = QStringLiteral("Done"), .width = 70, .align = true, .least = 48, .giveWay = 1},
-                                       {.label = QStringLiteral("On time"), .width = 80, .align = true, .least = 62, .giveWay = 1},
-                                       {.label = QStringLiteral("Late now"), .width = 80, .align = true, .least = 66, .giveWay = 1},
-                                       {.label = QStringLiteral("Expenses"), .width = 110, .align = true, .least = 96, .giveWay = 1}},
-                           .rows = out,
-                           .flexWidth = 200});
+    auto* t = new VeTable(
+        {.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo), .least = 150, .giveWay = 2},
+                     {.label = QStringLiteral("Done"), .width = 70, .align = true, .least = 48, .giveWay = 1},
+                     {.label = QStringLiteral("On time"), .width = 80, .align = true, .least = 62, .giveWay = 1},
+                     {.label = QStringLiteral("Late now"), .width = 80, .align = true, .least = 66, .giveWay = 1},
+                     {.label = QStringLiteral("Expenses"), .width = 110, .align = true, .least = 96, .giveWay = 1}},
+         .rows = out,
+         .flexWidth = 200});
     t->setObjectName(QStringLiteral("peopleStats.table"));
     return t;
 }

@@ -89,8 +89,9 @@ QString sentBackLine(qint64 sentBack)
 {
     if (sentBack == 0)
         return QStringLiteral("Nothing was sent back.");
-    return format::count(sentBack, QStringLiteral("task")) + (sentBack == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
-           + QStringLiteral(" sent back and done again.");
+    return format::count(sentBack, QStringLiteral("task"))
+        + (sentBack == 1 ? QStringLiteral(" was") : QStringLiteral(" were"))
+        + QStringLiteral(" sent back and done again.");
 }
 
 QString periodLabel(const QDate& from, const QDate& to)

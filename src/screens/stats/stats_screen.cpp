@@ -48,13 +48,10 @@ StatsScreen::~StatsScreen() = default;
 StatsScreen::Place StatsScreen::placeNow() const
 {
     switch (PaneScope::kindOf(this)) {
-    case PaneKind::pane:
-        return Place::pane;
+    case PaneKind::pane: return Place::pane;
     case PaneKind::slide:
-    case PaneKind::dialog:
-        return Place::narrow;
-    case PaneKind::page:
-        break;
+    case PaneKind::dialog: return Place::narrow;
+    case PaneKind::page: break;
     }
     return WideContext::isWide(this) ? Place::wide : Place::narrow;
 }
@@ -81,7 +78,8 @@ void StatsScreen::rebuild()
         }
         period = _ref->watch(stats::_period);
         _viaPerson = _person.has_value();
-        value = _viaPerson ? _ref->watch(personStatsProvider({*_person, period})) : _ref->watch(myStatsProvider(period));
+        value =
+            _viaPerson ? _ref->watch(personStatsProvider({*_person, period})) : _ref->watch(myStatsProvider(period));
     }
     _periodNow = period;
     const bool own = !_person || *_person == myId;
@@ -142,9 +140,11 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
     // 1. Tiles.
     auto* tiles = new Tiles({.tiles = {
                                  {.value = QString::number(s.tasksFinished), .label = QStringLiteral("Tasks finished")},
-                                 {.value = QString::number(s.onTime), .label = QStringLiteral("On time"),
+                                 {.value = QString::number(s.onTime),
+                                  .label = QStringLiteral("On time"),
                                   .tone = s.onTime >= 1 ? QStringLiteral("green") : QString()},
-                                 {.value = QString::number(s.late), .label = QStringLiteral("Late"),
+                                 {.value = QString::number(s.late),
+                                  .label = QStringLiteral("Late"),
                                   .tone = s.late >= 1 ? QStringLiteral("red") : QString()},
                              }});
     tiles->setObjectName(QStringLiteral("stats.tiles"));
@@ -154,9 +154,11 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
     auto* head = new QWidget;
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->addWidget(new VText({.text = QStringLiteral("Finished on time"), .style = ts(this, {.size = 15, .weight = 500})}), 1);
+    headRow->addWidget(
+        new VText({.text = QStringLiteral("Finished on time"), .style = ts(this, {.size = 15, .weight = 500})}), 1);
     auto* shareText = new VText({.text = share ? QString::number(*share) + u'%' : QStringLiteral("\u2014"),
-                                 .style = ts(this, {.size = 15, .weight = 700}), .maxLines = 1,
+                                 .style = ts(this, {.size = 15, .weight = 700}),
+                                 .maxLines = 1,
                                  .alignment = Qt::AlignRight | Qt::AlignVCenter});
     shareText->setObjectName(QStringLiteral("stats.share"));
     headRow->addWidget(shareText);
@@ -169,13 +171,16 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
 
     // 3. Right now.
     const bool lateNow = s.overdueNow > 0;
-    auto* nowLines = new Col({.gap = 6, .children = {
-                                  kv(QStringLiteral("Open"), QString::number(s.openNow)),
-                                  kv(QStringLiteral("Late"), QString::number(s.overdueNow), lateNow ? c.danger : QColor(), lateNow),
-                                  kv(QStringLiteral("On hold"), QString::number(s.onHoldNow)),
-                                  kv(QStringLiteral("Waiting for approval"), QString::number(s.waitingApprovalNow)),
-                              }});
-    QWidget* rightNow = section(QStringLiteral("Right now"), new VeCard({.child = nowLines}), QStringLiteral("stats.rightNow"));
+    auto* nowLines =
+        new Col({.gap = 6,
+                 .children = {
+                     kv(QStringLiteral("Open"), QString::number(s.openNow)),
+                     kv(QStringLiteral("Late"), QString::number(s.overdueNow), lateNow ? c.danger : QColor(), lateNow),
+                     kv(QStringLiteral("On hold"), QString::number(s.onHoldNow)),
+                     kv(QStringLiteral("Waiting for approval"), QString::number(s.waitingApprovalNow)),
+                 }});
+    QWidget* rightNow =
+        section(QStringLiteral("Right now"), new VeCard({.child = nowLines}), QStringLiteral("stats.rightNow"));
 
     // 4. Projects, only when there are some.
     QWidget* projects = nullptr;
@@ -183,7 +188,8 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
         auto* list = new ListCard;
         for (const models::StatsProject& p : s.projects) {
             const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(p.id));
-            auto* row = new VeRow({.title = p.name, .subtitle = stats::jobLabel(p.job),
+            auto* row = new VeRow({.title = p.name,
+                                   .subtitle = stats::jobLabel(p.job),
                                    .leading = new Dot({.color = kit::hexColor(p.color, c.primary)}),
                                    .onTap = [this, path] {
                                        if (routing::Router* router = wide::routerOf(this))
@@ -192,16 +198,19 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
             row->setObjectName(QStringLiteral("stats.project:") + p.id);
             list->add(row);
         }
-        projects = section(own ? QStringLiteral("My projects") : QStringLiteral("Projects"), list, QStringLiteral("stats.projects"));
+        projects = section(own ? QStringLiteral("My projects") : QStringLiteral("Projects"), list,
+                           QStringLiteral("stats.projects"));
     }
 
     // 5. Expenses.
     const bool waiting = !format::isZero(s.expensesWaiting);
-    auto* moneyLines = new Col({.gap = 6, .children = {
-                                    kv(QStringLiteral("Claimed"), format::money(s.expensesClaimed)),
-                                    kv(QStringLiteral("Paid back"), format::money(s.expensesPaid), c.ok),
-                                    kv(QStringLiteral("Waiting"), format::money(s.expensesWaiting), waiting ? c.warn : QColor(), waiting),
-                                }});
+    auto* moneyLines = new Col(
+        {.gap = 6,
+         .children = {
+             kv(QStringLiteral("Claimed"), format::money(s.expensesClaimed)),
+             kv(QStringLiteral("Paid back"), format::money(s.expensesPaid), c.ok),
+             kv(QStringLiteral("Waiting"), format::money(s.expensesWaiting), waiting ? c.warn : QColor(), waiting),
+         }});
     QWidget* expenses = section(own ? QStringLiteral("My expenses") : QStringLiteral("Expenses"),
                                 new VeCard({.child = moneyLines}), QStringLiteral("stats.expenses"));
 

@@ -46,7 +46,7 @@ public:
         else
             setEnabled(false);
         _name = kit::text(this, _available ? file.name : file.name + QStringLiteral(" · Not available"),
-                     {.size = 12, .color = Qt::white}, 1);
+                          {.size = 12, .color = Qt::white}, 1);
         _name->setParent(this);
         _name->setGeometry(8, 96 - 8 - 17, 140 - 16, 17);
     }
@@ -86,7 +86,8 @@ public:
         row->setSpacing(6);
         row->addStretch(1);
         row->addWidget(new IconView(Icon::photo_camera, 22, VeContext::c(this).ink), 0, Qt::AlignVCenter);
-        row->addWidget(kit::text(this, QStringLiteral("Add photo"), {.size = 15, .weight = 600}, 1), 0, Qt::AlignVCenter);
+        row->addWidget(kit::text(this, QStringLiteral("Add photo"), {.size = 15, .weight = 600}, 1), 0,
+                       Qt::AlignVCenter);
         row->addStretch(1);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -108,7 +109,8 @@ QWidget* TaskScreen::photoSection(const TaskDetail& t)
 {
     const VeColors& c = VeContext::c(this);
     VText* optional = kit::text(this, QStringLiteral("Optional"), {.size = 14, .color = c.muted}, 1);
-    auto* section = new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Photos"), .trailing = optional})}});
+    auto* section =
+        new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Photos"), .trailing = optional})}});
     section->setObjectName(QStringLiteral("task.photos"));
     const auto shots = task::photos(t);
     if (!shots.isEmpty()) {
@@ -134,14 +136,16 @@ QWidget* TaskScreen::fileSection(const TaskDetail& t)
     const VeColors& c = VeContext::c(this);
     auto* add = new LinkText({.text = QStringLiteral("+ Add a file"), .onTap = [this] { _addFile(false); }});
     add->setObjectName(QStringLiteral("task.addFile"));
-    auto* section = new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Files"), .trailing = add})}});
+    auto* section =
+        new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Files"), .trailing = add})}});
     section->setObjectName(QStringLiteral("task.files"));
     const auto list = task::files(t);
     if (!list.isEmpty()) {
         auto* card = new ListCard;
         for (const models::TaskAttachment& a : list) {
             const bool available = task::fetchable(a.file);
-            QString sub = format::firstName(a.file.uploadedBy.fullName) + QStringLiteral(" · ") + format::fileSize(a.file.size);
+            QString sub =
+                format::firstName(a.file.uploadedBy.fullName) + QStringLiteral(" · ") + format::fileSize(a.file.size);
             if (!available)
                 sub += QStringLiteral(" · Not available");
             std::function<void()> onTap;
@@ -180,8 +184,9 @@ QWidget* TaskScreen::noteBubbles()
         auto* inner = new QHBoxLayout(bubble);
         inner->setContentsMargins(12, 8, 12, 10);
         inner->setSpacing(6);
-        VText* head = kit::text(this, format::firstName(n.author.fullName) + QStringLiteral(" · ") + format::ago(n.createdAt),
-                           {.size = 13, .height = 18, .weight = 600, .color = c.ink2}, 1);
+        VText* head =
+            kit::text(this, format::firstName(n.author.fullName) + QStringLiteral(" · ") + format::ago(n.createdAt),
+                      {.size = 13, .height = 18, .weight = 600, .color = c.ink2}, 1);
         VText* body = kit::text(this, n.body, {.size = 15});
         body->setObjectName(QStringLiteral("note.body"));
         auto* texts = new QWidget;
@@ -192,12 +197,12 @@ QWidget* TaskScreen::noteBubbles()
         v->addWidget(body);
         inner->addWidget(texts, 1);
         if (n.author.id == _me && now < n.changeableUntil) {
-            auto* remove = new BarButton({.icon = Icon::close,
-                                          .tooltip = QStringLiteral("Remove my note (possible until ") +
-                                                     format::clock(n.changeableUntil) + ')',
-                                          .onTap = [this, n] { _removeComment(n); },
-                                          .iconSize = 16,
-                                          .colour = c.ink2});
+            auto* remove = new BarButton(
+                {.icon = Icon::close,
+                 .tooltip = QStringLiteral("Remove my note (possible until ") + format::clock(n.changeableUntil) + ')',
+                 .onTap = [this, n] { _removeComment(n); },
+                 .iconSize = 16,
+                 .colour = c.ink2});
             remove->setObjectName(QStringLiteral("note.remove"));
             remove->setFixedSize(24, 24);
             inner->addWidget(remove, 0, Qt::AlignTop);
@@ -270,8 +275,7 @@ QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
 {
     QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions removing{.danger = true};
-    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), removing) ||
-        !self || !_ref || !_task)
+    if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), removing) || !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;
     std::shared_ptr<Api> api = Doing::api(*_ref);

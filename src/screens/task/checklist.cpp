@@ -26,7 +26,8 @@ namespace {
 // The checklist's progress: 6 high, rounded ends, the bar in a lamp's dot colour.
 class Progress : public QWidget {
 public:
-    Progress(qreal value, bool complete, QWidget* parent = nullptr) : QWidget(parent), _value(value), _complete(complete)
+    Progress(qreal value, bool complete, QWidget* parent = nullptr)
+        : QWidget(parent), _value(value), _complete(complete)
     {
         setFixedHeight(6);
         setObjectName(QStringLiteral("checklist.progress"));
@@ -51,9 +52,10 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
 {
     const VeColors& c = VeContext::c(this);
     const bool complete = t.checklistTotal >= 1 && t.checklistTotal == t.checklistDone;
-    VText* count = kit::text(this, QString::number(t.checklistDone) + QStringLiteral(" of ") +
-                                  QString::number(t.checklistTotal) + QStringLiteral(" done"),
-                        {.size = 15, .weight = 600, .color = complete ? c.ok : c.ink2}, 1);
+    VText* count = kit::text(this,
+                             QString::number(t.checklistDone) + QStringLiteral(" of ")
+                                 + QString::number(t.checklistTotal) + QStringLiteral(" done"),
+                             {.size = 15, .weight = 600, .color = complete ? c.ok : c.ink2}, 1);
     count->setObjectName(QStringLiteral("checklist.count"));
     auto* title = new GroupTitle({.title = QStringLiteral("Checklist"), .trailing = count});
     const qreal value = t.checklistTotal > 0 ? qreal(t.checklistDone) / qreal(t.checklistTotal) : 0;
@@ -64,8 +66,8 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
         std::function<void()> onTap;
         if (task::canTap(t, item, _me))
             onTap = [this, t, item] { _toggle(t, item); };
-        auto* row = new TickRow({.title = item.text, .subtitle = task::tickLine(t, item, _me), .ticked = item.isDone,
-                                 .onTap = onTap});
+        auto* row = new TickRow(
+            {.title = item.text, .subtitle = task::tickLine(t, item, _me), .ticked = item.isDone, .onTap = onTap});
         row->setObjectName(QStringLiteral("item:") + item.id);
         return row;
     };

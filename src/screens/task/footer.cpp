@@ -75,7 +75,8 @@ QWidget* TaskScreen::footerBar(const TaskDetail& t, const task::Footer& f)
             std::function<void()> press;
             if (b.enabled)
                 press = [this, flow = b.flow] { run(flow); };
-            button = new VeButton({.label = b.label, .onPressed = press, .kind = b.kind, .icon = b.icon, .height = b.height});
+            button = new VeButton(
+                {.label = b.label, .onPressed = press, .kind = b.kind, .icon = b.icon, .height = b.height});
         }
         button->setObjectName(QStringLiteral("footer.") + QString::number(int(b.flow)));
         buttons.append(button);
@@ -147,9 +148,7 @@ QCoro::Task<> TaskScreen::_leave(TaskDetail t)
     QPointer<TaskScreen> self(this);
     const QString me = _ref ? _ref->read(myIdProvider) : _me;
     const sheets::ConfirmOptions leaving{.about = task::leaveAbout(t, me), .danger = true};
-    if (!co_await sheets::confirm(this, txt("Yes, take me off"), txt("You can’t do this task?"),
-                                  leaving) ||
-        !self)
+    if (!co_await sheets::confirm(this, txt("Yes, take me off"), txt("You can’t do this task?"), leaving) || !self)
         co_return;
     co_await act(t, txt("leave"), std::nullopt, txt("You are off this task"));
 }
@@ -167,8 +166,7 @@ QCoro::Task<> TaskScreen::_resume(TaskDetail t)
     if (!note || !self)
         co_return;
     std::optional<QJsonObject> body;
-    if (!note->isEmpty())
-    {
+    if (!note->isEmpty()) {
         QJsonObject b;
         b.insert(QStringLiteral("note"), *note);
         body = b;
@@ -195,11 +193,9 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_return;
     }
     if (a.kind == task::Approval::Kind::deadlinePassed) {
-        const sheets::ConfirmOptions overdue{.about = txt("The 2 hours are over. ") + a.missing +
-                                                txt(" will be taken off this task.")};
-        if (!co_await sheets::confirm(this, txt("Yes, complete it"), txt("Check and complete?"),
-                                      overdue) ||
-            !self)
+        const sheets::ConfirmOptions overdue{.about = txt("The 2 hours are over. ") + a.missing
+                                                 + txt(" will be taken off this task.")};
+        if (!co_await sheets::confirm(this, txt("Yes, complete it"), txt("Check and complete?"), overdue) || !self)
             co_return;
         co_await act(t, txt("approve"), std::nullopt, offDone);
         co_return;
@@ -214,13 +210,10 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_return;
     if (*chosen == u"remind") {
         // The path's word has a hyphen where the allowed action has an underscore.
-        co_await act(t, txt("remind-missing"), std::nullopt,
-                     a.missing + txt(" reminded. You are told in 2 hours"));
+        co_await act(t, txt("remind-missing"), std::nullopt, a.missing + txt(" reminded. You are told in 2 hours"));
     } else if (*chosen == u"now") {
         const sheets::ConfirmOptions approvingNow{.about = task::approveNowAbout(a)};
-        if (!co_await sheets::confirm(this, txt("Approve now"), txt("Approve now?"),
-                                      approvingNow) ||
-            !self)
+        if (!co_await sheets::confirm(this, txt("Approve now"), txt("Approve now?"), approvingNow) || !self)
             co_return;
         QJsonObject now;
         now.insert(QStringLiteral("now"), true);

@@ -105,8 +105,8 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     : QWidget(parent), _args(std::move(args)), _sec(std::make_unique<Sections>())
 {
     setObjectName(QStringLiteral("NewTaskScreen"));
-    _s = std::make_shared<State>(presetNew({.project = _args.project, .step = _args.step,
-                                            .quotation = _args.quotation, .id = _args.task}));
+    _s = std::make_shared<State>(
+        presetNew({.project = _args.project, .step = _args.step, .quotation = _args.quotation, .id = _args.task}));
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
 
@@ -156,8 +156,10 @@ NewTaskScreen::~NewTaskScreen() = default;
 
 QWidget* NewTaskScreen::closeButton()
 {
-    auto* close = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"),
-                                 .onTap = [this] { wide::leave(this); }});
+    auto* close =
+        new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
+                           wide::leave(this);
+                       }});
     close->setObjectName(QStringLiteral("taskForm.close"));
     return close;
 }
@@ -183,8 +185,8 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     auto* col = new ColLayout(12, holder);
     col->setContentsMargins(24, 32, 24, 32);
     col->addWidget(new IconView(icon, 40, [](const VeColors& colours) { return colours.muted; }), 0, Qt::AlignHCenter);
-    auto* text = new VText({.text = message, .style = ts(this, {.size = 15, .height = 22}),
-                            .alignment = Qt::AlignHCenter | Qt::AlignTop});
+    auto* text = new VText(
+        {.text = message, .style = ts(this, {.size = 15, .height = 22}), .alignment = Qt::AlignHCenter | Qt::AlignTop});
     text->setObjectName(QStringLiteral("taskForm.loadError.text"));
     col->addWidget(text);
     auto* retry = new VeButton({.label = QStringLiteral("Try again"), .kind = Btn::outline});
@@ -351,9 +353,13 @@ void NewTaskScreen::fillWhat()
 void NewTaskScreen::fillKind()
 {
     auto kindCard = [this](bool general, const QString& title, Icon icon) {
-        auto* card = new ChoiceCard({.title = title, .icon = icon, .chosen = _s->general == general,
-                                     .onTap = [this, general] { _s->general = general; schedule(); }});
-        card->setObjectName(general ? QStringLiteral("taskForm.kind.general") : QStringLiteral("taskForm.kind.project"));
+        auto* card =
+            new ChoiceCard({.title = title, .icon = icon, .chosen = _s->general == general, .onTap = [this, general] {
+                                _s->general = general;
+                                schedule();
+                            }});
+        card->setObjectName(general ? QStringLiteral("taskForm.kind.general")
+                                    : QStringLiteral("taskForm.kind.project"));
         return card;
     };
     _sec->kind->set({label(QStringLiteral("Kind of work")),
@@ -383,8 +389,7 @@ void NewTaskScreen::fillProject()
                 step = &st;
         const bool canOpen = !openSteps(_sec->steps).isEmpty();
         auto* stepBox = pickerBox(Icon::format_list_bulleted, step ? step->name : QStringLiteral("Choose a step"),
-                                  step ? std::optional(trackWord(step->track)) : std::nullopt, !step,
-                                  [this, canOpen] {
+                                  step ? std::optional(trackWord(step->track)) : std::nullopt, !step, [this, canOpen] {
                                       if (canOpen)
                                           start(&NewTaskScreen::chooseStep);
                                   });
@@ -414,8 +419,8 @@ void NewTaskScreen::fillPlace()
     text->setObjectName(QStringLiteral("taskForm.placeText"));
     QList<QWidget*> kids{heading, text};
     if (offersStepChange(*_s, _sec->steps)) {
-        auto* link = new LinkText({.text = QStringLiteral("Change the step"),
-                                   .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
+        auto* link = new LinkText(
+            {.text = QStringLiteral("Change the step"), .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
         link->setObjectName(QStringLiteral("taskForm.changeStep"));
         kids << leftAligned(link);
     }
@@ -447,12 +452,12 @@ void NewTaskScreen::fillWho()
         auto* flow = new FlowLayout(8, 8, chips);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const QString& id : _s->people) {
-            flow->addWidget(new PersonChip(id, fullNameOf(id, _sec->members), nameOf(id, _sec->myId, _sec->members),
-                                           [this, id] {
-                                               _s->people.removeAll(id);
-                                               peopleChanged(*_s);
-                                               schedule();
-                                           }));
+            flow->addWidget(
+                new PersonChip(id, fullNameOf(id, _sec->members), nameOf(id, _sec->myId, _sec->members), [this, id] {
+                    _s->people.removeAll(id);
+                    peopleChanged(*_s);
+                    schedule();
+                }));
         }
         box->row()->addWidget(chips, 1, Qt::AlignVCenter);
     }
@@ -468,14 +473,18 @@ void NewTaskScreen::fillTakePart()
         return;
     }
     auto card = [this](const QString& value, const QString& title, const QString& about) {
-        auto* c = new ChoiceCard({.title = title, .explanation = about, .chosen = _s->takePart == value,
-                                  .onTap = [this, value] { _s->takePart = value; schedule(); }});
+        auto* c = new ChoiceCard(
+            {.title = title, .explanation = about, .chosen = _s->takePart == value, .onTap = [this, value] {
+                 _s->takePart = value;
+                 schedule();
+             }});
         c->setObjectName("taskForm.takePart." + value);
         return c;
     };
-    _sec->takePart->set({label(QStringLiteral("Who must take part?")),
-                         pairRow(card("everyone", "Everyone does their part", "Each person starts it and sends it to check"),
-                                 card("any", "Any one of them can do it", "The first to start does it for all"))});
+    _sec->takePart->set(
+        {label(QStringLiteral("Who must take part?")),
+         pairRow(card("everyone", "Everyone does their part", "Each person starts it and sends it to check"),
+                 card("any", "Any one of them can do it", "The first to start does it for all"))});
 }
 
 void NewTaskScreen::fillChecks()
@@ -491,21 +500,24 @@ void NewTaskScreen::fillChecks()
     else if (!text)
         box->addShown(new IconTile({.icon = Icon::person_search, .size = 36}));
     else
-        box->addShown(new Avatar({.name = *text, .ownerId = _s->checkerId.value_or(giverId(*_s, _sec->myId)), .size = 36}));
-    auto* shown = new VText({.text = text.value_or(QStringLiteral("Choose who checks it")),
-                             .style = ts(this, {.size = 16, .height = 22, .weight = text ? 600 : 400,
-                                                .color = text ? c.ink : c.muted}),
-                             .maxLines = 1});
+        box->addShown(
+            new Avatar({.name = *text, .ownerId = _s->checkerId.value_or(giverId(*_s, _sec->myId)), .size = 36}));
+    auto* shown = new VText(
+        {.text = text.value_or(QStringLiteral("Choose who checks it")),
+         .style = ts(this, {.size = 16, .height = 22, .weight = text ? 600 : 400, .color = text ? c.ink : c.muted}),
+         .maxLines = 1});
     shown->setObjectName(QStringLiteral("taskForm.checkerText"));
     box->addShown(shown, 1);
     box->addEnd();
     box->setAccessibleName("Who checks it? " + text.value_or(QString()));
     QList<QWidget*> kids{label(QStringLiteral("Who checks it?")), box, errorLine(message)};
     if (const std::optional<QString> note = doerNote(*_s, _sec->myId)) {
-        auto* info = new InfoBox({.icon = Icon::info,
-                                  .text = *note,
-                                  .sub = QStringLiteral("Choose someone else to check it. Without a checker it is done as soon as it is finished."),
-                                  .tone = QStringLiteral("amber")});
+        auto* info = new InfoBox(
+            {.icon = Icon::info,
+             .text = *note,
+             .sub = QStringLiteral(
+                 "Choose someone else to check it. Without a checker it is done as soon as it is finished."),
+             .tone = QStringLiteral("amber")});
         info->setObjectName(QStringLiteral("taskForm.doerNote"));
         kids << info;
     }
@@ -519,8 +531,8 @@ void NewTaskScreen::fillWhen()
         p->setObjectName("taskForm.when." + key);
         return p;
     };
-    const QString pickText = _s->dueChoice == QLatin1String("pick") && _s->dueDay ? format::day(*_s->dueDay)
-                                                                                  : QStringLiteral("Pick a date");
+    const QString pickText =
+        _s->dueChoice == QLatin1String("pick") && _s->dueDay ? format::day(*_s->dueDay) : QStringLiteral("Pick a date");
     QList<QWidget*> kids{label(QStringLiteral("By when?")),
                          equalRow({pill("today", "Today"), pill("tomorrow", "Tomorrow")}),
                          equalRow({pill("week", "This week"), pill("pick", pickText, Icon::calendar_today)})};
@@ -539,17 +551,19 @@ void NewTaskScreen::fillWhen()
                                        .time = _s->remindAt,
                                        .hasDueTime = _s->time.has_value(),
                                        .dueDay = _s->dueDay,
-                                       .onToggle = [this](int minutes) {
-                                           if (_s->remindBefore.contains(minutes))
-                                               _s->remindBefore.removeAll(minutes);
-                                           else
-                                               _s->remindBefore.append(minutes);
-                                           schedule();
-                                       },
-                                       .onTime = [this](std::optional<QDateTime> moment) {
-                                           _s->remindAt = moment;
-                                           schedule();
-                                       }});
+                                       .onToggle =
+                                           [this](int minutes) {
+                                               if (_s->remindBefore.contains(minutes))
+                                                   _s->remindBefore.removeAll(minutes);
+                                               else
+                                                   _s->remindBefore.append(minutes);
+                                               schedule();
+                                           },
+                                       .onTime =
+                                           [this](std::optional<QDateTime> moment) {
+                                               _s->remindAt = moment;
+                                               schedule();
+                                           }});
         chips->setObjectName(QStringLiteral("taskForm.remind"));
         remind->add(chips);
         kids << remind;
@@ -561,7 +575,11 @@ void NewTaskScreen::fillPriority()
 {
     auto* pills = new Pills<QString>({.items = {{"none", "Normal"}, {"high", "High"}, {"critical", "Critical"}},
                                       .selected = {_s->priority},
-                                      .onTap = [this](const QString& v) { _s->priority = v; schedule(); },
+                                      .onTap =
+                                          [this](const QString& v) {
+                                              _s->priority = v;
+                                              schedule();
+                                          },
                                       .title = QStringLiteral("Priority")});
     pills->setObjectName(QStringLiteral("taskForm.priority.pills"));
     _sec->priority->set({pills});
@@ -583,8 +601,8 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     handle->setCursor(Qt::SizeVerCursor);
     handle->setObjectName(QStringLiteral("checklist.handle"));
     layout->addWidget(handle, 0, Qt::AlignTop);
-    auto* tick = new IconView(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20,
-                              item.done ? c.primary : c.muted);
+    auto* tick =
+        new IconView(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20, item.done ? c.primary : c.muted);
     layout->addWidget(tick, 0, Qt::AlignTop);
     layout->addSpacing(10);
 
@@ -610,7 +628,8 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     texts->add(text);
     if (perPerson(*_s)) {
         const bool hasOwner = item.ownerId.has_value();
-        const QString ownerLabel = !hasOwner ? QStringLiteral("For anyone") : nameOf(*item.ownerId, _sec->myId, _sec->members);
+        const QString ownerLabel =
+            !hasOwner ? QStringLiteral("For anyone") : nameOf(*item.ownerId, _sec->myId, _sec->members);
         auto* chip = new BoxButton;
         chip->setObjectName(QStringLiteral("checklist.owner"));
         chip->setToolTip(QStringLiteral("Whose item is it?"));
@@ -620,11 +639,13 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
         chip->row()->setSpacing(6);
         if (hasOwner) {
             const QString full = fullNameOf(*item.ownerId, _sec->members);
-            chip->addShown(new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
+            chip->addShown(
+                new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
         } else {
             chip->addShown(new IconView(Icon::groups, 16, [](const VeColors& colours) { return colours.muted; }));
         }
-        chip->addShown(new VText({.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
+        chip->addShown(new VText(
+            {.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
         chip->onPressed = [this, key] { chooseOwner(this, key); };
         auto* holder = new QWidget;
         auto* h = new QHBoxLayout(holder);
@@ -651,8 +672,11 @@ void NewTaskScreen::fillChecklist()
         if (_s->people.size() >= 2) {
             kids << new VText(QStringLiteral("How is it shared?"), ts(this, {.size = 15, .height = 20, .weight = 600}));
             auto card = [this](const QString& mode, const QString& title, const QString& about) {
-                auto* c = new ChoiceCard({.title = title, .explanation = about, .chosen = _s->checklistMode == mode,
-                                          .onTap = [this, mode] { _s->checklistMode = mode; schedule(); }});
+                auto* c = new ChoiceCard(
+                    {.title = title, .explanation = about, .chosen = _s->checklistMode == mode, .onTap = [this, mode] {
+                         _s->checklistMode = mode;
+                         schedule();
+                     }});
                 c->setObjectName("taskForm.mode." + mode);
                 return c;
             };
@@ -676,15 +700,22 @@ void NewTaskScreen::fillChecklist()
         row->addWidget(add, 0, Qt::AlignVCenter);
         kids << addRow;
         if (lines > 0)
-            kids << new VText(perPerson(*_s) ? QStringLiteral("Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
-                                             : QStringLiteral("Tap an item to rename it, drag the handle to move it."),
-                              ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}));
+            kids << new VText(
+                perPerson(*_s) ? QStringLiteral(
+                    "Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
+                               : QStringLiteral("Tap an item to rename it, drag the handle to move it."),
+                ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}));
     } else {
         _newItemField->setParent(this);
         _newItemField->hide();
     }
-    auto* card = new FoldCard(Icon::checklist, checklistTitle(lines), open,
-                              [this] { _s->showChecklist = !_s->showChecklist; schedule(); }, kids);
+    auto* card = new FoldCard(
+        Icon::checklist, checklistTitle(lines), open,
+        [this] {
+            _s->showChecklist = !_s->showChecklist;
+            schedule();
+        },
+        kids);
     card->setObjectName(QStringLiteral("taskForm.checklistCard"));
     _newItemField->setVisible(open);
     _sec->checklist->set({card});
@@ -697,9 +728,13 @@ void NewTaskScreen::fillDetails()
         _detailsField->setParent(this);
         _detailsField->hide();
     }
-    auto* card = new FoldCard(Icon::notes, QStringLiteral("More details (optional)"), open,
-                              [this] { _s->showDetails = !_s->showDetails; schedule(); },
-                              open ? QList<QWidget*>{_detailsField} : QList<QWidget*>{});
+    auto* card = new FoldCard(
+        Icon::notes, QStringLiteral("More details (optional)"), open,
+        [this] {
+            _s->showDetails = !_s->showDetails;
+            schedule();
+        },
+        open ? QList<QWidget*>{_detailsField} : QList<QWidget*>{});
     card->setObjectName(QStringLiteral("taskForm.detailsCard"));
     _detailsField->setVisible(open);
     _sec->details->set({card});
@@ -788,12 +823,12 @@ QCoro::Task<> NewTaskScreen::removeItem(QPointer<NewTaskScreen> self, quint64 ke
         co_return;
     if (item->done) {
         const QString about = (item->doneBy ? "It was ticked by " + format::firstName(*item->doneBy) + "."
-                                            : QStringLiteral("It was ticked.")) +
-                              QStringLiteral(" It is removed from the checklist for everyone.");
+                                            : QStringLiteral("It was ticked."))
+            + QStringLiteral(" It is removed from the checklist for everyone.");
         sheets::ConfirmOptions confirmOptions{.about = about, .danger = true};
-        const bool yes = co_await sheets::confirm(self, QStringLiteral("Remove"),
-                                                  QStringLiteral("Remove “") + item->text + QStringLiteral("”?"),
-                                                  confirmOptions);
+        const bool yes =
+            co_await sheets::confirm(self, QStringLiteral("Remove"),
+                                     QStringLiteral("Remove “") + item->text + QStringLiteral("”?"), confirmOptions);
         if (!self || !yes)
             co_return;
     }
@@ -817,8 +852,7 @@ QCoro::Task<> NewTaskScreen::chooseOwner(QPointer<NewTaskScreen> self, quint64 k
     }
     sheets::PickOneOptions<QString> pickOptions{.selected = item->ownerId.value_or(QString())};
     const std::optional<QString> answer = co_await sheets::pickOne<QString>(
-        self, choices, QStringLiteral("Whose item is “") + item->text + QStringLiteral("”?"),
-        pickOptions);
+        self, choices, QStringLiteral("Whose item is “") + item->text + QStringLiteral("”?"), pickOptions);
     if (!self || !answer)
         co_return;
     if (Item* now = itemByKey(*self->_s, key)) {
@@ -852,8 +886,7 @@ QCoro::Task<> NewTaskScreen::chooseChecker(QPointer<NewTaskScreen> self)
         .many = false,
         .none = QStringLiteral("Nobody: done when finished")};
     const std::optional<QStringList> ids = co_await people_picker::pickPeople(
-        self, self->_sec->myId, self->_sec->members, chosen, QStringLiteral("Who checks it?"),
-        pickerOptions);
+        self, self->_sec->myId, self->_sec->members, chosen, QStringLiteral("Who checks it?"), pickerOptions);
     if (!self || !ids)
         co_return;
     task_form::chooseChecker(*self->_s, *ids, self->_sec->myId);
@@ -864,10 +897,11 @@ QCoro::Task<> NewTaskScreen::chooseProject(QPointer<NewTaskScreen> self)
 {
     QList<sheets::Choice<QString>> choices;
     for (const Project& p : self->_sec->projects)
-        choices.append({.value = p.id, .label = p.name, .sub = p.client.isEmpty() ? std::nullopt : std::optional(p.client)});
+        choices.append(
+            {.value = p.id, .label = p.name, .sub = p.client.isEmpty() ? std::nullopt : std::optional(p.client)});
     sheets::PickOneOptions<QString> pickOptions{.selected = self->_s->project};
-    const std::optional<QString> id = co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which project?"),
-                                                                        pickOptions);
+    const std::optional<QString> id =
+        co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which project?"), pickOptions);
     if (!self || !id)
         co_return;
     self->_s->project = *id;
@@ -883,8 +917,8 @@ QCoro::Task<> NewTaskScreen::chooseStep(QPointer<NewTaskScreen> self)
     if (choices.isEmpty())
         co_return;
     sheets::PickOneOptions<QString> pickOptions{.selected = self->_s->step};
-    const std::optional<QString> id = co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which step?"),
-                                                                        pickOptions);
+    const std::optional<QString> id =
+        co_await sheets::pickOne<QString>(self, choices, QStringLiteral("Which step?"), pickOptions);
     if (!self || !id)
         co_return;
     self->_s->step = *id;

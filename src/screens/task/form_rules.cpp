@@ -102,7 +102,9 @@ std::optional<QString> dueTime(const State& s)
 {
     if (!s.dueDay || !s.time)
         return std::nullopt;
-    return QStringLiteral("%1:%2").arg(s.time->hour(), 2, 10, QLatin1Char('0')).arg(s.time->minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(s.time->hour(), 2, 10, QLatin1Char('0'))
+        .arg(s.time->minute(), 2, 10, QLatin1Char('0'));
 }
 
 QDate fridayOf(QDate today)
@@ -287,7 +289,8 @@ QString checklistTitle(int lines)
 {
     if (lines == 0)
         return QStringLiteral("Checklist (optional)");
-    return QStringLiteral("Checklist · ") + QString::number(lines) + (lines == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
+    return QStringLiteral("Checklist · ") + QString::number(lines)
+        + (lines == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
 ApiError refusal(const QString& field, const QString& message)

@@ -23,11 +23,11 @@ namespace task_form {
 // One checklist line of the form. `key` gives the line an identity of its own, so that a row
 // keeps it while it moves and removing one never removes a twin with the same text.
 struct Item {
-    std::optional<QString> id = {};      // the server's, for a line that exists there
+    std::optional<QString> id = {}; // the server's, for a line that exists there
     QString text = {};
     std::optional<QString> ownerId = {}; // none: for anyone
     bool done = false;
-    std::optional<QString> doneBy = {};  // the full name of who ticked it
+    std::optional<QString> doneBy = {}; // the full name of who ticked it
     quint64 key = 0;
 };
 
@@ -62,13 +62,13 @@ struct State {
     Args args;
     QString title;
     QString details;
-    QStringList people;                 // the first does it, the others work with them
+    QStringList people; // the first does it, the others work with them
     std::optional<models::TaskDetail> task;
     bool busy = false;
     std::optional<QDate> dueDay;
-    QString dueChoice;                  // "", "today", "tomorrow", "week", "pick"
+    QString dueChoice; // "", "today", "tomorrow", "week", "pick"
     std::optional<QTime> time;
-    QList<int> remindBefore;            // minutes, in the order chosen
+    QList<int> remindBefore; // minutes, in the order chosen
     std::optional<QDateTime> remindAt;
     bool general = false;
     std::optional<QString> project;
@@ -82,7 +82,7 @@ struct State {
     bool noCheck = false;
     bool showDetails = false;
     std::optional<ApiError> error;
-    Baseline baseline;                  // edit only
+    Baseline baseline; // edit only
     quint64 nextKey = 1;
 
     bool editing() const { return args.id.has_value(); }

@@ -31,8 +31,8 @@ QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) :
 
 } // namespace
 
-QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place,
-                                 QJsonObject body, std::optional<QString> projectId)
+QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place, QJsonObject body,
+                                 std::optional<QString> projectId)
 {
     std::shared_ptr<Api> api = doing.api;
     const QJsonValue reply = co_await writes::tasks::create(std::move(api), std::move(orgId), std::move(place), body);
@@ -95,7 +95,8 @@ QCoro::Task<> sendChanges(Doing::Taken doing, std::shared_ptr<State> s)
             }
             continue;
         }
-        auto saved = std::find_if(b.checklist.begin(), b.checklist.end(), [&](const SavedLine& l) { return l.id == *line.id; });
+        auto saved =
+            std::find_if(b.checklist.begin(), b.checklist.end(), [&](const SavedLine& l) { return l.id == *line.id; });
         if (saved == b.checklist.end())
             continue;
         QJsonObject change;

@@ -12,8 +12,8 @@ namespace task_form {
 
 // Posts the new task to its place (newTaskProject: a project, else the organisation) and
 // announces it; gives the new task's identifier.
-QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place,
-                                 QJsonObject body, std::optional<QString> projectId);
+QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place, QJsonObject body,
+                                 std::optional<QString> projectId);
 
 // Sends the reassignment, the task's fields, the removed lines, then the new and changed lines
 // in the form's order, each after the previous one answered, and announces the change. Every

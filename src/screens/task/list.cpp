@@ -70,8 +70,9 @@ rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::Tas
                 }
     }
     if (closed)
-        std::stable_sort(merged.begin(), merged.end(),
-                         [](const models::TaskCard& a, const models::TaskCard& b) { return a.updatedAt > b.updatedAt; });
+        std::stable_sort(merged.begin(), merged.end(), [](const models::TaskCard& a, const models::TaskCard& b) {
+            return a.updatedAt > b.updatedAt;
+        });
     return Value::data(merged);
 }
 
@@ -85,9 +86,8 @@ QString emptyText(const QString& state)
 }
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> taskViewProvider =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("mine"));
-    });
+    rx::notifierProvider<rx::StateNotifier<QString>>(
+        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("mine")); });
 
 const rx::NotifierFamily<rx::StateNotifier<QString>, QString> taskStateProvider =
     rx::notifierFamily<rx::StateNotifier<QString>, QString>(rx::autoDispose, [](rx::Ref&, const QString& show) {
@@ -111,8 +111,8 @@ bool sameRows(const QList<models::TaskCard>& a, const QList<models::TaskCard>& b
     if (a.constData() == b.constData())
         return true;
     return std::equal(a.begin(), a.end(), b.begin(), [](const models::TaskCard& x, const models::TaskCard& y) {
-        return x.id == y.id && x.status == y.status && x.updatedAt == y.updatedAt && x.title == y.title &&
-               x.isOverdue == y.isOverdue && x.assignee.id == y.assignee.id;
+        return x.id == y.id && x.status == y.status && x.updatedAt == y.updatedAt && x.title == y.title
+            && x.isOverdue == y.isOverdue && x.assignee.id == y.assignee.id;
     });
 }
 
@@ -154,11 +154,12 @@ TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> 
 
     auto* loaded = new Loaded<QList<models::TaskCard>>({
         .builder = [this](const QList<models::TaskCard>& tasks) { return buildRows(tasks); },
-        .onRetry = [this] {
-            if (_ref)
-                for (const QString& p : _paths)
-                    _ref->invalidate(taskListProvider(p));
-        },
+        .onRetry =
+            [this] {
+                if (_ref)
+                    for (const QString& p : _paths)
+                        _ref->invalidate(taskListProvider(p));
+            },
     });
     loaded->setObjectName(QStringLiteral("taskList.loaded"));
     _loaded = loaded;
@@ -220,10 +221,11 @@ void TaskListView::buildScreen(bool full)
 
     NewButton* newTask = nullptr;
     if (!_path) {
-        newTask = new NewButton({.onPressed = [this] {
-                                     if (routing::Router* router = wide::routerOf(this))
-                                         router->push(QStringLiteral("/task/new"));
-                                 },
+        newTask = new NewButton({.onPressed =
+                                     [this] {
+                                         if (routing::Router* router = wide::routerOf(this))
+                                             router->push(QStringLiteral("/task/new"));
+                                     },
                                  .label = QStringLiteral("New task")});
         newTask->setObjectName(QStringLiteral("taskList.new"));
     }
@@ -249,13 +251,15 @@ void TaskListView::buildScreen(bool full)
         _opener->setObjectName(QStringLiteral("taskList.opener"));
         _opener->setFixedWidth(kListPane);
         layout->addWidget(_opener);
-        _detailPane = new ListDetail({.name = QStringLiteral("taskList"),
-                                      .nothing = {.text = QStringLiteral("Choose a task to see it here."), .icon = Icon::touch_app},
-                                      .onClose = [this] {
-                                          if (_ref)
-                                              _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
-                                      },
-                                      .make = [](const QString& id) -> QWidget* { return new TaskScreen(id); }});
+        _detailPane = new ListDetail(
+            {.name = QStringLiteral("taskList"),
+             .nothing = {.text = QStringLiteral("Choose a task to see it here."), .icon = Icon::touch_app},
+             .onClose =
+                 [this] {
+                     if (_ref)
+                         _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
+                 },
+             .make = [](const QString& id) -> QWidget* { return new TaskScreen(id); }});
         layout->addWidget(_detailPane, 1);
         f.wideBody = row;
     } else {
@@ -324,14 +328,18 @@ void TaskListView::rebuild()
 
 void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state)
 {
-    const Shown::Kind kind = value.hasValue() ? Shown::Kind::tasks : value.hasError() ? Shown::Kind::error : Shown::Kind::loading;
-    if (_last && _last->kind == kind && _last->personShown == personShown && _last->state == state &&
-        (kind != Shown::Kind::tasks || sameRows(_tasks, value.value())))
+    const Shown::Kind kind = value.hasValue() ? Shown::Kind::tasks
+        : value.hasError()                    ? Shown::Kind::error
+                                              : Shown::Kind::loading;
+    if (_last && _last->kind == kind && _last->personShown == personShown && _last->state == state
+        && (kind != Shown::Kind::tasks || sameRows(_tasks, value.value())))
         return;
     _last = Shown{kind, personShown, state};
     if (value.hasValue())
         _tasks = value.value();
-    _look = {.me = _ref->read(myIdProvider), .personShown = personShown, .emptyNote = _path || state != QLatin1String("open"),
+    _look = {.me = _ref->read(myIdProvider),
+             .personShown = personShown,
+             .emptyNote = _path || state != QLatin1String("open"),
              .state = state};
     // Every value reaches the builder: the rows are built again only when the signature changed.
     static_cast<Loaded<QList<models::TaskCard>>*>(_loaded)->setValue(value);
@@ -352,7 +360,9 @@ void TaskListView::showDetail(const std::optional<QString>& id)
 {
     if (!_detailPane)
         return;
-    const std::optional<QString> path = id ? std::optional<QString>(QStringLiteral("/task/") + QString::fromLatin1(QUrl::toPercentEncoding(*id))) : std::nullopt;
+    const std::optional<QString> path = id
+        ? std::optional<QString>(QStringLiteral("/task/") + QString::fromLatin1(QUrl::toPercentEncoding(*id)))
+        : std::nullopt;
     if (_opener)
         _opener->setPath(path);
     _detailPane->showItem(id);

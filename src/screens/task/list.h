@@ -80,7 +80,7 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
     bool _full = false;
-    bool _placed = false;  // polished: its window is known
+    bool _placed = false; // polished: its window is known
     QPointer<WindowMetrics> _metrics;
     QWidget* _header = nullptr;
     SwitcherBase* _viewSwitch = nullptr;

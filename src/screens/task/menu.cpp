@@ -44,29 +44,21 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
     if (!chosen || !self)
         co_return;
     const QString& v = *chosen;
-    if (v == u"hold")
-        {
+    if (v == u"hold") {
         const task::Reason r = task::reasonFor(task::Flow::hold, t);
         co_await _reason(t, r);
-    }
-    else if (v == u"decline")
-        {
+    } else if (v == u"decline") {
         const task::Reason r = task::reasonFor(task::Flow::decline, t);
         co_await _reason(t, r);
-    }
-    else if (v == u"leave")
+    } else if (v == u"leave")
         co_await _leave(t);
-    else if (v == u"cancel")
-        {
+    else if (v == u"cancel") {
         const task::Reason r = task::reasonFor(task::Flow::cancel, t);
         co_await _reason(t, r);
-    }
-    else if (v == u"reopen")
-        {
+    } else if (v == u"reopen") {
         const task::Reason r = task::reasonFor(task::Flow::reopen, t);
         co_await _reason(t, r);
-    }
-    else if (v == u"delete")
+    } else if (v == u"delete")
         co_await _delete(t);
     else if (v == u"history")
         co_await _history();
@@ -80,10 +72,8 @@ QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
     QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions deleting{.about = txt("It is removed for everyone. This cannot be undone."),
-                                   .danger = true};
-    if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"),
-                                  deleting) ||
-        !self || !_ref)
+                                          .danger = true};
+    if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"), deleting) || !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     kit::Action remove = [api, id = _id] { return writes::tasks::remove(api, id); };
@@ -105,7 +95,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(16, 0, 16, 24);
         column->setSpacing(0);
-        VText* title = kit::text(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
+        VText* title =
+            kit::text(this, QStringLiteral("What happened so far"), {.size = 20, .height = 26, .weight = 600});
         column->addWidget(title);
         column->addSpacing(12);
         auto* scroll = new ShrinkScrollArea;
@@ -113,12 +104,13 @@ public:
         auto* inner = new QVBoxLayout(holder);
         inner->setContentsMargins(0, 0, 0, 0);
         _loaded = new Loaded<QList<models::TaskEvent>>({
-            .builder = [](const QList<models::TaskEvent>& events) {
-                QList<HistoryItem> items;
-                for (const models::TaskEvent& e : events)
-                    items.append({.who = e.actor, .text = task::eventLine(e), .at = e.createdAt});
-                return new HistoryList({.items = items});
-            },
+            .builder =
+                [](const QList<models::TaskEvent>& events) {
+                    QList<HistoryItem> items;
+                    for (const models::TaskEvent& e : events)
+                        items.append({.who = e.actor, .text = task::eventLine(e), .at = e.createdAt});
+                    return new HistoryList({.items = items});
+                },
         });
         inner->addWidget(_loaded);
         inner->addStretch(1);

@@ -16,10 +16,7 @@ namespace task_form {
 
 namespace {
 
-void shownOnly(QWidget* w)
-{
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+void shownOnly(QWidget* w) { w->setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 QPainterPath rounded(const QRectF& r, qreal radius)
 {
@@ -117,8 +114,10 @@ ChoiceCard::ChoiceCard(Fields fields, QWidget* parent) : Pressable(parent), _f(s
     if (_f.icon != Icon::none) {
         auto* mark = new IconView(_f.icon, 22, VeContext::c(this).ink);
         col->addWidget(mark, 0, Qt::AlignHCenter);
-        auto* title = new VText({.text = _f.title, .style = ts(this, {.size = 16, .height = 22, .weight = 600}),
-                                 .maxLines = 1, .alignment = Qt::AlignHCenter | Qt::AlignTop});
+        auto* title = new VText({.text = _f.title,
+                                 .style = ts(this, {.size = 16, .height = 22, .weight = 600}),
+                                 .maxLines = 1,
+                                 .alignment = Qt::AlignHCenter | Qt::AlignTop});
         shownOnly(title);
         col->addWidget(title);
         setFixedHeight(64);
@@ -127,7 +126,8 @@ ChoiceCard::ChoiceCard(Fields fields, QWidget* parent) : Pressable(parent), _f(s
         shownOnly(title);
         col->addWidget(title);
         if (_f.explanation) {
-            auto* about = new VText(*_f.explanation, ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).ink2}));
+            auto* about =
+                new VText(*_f.explanation, ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).ink2}));
             shownOnly(about);
             col->addWidget(about);
         }
@@ -174,7 +174,11 @@ void BoxButton::addShown(QWidget* w, int stretch)
     _row->addWidget(w, stretch, Qt::AlignVCenter);
 }
 
-void BoxButton::addEnd() { _row->addWidget(new IconView(Icon::expand_more, 24, [](const VeColors& colours) { return colours.muted; }), 0, Qt::AlignVCenter); }
+void BoxButton::addEnd()
+{
+    _row->addWidget(new IconView(Icon::expand_more, 24, [](const VeColors& colours) { return colours.muted; }), 0,
+                    Qt::AlignVCenter);
+}
 
 void BoxButton::paintBackground(QPainter& p) { paintOutlined(p, this, 10, false, _error); }
 
@@ -185,10 +189,11 @@ BoxButton* pickerBox(Icon icon, const QString& value, const std::optional<QStrin
     const VeColors& c = VeContext::c();
     box->addShown(new IconTile({.icon = icon, .size = 36}));
     auto* texts = new Col({.gap = 0});
-    auto* shown = new VText({.text = value,
-                             .style = ts({.size = 16, .height = 22, .weight = placeholder ? 400 : 600,
-                                          .color = placeholder ? c.muted : c.ink}),
-                             .maxLines = 2});
+    auto* shown = new VText(
+        {.text = value,
+         .style =
+             ts({.size = 16, .height = 22, .weight = placeholder ? 400 : 600, .color = placeholder ? c.muted : c.ink}),
+         .maxLines = 2});
     shown->setObjectName(QStringLiteral("picker.value"));
     texts->add(shown);
     if (sub && !sub->isEmpty())
@@ -268,11 +273,13 @@ FoldCard::FoldCard(Icon icon, const QString& title, bool open, std::function<voi
     auto* tile = new IconTile({.icon = icon, .size = 40});
     shownOnly(tile);
     row->addWidget(tile);
-    auto* text = new VText({.text = title, .style = ts(this, {.size = 16, .height = 22, .weight = 500}), .maxLines = 1});
+    auto* text =
+        new VText({.text = title, .style = ts(this, {.size = 16, .height = 22, .weight = 500}), .maxLines = 1});
     text->setObjectName(QStringLiteral("foldCard.title"));
     shownOnly(text);
     row->addWidget(text, 1, Qt::AlignVCenter);
-    row->addWidget(new IconView(open ? Icon::expand_less : Icon::add, 24, [](const VeColors& colours) { return colours.muted; }));
+    row->addWidget(
+        new IconView(open ? Icon::expand_less : Icon::add, 24, [](const VeColors& colours) { return colours.muted; }));
     col->addWidget(_header);
     if (!open)
         return;
@@ -304,7 +311,8 @@ PersonChip::PersonChip(const QString& id, const QString& fullName, const QString
     auto* avatar = new Avatar({.name = fullName.isEmpty() ? label : fullName, .ownerId = id, .size = 24});
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
-    auto* text = new VText({.text = label, .style = ts(this, {.size = 14, .height = 20, .weight = 600}), .maxLines = 1});
+    auto* text =
+        new VText({.text = label, .style = ts(this, {.size = 14, .height = 20, .weight = 600}), .maxLines = 1});
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text);
     _remove = new IconButton(Icon::close, 16, 24, "Take " + label + " off");
@@ -382,8 +390,7 @@ bool DragList::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -103,8 +103,8 @@ struct DetailFrame {
 
 template<class T>
 DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
-                                   std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
-                                   std::function<void()> onRetry)
+                           std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
+                           std::function<void()> onRetry)
 {
     DetailFrame<T> f;
     f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
@@ -114,11 +114,12 @@ DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString&
     f.footer->setObjectName(name + QStringLiteral(".footer"));
     f.footer->hide();
     f.loaded = new Loaded<T>({
-        .builder = [fill, gap](const T& item) {
-            auto* body = new Col({.gap = qreal(gap)});
-            fill(body, item);
-            return body;
-        },
+        .builder =
+            [fill, gap](const T& item) {
+                auto* body = new Col({.gap = qreal(gap)});
+                fill(body, item);
+                return body;
+            },
         .update = [fill](QWidget* body, const T& item) { fill(static_cast<Col*>(body), item); },
         .onRetry = std::move(onRetry),
     });
@@ -174,7 +175,7 @@ public:
     struct Fields {
         QString title;
         std::optional<QString> explanation = {};
-        Icon icon = Icon::none;  // the kind cards: the icon over the title, centred
+        Icon icon = Icon::none; // the kind cards: the icon over the title, centred
         bool chosen = false;
         std::function<void()> onTap = {};
     };

@@ -25,7 +25,7 @@ bool openForWork(const TaskDetail& t)
 {
     const QString& s = t.status;
     return s == u"todo" || s == u"in_progress" || s == u"on_hold"
-           || (s == u"submitted" && t.allowedActions.contains(QStringLiteral("submit")));
+        || (s == u"submitted" && t.allowedActions.contains(QStringLiteral("submit")));
 }
 
 bool workingOnIt(const TaskDetail& t)
@@ -77,19 +77,20 @@ QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateT
     const bool submitted = t.status == u"submitted";
     const bool approve = t.allowedActions.contains(QStringLiteral("approve"));
     const QString look = t.checklistTotal > 0 || !photos(t).isEmpty()
-                             ? QStringLiteral("Look at the checklist and the photos.")
-                             : QString();
+        ? QStringLiteral("Look at the checklist and the photos.")
+        : QString();
     if (submitted && approve) {
         if (eachDoesPart(t)) {
             QString sub = look;
             if (t.partsSent < t.partsTotal)
-                sub = t.joinDeadline ? QStringLiteral("The others were reminded. They have until ") +
-                                           format::clock(*t.joinDeadline) + QStringLiteral(" to take part.")
-                                     : QStringLiteral("Not everyone has taken part yet. When you approve you can remind "
-                                                      "them first.");
+                sub = t.joinDeadline
+                    ? QStringLiteral("The others were reminded. They have until ") + format::clock(*t.joinDeadline)
+                        + QStringLiteral(" to take part.")
+                    : QStringLiteral("Not everyone has taken part yet. When you approve you can remind "
+                                     "them first.");
             out.append({Icon::check,
-                        QString::number(t.partsSent) + QStringLiteral(" of ") + QString::number(t.partsTotal) +
-                            QStringLiteral(" sent it to check"),
+                        QString::number(t.partsSent) + QStringLiteral(" of ") + QString::number(t.partsTotal)
+                            + QStringLiteral(" sent it to check"),
                         sub, QStringLiteral("amber")});
         } else {
             QString text = format::firstName(t.assignee.fullName) + QStringLiteral(" finished it");
@@ -101,8 +102,9 @@ QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateT
     if (submitted && !approve) {
         QString sub;
         if (const auto c = checker(t))
-            sub = (c->id == me ? QStringLiteral("You check") : format::firstName(c->fullName) + QStringLiteral(" checks")) +
-                  QStringLiteral(" it and marks it complete.");
+            sub =
+                (c->id == me ? QStringLiteral("You check") : format::firstName(c->fullName) + QStringLiteral(" checks"))
+                + QStringLiteral(" it and marks it complete.");
         out.append({Icon::hourglass_empty, QStringLiteral("Finished"), sub, QStringLiteral("amber")});
     }
     if (t.status == u"on_hold")
@@ -139,8 +141,8 @@ QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateT
             if (other->startedAt)
                 sub = QStringLiteral("Started ") + format::clock(*other->startedAt) + QStringLiteral(". ");
             sub += QStringLiteral("It stays in your list until it is finished; you don’t need to do anything.");
-            out.append({Icon::person, format::firstName(other->user.fullName) + QStringLiteral(" is doing this task"), sub,
-                        QStringLiteral("blue")});
+            out.append({Icon::person, format::firstName(other->user.fullName) + QStringLiteral(" is doing this task"),
+                        sub, QStringLiteral("blue")});
         }
     }
     if (t.isDeclined)
@@ -190,12 +192,12 @@ std::optional<QString> finishingNote(const TaskDetail& t, const QString& me)
     if (b.mine > 0 && perPerson(t) && eachDoesPart(t)) {
         QString note = QStringLiteral("Tick your ") + format::count(b.mine, QStringLiteral("item"));
         if (b.open - b.mine >= 1)
-            note += QStringLiteral(" and the ") + format::count(b.open - b.mine, QStringLiteral("item")) +
-                    QStringLiteral(" for anyone");
+            note += QStringLiteral(" and the ") + format::count(b.open - b.mine, QStringLiteral("item"))
+                + QStringLiteral(" for anyone");
         return note + QStringLiteral(" first");
     }
-    return QStringLiteral("Tick the checklist first: ") + format::count(b.open, QStringLiteral("item")) +
-           QStringLiteral(" left");
+    return QStringLiteral("Tick the checklist first: ") + format::count(b.open, QStringLiteral("item"))
+        + QStringLiteral(" left");
 }
 
 bool mayTick(const TaskDetail& t, const ChecklistItem& item, const QString& me)
@@ -207,15 +209,15 @@ bool mayTick(const TaskDetail& t, const ChecklistItem& item, const QString& me)
 
 bool canTap(const TaskDetail& t, const ChecklistItem& item, const QString& me)
 {
-    return (workingOnIt(t) || t.allowedActions.contains(QStringLiteral("edit"))) && openForWork(t) &&
-           mayTick(t, item, me);
+    return (workingOnIt(t) || t.allowedActions.contains(QStringLiteral("edit"))) && openForWork(t)
+        && mayTick(t, item, me);
 }
 
 std::optional<QString> tickLine(const TaskDetail& t, const ChecklistItem& item, const QString& me)
 {
     if (item.isDone && item.doneBy && shared(t)) {
-        QString text = QStringLiteral("Ticked by ") +
-                       (item.doneBy->id == me ? QStringLiteral("you") : format::firstName(item.doneBy->fullName));
+        QString text = QStringLiteral("Ticked by ")
+            + (item.doneBy->id == me ? QStringLiteral("you") : format::firstName(item.doneBy->fullName));
         if (item.doneAt)
             text += QStringLiteral(" · ") + format::clock(*item.doneAt);
         return text;
@@ -262,7 +264,8 @@ QString groupTitle(const CheckGroup& g, const QString& me)
     if (g.person)
         name = g.person->id == me ? QStringLiteral("You")
                                   : g.person->fullName.trimmed().section(' ', 0, 0, QString::SectionSkipEmpty);
-    return name + QStringLiteral(" · ") + QString::number(done) + QStringLiteral(" of ") + QString::number(g.items.size());
+    return name + QStringLiteral(" · ") + QString::number(done) + QStringLiteral(" of ")
+        + QString::number(g.items.size());
 }
 
 namespace {
@@ -291,7 +294,8 @@ Footer footerFor(const TaskDetail& t, const QString& me)
     if (submitted && isMine(t, me) && !allows(t, "submit")) {
         f.rule = 2;
         const auto c = checker(t);
-        f.waiting = c ? QStringLiteral("Finished. ") + first(*c) + QStringLiteral(" checks it") : QStringLiteral("Finished");
+        f.waiting =
+            c ? QStringLiteral("Finished. ") + first(*c) + QStringLiteral(" checks it") : QStringLiteral("Finished");
         return f;
     }
     if (allows(t, "resume")) {
@@ -346,8 +350,8 @@ Confirm finishConfirm(const TaskDetail& t, const QString& me)
                 c ? *c + QStringLiteral(" is asked to check it.") : QStringLiteral("The task is done after this."),
                 QStringLiteral("Yes, it is finished"), c ? sentTo : QStringLiteral("Done")};
     return {QStringLiteral("submit"), QStringLiteral("Send it to check?"),
-            QStringLiteral("This work is shared: each person sends it to check for themselves. ") +
-                (c ? *c + QStringLiteral(" checks it.") : QStringLiteral("It is done when everyone has sent it.")),
+            QStringLiteral("This work is shared: each person sends it to check for themselves. ")
+                + (c ? *c + QStringLiteral(" checks it.") : QStringLiteral("It is done when everyone has sent it.")),
             QStringLiteral("Yes, send it"), c ? sentTo : QStringLiteral("Your part is sent")};
 }
 
@@ -361,28 +365,44 @@ Confirm markCompleteConfirm(const TaskDetail& t)
 Confirm checkConfirm(const TaskDetail& t)
 {
     return {QStringLiteral("approve"), QStringLiteral("Check and complete?"),
-            QStringLiteral("You have looked at the work. ") + first(t.assignee) + QStringLiteral(" is told it is complete."),
-            QStringLiteral("Yes, complete it"), QStringLiteral("Complete. ") + first(t.assignee) + QStringLiteral(" has been told")};
+            QStringLiteral("You have looked at the work. ") + first(t.assignee)
+                + QStringLiteral(" is told it is complete."),
+            QStringLiteral("Yes, complete it"),
+            QStringLiteral("Complete. ") + first(t.assignee) + QStringLiteral(" has been told")};
 }
 
 Reason reasonFor(Flow flow, const TaskDetail& t)
 {
     switch (flow) {
     case Flow::hold:
-        return {QStringLiteral("hold"), QStringLiteral("Put on hold"), QStringLiteral("Why is it on hold?"),
+        return {QStringLiteral("hold"),
+                QStringLiteral("Put on hold"),
+                QStringLiteral("Why is it on hold?"),
                 QStringLiteral("Put on hold"),
                 {QStringLiteral("Waiting for material"), QStringLiteral("Waiting for the client"),
                  QStringLiteral("Waiting for another task"), QStringLiteral("Machine not free")},
                 QStringLiteral("On hold")};
     case Flow::decline:
-        return {QStringLiteral("decline"), QStringLiteral("I can’t do this"), QStringLiteral("Why not?"),
-                QStringLiteral("Tell ") + first(t.createdBy), {}, QStringLiteral("They have been told")};
+        return {QStringLiteral("decline"),
+                QStringLiteral("I can’t do this"),
+                QStringLiteral("Why not?"),
+                QStringLiteral("Tell ") + first(t.createdBy),
+                {},
+                QStringLiteral("They have been told")};
     case Flow::cancel:
-        return {QStringLiteral("cancel"), QStringLiteral("Cancel this task"), QStringLiteral("Why?"),
-                QStringLiteral("Cancel the task"), {}, QStringLiteral("Cancelled")};
+        return {QStringLiteral("cancel"),
+                QStringLiteral("Cancel this task"),
+                QStringLiteral("Why?"),
+                QStringLiteral("Cancel the task"),
+                {},
+                QStringLiteral("Cancelled")};
     default:
-        return {QStringLiteral("reopen"), QStringLiteral("Open it again"), QStringLiteral("What is still to do?"),
-                QStringLiteral("Open again"), {}, QString()};
+        return {QStringLiteral("reopen"),
+                QStringLiteral("Open it again"),
+                QStringLiteral("What is still to do?"),
+                QStringLiteral("Open again"),
+                {},
+                QString()};
     }
 }
 
@@ -392,9 +412,9 @@ QString leaveAbout(const TaskDetail& t, const QString& me)
     for (const auto& p : t.people)
         if (p.user.id != me)
             others.append(first(p.user));
-    return QStringLiteral("You come off this task. ") + others.join(QStringLiteral(", ")) + ' ' +
-           (t.people.size() == 2 ? QStringLiteral("keeps") : QStringLiteral("keep")) +
-           QStringLiteral(" it, and they and the checker are told.");
+    return QStringLiteral("You come off this task. ") + others.join(QStringLiteral(", ")) + ' '
+        + (t.people.size() == 2 ? QStringLiteral("keeps") : QStringLiteral("keep"))
+        + QStringLiteral(" it, and they and the checker are told.");
 }
 
 Approval approvalFor(const TaskDetail& t, const QDateTime& now)
@@ -418,29 +438,32 @@ Approval approvalFor(const TaskDetail& t, const QDateTime& now)
     a.kind = Approval::Kind::pick;
     const bool oneMissing = a.missingCount == 1;
     if (!t.joinDeadline && allows(t, "remind_missing"))
-        a.options.append({QStringLiteral("remind"), QStringLiteral("Remind them and wait 2 hours"),
-                          a.missing + ' ' + (oneMissing ? QStringLiteral("gets") : QStringLiteral("get")) +
-                              QStringLiteral(" a reminder now. After 2 hours you are told it is ready, and they are taken "
-                                             "off when you approve."),
-                          Icon::notifications_active});
+        a.options.append(
+            {QStringLiteral("remind"), QStringLiteral("Remind them and wait 2 hours"),
+             a.missing + ' ' + (oneMissing ? QStringLiteral("gets") : QStringLiteral("get"))
+                 + QStringLiteral(" a reminder now. After 2 hours you are told it is ready, and they are taken "
+                                  "off when you approve."),
+             Icon::notifications_active});
     if (t.joinDeadline)
-        a.options.append({QStringLiteral("wait"), QStringLiteral("Keep waiting until ") + format::clock(*t.joinDeadline),
-                          a.missing + ' ' + (oneMissing ? QStringLiteral("was") : QStringLiteral("were")) +
-                              QStringLiteral(" reminded."),
+        a.options.append({QStringLiteral("wait"),
+                          QStringLiteral("Keep waiting until ") + format::clock(*t.joinDeadline),
+                          a.missing + ' ' + (oneMissing ? QStringLiteral("was") : QStringLiteral("were"))
+                              + QStringLiteral(" reminded."),
                           Icon::schedule});
-    a.options.append({QStringLiteral("now"), QStringLiteral("Approve now"),
-                      QStringLiteral("No reminder. ") + a.missing + ' ' + (oneMissing ? QStringLiteral("is") : QStringLiteral("are")) +
-                          QStringLiteral(" taken off at once; ") + a.keepers + ' ' +
-                          (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it."),
-                      Icon::check});
+    a.options.append(
+        {QStringLiteral("now"), QStringLiteral("Approve now"),
+         QStringLiteral("No reminder. ") + a.missing + ' ' + (oneMissing ? QStringLiteral("is") : QStringLiteral("are"))
+             + QStringLiteral(" taken off at once; ") + a.keepers + ' '
+             + (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it."),
+         Icon::check});
     return a;
 }
 
 QString approveNowAbout(const Approval& a)
 {
-    return a.missing + ' ' + (a.missingCount == 1 ? QStringLiteral("has") : QStringLiteral("have")) +
-           QStringLiteral(" not taken part and will be taken off this task. ") + a.keepers + ' ' +
-           (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it.");
+    return a.missing + ' ' + (a.missingCount == 1 ? QStringLiteral("has") : QStringLiteral("have"))
+        + QStringLiteral(" not taken part and will be taken off this task. ") + a.keepers + ' '
+        + (a.keeperCount == 1 ? QStringLiteral("keeps") : QStringLiteral("keep")) + QStringLiteral(" it.");
 }
 
 QList<MenuEntry> menuFor(const TaskDetail& t)
@@ -463,7 +486,8 @@ QList<MenuEntry> menuFor(const TaskDetail& t)
     if (allows("reopen"))
         out.append({QStringLiteral("reopen"), QStringLiteral("Open it again"), std::nullopt, Icon::replay});
     if (allows("delete"))
-        out.append({QStringLiteral("delete"), QStringLiteral("Delete"), std::nullopt, Icon::delete_, QStringLiteral("red")});
+        out.append(
+            {QStringLiteral("delete"), QStringLiteral("Delete"), std::nullopt, Icon::delete_, QStringLiteral("red")});
     out.append({QStringLiteral("history"), QStringLiteral("What happened so far"), std::nullopt, Icon::history});
     return out;
 }

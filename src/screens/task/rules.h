@@ -89,10 +89,10 @@ struct FootButton {
 };
 
 struct Footer {
-    int rule = 8;                    // which rule of the table gave it
-    QList<FootButton> buttons;       // in order
-    bool pair = false;               // the last two stand as equal halves
-    std::optional<QString> waiting;  // the centred waiting line in place of buttons
+    int rule = 8;                   // which rule of the table gave it
+    QList<FootButton> buttons;      // in order
+    bool pair = false;              // the last two stand as equal halves
+    std::optional<QString> waiting; // the centred waiting line in place of buttons
     std::optional<QString> note;
     bool operator==(const Footer&) const = default;
 };
@@ -131,18 +131,18 @@ QString leaveAbout(const models::TaskDetail& t, const QString& me);
 struct Approval {
     enum class Kind { plain, deadlinePassed, pick };
     Kind kind = Kind::plain;
-    QString missing;  // the names of those who have not sent, joined by ", "
+    QString missing; // the names of those who have not sent, joined by ", "
     QString keepers;
     int missingCount = 0;
     int keeperCount = 0;
     struct Option {
-        QString value;  // "remind", "wait", "now"
+        QString value; // "remind", "wait", "now"
         QString label;
         QString sub;
         Icon icon = Icon::none;
         bool operator==(const Option&) const = default;
     };
-    QList<Option> options;  // for pick
+    QList<Option> options; // for pick
 };
 Approval approvalFor(const models::TaskDetail& t, const QDateTime& now);
 // The explanation of "Approve now?".

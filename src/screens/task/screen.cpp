@@ -43,7 +43,8 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
     const auto frame = taskparts::detailFrame<TaskDetail>(
-        this, QStringLiteral("Task"), QStringLiteral("task"), 20, [this](Col* body, const TaskDetail& t) { fill(body, t); },
+        this, QStringLiteral("Task"), QStringLiteral("task"), 20,
+        [this](Col* body, const TaskDetail& t) { fill(body, t); },
         [this] {
             if (_task)
                 _menu(*_task);
@@ -90,8 +91,8 @@ void TaskScreen::rebuild()
 void TaskScreen::_changed(const TaskDetail& t)
 {
     if (_ref)
-        Doing::changed(*_ref, {QStringLiteral("tasks"), QStringLiteral("task:") + _id,
-                               QStringLiteral("project:") + t.project.id});
+        Doing::changed(
+            *_ref, {QStringLiteral("tasks"), QStringLiteral("task:") + _id, QStringLiteral("project:") + t.project.id});
 }
 
 void TaskScreen::fill(Col* body, const TaskDetail& t)
@@ -143,16 +144,17 @@ QWidget* TaskScreen::header(const TaskDetail& t)
     auto* chips = new QWidget;
     auto* flow = new FlowLayout(8, 6, chips);
     const bool forMe = t.status == u"submitted" && t.allowedActions.contains(QStringLiteral("approve"));
-    auto* statusChip = new StatusChip({.lamp = status::taskLampOf(t.status, {.late = t.isOverdue, .forMe = forMe}),
-                                       .large = true});
+    auto* statusChip =
+        new StatusChip({.lamp = status::taskLampOf(t.status, {.late = t.isOverdue, .forMe = forMe}), .large = true});
     statusChip->setObjectName(QStringLiteral("task.status"));
     flow->addWidget(statusChip);
     auto* kind = new KindChip(t.step ? KindChip::projectWork : KindChip::generalWork);
     kind->setObjectName(QStringLiteral("task.kind"));
     flow->addWidget(kind);
     if (t.priority == u"high" || t.priority == u"critical") {
-        auto* p = new StatusChip({.lamp = {QStringLiteral("late"), t.priority == u"critical" ? QStringLiteral("Critical")
-                                                                                             : QStringLiteral("Urgent")}});
+        auto* p = new StatusChip(
+            {.lamp = {QStringLiteral("late"),
+                      t.priority == u"critical" ? QStringLiteral("Critical") : QStringLiteral("Urgent")}});
         p->setObjectName(QStringLiteral("task.priority"));
         flow->addWidget(p);
     }
@@ -207,12 +209,12 @@ namespace task {
 std::pair<QString, QString> personState(const models::TaskPerson& p)
 {
     if (p.state == u"sent")
-        return {QStringLiteral("Sent to check") +
-                    (p.submittedAt ? QStringLiteral(" · ") + format::clock(*p.submittedAt) : QString()),
+        return {QStringLiteral("Sent to check")
+                    + (p.submittedAt ? QStringLiteral(" · ") + format::clock(*p.submittedAt) : QString()),
                 QStringLiteral("ok")};
     if (p.state == u"working")
-        return {QStringLiteral("Working") +
-                    (p.startedAt ? QStringLiteral(" · since ") + format::clock(*p.startedAt) : QString()),
+        return {QStringLiteral("Working")
+                    + (p.startedAt ? QStringLiteral(" · since ") + format::clock(*p.startedAt) : QString()),
                 QStringLiteral("link")};
     return {QStringLiteral("Not started"), QStringLiteral("danger")};
 }
@@ -261,7 +263,8 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
     const auto check = task::checker(t);
     const bool checking = t.status == u"submitted" && t.allowedActions.contains(QStringLiteral("approve"));
     if (t.needsApproval && check && !checking)
-        col->add(factRow(this, Icon::approval, QStringLiteral("Checked by"), valueText(this, task::nameOf(*check, _me))));
+        col->add(
+            factRow(this, Icon::approval, QStringLiteral("Checked by"), valueText(this, task::nameOf(*check, _me))));
     auto* card = new VeCard({.child = col, .padding = {16, 6, 16, 6}});
     card->setObjectName(QStringLiteral("task.facts"));
     return card;
@@ -278,13 +281,15 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
         QHBoxLayout* h = scaffold::bareRow(row, 4);
         h->setContentsMargins(0, 0, 0, 4);
         VText* words = kit::text(this, reminders::reminderWords(r),
-                            {.size = 16, .weight = 600, .color = r.kind == u"auto" ? c.ink2 : c.ink});
+                                 {.size = 16, .weight = 600, .color = r.kind == u"auto" ? c.ink2 : c.ink});
         words->setObjectName(QStringLiteral("reminder.words"));
         h->addWidget(words, 1, Qt::AlignVCenter);
         if (r.kind == u"custom" && (r.isMine || createdByMe)) {
-            auto* remove = new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Remove reminder"),
+            auto* remove = new BarButton({.icon = Icon::close,
+                                          .tooltip = QStringLiteral("Remove reminder"),
                                           .onTap = [this, r] { _removeReminder(r); },
-                                          .iconSize = 18, .colour = c.ink2});
+                                          .iconSize = 18,
+                                          .colour = c.ink2});
             remove->setObjectName(QStringLiteral("reminder.remove"));
             remove->setFixedSize(28, 28);
             h->addWidget(remove, 0, Qt::AlignVCenter);
@@ -292,8 +297,9 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
         col->add(row);
     }
     if (task::openForWork(t)) {
-        auto* add = new LinkText({.text = _reminders.isEmpty() ? QStringLiteral("+ Add a reminder") : QStringLiteral("+ Add"),
-                                  .onTap = [this, t] { _addReminder(t); }});
+        auto* add =
+            new LinkText({.text = _reminders.isEmpty() ? QStringLiteral("+ Add a reminder") : QStringLiteral("+ Add"),
+                          .onTap = [this, t] { _addReminder(t); }});
         add->setObjectName(QStringLiteral("reminder.add"));
         auto* holder = new QWidget;
         scaffold::bareRow(holder)->addWidget(add, 0, Qt::AlignLeft);

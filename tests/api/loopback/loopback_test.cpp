@@ -28,8 +28,7 @@ QCoro::Task<Got> fetch(QNetworkAccessManager* nam, QNetworkRequest req)
 {
     std::unique_ptr<QNetworkReply> reply(nam->get(req));
     co_await reply.get();
-    co_return Got{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                  reply->error()};
+    co_return Got{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(), reply->error()};
 }
 
 QCoro::Task<QString> echo(QWebSocket* ws, QUrl url)
@@ -53,8 +52,9 @@ TEST(Loopback, CoroutineGetSeesScriptedReplyAndServerRecordsRequest)
 {
     TestServer server;
     server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{{"id", "u1"}}).header("X-Extra", "yes"));
-    server.on("GET", "/api/v1/me/", [](const test::Request& r) { return r.bearer() == "t2"; },
-              Reply::error(401, "Expired.", {{"token", "old"}}));
+    server.on(
+        "GET", "/api/v1/me/", [](const test::Request& r) { return r.bearer() == "t2"; },
+        Reply::error(401, "Expired.", {{"token", "old"}}));
     QNetworkAccessManager nam;
 
     QNetworkRequest req(server.url("/api/v1/me/?q=C%2B%2B&empty="));

@@ -37,7 +37,7 @@ TEST(ConversationRecords, RemovedCopyKeepsItsPlace)
     EXPECT_EQ(gone.body, "");
     EXPECT_FALSE(gone.file);
     EXPECT_TRUE(gone.isDeleted);
-    EXPECT_FALSE(m.isDeleted);  // the original is untouched
+    EXPECT_FALSE(m.isDeleted); // the original is untouched
 }
 
 TEST(ConversationRecords, RoomsAndPages)
@@ -47,8 +47,8 @@ TEST(ConversationRecords, RoomsAndPages)
     EXPECT_FALSE(orgRoom.lastMessage);
     EXPECT_EQ(orgRoom.title, "Everyone");
     EXPECT_EQ(orgRoom.unread, 3);
-    const ChatRoom room = ChatRoom::fromJson(
-        {{"project", json(R"({"id": "p1"})")}, {"last_message", json(messageJson)}});
+    const ChatRoom room =
+        ChatRoom::fromJson({{"project", json(R"({"id": "p1"})")}, {"last_message", json(messageJson)}});
     EXPECT_EQ(room.project->id, "p1");
     EXPECT_EQ(room.lastMessage->id, "c1");
 

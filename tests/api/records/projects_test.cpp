@@ -9,16 +9,23 @@ TEST(ProjectRecords, PlainIdProjectKeysAreTexts)
 {
     EXPECT_EQ(PlanStep::fromJson({{"project", "p1"}}).project, "p1");
     EXPECT_EQ(PlanStep::fromJson({{"project", QJsonValue::Null}}).project, "");
-    EXPECT_TRUE(throwsAt([] { PlanStep::fromJson({{"project", QJsonObject()}}); }, "project",
-                         RecordError::Kind::Type, true));
+    EXPECT_TRUE(throwsAt(
+        [] {
+            PlanStep::fromJson({{"project", QJsonObject()}});
+        },
+        "project", RecordError::Kind::Type, true));
     const QJsonObject meeting = json(R"({"held_on": "2024-03-05", "created_by": {},
         "created_at": "2024-03-05T10:00:00Z", "updated_at": "2024-03-05T10:00:00Z"})");
     EXPECT_EQ(Meeting::fromJson(with(meeting, "project", "p1")).project, "p1");
     EXPECT_TRUE(throwsAt([&] { Meeting::fromJson(with(meeting, "project", QJsonObject())); }, "project",
                          RecordError::Kind::Type, true));
     // Elsewhere a project is a record.
-    EXPECT_TRUE(throwsAt([] { MaterialLine::fromJson(json(R"({"project": {}, "created_by": {},
-        "created_at": "2024-03-05", "updated_at": "2024-03-05"})")); }, "project", RecordError::Kind::Type, true));
+    EXPECT_TRUE(throwsAt(
+        [] {
+            MaterialLine::fromJson(json(R"({"project": {}, "created_by": {},
+        "created_at": "2024-03-05", "updated_at": "2024-03-05"})"));
+        },
+        "project", RecordError::Kind::Type, true));
 }
 
 TEST(ProjectRecords, PurchaseOfALineIsKeptWhole)
@@ -66,7 +73,7 @@ TEST(ProjectRecords, ProjectAndOverviewFields)
     EXPECT_EQ(p.checker->id, "u3");
     EXPECT_EQ(p.quotation->number, 17);
     EXPECT_FALSE(p.quotation->title);
-    ASSERT_TRUE(p.myJob);  // "" is a job word, unlike null
+    ASSERT_TRUE(p.myJob); // "" is a job word, unlike null
     EXPECT_EQ(*p.myJob, "");
     EXPECT_FALSE(Project::fromJson(with(project, "my_job", QJsonValue::Null)).myJob);
     EXPECT_EQ(p.currentSteps->at(0).name, "Wiring");

@@ -37,10 +37,15 @@ QString show(const QList<QJsonObject>& l)
         a.append(o);
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
-template<class T> QString show(const std::optional<T>& v) { return v ? show(*v) : QStringLiteral("none"); }
+template<class T>
+QString show(const std::optional<T>& v)
+{
+    return v ? show(*v) : QStringLiteral("none");
+}
 
 // Reads key "k" into a field of type F, through the same dispatch the records use.
-template<class F> QString readAs(const Reader& r)
+template<class F>
+QString readAs(const Reader& r)
 {
     F field{};
     r("k", field);
@@ -71,8 +76,8 @@ const std::map<std::string, QString (*)(const Reader&)> kinds = {
 
 struct KindCase {
     const char* kind;
-    const char* value;   // JSON text under "k"; nullptr: the key is absent
-    const char* expect;  // what is read, or "!type <path>" / "!format <path>"
+    const char* value;  // JSON text under "k"; nullptr: the key is absent
+    const char* expect; // what is read, or "!type <path>" / "!format <path>"
 };
 
 const KindCase kindCases[] = {
@@ -252,11 +257,16 @@ TEST(Replies, ShapesOfAWholeReply)
         SCOPED_TRACE(std::string(c.reader) + " " + c.reply);
         const QJsonValue reply = jsonValue(c.reply);
         const std::string reader = c.reader;
-        EXPECT_TRUE(throwsAt([&] {
-            if (reader == "many") many<UserBrief>(reply);
-            else if (reader == "one") one<UserBrief>(reply);
-            else paged<UserBrief>(reply);
-        }, QString::fromUtf8(c.path), RecordError::Kind::Type, true));
+        EXPECT_TRUE(throwsAt(
+            [&] {
+                if (reader == "many")
+                    many<UserBrief>(reply);
+                else if (reader == "one")
+                    one<UserBrief>(reply);
+                else
+                    paged<UserBrief>(reply);
+            },
+            QString::fromUtf8(c.path), RecordError::Kind::Type, true));
     }
 }
 

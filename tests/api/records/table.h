@@ -46,7 +46,11 @@ inline QJsonObject with(QJsonObject o, const QString& key, const QJsonValue& v)
         o.insert(key, v);
     return o;
 }
-inline QJsonObject without(QJsonObject o, const QString& key) { o.remove(key); return o; }
+inline QJsonObject without(QJsonObject o, const QString& key)
+{
+    o.remove(key);
+    return o;
+}
 
 // Whether `path` is at `key` or inside it ("key", "key[0]", "key.id").
 inline bool pathAt(const QString& path, const QString& key)
@@ -57,8 +61,7 @@ inline bool pathAt(const QString& path, const QString& key)
 // Runs `read` and expects a RecordError of `kind` at `key` or inside it; with exact = true
 // the path must be `key` itself.
 inline ::testing::AssertionResult throwsAt(const std::function<void()>& read, const QString& key,
-                                           RecordError::Kind kind = RecordError::Kind::Type,
-                                           bool exact = false)
+                                           RecordError::Kind kind = RecordError::Kind::Type, bool exact = false)
 {
     try {
         read();
@@ -66,8 +69,8 @@ inline ::testing::AssertionResult throwsAt(const std::function<void()>& read, co
         if (e.kind() != kind)
             return ::testing::AssertionFailure() << "wrong error kind: " << e.what();
         if (exact ? e.path() != key : !pathAt(e.path(), key))
-            return ::testing::AssertionFailure() << "at " << e.path().toStdString()
-                                                 << ", expected " << key.toStdString();
+            return ::testing::AssertionFailure()
+                << "at " << e.path().toStdString() << ", expected " << key.toStdString();
         return ::testing::AssertionSuccess();
     } catch (const std::exception& e) {
         return ::testing::AssertionFailure() << "other exception: " << e.what();
@@ -88,16 +91,16 @@ inline ::testing::AssertionResult reads(const std::function<void()>& read)
 struct Shape {
     std::string name;
     std::function<void(const QJsonObject&)> read;
-    QJsonObject minimal;   // exactly the required keys, each with a valid value
-    QStringList keys;      // every key the type reads, except those of the "any value" kind
-    QStringList anyKeys;   // keys of the "any value" kind: nothing they hold fails the record
+    QJsonObject minimal; // exactly the required keys, each with a valid value
+    QStringList keys;    // every key the type reads, except those of the "any value" kind
+    QStringList anyKeys; // keys of the "any value" kind: nothing they hold fails the record
 };
 
 template<models::Record T>
 Shape shape(std::string name, QJsonObject minimal, QStringList keys, QStringList anyKeys = {})
 {
-    return {std::move(name), [](const QJsonObject& o) { (void)T::fromJson(o); }, std::move(minimal),
-            std::move(keys), std::move(anyKeys)};
+    return {std::move(name), [](const QJsonObject& o) { (void)T::fromJson(o); }, std::move(minimal), std::move(keys),
+            std::move(anyKeys)};
 }
 
 // The minimal object reads, also with an unknown key; [1] under any listed key fails at that
@@ -111,8 +114,7 @@ inline void expectShape(const Shape& s)
     const QJsonValue poison = QJsonArray{1};
 
     EXPECT_TRUE(reads(read(s.minimal))) << "minimal object";
-    EXPECT_TRUE(reads(read(with(s.minimal, "zz_unknown", QJsonArray{1, QJsonObject()}))))
-        << "unknown key";
+    EXPECT_TRUE(reads(read(with(s.minimal, "zz_unknown", QJsonArray{1, QJsonObject()})))) << "unknown key";
     for (const QString& key : s.keys)
         EXPECT_TRUE(throwsAt(read(with(s.minimal, key, poison)), key)) << "poisoned " << key.toStdString();
     for (const QString& key : s.anyKeys)
@@ -121,8 +123,7 @@ inline void expectShape(const Shape& s)
         EXPECT_TRUE(s.keys.contains(key)) << "required key not in the key list: " << key.toStdString();
         EXPECT_TRUE(throwsAt(read(without(s.minimal, key)), key, RecordError::Kind::Type, true))
             << "removed " << key.toStdString();
-        EXPECT_TRUE(throwsAt(read(with(s.minimal, key, QJsonValue::Null)), key,
-                             RecordError::Kind::Type, true))
+        EXPECT_TRUE(throwsAt(read(with(s.minimal, key, QJsonValue::Null)), key, RecordError::Kind::Type, true))
             << "null " << key.toStdString();
     }
 }

@@ -22,27 +22,90 @@ const char* const cardJson = R"({
 // What task rows, the next-job card and the due text read: only the card's fields.
 QStringList cardFields(const TaskCard& t)
 {
-    return {t.id, *t.org, t.project.id, t.project.name, t.project.color, t.step->id, t.step->name,
-            QString::number(*t.step->position), *t.step->track, *t.step->kind, *t.step->state, *t.quotation,
-            QString::number(*t.number), t.title, t.status, t.priority, t.assignee.id, t.createdBy.id,
-            QString::number(t.needsApproval), QString::number(*t.requiresProof), t.holdReason,
-            t.startDate->toString(Qt::ISODate), t.dueDate->toString(Qt::ISODate), *t.dueTime,
-            t.dueAt->toUTC().toString(Qt::ISODate), QString::number(t.isOverdue), QString::number(t.isDeclined),
-            QString::number(t.revisionCount), QString::number(t.checklistTotal), QString::number(t.checklistDone),
-            QString::number(*t.commentCount), QString::number(*t.attachmentCount), t.allowedActions.join(u'|'),
-            QString::number(t.partsTotal), QString::number(t.partsSent), t.takePart, t.checklistMode,
-            t.createdAt.toUTC().toString(Qt::ISODate), t.updatedAt.toUTC().toString(Qt::ISODate)};
+    return {t.id,
+            *t.org,
+            t.project.id,
+            t.project.name,
+            t.project.color,
+            t.step->id,
+            t.step->name,
+            QString::number(*t.step->position),
+            *t.step->track,
+            *t.step->kind,
+            *t.step->state,
+            *t.quotation,
+            QString::number(*t.number),
+            t.title,
+            t.status,
+            t.priority,
+            t.assignee.id,
+            t.createdBy.id,
+            QString::number(t.needsApproval),
+            QString::number(*t.requiresProof),
+            t.holdReason,
+            t.startDate->toString(Qt::ISODate),
+            t.dueDate->toString(Qt::ISODate),
+            *t.dueTime,
+            t.dueAt->toUTC().toString(Qt::ISODate),
+            QString::number(t.isOverdue),
+            QString::number(t.isDeclined),
+            QString::number(t.revisionCount),
+            QString::number(t.checklistTotal),
+            QString::number(t.checklistDone),
+            QString::number(*t.commentCount),
+            QString::number(*t.attachmentCount),
+            t.allowedActions.join(u'|'),
+            QString::number(t.partsTotal),
+            QString::number(t.partsSent),
+            t.takePart,
+            t.checklistMode,
+            t.createdAt.toUTC().toString(Qt::ISODate),
+            t.updatedAt.toUTC().toString(Qt::ISODate)};
 }
 
 } // namespace
 
 TEST(TaskRecords, DetailStandsWhereACardIsRead)
 {
-    const QStringList expected = {
-        "t1", "o1", "p1", "Pump", "#ff0000", "s1", "Wiring", "3", "hardware", "work", "in_progress", "q1",
-        "42", "Fit panel", "on_hold", "high", "u1", "u2", "1", "0", "parts", "2024-03-01", "2024-03-09",
-        "14:30", "2024-03-09T09:00:00Z", "1", "1", "2", "5", "3", "4", "1", "resume|cancel", "3", "1",
-        "everyone", "per_person", "2024-03-01T08:00:00Z", "2024-03-02T08:00:00Z"};
+    const QStringList expected = {"t1",
+                                  "o1",
+                                  "p1",
+                                  "Pump",
+                                  "#ff0000",
+                                  "s1",
+                                  "Wiring",
+                                  "3",
+                                  "hardware",
+                                  "work",
+                                  "in_progress",
+                                  "q1",
+                                  "42",
+                                  "Fit panel",
+                                  "on_hold",
+                                  "high",
+                                  "u1",
+                                  "u2",
+                                  "1",
+                                  "0",
+                                  "parts",
+                                  "2024-03-01",
+                                  "2024-03-09",
+                                  "14:30",
+                                  "2024-03-09T09:00:00Z",
+                                  "1",
+                                  "1",
+                                  "2",
+                                  "5",
+                                  "3",
+                                  "4",
+                                  "1",
+                                  "resume|cancel",
+                                  "3",
+                                  "1",
+                                  "everyone",
+                                  "per_person",
+                                  "2024-03-01T08:00:00Z",
+                                  "2024-03-02T08:00:00Z"};
     QJsonObject o = json(cardJson);
     EXPECT_EQ(cardFields(TaskCard::fromJson(o)), expected);
 
@@ -58,7 +121,8 @@ TEST(TaskRecords, DetailStandsWhereACardIsRead)
         "done_at": "2024-03-02T10:00:00Z", "position": 1, "owner": {"id": "u4"}}])"));
     o.insert("attachments", jsonValue(R"([{"file": {"id": "f1", "uploaded_by": {},
         "created_at": "2024-03-02T10:00:00Z"}, "is_proof": true, "created_at": "2024-03-02T10:00:00Z"}])"));
-    o.insert("people", jsonValue(R"([{"user": {"id": "u3"}, "state": "sent", "submitted_at": "2024-03-02T11:00:00Z"}])"));
+    o.insert("people",
+             jsonValue(R"([{"user": {"id": "u3"}, "state": "sent", "submitted_at": "2024-03-02T11:00:00Z"}])"));
     o.insert("join_deadline", "2024-03-03T00:00:00Z");
     o.insert("checker", jsonValue(R"({"id": "u6"})"));
     const TaskDetail d = TaskDetail::fromJson(o);

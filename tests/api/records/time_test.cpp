@@ -53,7 +53,7 @@ const TimeCase timeCases[] = {
     {"2024-03-05T18:30:00+5", "!format"},
     {"2024-03-05T18:30:00+05:3", "!format"},
     {"2024-03-05T18:30:00 UTC", "!format"},
-    {"\u0662\u0660\u0662\u0664-\u0660\u0663-\u0660\u0665", "!format"},  // Arabic-Indic digits
+    {"\u0662\u0660\u0662\u0664-\u0660\u0663-\u0660\u0665", "!format"}, // Arabic-Indic digits
     // Out of range: rejected, not rolled over.
     {"2024-02-30", "!format"},
     {"2023-02-29", "!format"},
@@ -100,8 +100,8 @@ TEST(Time, GrammarOfInstants)
 
 TEST(Time, OnlyTextsAreTimes)
 {
-    for (const QJsonValue& v : {QJsonValue(), QJsonValue(QJsonValue::Null), QJsonValue(20240305),
-                                QJsonValue(true), QJsonValue(QJsonObject()), QJsonValue(QJsonArray())}) {
+    for (const QJsonValue& v : {QJsonValue(), QJsonValue(QJsonValue::Null), QJsonValue(20240305), QJsonValue(true),
+                                QJsonValue(QJsonObject()), QJsonValue(QJsonArray())}) {
         EXPECT_TRUE(throwsAt([&] { parseTime(v); }, QString(), RecordError::Kind::Type, true));
         EXPECT_TRUE(throwsAt([&] { parseDay(v); }, QString(), RecordError::Kind::Type, true));
     }

@@ -55,9 +55,9 @@ std::optional<Cert> makeCert(const QString& dir, const QString& name)
     Cert c;
     c.certPath = dir + "/" + name + ".pem";
     c.keyPath = dir + "/" + name + ".key";
-    if (!openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                  "-keyout", c.keyPath, "-out", c.certPath, "-days", "1", "-subj", "/CN=localhost",
-                  "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}))
+    if (!openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                  c.keyPath, "-out", c.certPath, "-days", "1", "-subj", "/CN=localhost", "-addext",
+                  "subjectAltName=DNS:localhost,IP:127.0.0.1"}))
         return std::nullopt;
     QFile cf(c.certPath), kf(c.keyPath);
     if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly))
@@ -165,11 +165,11 @@ quint16 listenTls(TestServer& server, const Cert& c, QSslServer** tls)
 void scriptSignedIn(TestServer& server)
 {
     server.on("GET", "/api/v1/me/",
-              Reply::json(QJsonObject{{"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Smith"},
-                                      {"created_at", stamp}}));
+              Reply::json(QJsonObject{
+                  {"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
     server.on("GET", "/api/v1/orgs/",
-              Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "member"},
-                                                 {"created_at", stamp}}}));
+              Reply::json(QJsonArray{
+                  QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", stamp}}}));
     server.onFrame([](TestServer& s, int index, const QString& frame) {
         if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type") == "auth")
             s.send(QJsonObject{{"type", "ready"}}, index);
@@ -193,8 +193,8 @@ public:
         _p.setProcessEnvironment(env);
         _p.setProcessChannelMode(QProcess::MergedChannels);
         _p.start(QStringLiteral("unshare"),
-                 {geteuid() == 0 ? "-m" : "-rm", "sh", "-c",
-                  R"(mount --bind "$0" /etc/ssl/certs && exec "$1")", trustDir, QStringLiteral(VELMO_BIN)});
+                 {geteuid() == 0 ? "-m" : "-rm", "sh", "-c", R"(mount --bind "$0" /etc/ssl/certs && exec "$1")",
+                  trustDir, QStringLiteral(VELMO_BIN)});
     }
     ~Velmo()
     {
@@ -243,8 +243,8 @@ protected:
 };
 
 // The offscreen platform's own remarks ("This plugin does not support ...") are no warning.
-const QStringList pluginWarnings{"TLS backend", "qt.network.ssl", "Cannot load library", "QSslSocket",
-                                 "imageformats", "plugin cannot be loaded"};
+const QStringList pluginWarnings{"TLS backend", "qt.network.ssl", "Cannot load library",
+                                 "QSslSocket",  "imageformats",   "plugin cannot be loaded"};
 
 void expectNoPluginWarning(const QString& output)
 {

@@ -105,8 +105,12 @@ TEST_F(EngineHost, TheEngineSeesEveryMessageFirst)
         {"answered dpi change", WM_DPICHANGED, 1, 1, {"Engine offered 736"}, {"SetWindowPos"}},
         {"answered colourisation", WM_DWMCOLORIZATIONCOLORCHANGED, 0, 0, {"Engine offered 800"}, {"RegGetValueW"}},
         {"unanswered size", WM_SIZE, std::nullopt, 0, {"Engine offered 5", "MoveWindow"}, {}},
-        {"font change", WM_FONTCHANGE, std::nullopt, fake::kDefault,
-         {"Engine offered 29", "ReloadSystemFonts " + fake::str(fake::Engine::kEngine), "DefWindowProcW 29"}, {}},
+        {"font change",
+         WM_FONTCHANGE,
+         std::nullopt,
+         fake::kDefault,
+         {"Engine offered 29", "ReloadSystemFonts " + fake::str(fake::Engine::kEngine), "DefWindowProcW 29"},
+         {}},
         {"answered font change", WM_FONTCHANGE, 3, 3, {"Engine offered 29"}, {"ReloadSystemFonts", "DefWindowProcW"}},
     };
     for (const auto& r : rows) {

@@ -26,15 +26,9 @@ namespace fake {
 
 using Log = std::vector<std::string>;
 
-inline std::string u8(const char16_t* text)
-{
-    return text ? host::Utf16ToUtf8(text).value_or("<invalid>") : "<null>";
-}
-inline std::string str(const void* p)
-{
-    return std::to_string(reinterpret_cast<std::uintptr_t>(p));
-}
-template <typename T>
+inline std::string u8(const char16_t* text) { return text ? host::Utf16ToUtf8(text).value_or("<invalid>") : "<null>"; }
+inline std::string str(const void* p) { return std::to_string(reinterpret_cast<std::uintptr_t>(p)); }
+template<typename T>
 T handle(std::uintptr_t value)
 {
     return reinterpret_cast<T>(value);
@@ -109,10 +103,10 @@ public:
     bool registerFails = false;
     bool createFails = false;
     bool user32Exports = true;
-    std::optional<DWORD> appsUseLightTheme;       // none: no such value
+    std::optional<DWORD> appsUseLightTheme; // none: no such value
     std::optional<std::vector<std::u16string>> commandLine = std::vector<std::u16string>{u"velmo.exe"};
-    std::deque<MSG> queue;                        // messages GetMessageW hands out
-    std::function<void()> whenQueueEmpty;         // what the user does once the queue is empty
+    std::deque<MSG> queue;                // messages GetMessageW hands out
+    std::function<void()> whenQueueEmpty; // what the user does once the queue is empty
 
     // State.
     std::map<HWND, Window> windows;
@@ -206,8 +200,8 @@ public:
     int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t* text, int length, char* out,
                             int outSize) override
     {
-        log.push_back("WideCharToMultiByte " + std::to_string(codePage) + " " + std::to_string(flags) + " " +
-                      std::to_string(length) + " " + std::to_string(outSize));
+        log.push_back("WideCharToMultiByte " + std::to_string(codePage) + " " + std::to_string(flags) + " "
+                      + std::to_string(length) + " " + std::to_string(outSize));
         std::u16string_view in = length < 0 ? std::u16string_view(text, std::char_traits<char16_t>::length(text) + 1)
                                             : std::u16string_view(text, size_t(length));
         auto converted = host::Utf16ToUtf8(in);
@@ -291,17 +285,17 @@ public:
     }
     HMONITOR MonitorFromPoint(POINT p, DWORD flags) override
     {
-        log.push_back("MonitorFromPoint " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
-                      std::to_string(flags));
+        log.push_back("MonitorFromPoint " + std::to_string(p.x) + " " + std::to_string(p.y) + " "
+                      + std::to_string(flags));
         return p.x < 1920 ? kLeftMonitor : kRightMonitor;
     }
     HWND CreateWindowExW(DWORD exStyle, const char16_t* cls, const char16_t* title, DWORD style, int x, int y,
                          int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) override
     {
-        log.push_back("CreateWindowExW " + std::to_string(exStyle) + " " + u8(cls) + " " + u8(title) + " " +
-                      std::to_string(style) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                      std::to_string(width) + " " + std::to_string(height) + " " + str(parent) + " " + str(menu) +
-                      " " + str(instance));
+        log.push_back("CreateWindowExW " + std::to_string(exStyle) + " " + u8(cls) + " " + u8(title) + " "
+                      + std::to_string(style) + " " + std::to_string(x) + " " + std::to_string(y) + " "
+                      + std::to_string(width) + " " + std::to_string(height) + " " + str(parent) + " " + str(menu) + " "
+                      + str(instance));
         if (createFails || !classes.count(cls))
             return nullptr;
         HWND h = handle<HWND>(next_ += 0x10);
@@ -345,8 +339,8 @@ public:
     }
     BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL repaint) override
     {
-        log.push_back("MoveWindow " + str(h) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-                      std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(repaint));
+        log.push_back("MoveWindow " + str(h) + " " + std::to_string(x) + " " + std::to_string(y) + " "
+                      + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(repaint));
         auto& w = windows.at(h);
         w.x = x, w.y = y, w.width = width, w.height = height;
         return 1;
@@ -365,9 +359,8 @@ public:
     }
     BOOL SetWindowPos(HWND h, HWND after, int x, int y, int width, int height, UINT flags) override
     {
-        log.push_back("SetWindowPos " + str(h) + " " + str(after) + " " + std::to_string(x) + " " +
-                      std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height) + " " +
-                      std::to_string(flags));
+        log.push_back("SetWindowPos " + str(h) + " " + str(after) + " " + std::to_string(x) + " " + std::to_string(y)
+                      + " " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(flags));
         return 1;
     }
     LONG_PTR SetWindowLongPtrW(HWND h, int index, LONG_PTR value) override
@@ -398,11 +391,11 @@ public:
         return 1;
     }
 
-    LSTATUS RegGetValueW(HKEY key, const char16_t* subKey, const char16_t* value, DWORD flags, DWORD* type,
-                         void* data, DWORD* size) override
+    LSTATUS RegGetValueW(HKEY key, const char16_t* subKey, const char16_t* value, DWORD flags, DWORD* type, void* data,
+                         DWORD* size) override
     {
-        log.push_back("RegGetValueW " + str(key) + " " + u8(subKey) + " " + u8(value) + " " + std::to_string(flags) +
-                      " " + std::to_string(*size));
+        log.push_back("RegGetValueW " + str(key) + " " + u8(subKey) + " " + u8(value) + " " + std::to_string(flags)
+                      + " " + std::to_string(*size));
         if (!appsUseLightTheme)
             return 2; // not found
         std::memcpy(data, &*appsUseLightTheme, sizeof(DWORD));
@@ -412,8 +405,8 @@ public:
     {
         BOOL on = 0;
         std::memcpy(&on, data, sizeof on);
-        log.push_back("DwmSetWindowAttribute " + str(h) + " " + std::to_string(attribute) + " " +
-                      std::to_string(on) + " " + std::to_string(size));
+        log.push_back("DwmSetWindowAttribute " + str(h) + " " + std::to_string(attribute) + " " + std::to_string(on)
+                      + " " + std::to_string(size));
         return 0;
     }
 

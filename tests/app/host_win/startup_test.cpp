@@ -93,10 +93,12 @@ TEST_F(StartUp, TheDebugConsoleTakesOverTheStandardStreams)
         bool allocates, reopens;
         std::vector<std::string> expected;
     } rows[] = {
-        {true, true,
+        {true,
+         true,
          {"AllocConsole", "ReopenStream 1 CONOUT$ w", "ReopenStream 2 CONOUT$ w", "SyncWithStdio",
           "ResyncOutputStreams"}},
-        {true, false,
+        {true,
+         false,
          {"AllocConsole", "ReopenStream 1 CONOUT$ w", "Dup2 7 1", "ReopenStream 2 CONOUT$ w", "Dup2 7 2",
           "SyncWithStdio", "ResyncOutputStreams"}},
         {false, true, {"AllocConsole"}},
@@ -120,8 +122,9 @@ TEST_F(StartUp, WideTextBecomesUtf8StrictlyOrEmpty)
         // Measured with the terminator counted, then converted without it.
         EXPECT_TRUE(fake::has(log, "WideCharToMultiByte 65001 128 -1 0"));
         if (r.out && !r.out->empty()) {
-            EXPECT_TRUE(fake::has(log, "WideCharToMultiByte 65001 128 " + std::to_string(r.in.size()) + " " +
-                                           std::to_string(r.out->size())));
+            EXPECT_TRUE(fake::has(log,
+                                  "WideCharToMultiByte 65001 128 " + std::to_string(r.in.size()) + " "
+                                      + std::to_string(r.out->size())));
         } else {
             EXPECT_EQ(fake::count(log, "WideCharToMultiByte"), 1);
         }
@@ -165,18 +168,18 @@ TEST(HostResources, TheVersionBlockCarriesTheOneVersionValue)
         if (c == '.')
             c = ',';
     const std::vector<std::string> lines = {
-             "101 ICON ",
-             "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST ",
-             " FILEVERSION " + numbers + "\n",
-             " PRODUCTVERSION " + numbers + "\n",
-             "VALUE \"ProductVersion\", \"" + version + "\"",
-             "VALUE \"FileVersion\", \"" + version + "\"",
-             std::string("VALUE \"ProductName\", \"Velmo\""),
-             std::string("VALUE \"FileDescription\", \"Velmo\""),
-             std::string("VALUE \"InternalName\", \"velmo\""),
-             std::string("VALUE \"OriginalFilename\", \"velmo.exe\""),
-             std::string("BLOCK \"040904e4\""),
-             std::string("VALUE \"Translation\", 0x0409, 1252"),
+        "101 ICON ",
+        "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST ",
+        " FILEVERSION " + numbers + "\n",
+        " PRODUCTVERSION " + numbers + "\n",
+        "VALUE \"ProductVersion\", \"" + version + "\"",
+        "VALUE \"FileVersion\", \"" + version + "\"",
+        std::string("VALUE \"ProductName\", \"Velmo\""),
+        std::string("VALUE \"FileDescription\", \"Velmo\""),
+        std::string("VALUE \"InternalName\", \"velmo\""),
+        std::string("VALUE \"OriginalFilename\", \"velmo.exe\""),
+        std::string("BLOCK \"040904e4\""),
+        std::string("VALUE \"Translation\", 0x0409, 1252"),
     };
     for (const std::string& line : lines)
         EXPECT_NE(rc.find(line), std::string::npos) << line;

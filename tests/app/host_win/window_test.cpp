@@ -11,9 +11,9 @@ namespace {
 struct HostWindow : fake::Host {
     std::string created(int x, int y, int w, int h) const
     {
-        return "CreateWindowExW 0 ENGINE_RUNNER_WIN32_WINDOW Velmo " + std::to_string(WS_OVERLAPPEDWINDOW) + " " +
-               std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) +
-               " 0 0 " + fake::str(fake::Win::kModule);
+        return "CreateWindowExW 0 ENGINE_RUNNER_WIN32_WINDOW Velmo " + std::to_string(WS_OVERLAPPEDWINDOW) + " "
+            + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + " 0 0 "
+            + fake::str(fake::Win::kModule);
     }
 };
 
@@ -73,11 +73,9 @@ TEST_F(HostWindow, ScalesToTheMonitorNearestTheUnscaledOriginTruncatingTowardsZe
         int ox, oy;
         int x, y, w, h;
     } rows[] = {
-        {96, 10, 10, 10, 10, 1280, 720},
-        {144, 10, 10, 15, 15, 1920, 1080},
-        {120, 10, 10, 12, 12, 1600, 900},   // 12.5 gives 12
-        {168, 10, 10, 17, 17, 2240, 1260},
-        {192, 10, 10, 20, 20, 2560, 1440},
+        {96, 10, 10, 10, 10, 1280, 720},      {144, 10, 10, 15, 15, 1920, 1080},
+        {120, 10, 10, 12, 12, 1600, 900}, // 12.5 gives 12
+        {168, 10, 10, 17, 17, 2240, 1260},    {192, 10, 10, 20, 20, 2560, 1440},
         {120, -10, -10, -12, -12, 1600, 900}, // towards zero, not down
         {96, 2000, 10, 3000, 15, 1920, 1080}, // the right monitor is at 144
     };
@@ -246,7 +244,8 @@ TEST_F(HostWindow, ContentIsAdoptedFillsTheClientAreaAndTakesTheFocus)
     log.clear();
     window.SetContent(content);
     const fake::Log expected = {"SetParent " + fake::str(content) + " " + fake::str(window.Handle()),
-                                "MoveWindow " + fake::str(content) + " 0 0 1264 681 1", "SetFocus " + fake::str(content)};
+                                "MoveWindow " + fake::str(content) + " 0 0 1264 681 1",
+                                "SetFocus " + fake::str(content)};
     EXPECT_EQ(log, expected);
 }
 
@@ -289,9 +288,10 @@ TEST_F(HostWindow, TheTitleBarFollowsTheSystemsSetting)
         Win32Window window(win, engine);
         ASSERT_TRUE(window.Open(u"Velmo", {10, 10}, {1280, 720}));
         const std::string w = "DwmSetWindowAttribute " + fake::str(window.Handle());
-        EXPECT_TRUE(fake::has(log, "RegGetValueW " + fake::str(HKEY_CURRENT_USER) +
-                                       " Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"
-                                       " AppsUseLightTheme 16 4"));
+        EXPECT_TRUE(fake::has(log,
+                              "RegGetValueW " + fake::str(HKEY_CURRENT_USER)
+                                  + " Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"
+                                    " AppsUseLightTheme 16 4"));
         EXPECT_EQ(fake::count(log, "DwmSetWindowAttribute"), *r.openAttribute ? 1 : 0);
         if (*r.openAttribute) {
             EXPECT_TRUE(fake::has(log, w + r.openAttribute));

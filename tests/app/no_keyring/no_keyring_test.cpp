@@ -65,8 +65,9 @@ TEST(NoKeyring, TheTestsPassOnABusWithoutASecretService)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runner, {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Inside*")});
+    child.start(runner,
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Inside*")});
     ASSERT_TRUE(child.waitForStarted(10000));
     const bool finished = child.waitForFinished(240000);
     const QByteArray output = child.readAll();
@@ -86,12 +87,16 @@ protected:
             GTEST_SKIP() << "only on the bus without a Secret Service";
         kit::setAnimationsEnabled(false);
         test::answerLive(server);
-        server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{
-            {"id", "u1"}, {"email", "ann@example.com"}, {"full_name", "Ann Smith"}, {"created_at", "2024-03-01T09:00:00Z"}}));
-        server.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{
-            {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
-        server.on("POST", "/api/v1/auth/login/", test::Reply::json(QJsonObject{
-            {"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
+        server.on("GET", "/api/v1/me/",
+                  test::Reply::json(QJsonObject{{"id", "u1"},
+                                                {"email", "ann@example.com"},
+                                                {"full_name", "Ann Smith"},
+                                                {"created_at", "2024-03-01T09:00:00Z"}}));
+        server.on("GET", "/api/v1/orgs/",
+                  test::Reply::json(QJsonArray{QJsonObject{
+                      {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
+        server.on("POST", "/api/v1/auth/login/",
+                  test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
         server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
         store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
     }

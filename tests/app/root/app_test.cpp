@@ -79,11 +79,11 @@ protected:
         server.clearScript();
         test::answerLive(server);
         server.on("GET", mePath,
-                  Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"},
-                                          {"created_at", stamp}}));
+                  Reply::json(QJsonObject{
+                      {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
         server.on("GET", orgsPath,
-                  Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"},
-                                                     {"created_at", stamp}}}));
+                  Reply::json(QJsonArray{
+                      QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
         server.on("GET", requestsPath, Reply::json(QJsonArray{}));
     }
 
@@ -137,7 +137,10 @@ protected:
     std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
     QString location() { return router()->location(); }
     SessionStatus status() { return box->read(sessionProvider).status; }
-    bool reach(const QString& path) { return test::waitUntil([&] { return location() == path; }); }
+    bool reach(const QString& path)
+    {
+        return test::waitUntil([&] { return location() == path; });
+    }
     int ticks(const QString& topic) { return box->read(tickProvider(topic)); }
     QWidget* find(const QString& name) const { return window->findChild<QWidget*>(name); }
 
@@ -226,7 +229,8 @@ TEST_F(AppTest, TaskPagesOpenAsPanelOrDialogInAWideWindowAndAsPagesInANarrowOne)
     };
     startReady();
     for (const auto& c : cases) {
-        SCOPED_TRACE((c.path + " in " + QString::number(c.window.width()) + "x" + QString::number(c.window.height())).toStdString());
+        SCOPED_TRACE((c.path + " in " + QString::number(c.window.width()) + "x" + QString::number(c.window.height()))
+                         .toStdString());
         window->resize(c.window);
         QCoreApplication::processEvents();
         router()->push(c.path);

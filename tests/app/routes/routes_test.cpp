@@ -44,7 +44,6 @@ QString text(const QSet<QString>& values)
     return sorted.join(QStringLiteral(", "));
 }
 
-
 // The values a screen was made with, in one line.
 QString argsOf(const QWidget* w)
 {
@@ -101,8 +100,9 @@ QWidget* screenOf(const Page* page)
 struct Window {
     SessionStatus status = S::ready;
     // The run's container, which screens take when they are made; signed out, no server.
-    rx::Container box{{tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>())),
-                       serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9"))}};
+    rx::Container box{
+        {tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>())),
+         serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9"))}};
     rx::ContainerScope scope{box};
     QWidget widget;
     std::shared_ptr<routing::Router> router;
@@ -127,10 +127,10 @@ enum class Opens { gate, branch, plain, slide, dialog };
 
 struct Row {
     QString location;
-    QString screen;       // objectName
-    QString args;         // argsOf, empty for screens without values
+    QString screen; // objectName
+    QString args;   // argsOf, empty for screens without values
     Opens opens;
-    qreal width = 0;      // dialogs
+    qreal width = 0; // dialogs
     SessionStatus status = S::ready;
 };
 
@@ -224,10 +224,10 @@ TEST(RouteTable, EveryLocationBuildsItsScreenWithItsValues)
         const bool inShell = InShell::of(wide.screen());
         EXPECT_EQ(inShell, row.opens == Opens::branch);
 
-        const PageKind expected = row.opens == Opens::plain    ? PageKind::plain
-                                  : row.opens == Opens::slide  ? PageKind::slide
-                                  : row.opens == Opens::dialog ? PageKind::dialog
-                                                               : PageKind::standard;
+        const PageKind expected = row.opens == Opens::plain ? PageKind::plain
+            : row.opens == Opens::slide                     ? PageKind::slide
+            : row.opens == Opens::dialog                    ? PageKind::dialog
+                                                            : PageKind::standard;
         EXPECT_EQ(pageKindOf(wide.top()), expected);
         const auto* dialog = qobject_cast<DialogPage*>(wide.top());
         EXPECT_EQ(dialog ? dialog->maxWidth() : 0, row.width);
@@ -250,7 +250,8 @@ TEST(RouteTable, StatusRedirectKeepsTheUserOnTheAllowedScreens)
     for (const auto& c : cases) {
         for (int i = 0; i < 8; ++i) {
             const std::optional<QString> got = app::statusRedirect(c.status, places[i]);
-            EXPECT_EQ(got.value_or(""), c.to[i]) << toString(c.status).toStdString() << " at " << places[i].toStdString();
+            EXPECT_EQ(got.value_or(""), c.to[i])
+                << toString(c.status).toStdString() << " at " << places[i].toStdString();
         }
     }
 }
@@ -297,7 +298,8 @@ TEST(RouteTable, EncodedValuesStayOneSegmentOrOneValue)
     EXPECT_EQ(task->id(), id);
     EXPECT_FALSE(w.top()->location().query.hasQueryItem("tab"));
 
-    w.router->go(app::withQuery("/tasks", {{"title", "A & B + C"}, {"path", "/tasks/?state=open&page=2"}, {"show", std::nullopt}}));
+    w.router->go(app::withQuery(
+        "/tasks", {{"title", "A & B + C"}, {"path", "/tasks/?state=open&page=2"}, {"show", std::nullopt}}));
     EXPECT_EQ(argsOf(w.screen()), "title=A & B + C path=/tasks/?state=open&page=2 show=none");
     EXPECT_EQ(app::withQuery("/buy", {{"edit", std::nullopt}}), "/buy");
 }
@@ -307,8 +309,8 @@ TEST(RouteTable, PageKindIsChosenByTheWindowWhenThePageIsBuilt)
     const struct {
         QSize size;
         bool wide;
-    } sizes[] = {{{899, 800}, false}, {{900, 800}, true}, {{900, 480}, true}, {{1600, 479}, false},
-                 {{1000, 470}, false}, {{1280, 720}, true}};
+    } sizes[] = {{{899, 800}, false},  {{900, 800}, true},   {{900, 480}, true},
+                 {{1600, 479}, false}, {{1000, 470}, false}, {{1280, 720}, true}};
     const std::pair<QString, PageKind> places[] = {
         {"/task/1", PageKind::slide}, {"/task/new", PageKind::dialog}, {"/profile", PageKind::plain}};
     for (const auto& s : sizes) {
@@ -371,16 +373,14 @@ TEST(RouteTable, TaskOpensAsPanelAndNewTaskAsDialogInAWideWindowAndAsPagesInANar
 
 // ---- routerProvider, with the session's state in a notifier of the test's own.
 
-const auto testSession = rx::notifierProvider<rx::StateNotifier<SessionState>>(rx::keepAlive, [](rx::Ref&) {
-    return std::make_shared<rx::StateNotifier<SessionState>>(SessionState::start());
-});
+const auto testSession = rx::notifierProvider<rx::StateNotifier<SessionState>>(
+    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<SessionState>>(SessionState::start()); });
 
 TEST(RouterProvider, RedirectsAgainOnlyWhenTheStatusChanges)
 {
     kit::setAnimationsEnabled(false);
-    rx::Container container({sessionStatusProvider.overrideWith([](rx::Ref& ref) {
-        return ref.watch(testSession.select([](const SessionState& s) { return s.status; }));
-    })});
+    rx::Container container({sessionStatusProvider.overrideWith(
+        [](rx::Ref& ref) { return ref.watch(testSession.select([](const SessionState& s) { return s.status; })); })});
     const std::shared_ptr<routing::Router> router = container.read(routerProvider);
     EXPECT_EQ(container.read(routerProvider), router) << "one router for the run";
     auto* counter = router->findChild<RefreshCounter*>("refreshCounter");

@@ -68,7 +68,7 @@ TEST_F(ApiTest, AddressesAreTheBaseAndThePathConcatenated)
 {
     struct Case {
         QString path;
-        QString reaches;       // the path the server sees
+        QString reaches; // the path the server sees
         QByteArray rawQuery;
     };
     const QList<Case> cases{
@@ -204,18 +204,27 @@ TEST_F(ApiTest, FailuresMapToTheEnvelopeOrAFixedMessage)
     const QList<Case> cases{
         {"413 bare", Reply::raw("Request Entity Too Large", "text/html", 413), 413, "This file is too big.", {}},
         {"413 envelope", Reply::error(413, "At most 20 MB."), 413, "At most 20 MB.", {}},
-        {"500 html", Reply::raw("<html><body>Oops</body></html>", "text/html", 500), 500,
-         "The server had a problem. Try again in a moment.", {}},
+        {"500 html",
+         Reply::raw("<html><body>Oops</body></html>", "text/html", 500),
+         500,
+         "The server had a problem. Try again in a moment.",
+         {}},
         {"502 empty", Reply::withStatus(502), 502, "The server had a problem. Try again in a moment.", {}},
         {"no message", Reply::envelope(400, {{"code", "x"}, {"fields", fields}}), 400, "Something went wrong.", fields},
         {"null message", Reply::envelope(409, {{"message", QJsonValue::Null}}), 409, "Something went wrong.", {}},
         {"fields list", Reply::envelope(400, {{"message", "Bad."}, {"fields", QJsonArray{"a"}}}), 400, "Bad.", {}},
         {"fields object", Reply::error(400, "Check the form.", fields), 400, "Check the form.", fields},
         {"numeric message", Reply::envelope(422, {{"message", 42}}), 422, "42", {}},
-        {"error not object", Reply::json(QJsonObject{{"error", "nope"}}, 403), 403,
-         "The server had a problem. Try again in a moment.", {}},
-        {"envelope as text", Reply::raw("{\"error\":{\"message\":\"Hidden.\"}}", "text/plain", 400), 400,
-         "The server had a problem. Try again in a moment.", {}},
+        {"error not object",
+         Reply::json(QJsonObject{{"error", "nope"}}, 403),
+         403,
+         "The server had a problem. Try again in a moment.",
+         {}},
+        {"envelope as text",
+         Reply::raw("{\"error\":{\"message\":\"Hidden.\"}}", "text/plain", 400),
+         400,
+         "The server had a problem. Try again in a moment.",
+         {}},
     };
     for (const Case& c : cases) {
         server.on("POST", "/api/v1/x/", c.reply);
@@ -303,7 +312,8 @@ TEST_F(ApiTest, ConcurrentUnauthorizedRequestsShareOneRenewal)
     signIn();
     for (const char* p : {"/api/v1/a/", "/api/v1/b/", "/api/v1/c/"})
         expire(p);
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}, {"refresh", "r2"}}).after(150));
+    server.on("POST", "/api/v1/auth/refresh/",
+              Reply::json(QJsonObject{{"access", "a2"}, {"refresh", "r2"}}).after(150));
 
     auto a = test::start(api->get("/a/"));
     auto b = test::start(api->get("/b/"));
@@ -520,7 +530,8 @@ TEST_F(ApiTest, UploadSendsTheFileWithItsMediaTypeAndTheOtherFields)
         const QByteArray content = "content of " + c.name.toUtf8();
         const UploadFile file{c.name, writeFile(dir, "f", content)};
         server.clearLog();
-        auto out = test::run(api->upload("/tasks/t1/files/", file, "attachment", {{"note", "Front"}, {"n", 3}, {"skip", QJsonValue::Null}}));
+        auto out = test::run(api->upload("/tasks/t1/files/", file, "attachment",
+                                         {{"note", "Front"}, {"n", 3}, {"skip", QJsonValue::Null}}));
         ASSERT_TRUE(out.ok()) << c.name.toStdString();
         const Request r = server.requests().at(0);
         EXPECT_TRUE(r.header("Content-Type").startsWith("multipart/form-data"));

@@ -46,8 +46,8 @@ std::optional<std::string> unavailable()
         return "the secure store did not answer";
     const QKeychain::Error e = out.get();
     if (e != QKeychain::NoError)
-        return "no unlocked Secret Service on the session bus (error " + std::to_string(int(e)) +
-               "; run the tests through scripts/with-keyring.sh in dbus-run-session)";
+        return "no unlocked Secret Service on the session bus (error " + std::to_string(int(e))
+            + "; run the tests through scripts/with-keyring.sh in dbus-run-session)";
     test::run(removeKey(QStringLiteral("probe")), 10000);
     return std::nullopt;
 }

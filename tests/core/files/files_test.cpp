@@ -81,7 +81,8 @@ TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile); // one file, never several
-    EXPECT_EQ(d->nameFilters(), QStringList{"Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png) (*.bmp *.gif *.jpeg *.jpg *.png)"});
+    EXPECT_EQ(d->nameFilters(),
+              QStringList{"Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png) (*.bmp *.gif *.jpeg *.jpg *.png)"});
     EXPECT_TRUE(d->testOption(QFileDialog::HideNameFilterDetails));
     d->setDirectory(dir.path());
     d->selectFile(path);
@@ -296,7 +297,8 @@ TEST_F(StoredFiles, AFileThatRunsCodeIsOpenedOnlyWhenThePersonSaysSo)
 {
     server.on("GET", "/api/files/f1", test::Reply::raw("#!/bin/sh\necho hi\n", "application/octet-stream"));
     const QStringList risky{"start.desktop", "install.sh", "tool.AppImage", "SETUP.EXE", "setup.exe.", "a.py",
-                            "b.js", "c.jar", "d.ps1", "e.bat", "f.lnk", "g.run", "h.msi", "i.vbs", "j.cmd", "k.pl"};
+                            "b.js",          "c.jar",      "d.ps1",         "e.bat",     "f.lnk",      "g.run",
+                            "h.msi",         "i.vbs",      "j.cmd",         "k.pl"};
     for (const QString& name : risky) {
         SCOPED_TRACE(name.toStdString());
         // Without a question (a run without its window): the folder is shown, not the file.
@@ -360,7 +362,8 @@ TEST(FileNames, FitByWholeCharactersKeepingAShortExtension)
         {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 8, QString::fromUtf8("\xC3\xA9\xC3\xA9.txt")},
         {QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.txt"), 7, QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9.")},
         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 8, QString::fromUtf8("\xF0\x9F\x98\x80.sh")},
-        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 6, QString::fromUtf8("\xF0\x9F\x98\x80")}, // too small for both
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x80.sh"), 6,
+         QString::fromUtf8("\xF0\x9F\x98\x80")},               // too small for both
         {"name.averyveryverylongextension", 10, "name.avery"}, // not an extension: cut like the rest
         {"", 10, ""},
     };

@@ -147,9 +147,9 @@ TEST_P(Formatting, StampShowsTimeWeekdayOrDay)
         {wed, at(2025, 3, 12, 14, 30), u"2:30 PM"_s},
         {wed, at(2025, 3, 12, 23, 59), u"11:59 PM"_s},
         {wed, at(2025, 3, 11, 23, 59), u"Tue"_s},
-        {wed, at(2025, 3, 6, 0, 0), u"Thu"_s},    // six days ago
-        {wed, at(2025, 3, 5, 23, 59), u"5 Mar"_s}, // seven
-        {wed, at(2025, 3, 13, 0, 0), u"13 Mar"_s}, // tomorrow
+        {wed, at(2025, 3, 6, 0, 0), u"Thu"_s},      // six days ago
+        {wed, at(2025, 3, 5, 23, 59), u"5 Mar"_s},  // seven
+        {wed, at(2025, 3, 13, 0, 0), u"13 Mar"_s},  // tomorrow
         {wed, at(2024, 3, 12, 12, 0), u"12 Mar"_s}, // never a year
         {wed, at(2026, 1, 1, 12, 0), u"1 Jan"_s},
         // Across the clock changes.
@@ -162,7 +162,8 @@ TEST_P(Formatting, StampShowsTimeWeekdayOrDay)
         {at(2025, 3, 10, 10, 0), at(2025, 3, 9, 20, 0), u"Sun"_s},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(("now " + c.now.toString(Qt::ISODate) + ", instant " + c.instant.toString(Qt::ISODate)).toStdString());
+        SCOPED_TRACE(
+            ("now " + c.now.toString(Qt::ISODate) + ", instant " + c.instant.toString(Qt::ISODate)).toStdString());
         fixClock(c.now);
         for (const QDateTime& instant : forms(c.instant))
             EXPECT_EQ(format::stamp(instant), c.expected);
@@ -179,7 +180,7 @@ TEST_P(Formatting, AgoCountsElapsedTimeThenDays)
     const QDateTime noon = at(2025, 3, 12, 12, 0);
     const Case cases[] = {
         {noon, noon, u"just now"_s},
-        {noon, noon.addSecs(30), u"just now"_s},          // the future
+        {noon, noon.addSecs(30), u"just now"_s}, // the future
         {noon, noon.addSecs(5 * 3600), u"just now"_s},
         {noon, noon.addMSecs(-59'900), u"just now"_s},
         {noon, noon.addSecs(-60), u"1 min ago"_s},
@@ -201,7 +202,8 @@ TEST_P(Formatting, AgoCountsElapsedTimeThenDays)
         {at(2025, 3, 31, 0, 30), at(2025, 3, 30, 23, 0), u"yesterday"_s},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(("now " + c.now.toString(Qt::ISODate) + ", instant " + c.instant.toString(Qt::ISODate)).toStdString());
+        SCOPED_TRACE(
+            ("now " + c.now.toString(Qt::ISODate) + ", instant " + c.instant.toString(Qt::ISODate)).toStdString());
         fixClock(c.now);
         for (const QDateTime& instant : forms(c.instant))
             EXPECT_EQ(format::ago(instant), c.expected);
@@ -216,9 +218,8 @@ TEST_P(Formatting, ClockTexts)
         QString expected;
     };
     const Case cases[] = {
-        {0, 0, u"12:00 AM"_s},  {0, 5, u"12:05 AM"_s},  {9, 30, u"9:30 AM"_s},
-        {11, 59, u"11:59 AM"_s}, {12, 0, u"12:00 PM"_s}, {12, 30, u"12:30 PM"_s},
-        {15, 7, u"3:07 PM"_s},  {23, 59, u"11:59 PM"_s},
+        {0, 0, u"12:00 AM"_s},  {0, 5, u"12:05 AM"_s},   {9, 30, u"9:30 AM"_s}, {11, 59, u"11:59 AM"_s},
+        {12, 0, u"12:00 PM"_s}, {12, 30, u"12:30 PM"_s}, {15, 7, u"3:07 PM"_s}, {23, 59, u"11:59 PM"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());

@@ -88,10 +88,14 @@ TEST_P(Formatting, DecimalTexts)
         {u"NaN"_s, u"\u20B90"_s, u"0"_s, true},
         {u"Infinity"_s, u"\u20B90"_s, u"0"_s, true},
         {u"inf"_s, u"\u20B90"_s, u"0"_s, true},
-        {u"\u2212" u"5"_s, u"\u20B90"_s, u"0"_s, true},       // a typographic minus
-        {u"\u0665"_s, u"\u20B90"_s, u"0"_s, true},            // an Arabic-Indic five
-        {u"\uFF15"_s, u"\u20B90"_s, u"0"_s, true},            // a full-width five
-        {u"\u20B9" u"5"_s, u"\u20B90"_s, u"0"_s, true},
+        {u"\u2212"
+         u"5"_s,
+         u"\u20B90"_s, u"0"_s, true},              // a typographic minus
+        {u"\u0665"_s, u"\u20B90"_s, u"0"_s, true}, // an Arabic-Indic five
+        {u"\uFF15"_s, u"\u20B90"_s, u"0"_s, true}, // a full-width five
+        {u"\u20B9"
+         u"5"_s,
+         u"\u20B90"_s, u"0"_s, true},
         // Too large or too small for a number the server would send: 0.
         {u"1e400"_s, u"\u20B90"_s, u"0"_s, true},
         {u"-1e400"_s, u"\u20B90"_s, u"0"_s, true},

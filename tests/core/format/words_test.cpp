@@ -58,8 +58,8 @@ TEST_P(Formatting, FileSizes)
         {1536, u"2 KB"_s},
         {1048575, u"1024 KB"_s},
         {1048576, u"1.0 MB"_s},
-        {2621440, u"2.5 MB"_s},     // 2.5 MB
-        {1310720, u"1.3 MB"_s},     // exactly 1.25 MB: the half goes up
+        {2621440, u"2.5 MB"_s}, // 2.5 MB
+        {1310720, u"1.3 MB"_s}, // exactly 1.25 MB: the half goes up
         {1310719, u"1.2 MB"_s},
         {5368709120, u"5120.0 MB"_s},
         {std::numeric_limits<qint64>::max(), u"8796093022208.0 MB"_s},
@@ -74,12 +74,9 @@ TEST_P(Formatting, FileSizes)
 TEST_P(Formatting, TonesFollowTheSumOfUnits)
 {
     const std::pair<QString, QString> cases[] = {
-        {u""_s, u"blue"_s},
-        {u"abc"_s, u"grey"_s}, // 294
-        {u"a"_s, u"green"_s},
-        {u"c"_s, u"amber"_s},
-        {u"d"_s, u"blue"_s},
-        {u"\U0001F600"_s, u"green"_s}, // D83D + DE00, not the code point
+        {u""_s, u"blue"_s},   {u"abc"_s, u"grey"_s}, // 294
+        {u"a"_s, u"green"_s}, {u"c"_s, u"amber"_s},
+        {u"d"_s, u"blue"_s},  {u"\U0001F600"_s, u"green"_s}, // D83D + DE00, not the code point
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.toStdString());

@@ -48,10 +48,12 @@ void expectMemoryBack(qint64 before, const char* what)
 {
     // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
     // it; what was freed goes back to the system, not only to the allocator's free lists.
-    test::waitUntil([&] {
-        ::malloc_trim(0);
-        return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
-    }, 2000);
+    test::waitUntil(
+        [&] {
+            ::malloc_trim(0);
+            return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
+        },
+        2000);
     const qint64 after = residentBytes();
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
     if (kFreedMemoryIsKept)
@@ -190,8 +192,7 @@ TEST_F(Limits, ADownloadGoesToTheDiskUpToItsOwnCap)
 TEST_F(Limits, ADownloadRenewsOnceAndWritesOnlyTheGoodBody)
 {
     server.on("GET", "/api/v1/files/f/", [](const test::Request& r) {
-        return r.bearer() == "a2" ? Reply::raw("file body", "application/octet-stream")
-                                  : Reply::error(401, "Expired.");
+        return r.bearer() == "a2" ? Reply::raw("file body", "application/octet-stream") : Reply::error(401, "Expired.");
     });
     server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
     QBuffer sink;
@@ -252,8 +253,8 @@ TEST(LiveLimits, AMessagePastItsCapClosesTheConnectionWhichComesBack)
     QObject::connect(&live, &Realtime::events, [&](const LiveEvent& e) { heard << e.type; });
     live.start();
     ASSERT_TRUE(test::waitUntil([&] { return live.connected(); }));
-    const QString huge = QStringLiteral("{\"type\":\"task.changed\",\"data\":{\"x\":\"") + QString(4 * MB, 'x') +
-                         QStringLiteral("\"}}");
+    const QString huge =
+        QStringLiteral("{\"type\":\"task.changed\",\"data\":{\"x\":\"") + QString(4 * MB, 'x') + QStringLiteral("\"}}");
     const qint64 before = residentBytes();
     for (int round = 0; round < 3; ++round) {
         const int index = server.wsCount() - 1;

@@ -427,8 +427,9 @@ TEST_F(Live, ChangeNoticesReachListenersWithTheirData)
     server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", true}}}});
     ASSERT_TRUE(test::waitUntil([&] { return events.size() == 5 && said(0).size() == 3; }));
     test::settle(30);
-    EXPECT_EQ(types(), (QStringList{"task.changed", "expense.changed", "project.changed", "membership.changed",
-                                    "membership.changed"}));
+    EXPECT_EQ(types(),
+              (QStringList{"task.changed", "expense.changed", "project.changed", "membership.changed",
+                           "membership.changed"}));
     EXPECT_EQ(events[0].id("task_id"), "t1");
     EXPECT_TRUE(events[1].data.isEmpty());
     EXPECT_TRUE(events[2].data.isEmpty());

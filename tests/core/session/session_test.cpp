@@ -118,7 +118,10 @@ protected:
     SessionState state() { return box->read(sessionProvider); }
     std::shared_ptr<Realtime> live() { return box->read(realtimeProvider); }
     std::shared_ptr<Api> api() { return box->read(apiProvider); }
-    bool waitStatus(SessionStatus s) { return test::waitUntil([&] { return state().status == s; }); }
+    bool waitStatus(SessionStatus s)
+    {
+        return test::waitUntil([&] { return state().status == s; });
+    }
 
     // "subscribe org:o1", "unsubscribe org:o1", ... as the server received them.
     QStringList topicFrames()
@@ -254,8 +257,9 @@ TEST_F(SessionTest, LeavingTheLastOrganisationLetsItsTopicGo)
     ASSERT_TRUE(test::waitUntil([&] { return state().org && state().org->id == "o2"; }));
     EXPECT_EQ(live()->topics(), QStringList{"org:o2"});
     ASSERT_TRUE(test::waitUntil([&] { return topicFrames().size() == 5; }));
-    EXPECT_EQ(topicFrames(), (QStringList{"subscribe org:o1", "unsubscribe org:o1", "subscribe org:o1",
-                                          "unsubscribe org:o1", "subscribe org:o2"}));
+    EXPECT_EQ(topicFrames(),
+              (QStringList{"subscribe org:o1", "unsubscribe org:o1", "subscribe org:o1", "unsubscribe org:o1",
+                           "subscribe org:o2"}));
 }
 
 TEST_F(SessionTest, SameOrganisationKeepsTheTopicAndAnotherMovesIt)
@@ -356,7 +360,10 @@ QList<Refusal> refusals()
         {"503", me(Reply::error(503, "Down.")), SessionStatus::offline, false},
         {"no answer", [](TestServer& s) { s.on("GET", orgsPath, Reply::none()); }, SessionStatus::offline, false},
         {"a reply that never ends", me(Reply::stream(QByteArray(16 * 1024, ' '), 0)), SessionStatus::offline, false},
-        {"wrong shape", [](TestServer& s) { s.on("GET", orgsPath, Reply::json(QJsonObject{{"id", "o1"}})); },
+        {"wrong shape",
+         [](TestServer& s) {
+             s.on("GET", orgsPath, Reply::json(QJsonObject{{"id", "o1"}}));
+         },
          SessionStatus::offline, false},
         {"not JSON", me(Reply::raw("<html>Sign in to the hotel network</html>", "text/html")), SessionStatus::offline,
          false},
@@ -494,7 +501,9 @@ TEST_F(SessionTest, RegisterSplitsAndTrims)
     };
     const Row rows[] = {
         {"Ann", std::nullopt, std::nullopt, {{"first_name", "Ann"}}},
-        {"  Ann   Marie \t Smith  ", " AB12 ", std::nullopt,
+        {"  Ann   Marie \t Smith  ",
+         " AB12 ",
+         std::nullopt,
          {{"first_name", "Ann"}, {"last_name", "Marie Smith"}, {"join_code", "AB12"}}},
         {"Bo Li", "   ", "  Acme Ltd ", {{"first_name", "Bo"}, {"last_name", "Li"}, {"org_name", "Acme Ltd"}}},
         {"Cy", std::nullopt, "", {{"first_name", "Cy"}}},
@@ -508,9 +517,11 @@ TEST_F(SessionTest, RegisterSplitsAndTrims)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fullName.toStdString());
         server.clearLog();
-        const auto out = test::run(session().register_(
-            {.email = " bo@example.com ", .password = " secret ", .fullName = row.fullName,
-             .joinCode = row.joinCode, .orgName = row.orgName}));
+        const auto out = test::run(session().register_({.email = " bo@example.com ",
+                                                        .password = " secret ",
+                                                        .fullName = row.fullName,
+                                                        .joinCode = row.joinCode,
+                                                        .orgName = row.orgName}));
         ASSERT_TRUE(out.ok());
         QJsonObject expected = row.sent;
         expected.insert("email", "bo@example.com");
@@ -647,12 +658,14 @@ TEST_F(SessionTest, AReloadOvertakenBySignOutOrSignInAppliesNothing)
     EXPECT_EQ(server.wsCount(), 1);
 
     // A reload refused after the user signed out and in again does not end the new session.
-    server.on("POST", loginPath, QList<Reply>{Reply::json(tokensJson("a2", "r2")), Reply::json(tokensJson("a9", "r9"))});
+    server.on("POST", loginPath,
+              QList<Reply>{Reply::json(tokensJson("a2", "r2")), Reply::json(tokensJson("a9", "r9"))});
     server.on("GET", mePath, Reply::json(meJson("u1")));
     ASSERT_TRUE(test::run(session().signIn("ann@example.com", "pw")).ok());
     ASSERT_EQ(state().status, SessionStatus::ready);
-    server.on("GET", mePath, [](const Request& r) { return r.bearer() == "a2"; },
-              Reply::error(403, "Not any more.").after(200));
+    server.on(
+        "GET", mePath, [](const Request& r) { return r.bearer() == "a2"; },
+        Reply::error(403, "Not any more.").after(200));
     const auto refused = test::start(session().reload());
     ASSERT_TRUE(test::run(session().signOut()).ok());
     ASSERT_TRUE(test::run(session().signIn("ann@example.com", "pw")).ok());

@@ -58,9 +58,9 @@ std::optional<std::string> unavailable()
 TokenLookUp lookUpOffThread()
 {
     std::future<TokenLookUp> f = std::async(std::launch::async, [] { return lookUpTokens(service); });
-    test::require(test::waitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                                  20000),
-                  "the look-up ended");
+    test::require(
+        test::waitUntil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000),
+        "the look-up ended");
     return f.get();
 }
 
@@ -132,12 +132,11 @@ TEST_P(StoreWarmup, TheFirstReadGivesWhatThePlainStoreGives)
     EXPECT_FALSE(store->unusable());
 }
 
-INSTANTIATE_TEST_SUITE_P(Held, StoreWarmup, ::testing::ValuesIn(heldCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Held, StoreWarmup, ::testing::ValuesIn(heldCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+});
 
 // The early answer is for the first read only, and only while nothing was written since.
 TEST(StoreWarmupLater, ReadsAfterAWriteOrTheFirstReadAskTheStore)
@@ -191,7 +190,7 @@ TEST(StoreWarmupLater, OtherKeychainsAreReadThePlainWay)
         bool plain;
     };
     const Env cases[] = {
-        {"QTKEYCHAIN_BACKEND", "kwallet5", true}, {"QTKEYCHAIN_BACKEND", "gnome", true},
+        {"QTKEYCHAIN_BACKEND", "kwallet5", true},   {"QTKEYCHAIN_BACKEND", "gnome", true},
         {"QTKEYCHAIN_BACKEND", "libsecret", false}, {"XDG_CURRENT_DESKTOP", "KDE", true},
         {"KDE_FULL_SESSION", "true", true},         {"DESKTOP_SESSION", "kde", true},
     };

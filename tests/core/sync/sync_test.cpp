@@ -121,10 +121,10 @@ TEST_F(Hub, AnExpectedEchoAnnouncesNothingOnceAndOnlyWhileItIsFresh)
     hub->expectEcho("chat.read");
     hub->onEvent(ev("chat.changed")); // another type: announced
     ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 1; }));
-    hub->onEvent(ev("chat.read"));    // the echo: nothing
+    hub->onEvent(ev("chat.read")); // the echo: nothing
     test::settle(40);
     EXPECT_EQ(tick("chat"), 1);
-    hub->onEvent(ev("chat.read"));    // the next one is news again
+    hub->onEvent(ev("chat.read")); // the next one is news again
     ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 2; }));
 
     // An echo that does not come in time is no longer waited for.
@@ -159,8 +159,8 @@ TEST_F(Hub, DisposeDropsPendingTopicsAndStopsListening)
 
 TEST(SyncTopics, EveryEventTypeAnnouncesItsTopics)
 {
-    const QJsonObject ids{{"task_id", "t1"}, {"project_id", "p1"}, {"purchase_id", "b1"}, {"quotation_id", "q1"},
-                          {"user_id", "u1"}};
+    const QJsonObject ids{
+        {"task_id", "t1"}, {"project_id", "p1"}, {"purchase_id", "b1"}, {"quotation_id", "q1"}, {"user_id", "u1"}};
     const struct {
         const char* type;
         QJsonObject data;
@@ -189,7 +189,8 @@ TEST(SyncTopics, EveryEventTypeAnnouncesItsTopics)
         {"", {}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SyncHub::topicsFor(ev(c.type, c.data)), c.topics) << c.type << " " << ev(c.type, c.data).toString().toStdString();
+        EXPECT_EQ(SyncHub::topicsFor(ev(c.type, c.data)), c.topics)
+            << c.type << " " << ev(c.type, c.data).toString().toStdString();
 }
 
 TEST_F(Hub, ListenersHearEveryEventAfterItsTopicsWereAnnounced)
@@ -211,12 +212,13 @@ TEST_F(Hub, ListenersHearEveryEventAfterItsTopicsWereAnnounced)
     hub->onEvent(ev("resync"));
     hub->onEvent(ev("chat.read"));
     hub->onEvent(ev("task.changed"));
-    EXPECT_EQ(heard, (QStringList{"first:meeting.changed", "second:meeting.changed", "third:meeting.changed",
-                                  "first:resync", "second:resync", "third:resync",
-                                  // second was removed during this event: no call after that
-                                  "first:chat.read", "third:chat.read",
-                                  // late was added during the previous one
-                                  "first:task.changed", "third:task.changed", "late:task.changed"}));
+    EXPECT_EQ(heard,
+              (QStringList{"first:meeting.changed", "second:meeting.changed", "third:meeting.changed", "first:resync",
+                           "second:resync", "third:resync",
+                           // second was removed during this event: no call after that
+                           "first:chat.read", "third:chat.read",
+                           // late was added during the previous one
+                           "first:task.changed", "third:task.changed", "late:task.changed"}));
     hub->removeListener(late);
 }
 
@@ -234,8 +236,8 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
     auto notifier = std::make_shared<RecordingNotifier>();
     resetAlarms(notifier);
     setPopupsSupported(true);
-    const QJsonObject task{{"title", "Tiles arrived"}, {"body", "At the site gate"}, {"target_type", "task"},
-                           {"target_id", "t9"}};
+    const QJsonObject task{
+        {"title", "Tiles arrived"}, {"body", "At the site gate"}, {"target_type", "task"}, {"target_id", "t9"}};
     const struct {
         const char* name;
         QJsonObject data;
@@ -251,11 +253,19 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
         {"pop as 1", {{"pop", 1}, {"notification", task}}, false, "", "", ""},
         {"notification not an object", {{"pop", true}, {"notification", "Tiles arrived"}}, false, "", "", ""},
         {"project target",
-         {{"pop", true}, {"notification", QJsonObject{{"title", "Plan"}, {"target_type", "project"}, {"target_id", "p1"}}}},
-         true, "Plan", "", ""},
+         {{"pop", true},
+          {"notification", QJsonObject{{"title", "Plan"}, {"target_type", "project"}, {"target_id", "p1"}}}},
+         true,
+         "Plan",
+         "",
+         ""},
         {"numeric target id",
-         {{"pop", true}, {"notification", QJsonObject{{"title", 5}, {"body", true}, {"target_type", "task"}, {"target_id", 9}}}},
-         true, "5", "true", ""},
+         {{"pop", true},
+          {"notification", QJsonObject{{"title", 5}, {"body", true}, {"target_type", "task"}, {"target_id", 9}}}},
+         true,
+         "5",
+         "true",
+         ""},
         {"nothing in it", {{"pop", true}, {"notification", QJsonObject{}}}, true, "", "", ""},
     };
     for (const auto& c : cases) {

@@ -33,7 +33,7 @@ TEST(UpdateBoxText, BusyText)
 {
     const QList<QPair<double, QString>> rows{
         {0, "Downloading… 0%"}, {0.456, "Downloading… 46%"}, {0.995, "Downloading… 100%"},
-        {1, "Installing…"},      {1.2, "Installing…"},
+        {1, "Installing…"},     {1.2, "Installing…"},
     };
     for (const auto& [p, text] : rows)
         EXPECT_EQ(UpdateBox::busyText(p), text) << p;
@@ -115,7 +115,10 @@ protected:
         Overlay* top = OverlayHost::of(const_cast<QWidget*>(&window))->top();
         return top && top->objectName() == "updateDialog" ? top : nullptr;
     }
-    bool waitForDialog() { return test::waitUntil([&] { return dialog() != nullptr; }); }
+    bool waitForDialog()
+    {
+        return test::waitUntil([&] { return dialog() != nullptr; });
+    }
     void click(const char* button)
     {
         auto* b = dialog()->findChild<VeButton*>(button);
@@ -161,7 +164,8 @@ TEST_F(Dialog, OnRequestAnswersInToasts)
         {test::Reply::withStatus(404), "You have the latest version (1.0.2)."},
         {test::Reply::json(feed("1.0.2", package)), "You have the latest version (1.0.2)."},
         {test::Reply::error(503, "Down"), "Could not check for updates. Check the internet connection."},
-        {test::Reply::raw("not json", "application/json"), "Could not check for updates. Check the internet connection."},
+        {test::Reply::raw("not json", "application/json"),
+         "Could not check for updates. Check the internet connection."},
     };
     int asked = 0;
     for (const Row& r : rows) {

@@ -35,10 +35,10 @@ TEST(Versions, Newer)
         bool newer;
     };
     const QList<Row> rows{
-        {"1.4", "1.4.0", false},       {"1.4.0", "1.4", false},   {"1.10", "1.9", true},
-        {"1.9", "1.10", false},        {"1.4.0+3", "1.4.0+2", true}, {"V2", "1.9.9", true},
-        {"1.4.2-beta", "1.4.2", false}, {"1.4.2-1", "1.4.2", true}, {"1.0.2+3", "1.0.2", true},
-        {"1.0.2", "1.0.2", false},     {"v1.0.3", "1.0.2", true}, {"junk", "0", false},
+        {"1.4", "1.4.0", false},        {"1.4.0", "1.4", false},      {"1.10", "1.9", true},
+        {"1.9", "1.10", false},         {"1.4.0+3", "1.4.0+2", true}, {"V2", "1.9.9", true},
+        {"1.4.2-beta", "1.4.2", false}, {"1.4.2-1", "1.4.2", true},   {"1.0.2+3", "1.0.2", true},
+        {"1.0.2", "1.0.2", false},      {"v1.0.3", "1.0.2", true},    {"junk", "0", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(updates::isNewer(r.candidate, r.current), r.newer)
@@ -86,17 +86,23 @@ TEST(ReleaseFrom, Table)
         std::optional<Release> release; // nullopt: none
         bool fails = false;
     };
-    const Release full{"1.4.2", "Faster sync", "velmo-1.4.2.zip", "https://dl.example/files/velmo-1.4.2.zip", 1234, "abcdef"};
+    const Release full{"1.4.2", "Faster sync", "velmo-1.4.2.zip", "https://dl.example/files/velmo-1.4.2.zip",
+                       1234,    "abcdef"};
     const QList<Row> rows{
         {"everything",
-         {{"version", " v1.4.2 "}, {"notes", "  Faster sync \n"},
-          {"windows", windows({{"size", 1234.9}, {"sha256", " ABCDEF "}})}, {"other", 1}},
+         {{"version", " v1.4.2 "},
+          {"notes", "  Faster sync \n"},
+          {"windows", windows({{"size", 1234.9}, {"sha256", " ABCDEF "}})},
+          {"other", 1}},
          full},
-        {"only the required keys", {{"version", "1.4.2"}, {"windows", windows()}},
+        {"only the required keys",
+         {{"version", "1.4.2"}, {"windows", windows()}},
          Release{"1.4.2", "", "velmo-1.4.2.zip", "https://dl.example/files/velmo-1.4.2.zip", 0, ""}},
-        {"a number as version", {{"version", 2}, {"windows", windows()}},
+        {"a number as version",
+         {{"version", 2}, {"windows", windows()}},
          Release{"2", "", "velmo-1.4.2.zip", "https://dl.example/files/velmo-1.4.2.zip", 0, ""}},
-        {"one v only", {{"version", "vv3"}, {"windows", windows()}},
+        {"one v only",
+         {{"version", "vv3"}, {"windows", windows()}},
          Release{"v3", "", "velmo-1.4.2.zip", "https://dl.example/files/velmo-1.4.2.zip", 0, ""}},
         {"percent-decoded file name",
          {{"version", "1"}, {"windows", QJsonObject{{"url", " https://dl.example/a/velmo%20setup.zip?x=1 "}}}},
@@ -111,13 +117,20 @@ TEST(ReleaseFrom, Table)
         {"size past any integer", {{"version", "1.4.2"}, {"windows", windows({{"size", 1e300}})}}, std::nullopt, true},
         {"negative size", {{"version", "1.4.2"}, {"windows", windows({{"size", -1}})}}, std::nullopt, true},
         {"size past a package", {{"version", "1.4.2"}, {"windows", windows({{"size", 2e9}})}}, std::nullopt, true},
-        {"url without a file", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "https://dl.example/files/"}}}},
-         std::nullopt, true},
-        {"plain http elsewhere", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "http://dl.example/v.zip"}}}},
-         std::nullopt, true},
-        {"another scheme", {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "file:///C:/v.zip"}}}},
-         std::nullopt, true},
-        {"plain http on this machine", {{"version", "1"}, {"windows", QJsonObject{{"url", "http://127.0.0.1:9/v.zip"}}}},
+        {"url without a file",
+         {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "https://dl.example/files/"}}}},
+         std::nullopt,
+         true},
+        {"plain http elsewhere",
+         {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "http://dl.example/v.zip"}}}},
+         std::nullopt,
+         true},
+        {"another scheme",
+         {{"version", "1.4.2"}, {"windows", QJsonObject{{"url", "file:///C:/v.zip"}}}},
+         std::nullopt,
+         true},
+        {"plain http on this machine",
+         {{"version", "1"}, {"windows", QJsonObject{{"url", "http://127.0.0.1:9/v.zip"}}}},
          Release{"1", "", "v.zip", "http://127.0.0.1:9/v.zip", 0, ""}},
     };
     for (const Row& r : rows) {
@@ -222,7 +235,9 @@ TEST_F(Feed, LastProblemIsReadOnceAndRemoved)
     };
     const QList<Row> rows{
         {"failed: the update stopped before it finished", "the update stopped before it finished"},
-        {"\xEF\xBB\xBF" "failed: Zugriff verweigert \xE2\x80\x93 Jos\xC3\xA9\r\n", "Zugriff verweigert – José"},
+        {"\xEF\xBB\xBF"
+         "failed: Zugriff verweigert \xE2\x80\x93 Jos\xC3\xA9\r\n",
+         "Zugriff verweigert – José"},
         {"ok", std::nullopt},
         {"\xEF\xBB\xBFok\r\n", std::nullopt},
         {"something else", std::nullopt},

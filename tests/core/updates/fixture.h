@@ -60,7 +60,7 @@ protected:
     test::TestServer server;
     QTemporaryDir temp;
     QByteArray oldTmp = qgetenv("TMPDIR");
-    QStringList started;  // program, then its arguments
+    QStringList started; // program, then its arguments
     QList<int> exits;
 
     void SetUp() override
@@ -100,9 +100,10 @@ protected:
     {
         return QJsonObject{{"version", version},
                            {"notes", notes},
-                           {"windows", QJsonObject{{"url", server.base() + "/files/velmo.zip"},
-                                                   {"size", double(package.size())},
-                                                   {"sha256", hexDigest(package)}}}};
+                           {"windows",
+                            QJsonObject{{"url", server.base() + "/files/velmo.zip"},
+                                        {"size", double(package.size())},
+                                        {"sha256", hexDigest(package)}}}};
     }
 };
 

@@ -20,7 +20,10 @@ protected:
     {
         return Release{"1.4.2", "", fileName, url, size, sha256};
     }
-    QStringList folderEntries() const { return QDir(updateFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+    QStringList folderEntries() const
+    {
+        return QDir(updateFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
 };
 
 TEST_F(Install, NoDigestDownloadsNothing)
@@ -37,7 +40,8 @@ TEST_F(Install, NoDigestDownloadsNothing)
 TEST_F(Install, DamagedDownloadIsDeleted)
 {
     server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
-    auto out = test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest("other")), onProgress));
+    auto out =
+        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest("other")), onProgress));
     ASSERT_TRUE(out.failed());
     const auto e = out.errorAs<updates::UpdateError>();
     ASSERT_TRUE(e.has_value());
@@ -51,7 +55,8 @@ TEST_F(Install, ProgressFromTheReportedTotal)
 {
     server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
     // A size in the feed that disagrees is not used while the server reports a total.
-    auto out = test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package), 10), onProgress));
+    auto out = test::run(
+        updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package), 10), onProgress));
     ASSERT_TRUE(out.ok());
     ASSERT_FALSE(reported.isEmpty());
     EXPECT_DOUBLE_EQ(reported.last(), 1.0);
@@ -66,7 +71,8 @@ TEST_F(Install, ProgressWithoutAReportedTotal)
     raw.head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n";
     raw.body = package;
     // The feed's size stands in for the total.
-    auto sized = test::run(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(package), package.size() * 2), onProgress));
+    auto sized = test::run(
+        updates::installUpdate(release(raw.url("/v.zip"), hexDigest(package), package.size() * 2), onProgress));
     ASSERT_TRUE(sized.ok());
     ASSERT_FALSE(reported.isEmpty());
     EXPECT_DOUBLE_EQ(reported.last(), 0.5);
@@ -97,7 +103,8 @@ TEST_F(Install, SilenceEndsTheDownloadAndDeletesThePart)
 TEST_F(Install, FailedDownloadLeavesNothing)
 {
     server.on("GET", "/files/velmo.zip", test::Reply::error(404, "Gone"));
-    auto out = test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
+    auto out =
+        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(folderEntries().isEmpty());
     EXPECT_TRUE(started.isEmpty());
@@ -111,8 +118,9 @@ TEST_F(Install, HandsTheScriptToPowerShellAndEnds)
         release(server.base() + "/files/velmo.zip", hexDigest(package), 0, "..\\../velmo.zip"), onProgress));
     ASSERT_TRUE(out.ok());
     const QString script = QDir(updateFolder()).filePath("velmo-update.ps1");
-    EXPECT_EQ(started, (QStringList{"powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle",
-                                    "Hidden", "-File", script}));
+    EXPECT_EQ(started,
+              (QStringList{"powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File",
+                           script}));
     EXPECT_EQ(exits, QList<int>{0});
     const QString packagePath = QDir(updateFolder()).filePath(".._.._velmo.zip");
     QFile saved(packagePath);
@@ -124,17 +132,19 @@ TEST_F(Install, HandsTheScriptToPowerShellAndEnds)
     const QByteArray bytes = file.readAll();
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QString text = QString::fromUtf8(bytes.mid(3));
-    EXPECT_TRUE(text.contains("Expand-Archive -LiteralPath " + updates::psQuote(packagePath) + " -DestinationPath " +
-                              updates::psQuote(QDir(updateFolder()).filePath("velmo-update")) + " -Force"));
+    EXPECT_TRUE(text.contains("Expand-Archive -LiteralPath " + updates::psQuote(packagePath) + " -DestinationPath "
+                              + updates::psQuote(QDir(updateFolder()).filePath("velmo-update")) + " -Force"));
     EXPECT_TRUE(text.contains("Set-Content -LiteralPath " + updates::psQuote(updates::resultFile()) + " -Value 'ok'"));
     EXPECT_TRUE(text.contains("Wait-Process -Id " + QString::number(QCoreApplication::applicationPid()) + " "));
 }
 
 TEST_F(Install, AnInstallerThatCannotStartFails)
 {
-    updates::setLauncher({[](const QString&, const QStringList&) { return false; }, [this](int c) { exits.append(c); }});
+    updates::setLauncher(
+        {[](const QString&, const QStringList&) { return false; }, [this](int c) { exits.append(c); }});
     server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
-    auto out = test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
+    auto out =
+        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(exits.isEmpty());
 }

@@ -44,8 +44,8 @@ QJsonObject userJson(const QString& id)
 // A message of project p1's room; `project` empty: of the organisation's room.
 QJsonObject msgJson(const QString& id, const QString& body = "hi", const QString& project = "p1")
 {
-    QJsonObject o{{"id", id},           {"org", "o1"},           {"author", userJson("u1")},
-                  {"body", body},       {"created_at", stamp},   {"changeable_until", limit}};
+    QJsonObject o{{"id", id},     {"org", "o1"},         {"author", userJson("u1")},
+                  {"body", body}, {"created_at", stamp}, {"changeable_until", limit}};
     if (!project.isEmpty())
         o.insert("project", project);
     return o;
@@ -261,7 +261,7 @@ TEST_F(ChatTest, NoticesOfOtherRoomsAndUnreadableNoticesChangeNothing)
     fence(*c, "m2");
 
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2"}));
-    EXPECT_TRUE(c->state().hasMore); // unchanged by live messages
+    EXPECT_TRUE(c->state().hasMore);                        // unchanged by live messages
     EXPECT_TRUE(server.waitForRequests("POST", p1Read, 2)); // read again for m2 only
     test::settle(30);
     EXPECT_EQ(server.count("POST", p1Read), 2);
@@ -311,8 +311,9 @@ TEST_F(ChatTest, SendingTextsFilesAndFailures)
     ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
 
     // Blank text goes as it is; a file without text carries no "body"; with text it does.
-    server.on("POST", p1Messages, {Reply::json(msgJson("s1", "  ")), Reply::json(msgJson("s2", "")),
-                                   Reply::json(msgJson("s3", "see this"))});
+    server.on(
+        "POST", p1Messages,
+        {Reply::json(msgJson("s1", "  ")), Reply::json(msgJson("s2", "")), Reply::json(msgJson("s3", "see this"))});
     ASSERT_TRUE(test::run(c->send("  ")).ok());
     ASSERT_TRUE(test::run(c->send("", file)).ok());
     ASSERT_TRUE(test::run(c->send("see this", file)).ok());
@@ -345,12 +346,16 @@ TEST_F(ChatTest, SendingTextsFilesAndFailures)
 TEST_F(ChatTest, EditAndRemoveChangeTheMessageInPlace)
 {
     QJsonObject withFile = msgJson("m1", "look");
-    withFile.insert("file", QJsonObject{{"id", "f1"}, {"name", "a.png"}, {"url", "/api/files/f1"},
-                                        {"uploaded_by", userJson("u1")}, {"created_at", stamp}});
+    withFile.insert("file",
+                    QJsonObject{{"id", "f1"},
+                                {"name", "a.png"},
+                                {"url", "/api/files/f1"},
+                                {"uploaded_by", userJson("u1")},
+                                {"created_at", stamp}});
     withFile.insert("reply_to", QJsonObject{{"id", "m0"}, {"author", userJson("u2")}, {"body", "earlier"}});
     withFile.insert("edited_at", limit);
-    server.on("GET", p1Messages, Reply::json(QJsonObject{
-                                     {"results", QJsonArray{msgJson("m2", "two"), withFile}}, {"has_more", false}}));
+    server.on("GET", p1Messages,
+              Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m2", "two"), withFile}}, {"has_more", false}}));
     goLive();
     auto c = openLoaded("p1");
     ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
@@ -548,8 +553,8 @@ TEST_F(ChatTest, IdentifiersInPathsAndQueriesArePercentEncoded)
 {
     const QString key = "p?x=1#y";
     const QString base = "/api/v1/projects/p?x=1#y/chat/messages/"; // as the server decodes it
-    server.on("GET", base, newest(), Reply::json(QJsonObject{
-                                         {"results", QJsonArray{msgJson("m?1&a=b")}}, {"has_more", true}}));
+    server.on("GET", base, newest(),
+              Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m?1&a=b")}}, {"has_more", true}}));
     server.on("GET", base, before("m?1&a=b"), Reply::json(pageJson({}, false)));
     server.on("POST", "/api/v1/projects/p?x=1#y/chat/read/", Reply::json(QJsonObject{}));
     server.on("PATCH", "/api/v1/chat/messages/m?1&a=b/", Reply::json(msgJson("m?1&a=b", "new")));

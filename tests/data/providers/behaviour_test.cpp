@@ -163,7 +163,8 @@ TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
     turn();
     EXPECT_TRUE(box->read(alarmSyncProvider).hasValue());
 
-    const std::pair<const char*, bool> rows[] = {{"tasks", true}, {"all", true}, {"projects", false}, {"task:t1", false}};
+    const std::pair<const char*, bool> rows[] = {
+        {"tasks", true}, {"all", true}, {"projects", false}, {"task:t1", false}};
     for (const auto& [topic, rebuilds] : rows) {
         SCOPED_TRACE(topic);
         const int before = builds;

@@ -53,7 +53,14 @@ Row row(std::string name, const P& provider, Expect s)
               return Status{a.isLoading(), a.hasValue(), a.hasError()};
           },
           [view](rx::Container& c) { c.invalidate(view); },
-          s.path, s.query, s.reader, s.record, s.topics, s.live, s.orgWide, s.all};
+          s.path,
+          s.query,
+          s.reader,
+          s.record,
+          s.topics,
+          s.live,
+          s.orgWide,
+          s.all};
     return r;
 }
 
@@ -79,9 +86,9 @@ Reply bad(const Row& r)
     return Reply::json(QJsonArray());
 }
 
-const QStringList vocabulary = {"all",        "tasks",      "projects",     "purchases",     "quotations",
-                                "expenses",   "inbox",      "chat",         "org",           "project:x1",
-                                "task:x1",    "purchase:x1", "quotation:x1", "meeting:x1"};
+const QStringList vocabulary = {"all",      "tasks",       "projects",     "purchases", "quotations",
+                                "expenses", "inbox",       "chat",         "org",       "project:x1",
+                                "task:x1",  "purchase:x1", "quotation:x1", "meeting:x1"};
 
 QStringList followed(const Row& r) { return (r.all ? QStringList{"all"} : QStringList{}) + r.topics; }
 
@@ -92,7 +99,8 @@ std::vector<Row> table()
     const QJsonObject mine{{"user", QJsonObject()}, {"date_from", day()}, {"date_to", day()}};
     const QJsonObject period{{"date_from", day()}, {"date_to", day()}};
     QJsonObject work{{"summary", QJsonObject()}};
-    for (const char* k : {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"})
+    for (const char* k :
+         {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"})
         work.insert(k, QJsonObject());
     const QJsonObject lists{{"material", QJsonObject()}, {"component", QJsonObject()}};
     const QStringList money{"projects", "purchases", "expenses"};
@@ -122,7 +130,9 @@ std::vector<Row> table()
         row("join requests", joinRequestsProvider,
             {"/orgs/o1/join-requests/", "page_size=100&status=pending", R::paged, {}, {"org", "inbox"}}),
         row("overview", overviewProvider,
-            {"/orgs/o1/overview/", "", R::one,
+            {"/orgs/o1/overview/",
+             "",
+             R::one,
              {{"tasks", QJsonObject()}, {"purchases", QJsonObject()}, {"quotations", QJsonObject()}},
              {"tasks", "projects", "purchases", "quotations"}}),
         row("search", searchProvider("C++ & more"),
@@ -135,27 +145,41 @@ std::vector<Row> table()
             {"/orgs/o1/stats/people/", "from=2025-01-01&to=2025-03-15", R::one, period, {"tasks", "expenses", "org"}}),
 
         // One project
-        row("project", projectProvider("x1"),
-            {"/projects/x1/", "", R::one, projectJson(), {"project:x1"}, "", false}),
+        row("project", projectProvider("x1"), {"/projects/x1/", "", R::one, projectJson(), {"project:x1"}, "", false}),
         row("project overview", projectOverviewProvider("x1"),
-            {"/projects/x1/overview/", "", R::one,
+            {"/projects/x1/overview/",
+             "",
+             R::one,
              {{"project", projectJson()}, {"tasks", QJsonObject()}, {"purchases", QJsonObject()}, {"lists", lists}},
-             {"project:x1", "tasks"}, "project:x1", false}),
-        row("steps", stepsProvider("x1"), {"/projects/x1/steps/", "", R::many, {}, {"project:x1"}, "project:x1", false}),
+             {"project:x1", "tasks"},
+             "project:x1",
+             false}),
+        row("steps", stepsProvider("x1"),
+            {"/projects/x1/steps/", "", R::many, {}, {"project:x1"}, "project:x1", false}),
         row("plan events", planEventsProvider("x1"),
             {"/projects/x1/plan-events/", "page_size=100", R::paged, {}, {"project:x1"}, "", false}),
         row("materials", materialsProvider("x1"),
             {"/projects/x1/materials/", "", R::many, {}, {"project:x1"}, "project:x1", false}),
         row("finance", financeProvider("x1"),
-            {"/projects/x1/finance/", "", R::one, {{"project", QJsonObject()}}, {"project:x1", "expenses"},
-             "project:x1", false}),
+            {"/projects/x1/finance/",
+             "",
+             R::one,
+             {{"project", QJsonObject()}},
+             {"project:x1", "expenses"},
+             "project:x1",
+             false}),
         row("meetings", meetingsProvider("x1"),
             {"/projects/x1/meetings/", "page_size=100", R::paged, {}, {"project:x1"}, "project:x1", false}),
 
         // One item (stepProvider has its own tests)
         row("meeting", meetingProvider("x1"),
-            {"/meetings/x1/", "", R::one, stamped({{"held_on", day()}, {"created_by", QJsonObject()}}),
-             {"meeting:x1", "projects"}, "", false}),
+            {"/meetings/x1/",
+             "",
+             R::one,
+             stamped({{"held_on", day()}, {"created_by", QJsonObject()}}),
+             {"meeting:x1", "projects"},
+             "",
+             false}),
         row("meeting comments", meetingCommentsProvider("x1"),
             {"/meetings/x1/comments/", "", R::many, {}, {"meeting:x1", "projects"}, "", false}),
         row("task", taskProvider("x1"), {"/tasks/x1/", "", R::one, taskJson(), {"task:x1"}, "task:x1", false}),
@@ -169,7 +193,12 @@ std::vector<Row> table()
         row("purchase events", purchaseEventsProvider("x1"),
             {"/purchases/x1/events/", "", R::many, {}, {"purchase:x1"}, "", false}),
         row("quotation", quotationProvider("x1"),
-            {"/quotations/x1/", "", R::one, stamped({{"created_by", QJsonObject()}}), {"quotation:x1", "projects"}, "",
+            {"/quotations/x1/",
+             "",
+             R::one,
+             stamped({{"created_by", QJsonObject()}}),
+             {"quotation:x1", "projects"},
+             "",
              false}),
         row("task list with a query", taskListProvider("/projects/x1/tasks/?state=open"),
             {"/projects/x1/tasks/", "state=open&page_size=100", R::paged, {}, {"tasks"}, "", false}),
@@ -234,7 +263,8 @@ void Table::check(const Row& r)
     const QStringList held = r.live.isEmpty() ? QStringList{} : QStringList{r.live};
     EXPECT_EQ(live->topics(), held);
     if (!r.live.isEmpty()) {
-        EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == framesBefore + QStringList({"subscribe " + r.live}); }));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return topicFrames() == framesBefore + QStringList({"subscribe " + r.live}); }));
     }
 
     // Asked again, a reply of the right shape is read.

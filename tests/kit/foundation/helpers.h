@@ -21,8 +21,7 @@ inline void loadFonts()
 // (area / width), like wrapping text.
 class Box : public QWidget {
 public:
-    explicit Box(QSize hint, int area = 0, QWidget* parent = nullptr)
-        : QWidget(parent), _hint(hint), _area(area)
+    explicit Box(QSize hint, int area = 0, QWidget* parent = nullptr) : QWidget(parent), _hint(hint), _area(area)
     {
         QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
         p.setHeightForWidth(area > 0);

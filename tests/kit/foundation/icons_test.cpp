@@ -57,8 +57,8 @@ TEST(IconsTest, DrawnAtExactlyTheAskedSize)
         EXPECT_NEAR(box.center().y(), 49.5, 1.0) << px;
     }
     // Every icon of the kit has a glyph in the font.
-    for (const char* name : {"search", "close", "home", "chevron_right", "check", "add", "menu",
-                             "arrow_back", "folder_open", "download", "approval", "checklist"})
+    for (const char* name : {"search", "close", "home", "chevron_right", "check", "add", "menu", "arrow_back",
+                             "folder_open", "download", "approval", "checklist"})
         EXPECT_FALSE(icons::outline(icons::fromName(QString::fromLatin1(name))).isEmpty()) << name;
 }
 
@@ -72,11 +72,21 @@ TEST(RenderSamples, DISABLED_ToPng)
     text.setAutoFillBackground(true);
     text.setPalette(QPalette(Qt::black, Qt::white));
     auto* col = new QVBoxLayout(&text);
-    col->addWidget(new VText(QStringLiteral("Section title 18/24 w600"), {.size = 18, .lineHeight = 24, .weight = 600}));
-    col->addWidget(new VText(QStringLiteral("Body 15/22: the slab on level 3 was poured on Monday; ₹1,20,000 paid. <b>not bold</b>"), {}));
-    col->addWidget(new VText(VTextFields{.text = QStringLiteral("Two lines at most, cut with an ellipsis when the note from the site runs on and on and on about the weather"), .style = {.size = 14, .lineHeight = 20}, .maxLines = 2}));
-    col->addWidget(new VText(VTextFields{.text = QStringLiteral("₹12,34,56,789"), .style = {.size = 26, .lineHeight = 32, .weight = 600, .tabular = true}, .scaleDown = true}));
-    col->addWidget(new VText(QStringLiteral("CLIENT"), {.size = 11, .lineHeight = 16, .weight = 700, .colour = QColor("#1D4ED8"), .letterSpacing = 0.3}));
+    col->addWidget(
+        new VText(QStringLiteral("Section title 18/24 w600"), {.size = 18, .lineHeight = 24, .weight = 600}));
+    col->addWidget(new VText(
+        QStringLiteral("Body 15/22: the slab on level 3 was poured on Monday; ₹1,20,000 paid. <b>not bold</b>"), {}));
+    col->addWidget(new VText(VTextFields{
+        .text = QStringLiteral(
+            "Two lines at most, cut with an ellipsis when the note from the site runs on and on and on about the weather"),
+        .style = {.size = 14, .lineHeight = 20},
+        .maxLines = 2}));
+    col->addWidget(new VText(VTextFields{.text = QStringLiteral("₹12,34,56,789"),
+                                         .style = {.size = 26, .lineHeight = 32, .weight = 600, .tabular = true},
+                                         .scaleDown = true}));
+    col->addWidget(
+        new VText(QStringLiteral("CLIENT"),
+                  {.size = 11, .lineHeight = 16, .weight = 700, .colour = QColor("#1D4ED8"), .letterSpacing = 0.3}));
     text.resize(300, text.heightForWidth(300) > 0 ? text.heightForWidth(300) : 260);
     ASSERT_TRUE(text.grab().save(dir + "/uifound-text.png"));
 
@@ -84,14 +94,22 @@ TEST(RenderSamples, DISABLED_ToPng)
     icons.fill(Qt::white);
     {
         QPainter p(&icons);
-        const Icon all[] = {Icon::search, Icon::close, Icon::home, Icon::folder, Icon::shopping_cart,
-                            Icon::chat_bubble_outline, Icon::more_horiz, Icon::chevron_right,
-                            Icon::check, Icon::add, Icon::menu, Icon::arrow_back, Icon::wifi_off,
-                            Icon::error_outline, Icon::lock, Icon::bolt, Icon::play_arrow,
-                            Icon::hourglass_empty, Icon::pause, Icon::priority_high, Icon::remove,
-                            Icon::radio_button_unchecked, Icon::approval, Icon::work_outline,
-                            Icon::folder_open, Icon::apartment, Icon::person, Icon::download,
-                            Icon::checklist, Icon::description, Icon::event_note, Icon::calendar_today};
+        const Icon all[] = {Icon::search,        Icon::close,
+                            Icon::home,          Icon::folder,
+                            Icon::shopping_cart, Icon::chat_bubble_outline,
+                            Icon::more_horiz,    Icon::chevron_right,
+                            Icon::check,         Icon::add,
+                            Icon::menu,          Icon::arrow_back,
+                            Icon::wifi_off,      Icon::error_outline,
+                            Icon::lock,          Icon::bolt,
+                            Icon::play_arrow,    Icon::hourglass_empty,
+                            Icon::pause,         Icon::priority_high,
+                            Icon::remove,        Icon::radio_button_unchecked,
+                            Icon::approval,      Icon::work_outline,
+                            Icon::folder_open,   Icon::apartment,
+                            Icon::person,        Icon::download,
+                            Icon::checklist,     Icon::description,
+                            Icon::event_note,    Icon::calendar_today};
         int i = 0;
         for (Icon icon : all) {
             const QRectF cell((i % 16) * 40, (i / 16) * 48, 40, 48);
@@ -106,7 +124,8 @@ TEST(RenderSamples, DISABLED_ToPng)
     window.setPalette(QPalette(Qt::black, QColor("#F4F5F7")));
     window.resize(1000, 700);
     auto* page = new QVBoxLayout(&window);
-    page->addWidget(new VText(QStringLiteral("The page below the layers"), {.size = 22, .lineHeight = 28, .weight = 600}));
+    page->addWidget(
+        new VText(QStringLiteral("The page below the layers"), {.size = 22, .lineHeight = 28, .weight = 600}));
     page->addStretch();
     window.show();
     OverlayHost* host = OverlayHost::of(&window);
@@ -121,7 +140,10 @@ TEST(RenderSamples, DISABLED_ToPng)
     auto* dialogCol = new QVBoxLayout(dialog);
     dialogCol->setContentsMargins(24, 24, 24, 24);
     dialogCol->addWidget(new VText(QStringLiteral("A dialog card"), {.size = 22, .lineHeight = 28, .weight = 600}));
-    dialogCol->addWidget(new VText(QStringLiteral("Centred, at most 440 wide, radius 16, elevation 24, over a barrier that a tap does not dismiss."), {.size = 15, .lineHeight = 22, .colour = QColor("#5B6472")}));
+    dialogCol->addWidget(new VText(
+        QStringLiteral(
+            "Centred, at most 440 wide, radius 16, elevation 24, over a barrier that a tap does not dismiss."),
+        {.size = 15, .lineHeight = 22, .colour = QColor("#5B6472")}));
     OverlayOptions card = OverlayOptions::dialogPage(440);
     card.fill = Qt::white;
     host->open(dialog, card);

@@ -22,7 +22,7 @@ TEST(ColLayoutTest, GapsOnlyBetweenShownChildren)
     auto* col = new ColLayout(10, &host);
     QList<Box*> boxes{new Box({50, 20}), new Box({50, 30}), new Box({50, 40})};
     col->addWidget(boxes[0]);
-    col->addWidget(nullptr);  // an absent child: no place, no gap
+    col->addWidget(nullptr); // an absent child: no place, no gap
     col->addWidget(boxes[1]);
     col->addWidget(boxes[2]);
     EXPECT_EQ(col->count(), 3);
@@ -47,7 +47,7 @@ TEST(ColLayoutTest, WrappingChildrenAndAStretchingBody)
     QWidget host;
     auto* col = new ColLayout(8, &host);
     col->setContentsMargins(4, 4, 4, 4);
-    auto* text = new Box({300, 20}, 6000);  // 6000 / width high
+    auto* text = new Box({300, 20}, 6000); // 6000 / width high
     auto* body = new Box({100, 10});
     auto* foot = new Box({100, 30}, 0);
     col->addWidget(text);
@@ -105,7 +105,7 @@ TEST(EqualRowLayoutTest, WrappingCellsDecideTheHeight)
     row->addWidget(new Box({100, 20}, 4500));
     // Each cell (400 - 10) / 2 = 195 wide; the wrapping one needs ceil(4500 / 195) = 24.
     EXPECT_EQ(row->heightForWidth(400), 24);
-    EXPECT_EQ(row->heightForWidth(200), 48);  // cells of 95: 47.4 rounded up
+    EXPECT_EQ(row->heightForWidth(200), 48); // cells of 95: 47.4 rounded up
 }
 
 TEST(FlowLayoutTest, WrapsAndOptionallyCentresLines)
@@ -122,10 +122,10 @@ TEST(FlowLayoutTest, WrapsAndOptionallyCentresLines)
     flow->activate();
     // 60 + 8 + 60 + 8 + 60 = 196 fits in 200; the fourth starts the next line under the
     // tallest of the first.
-    EXPECT_EQ(geometries(boxes), (QList<QRect>{{0, 0, 60, 20}, {68, 0, 60, 30}, {136, 0, 60, 20},
-                                               {0, 36, 60, 20}, {68, 36, 60, 20}}));
+    EXPECT_EQ(geometries(boxes),
+              (QList<QRect>{{0, 0, 60, 20}, {68, 0, 60, 30}, {136, 0, 60, 20}, {0, 36, 60, 20}, {68, 36, 60, 20}}));
     EXPECT_EQ(flow->heightForWidth(200), 56);
-    EXPECT_EQ(flow->heightForWidth(195), 30 + 6 + 20 + 6 + 20);  // two per line
+    EXPECT_EQ(flow->heightForWidth(195), 30 + 6 + 20 + 6 + 20); // two per line
     EXPECT_EQ(flow->heightForWidth(1000), 30);
 
     flow->setCentred(true);
@@ -160,7 +160,7 @@ TEST(RowColumnLayoutTest, SwitchesAtTheThreshold)
         bool row;
         int height;
     } cases[] = {
-        {699, false, 6 + 8 + 44 + 8 + 44},  // note 4000 / 699 -> 6 high
+        {699, false, 6 + 8 + 44 + 8 + 44}, // note 4000 / 699 -> 6 high
         {700, true, 44},
         {701, true, 44},
     };

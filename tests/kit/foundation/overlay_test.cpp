@@ -109,8 +109,7 @@ TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
         bool eventFilter(QObject*, QEvent* e) override
         {
             const auto t = e->type();
-            events += t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease
-                || t == QEvent::Wheel;
+            events += t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::Wheel;
             return false;
         }
     } counter;
@@ -119,9 +118,9 @@ TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
 
     Overlay* dialog = host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
     EXPECT_EQ(dialog->barrier()->objectName(), "dialog.barrier");
-    QTest::mouseClick(dialog->barrier(), Qt::LeftButton, {}, QPoint(20, 20));  // over `below`
-    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), {}, QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QTest::mouseClick(dialog->barrier(), Qt::LeftButton, {}, QPoint(20, 20)); // over `below`
+    QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(dialog->barrier(), &wheel);
     EXPECT_EQ(counter.events, 0);
     EXPECT_FALSE(dialog->isFinished());
@@ -188,7 +187,7 @@ TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
         Qt::KeyboardModifiers modifiers;
         QLineEdit* expected;
     } steps[] = {{Qt::NoModifier, f.second},
-                 {Qt::NoModifier, f.first},  // wraps past the disabled field, never below
+                 {Qt::NoModifier, f.first}, // wraps past the disabled field, never below
                  {Qt::ShiftModifier, f.second}};
     for (const auto& s : steps) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, s.modifiers);
@@ -213,10 +212,7 @@ TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
 }
 
 // Awaits the bare signal, as callers may.
-QCoro::Task<std::optional<QVariant>> viaSignal(Overlay* layer)
-{
-    co_return co_await qCoro(layer, &Overlay::finished);
-}
+QCoro::Task<std::optional<QVariant>> viaSignal(Overlay* layer) { co_return co_await qCoro(layer, &Overlay::finished); }
 
 TEST_F(OverlayTest, ACoroutineAwaitsTheResult)
 {
@@ -258,7 +254,7 @@ TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
     Form f = form();
     Overlay* panel = host->open(f.widget, OverlayOptions::slideOver());
     EXPECT_TRUE(panel->isAnimating());
-    EXPECT_EQ(QApplication::focusWidget(), f.first);  // usable while it slides in
+    EXPECT_EQ(QApplication::focusWidget(), f.first); // usable while it slides in
     EXPECT_NE(panel->card()->geometry(), panel->cardRect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isAnimating(); }, 2000));
     EXPECT_EQ(panel->progress(), 1.0);
@@ -267,7 +263,7 @@ TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
     QSignalSpy finished(panel, &Overlay::finished);
     QPointer<Overlay> gone(panel);
     panel->done(3);
-    EXPECT_EQ(finished.count(), 1);  // the result comes at once, the fade follows
+    EXPECT_EQ(finished.count(), 1); // the result comes at once, the fade follows
     EXPECT_TRUE(panel->isAnimating());
     EXPECT_EQ(host->top(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));

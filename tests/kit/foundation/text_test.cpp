@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kLong = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog while the site engineer checks the slab again");
+const QString kLong =
+    QStringLiteral("The quick brown fox jumps over the lazy dog while the site engineer checks the slab again");
 
 class TextTest : public ::testing::Test {
 protected:
@@ -86,8 +86,7 @@ TEST_F(TextTest, OneLineElidesAtTheWidth)
 TEST_F(TextTest, MarkupIsShownAsTyped)
 {
     const TextStyle style;
-    for (const QString& s : {QStringLiteral("<b>x</b>"),
-                             QStringLiteral("<img src=\"file:///etc/passwd\">"),
+    for (const QString& s : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"file:///etc/passwd\">"),
                              QStringLiteral("&amp; <a href='x'>y</a>")}) {
         VText t(s, style);
         t.resize(2000, 22);

@@ -47,8 +47,8 @@ TEST(MessageFieldKeys, EnterSendsShiftEnterStartsALine)
     for (const KeyCase& c : cases) {
         int sends = 0;
         TextController text(c.text);
-        auto* field = new MessageField({.controller = &text, .hint = "Write a note",
-                                        .onSend = [&] { ++sends; }, .sending = c.sending});
+        auto* field = new MessageField(
+            {.controller = &text, .hint = "Write a note", .onSend = [&] { ++sends; }, .sending = c.sending});
         kittest::Window w(field);
         PlainEditor* editor = field->editor();
         editor->setFocus();
@@ -65,10 +65,11 @@ TEST(MessageFieldKeys, EnterSendsShiftEnterStartsALine)
 TEST(MessageFieldKeys, SendingCanBeLiftedAndAThrowingSendIsContained)
 {
     int sends = 0;
-    auto* field = new MessageField({.onSend = [&] {
-                                        ++sends;
-                                        throw std::runtime_error("send failed");
-                                    },
+    auto* field = new MessageField({.onSend =
+                                        [&] {
+                                            ++sends;
+                                            throw std::runtime_error("send failed");
+                                        },
                                     .sending = true});
     kittest::Window w(field);
     QTest::keyClicks(field->editor(), "hello");
@@ -83,8 +84,8 @@ TEST(MessageFieldKeys, SendingCanBeLiftedAndAThrowingSendIsContained)
 TEST(MessageFieldLook, GrowsToMaxLinesThenScrollsAndNamesItself)
 {
     TextController text;
-    auto* field = new MessageField({.controller = &text, .hint = "Message Site A", .maxLines = 4,
-                                    .semanticLabel = "Message"});
+    auto* field =
+        new MessageField({.controller = &text, .hint = "Message Site A", .maxLines = 4, .semanticLabel = "Message"});
     kittest::Window w(field);
     EXPECT_EQ(field->shownLines(), 1);
     EXPECT_EQ(field->editor()->height(), MessageField::kLineHeight);
@@ -144,7 +145,12 @@ TEST(VeFieldKinds, LinesObscureAndKeyboards)
     const Case cases[] = {
         {"one line", {.label = "Name", .lines = 1}, false, 23, KeyboardKind::text, false},
         {"three lines", {.label = "Note", .lines = 3}, true, 69, KeyboardKind::multiline, false},
-        {"obscured three lines", {.label = "Password", .lines = 3, .obscure = true}, false, 23, KeyboardKind::multiline, true},
+        {"obscured three lines",
+         {.label = "Password", .lines = 3, .obscure = true},
+         false,
+         23,
+         KeyboardKind::multiline,
+         true},
         {"e-mail", {.label = "E-mail", .keyboardType = KeyboardKind::email}, false, 23, KeyboardKind::email, true},
         {"number", {.label = "Amount", .keyboardType = KeyboardKind::number}, false, 23, KeyboardKind::number, false},
     };
@@ -170,7 +176,8 @@ TEST(VeFieldKinds, ObscuredTextHidesBehindBulletsAndStaysOutOfPredictions)
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
     EXPECT_EQ(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit), 0x2022);
     const auto hints = edit->inputMethodHints();
-    for (Qt::InputMethodHint h : {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
+    for (Qt::InputMethodHint h :
+         {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText, Qt::ImhNoAutoUppercase})
         EXPECT_TRUE(hints & h) << int(h);
     EXPECT_EQ(edit->text(), "s3cret");
 }
@@ -180,8 +187,10 @@ TEST(VeFieldState, TheControllerAndTheEditorAgreeAndOnlyEditsReport)
     for (int lines : {1, 3}) {
         TextController text("start");
         QStringList changes;
-        auto* field = new VeField({.label = "Title", .controller = &text, .lines = lines,
-                                   .onChanged = [&](const QString& t) { changes << t; }});
+        auto* field =
+            new VeField({.label = "Title", .controller = &text, .lines = lines, .onChanged = [&](const QString& t) {
+                             changes << t;
+                         }});
         kittest::Window w(field);
         EXPECT_EQ(field->text(), "start");
         text.setText("from the screen");
@@ -258,8 +267,8 @@ TEST(Choices, PickerFieldShowsAPromptMutedAndTaps)
     EXPECT_EQ(PickerField::valueColour(c, true), c.muted);
     EXPECT_EQ(PickerField::valueColour(c, false), c.ink);
     int taps = 0;
-    auto* field = new PickerField({.label = "Manager", .value = "Choose the manager",
-                                   .onTap = [&] { ++taps; }, .placeholder = true});
+    auto* field = new PickerField(
+        {.label = "Manager", .value = "Choose the manager", .onTap = [&] { ++taps; }, .placeholder = true});
     kittest::Window w(field);
     EXPECT_EQ(field->valueText()->style().colour, c.muted);
     EXPECT_GE(field->box()->height(), 58);
@@ -287,7 +296,8 @@ TEST(Choices, PillsShowEveryChosenValueAndPassTheTappedOne)
     kittest::Window w(pills);
     const auto all = pills->pills();
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ((QList<bool>{all[0]->isChosen(), all[1]->isChosen(), all[2]->isChosen()}), (QList<bool>{true, false, true}));
+    EXPECT_EQ((QList<bool>{all[0]->isChosen(), all[1]->isChosen(), all[2]->isChosen()}),
+              (QList<bool>{true, false, true}));
     EXPECT_TRUE(accessibleChecked(all[0]));
     EXPECT_FALSE(accessibleChecked(all[1]));
     EXPECT_EQ(all[0]->fillColour(), VeColors::light().primary);
@@ -299,7 +309,8 @@ TEST(Choices, PillsShowEveryChosenValueAndPassTheTappedOne)
     EXPECT_EQ(tapped, QStringList{"b"});
     EXPECT_FALSE(all[1]->isChosen());
     pills->setSelected({"b"});
-    EXPECT_EQ((QList<bool>{all[0]->isChosen(), all[1]->isChosen(), all[2]->isChosen()}), (QList<bool>{false, true, false}));
+    EXPECT_EQ((QList<bool>{all[0]->isChosen(), all[1]->isChosen(), all[2]->isChosen()}),
+              (QList<bool>{false, true, false}));
 }
 
 TEST(Choices, SegChoosesByValueAndItsHeightFollowsTheWindow)
@@ -344,8 +355,8 @@ TEST(Choices, SegScrollsSidewaysWithEightPixelsAfterTheLastSegment)
     EXPECT_GT(bar->value(), 0);
     // At the start an upward wheel is left to the page.
     bar->setValue(0);
-    QWheelEvent up(QPointF(20, 20), seg->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120), Qt::NoButton,
-                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent up(QPointF(20, 20), seg->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(seg->scrollArea()->viewport(), &up);
     EXPECT_EQ(bar->value(), 0);
 }
@@ -355,8 +366,8 @@ TEST(Choices, SegScrollsSidewaysWithEightPixelsAfterTheLastSegment)
 TEST(TicksAndSwitches, SwitchRowAsksForTheOppositeWherevereTapped)
 {
     std::optional<bool> asked;
-    auto* row = new SwitchRow({.label = "Purchase order needed", .value = false,
-                               .onChanged = [&](bool v) { asked = v; }});
+    auto* row =
+        new SwitchRow({.label = "Purchase order needed", .value = false, .onChanged = [&](bool v) { asked = v; }});
     kittest::Window w(row);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2)); // on the label
     EXPECT_EQ(asked, true);

@@ -55,8 +55,8 @@ struct StateCase {
     const char* name;
     A value;
     View view;
-    Icon icon;          // for the error view
-    QString message;    // for the error view
+    Icon icon;       // for the error view
+    QString message; // for the error view
 };
 
 TEST(Loaded, TheViewFollowsValueThenErrorThenLoading)
@@ -65,7 +65,11 @@ TEST(Loaded, TheViewFollowsValueThenErrorThenLoading)
         {"first load", A(), View::loading, {}, {}},
         {"data", A::data(3), View::content, {}, {}},
         {"data reloading", A::data(3).reloading(), View::content, {}, {}},
-        {"data after a failed reload", A::data(3).reloading().withError(apiError(500, "Server error")), View::content, {}, {}},
+        {"data after a failed reload",
+         A::data(3).reloading().withError(apiError(500, "Server error")),
+         View::content,
+         {},
+         {}},
         {"no answer", A::failure(apiError(0, "No connection to the server.")), View::error, Icon::wifi_off,
          "No connection to the server."},
         {"status 500", A::failure(apiError(500, "The server had a problem.")), View::error, Icon::error_outline,
@@ -158,9 +162,8 @@ TEST(Loaded, WithoutUpdateOnlyAChangedValueRebuilds)
 TEST(Loaded, ABuilderThatThrowsShowsTheGeneralError)
 {
     kittest::setUpTheme();
-    Loaded<int> loaded({.value = A::data(1), .builder = [](const int&) -> QWidget* {
-                            throw std::runtime_error("bad record");
-                        }});
+    Loaded<int> loaded(
+        {.value = A::data(1), .builder = [](const int&) -> QWidget* { throw std::runtime_error("bad record"); }});
     EXPECT_EQ(loaded.view(), View::error);
     EXPECT_EQ(loaded.errorMessage(), "Something went wrong on this screen.");
 }

@@ -40,9 +40,9 @@ TEST(LampTables, TaskLampFirstMatchingRuleWins)
 TEST(LampTables, PurchaseLamp)
 {
     const std::pair<const char*, Lamp> cases[] = {
-        {"requested", {"waiting", "Waiting"}},  {"returned", {"waiting", "Sent back"}},
-        {"approved", {"waiting", "To order"}},  {"ordered", {"working", "Ordered"}},
-        {"received", {"done", "Received"}},     {"rejected", {"rejected", "Rejected"}},
+        {"requested", {"waiting", "Waiting"}},     {"returned", {"waiting", "Sent back"}},
+        {"approved", {"waiting", "To order"}},     {"ordered", {"working", "Ordered"}},
+        {"received", {"done", "Received"}},        {"rejected", {"rejected", "Rejected"}},
         {"cancelled", {"cancelled", "Cancelled"}}, {"draft", {"cancelled", "Cancelled"}},
         {"", {"cancelled", "Cancelled"}},
     };
@@ -77,10 +77,10 @@ TEST(LampTables, StepLamp)
 
 struct WordCase {
     const char* word;
-    Icon icon;      // lampIcon
+    Icon icon; // lampIcon
     bool ring;
-    Icon round;     // inside a round light
-    Icon square;    // inside a square light
+    Icon round;  // inside a round light
+    Icon square; // inside a square light
 };
 
 TEST(LampTables, EveryWordsIconAndShape)

@@ -22,7 +22,9 @@ QWidget* box(int w, int h)
 
 QList<TCol> exampleColumns()
 {
-    return {{.label = "Name"}, {.label = "Due", .width = 110}, {.label = "State", .width = 100},
+    return {{.label = "Name"},
+            {.label = "Due", .width = 110},
+            {.label = "State", .width = 100},
             {.label = "Cost", .width = 180, .align = true}};
 }
 
@@ -37,7 +39,8 @@ void lay(VeTable& t, int width)
 TEST(VeTable, FillsFromItsLeastWidthAndScrollsSidewaysBelowIt)
 {
     EXPECT_EQ(VeTable::leastWidthOf(exampleColumns(), 220), 110 + 100 + 180 + 220 + 3 * 16 + 32);
-    VeTable t({.columns = exampleColumns(), .rows = {{.cells = {box(10, 10), box(10, 10), box(10, 10), box(10, 10)}}},
+    VeTable t({.columns = exampleColumns(),
+               .rows = {{.cells = {box(10, 10), box(10, 10), box(10, 10), box(10, 10)}}},
                .flexWidth = 220});
     ASSERT_EQ(t.leastWidth(), 690);
     const struct {
@@ -120,9 +123,9 @@ TEST(VeTable, ASectionRowShowsItsTextInUpperCaseAndNoCells)
 TEST(VeTable, TapsRunTheRowsActionAndSelectionIsAnnounced)
 {
     int taps = 0;
-    VeTable t({.columns = {{.label = "A"}},
-               .rows = {{.cells = {box(10, 10)}, .onTap = [&] { ++taps; }, .selected = true},
-                        {.cells = {box(10, 10)}}}});
+    VeTable t(
+        {.columns = {{.label = "A"}},
+         .rows = {{.cells = {box(10, 10)}, .onTap = [&] { ++taps; }, .selected = true}, {.cells = {box(10, 10)}}}});
     lay(t, 600);
     QTest::mouseClick(t.rows().at(0), Qt::LeftButton);
     EXPECT_EQ(taps, 1);

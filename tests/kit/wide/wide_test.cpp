@@ -47,19 +47,27 @@ protected:
             return [name](const RouteState& s) { return screen(name + ":" + s.param("id")); };
         };
         router = std::make_unique<Router>(routing::RouterConfig{
-            .routes = {
-                Route{.path = "/home", .builder = [](const RouteState&) { return screen("home"); }},
-                Route{.path = "/other", .builder = [](const RouteState&) { return screen("other"); }},
-                Route{.path = "/slide/:id", .pageBuilder = [](const RouteState& s) {
-                          return new SlideOverPage(screen("slide:" + s.param("id")), s.pageKey);
-                      }},
-                Route{.path = "/dialog/:id", .pageBuilder = [](const RouteState& s) {
-                          return new DialogPage(screen("dialog:" + s.param("id"), s.param("id") == "tall"), s.pageKey, 880);
-                      }},
-                Route{.path = "/plain/:id", .pageBuilder = [builder](const RouteState& s) {
-                          return new Page(builder("plain")(s), s.pageKey, int(PageKind::plain));
-                      }},
-            },
+            .routes =
+                {
+                    Route{.path = "/home", .builder = [](const RouteState&) { return screen("home"); }},
+                    Route{.path = "/other", .builder = [](const RouteState&) { return screen("other"); }},
+                    Route{.path = "/slide/:id",
+                          .pageBuilder =
+                              [](const RouteState& s) {
+                                  return new SlideOverPage(screen("slide:" + s.param("id")), s.pageKey);
+                              }},
+                    Route{.path = "/dialog/:id",
+                          .pageBuilder =
+                              [](const RouteState& s) {
+                                  return new DialogPage(screen("dialog:" + s.param("id"), s.param("id") == "tall"),
+                                                        s.pageKey, 880);
+                              }},
+                    Route{.path = "/plain/:id",
+                          .pageBuilder =
+                              [builder](const RouteState& s) {
+                                  return new Page(builder("plain")(s), s.pageKey, int(PageKind::plain));
+                              }},
+                },
             .initialLocation = "/home",
             .presenter = std::make_shared<WidePresenter>(),
         });
@@ -316,10 +324,12 @@ TEST_F(WideTest, OpenPathAsksTheNearestOpenerBeforePushing)
     QStringList asked;
     bool accept = true;
     auto* row = new QLabel("row");
-    auto* opener = new Opener([&](const QString& path) {
-        asked << path;
-        return accept;
-    }, std::nullopt, row);
+    auto* opener = new Opener(
+        [&](const QString& path) {
+            asked << path;
+            return accept;
+        },
+        std::nullopt, row);
     find("home")->layout()->addWidget(opener);
 
     wide::openPath(row, "/slide/7");
@@ -405,14 +415,13 @@ TEST(WideContextTest, BreakpointsOfTheWindow)
 
 TEST(WideIds, IdentifierAfterThePrefix)
 {
-    struct Row { const char* location; std::optional<QString> id; };
+    struct Row {
+        const char* location;
+        std::optional<QString> id;
+    };
     const Row rows[] = {
-        {"/task/7", QString("7")},
-        {"/task/", std::nullopt},
-        {"/task/new", std::nullopt},
-        {"/task/7/edit", std::nullopt},
-        {"/task/7?tab=x", std::nullopt},
-        {"/project/7", std::nullopt},
+        {"/task/7", QString("7")},      {"/task/", std::nullopt},        {"/task/new", std::nullopt},
+        {"/task/7/edit", std::nullopt}, {"/task/7?tab=x", std::nullopt}, {"/project/7", std::nullopt},
     };
     for (const Row& row : rows)
         EXPECT_EQ(wide::idIn(row.location, "/task/"), row.id) << row.location;

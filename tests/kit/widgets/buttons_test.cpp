@@ -101,13 +101,12 @@ TEST(VeButtonTest, DisabledAndBusyLooksAndTaps)
 TEST(VeButtonTest, LongLabelStaysOnOneLineWithAnEllipsis)
 {
     kittest::Window win;
-    VeButton b({.label = "A label far too long to fit in such a narrow button", .onPressed = [] {},
-                .icon = Icon::add},
+    VeButton b({.label = "A label far too long to fit in such a narrow button", .onPressed = [] {}, .icon = Icon::add},
                &win.w);
     b.setGeometry(0, 0, 140, 48);
     b.show();
     EXPECT_TRUE(b.shownLabel().endsWith(QChar(0x2026))) << b.shownLabel().toStdString();
-    EXPECT_EQ(b.height(), 52);  // primary on a narrow window
+    EXPECT_EQ(b.height(), 52); // primary on a narrow window
     b.resize(900, 52);
     EXPECT_EQ(b.shownLabel(), b.label());
 }
@@ -131,20 +130,19 @@ TEST(ActionButtonTest, BusyWhileRunningAndClearedHoweverItEnds)
     struct Case {
         End how;
         QString toast;
-    } cases[] = {
-        {End::ok, "Done."}, {End::apiError, "No connection."}, {End::other, "Something went wrong."}};
+    } cases[] = {{End::ok, "Done."}, {End::apiError, "No connection."}, {End::other, "Something went wrong."}};
     for (const Case& c : cases) {
         kittest::Window win;
         Gate gate;
         int runs = 0;
-        auto* b = new ActionButton({.label = "Approve", .onPressed = gated(&gate, c.how, &runs), .done = "Done."},
-                                   &win.w);
+        auto* b =
+            new ActionButton({.label = "Approve", .onPressed = gated(&gate, c.how, &runs), .done = "Done."}, &win.w);
         b->setGeometry(10, 10, 200, 52);
         b->show();
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_TRUE(b->isBusy());
         EXPECT_TRUE(b->looksDisabled());
-        QTest::mouseClick(b, Qt::LeftButton);  // ignored while busy
+        QTest::mouseClick(b, Qt::LeftButton); // ignored while busy
         QTest::keyClick(b, Qt::Key_Return);
         EXPECT_EQ(runs, 1);
 
@@ -173,13 +171,13 @@ TEST(ActionButtonTest, WithoutActionDisabledAndClosedMidActionQuiet)
 
     Gate gate;
     int runs = 0;
-    auto* b = new ActionButton({.label = "Approve", .onPressed = gated(&gate, End::ok, &runs), .done = "Done."},
-                               &win.w);
+    auto* b =
+        new ActionButton({.label = "Approve", .onPressed = gated(&gate, End::ok, &runs), .done = "Done."}, &win.w);
     b->setGeometry(10, 10, 200, 52);
     b->show();
     QTest::mouseClick(b, Qt::LeftButton);
     ASSERT_TRUE(b->isBusy());
-    delete b;  // the screen closes while the action runs
+    delete b; // the screen closes while the action runs
     gate.open();
     test::settle(20);
     EXPECT_EQ(runs, 1);

@@ -32,7 +32,7 @@ TEST(ColTest, GapsSkipAbsentAndHiddenChildren)
     col->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(b->y(), a->geometry().bottom() + 1 + 10);
-    EXPECT_EQ(a->width(), 300);  // stretched across
+    EXPECT_EQ(a->width(), 300); // stretched across
     b->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(c->y(), a->geometry().bottom() + 1 + 10);
@@ -67,7 +67,7 @@ TEST(ListCardTest, DividersBetweenShownRowsAndRoundedEnds)
     const QImage img = card.grab().toImage();
     EXPECT_EQ(img.pixelColor(150, d[1].top()), VeColors::light().line);
 
-    three[2]->hide();  // the middle row
+    three[2]->hide(); // the middle row
     card.resize(300, card.heightForWidth(300));
     QCoreApplication::processEvents();
     EXPECT_EQ(card.dividers().size(), 1);
@@ -80,7 +80,7 @@ TEST(ListCardTest, DividersBetweenShownRowsAndRoundedEnds)
     EXPECT_EQ(row.pixelColor(row.width() / 2, row.height() / 2), VeColors::light().soft);
     EXPECT_NE(row.pixelColor(row.width() - 1, row.height() - 1), VeColors::light().soft);
     EXPECT_NE(row.pixelColor(row.width() - 1, row.height() - 1), VeColors::light().ink);
-    EXPECT_EQ(row.pixelColor(row.width() - 1, 0), VeColors::light().ink);  // square top corner
+    EXPECT_EQ(row.pixelColor(row.width() - 1, 0), VeColors::light().ink); // square top corner
 
     delete three[3];
     QCoreApplication::processEvents();
@@ -240,7 +240,7 @@ TEST(ActionCardTest, ButtonsBesideFrom600)
         if (width >= 600) {
             EXPECT_TRUE(card.isRow());
             EXPECT_EQ(a.width(), 280);
-            EXPECT_EQ(card.width() - 1 - a.right() - 1, 16);  // 16 to its right, inside the border
+            EXPECT_EQ(card.width() - 1 - a.right() - 1, 16); // 16 to its right, inside the border
             EXPECT_NEAR(a.center().y(), card.height() / 2, 1);
             EXPECT_EQ(c.left(), 1 + 16);
             EXPECT_EQ(c.top(), 1 + 14);

@@ -22,7 +22,7 @@ struct Held {
         auto* column = new QVBoxLayout(&win.w);
         holder = new Holder(fields);
         column->addWidget(holder);
-        QCoreApplication::processEvents();  // the window shows its new child
+        QCoreApplication::processEvents(); // the window shows its new child
     }
 };
 
@@ -33,10 +33,10 @@ TEST(HolderTest, NewContentShowsAtOnceAndTheOldGoesOnceTheEventIsOver)
     Held h;
     QPointer<QWidget> first = new QWidget;
     h.holder->set(first);
-    EXPECT_TRUE(first->isVisible());  // no frame with the holder empty
+    EXPECT_TRUE(first->isVisible()); // no frame with the holder empty
     QPointer<QWidget> second = new QWidget;
     h.holder->set(second);
-    ASSERT_TRUE(first);  // still there for the tap that replaced it
+    ASSERT_TRUE(first); // still there for the tap that replaced it
     EXPECT_FALSE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(h.holder->content(), second.data());
@@ -112,8 +112,8 @@ TEST(HolderTest, AChildHandedInAgainKeepsItsTextAndFocusWhileTheOthersGo)
     h.win.w.layout()->activate();
     h.holder->layout()->activate();
     EXPECT_EQ(note->y(), 0);
-    EXPECT_EQ(field->y(), note->geometry().bottom() + 1 + 8);  // in the new order, gap apart
-    EXPECT_EQ(h.holder->heightForWidth(300), 10 + 8 + field->sizeHint().height());  // each at its own height
+    EXPECT_EQ(field->y(), note->geometry().bottom() + 1 + 8);                      // in the new order, gap apart
+    EXPECT_EQ(h.holder->heightForWidth(300), 10 + 8 + field->sizeHint().height()); // each at its own height
 
     h.holder->set(QList<QWidget*>{});
     EXPECT_FALSE(h.holder->isVisible());
@@ -150,9 +150,9 @@ TEST(IconViewTest, AGivenColourOrTheThemeDefaultAtAFixedSize)
     auto* fixed = new IconView(Icon::add, 24, QColor(Qt::red), &win.w);
     auto* byDefault = new IconView(Icon::add, 20.5, QColor(), &win.w);
     EXPECT_EQ(fixed->size(), QSize(24, 24));
-    EXPECT_EQ(byDefault->size(), QSize(21, 21));  // a part pixel is a whole one
+    EXPECT_EQ(byDefault->size(), QSize(21, 21)); // a part pixel is a whole one
     EXPECT_EQ(byDefault->sizeHint(), QSize(21, 21));
-    EXPECT_TRUE(fixed->testAttribute(Qt::WA_TransparentForMouseEvents));  // taps go to the row
+    EXPECT_TRUE(fixed->testAttribute(Qt::WA_TransparentForMouseEvents)); // taps go to the row
     EXPECT_EQ(solid(fixed), QColor(Qt::red));
     EXPECT_EQ(solid(byDefault), VeContext::c(byDefault).ink2);
 }

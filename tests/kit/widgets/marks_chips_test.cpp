@@ -12,7 +12,7 @@ namespace {
 TEST(MarkTest, DetailFrom30AndScaledGrid)
 {
     const kit::StackLight small = kit::stackLight(29.9, false);
-    EXPECT_EQ(small.boxes.size(), 4);  // body and three lamps
+    EXPECT_EQ(small.boxes.size(), 4); // body and three lamps
     EXPECT_TRUE(small.tick.isEmpty());
     EXPECT_FALSE(AppMark({.size = 29.9}).detail());
     EXPECT_TRUE(AppMark({.size = 30}).detail());
@@ -22,7 +22,7 @@ TEST(MarkTest, DetailFrom30AndScaledGrid)
     EXPECT_DOUBLE_EQ(mark.boxes[0].radius, 11.96);
     EXPECT_EQ(mark.boxes[0].rect, QRectF(0, 0, 52, 52));
     EXPECT_DOUBLE_EQ(mark.tickWidth, 1.82);
-    EXPECT_EQ(mark.boxes[2].colour, QColor(0xE5, 0x48, 0x4D));  // red lamp after the cap
+    EXPECT_EQ(mark.boxes[2].colour, QColor(0xE5, 0x48, 0x4D)); // red lamp after the cap
     EXPECT_EQ(mark.tick.size(), 3);
 
     // The same in both themes: the body's colour at the mark's centre-left.
@@ -95,7 +95,7 @@ TEST(ChipTest, ChipRowDropsAbsentAndWraps)
     row.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(b->x(), a->geometry().right() + 1 + 8);
-    EXPECT_EQ(a->y(), (40 - 24) / 2);  // centred on the line's height
+    EXPECT_EQ(a->y(), (40 - 24) / 2); // centred on the line's height
     EXPECT_EQ(tall->y(), 0);
     const int narrow = a->width() + 4;
     row.resize(narrow, row.heightForWidth(narrow));
@@ -138,7 +138,7 @@ TEST(MessageBoxTest, InfoBoxEmptyNoteAndNoteBox)
     EXPECT_EQ(withIcon.textView()->y(), 28 + 32 + 10);
 
     NoteBox note({.text = "<b>Decided</b>: ship it"}, &win.w);
-    EXPECT_EQ(note.textView()->text(), "<b>Decided</b>: ship it");  // shown as written
+    EXPECT_EQ(note.textView()->text(), "<b>Decided</b>: ship it"); // shown as written
     EXPECT_EQ(Mono({.text = "Q-12"}).textView()->style().families.first(), "IBM Plex Mono");
 }
 

@@ -52,12 +52,18 @@ TEST(HexColorTest, OnlySixHexDigits)
         const char* text;
         QColor want;
     } cases[] = {
-        {"#1A5AA6", QColor(0x1A, 0x5A, 0xA6)}, {"1A5AA6", QColor(0x1A, 0x5A, 0xA6)},
-        {"##1a5aa6", QColor(0x1A, 0x5A, 0xA6)}, {"abc", fallback},
-        {"#abc", fallback},                     {"1A5AA6FF", fallback},
-        {"", fallback},                         {"12345G", fallback},
-        {"0x1234", fallback},                   {"+12345", fallback},
-        {" 12345", fallback},                   {"-12345", fallback},
+        {"#1A5AA6", QColor(0x1A, 0x5A, 0xA6)},
+        {"1A5AA6", QColor(0x1A, 0x5A, 0xA6)},
+        {"##1a5aa6", QColor(0x1A, 0x5A, 0xA6)},
+        {"abc", fallback},
+        {"#abc", fallback},
+        {"1A5AA6FF", fallback},
+        {"", fallback},
+        {"12345G", fallback},
+        {"0x1234", fallback},
+        {"+12345", fallback},
+        {" 12345", fallback},
+        {"-12345", fallback},
     };
     for (const Case& c : cases) {
         const QColor got = kit::hexColor(QString::fromLatin1(c.text), fallback);
@@ -89,7 +95,7 @@ TEST(AttemptTest, ToastsByOutcome)
         End how;
         QString done;
         bool result;
-        QString toast;  // null: none
+        QString toast; // null: none
     } cases[] = {
         {End::ok, "Saved.", true, "Saved."},
         {End::ok, {}, true, {}},
@@ -126,10 +132,7 @@ TEST(AttemptTest, ClosedScreenGetsNoToastButTheResult)
 }
 
 // Through the real server client: a refusal with the server's message, and no answer at all.
-QCoro::Task<> postTo(std::shared_ptr<Api> api, QString path)
-{
-    co_await api->post(path);
-}
+QCoro::Task<> postTo(std::shared_ptr<Api> api, QString path) { co_await api->post(path); }
 
 TEST(AttemptTest, RealApiErrorsIncludingNoAnswer)
 {
@@ -199,8 +202,7 @@ TEST(ToastTest, ReplacesAtOnceStaysOnTopAndCloses)
     EXPECT_TRUE(test::waitUntil([&] { return toastText(&win.w).isNull(); }, 2000));
     timing::setScale(1.0);
 
-    kit::toast(nullptr, "Nowhere");  // dropped
+    kit::toast(nullptr, "Nowhere"); // dropped
 }
 
 } // namespace
-

@@ -99,11 +99,11 @@ TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
             out << QString("%1%2 %3 %4").arg(n.company ? "+" : "", n.label, n.path).arg(n.badge);
         return out;
     };
-    EXPECT_EQ(table(wide::navEntries(true, b)),
-              (QStringList{"Home /home 15", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 4",
-                           "Expenses /expenses 8", "Quotations /quotations 0", "Chat /chat 32",
-                           "Numbers /stats/people 0", "+People /people 16", "+Standard steps /standard-steps 0",
-                           "+Settings /profile 0"}));
+    EXPECT_EQ(
+        table(wide::navEntries(true, b)),
+        (QStringList{"Home /home 15", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 4",
+                     "Expenses /expenses 8", "Quotations /quotations 0", "Chat /chat 32", "Numbers /stats/people 0",
+                     "+People /people 16", "+Standard steps /standard-steps 0", "+Settings /profile 0"}));
     EXPECT_EQ(table(wide::navEntries(false, b)),
               (QStringList{"Home /home 3", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 0",
                            "Expenses /expenses 0", "Chat /chat 32", "Numbers /stats/me 0", "+People /people 0",
@@ -115,7 +115,7 @@ TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
 
 TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
 {
-    const QList<std::pair<int, int>> cases = {{600, 200}, {666, 200}, {700, 210}, {800, 240},
+    const QList<std::pair<int, int>> cases = {{600, 200},  {666, 200},  {700, 210}, {800, 240},
                                               {1066, 320}, {1200, 320}, {0, 200}};
     for (const auto& [inner, width] : cases)
         EXPECT_EQ(wide::searchBoxWidth(inner), width) << inner;
@@ -130,7 +130,8 @@ QWidget* framed(const QString& name)
     w->setObjectName(name);
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new WideFrame({.title = name, .subtitle = "Second line",
+    auto* frame = new WideFrame({.title = name,
+                                 .subtitle = "Second line",
                                  .newButton = NewButtonFields{.onPressed = [] {}, .label = "New task"}});
     column->addWidget(frame);
     return w;
@@ -162,10 +163,7 @@ protected:
     }
     WideFrame* frame() const { return router->topPage() ? router->topPage()->findChild<WideFrame*>() : nullptr; }
     QWidget* part(const char* name) const { return frame()->topBar()->findChild<QWidget*>(name); }
-    QWidget* sideEntry(const QString& path) const
-    {
-        return frame()->sideBar()->findChild<QWidget*>("nav:" + path);
-    }
+    QWidget* sideEntry(const QString& path) const { return frame()->sideBar()->findChild<QWidget*>("nav:" + path); }
 
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Router> router;
@@ -239,12 +237,13 @@ protected:
         test::answerLive(server);
         const QString stamp = "2025-03-01T09:00:00Z";
         server.on("GET", "/api/v1/me/",
-                  test::Reply::json(QJsonObject{{"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"},
-                                                {"created_at", stamp}}));
-        server.on("GET", "/api/v1/orgs/",
-                  test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
-                      QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
+                  test::Reply::json(QJsonObject{
+                      {"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"}, {"created_at", stamp}}));
+        server.on(
+            "GET", "/api/v1/orgs/",
+            test::Reply::json(QJsonArray{
+                QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
+                QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
         server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
     }
 

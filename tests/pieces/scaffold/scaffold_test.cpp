@@ -80,22 +80,23 @@ protected:
         QList<routing::RouteEntry> routes;
         if (withShell) {
             routes << routing::ShellRoute{
-                .branches = {routing::ShellBranch{.routes = {Route{.path = "/home", .builder = [](const RouteState&) {
-                                                                      return sample("home");
-                                                                  }}}},
-                             routing::ShellBranch{.routes = {Route{.path = "/more", .builder = [](const RouteState&) {
-                                                                      return sample("more");
-                                                                  }}}}},
+                .branches = {routing::ShellBranch{
+                                 .routes = {Route{.path = "/home",
+                                                  .builder = [](const RouteState&) { return sample("home"); }}}},
+                             routing::ShellBranch{
+                                 .routes = {Route{.path = "/more",
+                                                  .builder = [](const RouteState&) { return sample("more"); }}}}},
                 .builder = [](routing::NavigationShell& s) { return new Shell(&s); },
             };
         } else {
-            routes << Route{.path = "/home", .builder = [this](const RouteState&) { return sample("home", true, &home); }}
+            routes << Route{.path = "/home",
+                            .builder = [this](const RouteState&) { return sample("home", true, &home); }}
                    << Route{.path = "/more", .builder = [](const RouteState&) { return sample("more"); }};
         }
         routes << Route{.path = "/other", .builder = [](const RouteState&) { return sample("other"); }}
-               << Route{.path = "/slide/:id", .pageBuilder = [](const RouteState& s) {
-                            return new SlideOverPage(sample("slide"), s.pageKey);
-                        }}
+               << Route{.path = "/slide/:id",
+                        .pageBuilder =
+                            [](const RouteState& s) { return new SlideOverPage(sample("slide"), s.pageKey); }}
                << Route{.path = "/dialog/:id", .pageBuilder = [](const RouteState& s) {
                             return new DialogPage(sample("dialog"), s.pageKey, 560);
                         }};
@@ -236,7 +237,12 @@ TEST_F(ScaffoldTest, PaneBesideAListHasNoCloseButtonAndLeavesThroughItsScope)
     row->addWidget(new QWidget, 1);
     row->addWidget(scope);
     QStringList opened;
-    auto* opener = new Opener([&](const QString& path) { opened << path; return true; }, QString("/task/1"), split);
+    auto* opener = new Opener(
+        [&](const QString& path) {
+            opened << path;
+            return true;
+        },
+        QString("/task/1"), split);
     column->addWidget(opener);
     window.resize(1280, 720);
     window.show();
@@ -278,7 +284,7 @@ TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndS
         int sideBar; // 0: no frame
     };
     const QList<Step> steps = {
-        {{899, 720}, Screen::Form::phone, 0},  {{1199, 720}, Screen::Form::wide, 64},
+        {{899, 720}, Screen::Form::phone, 0},   {{1199, 720}, Screen::Form::wide, 64},
         {{1200, 720}, Screen::Form::wide, 232}, {{1000, 479}, Screen::Form::phone, 0},
         {{1000, 480}, Screen::Form::wide, 64},
     };
@@ -363,7 +369,7 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(bool(screen->findChild<QWidget*>("appBar")), c.appBar);
         QWidget* shown = QString(c.shownBody) == "list" ? static_cast<QWidget*>(screen->list())
-                                                         : screen->findChild<QWidget*>(c.shownBody);
+                                                        : screen->findChild<QWidget*>(c.shownBody);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->isVisible());
         if (c.body) {

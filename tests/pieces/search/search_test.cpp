@@ -32,18 +32,28 @@ const QString searchPath = "/api/v1/orgs/o1/search/";
 QJsonObject resultsJson()
 {
     return {
-        {"projects", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"client", ""}, {"status", "closed"}}}},
-        {"tasks", QJsonArray{QJsonObject{{"id", "t1"}, {"title", "Fix the roof"}, {"status", "todo"},
-                                         {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}},
-                                         {"assignee", QJsonObject{{"id", "u2"}, {"email", "ravi@example.com"},
-                                                                  {"full_name", "Ravi Kumar"}}}}}},
-        {"purchases", QJsonArray{QJsonObject{{"id", "b1"}, {"number", 12}, {"title", "Cement"}, {"status", "approved"},
-                                             {"vendor", "Stone & Co"}}}},
+        {"projects",
+         QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"client", ""}, {"status", "closed"}}}},
+        {"tasks",
+         QJsonArray{QJsonObject{
+             {"id", "t1"},
+             {"title", "Fix the roof"},
+             {"status", "todo"},
+             {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}},
+             {"assignee", QJsonObject{{"id", "u2"}, {"email", "ravi@example.com"}, {"full_name", "Ravi Kumar"}}}}}},
+        {"purchases",
+         QJsonArray{QJsonObject{
+             {"id", "b1"}, {"number", 12}, {"title", "Cement"}, {"status", "approved"}, {"vendor", "Stone & Co"}}}},
         {"quotations", QJsonArray{QJsonObject{{"id", "q/1"}, {"number", 7}, {"title", "Roof"}, {"client", "Acme"}}}},
-        {"meetings", QJsonArray{QJsonObject{{"id", "m1"}, {"held_on", "2025-03-05"}, {"title", ""},
-                                            {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}}}}},
-        {"people", QJsonArray{QJsonObject{{"id", "u3"}, {"email", "meera@example.com"}, {"full_name", "Meera Nair"},
-                                          {"job_title", ""}}}},
+        {"meetings",
+         QJsonArray{
+             QJsonObject{{"id", "m1"},
+                         {"held_on", "2025-03-05"},
+                         {"title", ""},
+                         {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}}}}},
+        {"people",
+         QJsonArray{QJsonObject{
+             {"id", "u3"}, {"email", "meera@example.com"}, {"full_name", "Meera Nair"}, {"job_title", ""}}}},
     };
 }
 
@@ -79,8 +89,8 @@ protected:
             };
         };
         routing::RouterConfig config;
-        for (const char* path : {"/home", "/task/:id", "/project/:id", "/project/:id/meetings", "/purchase/:id",
-                                 "/quotation/:id"})
+        for (const char* path :
+             {"/home", "/task/:id", "/project/:id", "/project/:id/meetings", "/purchase/:id", "/quotation/:id"})
             config.routes.append(routing::Route{.path = path, .builder = screen(QString(path).section('/', 1, 1))});
         config.initialLocation = "/home";
         show(std::make_shared<routing::Router>(config), size);

@@ -40,11 +40,11 @@ protected:
         const QString stamp = "2024-03-01T09:00:00Z";
         test::answerLive(server);
         server.on("GET", "/api/v1/me/",
-                  Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"},
-                                          {"created_at", stamp}}));
+                  Reply::json(QJsonObject{
+                      {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
         server.on("GET", "/api/v1/orgs/",
-                  Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"},
-                                                     {"created_at", stamp}}}));
+                  Reply::json(QJsonArray{
+                      QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
         server.on("GET", "/api/v1/orgs/my-join-requests/", Reply::json(QJsonArray{}));
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),

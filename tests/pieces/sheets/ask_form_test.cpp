@@ -53,8 +53,15 @@ struct Form {
         QApplication::processEvents();
     }
     template<class T = QWidget>
-    T* field(const QString& key) { return w.find<T>("askForm.field." + key); }
-    void press() { w.find<VeButton>("question.main")->click(); QApplication::processEvents(); }
+    T* field(const QString& key)
+    {
+        return w.find<T>("askForm.field." + key);
+    }
+    void press()
+    {
+        w.find<VeButton>("question.main")->click();
+        QApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -69,7 +76,11 @@ TEST(AskForm, AnswersByKind)
             {.key = "on", .label = "On", .kind = AskKind::day},
             {.key = "due", .label = "Due", .kind = AskKind::day, .initial = QDate(2026, 3, 5)},
             {.key = "mode", .label = "Mode", .kind = AskKind::choice, .choices = {{"bank", "Bank"}}},
-            {.key = "kind", .label = "Kind", .kind = AskKind::choice, .initial = QString("b"), .choices = {{"a", "A"}, {"b", "B"}}},
+            {.key = "kind",
+             .label = "Kind",
+             .kind = AskKind::choice,
+             .initial = QString("b"),
+             .choices = {{"a", "A"}, {"b", "B"}}},
             {.key = "notify", .label = "Notify", .kind = AskKind::toggle},
             {.key = "keep", .label = "Keep", .kind = AskKind::toggle, .initial = true}});
     f.field<VeField>("count")->setText("  12 ");
@@ -79,9 +90,9 @@ TEST(AskForm, AnswersByKind)
     f.press();
     ASSERT_TRUE(test::waitUntil([&] { return f.out->done; }));
     EXPECT_TRUE(f.out->get());
-    const QJsonObject expected{{"title", ""},       {"secret", ""},      {"count", "12"},      {"paid", "1200"},
-                               {"on", QJsonValue::Null}, {"due", "2026-03-05"}, {"kind", "b"},
-                               {"notify", false},   {"keep", true}};
+    const QJsonObject expected{{"title", ""},    {"secret", ""},           {"count", "12"},
+                               {"paid", "1200"}, {"on", QJsonValue::Null}, {"due", "2026-03-05"},
+                               {"kind", "b"},    {"notify", false},        {"keep", true}};
     ASSERT_EQ(f.gate.answers.size(), 1);
     EXPECT_EQ(f.gate.answers[0], expected);
 }
@@ -116,7 +127,7 @@ TEST(AskForm, ComplaintsGoBesideTheirFieldsOrInTheRedBox)
         const char* what;
         FieldMessages fields;
         bool box;
-        QString amountError;  // under the amount field; empty: none
+        QString amountError; // under the amount field; empty: none
     } cases[] = {
         {"no field", {{"non_field_errors", QJsonArray{"Nope."}}}, true, {}},
         {"a field", {{"amount", QJsonArray{"Too much."}}}, false, "Too much."},

@@ -42,7 +42,7 @@ struct Window {
         return true;
     }
     std::unique_ptr<QWidget> window;
-    QWidget* screen = nullptr;  // the calling screen
+    QWidget* screen = nullptr; // the calling screen
 };
 
 enum class Way { cancel, barrier, drag, esc, gone };
@@ -97,9 +97,7 @@ inline bool leave(Window& w, Way way)
             if (w.click(QString::fromLatin1(name)))
                 return true;
         return false;
-    case Way::barrier:
-        static_cast<OverlayBarrier*>(t->barrier())->tap();
-        break;
+    case Way::barrier: static_cast<OverlayBarrier*>(t->barrier())->tap(); break;
     case Way::drag:
         if (!w.find<sheets::Sheet>(QStringLiteral("sheet")) || !w.find<QWidget>(QStringLiteral("sheet.handle")))
             return false;

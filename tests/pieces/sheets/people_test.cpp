@@ -14,9 +14,12 @@ namespace {
 QList<models::Membership> members()
 {
     QList<models::Membership> out;
-    for (const auto& [id, name, mail] : QList<std::tuple<QString, QString, QString>>{
-             {"u1", "Ravi Menon", "ravi@x.org"}, {"u2", "Asha Iyer", "asha@x.org"}, {"u3", "Kiran Rao", "KR@site.org"},
-             {"u4", "Meera Pillai", "meera@x.org"}, {"u5", "Dev Sharma", "dev@x.org"}}) {
+    for (const auto& [id, name, mail] :
+         QList<std::tuple<QString, QString, QString>>{{"u1", "Ravi Menon", "ravi@x.org"},
+                                                      {"u2", "Asha Iyer", "asha@x.org"},
+                                                      {"u3", "Kiran Rao", "KR@site.org"},
+                                                      {"u4", "Meera Pillai", "meera@x.org"},
+                                                      {"u5", "Dev Sharma", "dev@x.org"}}) {
         models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
@@ -53,11 +56,11 @@ TEST(PeoplePicker, RowsOfferedBySearchAndHide)
         QString search;
         QStringList ids;
     } cases[] = {
-        {"u3", {}, "", {"u3", "u1", "u2", "u4", "u5"}},   // me first
-        {"u3", {"u3"}, "", {"u1", "u2", "u4", "u5"}},     // a hidden me is nowhere
-        {"u1", {"u2"}, "  MEE ", {"u4"}},                 // trimmed, any case, by name
-        {"u1", {}, "site", {"u3"}},                       // by e-mail
-        {"u1", {}, "kr", {"u3"}},                         // an e-mail in capitals
+        {"u3", {}, "", {"u3", "u1", "u2", "u4", "u5"}}, // me first
+        {"u3", {"u3"}, "", {"u1", "u2", "u4", "u5"}},   // a hidden me is nowhere
+        {"u1", {"u2"}, "  MEE ", {"u4"}},               // trimmed, any case, by name
+        {"u1", {}, "site", {"u3"}},                     // by e-mail
+        {"u1", {}, "kr", {"u3"}},                       // an e-mail in capitals
         {"u1", {}, "zz", {}},
     };
     for (const Case& c : cases)
@@ -70,10 +73,8 @@ TEST(PeoplePicker, TextOfAChoice)
         QStringList ids;
         QString text;
     } cases[] = {
-        {{}, "Nobody yet"},
-        {{"u2"}, "Asha"},
-        {{"u1", "u2"}, "Me, Asha"},
-        {{"u2", "u3", "u4", "u5", "u1"}, "Asha, Kiran + 3"},
+        {{}, "Nobody yet"},         {{"u2"}, "Asha"},
+        {{"u1", "u2"}, "Me, Asha"}, {{"u2", "u3", "u4", "u5", "u1"}, "Asha, Kiran + 3"},
         {{"x9", "u2"}, ", Asha"},
     };
     for (const Case& c : cases)
@@ -114,7 +115,8 @@ TEST(PeoplePicker, SingleChoiceNoneIsAnEmptyListAndDismissalIsNone)
 TEST(PeoplePicker, ManyKeepsTheOrderOfChoosingAndSearches)
 {
     Window w;
-    auto out = test::start(people_picker::pickPeople(w.screen, "u1", members(), {"u4"}, "Who?", {.none = QString("Nobody")}));
+    auto out =
+        test::start(people_picker::pickPeople(w.screen, "u1", members(), {"u4"}, "Who?", {.none = QString("Nobody")}));
     QApplication::processEvents();
     auto count = [&] { return w.find<VText>("peoplePicker.count")->text(); };
     auto done = [&] { return w.find<VeButton>("peoplePicker.done")->label(); };

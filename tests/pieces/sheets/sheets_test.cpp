@@ -29,7 +29,8 @@ template<class T>
 Asked track(QCoro::Task<T> task, std::function<QString(const T&)> show)
 {
     auto out = test::start(std::move(task));
-    return {[out] { return out->done; }, [out, show] { return out->ok() ? show(*out->value) : QStringLiteral("threw"); }};
+    return {[out] { return out->done; },
+            [out, show] { return out->ok() ? show(*out->value) : QStringLiteral("threw"); }};
 }
 
 QString yesNo(const bool& b) { return b ? "true" : "false"; }
@@ -42,7 +43,8 @@ QString opt(const std::optional<T>& v, std::function<QString(const T&)> f)
 QList<models::Membership> people()
 {
     QList<models::Membership> out;
-    for (const auto& [id, name] : QList<std::pair<QString, QString>>{{"u1", "Ravi Menon"}, {"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}}) {
+    for (const auto& [id, name] :
+         QList<std::pair<QString, QString>>{{"u1", "Ravi Menon"}, {"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}}) {
         models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
@@ -56,10 +58,10 @@ struct Question {
     const char* name;
     std::function<Asked(QWidget*)> ask;
     std::function<void(Window&)> answer;
-    QString answered;  // the outcome after answer
-    QString left;      // the outcome of every way out
+    QString answered; // the outcome after answer
+    QString left;     // the outcome of every way out
     bool hasCancel = true;
-    bool isSheet = true;  // the pickers are dialogs of their own, without a drag
+    bool isSheet = true; // the pickers are dialogs of their own, without a drag
 };
 
 QList<Question> questions()
@@ -81,8 +83,9 @@ QList<Question> questions()
         {"pickOne",
          [](QWidget* s) {
              QList<sheets::Choice<QString>> c{{.value = "a", .label = "A"}, {.value = "b", .label = "B"}};
-             return track<std::optional<QString>>(sheets::pickOne<QString>(s, c, "One"),
-                                                  [](const auto& v) { return opt<QString>(v, [](const QString& t) { return t; }); });
+             return track<std::optional<QString>>(sheets::pickOne<QString>(s, c, "One"), [](const auto& v) {
+                 return opt<QString>(v, [](const QString& t) { return t; });
+             });
          },
          [](Window& w) {
              w.top()->findChildren<VeRow*>("pickOne.row").at(1)->click();
@@ -114,8 +117,9 @@ QList<Question> questions()
         {"pickPeople",
          [](QWidget* s) {
              return track<std::optional<QStringList>>(
-                 people_picker::pickPeople(s, "u1", people(), {"u3"}, "Who"),
-                 [](const auto& v) { return opt<QStringList>(v, [](const QStringList& l) { return "[" + l.join(',') + "]"; }); });
+                 people_picker::pickPeople(s, "u1", people(), {"u3"}, "Who"), [](const auto& v) {
+                     return opt<QStringList>(v, [](const QStringList& l) { return "[" + l.join(',') + "]"; });
+                 });
          },
          [](Window& w) {
              for (auto* row : w.top()->findChildren<VeRow*>("peoplePicker.row"))
@@ -199,7 +203,7 @@ TEST(Sheets, FormIsChosenByTheWindowAtTheCallAndKept)
     struct Case {
         QSize window;
         sheets::SheetForm form;
-        int width;  // the card's
+        int width; // the card's
     } cases[] = {
         {{1000, 700}, sheets::SheetForm::dialog, 480},
         {{899, 700}, sheets::SheetForm::bottom, 640},
@@ -258,12 +262,13 @@ TEST(Sheets, AskTextButtonFollowsTheTrimmedTextAndQuickAnswers)
     }
     {
         Window w;
-        Asked a = track<std::optional<QString>>(sheets::askText(w.screen, "Save", "Note", "Note", {.mustFill = false}),
-                                                [](const auto& v) { return opt<QString>(v, [](const QString& t) { return "[" + t + "]"; }); });
+        Asked a = track<std::optional<QString>>(
+            sheets::askText(w.screen, "Save", "Note", "Note", {.mustFill = false}),
+            [](const auto& v) { return opt<QString>(v, [](const QString& t) { return "[" + t + "]"; }); });
         QApplication::processEvents();
         w.click("question.main");
         ASSERT_TRUE(test::waitUntil(a.done));
-        EXPECT_EQ(a.outcome(), "[]");  // the empty text, not none
+        EXPECT_EQ(a.outcome(), "[]"); // the empty text, not none
     }
 }
 
@@ -279,7 +284,7 @@ TEST(Sheets, PickOneMarksOnlyAMatchingChoiceAndScrollsInsideItsCap)
     // No trailing check on any row: only the title and subtitle texts stand in them.
     for (auto* row : w.top()->findChildren<VeRow*>("pickOne.row"))
         EXPECT_EQ(row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
-    EXPECT_LE(w.top()->cardRect().height(), int(600 * 0.75) + 20);  // the column and the handle
+    EXPECT_LE(w.top()->cardRect().height(), int(600 * 0.75) + 20); // the column and the handle
     auto* scroll = w.find<QScrollArea>("pick.scroll");
     ASSERT_TRUE(scroll);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);

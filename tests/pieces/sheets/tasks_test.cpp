@@ -36,7 +36,9 @@ protected:
     }
     Doing::Taken reminding()
     {
-        return {.api = box->read(apiProvider), .announce = [this](const QStringList& t) { topics.append(t); }, .follow = {}};
+        return {.api = box->read(apiProvider),
+                .announce = [this](const QStringList& t) { topics.append(t); },
+                .follow = {}};
     }
     std::optional<TaskFollow> followed() { return box->read(taskFollowProvider); }
 
@@ -63,7 +65,7 @@ TEST_F(Tasks, ActionsPostTheirBodyAnnounceAndFollow)
         QString action;
         std::optional<QJsonObject> body;
         QJsonValue reply;
-        std::optional<QString> follows;  // none: left as it was
+        std::optional<QString> follows; // none: left as it was
     } cases[] = {
         {"start", std::nullopt, QJsonObject{{"status", "in_progress"}}, "open"},
         {"approve", QJsonObject{{"now", true}}, QJsonObject{{"status", "done"}}, "done"},
@@ -250,14 +252,14 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
     auto out = test::start(reminders::addReminder(w.screen, reminding(), t));
     QApplication::processEvents();
     auto* main = w.find<VeButton>("question.main");
-    EXPECT_TRUE(main->looksDisabled());  // nothing chosen yet
+    EXPECT_TRUE(main->looksDisabled()); // nothing chosen yet
     auto pills = [&] { return w.find<RemindChips>("remindChips")->pills()->pills(); };
     ASSERT_EQ(pills().size(), 5);
-    pills().at(0)->click();  // 15 min before
+    pills().at(0)->click(); // 15 min before
     QApplication::processEvents();
-    pills().at(2)->click();  // 1 hour
+    pills().at(2)->click(); // 1 hour
     QApplication::processEvents();
-    pills().at(4)->click();  // pick a moment: the day, then the time
+    pills().at(4)->click(); // pick a moment: the day, then the time
     QApplication::processEvents();
     auto* calendar = OverlayHost::of(w.window.get())->top()->findChild<QCalendarWidget*>("dayPicker.calendar");
     ASSERT_TRUE(calendar);
@@ -266,14 +268,15 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
     w.click("dayPicker.ok");
     auto* clock = OverlayHost::of(w.window.get())->top()->findChild<sheets::TimePicker*>("timePicker.edit");
     ASSERT_TRUE(clock);
-    EXPECT_EQ(clock->time(), QTime(11, 20));  // an hour from now
+    EXPECT_EQ(clock->time(), QTime(11, 20)); // an hour from now
     clock->setTime(QTime(15, 30));
     w.click("timePicker.ok");
     QApplication::processEvents();
     EXPECT_EQ(pills().at(4)->label(), format::dayAndTime(QDateTime(QDate(2026, 12, 20), QTime(15, 30))));
 
     w.click("question.main");
-    ASSERT_TRUE(test::waitUntil([&] { return w.find<VText>("reminderSheet.error") && !w.find<VText>("reminderSheet.error")->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.find<VText>("reminderSheet.error") && !w.find<VText>("reminderSheet.error")->isHidden(); }));
     EXPECT_EQ(w.find<VText>("reminderSheet.error")->text(), "Pick a later time.");
     EXPECT_FALSE(out->done);
     EXPECT_EQ(server.count("POST", "/api/v1/tasks/t1/reminders/"), 3);
@@ -292,9 +295,15 @@ TEST_F(Tasks, ChipsAndCancelledMoments)
     Window w;
     std::optional<QDateTime> time = QDateTime(QDate(2026, 12, 15), QTime(9, 0));
     int asked = 0;
-    auto* chips = new RemindChips({.time = time, .onTime = [&](std::optional<QDateTime> t) { time = t; ++asked; }}, w.screen);
+    auto* chips = new RemindChips({.time = time,
+                                   .onTime =
+                                       [&](std::optional<QDateTime> t) {
+                                           time = t;
+                                           ++asked;
+                                       }},
+                                  w.screen);
     chips->show();
-    ASSERT_EQ(chips->items().size(), 1);  // no due time: only the moment's pill
+    ASSERT_EQ(chips->items().size(), 1); // no due time: only the moment's pill
     EXPECT_TRUE(chips->pills()->pills().at(0)->isChosen());
     // A day, then the time picker cancelled: no moment, the earlier one gone.
     chips->pills()->pills().at(0)->click();
@@ -310,7 +319,8 @@ TEST_F(Tasks, RemovingDeletesThenAnnouncesAndARefusalIsAToast)
 {
     models::TaskReminder r;
     r.id = "r9";
-    server.on("DELETE", "/api/v1/tasks/t1/reminders/r9/", {test::Reply::withStatus(204), test::Reply::error(404, "Already gone.")});
+    server.on("DELETE", "/api/v1/tasks/t1/reminders/r9/",
+              {test::Reply::withStatus(204), test::Reply::error(404, "Already gone.")});
     Window w;
     ASSERT_TRUE(test::run(reminders::removeReminder(w.screen, reminding(), "t1", r)).ok());
     EXPECT_EQ(topics, (QList<QStringList>{{"task:t1", "tasks"}}));

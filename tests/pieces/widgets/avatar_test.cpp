@@ -47,10 +47,10 @@ TEST(PersonColour, PositionInOrderElseSumOfUtf16Units)
         QStringList order;
         QRgb want;
     } cases[] = {
-        {"abc", {}, 0xFF0E7490},                   // 97 + 98 + 99 = 294, 294 % 12 = 6
-        {"", {}, 0xFF1E3A5F},                      // index 0
-        {"abc", {"zz", "abc"}, 0xFF0F766E},        // second in the order, whatever its units
-        {"abc", {"zz", "yy"}, 0xFF0E7490},         // not in the order: the sum
+        {"abc", {}, 0xFF0E7490},            // 97 + 98 + 99 = 294, 294 % 12 = 6
+        {"", {}, 0xFF1E3A5F},               // index 0
+        {"abc", {"zz", "abc"}, 0xFF0F766E}, // second in the order, whatever its units
+        {"abc", {"zz", "yy"}, 0xFF0E7490},  // not in the order: the sum
         {"x", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "x"}, 0xFF0F766E}, // 13 % 12
         // U+1F600 is two UTF-16 units, D83D and DE00: 55357 + 56832 = 112189, % 12 = 1.
         {QString::fromUcs4(U"\U0001F600"), {}, 0xFF0F766E},

@@ -80,13 +80,19 @@ TEST(TaskGroupsRule, EachTaskInTheFirstGroupThatTakesIt)
     auto mine = [](models::TaskCard& t) { t.createdBy = person("me", "Me Myself"); };
     auto late = [](models::TaskCard& t) { t.isOverdue = true; };
     const QList<models::TaskCard> tasks{
-        task("a", "submitted", mine), task("b", "todo", late),      task("c", "in_progress"), task("d", "todo"),
-        task("e", "on_hold", late),   task("f", "submitted"),       task("g", "done"),        task("h", "cancelled"),
-        task("i", "in_progress", late), task("j", "archived"),      task("k", "in_progress"), task("l", "submitted", mine),
+        task("a", "submitted", mine),   task("b", "todo", late), task("c", "in_progress"), task("d", "todo"),
+        task("e", "on_hold", late),     task("f", "submitted"),  task("g", "done"),        task("h", "cancelled"),
+        task("i", "in_progress", late), task("j", "archived"),   task("k", "in_progress"), task("l", "submitted", mine),
     };
     const QList<std::pair<QString, QStringList>> expected{
-        {"Waiting for your check", {"a", "l"}}, {"Late", {"b", "i"}}, {"Working", {"c", "k"}}, {"Not started", {"d"}},
-        {"On hold", {"e"}}, {"Finished, waiting for check", {"f"}}, {"Done", {"g"}}, {"Cancelled", {"h"}},
+        {"Waiting for your check", {"a", "l"}},
+        {"Late", {"b", "i"}},
+        {"Working", {"c", "k"}},
+        {"Not started", {"d"}},
+        {"On hold", {"e"}},
+        {"Finished, waiting for check", {"f"}},
+        {"Done", {"g"}},
+        {"Cancelled", {"h"}},
     };
     const auto groups = task_widgets::groupTasks(tasks, "me");
     ASSERT_EQ(groups.size(), expected.size());
@@ -145,24 +151,80 @@ TEST_F(Fixture, TaskRowTagsAndNotes)
         QStringList tags;
         QStringList notes;
     } cases[] = {
-        {"several parts, late", task("1", "in_progress", [&](auto& t) { t.partsTotal = 3; t.partsSent = 1; t.takePart = "everyone"; t.isOverdue = true; t.dueDate = today.addDays(-1); }),
-         {.showProject = true}, "late",
-         {"lamp:Late", "sent:1 of 3 sent to check", "kind:Project work", "project:Sunrise Mill", "due:Was due yesterday"}, {}},
-        {"one part, anyone", task("2", "todo", [](auto& t) { t.partsTotal = 3; t.takePart = "any"; t.step.reset(); }),
-         {.showProject = true}, "todo", {"lamp:Not started", "kind:General work"}, {}},
-        {"done has no due fact", task("3", "done", [&](auto& t) { t.dueDate = today; t.partsTotal = 2; }),
-         {}, "done", {"lamp:Done", "kind:Project work"}, {}},
-        {"cancelled keeps it", task("4", "cancelled", [&](auto& t) { t.dueDate = today; }),
-         {}, "cancelled", {"lamp:Cancelled", "kind:Project work", "due:Today"}, {}},
-        {"mine, submitted", task("5", "submitted", [](auto& t) { t.createdBy = person("me", "Me Myself"); }),
-         {.showChecker = true}, "waiting", {"lamp:Waiting for your check", "kind:Project work"}, {}},
-        {"someone else checks", task("6", "submitted"), {.showChecker = true}, "waiting",
-         {"lamp:Waiting", "kind:Project work", "person:Kiran"}, {"Kiran checks it"}},
-        {"owner wins, me", task("7", "todo", [](auto& t) { t.assignee = person("me", "Me Myself"); t.revisionCount = 2; }),
-         {.showOwner = true, .showChecker = true}, "todo", {"lamp:Not started", "kind:Project work", "person:You"},
+        {"several parts, late",
+         task("1", "in_progress",
+              [&](auto& t) {
+                  t.partsTotal = 3;
+                  t.partsSent = 1;
+                  t.takePart = "everyone";
+                  t.isOverdue = true;
+                  t.dueDate = today.addDays(-1);
+              }),
+         {.showProject = true},
+         "late",
+         {"lamp:Late", "sent:1 of 3 sent to check", "kind:Project work", "project:Sunrise Mill",
+          "due:Was due yesterday"},
+         {}},
+        {"one part, anyone",
+         task("2", "todo",
+              [](auto& t) {
+                  t.partsTotal = 3;
+                  t.takePart = "any";
+                  t.step.reset();
+              }),
+         {.showProject = true},
+         "todo",
+         {"lamp:Not started", "kind:General work"},
+         {}},
+        {"done has no due fact",
+         task("3", "done",
+              [&](auto& t) {
+                  t.dueDate = today;
+                  t.partsTotal = 2;
+              }),
+         {},
+         "done",
+         {"lamp:Done", "kind:Project work"},
+         {}},
+        {"cancelled keeps it",
+         task("4", "cancelled", [&](auto& t) { t.dueDate = today; }),
+         {},
+         "cancelled",
+         {"lamp:Cancelled", "kind:Project work", "due:Today"},
+         {}},
+        {"mine, submitted",
+         task("5", "submitted", [](auto& t) { t.createdBy = person("me", "Me Myself"); }),
+         {.showChecker = true},
+         "waiting",
+         {"lamp:Waiting for your check", "kind:Project work"},
+         {}},
+        {"someone else checks",
+         task("6", "submitted"),
+         {.showChecker = true},
+         "waiting",
+         {"lamp:Waiting", "kind:Project work", "person:Kiran"},
+         {"Kiran checks it"}},
+        {"owner wins, me",
+         task("7", "todo",
+              [](auto& t) {
+                  t.assignee = person("me", "Me Myself");
+                  t.revisionCount = 2;
+              }),
+         {.showOwner = true, .showChecker = true},
+         "todo",
+         {"lamp:Not started", "kind:Project work", "person:You"},
          {"Sent back for changes"}},
-        {"declined while on hold", task("8", "on_hold", [](auto& t) { t.isDeclined = true; t.holdReason = "No parts"; t.revisionCount = 1; }),
-         {}, "hold", {"lamp:On hold", "kind:Project work"}, {"No parts", "Asha cannot do this"}},
+        {"declined while on hold",
+         task("8", "on_hold",
+              [](auto& t) {
+                  t.isDeclined = true;
+                  t.holdReason = "No parts";
+                  t.revisionCount = 1;
+              }),
+         {},
+         "hold",
+         {"lamp:On hold", "kind:Project work"},
+         {"No parts", "Asha cannot do this"}},
     };
     for (Case& c : cases) {
         c.flags.task = c.task;
@@ -176,7 +238,10 @@ TEST_F(Fixture, TaskRowTagsAndNotes)
         EXPECT_EQ(notes, c.notes) << c.what;
     }
     // An overdue task's due fact is in the error colour.
-    TaskRow late({.task = task("9", "todo", [&](auto& t) { t.isOverdue = true; t.dueDate = today; })});
+    TaskRow late({.task = task("9", "todo", [&](auto& t) {
+                      t.isOverdue = true;
+                      t.dueDate = today;
+                  })});
     for (QWidget* w : late.tags()) {
         if (auto* f = qobject_cast<Fact*>(w); f && w->objectName() == "taskRow.tag.due") {
             EXPECT_EQ(f->colour(), VeContext::c().danger);
@@ -205,12 +270,22 @@ TEST_F(Fixture, OpenRowsAreHighlightedOnlyUnderTheirOpener)
     auto* list = new ListCard;
     auto* open = new TaskRow({.task = task("t1", "todo")});
     auto* other = new TaskRow({.task = task("t2", "todo")});
-    auto* purchase = new PurchaseRow({.purchase = [] { models::PurchaseCard p; p.id = "q1"; p.status = "requested"; return p; }()});
+    auto* purchase = new PurchaseRow({.purchase = [] {
+        models::PurchaseCard p;
+        p.id = "q1";
+        p.status = "requested";
+        return p;
+    }()});
     list->add(open);
     list->add(other);
     list->add(purchase);
     QStringList opened;
-    auto* opener = new Opener([&](const QString& p) { opened.append(p); return true; }, QString("/task/t1"), list, &window);
+    auto* opener = new Opener(
+        [&](const QString& p) {
+            opened.append(p);
+            return true;
+        },
+        QString("/task/t1"), list, &window);
     opener->resize(900, 600);
     auto* elsewhere = new TaskRow({.task = task("t1", "todo")}, &window);
     window.show();
@@ -233,7 +308,8 @@ TEST_F(Fixture, OpenRowsAreHighlightedOnlyUnderTheirOpener)
 TEST(Switcher, EveryTapCallsOnChangedTheChosenOneToo)
 {
     QList<QString> heard;
-    Switcher<QString> s({.options = {{"mine", "Mine"}, {"all", "Everyone"}}, .selected = "all",
+    Switcher<QString> s({.options = {{"mine", "Mine"}, {"all", "Everyone"}},
+                         .selected = "all",
                          .onChanged = [&](const QString& v) { heard.append(v); }});
     s.resize(300, 48);
     EXPECT_EQ(s.height(), 48);
@@ -286,9 +362,12 @@ TEST_F(Fixture, PurchaseRowsShowTheirKindPlaceLampAndAmount)
         QString cost;
         QString chip, place, lamp, next, amount;
     } cases[] = {
-        {"company", std::nullopt, "approved", "5400", "Company", "Company", "To order", "You or Ravi order it", format::money(QString("5400"))},
-        {"general", std::nullopt, "requested", "", "General", "", "Waiting", "Ravi checks it", format::money(QString("0"))},
-        {"project", QString("Sunrise Mill"), "weird", "abc", "Project", "Sunrise Mill", "Cancelled", "Cancelled", format::money(QString("0"))},
+        {"company", std::nullopt, "approved", "5400", "Company", "Company", "To order", "You or Ravi order it",
+         format::money(QString("5400"))},
+        {"general", std::nullopt, "requested", "", "General", "", "Waiting", "Ravi checks it",
+         format::money(QString("0"))},
+        {"project", QString("Sunrise Mill"), "weird", "abc", "Project", "Sunrise Mill", "Cancelled", "Cancelled",
+         format::money(QString("0"))},
     };
     for (const Case& c : cases) {
         models::PurchaseCard p;
@@ -331,21 +410,76 @@ TEST(ProjectRules, TheChipAndNoteOfTheFirstRuleThatApplies)
         bool owner;
         A expected;
     } cases[] = {
-        {"closed wins", project([](auto& p) { p.status = "closed"; p.taskOverdue = 3; p.stepsWaiting = 1; }), "u1", true, {lamp("done", "Closed"), ""}},
-        {"late over my check", project([](auto& p) { p.taskOverdue = 1; p.stepsWaiting = 1; p.workingSteps = {"Wiring", "Testing"}; p.checker = checker("u1"); }),
-         "u1", false, {lamp("late", "1 task late"), "Wiring, Testing"}},
+        {"closed wins",
+         project([](auto& p) {
+             p.status = "closed";
+             p.taskOverdue = 3;
+             p.stepsWaiting = 1;
+         }),
+         "u1",
+         true,
+         {lamp("done", "Closed"), ""}},
+        {"late over my check",
+         project([](auto& p) {
+             p.taskOverdue = 1;
+             p.stepsWaiting = 1;
+             p.workingSteps = {"Wiring", "Testing"};
+             p.checker = checker("u1");
+         }),
+         "u1",
+         false,
+         {lamp("late", "1 task late"), "Wiring, Testing"}},
         {"tasks late", project([](auto& p) { p.taskOverdue = 3; }), "u1", false, {lamp("late", "3 tasks late"), ""}},
-        {"one waits for me", project([](auto& p) { p.stepsWaiting = 1; p.waitingSteps = {"Wiring"}; p.checker = checker("u1"); }),
-         "u1", false, {lamp("waiting", "Your check"), "Wiring waits for your check"}},
-        {"two wait for me", project([](auto& p) { p.stepsWaiting = 2; p.waitingSteps = {"Wiring", "Testing"}; p.checker = checker("u1"); }),
-         "u1", false, {lamp("waiting", "Your check"), "Wiring, Testing wait for your check"}},
-        {"no checker, owner", project([](auto& p) { p.stepsWaiting = 1; p.waitingSteps = {"Wiring"}; }), "u1", true,
+        {"one waits for me",
+         project([](auto& p) {
+             p.stepsWaiting = 1;
+             p.waitingSteps = {"Wiring"};
+             p.checker = checker("u1");
+         }),
+         "u1",
+         false,
          {lamp("waiting", "Your check"), "Wiring waits for your check"}},
-        {"no checker, not owner", project([](auto& p) { p.stepsWaiting = 1; p.waitingSteps = {"Wiring"}; }), "u1", false,
+        {"two wait for me",
+         project([](auto& p) {
+             p.stepsWaiting = 2;
+             p.waitingSteps = {"Wiring", "Testing"};
+             p.checker = checker("u1");
+         }),
+         "u1",
+         false,
+         {lamp("waiting", "Your check"), "Wiring, Testing wait for your check"}},
+        {"no checker, owner",
+         project([](auto& p) {
+             p.stepsWaiting = 1;
+             p.waitingSteps = {"Wiring"};
+         }),
+         "u1",
+         true,
+         {lamp("waiting", "Your check"), "Wiring waits for your check"}},
+        {"no checker, not owner",
+         project([](auto& p) {
+             p.stepsWaiting = 1;
+             p.waitingSteps = {"Wiring"};
+         }),
+         "u1",
+         false,
          {lamp("waiting", "Waiting for check"), "Wiring"}},
-        {"someone else checks, owner", project([](auto& p) { p.stepsWaiting = 1; p.checker = checker("u7"); }), "u1", true,
+        {"someone else checks, owner",
+         project([](auto& p) {
+             p.stepsWaiting = 1;
+             p.checker = checker("u7");
+         }),
+         "u1",
+         true,
          {lamp("waiting", "Waiting for check"), ""}},
-        {"working", project([](auto& p) { p.stepsWorking = 1; p.stepsDone = 2; p.workingSteps = {"Trenching"}; }), "u1", false,
+        {"working",
+         project([](auto& p) {
+             p.stepsWorking = 1;
+             p.stepsDone = 2;
+             p.workingSteps = {"Trenching"};
+         }),
+         "u1",
+         false,
          {lamp("working", "Working"), "Trenching"}},
         {"some done", project([](auto& p) { p.stepsDone = 2; }), "u1", false, {std::nullopt, ""}},
         {"nothing yet", project([](auto&) {}), "u1", false, {lamp("todo", "Not started"), ""}},
@@ -371,9 +505,9 @@ TEST_F(Fixture, ProjectCardsTasksOnlyAndThePoWarning)
         ProjectCard card({.project = p});
         piecestest::turn();
         EXPECT_EQ(card.findChild<VText*>("projectCard.counts")->text(), "4 open \u00B7 11 done");
-        EXPECT_FALSE(card.findChild<StatusChip*>("projectCard.chip"));  // no chip, even closed
-        EXPECT_FALSE(card.findChild<Fact*>("projectCard.po"));          // closed: no warning
-        EXPECT_FALSE(card.findChild<Fact*>("projectCard.client"));      // no client
+        EXPECT_FALSE(card.findChild<StatusChip*>("projectCard.chip")); // no chip, even closed
+        EXPECT_FALSE(card.findChild<Fact*>("projectCard.po"));         // closed: no warning
+        EXPECT_FALSE(card.findChild<Fact*>("projectCard.client"));     // no client
     }
     p.kind = "client";
     p.status = "active";

@@ -67,7 +67,11 @@ TEST(ProjectPieces, TasksOnlyAndStepsLine)
                   QString::number(c.f.done) + " of " + QString::number(c.f.total));
     }
 
-    ProjectKindTag internal({.project = [] { models::Project x; x.kind = "internal"; return x; }()});
+    ProjectKindTag internal({.project = [] {
+        models::Project x;
+        x.kind = "internal";
+        return x;
+    }()});
     ProjectKindTag client({.project = {}});
     EXPECT_EQ(internal.label(), "INTERNAL");
     EXPECT_EQ(client.label(), "CLIENT");
@@ -126,13 +130,17 @@ TEST(PurchasePieces, RowShowsDateAmountAndOpensItsRequest)
 
     std::optional<QString> opened;
     auto* row = new ProjectPurchaseRow({.purchase = p});
-    Opener opener([&](const QString& path) { opened = path; return true; }, std::nullopt, row);
+    Opener opener(
+        [&](const QString& path) {
+            opened = path;
+            return true;
+        },
+        std::nullopt, row);
     opener.resize(420, 80);
     opener.show();
     EXPECT_EQ(row->findChild<VText*>("purchaseRow.amount")->text(), format::money("1234.5"));
     EXPECT_EQ(row->findChild<VText*>("purchaseRow.title")->text(), "Cement");
-    EXPECT_EQ(row->findChild<StatusLamp*>("purchaseRow.lamp")->fields().word,
-              status::purchaseLampOf("approved").word);
+    EXPECT_EQ(row->findChild<StatusLamp*>("purchaseRow.lamp")->fields().word, status::purchaseLampOf("approved").word);
     auto* title = row->findChild<VText*>("purchaseRow.title");
     QTest::mouseClick(row, Qt::LeftButton, {}, title->mapTo(row, title->rect().center()));
     // The whole row is the target, and the identifier stays one path segment.
@@ -196,8 +204,7 @@ TEST_F(Fixture, HistoryListNamesMeAndTakesTheMembersOrderWhenItArrives)
 
     // Each card's stripe shows 5 pixels of its colour, inside the card's 1-px border.
     const auto cards = list.findChildren<QWidget*>("history.card");
-    const QList<QColor> stripes{list.colourOf(quoted), list.colourOf(by("u1", "Asha Rao")),
-                                list.colourOf(automatic())};
+    const QList<QColor> stripes{list.colourOf(quoted), list.colourOf(by("u1", "Asha Rao")), list.colourOf(automatic())};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const QImage card = cards[i]->grab().toImage();

@@ -127,8 +127,11 @@ TEST(ShellBarHeight, FollowsTheTextScaleWithinItsClamp)
 TEST_F(Fixture, ShellBarCountsAreOwnerOnlyForBuyingAndMore)
 {
     server.on("GET", "/api/v1/me/badges/",
-              test::Reply::json(QJsonObject{{"purchases_to_approve", 4}, {"join_requests", 2},
-                                            {"expenses_to_pay", 3}, {"chat", 7}, {"to_approve", 9}}));
+              test::Reply::json(QJsonObject{{"purchases_to_approve", 4},
+                                            {"join_requests", 2},
+                                            {"expenses_to_pay", 3},
+                                            {"chat", 7},
+                                            {"to_approve", 9}}));
     const auto counts = [](const ShellBar& bar) {
         std::array<qint64, 5> out{};
         for (int i = 0; i < 5; ++i)
@@ -167,15 +170,14 @@ protected:
         window.resize(420, 800);
         auto* box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
-        routing::ShellRoute shell{
-            .branches = {{.routes = {page("/home")}},
-                         {.routes = {page("/projects"), page("/projects/:id")}},
-                         {.routes = {page("/buying")}},
-                         {.routes = {page("/chat")}},
-                         {.routes = {page("/more")}}},
-            .builder = [](routing::NavigationShell& nav) { return new Shell(&nav); }};
-        router = std::make_unique<routing::Router>(
-            routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &window);
+        routing::ShellRoute shell{.branches = {{.routes = {page("/home")}},
+                                               {.routes = {page("/projects"), page("/projects/:id")}},
+                                               {.routes = {page("/buying")}},
+                                               {.routes = {page("/chat")}},
+                                               {.routes = {page("/more")}}},
+                                  .builder = [](routing::NavigationShell& nav) { return new Shell(&nav); }};
+        router = std::make_unique<routing::Router>(routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"},
+                                                   &window);
         box->addWidget(router->root());
         window.show();
         piecestest::turn();

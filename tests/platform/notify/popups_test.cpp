@@ -17,7 +17,11 @@ namespace {
 // Collects the debug output while it lives.
 class DebugLog {
 public:
-    DebugLog() { _previous = qInstallMessageHandler(&DebugLog::handle); s_lines = &lines; }
+    DebugLog()
+    {
+        _previous = qInstallMessageHandler(&DebugLog::handle);
+        s_lines = &lines;
+    }
     ~DebugLog()
     {
         qInstallMessageHandler(_previous);
@@ -184,7 +188,8 @@ TEST_F(DesktopPopups, BodyIsEscapedOnlyForAServiceThatReadsMarkup)
         ASSERT_TRUE(bus.isConnected());
         FakeNotificationService service(bus);
         if (markup)
-            service.capabilities << "body-markup" << "body-hyperlinks";
+            service.capabilities << "body-markup"
+                                 << "body-hyperlinks";
         ASSERT_TRUE(bus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(bus.registerService("org.freedesktop.Notifications"));
         QStringList opened;

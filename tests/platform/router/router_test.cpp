@@ -18,9 +18,9 @@ constexpr int kindDialog = 3;
 // A sample table: top-level routes around one shell of five branches; branch 1 has a second
 // route so that a branch stack can grow.
 struct Table {
-    std::optional<QString> status;        // the redirect's input: "out" guards everything
-    QStringList redirectSaw;              // the locations the redirect was given
-    std::vector<RouteState> built;        // every state a builder got
+    std::optional<QString> status; // the redirect's input: "out" guards everything
+    QStringList redirectSaw;       // the locations the redirect was given
+    std::vector<RouteState> built; // every state a builder got
     int shellsBuilt = 0;
     std::function<std::optional<QString>(const Location&)> extraRedirect;
 
@@ -35,33 +35,41 @@ struct Table {
     RouterConfig config(QString initial = QStringLiteral("/home"))
     {
         auto plain = [this](const RouteState& s) { return screen(s); };
-        auto branch = [&](const QString& path) { return ShellBranch{.routes = {Route{.path = path, .builder = plain}}}; };
+        auto branch = [&](const QString& path) {
+            return ShellBranch{.routes = {Route{.path = path, .builder = plain}}};
+        };
         return RouterConfig{
-            .routes = {
-                Route{.path = "/signin", .builder = plain},
-                Route{.path = "/task/new", .pageBuilder = [this](const RouteState& s) { return new Page(screen(s), s.pageKey, kindDialog); }},
-                Route{.path = "/task/:id/edit", .builder = plain},
-                Route{.path = "/task/:id", .pageBuilder = [this](const RouteState& s) { return new Page(screen(s), s.pageKey, kindSlide); }},
-                ShellRoute{
-                    .branches = {branch("/home"),
-                                 ShellBranch{.routes = {Route{.path = "/projects", .builder = plain},
-                                                        Route{.path = "/projects/:id", .builder = plain}}},
-                                 branch("/buying"), branch("/chat"), branch("/more")},
-                    .builder = [this](NavigationShell& shell) {
-                        ++shellsBuilt;
-                        auto* frame = new QWidget;
-                        frame->setObjectName("appShell");
-                        auto* layout = new QVBoxLayout(frame);
-                        layout->addWidget(&shell);
-                        auto* tabs = new QLabel("tabs");
-                        tabs->setObjectName("tabs");
-                        layout->addWidget(tabs);
-                        return frame;
-                    }},
-                Route{.path = "/chat/:room", .builder = plain},
-                Route{.path = "/r/:n", .builder = plain},
-                Route{.path = "/boom", .builder = [](const RouteState&) -> QWidget* { throw std::runtime_error("no"); }},
-            },
+            .routes =
+                {
+                    Route{.path = "/signin", .builder = plain},
+                    Route{.path = "/task/new",
+                          .pageBuilder =
+                              [this](const RouteState& s) { return new Page(screen(s), s.pageKey, kindDialog); }},
+                    Route{.path = "/task/:id/edit", .builder = plain},
+                    Route{.path = "/task/:id",
+                          .pageBuilder =
+                              [this](const RouteState& s) { return new Page(screen(s), s.pageKey, kindSlide); }},
+                    ShellRoute{.branches = {branch("/home"),
+                                            ShellBranch{.routes = {Route{.path = "/projects", .builder = plain},
+                                                                   Route{.path = "/projects/:id", .builder = plain}}},
+                                            branch("/buying"), branch("/chat"), branch("/more")},
+                               .builder =
+                                   [this](NavigationShell& shell) {
+                                       ++shellsBuilt;
+                                       auto* frame = new QWidget;
+                                       frame->setObjectName("appShell");
+                                       auto* layout = new QVBoxLayout(frame);
+                                       layout->addWidget(&shell);
+                                       auto* tabs = new QLabel("tabs");
+                                       tabs->setObjectName("tabs");
+                                       layout->addWidget(tabs);
+                                       return frame;
+                                   }},
+                    Route{.path = "/chat/:room", .builder = plain},
+                    Route{.path = "/r/:n", .builder = plain},
+                    Route{.path = "/boom",
+                          .builder = [](const RouteState&) -> QWidget* { throw std::runtime_error("no"); }},
+                },
             .initialLocation = initial,
             .redirect = [this](const Location& loc) -> std::optional<QString> {
                 redirectSaw << loc.path;
@@ -76,15 +84,9 @@ struct Table {
     }
 };
 
-Navigator* shellNav(const Router& r)
-{
-    return r.shell() ? r.shell()->navigator(r.shell()->currentIndex()) : nullptr;
-}
+Navigator* shellNav(const Router& r) { return r.shell() ? r.shell()->navigator(r.shell()->currentIndex()) : nullptr; }
 
-bool isError(const Page* p)
-{
-    return p->child() && p->child()->objectName() == QLatin1String("routerError");
-}
+bool isError(const Page* p) { return p->child() && p->child()->objectName() == QLatin1String("routerError"); }
 
 // "/signin [1: /projects /projects/7] /task/5!": the root stack, the shell as its current
 // branch's stack, "!" for an error page.
@@ -128,13 +130,20 @@ void run(Router& r, const QString& script)
     for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
         const QStringList w = step.trimmed().split(' ');
         const QString arg = w.value(1);
-        if (w[0] == "go") r.go(arg);
-        else if (w[0] == "push") r.push(arg);
-        else if (w[0] == "replace") r.replace(arg);
-        else if (w[0] == "pop") r.pop();
-        else if (w[0] == "branch") r.goBranch(arg.toInt(), false);
-        else if (w[0] == "tap") r.goBranch(arg.toInt(), arg.toInt() == r.shell()->currentIndex());
-        else ADD_FAILURE() << "bad step " << step.toStdString();
+        if (w[0] == "go")
+            r.go(arg);
+        else if (w[0] == "push")
+            r.push(arg);
+        else if (w[0] == "replace")
+            r.replace(arg);
+        else if (w[0] == "pop")
+            r.pop();
+        else if (w[0] == "branch")
+            r.goBranch(arg.toInt(), false);
+        else if (w[0] == "tap")
+            r.goBranch(arg.toInt(), arg.toInt() == r.shell()->currentIndex());
+        else
+            ADD_FAILURE() << "bad step " << step.toStdString();
     }
 }
 
@@ -433,8 +442,10 @@ TEST(Router, AtMostFiveRedirectsInARow)
     // A loop ends on the error page as well, and the app's error builder is used.
     Table table;
     table.extraRedirect = [](const Location& loc) -> std::optional<QString> {
-        if (loc.path == "/r/a") return "/r/b";
-        if (loc.path == "/r/b") return "/r/a";
+        if (loc.path == "/r/a")
+            return "/r/b";
+        if (loc.path == "/r/b")
+            return "/r/a";
         return std::nullopt;
     };
     RouterConfig config = table.config();
@@ -480,7 +491,10 @@ TEST(Router, MaybePopAsksTheTopPage)
     r.push("/task/5");
     bool allow = false;
     int asked = 0;
-    r.topPage()->setMayPop([&] { ++asked; return allow; });
+    r.topPage()->setMayPop([&] {
+        ++asked;
+        return allow;
+    });
     EXPECT_FALSE(r.maybePop());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(stackOf(r), "[0: /home] /task/5");

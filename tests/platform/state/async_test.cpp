@@ -27,8 +27,8 @@ struct AsyncTest : ::testing::Test {
     }
 };
 
-const auto counters = rx::notifierFamily<Counter, QString>(
-    rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto counters =
+    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
 
 const auto fetched = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref& ref) -> QCoro::Task<int> {
     ++g_runs;
@@ -52,8 +52,8 @@ Shape shapeOf(const rx::Async<int>& a)
 
 bool operator==(const Shape& x, const Shape& y)
 {
-    return std::tie(x.loading, x.reloading, x.hasValue, x.value, x.error) ==
-           std::tie(y.loading, y.reloading, y.hasValue, y.value, y.error);
+    return std::tie(x.loading, x.reloading, x.hasValue, x.value, x.error)
+        == std::tie(y.loading, y.reloading, y.hasValue, y.value, y.error);
 }
 
 std::ostream& operator<<(std::ostream& os, const Shape& s)
@@ -78,9 +78,19 @@ TEST_F(AsyncTest, RerunsKeepTheValueAndAnErrorKeepsIt)
     const Step steps[] = {
         {"first run", [] {}, {true, false, false, -1, ""}},
         {"reply", [] { g_replies.resolve(0, 1); }, {false, false, true, 1, ""}},
-        {"invalidated", [&] { c.invalidate(fetched); turn(); }, {true, true, true, 1, ""}},
+        {"invalidated",
+         [&] {
+             c.invalidate(fetched);
+             turn();
+         },
+         {true, true, true, 1, ""}},
         {"failed", [] { g_replies.fail(1, "down"); }, {false, false, true, 1, "down"}},
-        {"invalidated again", [&] { c.invalidate(fetched); turn(); }, {true, true, true, 1, "down"}},
+        {"invalidated again",
+         [&] {
+             c.invalidate(fetched);
+             turn();
+         },
+         {true, true, true, 1, "down"}},
         {"reply", [] { g_replies.resolve(2, 3); }, {false, false, true, 3, ""}},
     };
     int expectedNotified = 0;
@@ -124,8 +134,17 @@ TEST_F(AsyncTest, APatchChangesAHeldValueInPlaceAndARunStillSettlesOverIt)
              turn();
              return c.patch(fetched, plusOne);
          },
-         true, {true, true, true, 3, ""}, 3},
-        {"the run settles over it", [] { g_replies.resolve(1, 10); return false; }, false, {false, false, true, 10, ""}, 4},
+         true,
+         {true, true, true, 3, ""},
+         3},
+        {"the run settles over it",
+         [] {
+             g_replies.resolve(1, 10);
+             return false;
+         },
+         false,
+         {false, false, true, 10, ""},
+         4},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
@@ -239,14 +258,14 @@ TEST_F(AsyncTest, AReplyAfterTheContainerIsGoneChangesNothing)
     SUCCEED();
 }
 
-const auto echo = rx::asyncFamily<QString, QString>(rx::autoDispose,
-                                                    [](rx::Ref&, const QString& id) -> QCoro::Task<QString> {
-                                                        const QString reply = co_await g_texts.next();
-                                                        co_return id + ":" + reply;
-                                                    });
+const auto echo =
+    rx::asyncFamily<QString, QString>(rx::autoDispose, [](rx::Ref&, const QString& id) -> QCoro::Task<QString> {
+        const QString reply = co_await g_texts.next();
+        co_return id + ":" + reply;
+    });
 
-const auto immediate = rx::asyncFamily<int, int>(rx::autoDispose,
-                                                 [](rx::Ref&, int x) -> QCoro::Task<int> { co_return x * 2; });
+const auto immediate =
+    rx::asyncFamily<int, int>(rx::autoDispose, [](rx::Ref&, int x) -> QCoro::Task<int> { co_return x * 2; });
 
 const auto brokenReply = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref&) -> QCoro::Task<int> {
     throw std::runtime_error("not an object");

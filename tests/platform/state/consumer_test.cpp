@@ -13,8 +13,8 @@ int g_extraRuns = 0;
 int g_extraGone = 0;
 int g_builds = 0;
 
-const auto counters = rx::notifierFamily<Counter, QString>(
-    rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto counters =
+    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
 
 const auto extra = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
     ++g_extraRuns;

@@ -18,8 +18,8 @@ struct ContainerTest : ::testing::Test {
     void SetUp() override { g = {}; }
 };
 
-const auto counters = rx::notifierFamily<Counter, QString>(
-    rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto counters =
+    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
 
 const auto doubled = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) {
     ++g.runs["doubled"];
@@ -70,8 +70,9 @@ struct Person {
 using PersonController = rx::StateNotifier<Person>;
 using Record = std::shared_ptr<const Person>;
 
-const auto personProvider = rx::notifierProvider<PersonController>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<PersonController>(Person{"Ada", 0}); });
+const auto personProvider = rx::notifierProvider<PersonController>(rx::keepAlive, [](rx::Ref&) {
+    return std::make_shared<PersonController>(Person{"Ada", 0});
+});
 
 const auto nameProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) {
     ++g.runs["name"];
@@ -86,17 +87,14 @@ TEST_F(ContainerTest, SelectedTextCountsOnlyWhenItsValueChanges)
         std::optional<Person> before = {}; // set first, in the same turn
     };
     const Step steps[] = {
-        {{"Ada", 1}, false},
-        {{QString("Ad") + "a", 2}, false}, // an equal text made anew
-        {{"Grace", 2}, true},
-        {{"Grace", 3}, false},
-        {{"Ada", 3}, true},
-        {{"Ada", 4}, false, Person{"Linus", 4}}, // changed and back within one turn
+        {{"Ada", 1}, false},  {{QString("Ad") + "a", 2}, false}, // an equal text made anew
+        {{"Grace", 2}, true}, {{"Grace", 3}, false},
+        {{"Ada", 3}, true},   {{"Ada", 4}, false, Person{"Linus", 4}}, // changed and back within one turn
     };
     rx::Container c;
     int calls = 0;
-    auto sub = c.listen(personProvider.select([](const Person& p) { return p.name; }),
-                        [&](const QString&) { ++calls; });
+    auto sub =
+        c.listen(personProvider.select([](const Person& p) { return p.name; }), [&](const QString&) { ++calls; });
     EXPECT_EQ(c.read(nameProvider), "Ada");
     int expected = 0;
     for (const auto& step : steps) {
@@ -243,11 +241,9 @@ const auto serverProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref&) ->
     ++g.runs["server"];
     throw std::runtime_error("serverProvider is set in main()");
 });
-const auto urlProvider = rx::provider<QString>(rx::keepAlive,
-                                               [](rx::Ref& ref) { return ref.watch(serverProvider) + "/api"; });
-const auto answerProvider = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref&) -> QCoro::Task<int> {
-    co_return 1;
-});
+const auto urlProvider =
+    rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) { return ref.watch(serverProvider) + "/api"; });
+const auto answerProvider = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref&) -> QCoro::Task<int> { co_return 1; });
 
 TEST_F(ContainerTest, OverridesReplaceAValueOrABody)
 {
@@ -302,12 +298,12 @@ TEST_F(ContainerTest, OnDisposeRunsBeforeEachRerunAndAtDisposal)
     turn();
     sub.close();
     turn();
-    EXPECT_EQ(g.events, (std::vector<std::string>{
-                            "run 0", "subscribe t",
-                            "first 0", "second 0", "run 1",              // the topic is kept
-                            "first 1", "second 1", "run 2", "unsubscribe t", // no longer watched
-                            "first 2", "second 2",                       // disposal
-                        }));
+    EXPECT_EQ(g.events,
+              (std::vector<std::string>{
+                  "run 0", "subscribe t", "first 0", "second 0", "run 1", // the topic is kept
+                  "first 1", "second 1", "run 2", "unsubscribe t",        // no longer watched
+                  "first 2", "second 2",                                  // disposal
+              }));
 }
 
 TEST_F(ContainerTest, KeepAliveInstancesStayAndOneCanBeMadeByAWrite)
@@ -319,7 +315,8 @@ TEST_F(ContainerTest, KeepAliveInstancesStayAndOneCanBeMadeByAWrite)
         bump(c, counters("fresh").notifier);
         turn();
         int seen = -1;
-        auto sub = c.listen(counters("fresh"), [&](int v) { seen = v; }, true);
+        auto sub = c.listen(
+            counters("fresh"), [&](int v) { seen = v; }, true);
         EXPECT_EQ(seen, 2);
         sub.close();
         turn();

@@ -18,12 +18,14 @@ template<class T = QWidget>
 T* find(QWidget* window, const QString& name)
 {
     T* found = nullptr;
-    test::waitUntil([&] {
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisible())
-                found = w;
-        return found != nullptr;
-    }, 2000);
+    test::waitUntil(
+        [&] {
+            for (T* w : window->findChildren<T*>(name))
+                if (w->isVisible())
+                    found = w;
+            return found != nullptr;
+        },
+        2000);
     return found;
 }
 

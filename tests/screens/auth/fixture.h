@@ -38,7 +38,10 @@ inline const QString stamp = "2024-03-01T09:00:00Z";
 
 inline QJsonObject me(const QString& first = "Ann")
 {
-    return {{"id", "u1"}, {"email", "ann@example.com"}, {"first_name", first}, {"full_name", first + " Smith"},
+    return {{"id", "u1"},
+            {"email", "ann@example.com"},
+            {"first_name", first},
+            {"full_name", first + " Smith"},
             {"created_at", stamp}};
 }
 
@@ -83,7 +86,8 @@ protected:
     // The application, signed in (with tokens) or not, in a window of this size.
     void start(bool signedIn, QSize size = {1280, 720}, std::function<void(test::MemoryTokenStore&)> prepare = {})
     {
-        store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1") : std::make_shared<test::MemoryTokenStore>();
+        store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1")
+                         : std::make_shared<test::MemoryTokenStore>();
         if (prepare)
             prepare(*store);
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
@@ -97,11 +101,17 @@ protected:
 
     std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
     QString location() { return router()->location(); }
-    bool reach(const QString& path) { return test::waitUntil([&] { return location() == path; }); }
+    bool reach(const QString& path)
+    {
+        return test::waitUntil([&] { return location() == path; });
+    }
     SessionStatus status() { return box->read(sessionProvider).status; }
 
     template<class T = QWidget>
-    T* find(const QString& name) { return drive::find<T>(window.get(), name); }
+    T* find(const QString& name)
+    {
+        return drive::find<T>(window.get(), name);
+    }
     VeField* field(const QString& name) { return find<VeField>(name); }
     bool shows(const QString& name)
     {

@@ -46,10 +46,12 @@ TEST_F(Join, StageOneAsksForACodeAndStageTwoLasts)
     server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
     toStageTwo();
     EXPECT_EQ(errorOf("join.email"), "");
-    EXPECT_EQ(lastBody("POST", "/auth/otp/send/"), (QJsonObject{{"email", "sam@mail.example"}, {"purpose", "register"}}));
+    EXPECT_EQ(lastBody("POST", "/auth/otp/send/"),
+              (QJsonObject{{"email", "sam@mail.example"}, {"purpose", "register"}}));
     EXPECT_EQ(noteOf("join.email"), "We sent a 6-digit code to this email. It works for 10 minutes.");
     EXPECT_FALSE(shows("join.send"));
-    for (const char* name : {"join.code", "join.password", "join.pills", "join.joinCode", "join.ceoBox", "join.create", "join.resend"})
+    for (const char* name :
+         {"join.code", "join.password", "join.pills", "join.joinCode", "join.ceoBox", "join.create", "join.resend"})
         EXPECT_TRUE(shows(name)) << name;
     EXPECT_FALSE(shows("join.orgName"));
     EXPECT_EQ(find<VeButton>("join.create")->label(), "Ask to join");
@@ -67,11 +69,12 @@ TEST_F(Join, AskingToJoinVerifiesTheCodeThenRegistersAndTheSessionMovesOn)
     ASSERT_TRUE(reach("/waiting"));
     EXPECT_EQ(lastBody("POST", "/auth/otp/verify/"),
               (QJsonObject{{"email", "sam@mail.example"}, {"purpose", "register"}, {"code", "123456"}}));
-    EXPECT_EQ(lastBody("POST", "/auth/register/"), (QJsonObject{{"email", "sam@mail.example"},
-                                                               {"password", " long password "},
-                                                               {"first_name", "Sam"},
-                                                               {"last_name", "Peter Fernandes"},
-                                                               {"join_code", "ACME-7"}}));
+    EXPECT_EQ(lastBody("POST", "/auth/register/"),
+              (QJsonObject{{"email", "sam@mail.example"},
+                           {"password", " long password "},
+                           {"first_name", "Sam"},
+                           {"last_name", "Peter Fernandes"},
+                           {"join_code", "ACME-7"}}));
     EXPECT_EQ(store->refresh, "r2");
 }
 
@@ -96,7 +99,8 @@ TEST_F(Join, StartingACompanyKeepsTheTypedTextAsItsName)
 
 TEST_F(Join, AFailedCheckOfTheCodeSendsNoRegistration)
 {
-    server.on("POST", api + "/auth/otp/verify/", Reply::error(400, "Wrong code.", {{"code", QJsonArray{"Wrong code."}}}));
+    server.on("POST", api + "/auth/otp/verify/",
+              Reply::error(400, "Wrong code.", {{"code", QJsonArray{"Wrong code."}}}));
     toStageTwo();
     type("join.code", "000000");
     type("join.password", "long password");
@@ -149,7 +153,8 @@ TEST_F(Reset, TheNewPasswordIsSavedThenUsedToSignIn)
     ASSERT_TRUE(reach("/home"));
     EXPECT_EQ(lastBody("POST", "/auth/password/reset/"),
               (QJsonObject{{"email", "ann@example.com"}, {"code", "654321"}, {"new_password", " new secret "}}));
-    EXPECT_EQ(lastBody("POST", "/auth/login/"), (QJsonObject{{"email", "ann@example.com"}, {"password", " new secret "}}));
+    EXPECT_EQ(lastBody("POST", "/auth/login/"),
+              (QJsonObject{{"email", "ann@example.com"}, {"password", " new secret "}}));
 }
 
 TEST_F(Reset, ARefusedResetStopsBeforeTheSignIn)

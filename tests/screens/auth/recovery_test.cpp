@@ -13,7 +13,10 @@ class Recovery : public Screens {
 protected:
     ~Recovery() override { timing::setScale(1.0); }
 
-    bool noteShown(const QString& name) { return test::waitUntil([&] { return shows(name); }); }
+    bool noteShown(const QString& name)
+    {
+        return test::waitUntil([&] { return shows(name); });
+    }
 };
 
 TEST_F(Recovery, TheOfflineScreenTriesAgainByItselfAndLeavesOnceTheServerAnswers)

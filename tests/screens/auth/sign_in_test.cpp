@@ -18,7 +18,8 @@ TEST_F(SignIn, SuccessSendsTheTrimmedAddressAndLeavesBySessionStatus)
     press("signIn.submit"); // busy: a second press does nothing
     ASSERT_TRUE(reach("/home"));
     EXPECT_EQ(count("POST", "/auth/login/"), 1);
-    EXPECT_EQ(lastBody("POST", "/auth/login/"), (QJsonObject{{"email", "ann@example.com"}, {"password", " secret pw "}}));
+    EXPECT_EQ(lastBody("POST", "/auth/login/"),
+              (QJsonObject{{"email", "ann@example.com"}, {"password", " secret pw "}}));
     EXPECT_EQ(store->access, "a2");
     EXPECT_EQ(toast(), "");
 }
@@ -33,8 +34,10 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
     const QJsonObject both{{"email", QJsonArray{"Enter your email."}}, {"password", "Enter your password."}};
     const Case cases[] = {
         {"fields only", Reply::error(400, "Check the fields.", both), "Enter your email.", "Enter your password.", ""},
-        {"general", Reply::error(400, "The email or password is not right."), "", "", "The email or password is not right."},
-        {"general with a field", Reply::error(400, "Not now.", {{"non_field_errors", QJsonArray{"Not now."}}, {"email", QJsonArray{"Odd."}}}),
+        {"general", Reply::error(400, "The email or password is not right."), "", "",
+         "The email or password is not right."},
+        {"general with a field",
+         Reply::error(400, "Not now.", {{"non_field_errors", QJsonArray{"Not now."}}, {"email", QJsonArray{"Odd."}}}),
          "Odd.", "", "Not now."},
         {"server failure", Reply::error(500, "The server failed."), "", "", "The server failed."},
     };

@@ -12,8 +12,8 @@ namespace {
 
 QJsonObject request(const QString& org, const QString& status, const QString& note, const QString& at)
 {
-    return {{"id", org}, {"org_name", org}, {"status", status}, {"note", note}, {"created_at", at},
-            {"user", QJsonObject{{"id", "u1"}}}};
+    return {{"id", org},    {"org_name", org},  {"status", status},
+            {"note", note}, {"created_at", at}, {"user", QJsonObject{{"id", "u1"}}}};
 }
 
 class Waiting : public Screens {
@@ -47,8 +47,9 @@ TEST_F(Waiting, BoxesForPendingThenRefusedRequests)
            request("Harbour", "rejected", "", "2024-02-02T12:00:00Z")});
     EXPECT_EQ(find<VText>("waiting.hello")->text(), "Hello Kiran");
     EXPECT_EQ(subline(), "You get in the moment the CEO lets you in.");
-    EXPECT_EQ(boxes(), (QStringList{"Waiting for the CEO of Acme | Asked 5/3", "Northwind said no | Use your work e-mail.",
-                                    "Harbour said no"}));
+    EXPECT_EQ(boxes(),
+              (QStringList{"Waiting for the CEO of Acme | Asked 5/3", "Northwind said no | Use your work e-mail.",
+                           "Harbour said no"}));
 }
 
 // The day of the month and the month in local time: this instant is still the 4th in UTC.
@@ -82,7 +83,8 @@ TEST_F(Waiting, OnlyRefusalsOrNothingSayNotInACompany)
 TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
 {
     begin({});
-    server.on("POST", api + "/orgs/join/", Reply::error(400, "No company has this code.", {{"join_code", QJsonArray{"No company has this code."}}}));
+    server.on("POST", api + "/orgs/join/",
+              Reply::error(400, "No company has this code.", {{"join_code", QJsonArray{"No company has this code."}}}));
     type("waiting.code", "  nope ");
     press("waiting.join");
     EXPECT_TRUE(waitToast("No company has this code.")) << "every error is a toast here";
@@ -90,7 +92,8 @@ TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
     EXPECT_EQ(errorOf("waiting.code"), "");
 
     server.on("POST", api + "/orgs/join/", Reply::json(QJsonObject{}, 201));
-    server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{request("Acme", "pending", "", "2024-03-05T12:00:00Z")}));
+    server.on("GET", api + "/orgs/my-join-requests/",
+              Reply::json(QJsonArray{request("Acme", "pending", "", "2024-03-05T12:00:00Z")}));
     type("waiting.code", "  ACME-7 ");
     press("waiting.join");
     ASSERT_TRUE(test::waitUntil([&] { return boxes() == QStringList{"Waiting for the CEO of Acme | Asked 5/3"}; }));

@@ -21,10 +21,10 @@ models::PurchaseCard card(const QString& id, const QString& status, const QStrin
 TEST(BuyingRules, QuantityAndUnitReadsTheHowManyText)
 {
     const std::pair<QString, buying::QuantityUnit> cases[] = {
-        {u"10 kg"_s, {u"10"_s, u"kg"_s}},      {u"2,5 m"_s, {u"2.5"_s, u"m"_s}},
-        {u"12pcs"_s, {u"12"_s, u"pcs"_s}},     {u"1.5"_s, {u"1.5"_s, u""_s}},
-        {u"bags"_s, {u"1"_s, u"bags"_s}},      {u""_s, {u"1"_s, u""_s}},
-        {u"-2 kg"_s, {u"1"_s, u"-2 kg"_s}},    {u"1,000 bags"_s, {u"1.000"_s, u"bags"_s}},
+        {u"10 kg"_s, {u"10"_s, u"kg"_s}},     {u"2,5 m"_s, {u"2.5"_s, u"m"_s}},
+        {u"12pcs"_s, {u"12"_s, u"pcs"_s}},    {u"1.5"_s, {u"1.5"_s, u""_s}},
+        {u"bags"_s, {u"1"_s, u"bags"_s}},     {u""_s, {u"1"_s, u""_s}},
+        {u"-2 kg"_s, {u"1"_s, u"-2 kg"_s}},   {u"1,000 bags"_s, {u"1.000"_s, u"bags"_s}},
         {u"  7  box "_s, {u"7"_s, u"box"_s}},
     };
     for (const auto& [text, want] : cases)
@@ -34,7 +34,7 @@ TEST(BuyingRules, QuantityAndUnitReadsTheHowManyText)
 TEST(BuyingRules, EstimatedCostHasTwoExactDecimals)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"\u20B9 1,500.5"_s, u"1500.50"_s}, {u""_s, u"0.00"_s},   {u"abc"_s, u"0.00"_s},
+        {u"\u20B9 1,500.5"_s, u"1500.50"_s}, {u""_s, u"0.00"_s},    {u"abc"_s, u"0.00"_s},
         {u"1500"_s, u"1500.00"_s},           {u"0.1"_s, u"0.10"_s}, {u"2.005"_s, u"2.01"_s},
     };
     for (const auto& [text, want] : cases)
@@ -51,8 +51,10 @@ TEST(BuyingRules, ComingFriday)
 {
     // 2025-01-27 is a Monday.
     const std::pair<QDate, QDate> cases[] = {
-        {QDate(2025, 1, 27), QDate(2025, 1, 31)}, {QDate(2025, 1, 31), QDate(2025, 1, 31)},
-        {QDate(2025, 2, 1), QDate(2025, 2, 7)},   {QDate(2025, 2, 2), QDate(2025, 2, 7)},
+        {QDate(2025, 1, 27), QDate(2025, 1, 31)},
+        {QDate(2025, 1, 31), QDate(2025, 1, 31)},
+        {QDate(2025, 2, 1), QDate(2025, 2, 7)},
+        {QDate(2025, 2, 2), QDate(2025, 2, 7)},
     };
     for (const auto& [today, friday] : cases)
         EXPECT_EQ(buying::comingFriday(today), friday) << today.toString(Qt::ISODate).toStdString();
@@ -72,8 +74,11 @@ TEST(BuyingRules, NewRequestDropsEmptiesAChangeKeepsThem)
     EXPECT_FALSE(fresh.contains(u"link"_s));
     const QJsonArray lines = fresh.value(u"lines"_s).toArray();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].toObject(), (QJsonObject{{u"item"_s, u"Cable"_s}, {u"quantity"_s, u"10"_s},
-                                                {u"unit"_s, u"m"_s}, {u"estimated_cost"_s, u"1500.00"_s}}));
+    EXPECT_EQ(lines[0].toObject(),
+              (QJsonObject{{u"item"_s, u"Cable"_s},
+                           {u"quantity"_s, u"10"_s},
+                           {u"unit"_s, u"m"_s},
+                           {u"estimated_cost"_s, u"1500.00"_s}}));
     EXPECT_EQ(lines[1].toObject().value(u"material_line_id"_s).toString(), u"L1"_s);
     EXPECT_EQ(lines[1].toObject().value(u"quantity"_s).toString(), u"1"_s);
 
@@ -169,8 +174,12 @@ TEST(BuyingRules, StatusTextsAndStops)
     EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"other"_s).next, u"Ravi or Asha orders it."_s);
 
     const std::tuple<QString, int, std::optional<int>> stops[] = {
-        {u"requested"_s, 1, 1}, {u"returned"_s, 1, 1}, {u"approved"_s, 2, 2},
-        {u"ordered"_s, 3, 3},   {u"received"_s, 4, std::nullopt}, {u"cancelled"_s, 1, std::nullopt},
+        {u"requested"_s, 1, 1},
+        {u"returned"_s, 1, 1},
+        {u"approved"_s, 2, 2},
+        {u"ordered"_s, 3, 3},
+        {u"received"_s, 4, std::nullopt},
+        {u"cancelled"_s, 1, std::nullopt},
     };
     for (const auto& [status, reached, current] : stops) {
         EXPECT_EQ(buying::reachedStops(status), reached) << status.toStdString();

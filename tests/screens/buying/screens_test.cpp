@@ -47,10 +47,18 @@ using test::brief;
 QJsonObject card(const QString& id, const QString& status, const QString& kind = "project", const QString& by = "u2",
                  const QStringList& allowed = {})
 {
-    QJsonObject o{{"id", id},          {"kind", kind},        {"number", 7},        {"title", "Request " + id},
-                  {"status", status},  {"estimated_cost", "1500.00"}, {"cost", "1500.00"}, {"vendor", ""},
+    QJsonObject o{{"id", id},
+                  {"kind", kind},
+                  {"number", 7},
+                  {"title", "Request " + id},
+                  {"status", status},
+                  {"estimated_cost", "1500.00"},
+                  {"cost", "1500.00"},
+                  {"vendor", ""},
                   {"requested_by", brief(by, by == "me" ? "Mira Das" : "Ravi Kumar")},
-                  {"allowed_actions", QJsonArray::fromStringList(allowed)}, {"created_at", T}, {"updated_at", T}};
+                  {"allowed_actions", QJsonArray::fromStringList(allowed)},
+                  {"created_at", T},
+                  {"updated_at", T}};
     if (kind == "project")
         o.insert("project", QJsonObject{{"id", "p1"}, {"name", "Villa"}});
     return o;
@@ -59,15 +67,21 @@ QJsonObject card(const QString& id, const QString& status, const QString& kind =
 QJsonObject detail(const QString& id, const QString& status, const QStringList& allowed, const QString& by = "u2")
 {
     QJsonObject o = card(id, status, "project", by, allowed);
-    o.insert("lines", QJsonArray{QJsonObject{{"item", "Plywood"}, {"quantity", "10"}, {"unit", "sheets"}, {"estimated_cost", "1500.00"}}});
+    o.insert("lines",
+             QJsonArray{QJsonObject{
+                 {"item", "Plywood"}, {"quantity", "10"}, {"unit", "sheets"}, {"estimated_cost", "1500.00"}}});
     o.insert("attachments", QJsonArray{});
     return o;
 }
 
 QJsonObject project(const QString& id, const QString& kind, const QString& status, const QString& job = {})
 {
-    QJsonObject o = test::projectJson(
-        id, {{"kind", kind}, {"status", status}, {"manager", brief("u9", "Manu Rao")}, {"created_at", T}, {"updated_at", T}});
+    QJsonObject o = test::projectJson(id,
+                                      {{"kind", kind},
+                                       {"status", status},
+                                       {"manager", brief("u9", "Manu Rao")},
+                                       {"created_at", T},
+                                       {"updated_at", T}});
     if (!job.isEmpty())
         o.insert("my_job", job);
     return o;
@@ -75,15 +89,29 @@ QJsonObject project(const QString& id, const QString& kind, const QString& statu
 
 QJsonObject line(const QString& id, const QString& kind, const QString& state, const QString& cost = "100")
 {
-    return {{"id", id}, {"kind", kind}, {"item", "Item " + id}, {"specification", ""}, {"quantity", "2"}, {"unit", kind == "material" ? "kg" : ""},
-            {"estimated_cost", cost}, {"in_stock", false}, {"state", state}, {"purchase", QJsonValue::Null},
-            {"created_by", brief("u9", "Manu Rao")}, {"created_at", T}, {"updated_at", T}};
+    return {{"id", id},
+            {"kind", kind},
+            {"item", "Item " + id},
+            {"specification", ""},
+            {"quantity", "2"},
+            {"unit", kind == "material" ? "kg" : ""},
+            {"estimated_cost", cost},
+            {"in_stock", false},
+            {"state", state},
+            {"purchase", QJsonValue::Null},
+            {"created_by", brief("u9", "Manu Rao")},
+            {"created_at", T},
+            {"updated_at", T}};
 }
 
 QJsonObject finance()
 {
-    return {{"project", QJsonObject{{"id", "p1"}, {"name", "Project p1"}}}, {"po_state", "received"}, {"po_value", "10000"},
-            {"spent", "3000"}, {"committed", "1200"}, {"received", "5000"}};
+    return {{"project", QJsonObject{{"id", "p1"}, {"name", "Project p1"}}},
+            {"po_state", "received"},
+            {"po_value", "10000"},
+            {"spent", "3000"},
+            {"committed", "1200"},
+            {"received", "5000"}};
 }
 
 using test::page;
@@ -93,7 +121,8 @@ protected:
     void start(bool owner, QSize size, const QString& first)
     {
         server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
+                  test::Reply::json(QJsonArray{QJsonObject{
+                      {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
         signIn({myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")), isOwnerProvider.overrideWithValue(owner),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
@@ -111,7 +140,8 @@ protected:
                   test::Reply::json(page({project("p1", "client", "active"), project("p2", "client", "active")})));
         server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/projects/p1/materials/",
-                  test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"), line("l2", "material", "requested"),
+                  test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"),
+                                               line("l2", "material", "requested"),
                                                line("l3", "material", "not_requested", "0")}));
         start(owner, {420, 860}, "/home");
         router->push(location);
@@ -146,19 +176,23 @@ TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
     form->items()[0].name->setText("  Cement ");
     form->items()[0].howMany->setText("2,5 bags");
     form->items()[0].amount->setText("\u20B9 1,500.5");
-    form->addItem();  // blank: never sent
+    form->addItem(); // blank: never sent
     form->addFile(file("bom.pdf"));
     form->addFile(file("photo.png"));
-    ASSERT_TRUE(test::waitUntil([&] { return find<VText>("ask.total") && find<VText>("ask.total")->text() == "\u20B91,500.50"; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return find<VText>("ask.total") && find<VText>("ask.total")->text() == "\u20B91,500.50"; }));
     EXPECT_EQ(find<VText>("ask.count")->text(), "1 item");
     press();
     ASSERT_TRUE(waitForToast("Sent to Asha"));
-    EXPECT_EQ(requestLog(), (QStringList{"POST /api/v1/orgs/o1/purchases/", "POST /api/v1/purchases/41/attachments/",
-                                         "POST /api/v1/purchases/41/attachments/"}));
+    EXPECT_EQ(requestLog(),
+              (QStringList{"POST /api/v1/orgs/o1/purchases/", "POST /api/v1/purchases/41/attachments/",
+                           "POST /api/v1/purchases/41/attachments/"}));
     const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/purchases/").at(0).object();
     // A new request leaves out what is empty.
-    EXPECT_EQ(body, QJsonDocument::fromJson(R"({"kind": "project", "project_id": "p1",
-        "lines": [{"item": "Cement", "quantity": "2.5", "unit": "bags", "estimated_cost": "1500.50"}]})").object());
+    EXPECT_EQ(body,
+              QJsonDocument::fromJson(R"({"kind": "project", "project_id": "p1",
+        "lines": [{"item": "Cement", "quantity": "2.5", "unit": "bags", "estimated_cost": "1500.50"}]})")
+                  .object());
     const auto uploads = server.requests("POST", "/api/v1/purchases/41/attachments/");
     EXPECT_EQ(uploads.at(0).part("file")->fileName, "bom.pdf");
     EXPECT_EQ(uploads.at(1).part("file")->fileName, "photo.png");
@@ -170,7 +204,8 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
 {
     server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
     server.on("POST", "/api/v1/purchases/pr-9/attachments/",
-              {test::Reply::json(QJsonObject{}, 201), test::Reply::error(413, "This file is too big."), test::Reply::json(QJsonObject{}, 201)});
+              {test::Reply::json(QJsonObject{}, 201), test::Reply::error(413, "This file is too big."),
+               test::Reply::json(QJsonObject{}, 201)});
     server.on("PATCH", "/api/v1/purchases/pr-9/", test::Reply::json(QJsonObject{}));
     open(true, "/buy?project=p1");
     form->items()[0].name->setText("Cement");
@@ -179,7 +214,7 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
     press();
     ASSERT_TRUE(waitForToast("This file is too big."));
     EXPECT_EQ(form->createdId(), "pr-9");
-    ASSERT_EQ(form->files().size(), 1);  // the one sent is not sent again
+    ASSERT_EQ(form->files().size(), 1); // the one sent is not sent again
     EXPECT_EQ(form->files().at(0).name, "b.pdf");
 
     // Unchanged: only the file that is left goes.
@@ -192,8 +227,10 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
 TEST_F(AskToBuy, ARetryAfterAChangeChangesTheRequestItMadeAndARefusalToasts)
 {
     server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
-    server.on("POST", "/api/v1/purchases/pr-9/attachments/", {test::Reply::error(500, "Try later."), test::Reply::json(QJsonObject{}, 201)});
-    server.on("PATCH", "/api/v1/purchases/pr-9/", {test::Reply::error(400, "It was approved meanwhile."), test::Reply::json(QJsonObject{})});
+    server.on("POST", "/api/v1/purchases/pr-9/attachments/",
+              {test::Reply::error(500, "Try later."), test::Reply::json(QJsonObject{}, 201)});
+    server.on("PATCH", "/api/v1/purchases/pr-9/",
+              {test::Reply::error(400, "It was approved meanwhile."), test::Reply::json(QJsonObject{})});
     open(false, "/buy?project=p1");
     form->items()[0].name->setText("Cement");
     form->addFile(file("a.pdf"));
@@ -205,8 +242,9 @@ TEST_F(AskToBuy, ARetryAfterAChangeChangesTheRequestItMadeAndARefusalToasts)
     ASSERT_TRUE(waitForToast("It was approved meanwhile."));
     press();
     ASSERT_TRUE(waitForToast("Sent to Asha"));
-    EXPECT_EQ(requestLog(), (QStringList{"PATCH /api/v1/purchases/pr-9/", "PATCH /api/v1/purchases/pr-9/",
-                                         "POST /api/v1/purchases/pr-9/attachments/"}));
+    EXPECT_EQ(requestLog(),
+              (QStringList{"PATCH /api/v1/purchases/pr-9/", "PATCH /api/v1/purchases/pr-9/",
+                           "POST /api/v1/purchases/pr-9/attachments/"}));
     EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
     // A change keeps the empty entries.
     const QJsonObject body = server.requests("PATCH", "/api/v1/purchases/pr-9/").at(1).object();
@@ -264,12 +302,10 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
         Overlay* top = OverlayHost::of(window.get())->top();
         return top ? top->findChild<QWidget*>(name) : nullptr;
     };
-    auto rows = [&](const char* name) {
-        return OverlayHost::of(window.get())->top()->findChildren<VeRow*>(name);
-    };
+    auto rows = [&](const char* name) { return OverlayHost::of(window.get())->top()->findChildren<VeRow*>(name); };
 
     // A lone item without a name gives way, whatever its amount; the picked come in list order.
-    form->removeItem(0);  // refused: one item is always left
+    form->removeItem(0); // refused: one item is always left
     ASSERT_EQ(form->items().size(), 1);
     router->go("/home");
     router->push("/buy?project=p1");
@@ -284,7 +320,7 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
     QStringList offered;
     for (VeRow* r : rows("pickMany.row"))
         offered << r->title();
-    EXPECT_EQ(offered, (QStringList{"Item l1", "Item l3"}));  // l2 was asked for already
+    EXPECT_EQ(offered, (QStringList{"Item l1", "Item l3"})); // l2 was asked for already
     rows("pickMany.row").at(1)->click();
     rows("pickMany.row").at(0)->click();
     static_cast<VeButton*>(inSheet("pickMany.add"))->click();
@@ -292,7 +328,7 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
     EXPECT_EQ(form->items().at(0).lineId, QString("l1"));
     EXPECT_EQ(form->items().at(1).lineId, QString("l3"));
     EXPECT_EQ(form->items().at(0).amount->text(), "1500");
-    EXPECT_EQ(form->items().at(1).amount->text(), "");  // a zero estimate starts empty
+    EXPECT_EQ(form->items().at(1).amount->text(), ""); // a zero estimate starts empty
 
     // Another project takes the items that came from this one's lists away.
     form->addItem();
@@ -308,7 +344,8 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
 TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)
 {
     server.on("POST", "/api/v1/orgs/o1/purchases/",
-              test::Reply::error(400, "Choose an active project.", QJsonObject{{"project_id", QJsonArray{"Choose an active project."}}}));
+              test::Reply::error(400, "Choose an active project.",
+                                 QJsonObject{{"project_id", QJsonArray{"Choose an active project."}}}));
     open(false, "/buy?project=p1");
     form->items()[0].name->setText("Cement");
     press();
@@ -323,7 +360,8 @@ TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)
 TEST_F(BuyingScreens, TheListAsksForMineOrEveryonesByRoleAndGroupsThePhoneList)
 {
     server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(page({card("a", "requested"), card("b", "rejected"), card("c", "cancelled"), card("d", "odd")})));
+              test::Reply::json(
+                  page({card("a", "requested"), card("b", "rejected"), card("c", "cancelled"), card("d", "odd")})));
     start(false, {420, 860}, "/buying");
     ASSERT_TRUE(waitFor("purchases.groups"));
     EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), "true");
@@ -357,7 +395,7 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
 
     box->read(buying::_kind.notifier)->setState(QString("project"));
     ASSERT_TRUE(test::waitUntil([&] { return label("purchases.where:wait") == "Wait for you \u00B7 1"; }));
-    EXPECT_EQ(label("purchases.kind:general"), "General \u00B7 1");  // kinds are counted before any filter
+    EXPECT_EQ(label("purchases.kind:general"), "General \u00B7 1"); // kinds are counted before any filter
     EXPECT_EQ(label("purchases.where:rejected"), "Rejected \u00B7 1");
 
     // A stage with nothing in it leaves the pane empty.
@@ -370,12 +408,15 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
 
 TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
 {
-    server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
+    server.on("GET", "/api/v1/orgs/o1/purchases/",
+              test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
     server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", {"approve", "cancel"})));
-    server.on("GET", "/api/v1/purchases/a/events/",
-              test::Reply::json(QJsonArray{QJsonObject{{"type", "requested"}, {"actor", brief("u2", "Ravi Kumar")}, {"note", ""}, {"created_at", T}},
-                                           QJsonObject{{"type", "edited"}, {"actor", brief("u1", "Asha Rao")}, {"note", ""}, {"created_at", T}},
-                                           QJsonObject{{"type", "stamped"}, {"actor", QJsonValue::Null}, {"note", ""}, {"created_at", T}}}));
+    server.on(
+        "GET", "/api/v1/purchases/a/events/",
+        test::Reply::json(QJsonArray{
+            QJsonObject{{"type", "requested"}, {"actor", brief("u2", "Ravi Kumar")}, {"note", ""}, {"created_at", T}},
+            QJsonObject{{"type", "edited"}, {"actor", brief("u1", "Asha Rao")}, {"note", ""}, {"created_at", T}},
+            QJsonObject{{"type", "stamped"}, {"actor", QJsonValue::Null}, {"note", ""}, {"created_at", T}}}));
     server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     server.on("POST", "/api/v1/purchases/a/approve/", test::Reply::json(QJsonObject{{"status", "approved"}}));
@@ -384,7 +425,7 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
     // The owner sees the money, with what it comes to after this request.
     ASSERT_TRUE(waitFor("purchase.after"));
     EXPECT_EQ(find<Kv>("purchase.after")->valueText()->text(), "\u20B95,700");
-    EXPECT_EQ(find("purchase.cancel"), nullptr);  // the approve row wins
+    EXPECT_EQ(find("purchase.cancel"), nullptr); // the approve row wins
     EXPECT_EQ(find<VText>("purchase.headline")->text(), "Your turn");
     // The history: newest first, each in words.
     ASSERT_TRUE(waitFor("purchase.history"));
@@ -408,7 +449,10 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         QJsonObject body;
     };
     const QList<Case> cases = {
-        {{"order"}, "purchase.order", "order", QJsonObject{{"vendor", "Shah Mart"}, {"order_reference", ""}, {"expected_on", QJsonValue::Null}}},
+        {{"order"},
+         "purchase.order",
+         "order",
+         QJsonObject{{"vendor", "Shah Mart"}, {"order_reference", ""}, {"expected_on", QJsonValue::Null}}},
         {{"order"}, "purchase.hereAlready", "receive", QJsonObject{{"actual_cost", "1500"}}},
         {{"receive"}, "purchase.receive", "receive", QJsonObject{{"actual_cost", "1500"}}},
     };
@@ -428,14 +472,15 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         VeButton* submit = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             for (auto* b : window->findChildren<VeButton*>())
-                if (b->isVisible() && (b->label() == "Mark as ordered" || b->label() == "Mark as received") && b->parentWidget()
-                    && !b->objectName().startsWith("purchase."))
+                if (b->isVisible() && (b->label() == "Mark as ordered" || b->label() == "Mark as received")
+                    && b->parentWidget() && !b->objectName().startsWith("purchase."))
                     submit = b;
             return submit != nullptr;
         })) << c.button;
         submit->click();
         ASSERT_TRUE(server.waitForRequests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), 1)) << c.button;
-        EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(), c.body) << c.button;
+        EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(), c.body)
+            << c.button;
         EXPECT_EQ(server.count("POST", "/api/v1/purchases/a/order/"), c.step == QString("order") ? 1 : 0);
     }
 }
@@ -444,7 +489,7 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
 {
     struct Case {
         QStringList allowed;
-        const char* button;  // a footer button, or the "More" choice's label
+        const char* button; // a footer button, or the "More" choice's label
         const char* step;
         const char* toast;
     };
@@ -481,7 +526,8 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
             ASSERT_TRUE(waitFor(c.button));
             find<VeButton>(c.button)->click();
         } else {
-            ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
             find<BarButton>("purchase.more")->click();
             ASSERT_TRUE(choose(c.button)) << c.step;
         }
@@ -501,7 +547,8 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
     router->go("/home");
     router->push("/purchase/b");
     ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
     EXPECT_EQ(find("purchase.addBill"), nullptr);
     find<BarButton>("purchase.more")->click();
     ASSERT_TRUE(choose("Delete"));
@@ -515,7 +562,8 @@ TEST_F(BuyingScreens, TheWideBarSendsOnlyTickedLinesNotYetAskedForInTheServersOr
 {
     server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p1/materials/",
-              test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"), line("c1", "component", "not_requested", "x"),
+              test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"),
+                                           line("c1", "component", "not_requested", "x"),
                                            line("l2", "material", "requested")}));
     start(false, {1280, 720}, "/project/p1/lists");
     ASSERT_TRUE(waitFor("lists.buy"));
@@ -559,28 +607,32 @@ TEST_P(FinanceAsked, OnlyFromWhoMaySeeTheMoney)
     EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(BuyingScreens, FinanceAsked,
-                         ::testing::Values(FinanceCase{"owner_client", true, "client", "", {}, true},
-                                           FinanceCase{"owner_internal", true, "internal", "", {}, false},
-                                           FinanceCase{"approver", false, "client", "manager", {"approve"}, true},
-                                           FinanceCase{"manager_without_approve", false, "client", "manager", {}, false}),
-                         [](const ::testing::TestParamInfo<FinanceCase>& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    BuyingScreens, FinanceAsked,
+    ::testing::Values(FinanceCase{"owner_client", true, "client", "", {}, true},
+                      FinanceCase{"owner_internal", true, "internal", "", {}, false},
+                      FinanceCase{"approver", false, "client", "manager", {"approve"}, true},
+                      FinanceCase{"manager_without_approve", false, "client", "manager", {}, false}),
+    [](const ::testing::TestParamInfo<FinanceCase>& test) { return std::string(test.param.name); });
 
 // ---- the project's purchase tab and lists
 
 TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAllowed)
 {
     server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(page({card("a", "returned"), card("b", "approved"), card("c", "rejected"), card("d", "received")})));
+              test::Reply::json(
+                  page({card("a", "returned"), card("b", "approved"), card("c", "rejected"), card("d", "received")})));
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {
         models::Project p = models::Project::fromJson(project("p1", "client", "active", job));
         auto* tab = new ProjectPurchaseTab(p);
         window->layout()->addWidget(tab);
-        ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; })) << job.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; }))
+            << job.toStdString();
         EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").last().query("project"), "p1");
-        EXPECT_EQ(tab->findChild<QWidget*>("purchaseTab.group:waiting")->findChild<VText*>("group.total")->text(), "\u20B93,000");
+        EXPECT_EQ(tab->findChild<QWidget*>("purchaseTab.group:waiting")->findChild<VText*>("group.total")->text(),
+                  "\u20B93,000");
         EXPECT_TRUE(tab->findChild<QWidget*>("purchaseTab.group:cancelled"));
         if (job == "helper") {
             ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.figures") != nullptr; }));
@@ -597,7 +649,8 @@ TEST_F(BuyingScreens, TheListsTickAndBuyAndAClosedProjectIsReadOnly)
 {
     server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p2/", test::Reply::json(project("p2", "client", "closed")));
-    const QJsonArray lines{line("l1", "material", "not_requested"), line("l2", "material", "in_stock"), line("l3", "material", "not_requested")};
+    const QJsonArray lines{line("l1", "material", "not_requested"), line("l2", "material", "in_stock"),
+                           line("l3", "material", "not_requested")};
     server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(lines));
     server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(lines));
     start(true, {420, 860}, "/project/p1/lists");

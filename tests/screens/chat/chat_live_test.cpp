@@ -38,8 +38,10 @@ using test::brief;
 QJsonObject messageJson(const QString& id, const QString& project, const QJsonObject& author, const QString& body)
 {
     const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    QJsonObject m{{"id", id}, {"org", "o1"}, {"author", author}, {"body", body}, {"created_at", at},
-                  {"changeable_until", QDateTime::currentDateTimeUtc().addSecs(7200).toString(Qt::ISODate)}};
+    QJsonObject m{
+        {"id", id},         {"org", "o1"},
+        {"author", author}, {"body", body},
+        {"created_at", at}, {"changeable_until", QDateTime::currentDateTimeUtc().addSecs(7200).toString(Qt::ISODate)}};
     if (!project.isEmpty())
         m.insert("project", project);
     return m;
@@ -65,10 +67,12 @@ QJsonObject roomJson(const QString& project, const QString& title, int unread)
 void signedIn(test::TestServer& server)
 {
     const QString stamp = "2024-03-01T09:00:00Z";
-    server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@x.in"}, {"full_name", "Zia Rao"},
-                                                                  {"created_at", stamp}}));
-    server.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"},
-                                                                               {"created_at", stamp}}}));
+    server.on("GET", "/api/v1/me/",
+              test::Reply::json(
+                  QJsonObject{{"id", "u1"}, {"email", "u1@x.in"}, {"full_name", "Zia Rao"}, {"created_at", stamp}}));
+    server.on("GET", "/api/v1/orgs/",
+              test::Reply::json(QJsonArray{
+                  QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
     server.on("GET", "/api/v1/orgs/my-join-requests/", test::Reply::json(QJsonArray{}));
 }
 
@@ -85,8 +89,9 @@ protected:
         server.on("POST", kP2Read, test::Reply::json(QJsonObject{}));
         server.on("GET", "/api/v1/projects/p2/chat/messages/",
                   test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
-        server.on("GET", kRooms, test::Reply::json(QJsonArray{roomJson("p1", "Roof works", 3), roomJson("p2", "Kitchen", 2),
-                                                              roomJson("", "Acme", 0)}));
+        server.on("GET", kRooms,
+                  test::Reply::json(QJsonArray{roomJson("p1", "Roof works", 3), roomJson("p2", "Kitchen", 2),
+                                               roomJson("", "Acme", 0)}));
         server.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}, {"notifications", 1}}));
         signedIn(server);
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
@@ -94,10 +99,12 @@ protected:
         box->read(realtimeProvider)->start();
         // What the shell shows: the badge counts.
         badges = box->listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
-        open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}}, "/chat");
+        open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
+             "/chat");
         ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
         ASSERT_TRUE(test::waitUntil([&] {
-            return box->read(sessionProvider).status == SessionStatus::ready && box->read(realtimeProvider)->connected();
+            return box->read(sessionProvider).status == SessionStatus::ready
+                && box->read(realtimeProvider)->connected();
         }));
         ASSERT_TRUE(server.waitForRequests("POST", kP1Read, 1)); // the opening's mark
         // ...which the list and the badge take in: the room's 3 are read.
@@ -130,7 +137,10 @@ protected:
         }
         return {};
     }
-    void send(const QString& type, const QString& project, const QJsonObject& message) { server.send(notice(type, project, message)); }
+    void send(const QString& type, const QString& project, const QJsonObject& message)
+    {
+        server.send(notice(type, project, message));
+    }
 
     QTemporaryDir dir;
     rx::Subscription badges;
@@ -144,7 +154,8 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     const int badgesBefore = server.count("GET", kBadges);
     const int requestsBefore = int(server.requests().size());
     const auto message = [&](int n) {
-        send("chat.message", "p1", messageJson(QString("m%1").arg(n), "p1", brief("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
+        send("chat.message", "p1",
+             messageJson(QString("m%1").arg(n), "p1", brief("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
     };
     // The room's first message gives its row a time; from then on what the tab shows is not
     // made again for a message: the row takes it in where it is.
@@ -188,9 +199,9 @@ TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
         QString type;
         QString project;
         QJsonObject message;
-        QString room;    // whose row changes
-        int roomUnread;  // that row's badge afterwards
-        int badge;       // the chat badge afterwards
+        QString room;   // whose row changes
+        int roomUnread; // that row's badge afterwards
+        int badge;      // the chat badge afterwards
     };
     const QJsonObject ravi = brief("u2", "Ravi Kumar");
     const QJsonObject me = brief("u1", "Zia Rao");
@@ -205,8 +216,10 @@ TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
         SCOPED_TRACE(c.name);
         send(c.type, c.project, c.message);
         const QString body = c.message.value("body").toString();
-        ASSERT_TRUE(test::waitUntil([&] { return row(c.room).first.contains(body) && row(c.room).second == c.roomUnread; }))
-            << row(c.room).first.toStdString() << " " << row(c.room).second;
+        ASSERT_TRUE(test::waitUntil([&] {
+            return row(c.room).first.contains(body) && row(c.room).second == c.roomUnread;
+        })) << row(c.room).first.toStdString()
+            << " " << row(c.room).second;
         EXPECT_EQ(chatBadge(), c.badge);
     }
     EXPECT_EQ(row("p2").first.count("You: Good"), 1);

@@ -36,8 +36,14 @@ TEST(ChatRules, DayBreakAndAuthorLine)
         {"5:00 apart", message("u1", noon), message("u1", noon.addSecs(300)), {false, true}},
         {"another author", message("u1", noon), message("u2", noon.addSecs(10)), {false, true}},
         {"next day", message("u1", noon), message("u1", noon.addDays(1)), {true, true}},
-        {"over midnight", message("u1", noon.addSecs(12 * 3600 - 60)), message("u1", noon.addSecs(12 * 3600 + 60)), {true, true}},
-        {"before midnight", message("u1", noon.addSecs(12 * 3600 - 180)), message("u1", noon.addSecs(12 * 3600 - 60)), {false, false}},
+        {"over midnight",
+         message("u1", noon.addSecs(12 * 3600 - 60)),
+         message("u1", noon.addSecs(12 * 3600 + 60)),
+         {true, true}},
+        {"before midnight",
+         message("u1", noon.addSecs(12 * 3600 - 180)),
+         message("u1", noon.addSecs(12 * 3600 - 60)),
+         {false, false}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chat::flagsFor(c.older ? &*c.older : nullptr, c.m), c.flags) << c.name;

@@ -58,9 +58,12 @@ using test::brief;
 QJsonObject messageJson(int n, const QDateTime& until = {})
 {
     const QDateTime at = kStart.addSecs(qint64(n) * 600);
-    return {{"id", QString("m%1").arg(n)}, {"org", "o1"}, {"project", "p1"},
+    return {{"id", QString("m%1").arg(n)},
+            {"org", "o1"},
+            {"project", "p1"},
             {"author", n % 2 ? brief("u1", "Zia Rao") : brief("u2", "Ravi Kumar")},
-            {"body", QString("Message %1").arg(n)}, {"created_at", at.toString(Qt::ISODate)},
+            {"body", QString("Message %1").arg(n)},
+            {"created_at", at.toString(Qt::ISODate)},
             {"changeable_until", (until.isValid() ? until : at.addSecs(7200)).toString(Qt::ISODate)}};
 }
 
@@ -90,7 +93,8 @@ protected:
     {
         open({420, 800},
              {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }},
-              Route{.path = "/chat/:room", .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
+              Route{.path = "/chat/:room",
+                    .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
              first);
     }
     ChatPane* pane() const
@@ -216,14 +220,16 @@ TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenD
     QJsonObject live = messageJson(102, QDateTime::currentDateTimeUtc().addSecs(-60));
     live.insert("author", brief("u1", "Zia Rao"));
     live.insert("body", "<b>x</b>");
-    server.send(QJsonObject{{"type", "chat.message"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
+    server.send(QJsonObject{{"type", "chat.message"},
+                            {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
     ASSERT_TRUE(test::waitUntil([&] { return message("m102") != nullptr; }));
     EXPECT_EQ(server.count("GET", kMessages), 1);
     EXPECT_EQ(message("m102")->findChild<VText*>("chat.body")->text(), "<b>x</b>");
 
     // Changed live: the bubbles in view are made again in their places, the list stays at the end.
     auto changed = [&](QJsonObject m) {
-        server.send(QJsonObject{{"type", "chat.changed"}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+        server.send(QJsonObject{{"type", "chat.changed"},
+                                {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
     };
     QJsonObject edited = messageJson(100);
     edited.insert("body", "Message 100, put right");
@@ -259,7 +265,8 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     ASSERT_TRUE(server.waitForWs(1));
     auto notice = [&](const char* type, const QJsonObject& m) {
-        server.send(QJsonObject{{"type", type}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+        server.send(
+            QJsonObject{{"type", type}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
     };
     // From the author of m100, `minutes` after it.
     auto ravi = [](int n, int minutes) {
@@ -284,7 +291,7 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
     notice("chat.changed", edited);
     notice("chat.message", ravi(103, 24 * 60 + 1));
     ASSERT_TRUE(test::waitUntil([&] { return message("m103") && body("m101") == "Message 101, put right"; }));
-    EXPECT_TRUE(message("m102")->findChild<QWidget*>("chat.day"));       // the next day
+    EXPECT_TRUE(message("m102")->findChild<QWidget*>("chat.day")); // the next day
     EXPECT_TRUE(message("m102")->findChild<QWidget*>("chat.header"));
     EXPECT_FALSE(message("m103")->findChild<QWidget*>("chat.header"));
     EXPECT_EQ(body("m103"), "Message 103");
@@ -294,7 +301,8 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
     removed.insert("body", "");
     notice("chat.changed", removed);
     notice("chat.message", ravi(104, 24 * 60 + 2));
-    ASSERT_TRUE(test::waitUntil([&] { return message("m104") && message("m102")->findChild<QWidget*>("chat.removed"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return message("m104") && message("m102")->findChild<QWidget*>("chat.removed"); }));
     EXPECT_EQ(body("m101"), "Message 101, put right");
     EXPECT_EQ(body("m104"), "Message 104");
     EXPECT_EQ(server.count("GET", kMessages), 1);
@@ -325,13 +333,18 @@ TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
     const QJsonObject org{{"key", "org"}, {"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
     QJsonArray rooms{org};
     server.on("GET", "/api/v1/me/chat/rooms/", [&](const test::Request&) { return test::Reply::json(rooms); });
-    server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    server.on("GET", "/api/v1/orgs/o1/chat/messages/",
+              test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
     server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
     openAt("/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() != nullptr; }));
     EXPECT_EQ(pane()->room(), "org");
 
-    const QJsonObject project{{"key", "p1"}, {"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}}, {"title", "Roof works"}, {"unread", 120}};
+    const QJsonObject project{{"key", "p1"},
+                              {"org", "o1"},
+                              {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}},
+                              {"title", "Roof works"},
+                              {"unread", 120}};
     rooms.append(project);
     box->read(syncHubProvider)->changed({"chat"});
     ASSERT_TRUE(test::waitUntil([&] { return pane() == nullptr; }));
@@ -346,13 +359,17 @@ TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
 TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull)
 {
     const QJsonObject org{{"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
-    const QJsonObject project{{"org", "o1"}, {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}}, {"title", "Roof works"}, {"unread", 3}};
+    const QJsonObject project{{"org", "o1"},
+                              {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}},
+                              {"title", "Roof works"},
+                              {"unread", 3}};
     server.on("GET", "/api/v1/me/chat/rooms/", test::Reply::json(QJsonArray{org, project}));
-    server.on("GET", "/api/v1/orgs/o1/chat/messages/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    server.on("GET", "/api/v1/orgs/o1/chat/messages/",
+              test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
     server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
     server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
-    open({1280, 720},
-         {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}}, "/chat");
+    open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
+         "/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "org"; }));
     EXPECT_TRUE(test::waitUntil([&] {
         auto* info = window->findChild<QWidget*>("chat.roomInfo");

@@ -47,7 +47,8 @@ TEST_F(ExpenseRules, MonthKeysChipsAndQueries)
         QDate day;
         const char* key;
     };
-    for (const MonthCase& c : {MonthCase{{2025, 3, 1}, "March 2025"}, {{2024, 12, 31}, "December 2024"}, {{2025, 1, 9}, "January 2025"}})
+    for (const MonthCase& c :
+         {MonthCase{{2025, 3, 1}, "March 2025"}, {{2024, 12, 31}, "December 2024"}, {{2025, 1, 9}, "January 2025"}})
         EXPECT_EQ(expenses::monthOf(expense("1", "u", "A", c.day, "1")), c.key);
 
     struct ChipCase {
@@ -55,7 +56,9 @@ TEST_F(ExpenseRules, MonthKeysChipsAndQueries)
         const char* text;
         const char* tone;
     };
-    for (const ChipCase& c : {ChipCase{"submitted", "Waiting", "amber"}, {"paid", "Paid", "green"}, {"rejected", "Rejected", "red"},
+    for (const ChipCase& c : {ChipCase{"submitted", "Waiting", "amber"},
+                              {"paid", "Paid", "green"},
+                              {"rejected", "Rejected", "red"},
                               {"archived", "archived", "grey"}}) {
         EXPECT_EQ(expenses::chipOf(c.status).text, c.text) << c.status;
         EXPECT_EQ(expenses::chipOf(c.status).tone, c.tone) << c.status;
@@ -125,8 +128,10 @@ TEST_F(ExpenseRules, TilesFollowWhoseAndTheFirstIsToneless)
 TEST_F(ExpenseRules, GroupsPeopleMonthsAndTheNarrowedTable)
 {
     const QList<Expense> list = {
-        expense("1", "u1", " Asha Rao ", {2025, 3, 10}, "1"), expense("2", "u2", "Bina Shah", {2025, 2, 2}, "1"),
-        expense("3", "u1", " Asha Rao ", {2025, 2, 1}, "1"), expense("4", "u3", "Chetan", {2025, 3, 1}, "1"),
+        expense("1", "u1", " Asha Rao ", {2025, 3, 10}, "1"),
+        expense("2", "u2", "Bina Shah", {2025, 2, 2}, "1"),
+        expense("3", "u1", " Asha Rao ", {2025, 2, 1}, "1"),
+        expense("4", "u3", "Chetan", {2025, 3, 1}, "1"),
     };
     const auto groups = expenses::byMonth(list);
     ASSERT_EQ(groups.size(), 2);
@@ -184,7 +189,7 @@ TEST_F(ExpenseRules, TicksStartFullAndToggleFromACopy)
 
     const expenses::Chosen all = expenses::chosenOf(waiting, std::nullopt);
     EXPECT_EQ(all.ids(), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(all.total.text(), "100.3");  // an unreadable amount counts as 0, the rest exactly
+    EXPECT_EQ(all.total.text(), "100.3"); // an unreadable amount counts as 0, the rest exactly
     EXPECT_EQ(all.names(), "Asha and Bina");
     ASSERT_EQ(all.people.size(), 2);
     EXPECT_EQ(all.people[0].count, 2);
@@ -208,9 +213,14 @@ TEST_F(ExpenseRules, PayTexts)
          "3 expenses from 2 people are ticked."},
         {three, QSet<QString>{"a", "b"}, "Mark 2 as paid · " + format::money("1890.75"), "Asha and Bina will be told.",
          "2 expenses from 2 people are ticked."},
-        {three, QSet<QString>{"c"}, "Mark 1 as paid · " + format::money("99"), "Asha will be told.", "1 expense from 1 person is ticked."},
+        {three, QSet<QString>{"c"}, "Mark 1 as paid · " + format::money("99"), "Asha will be told.",
+         "1 expense from 1 person is ticked."},
         {three, QSet<QString>{}, "Mark 0 as paid · ₹0", "Tick the expenses you paid", "Tick the expenses you paid."},
-        {{}, std::nullopt, "Mark 0 as paid · ₹0", "Tick the expenses you paid", "Nothing to pay. Every expense is settled."},
+        {{},
+         std::nullopt,
+         "Mark 0 as paid · ₹0",
+         "Tick the expenses you paid",
+         "Nothing to pay. Every expense is settled."},
     };
     for (const Case& k : cases) {
         const expenses::Chosen chosen = expenses::chosenOf(k.waiting, k.ticked);

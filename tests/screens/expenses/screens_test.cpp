@@ -33,16 +33,17 @@ namespace {
 
 using test::brief;
 
-QJsonObject expense(const QString& id, const QString& user, const QString& name, const QString& day, const QString& amount,
-                    const QString& status = "submitted", const QStringList& allowed = {})
+QJsonObject expense(const QString& id, const QString& user, const QString& name, const QString& day,
+                    const QString& amount, const QString& status = "submitted", const QStringList& allowed = {})
 {
-    return test::expenseJson(id, {{"user", brief(user, name)},
-                                  {"spent_on", day},
-                                  {"amount", amount},
-                                  {"status", status},
-                                  {"allowed_actions", QJsonArray::fromStringList(allowed)},
-                                  {"created_at", day + "T09:00:00Z"},
-                                  {"updated_at", day + "T09:00:00Z"}});
+    return test::expenseJson(id,
+                             {{"user", brief(user, name)},
+                              {"spent_on", day},
+                              {"amount", amount},
+                              {"status", status},
+                              {"allowed_actions", QJsonArray::fromStringList(allowed)},
+                              {"created_at", day + "T09:00:00Z"},
+                              {"updated_at", day + "T09:00:00Z"}});
 }
 
 class ExpenseScreens : public test::ScreenFixture {
@@ -69,17 +70,26 @@ protected:
         server.on("GET", "/api/v1/orgs/o1/expenses/summary/", [this](const test::Request&) {
             if (failing)
                 return test::Reply::error(500, "No.");
-            return test::Reply::json(QJsonObject{{"date_from", "2025-03-01"}, {"date_to", "2025-03-20"}, {"my_waiting", "0"},
-                                                 {"my_paid", "0"}, {"waiting", waiting}, {"waiting_count", 3}, {"paid", "0"},
+            return test::Reply::json(QJsonObject{{"date_from", "2025-03-01"},
+                                                 {"date_to", "2025-03-20"},
+                                                 {"my_waiting", "0"},
+                                                 {"my_paid", "0"},
+                                                 {"waiting", waiting},
+                                                 {"waiting_count", 3},
+                                                 {"paid", "0"},
                                                  {"people", QJsonArray{}}});
         });
         server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"id", "p1"}, {"name", "Sharma villa"},
-                                                                                   {"client", "Sharma family"}, {"color", "#ff0000"},
-                                                                                   {"kind", "client"}, {"status", "active"},
-                                                                                   {"manager", brief("u2", "Bina Shah")},
-                                                                                   {"created_at", "2025-01-01T09:00:00Z"},
-                                                                                   {"updated_at", "2025-01-01T09:00:00Z"}}}}}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{QJsonObject{{"id", "p1"},
+                                                                        {"name", "Sharma villa"},
+                                                                        {"client", "Sharma family"},
+                                                                        {"color", "#ff0000"},
+                                                                        {"kind", "client"},
+                                                                        {"status", "active"},
+                                                                        {"manager", brief("u2", "Bina Shah")},
+                                                                        {"created_at", "2025-01-01T09:00:00Z"},
+                                                                        {"updated_at", "2025-01-01T09:00:00Z"}}}}}));
     }
     void TearDown() override
     {
@@ -193,8 +203,8 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
 {
     struct Case {
         bool owner;
-        int chosen;        // the segment selected at first
-        bool userQuery;    // the first list request names the user
+        int chosen;     // the segment selected at first
+        bool userQuery; // the first list request names the user
     };
     for (const Case& c : {Case{true, 1, false}, Case{false, 0, true}}) {
         start(c.owner, {420, 860});
@@ -251,7 +261,7 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
     EXPECT_FALSE(shown<DropFilter>("expenses.person"));
     ASSERT_TRUE(seen<DropFilter>("expenses.month"));
     EXPECT_FALSE(shown("expenses.pane"));
-    EXPECT_EQ(seen<VeTable>("expenses.table")->columns().size(), 4);  // no tick column for a member
+    EXPECT_EQ(seen<VeTable>("expenses.table")->columns().size(), 4); // no tick column for a member
 
     box->read(expenses::_whose.notifier)->setState("all");
     ASSERT_TRUE(test::waitUntil([&] { return shown<DropFilter>("expenses.person") && dataRows() == 4; }));
@@ -303,7 +313,11 @@ TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
     seen<QAbstractButton>("addExpense.send")->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
     const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object();
-    EXPECT_EQ(body, (QJsonObject{{"spent_on", "2025-03-20"}, {"amount", "480.50"}, {"description", "Bus to the site"}, {"project_id", "p1"}}));
+    EXPECT_EQ(body,
+              (QJsonObject{{"spent_on", "2025-03-20"},
+                           {"amount", "480.50"},
+                           {"description", "Bus to the site"},
+                           {"project_id", "p1"}}));
     ASSERT_TRUE(waitForToast("Sent to the CEO"));
     EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/expenses"; }));
 }
@@ -315,7 +329,8 @@ TEST_F(ExpenseScreens, AnUnknownProjectIsStillSentAndNotForAProjectDropsIt)
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 1));
     QTest::qWait(20);
     EXPECT_EQ(seen<PickerField>("addExpense.project")->valueText()->text(), "Not for a project");
-    server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::error(400, "Check the form.", {{"description", "Say what it was for."}}));
+    server.on("POST", "/api/v1/orgs/o1/expenses/",
+              test::Reply::error(400, "Check the form.", {{"description", "Say what it was for."}}));
     seen<QAbstractButton>("addExpense.send")->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
     EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("project_id"), "gone");
@@ -337,7 +352,7 @@ TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
 {
     struct Case {
         QJsonObject fields;
-        const char* underField;  // the field that shows the message
+        const char* underField; // the field that shows the message
         bool toast;
     };
     const QList<Case> cases = {
@@ -414,7 +429,8 @@ TEST_F(ExpenseScreens, AReceiptGoesAsMultipartUnderReceipt)
 
 TEST_F(ExpenseScreens, PayingBackTwoOfThree)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"), expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
+    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
                      expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25")};
     start(true, {420, 860}, "/expenses/pay");
     ASSERT_TRUE(waitFor("pay.list"));
@@ -426,7 +442,8 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
     EXPECT_EQ(seen<VeButton>("pay.button")->label(), "Mark 3 as paid · " + format::money("1990"));
 
     seen<QAbstractButton>("expenses.tick:w3")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button") == "Mark 2 as paid · " + format::money("1890.75"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return labelOf("pay.button") == "Mark 2 as paid · " + format::money("1890.75"); }));
     EXPECT_EQ(seen<FootBar>("pay.bar")->noteText()->text(), "Asha and Bina will be told.");
     EXPECT_FALSE(seen<expenses::PayTick>("expenses.tick:w3")->isTicked());
     EXPECT_EQ(seen<expenses::PayTick>("expenses.tick:w1")->accessibleName(), "Pay Spent w1");
@@ -464,7 +481,8 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
 
 TEST_F(ExpenseScreens, AFailedPaymentKeepsTheTicksAndAnEmptyListHasNoFooter)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"), expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75")};
+    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75")};
     server.on("POST", "/api/v1/orgs/o1/expenses/pay/", test::Reply::error(409, "Already paid."));
     start(true, {420, 860}, "/expenses/pay");
     ASSERT_TRUE(waitFor("pay.list"));
@@ -486,21 +504,25 @@ TEST_F(ExpenseScreens, AFailedPaymentKeepsTheTicksAndAnEmptyListHasNoFooter)
 
 TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"), expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
-                     expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25"), expense("p1", "u1", "Asha Rao", "2025-03-01", "10", "paid")};
+    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
+                     expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25"),
+                     expense("p1", "u1", "Asha Rao", "2025-03-01", "10", "paid")};
     waiting = "1990";
     start(true, {1280, 720});
     ASSERT_TRUE(waitFor("expenses.pane"));
     ASSERT_TRUE(waitFor<SplitView>());
-    ASSERT_TRUE(test::waitUntil([&] { return shown<Muted>("expenses.paneLine")
-                                             && shown<Muted>("expenses.paneLine")->findChild<VText*>()->text()
-                                                    == "3 expenses from 2 people are ticked."; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shown<Muted>("expenses.paneLine")
+            && shown<Muted>("expenses.paneLine")->findChild<VText*>()->text() == "3 expenses from 2 people are ticked.";
+    }));
     EXPECT_EQ(seen<VeTable>("expenses.table")->columns().size(), 5);
     EXPECT_FALSE(shown("expenses.tick:p1"));
     EXPECT_EQ(tileValues().at(0), format::money("1990"));
 
     seen<QAbstractButton>("expenses.tick:w2")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return labelOf("expenses.pay") == "Mark 2 as paid · " + format::money("1349.25"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return labelOf("expenses.pay") == "Mark 2 as paid · " + format::money("1349.25"); }));
     EXPECT_EQ(seen<Muted>("expenses.paneLine")->findChild<VText*>()->text(), "2 expenses from 1 person are ticked.");
     QStringList keys;
     for (Kv* kv : seen("expenses.pane")->findChildren<Kv*>("expenses.paneKv"))
@@ -519,8 +541,9 @@ TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
               (QJsonObject{{"ids", QJsonArray{"w1", "w3"}}, {"paid_how", "UPI"}}));
     ASSERT_TRUE(test::waitUntil([&] { return tileValues().value(0) == format::money("640.75"); }));
     // The ticks start afresh: the one still waiting is ticked.
-    ASSERT_TRUE(test::waitUntil([&] { return shown<expenses::PayTick>("expenses.tick:w2")
-                                             && shown<expenses::PayTick>("expenses.tick:w2")->isTicked(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shown<expenses::PayTick>("expenses.tick:w2") && shown<expenses::PayTick>("expenses.tick:w2")->isTicked();
+    }));
 }
 
 TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
@@ -555,13 +578,16 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
     ASSERT_FALSE(main->looksDisabled());
     main->click();
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e1/reject/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/expenses/e1/reject/").first().object(), (QJsonObject{{"reason", "No bill"}}));
+    EXPECT_EQ(server.requests("POST", "/api/v1/expenses/e1/reject/").first().object(),
+              (QJsonObject{{"reason", "No bill"}}));
     ASSERT_TRUE(waitForToast("Rejected"));
 
     // Correct a rejected one: the about line, and an emptied amount left out.
     const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
     seen<QAbstractButton>("expenses.row:e2")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return sheetRows() == QStringList({"Add a receipt", "Correct it", "Remove it"}); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return sheetRows() == QStringList({"Add a receipt", "Correct it", "Remove it"});
+    }));
     ASSERT_TRUE(pick("Correct it"));
     ASSERT_TRUE(test::waitUntil([&] { return layer() && layer()->findChild<QWidget*>("askForm.field.amount"); }));
     EXPECT_EQ(layer()->findChild<VText*>("question.about")->text(), "After saving it is sent to the CEO again.");

@@ -34,9 +34,10 @@ QJsonObject bucket(qint64 count, const QJsonArray& tasks = {}) { return {{"count
 // A work record with every bucket empty; `more` replaces buckets.
 QJsonObject work(QJsonObject more = {})
 {
-    QJsonObject w{{"todo", bucket(0)},          {"in_progress", bucket(0)}, {"on_hold", bucket(0)},
-                  {"waiting_approval", bucket(0)}, {"to_approve", bucket(0)}, {"assigned_by_me", bucket(0)},
-                  {"declined", bucket(0)},      {"summary", QJsonObject{{"overdue", 0}, {"due_today", 0}}}};
+    QJsonObject w{{"todo", bucket(0)},       {"in_progress", bucket(0)},
+                  {"on_hold", bucket(0)},    {"waiting_approval", bucket(0)},
+                  {"to_approve", bucket(0)}, {"assigned_by_me", bucket(0)},
+                  {"declined", bucket(0)},   {"summary", QJsonObject{{"overdue", 0}, {"due_today", 0}}}};
     for (auto it = more.begin(); it != more.end(); ++it)
         w[it.key()] = it.value();
     return w;
@@ -44,18 +45,24 @@ QJsonObject work(QJsonObject more = {})
 
 QJsonObject project(int n)
 {
-    return test::projectJson("p" + QString::number(n), {{"name", "Project " + QString::number(n)},
-                                                        {"client", "Client " + QString::number(n)},
-                                                        {"color", "#4F7CAC"},
-                                                        {"manager", brief("boss", "Anil Gupta")},
-                                                        {"created_at", "2026-03-01T08:00:00Z"},
-                                                        {"updated_at", "2026-03-01T08:00:00Z"}});
+    return test::projectJson("p" + QString::number(n),
+                             {{"name", "Project " + QString::number(n)},
+                              {"client", "Client " + QString::number(n)},
+                              {"color", "#4F7CAC"},
+                              {"manager", brief("boss", "Anil Gupta")},
+                              {"created_at", "2026-03-01T08:00:00Z"},
+                              {"updated_at", "2026-03-01T08:00:00Z"}});
 }
 
 QJsonObject badges(qint64 joinRequests = 0)
 {
-    return {{"notifications", 0}, {"to_approve", 0}, {"steps_to_check", 0}, {"purchases_to_approve", 0},
-            {"expenses_to_pay", 0}, {"join_requests", joinRequests}, {"chat", 0}};
+    return {{"notifications", 0},
+            {"to_approve", 0},
+            {"steps_to_check", 0},
+            {"purchases_to_approve", 0},
+            {"expenses_to_pay", 0},
+            {"join_requests", joinRequests},
+            {"chat", 0}};
 }
 
 std::shared_ptr<const models::Me> maya()
@@ -101,8 +108,7 @@ protected:
     {
         open(size,
              {Route{.path = "/", .builder = [](const RouteState&) { return new HomeScreen; }},
-              Route{.path = "/tasks", .builder = stub},
-              Route{.path = "/task/:id", .builder = stub},
+              Route{.path = "/tasks", .builder = stub}, Route{.path = "/task/:id", .builder = stub},
               Route{.path = "/stats/person/:id", .builder = stub}},
              "/");
     }
@@ -117,7 +123,8 @@ protected:
     }
     bool bodyShown() const
     {
-        return home() && home()->loaded() && home()->loaded()->view() == LoadedBase::View::content && shown("home.myTasks");
+        return home() && home()->loaded() && home()->loaded()->view() == LoadedBase::View::content
+            && shown("home.myTasks");
     }
 };
 
@@ -126,7 +133,12 @@ protected:
 TEST_F(HomeScreenTest, GreetingFollowsTheHourAndTheDateIsToday)
 {
     // On the phone in the body; on wide windows in the frame's title and subtitle.
-    struct Case { int hour; QSize size; QString greetingAt, dateAt; QString greeting; };
+    struct Case {
+        int hour;
+        QSize size;
+        QString greetingAt, dateAt;
+        QString greeting;
+    };
     const QList<Case> cases = {
         {8, {420, 860}, "home.greeting", "home.date", "Good morning, Maya"},
         {13, {420, 860}, "home.greeting", "home.date", "Good afternoon, Maya"},
@@ -182,11 +194,13 @@ TEST_F(HomeScreenTest, TheMembersTasksAreRankedIntoTheNextJobTilesTodayAndNotSta
         t["is_overdue"] = late;
         return t;
     };
-    server.on("GET", "/api/v1/me/work/",
-              test::Reply::json(work({{"todo", bucket(4, {card("later"), due(card("today"), "2026-03-10"),
-                                                          due(card("late"), "2026-03-08", true)})},
-                                      {"in_progress", bucket(1, {due(card("going", "in_progress"), "2026-03-20")})},
-                                      {"summary", QJsonObject{{"overdue", 1}, {"due_today", 1}}}})));
+    server.on(
+        "GET", "/api/v1/me/work/",
+        test::Reply::json(
+            work({{"todo",
+                   bucket(4, {card("later"), due(card("today"), "2026-03-10"), due(card("late"), "2026-03-08", true)})},
+                  {"in_progress", bucket(1, {due(card("going", "in_progress"), "2026-03-20")})},
+                  {"summary", QJsonObject{{"overdue", 1}, {"due_today", 1}}}})));
     signInAs(false);
     openHome({420, 860});
     QWidget* mine = nullptr;
@@ -226,7 +240,8 @@ TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGive
         if (owner) {
             // Three tasks to check and two people asking to join.
             QWidget* waiting = nullptr;
-            ASSERT_TRUE(test::waitUntil([&] { return (waiting = shown("home.waitingForYou")) && waiting->findChild<QWidget*>("wait:join"); }));
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return (waiting = shown("home.waitingForYou")) && waiting->findChild<QWidget*>("wait:join"); }));
             auto* title = waiting->findChild<GroupTitle*>();
             ASSERT_TRUE(title && title->countDot());
             EXPECT_EQ(title->countDot()->text(), "5");
@@ -248,7 +263,11 @@ TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGive
 TEST_F(HomeScreenTest, TheTasksToCheckRowOpensTheTaskOrTheList)
 {
     const QString list = "/tasks?title=Waiting+for+your+check&path=%2Fme%2Ftasks%2F%3Fbucket%3Dto_approve";
-    struct Case { const char* name; QJsonObject toApprove; QString location; };
+    struct Case {
+        const char* name;
+        QJsonObject toApprove;
+        QString location;
+    };
     const QList<Case> cases = {
         {"one, sent", bucket(1, {card("a1", "submitted")}), "/task/a1"},
         {"one, none sent", bucket(1), list},
@@ -259,8 +278,9 @@ TEST_F(HomeScreenTest, TheTasksToCheckRowOpensTheTaskOrTheList)
         signInAs(true);
         openHome({420, 860});
         QAbstractButton* row = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (row = qobject_cast<QAbstractButton*>(shown("wait:toCheck"))) != nullptr; }))
-            << c.name;
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (row = qobject_cast<QAbstractButton*>(shown("wait:toCheck"))) != nullptr;
+        })) << c.name;
         row->click();
         EXPECT_TRUE(test::waitUntil([&] { return router->location() == c.location; }))
             << c.name << " " << router->location().toStdString();
@@ -287,10 +307,11 @@ TEST_F(HomeScreenTest, AtMostSixProjectCards)
 
 TEST_F(HomeScreenTest, TeamTodayOnlyOnWideWindowsAndARowOpensThePerson)
 {
-    const QJsonObject overview{{"tasks", QJsonObject{}},
-                               {"people", QJsonArray{QJsonObject{{"user", brief("u2", "Ravi Shah")}, {"open", 2}, {"overdue", 1}}}},
-                               {"purchases", QJsonObject{}},
-                               {"quotations", QJsonObject{}}};
+    const QJsonObject overview{
+        {"tasks", QJsonObject{}},
+        {"people", QJsonArray{QJsonObject{{"user", brief("u2", "Ravi Shah")}, {"open", 2}, {"overdue", 1}}}},
+        {"purchases", QJsonObject{}},
+        {"quotations", QJsonObject{}}};
     server.on("GET", "/api/v1/orgs/o1/overview/", test::Reply::json(overview));
     signInAs(true);
 
@@ -340,13 +361,18 @@ TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
 
 TEST_F(HomeScreenTest, SeeAllOpensTheTaskListWithTheEncodedServerPath)
 {
-    struct Case { bool owner; QJsonObject work; QString link, text, location; };
+    struct Case {
+        bool owner;
+        QJsonObject work;
+        QString link, text, location;
+    };
     const QList<Case> cases = {
         // Nine not started, two sent, both later than today.
         {false, work({{"todo", bucket(9, {card("n1"), card("n2")})}}), "home.seeAll:todo", "See all 9",
          "/tasks?title=Not+started&path=%2Fme%2Ftasks%2F%3Fbucket%3Dtodo"},
         // The owner's one list: seven open, three sent.
-        {true, work({{"todo", bucket(5, {card("n1"), card("n2")})}, {"in_progress", bucket(2, {card("w1", "in_progress")})}}),
+        {true,
+         work({{"todo", bucket(5, {card("n1"), card("n2")})}, {"in_progress", bucket(2, {card("w1", "in_progress")})}}),
          "home.seeAll:mine", "See all 7", "/tasks?title=My+tasks&path=%2Fme%2Ftasks%2F"},
         {false, work({{"on_hold", bucket(4, {card("h1", "on_hold")})}}), "home.seeAll:on_hold", "See all 4",
          "/tasks?title=On+hold&path=%2Fme%2Ftasks%2F%3Fbucket%3Don_hold"},

@@ -25,7 +25,7 @@ const QDateTime kNow(QDate(2026, 3, 10), QTime(10, 0));
 
 TEST(HomeRules, GreetingByTheHour)
 {
-    const QList<std::pair<int, QString>> cases = {{0, "Good morning"}, {11, "Good morning"}, {12, "Good afternoon"},
+    const QList<std::pair<int, QString>> cases = {{0, "Good morning"},    {11, "Good morning"}, {12, "Good afternoon"},
                                                   {16, "Good afternoon"}, {17, "Good evening"}, {23, "Good evening"}};
     for (const auto& [hour, text] : cases)
         EXPECT_EQ(home::greetingAt(hour), text) << hour;
@@ -41,7 +41,10 @@ TEST(HomeRules, TaskListAddressEncodesThePath)
 TEST(HomeRules, RankOfATask)
 {
     const QDate today = kNow.date();
-    struct Case { models::TaskCard t; int rank; };
+    struct Case {
+        models::TaskCard t;
+        int rank;
+    };
     const QList<Case> cases = {
         {task("a", "todo", today.addDays(7), true), 0},
         {task("b", "in_progress", today.addDays(7)), 1},
@@ -80,13 +83,24 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
     home::WaitingInputs in;
     in.myId = "me";
     models::Project a, b, c;
-    a.id = "a"; a.name = "A"; a.stepsWaiting = 2; a.waitingSteps = {"x", "y"};
-    b.id = "b"; b.name = "B"; b.stepsWaiting = 1; b.waitingSteps = {"z"};
-    c.id = "c"; c.name = "C"; c.stepsWaiting = 4; c.checker = models::UserBrief{.id = "other"};
+    a.id = "a";
+    a.name = "A";
+    a.stepsWaiting = 2;
+    a.waitingSteps = {"x", "y"};
+    b.id = "b";
+    b.name = "B";
+    b.stepsWaiting = 1;
+    b.waitingSteps = {"z"};
+    c.id = "c";
+    c.name = "C";
+    c.stepsWaiting = 4;
+    c.checker = models::UserBrief{.id = "other"};
     in.projects = QList<models::Project>{a, c, b};
     models::PurchaseCard p1, p2;
-    p1.id = "p1"; p1.estimatedCost = "100.25";
-    p2.id = "p2"; p2.estimatedCost = "not a number";
+    p1.id = "p1";
+    p1.estimatedCost = "100.25";
+    p2.id = "p2";
+    p2.estimatedCost = "not a number";
     in.purchases = QList<models::PurchaseCard>{p1, p2};
     const auto rows = home::waitingForYou(w, in);
     ASSERT_EQ(rows.size(), 4);
@@ -105,7 +119,8 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
 TEST(HomeRules, TeamChipAndMoney)
 {
     models::OverviewPerson p;
-    p.overdue = 2; p.open = 5;
+    p.overdue = 2;
+    p.open = 5;
     EXPECT_EQ(home::teamChip(p), (home::TeamChip{"late", "2 late"}));
     p.overdue = 0;
     EXPECT_EQ(home::teamChip(p), (home::TeamChip{"working", "5 open"}));
@@ -141,11 +156,17 @@ TEST(QuotationLine, ByStatus)
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
     auto q = [](QString status, std::optional<QDate> by, std::optional<QDateTime> sent, bool late) {
         models::QuotationCard c;
-        c.status = std::move(status); c.prepareBy = by; c.sentAt = sent; c.isLate = late;
+        c.status = std::move(status);
+        c.prepareBy = by;
+        c.sentAt = sent;
+        c.isLate = late;
         return c;
     };
     const QDateTime yesterday = now.addDays(-1);
-    struct Case { models::QuotationCard q; QString line; };
+    struct Case {
+        models::QuotationCard q;
+        QString line;
+    };
     const QList<Case> cases = {
         {q("preparing", std::nullopt, std::nullopt, false), "preparing"},
         {q("preparing", QDate(2025, 3, 5), std::nullopt, false), "prepare by Wed 5 Mar 2025"},
@@ -164,14 +185,20 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
 {
     EXPECT_EQ(tasks::listPaths(std::nullopt, "mine", "open", "o1"),
               (QStringList{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"}));
-    EXPECT_EQ(tasks::listPaths(std::nullopt, "all", "done", "o1"), (QStringList{"/orgs/o1/tasks/?status=done&ordering=updated"}));
+    EXPECT_EQ(tasks::listPaths(std::nullopt, "all", "done", "o1"),
+              (QStringList{"/orgs/o1/tasks/?status=done&ordering=updated"}));
     EXPECT_EQ(tasks::listPaths(std::nullopt, "mine", "cancelled", "o1"),
               (QStringList{"/me/tasks/?status=cancelled&ordering=updated",
                            "/orgs/o1/tasks/?status=cancelled&created_by=me&ordering=updated"}));
-    const QList<std::pair<QString, bool>> paths = {
-        {"/me/tasks/?bucket=todo", true}, {"/orgs/o1/tasks/?state=open", true}, {"/projects/p1/tasks/", true},
-        {"/orgs/o2/tasks/", false}, {"/auth/logout/", false}, {"/me/../auth/", false}, {"//evil/me/", false},
-        {"https://evil/me/", false}, {"me/tasks/", false}};
+    const QList<std::pair<QString, bool>> paths = {{"/me/tasks/?bucket=todo", true},
+                                                   {"/orgs/o1/tasks/?state=open", true},
+                                                   {"/projects/p1/tasks/", true},
+                                                   {"/orgs/o2/tasks/", false},
+                                                   {"/auth/logout/", false},
+                                                   {"/me/../auth/", false},
+                                                   {"//evil/me/", false},
+                                                   {"https://evil/me/", false},
+                                                   {"me/tasks/", false}};
     for (const auto& [path, ok] : paths) {
         EXPECT_EQ(tasks::pathAllowed(path, "o1"), ok) << path.toStdString();
         EXPECT_EQ(tasks::listPaths(path, "mine", "open", "o1").size(), ok ? 1 : 0);
@@ -181,7 +208,9 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
 
     using V = rx::Async<QList<models::TaskCard>>;
     auto a = task("a", "done"), b = task("b", "done"), c = task("c", "done");
-    a.updatedAt = kNow.addDays(-2); b.updatedAt = kNow; c.updatedAt = kNow.addDays(-1);
+    a.updatedAt = kNow.addDays(-2);
+    b.updatedAt = kNow;
+    c.updatedAt = kNow.addDays(-1);
     const V merged = tasks::merge({V::data({a, b}), V::data({b, c})}, true);
     ASSERT_TRUE(merged.hasValue());
     QStringList ids;
@@ -189,8 +218,8 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
         ids << t.id;
     EXPECT_EQ(ids, (QStringList{"b", "c", "a"})); // once each, newest update first
     // One list holding every task: as it stands, still once each.
-    const QList<std::pair<QList<models::TaskCard>, QStringList>> single = {
-        {{a, b, c}, {"a", "b", "c"}}, {{a, b, a, c, b}, {"a", "b", "c"}}};
+    const QList<std::pair<QList<models::TaskCard>, QStringList>> single = {{{a, b, c}, {"a", "b", "c"}},
+                                                                           {{a, b, a, c, b}, {"a", "b", "c"}}};
     for (const auto& [only, want] : single) {
         const V one = tasks::merge({V::data({}), V::data(only)}, false);
         ASSERT_TRUE(one.hasValue());
@@ -200,5 +229,6 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
         EXPECT_EQ(got, want);
     }
     EXPECT_FALSE(tasks::merge({V::data({a}), V()}, false).hasValue());
-    EXPECT_TRUE(tasks::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
+    EXPECT_TRUE(
+        tasks::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
 }

@@ -44,9 +44,10 @@ protected:
     {
         open(size,
              {Route{.path = "/tasks",
-                    .builder = [](const RouteState& s) {
-                        return new TaskListScreen({.title = s.query("title"), .path = s.query("path")});
-                    }},
+                    .builder =
+                        [](const RouteState& s) {
+                            return new TaskListScreen({.title = s.query("title"), .path = s.query("path")});
+                        }},
               Route{.path = "/task/:id", .builder = stub}},
              first);
     }
@@ -79,12 +80,12 @@ TEST_F(TaskListScreenTest, MyListsAreMergedWithoutRepeats)
 
 TEST_F(TaskListScreenTest, APathFromOutsideTheAllowedListsIsRefusedAndSendsNothing)
 {
-    for (const QString& path : {QString("/tasks/../auth/"), QString("/orgs/o2/tasks/"), QString("https://x.example/me/")}) {
+    for (const QString& path :
+         {QString("/tasks/../auth/"), QString("/orgs/o2/tasks/"), QString("https://x.example/me/")}) {
         server.clearLog();
         openList({420, 860}, "/tasks?title=Odd&path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)));
-        ASSERT_TRUE(test::waitUntil([&] {
-            return view() && view()->loaded()->view() == LoadedBase::View::error;
-        })) << path.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return view() && view()->loaded()->view() == LoadedBase::View::error; }))
+            << path.toStdString();
         EXPECT_EQ(view()->loaded()->errorMessage(), "This list cannot be shown here.");
         EXPECT_FALSE(find<QWidget>("taskList.new")) << path.toStdString();
         for (const test::Request& r : server.requests())
@@ -112,11 +113,13 @@ TEST_F(TaskListScreenTest, CrossingTheBreakpointsAddsAndDropsThePaneKeepingTheLi
     // Made once, in the window's own form.
     EXPECT_EQ(view()->findChildren<Screen*>().size(), 1);
 
-    struct Step { QSize size; bool pane; };
+    struct Step {
+        QSize size;
+        bool pane;
+    };
     for (const Step& step : {Step{{1280, 720}, true}, Step{{420, 860}, false}, Step{{1280, 720}, true}}) {
         window->resize(step.size);
-        EXPECT_TRUE(test::waitUntil([&] { return bool(view()->shownTask()) == step.pane; }))
-            << step.size.width();
+        EXPECT_TRUE(test::waitUntil([&] { return bool(view()->shownTask()) == step.pane; })) << step.size.width();
         EXPECT_EQ(bool(view()->screen()->findChild<QWidget*>("taskList.split")), step.pane) << step.size.width();
         EXPECT_EQ(view()->screen()->form(), step.pane ? Screen::Form::wide : Screen::Form::phone) << step.size.width();
         EXPECT_EQ(ids(), (QStringList{"t2", "t1", "t3"})) << step.size.width();
@@ -134,7 +137,8 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
     QJsonObject later = card("t9", "done");
     later["updated_at"] = "2026-03-02T08:00:00Z";
     bool approved = false;
-    server.on("GET", "/api/v1/tasks/t2/", [&](const test::Request&) { return test::Reply::json(approved ? done : toCheck); });
+    server.on("GET", "/api/v1/tasks/t2/",
+              [&](const test::Request&) { return test::Reply::json(approved ? done : toCheck); });
     server.on("POST", "/api/v1/tasks/t2/approve/", [&](const test::Request&) {
         approved = true;
         return test::Reply::json(QJsonObject{{"status", "done"}});
@@ -184,13 +188,21 @@ TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
     auto* state = find<SegBase>("taskList.state");
     ASSERT_TRUE(whose && state);
     // Each tap, then the lists it reads, by path and query.
-    struct Case { const char* name; std::function<void()> tap; QStringList asked; };
+    struct Case {
+        const char* name;
+        std::function<void()> tap;
+        QStringList asked;
+    };
     const QList<Case> cases = {
-        {"mine, completed", [&] { state->segments()[1]->click(); },
-         {"/api/v1/me/tasks/?status=done&ordering=updated", "/api/v1/orgs/o1/tasks/?status=done&created_by=me&ordering=updated"}},
-        {"everyone, completed", [&] { whose->segments()[1]->click(); },
+        {"mine, completed",
+         [&] { state->segments()[1]->click(); },
+         {"/api/v1/me/tasks/?status=done&ordering=updated",
+          "/api/v1/orgs/o1/tasks/?status=done&created_by=me&ordering=updated"}},
+        {"everyone, completed",
+         [&] { whose->segments()[1]->click(); },
          {"/api/v1/orgs/o1/tasks/?status=done&ordering=updated"}},
-        {"everyone, cancelled", [&] { state->segments()[2]->click(); },
+        {"everyone, cancelled",
+         [&] { state->segments()[2]->click(); },
          {"/api/v1/orgs/o1/tasks/?status=cancelled&ordering=updated"}},
         {"everyone, open", [&] { state->segments()[0]->click(); }, {"/api/v1/orgs/o1/tasks/?state=open"}},
     };

@@ -52,10 +52,10 @@ TEST(InboxRules, TheLookOfEachNoticeType)
         {"step_returned", Icon::undo, "amber"},
         {"task_overdue", Icon::warning, "red"},
         {"po_missing", Icon::warning, "red"},
-        {"step_approved", Icon::check, "green"},          // the approval rule comes before "step"
+        {"step_approved", Icon::check, "green"}, // the approval rule comes before "step"
         {"expense_paid", Icon::check, "green"},
         {"join_approved", Icon::check, "green"},
-        {"purchase_rejected", Icon::close, "red"},        // "_rejected" comes before "purchase"
+        {"purchase_rejected", Icon::close, "red"}, // "_rejected" comes before "purchase"
         {"task_declined", Icon::close, "red"},
         {"task_cancelled", Icon::close, "red"},
         {"meeting_comment", Icon::chat_bubble_outline, "grey"},
@@ -114,8 +114,13 @@ namespace {
 QJsonObject noticeJson(const QString& id, const QString& type, const QString& targetType, const QString& targetId,
                        bool read)
 {
-    return {{"id", id},           {"type", type},  {"title", "Title " + id}, {"body", "Body " + id},
-            {"target_type", targetType}, {"target_id", targetId}, {"is_read", read},
+    return {{"id", id},
+            {"type", type},
+            {"title", "Title " + id},
+            {"body", "Body " + id},
+            {"target_type", targetType},
+            {"target_id", targetId},
+            {"is_read", read},
             {"created_at", "2025-03-15T09:00:00Z"}};
 }
 
@@ -133,11 +138,12 @@ protected:
     {
         ScreenFixture::SetUp();
         server.on("GET", "/api/v1/me/notifications/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{
-                      noticeJson("n1", "task_assigned", "task", "t1", false),
-                      noticeJson("n2", "task_overdue", "task", "x/edit", false),
-                      noticeJson("n3", "join_requested", "join_request", "j1", true),
-                  }}}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{
+                                                     noticeJson("n1", "task_assigned", "task", "t1", false),
+                                                     noticeJson("n2", "task_overdue", "task", "x/edit", false),
+                                                     noticeJson("n3", "join_requested", "join_request", "j1", true),
+                                                 }}}));
         server.on("POST", "/api/v1/me/notifications/read/", test::Reply::json(QJsonObject{}));
         signIn({isOwnerProvider.overrideWithValue(true)});
     }
@@ -147,7 +153,8 @@ protected:
         ScreenFixture::open(size,
                             {Route{.path = "/inbox", .builder = [](const RouteState&) { return new InboxScreen; }},
                              Route{.path = "/home", .builder = showsId}, Route{.path = "/task/new", .builder = showsId},
-                             Route{.path = "/task/:id/edit", .builder = showsId}, Route{.path = "/task/:id", .builder = showsId},
+                             Route{.path = "/task/:id/edit", .builder = showsId},
+                             Route{.path = "/task/:id", .builder = showsId},
                              Route{.path = "/people", .builder = showsId}},
                             first);
     }
@@ -161,7 +168,6 @@ protected:
         return out;
     }
     QList<test::Request> reads() const { return server.requests("POST", "/api/v1/me/notifications/read/"); }
-
 };
 
 } // namespace

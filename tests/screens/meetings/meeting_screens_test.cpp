@@ -62,7 +62,8 @@ TEST(MeetingRules, CardLines)
         QString facts;
         QString noted;
     } cases[] = {
-        {meeting("client", "Mr Kest", "Ravi, Asha", "Our office"), "Mr Kest · us: Ravi, Asha · Our office", "Noted by Ravi"},
+        {meeting("client", "Mr Kest", "Ravi, Asha", "Our office"), "Mr Kest · us: Ravi, Asha · Our office",
+         "Noted by Ravi"},
         {meeting("client", "", "Ravi", ""), "us: Ravi", "Noted by Ravi"},
         {meeting("team", "Mr Kest", "Ravi, Asha", "Our office", 1), "with Ravi, Asha", "Noted by Ravi · 1 comment"},
         {meeting("review", "", "", "", 2), "", "Noted by Ravi · 2 comments"}, // any other kind is a team meeting
@@ -84,7 +85,8 @@ TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
             out << f.label + "=" + f.value;
         return out;
     };
-    EXPECT_EQ(labels(meeting("team", "Mr Kest", "Asha", "Office"), "u1"), (QStringList{"Who was there=Asha", "Noted by=Ravi"}));
+    EXPECT_EQ(labels(meeting("team", "Mr Kest", "Asha", "Office"), "u1"),
+              (QStringList{"Who was there=Asha", "Noted by=Ravi"}));
     EXPECT_EQ(labels(meeting("client", "", "", ""), "u1"), QStringList{"Noted by=Ravi"});
     EXPECT_EQ(labels(meeting("client", "Mr Kest", "Asha", "Office"), "u2"),
               (QStringList{"From the client=Mr Kest", "Our people=Asha", "Where=Office", "Noted by=You"}));
@@ -128,7 +130,8 @@ TEST(MeetingRules, EditorFieldsByKind)
     m.heldOn = QDate(2026, 1, 2);
     m.points = "Roof";
     const auto client = meetings::formFields("client", m, today);
-    EXPECT_EQ(keys(client), (QStringList{"held_on", "title", "client_people", "place", "attendees", "points", "decisions"}));
+    EXPECT_EQ(keys(client),
+              (QStringList{"held_on", "title", "client_people", "place", "attendees", "points", "decisions"}));
     EXPECT_EQ(client[0].initial.toDate(), QDate(2026, 1, 2));
     EXPECT_EQ(client[2].initial.toString(), "Mr Kest");
     EXPECT_EQ(client[3].initial.toString(), "At the client"); // an empty place shows the default
@@ -149,17 +152,21 @@ QJsonObject projectJson(const QString& status)
 
 QJsonObject meetingJson(const QString& id, const QString& kind, bool canEdit = true, const QString& by = "u2")
 {
-    return test::meetingJson(id, {{"kind", kind},
-                                  {"client_people", "Mr Kest"},
-                                  {"points", "<b>x</b>"},
-                                  {"created_by", brief(by, by == "u1" ? "Zia Rao" : "Ravi Kumar")},
-                                  {"can_edit", canEdit}});
+    return test::meetingJson(id,
+                             {{"kind", kind},
+                              {"client_people", "Mr Kest"},
+                              {"points", "<b>x</b>"},
+                              {"created_by", brief(by, by == "u1" ? "Zia Rao" : "Ravi Kumar")},
+                              {"can_edit", canEdit}});
 }
 
 QJsonObject commentJson(const QString& id, bool mine, const QDateTime& until)
 {
-    return {{"id", id}, {"author", mine ? brief("u1", "Zia Rao") : brief("u2", "Ravi Kumar")}, {"body", "Comment " + id},
-            {"is_mine", mine}, {"created_at", QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate)},
+    return {{"id", id},
+            {"author", mine ? brief("u1", "Zia Rao") : brief("u2", "Ravi Kumar")},
+            {"body", "Comment " + id},
+            {"is_mine", mine},
+            {"created_at", QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate)},
             {"changeable_until", until.toString(Qt::ISODateWithMs)}};
 }
 
@@ -170,7 +177,8 @@ protected:
         ScreenFixture::SetUp();
         server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("active")));
         server.on("GET", "/api/v1/projects/p1/meetings/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{meetingJson("m1", "team"), meetingJson("m2", "client")}}}));
+                  test::Reply::json(
+                      QJsonObject{{"results", QJsonArray{meetingJson("m1", "team"), meetingJson("m2", "client")}}}));
         server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team")));
         server.on("GET", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
@@ -181,8 +189,10 @@ protected:
     {
         open({420, 900},
              {Route{.path = "/home", .builder = stub},
-              Route{.path = "/project/:id/meetings", .builder = [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }},
-              Route{.path = "/meeting/:id", .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
+              Route{.path = "/project/:id/meetings",
+                    .builder = [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }},
+              Route{.path = "/meeting/:id",
+                    .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
              "/home");
         router->push(first);
     }
@@ -283,7 +293,9 @@ TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
         QString place;
     } cases[] = {
         {"Team meeting", {"attendees", "decisions", "held_on", "kind", "points", "title"}, ""},
-        {"Client meeting", {"attendees", "client_people", "decisions", "held_on", "kind", "place", "points", "title"}, "At the client"},
+        {"Client meeting",
+         {"attendees", "client_people", "decisions", "held_on", "kind", "place", "points", "title"},
+         "At the client"},
     };
     int sent = 0;
     for (const Case& c : cases) {
@@ -329,7 +341,8 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/meetings/m1/comments/", 1));
     ASSERT_TRUE(test::waitUntil([&] { return screen->composer()->text().isEmpty(); }));
     EXPECT_EQ(server.count("POST", "/api/v1/meetings/m1/comments/"), 1);
-    EXPECT_EQ(server.requests("POST", "/api/v1/meetings/m1/comments/").at(0).object(), (QJsonObject{{"body", "Looks good"}}));
+    EXPECT_EQ(server.requests("POST", "/api/v1/meetings/m1/comments/").at(0).object(),
+              (QJsonObject{{"body", "Looks good"}}));
 
     // A failure keeps the text.
     server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::error(400, "Too long"));
@@ -344,7 +357,8 @@ TEST_F(MeetingScreensTest, OwnRecentCommentsCanBeRemovedOutsidePreview)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "client", true, "u1")));
     server.on("GET", "/api/v1/meetings/m1/comments/",
-              test::Reply::json(QJsonArray{commentJson("c1", true, now.addSecs(600)), commentJson("c2", false, now.addSecs(600)),
+              test::Reply::json(QJsonArray{commentJson("c1", true, now.addSecs(600)),
+                                           commentJson("c2", false, now.addSecs(600)),
                                            commentJson("c3", true, now.addSecs(-5))}));
     server.on("DELETE", "/api/v1/meetings/m1/comments/c1/", test::Reply::withStatus(204));
     openAt("/meeting/m1");

@@ -41,18 +41,39 @@ inline QJsonArray list(const char* spaced)
 
 inline QJsonObject storedFile(const QString& id, const QString& name)
 {
-    return {{"id", id}, {"name", name}, {"size", 2048}, {"content_type", "application/pdf"}, {"is_image", false},
-            {"url", "/api/media/files/" + id}, {"uploaded_by", brief("me", "Asha Rao")}, {"created_at", "2026-02-01T09:00:00Z"}};
+    return {{"id", id},
+            {"name", name},
+            {"size", 2048},
+            {"content_type", "application/pdf"},
+            {"is_image", false},
+            {"url", "/api/media/files/" + id},
+            {"uploaded_by", brief("me", "Asha Rao")},
+            {"created_at", "2026-02-01T09:00:00Z"}};
 }
 
-inline QJsonObject quotationJson(const QString& id, const QString& status, const char* allowed, QJsonArray files = {}, int revision = 1)
+inline QJsonObject quotationJson(const QString& id, const QString& status, const char* allowed, QJsonArray files = {},
+                                 int revision = 1)
 {
-    return {{"id", id}, {"org", "o1"}, {"number", 101}, {"client", "Mehra Textiles"}, {"title", "Machine guarding"},
-            {"status", status}, {"revision", revision}, {"prepare_by", QJsonValue::Null}, {"is_late", false},
-            {"sent_at", QJsonValue::Null}, {"decided_at", QJsonValue::Null}, {"created_by", brief("me", "Asha Rao")},
-            {"file_count", files.size()}, {"open_tasks", 0}, {"allowed_actions", list(allowed)},
-            {"created_at", "2026-01-10T09:00:00Z"}, {"updated_at", "2026-01-10T09:00:00Z"},
-            {"requirement_notes", ""}, {"files", files}, {"project", QJsonValue::Null}};
+    return {{"id", id},
+            {"org", "o1"},
+            {"number", 101},
+            {"client", "Mehra Textiles"},
+            {"title", "Machine guarding"},
+            {"status", status},
+            {"revision", revision},
+            {"prepare_by", QJsonValue::Null},
+            {"is_late", false},
+            {"sent_at", QJsonValue::Null},
+            {"decided_at", QJsonValue::Null},
+            {"created_by", brief("me", "Asha Rao")},
+            {"file_count", files.size()},
+            {"open_tasks", 0},
+            {"allowed_actions", list(allowed)},
+            {"created_at", "2026-01-10T09:00:00Z"},
+            {"updated_at", "2026-01-10T09:00:00Z"},
+            {"requirement_notes", ""},
+            {"files", files},
+            {"project", QJsonValue::Null}};
 }
 
 inline QJsonObject quotationFile(const QString& id, const QString& name, int revision)
@@ -62,20 +83,37 @@ inline QJsonObject quotationFile(const QString& id, const QString& name, int rev
 
 inline QJsonObject payment(const QString& id, const QString& label, const QString& amount, bool received)
 {
-    return {{"id", id}, {"label", label}, {"amount", amount}, {"due_date", QJsonValue::Null},
-            {"received_on", received ? QJsonValue("2026-02-10") : QJsonValue(QJsonValue::Null)}, {"is_received", received},
-            {"reference", received ? "UTR 1" : ""}, {"created_at", "2026-02-10T09:00:00Z"}};
+    return {{"id", id},
+            {"label", label},
+            {"amount", amount},
+            {"due_date", QJsonValue::Null},
+            {"received_on", received ? QJsonValue("2026-02-10") : QJsonValue(QJsonValue::Null)},
+            {"is_received", received},
+            {"reference", received ? "UTR 1" : ""},
+            {"created_at", "2026-02-10T09:00:00Z"}};
 }
 
 inline QJsonObject financeJson(bool canEdit)
 {
     return {{"project", QJsonObject{{"id", "p1"}, {"name", "Villa"}, {"color", "#4F7CAC"}, {"status", "active"}}},
-            {"po_state", "received"}, {"po_not_needed", false}, {"po_number", "PO-1"}, {"po_value", "125000"},
-            {"po_date", "2026-01-20"}, {"received", "50000"}, {"outstanding", "75000"}, {"spent", "1200.50"},
-            {"committed", "300"}, {"expenses", "0"}, {"expenses_waiting", "0"}, {"margin", "-12500.00"},
-            {"can_edit", canEdit}, {"po_file", storedFile("pf1", "Villa PO.pdf")}, {"quotation_number", 107},
+            {"po_state", "received"},
+            {"po_not_needed", false},
+            {"po_number", "PO-1"},
+            {"po_value", "125000"},
+            {"po_date", "2026-01-20"},
+            {"received", "50000"},
+            {"outstanding", "75000"},
+            {"spent", "1200.50"},
+            {"committed", "300"},
+            {"expenses", "0"},
+            {"expenses_waiting", "0"},
+            {"margin", "-12500.00"},
+            {"can_edit", canEdit},
+            {"po_file", storedFile("pf1", "Villa PO.pdf")},
+            {"quotation_number", 107},
             {"quotation_file", storedFile("qf1", "Q-107.pdf")},
-            {"payments", QJsonArray{payment("pay1", "Advance", "50000", true), payment("pay2", "On delivery", "75000", false)}}};
+            {"payments",
+             QJsonArray{payment("pay1", "Advance", "50000", true), payment("pay2", "On delivery", "75000", false)}}};
 }
 
 // The file dialog a picker opened, once it shows.
@@ -111,7 +149,10 @@ protected:
                 return w;
         return nullptr;
     }
-    bool waitShown(const QString& name) { return test::waitUntil([&] { return shown(name) != nullptr; }); }
+    bool waitShown(const QString& name)
+    {
+        return test::waitUntil([&] { return shown(name) != nullptr; });
+    }
     // Clicks the shown button of that name once it shows.
     bool press(const QString& name)
     {

@@ -57,7 +57,8 @@ TEST_F(MoneyTest, ThePoFormSendsOnlyTheInverseWhenSwitchedOff)
     type("po_number", " PO-9 ");
     type("po_value", "");
     ASSERT_TRUE(press("question.main"));
-    EXPECT_EQ(sent("PATCH", kFinance, 2), (QJsonObject{{"po_not_needed", false}, {"po_number", "PO-9"}, {"po_date", "2026-01-20"}}));
+    EXPECT_EQ(sent("PATCH", kFinance, 2),
+              (QJsonObject{{"po_not_needed", false}, {"po_number", "PO-9"}, {"po_date", "2026-01-20"}}));
 }
 
 TEST_F(MoneyTest, WithoutCanEditNothingChangesButFilesStillShow)
@@ -79,7 +80,8 @@ TEST_F(MoneyTest, NoPoNeededShowsOnlyTheLineAndChange)
     f.insert("po_not_needed", true);
     f.insert("po_state", "not_needed");
     sheet(f);
-    for (const char* name : {"money.poState", "money.poNumber", "money.poValue", "money.poFile", "money.move", "money.poFileButton"})
+    for (const char* name :
+         {"money.poState", "money.poNumber", "money.poValue", "money.poFile", "money.move", "money.poFileButton"})
         EXPECT_FALSE(shown(name)) << name;
     EXPECT_TRUE(shown("money.changePo"));
 
@@ -137,8 +139,12 @@ TEST_F(MoneyTest, APaymentIsEnteredAndChanged)
     type("label", " Second ");
     type("amount", "5000");
     ASSERT_TRUE(press("question.main"));
-    EXPECT_EQ(sent("POST", kFinance + "payments/"), (QJsonObject{{"label", "Second"}, {"amount", "5000"}, {"received_on", QJsonValue::Null},
-                                                                   {"due_date", QJsonValue::Null}, {"reference", ""}}));
+    EXPECT_EQ(sent("POST", kFinance + "payments/"),
+              (QJsonObject{{"label", "Second"},
+                           {"amount", "5000"},
+                           {"received_on", QJsonValue::Null},
+                           {"due_date", QJsonValue::Null},
+                           {"reference", ""}}));
 
     test::waitUntil([&] { return shown("sheet") == nullptr; });
     const QList<VeRow*> rows = shown("money.paymentList")->findChildren<VeRow*>();
@@ -148,15 +154,19 @@ TEST_F(MoneyTest, APaymentIsEnteredAndChanged)
     ASSERT_TRUE(waitShown("askForm.field.label"));
     EXPECT_EQ(shown<VText>("question.title")->text(), "Change the payment");
     ASSERT_TRUE(press("question.main"));
-    EXPECT_EQ(sent("PATCH", kFinance + "payments/pay2/"), (QJsonObject{{"label", "On delivery"}, {"amount", "75000"},
-                                                                        {"received_on", QJsonValue::Null}, {"due_date", QJsonValue::Null},
-                                                                        {"reference", ""}}));
+    EXPECT_EQ(sent("PATCH", kFinance + "payments/pay2/"),
+              (QJsonObject{{"label", "On delivery"},
+                           {"amount", "75000"},
+                           {"received_on", QJsonValue::Null},
+                           {"due_date", QJsonValue::Null},
+                           {"reference", ""}}));
 }
 
 TEST_F(MoneyTest, ARefusedPaymentKeepsTheFormWithTheServersMessage)
 {
     sheet(financeJson(true));
-    server.on("POST", kFinance + "payments/", test::Reply::error(400, "Enter the amount.", QJsonObject{{"amount", QJsonArray{"Enter the amount."}}}));
+    server.on("POST", kFinance + "payments/",
+              test::Reply::error(400, "Enter the amount.", QJsonObject{{"amount", QJsonArray{"Enter the amount."}}}));
     ASSERT_TRUE(press("money.addPayment"));
     ASSERT_TRUE(waitShown("askForm.field.label"));
     ASSERT_TRUE(press("question.main"));
@@ -193,12 +203,16 @@ TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
 
 namespace {
 
-QJsonObject row(const QString& id, const QString& name, const QString& state, const QString& value, const QString& spent,
-                const QString& expenses, const QString& status = "active")
+QJsonObject row(const QString& id, const QString& name, const QString& state, const QString& value,
+                const QString& spent, const QString& expenses, const QString& status = "active")
 {
     return {{"project", QJsonObject{{"id", id}, {"name", name}, {"color", "#4F7CAC"}, {"status", status}}},
-            {"po_state", state}, {"po_value", value}, {"received", "100"}, {"outstanding", "900"},
-            {"spent", spent}, {"expenses", expenses}};
+            {"po_state", state},
+            {"po_value", value},
+            {"received", "100"},
+            {"outstanding", "900"},
+            {"spent", spent},
+            {"expenses", expenses}};
 }
 
 class OverviewTest : public Fixture {
@@ -207,11 +221,16 @@ protected:
     {
         Fixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/finance/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{row("p1", "Villa", "waiting", "0.00", "1200.50", "300"),
-                                                                       row("p2", "Cafe", "received", "640000", "", "", "closed"),
-                                                                       row("p3", "Shop", "not_needed", "0", "x", "10")}}}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{row("p1", "Villa", "waiting", "0.00", "1200.50", "300"),
+                                                            row("p2", "Cafe", "received", "640000", "", "", "closed"),
+                                                            row("p3", "Shop", "not_needed", "0", "x", "10")}}}));
         server.on("GET", "/api/v1/orgs/o1/finance/summary/",
-                  test::Reply::json(QJsonObject{{"po_value", "640000"}, {"received", "200"}, {"outstanding", "1800"}, {"count", QJsonObject{}}}).after(300));
+                  test::Reply::json(QJsonObject{{"po_value", "640000"},
+                                                {"received", "200"},
+                                                {"outstanding", "1800"},
+                                                {"count", QJsonObject{}}})
+                      .after(300));
     }
     QStringList cells(VeTableRow* r) const
     {
@@ -237,7 +256,7 @@ TEST_F(OverviewTest, TheWideTableAndTotalsOnceTheSummaryCame)
     open({1280, 720}, "/money");
     ASSERT_TRUE(waitShown("money.table"));
     auto* screen = window->findChild<MoneyScreen*>();
-    EXPECT_EQ(screen->totals(), nullptr);  // the summary is still on its way
+    EXPECT_EQ(screen->totals(), nullptr); // the summary is still on its way
     const QList<VeTableRow*> rows = shown<VeTable>("money.table")->rows();
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(cells(rows[0]), (QStringList{"Villa", "PO not received", "No PO yet", "₹100", "₹900", "₹1,500.50", ""}));
@@ -254,7 +273,8 @@ TEST_F(OverviewTest, TheWideTableAndTotalsOnceTheSummaryCame)
     // The summary's arrival left the rows as they were.
     EXPECT_EQ(shown<VeTable>("money.table")->rows(), rows);
     rows[1]->click();
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/p2?tab=money"; })) << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/p2?tab=money"; }))
+        << router->location().toStdString();
 }
 
 TEST_F(OverviewTest, NarrowCardsChipOnlyAMissingPoAndTwoTotals)
@@ -281,8 +301,9 @@ TEST_F(OverviewTest, NarrowCardsChipOnlyAMissingPoAndTwoTotals)
 TEST_F(OverviewTest, AFailedSummaryHidesTheTotalsAndAFailedListOffersTryAgain)
 {
     server.on("GET", "/api/v1/orgs/o1/finance/summary/", test::Reply::error(500, "Down."));
-    server.on("GET", "/api/v1/orgs/o1/finance/", {test::Reply::error(500, "The list is down."),
-                                                  test::Reply::json(QJsonObject{{"results", QJsonArray{}}})});
+    server.on(
+        "GET", "/api/v1/orgs/o1/finance/",
+        {test::Reply::error(500, "The list is down."), test::Reply::json(QJsonObject{{"results", QJsonArray{}}})});
     open({420, 860}, "/money");
     auto* screen = window->findChild<MoneyScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return screen->loaded()->view() == LoadedBase::View::error; }));

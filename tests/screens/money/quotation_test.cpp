@@ -23,7 +23,8 @@ protected:
         Fixture::SetUp();
         server.on("GET", kTasks, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         // Both choices of the list stay alive while the test looks at them.
-        filterWatch = std::make_unique<rx::Subscription>(box->listen(quotation::_quotationFilter, [](const QString&) {}));
+        filterWatch =
+            std::make_unique<rx::Subscription>(box->listen(quotation::_quotationFilter, [](const QString&) {}));
         openWatch = std::make_unique<rx::Subscription>(
             box->listen(quotation::_openQuotation, [](const std::optional<QString>&) {}));
     }
@@ -52,7 +53,7 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
     struct Case {
         QString status;
         const char* allowed;
-        QStringList shown;     // footer buttons and top-bar actions that show
+        QStringList shown; // footer buttons and top-bar actions that show
         bool reworkEnabled = false;
     };
     const QList<Case> cases = {
@@ -68,8 +69,9 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
         {"approved", "start_project reopen", {"quotation.start"}},
         {"rejected", "reopen", {"quotation.reopen"}},
     };
-    const QStringList all = {"quotation.edit",   "quotation.delete", "quotation.upload", "quotation.start", "quotation.send",
-                             "quotation.approve", "quotation.rework", "quotation.reject", "quotation.reopen"};
+    const QStringList all = {"quotation.edit",   "quotation.delete", "quotation.upload",
+                             "quotation.start",  "quotation.send",   "quotation.approve",
+                             "quotation.rework", "quotation.reject", "quotation.reopen"};
     for (const Case& c : cases) {
         const std::string what = c.status.toStdString() + " / " + c.allowed;
         show(quotationJson("q1", c.status, c.allowed));
@@ -78,8 +80,9 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
         if (auto* rework = shown<VeButton>("quotation.rework")) {
             EXPECT_EQ(!rework->looksDisabled(), c.reworkEnabled) << what;
         }
-        EXPECT_EQ(shown("quotation.footer") != nullptr, c.shown.contains("quotation.send") || c.shown.contains("quotation.rework") ||
-                                                            c.shown.contains("quotation.start") || c.shown.contains("quotation.reopen"))
+        EXPECT_EQ(shown("quotation.footer") != nullptr,
+                  c.shown.contains("quotation.send") || c.shown.contains("quotation.rework")
+                      || c.shown.contains("quotation.start") || c.shown.contains("quotation.reopen"))
             << what;
     }
 }
@@ -143,10 +146,11 @@ TEST_F(QuotationTest, ClientWantsChangesPostsTheNoteAndDay)
 TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
 {
     QJsonObject q = quotationJson("q1", "preparing", "add_file");
-    server.on("GET", kOne, {test::Reply::json(q),
-                            test::Reply::json(quotationJson("q1", "preparing", "add_file",
-                                                            QJsonArray{quotationFile("f1", "first.pdf", 1),
-                                                                       quotationFile("f2", "second.pdf", 2)}))});
+    server.on("GET", kOne,
+              {test::Reply::json(q),
+               test::Reply::json(quotationJson(
+                   "q1", "preparing", "add_file",
+                   QJsonArray{quotationFile("f1", "first.pdf", 1), quotationFile("f2", "second.pdf", 2)}))});
     server.on("POST", kOne + "files/", test::Reply::json(QJsonObject{}, 201));
     open({420, 860}, "/quotation/q1");
     ASSERT_TRUE(waitShown("quotation.noPdf"));
@@ -199,7 +203,10 @@ TEST_F(QuotationTest, ChangeSendsEveryKeyTrimmed)
     ASSERT_TRUE(press("question.main"));
     ASSERT_TRUE(server.waitForRequests("PATCH", kOne, 1));
     EXPECT_EQ(server.requests("PATCH", kOne).at(0).object(),
-              (QJsonObject{{"client", "Mehra & Co"}, {"title", "Machine guarding"}, {"requirement_notes", ""}, {"prepare_by", QJsonValue::Null}}));
+              (QJsonObject{{"client", "Mehra & Co"},
+                           {"title", "Machine guarding"},
+                           {"requirement_notes", ""},
+                           {"prepare_by", QJsonValue::Null}}));
 }
 
 TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
@@ -209,7 +216,8 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
         QJsonArray out;
         const bool wantsApproved = r.query("status") == QString("approved");
         if (approved == wantsApproved && (wantsApproved || r.query("state") == QString("open")))
-            out.append(approved ? quotationJson("q1", "approved", "start_project reopen") : quotationJson("q1", "sent", "approve rework reject"));
+            out.append(approved ? quotationJson("q1", "approved", "start_project reopen")
+                                : quotationJson("q1", "sent", "approve rework reject"));
         return test::Reply::json(QJsonObject{{"results", out}});
     });
     server.on("GET", kOne, [&](const test::Request&) {
@@ -221,7 +229,7 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
         return test::Reply::json(quotationJson("q1", "approved", "start_project reopen"));
     });
     open({1280, 720}, "/quotations");
-    ASSERT_TRUE(waitShown("quotation.approve"));  // the pane shows the first quotation
+    ASSERT_TRUE(waitShown("quotation.approve")); // the pane shows the first quotation
     EXPECT_TRUE(shown<QuotationScreen>("QuotationScreen")->id() == "q1");
 
     ASSERT_TRUE(press("quotation.approve"));
@@ -234,7 +242,8 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
     EXPECT_EQ(window->findChild<QuotationsScreen*>()->shown(), "q1");
 
     shown<VeTable>("quotations.table")->findChild<VeButton*>("quotation.start")->click();
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/start?quotation=q1"; })) << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/start?quotation=q1"; }))
+        << router->location().toStdString();
 }
 
 TEST_F(QuotationTest, EmptySegmentsAndTheEmptyPane)
@@ -264,7 +273,10 @@ TEST_F(QuotationTest, TheOwnersNewQuotationOpensOnThePhone)
     ASSERT_TRUE(press("question.main"));
     ASSERT_TRUE(server.waitForRequests("POST", kList, 1));
     EXPECT_EQ(server.requests("POST", kList).at(0).object(),
-              (QJsonObject{{"client", "Rao Logistics"}, {"title", "Partitions"}, {"requirement_notes", ""}, {"prepare_by", QJsonValue::Null}}));
+              (QJsonObject{{"client", "Rao Logistics"},
+                           {"title", "Partitions"},
+                           {"requirement_notes", ""},
+                           {"prepare_by", QJsonValue::Null}}));
     EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/quotation/q9"; }));
     EXPECT_EQ(filter(), "open");
 }

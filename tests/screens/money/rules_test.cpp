@@ -20,9 +20,12 @@ const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(10, 0));
 TEST(QuotationRules, StatusChipsAndSegments)
 {
     const QList<std::tuple<QString, QString, QString>> chips = {
-        {"preparing", "Preparing", "grey"},        {"sent", "Sent to client", "blue"},
-        {"rework", "Client wants changes", "amber"}, {"approved", "Approved", "green"},
-        {"rejected", "Rejected", "red"},             {"on_hold", "on_hold", "grey"},
+        {"preparing", "Preparing", "grey"},
+        {"sent", "Sent to client", "blue"},
+        {"rework", "Client wants changes", "amber"},
+        {"approved", "Approved", "green"},
+        {"rejected", "Rejected", "red"},
+        {"on_hold", "on_hold", "grey"},
     };
     for (const auto& [status, label, tone] : chips)
         EXPECT_EQ(quotation::statusChip(status), (quotation::Chip{label, tone})) << status.toStdString();
@@ -101,7 +104,8 @@ TEST(QuotationRules, FooterByStatusAndAllowedActions)
     for (const Case& c : cases) {
         const quotation::Footer f = quotation::footerFor(c.status, words(c.allowed));
         EXPECT_EQ(f.buttons, c.buttons) << c.status.toStdString() << " / " << c.allowed;
-        EXPECT_EQ(f.note, c.note ? std::optional<QString>(note) : std::nullopt) << c.status.toStdString() << " / " << c.allowed;
+        EXPECT_EQ(f.note, c.note ? std::optional<QString>(note) : std::nullopt)
+            << c.status.toStdString() << " / " << c.allowed;
     }
 }
 
@@ -148,11 +152,8 @@ TEST(MoneyRules, PoChipsByPlace)
 TEST(MoneyRules, AmountTexts)
 {
     const QList<std::tuple<QString, QString, QString>> poValues = {
-        {"not_needed", "125000", "No PO needed"},
-        {"waiting", "0.00", "No PO yet"},
-        {"received", "", "No PO yet"},
-        {"received", "lots", "No PO yet"},
-        {"received", "1250000", "₹12,50,000"},
+        {"not_needed", "125000", "No PO needed"}, {"waiting", "0.00", "No PO yet"},      {"received", "", "No PO yet"},
+        {"received", "lots", "No PO yet"},        {"received", "1250000", "₹12,50,000"},
     };
     for (const auto& [state, value, shown] : poValues)
         EXPECT_EQ(finance::poValueText(state, value), shown) << state.toStdString() << " " << value.toStdString();
@@ -205,6 +206,9 @@ TEST(MoneyRules, ColumnsAndThePoFormsBody)
 
     // Switched off, the hidden fields are not among the answers: only the inverse goes.
     EXPECT_EQ(finance::poBody(QJsonObject{{"po_needed", false}}), (QJsonObject{{"po_not_needed", true}}));
-    EXPECT_EQ(finance::poBody(QJsonObject{{"po_needed", true}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}),
-              (QJsonObject{{"po_not_needed", false}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}));
+    EXPECT_EQ(
+        finance::poBody(QJsonObject{
+            {"po_needed", true}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}),
+        (QJsonObject{
+            {"po_not_needed", false}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}));
 }

@@ -28,26 +28,44 @@ protected:
     {
         ScreenFixture::SetUp();
         const QString at = "2025-01-01T00:00:00Z";
-        server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", at}, {"user", brief("u1", "Zia Rao")}},
-                      QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", at}, {"user", brief("u2", "Bob Sen")}}}));
+        server.on(
+            "GET", "/api/v1/orgs/o1/members/",
+            test::Reply::json(QJsonArray{
+                QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", at}, {"user", brief("u1", "Zia Rao")}},
+                QJsonObject{
+                    {"id", "m1"}, {"role", "employee"}, {"created_at", at}, {"user", brief("u2", "Bob Sen")}}}));
         server.on("GET", "/api/v1/orgs/o1/join-requests/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{
-                      {"id", "j1"}, {"status", "pending"}, {"org", "o1"}, {"org_name", "Co"}, {"note", ""},
-                      {"reviewed_by", QJsonValue()}, {"reviewed_at", QJsonValue()}, {"user", brief("u9", "Nina Das")},
-                      {"created_at", at}}}}}));
-        server.on("GET", "/api/v1/me/", test::Reply::json(QJsonObject{{"id", "u1"}, {"email", "u1@x.in"}, {"first_name", "Zia"},
-                                                                      {"last_name", "Rao"}, {"full_name", "Zia Rao"}, {"phone", ""},
-                                                                      {"job_title", ""}, {"created_at", at}}));
-        server.on("GET", "/api/v1/orgs/", test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Co"}, {"my_role", "owner"},
-                                                                                  {"join_code", "CO-1234"}, {"created_at", at}}}));
-        server.on("POST", "/api/v1/orgs/o1/join-code/rotate/", test::Reply::json(QJsonObject{{"join_code", "CO-9876"}}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{QJsonObject{{"id", "j1"},
+                                                                        {"status", "pending"},
+                                                                        {"org", "o1"},
+                                                                        {"org_name", "Co"},
+                                                                        {"note", ""},
+                                                                        {"reviewed_by", QJsonValue()},
+                                                                        {"reviewed_at", QJsonValue()},
+                                                                        {"user", brief("u9", "Nina Das")},
+                                                                        {"created_at", at}}}}}));
+        server.on("GET", "/api/v1/me/",
+                  test::Reply::json(QJsonObject{{"id", "u1"},
+                                                {"email", "u1@x.in"},
+                                                {"first_name", "Zia"},
+                                                {"last_name", "Rao"},
+                                                {"full_name", "Zia Rao"},
+                                                {"phone", ""},
+                                                {"job_title", ""},
+                                                {"created_at", at}}));
+        server.on(
+            "GET", "/api/v1/orgs/",
+            test::Reply::json(QJsonArray{QJsonObject{
+                {"id", "o1"}, {"name", "Co"}, {"my_role", "owner"}, {"join_code", "CO-1234"}, {"created_at", at}}}));
+        server.on("POST", "/api/v1/orgs/o1/join-code/rotate/",
+                  test::Reply::json(QJsonObject{{"join_code", "CO-9876"}}));
         server.on("POST", "/api/v1/orgs/o1/join-requests/j1/reject/", test::Reply::json(QJsonObject{}));
         server.on("DELETE", "/api/v1/orgs/o1/members/m1/", test::Reply::withStatus(204));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
                 prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
-        open({420, 900}, {Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }}}, "/people");
+        open({420, 900}, {Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }}},
+             "/people");
         // The page rebuilds once the session has read the user and the company.
         ASSERT_TRUE(test::waitUntil([&] { return box->read(sessionProvider).status == SessionStatus::ready; }));
         test::settle();

@@ -137,15 +137,33 @@ protected:
         ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m1"}, {"role", "employee"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u2", "anna Kay", "anna@x.in")}},
-                      QJsonObject{{"id", "m2"}, {"role", "employee"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u3", "Bob Rao", "bob@x.in")}},
-                      QJsonObject{{"id", "m0"}, {"role", "owner"}, {"created_at", "2025-01-01T00:00:00Z"}, {"user", userJson("u1", "Zia Owner", "zia@x.in")}},
+                      QJsonObject{{"id", "m1"},
+                                  {"role", "employee"},
+                                  {"created_at", "2025-01-01T00:00:00Z"},
+                                  {"user", userJson("u2", "anna Kay", "anna@x.in")}},
+                      QJsonObject{{"id", "m2"},
+                                  {"role", "employee"},
+                                  {"created_at", "2025-01-01T00:00:00Z"},
+                                  {"user", userJson("u3", "Bob Rao", "bob@x.in")}},
+                      QJsonObject{{"id", "m0"},
+                                  {"role", "owner"},
+                                  {"created_at", "2025-01-01T00:00:00Z"},
+                                  {"user", userJson("u1", "Zia Owner", "zia@x.in")}},
                   }));
-        server.on("GET", "/api/v1/orgs/o1/join-requests/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"id", "j1"}, {"status", "pending"}, {"org", "o1"}, {"org_name", "Co"}, {"note", ""}, {"reviewed_by", QJsonValue()}, {"reviewed_at", QJsonValue()},
-                                                           {"user", userJson("u9", "Nina Sen", "nina@x.in")},
-                                                           {"created_at", "2025-03-15T09:00:00Z"}}}}}));
-        server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"expenses_to_pay", 2}, {"join_requests", 0}}));
+        server.on(
+            "GET", "/api/v1/orgs/o1/join-requests/",
+            test::Reply::json(QJsonObject{{"results",
+                                           QJsonArray{QJsonObject{{"id", "j1"},
+                                                                  {"status", "pending"},
+                                                                  {"org", "o1"},
+                                                                  {"org_name", "Co"},
+                                                                  {"note", ""},
+                                                                  {"reviewed_by", QJsonValue()},
+                                                                  {"reviewed_at", QJsonValue()},
+                                                                  {"user", userJson("u9", "Nina Sen", "nina@x.in")},
+                                                                  {"created_at", "2025-03-15T09:00:00Z"}}}}}));
+        server.on("GET", "/api/v1/me/badges/",
+                  test::Reply::json(QJsonObject{{"expenses_to_pay", 2}, {"join_requests", 0}}));
         server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
                   test::Reply::json(QJsonObject{{"waiting", "500.00"}, {"waiting_count", 0}}));
         server.on("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", test::Reply::json(QJsonObject{}));
@@ -212,21 +230,24 @@ TEST_F(ScreensTest, MoreShowsTheOwnersCompanyListAfterSignOut)
     make(true);
     open("/more");
     ASSERT_TRUE(test::waitUntil([&] { return items().contains("Quotations"); }));
-    EXPECT_EQ(items(), (QStringList{"Notifications", "Quotations", "Expenses to pay back", "People",
-                                    "Everyone’s numbers", "Money, all projects", "Standard steps"}));
+    EXPECT_EQ(items(),
+              (QStringList{"Notifications", "Quotations", "Expenses to pay back", "People", "Everyone’s numbers",
+                           "Money, all projects", "Standard steps"}));
     auto* signOut = window->findChild<QWidget*>("more.signOut");
     auto* company = window->findChild<QWidget*>("more.company");
     ASSERT_TRUE(signOut && company);
     EXPECT_GT(company->mapTo(window.get(), QPoint()).y(), signOut->mapTo(window.get(), QPoint()).y());
     EXPECT_EQ(window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "CEO · profile");
     // A waiting count of 0 reads "Nothing waiting" whatever the amount.
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
     EXPECT_EQ(window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>()->text(), "2");
     EXPECT_FALSE(window->findChild<VeRow*>("more.item:People")->findChild<CountDot*>());
     auto* expenses = window->findChild<QWidget*>("more.tile:My expenses");
     EXPECT_EQ(expenses->findChild<VText*>("more.tileSub")->text(), "Nothing waiting");
     auto sections = window->findChildren<SectionTitle*>();
-    EXPECT_TRUE(std::any_of(sections.begin(), sections.end(), [](auto* t) { return t->titleText()->text() == "This PC"; }));
+    EXPECT_TRUE(
+        std::any_of(sections.begin(), sections.end(), [](auto* t) { return t->titleText()->text() == "This PC"; }));
 }
 
 TEST_F(ScreensTest, MoreForAMemberEndsWithSignOutAndListsPeopleWithoutACount)
@@ -265,7 +286,8 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
     ASSERT_TRUE(test::waitUntil([&] { return pick("Make them the owner"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(), (QJsonObject{{"membership_id", "m2"}}));
+    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(),
+              (QJsonObject{{"membership_id", "m2"}}));
     ASSERT_TRUE(waitForToast("Bob is the CEO now"));
 }
 
@@ -277,7 +299,9 @@ TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
     me["created_at"] = "2025-01-01T00:00:00Z";
     server.on("GET", "/api/v1/me/", test::Reply::json(me));
     server.on("GET", "/api/v1/orgs/", [handedOver](const test::Request&) {
-        return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Co"}, {"join_code", "K7Q2ZP"},
+        return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"},
+                                                        {"name", "Co"},
+                                                        {"join_code", "K7Q2ZP"},
                                                         {"my_role", *handedOver ? "employee" : "owner"},
                                                         {"created_at", "2025-01-01T00:00:00Z"}}});
     });
@@ -286,18 +310,27 @@ TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
         return test::Reply::json(QJsonObject{});
     });
     server.on("GET", "/api/v1/orgs/o1/projects/",
-              test::Reply::json(QJsonObject{{"results", QJsonArray{QJsonObject{{"id", "p1"}, {"kind", "client"}, {"name", "Roof works"}, {"status", "active"},
-                                                                               {"created_at", "2025-01-01T00:00:00Z"}, {"updated_at", "2025-01-01T00:00:00Z"},
-                                                                               {"manager", userJson("u3", "Bob Rao", "bob@x.in")},
-                                                                               {"helpers", QJsonArray{userJson("u2", "anna Kay", "anna@x.in")}}}}}}));
-    signIn({myIdProvider.overrideWithValue(QString("u1")), prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+              test::Reply::json(QJsonObject{
+                  {"results",
+                   QJsonArray{QJsonObject{{"id", "p1"},
+                                          {"kind", "client"},
+                                          {"name", "Roof works"},
+                                          {"status", "active"},
+                                          {"created_at", "2025-01-01T00:00:00Z"},
+                                          {"updated_at", "2025-01-01T00:00:00Z"},
+                                          {"manager", userJson("u3", "Bob Rao", "bob@x.in")},
+                                          {"helpers", QJsonArray{userJson("u2", "anna Kay", "anna@x.in")}}}}}}));
+    signIn({myIdProvider.overrideWithValue(QString("u1")),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
     ASSERT_TRUE(test::run(box->read(sessionProvider.notifier)->reload()).ok());
     ASSERT_TRUE(box->read(isOwnerProvider));
     open("/people", {1280, 800});
 
     // The wide table says each person's jobs in the projects.
     ASSERT_TRUE(waitFor<QWidget>("people.jobs:m2"));
-    ASSERT_TRUE(test::waitUntil([&] { return find<VText>("people.jobs:m2") && find<VText>("people.jobs:m2")->text() == "Manager of Roof works"; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find<VText>("people.jobs:m2") && find<VText>("people.jobs:m2")->text() == "Manager of Roof works";
+    }));
     EXPECT_EQ(find<VText>("people.jobs:m1")->text(), "Helper on 1 project");
     EXPECT_EQ(find<VText>("people.jobs:m0")->text(), "Owner");
     ASSERT_TRUE(waitFor<QWidget>("people.codeCard"));

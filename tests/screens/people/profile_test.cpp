@@ -50,14 +50,15 @@ TEST(ProfileRules, AboutLineAndSwitchedLists)
         QStringList out;
     } cases[] = {
         {{}, "tasks", false, {"tasks"}},
-        {{"chat"}, "tasks", false, {"chat", "tasks"}},       // a new key goes last
+        {{"chat"}, "tasks", false, {"chat", "tasks"}},          // a new key goes last
         {{"tasks", "chat"}, "tasks", false, {"tasks", "chat"}}, // already off: stays in place
         {{"tasks", "chat"}, "tasks", true, {"chat"}},
         {{"chat"}, "tasks", true, {"chat"}},
         {{"chat", "chat", "tasks"}, "x", false, {"chat", "tasks", "x"}}, // each key once
     };
     for (const Case& c : cases)
-        EXPECT_EQ(profile::switched(c.list, c.key, c.on), c.out) << c.list.join(",").toStdString() << " " << c.key.toStdString();
+        EXPECT_EQ(profile::switched(c.list, c.key, c.on), c.out)
+            << c.list.join(",").toStdString() << " " << c.key.toStdString();
 }
 
 namespace {
@@ -75,9 +76,11 @@ protected:
         });
         server.on("GET", "/api/v1/me/", [this](const test::Request&) { return test::Reply::json(me); });
         server.on("GET", "/api/v1/orgs/", [this](const test::Request&) {
-            return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", role}, {"created_at", "2025-01-01T00:00:00Z"}}});
+            return test::Reply::json(QJsonArray{QJsonObject{
+                {"id", "o1"}, {"name", "Acme"}, {"my_role", role}, {"created_at", "2025-01-01T00:00:00Z"}}});
         });
-        server.on("GET", "/api/v1/me/notification-settings/", [this](const test::Request&) { return test::Reply::json(settings); });
+        server.on("GET", "/api/v1/me/notification-settings/",
+                  [this](const test::Request&) { return test::Reply::json(settings); });
         server.on("PATCH", "/api/v1/me/notification-settings/", [this](const test::Request& r) {
             const QJsonObject sent = r.object();
             for (auto it = sent.begin(); it != sent.end(); ++it)
@@ -88,7 +91,8 @@ protected:
     }
     void make()
     {
-        store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-profile-test-%1").arg(QCoreApplication::applicationPid()));
+        store = std::make_shared<SecureTokenStore>(
+            QStringLiteral("velmo-profile-test-%1").arg(QCoreApplication::applicationPid()));
         test::require(test::run(store->write("a1", "r1")).ok(), "the secure store written");
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
             serverProvider.overrideWithValue(server.base()),
@@ -170,18 +174,24 @@ protected:
     QTemporaryDir dir;
     test::TestServer server;
     test::ToastLog toasts; // every toast shown during the test
-    QJsonObject me{{"id", "u1"}, {"email", "zia@x.in"}, {"first_name", "Zia"}, {"last_name", "Rao"},
-                   {"full_name", "Zia Rao"}, {"phone", "98450"}, {"job_title", "Technician"},
+    QJsonObject me{{"id", "u1"},
+                   {"email", "zia@x.in"},
+                   {"first_name", "Zia"},
+                   {"last_name", "Rao"},
+                   {"full_name", "Zia Rao"},
+                   {"phone", "98450"},
+                   {"job_title", "Technician"},
                    {"created_at", "2025-01-01T00:00:00Z"}};
     QString role = "employee";
     QJsonObject settings{
         {"muted", QJsonArray{"chat"}},
         {"email_muted", QJsonArray{"approvals"}},
-        {"categories", QJsonArray{
-            QJsonObject{{"key", "tasks"}, {"label", "Tasks"}, {"email", true}, {"email_muted", false}},
-            QJsonObject{{"key", "chat"}, {"label", "Chat"}, {"email", false}, {"email_muted", false}},
-            QJsonObject{{"key", "approvals"}, {"label", "Approvals"}, {"email", true}, {"email_muted", true}},
-        }}};
+        {"categories",
+         QJsonArray{
+             QJsonObject{{"key", "tasks"}, {"label", "Tasks"}, {"email", true}, {"email_muted", false}},
+             QJsonObject{{"key", "chat"}, {"label", "Chat"}, {"email", false}, {"email_muted", false}},
+             QJsonObject{{"key", "approvals"}, {"label", "Approvals"}, {"email", true}, {"email_muted", true}},
+         }}};
     std::shared_ptr<SecureTokenStore> store;
     std::unique_ptr<rx::Container> box;
     std::unique_ptr<rx::ContainerScope> scope;
@@ -221,8 +231,9 @@ TEST_F(ProfileScreenTest, PasswordChangeStoresTheNewTokensAndStaysSignedIn)
 {
     open();
     server.on("POST", "/api/v1/auth/password/change/",
-              QList<test::Reply>{test::Reply::error(400, "Check the fields", {{"old_password", QJsonArray{"Wrong password."}}}),
-                                 test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}})});
+              QList<test::Reply>{
+                  test::Reply::error(400, "Check the fields", {{"old_password", QJsonArray{"Wrong password."}}}),
+                  test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}})});
     find<VeRow>("profile.password")->click();
     ASSERT_TRUE(test::waitUntil([&] { return field("old_password") != nullptr; }));
     EXPECT_EQ(field("new_password")->lineEdit()->echoMode(), QLineEdit::Password);
@@ -230,9 +241,10 @@ TEST_F(ProfileScreenTest, PasswordChangeStoresTheNewTokensAndStaysSignedIn)
     field("new_password")->setText("long enough");
     ASSERT_TRUE(submit());
     // A refusal stays in the form.
-    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("askForm.field.old_password") &&
-                                             server.count("POST", "/api/v1/auth/password/change/") == 1 &&
-                                             find<VeButton>("question.main")->isEnabled(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find<QWidget>("askForm.field.old_password") && server.count("POST", "/api/v1/auth/password/change/") == 1
+            && find<VeButton>("question.main")->isEnabled();
+    }));
     field("old_password")->setText("right");
     ASSERT_TRUE(submit());
     ASSERT_TRUE(test::waitUntil([&] { return !field("old_password"); }));
@@ -269,7 +281,7 @@ TEST_F(ProfileScreenTest, DeletingAsksTheSecondQuestionOnlyWhenTheServerNamesThe
     const QJsonObject company{{"delete_company", QJsonArray{"You are the only one in the company."}}};
     server.on("POST", "/api/v1/me/delete/", [&](const test::Request& r) {
         return r.object().contains("delete_company") ? test::Reply::json(QJsonObject{})
-                                                      : test::Reply::error(400, "Delete the company too", company);
+                                                     : test::Reply::error(400, "Delete the company too", company);
     });
 
     // Declining the second question sends nothing more and signs nobody out.
@@ -277,8 +289,9 @@ TEST_F(ProfileScreenTest, DeletingAsksTheSecondQuestionOnlyWhenTheServerNamesThe
     ASSERT_TRUE(test::waitUntil([&] { return field("password") != nullptr; }));
     field("password")->setText("secret pw");
     ASSERT_TRUE(submit());
-    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") &&
-                                             find<VeButton>("question.main")->label() == "Yes, delete both"; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find<VeButton>("question.main") && find<VeButton>("question.main")->label() == "Yes, delete both";
+    }));
     for (auto* b : window->findChildren<VeButton*>())
         if (b->label() == "Cancel" && b->isVisible())
             b->click();
@@ -292,8 +305,9 @@ TEST_F(ProfileScreenTest, DeletingAsksTheSecondQuestionOnlyWhenTheServerNamesThe
     ASSERT_TRUE(test::waitUntil([&] { return field("password") != nullptr; }));
     field("password")->setText("secret pw");
     ASSERT_TRUE(submit());
-    ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("question.main") &&
-                                             find<VeButton>("question.main")->label() == "Yes, delete both"; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find<VeButton>("question.main") && find<VeButton>("question.main")->label() == "Yes, delete both";
+    }));
     find<VeButton>("question.main")->click();
     ASSERT_TRUE(test::waitUntil([&] { return session().status == SessionStatus::signedOut; }));
     const auto sent = server.requests("POST", "/api/v1/me/delete/");

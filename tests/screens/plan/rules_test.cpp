@@ -55,13 +55,33 @@ TEST(PlanRules, LampsLinesTapsAndProgressOfARow)
     const QList<Case> cases = {
         {tasks, &noChecker, {"working", "Working"}, "1 of 4 tasks", plan::Tap::toggle, true},
         {before, &noChecker, {"todo", "Not started"}, "1 of 4 tasks", plan::Tap::toggle, false},
-        {step("b", "software", "work", "waiting_check"), &noChecker, {"waiting", "Waiting for check"}, "", plan::Tap::toggle, false},
+        {step("b", "software", "work", "waiting_check"),
+         &noChecker,
+         {"waiting", "Waiting for check"},
+         "",
+         plan::Tap::toggle,
+         false},
         {checkTasks, &noChecker, {"working", "Working"}, "The CEO checks", plan::Tap::openScreen, false},
-        {step("d", "common", "check", "in_progress"), &withChecker, {"working", "Working"}, "Meena checks", plan::Tap::openScreen, false},
+        {step("d", "common", "check", "in_progress"),
+         &withChecker,
+         {"working", "Working"},
+         "Meena checks",
+         plan::Tap::openScreen,
+         false},
         {step("e", "common", "check", "finished"), &withChecker, {"done", "Checked"}, "", plan::Tap::openScreen, false},
         {step("f", "common", "client", "finished"), &noChecker, {"done", "Done"}, "", plan::Tap::openScreen, false},
-        {step("g", "common", "close", "not_started"), &noChecker, {"todo", "Not started"}, "", plan::Tap::openScreen, false},
-        {step("h", "hardware", "check", "left_out"), &noChecker, {"off", "Left out"}, "The CEO checks", plan::Tap::nothing, false},
+        {step("g", "common", "close", "not_started"),
+         &noChecker,
+         {"todo", "Not started"},
+         "",
+         plan::Tap::openScreen,
+         false},
+        {step("h", "hardware", "check", "left_out"),
+         &noChecker,
+         {"off", "Left out"},
+         "The CEO checks",
+         plan::Tap::nothing,
+         false},
         {step("i", "hardware", "work", "paused"), &noChecker, {"todo", "Not started"}, "", plan::Tap::toggle, false},
     };
     for (const Case& c : cases) {
@@ -135,13 +155,13 @@ TEST(PlanRules, TheEditorsAfterRule)
         Move move;
     };
     const QList<Case> cases = {
-        {b, true, {.send = true, .after = std::nullopt}},  // its neighbour A is first: null
-        {y, true, {.send = true, .after = QString("A")}},  // before X stands A
+        {b, true, {.send = true, .after = std::nullopt}}, // its neighbour A is first: null
+        {y, true, {.send = true, .after = QString("A")}}, // before X stands A
         {a, false, {.send = true, .after = QString("B")}},
         {x, false, {.send = true, .after = QString("Y")}},
-        {a, true, {}},   // first of its track
-        {b, false, {}},  // last of its track
-        {c, true, {}},   // the closing step never moves
+        {a, true, {}},  // first of its track
+        {b, false, {}}, // last of its track
+        {c, true, {}},  // the closing step never moves
         {c, false, {}},
     };
     for (const Case& k : cases)
@@ -151,7 +171,7 @@ TEST(PlanRules, TheEditorsAfterRule)
     EXPECT_EQ(ids(plan::closingSteps(steps)), QStringList{"C"});
     EXPECT_EQ(plan::addAfter(steps, "hardware"), QString("B"));
     EXPECT_EQ(plan::addAfter(steps, "software"), QString("Y"));
-    EXPECT_EQ(plan::addAfter(steps, "common"), std::nullopt);  // only a closing step there
+    EXPECT_EQ(plan::addAfter(steps, "common"), std::nullopt); // only a closing step there
 
     // A step of an unknown track moves among the common ones.
     const PlanStep t = step("T", "common", "work", "in_progress", 6);
@@ -181,9 +201,23 @@ TEST(PlanRules, TheStepScreensFooterByTheFirstRuleThatMatches)
         bool enabled;
     };
     const QList<Case> cases = {
-        {"work", {"approve", "reopen"}, {"x"}, 1, {Flow::approve, Flow::sendBack}, {"Approve this step", "Send back for changes"}, {}, true},
+        {"work",
+         {"approve", "reopen"},
+         {"x"},
+         1,
+         {Flow::approve, Flow::sendBack},
+         {"Approve this step", "Send back for changes"},
+         {},
+         true},
         {"work", {"hand_in", "finish"}, {"Lists first."}, 2, {Flow::handIn}, {"Hand in for checking"}, {}, true},
-        {"work", {"finish"}, {"Lists first.", "Then this."}, 3, {Flow::finishBlocked}, {"Mark step as done"}, QString("Lists first. Then this."), false},
+        {"work",
+         {"finish"},
+         {"Lists first.", "Then this."},
+         3,
+         {Flow::finishBlocked},
+         {"Mark step as done"},
+         QString("Lists first. Then this."),
+         false},
         {"client", {"finish"}, {}, 4, {Flow::clientApproved}, {"The client approved"}, {}, true},
         {"close", {"finish"}, {}, 5, {Flow::closeProject}, {"Close the project"}, {}, true},
         {"work", {"finish", "reopen"}, {}, 6, {Flow::finish}, {"Mark step as done"}, {}, true},
@@ -218,7 +252,8 @@ TEST(PlanRules, TheChangeThisStepMenu)
     };
     const QList<Case> cases = {
         {{"remove", "bring_back", "leave_out", "rename", "reopen", "approve", "move"},
-         {"Open this step again", "Rename the step", "Leave it out of this project", "Turn it on again", "Remove the step"}},
+         {"Open this step again", "Rename the step", "Leave it out of this project", "Turn it on again",
+          "Remove the step"}},
         {{"approve", "reopen"}, {"Open this step again"}},
         {{"approve", "hand_in", "finish", "move"}, {}},
     };
@@ -251,10 +286,9 @@ TEST(PlanRules, StepOfNAndTheListFigures)
         l.state = std::move(state);
         return l;
     };
-    const QList<models::MaterialLine> lines{line("material", QString("1200.50"), "not_requested"),
-                                            line("material", QString("99.5"), "requested"),
-                                            line("component", QString("abc"), "in_stock"),
-                                            line("component", std::nullopt, "ordered")};
+    const QList<models::MaterialLine> lines{
+        line("material", QString("1200.50"), "not_requested"), line("material", QString("99.5"), "requested"),
+        line("component", QString("abc"), "in_stock"), line("component", std::nullopt, "ordered")};
     using plan::ListFigures;
     struct Case {
         QString rule;

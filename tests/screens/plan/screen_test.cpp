@@ -38,13 +38,14 @@ using test::brief;
 QJsonObject stepJson(const QString& id, const QString& name, const QString& track, const QString& kind,
                      const QString& state, int position, QJsonArray allowed = {})
 {
-    return test::stepJson(id, {{"position", position},
-                               {"name", name},
-                               {"track", track},
-                               {"kind", kind},
-                               {"state", state},
-                               {"work_started", state == "in_progress"},
-                               {"allowed_actions", allowed}});
+    return test::stepJson(id,
+                          {{"position", position},
+                           {"name", name},
+                           {"track", track},
+                           {"kind", kind},
+                           {"state", state},
+                           {"work_started", state == "in_progress"},
+                           {"allowed_actions", allowed}});
 }
 
 // A task of the Villa, Ravi's, set by Asha.
@@ -98,17 +99,22 @@ protected:
         a.insert("task_done", 1);
         steps[0] = a;
         server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
-            return test::Reply::json(QJsonObject{{"project", project}, {"tasks", QJsonObject{}}, {"purchases", QJsonObject{}},
-                                                 {"lists", QJsonObject{{"material", QJsonObject{{"lines", 0}, {"not_requested", 0}}},
-                                                                       {"component", QJsonObject{{"lines", 0}, {"not_requested", 0}}}}},
-                                                 {"last_meeting", QJsonValue::Null}});
+            return test::Reply::json(
+                QJsonObject{{"project", project},
+                            {"tasks", QJsonObject{}},
+                            {"purchases", QJsonObject{}},
+                            {"lists",
+                             QJsonObject{{"material", QJsonObject{{"lines", 0}, {"not_requested", 0}}},
+                                         {"component", QJsonObject{{"lines", 0}, {"not_requested", 0}}}}},
+                            {"last_meeting", QJsonValue::Null}});
         });
         server.on("GET", "/api/v1/projects/p1/", [this](const test::Request&) { return test::Reply::json(project); });
-        server.on("GET", "/api/v1/projects/p1/steps/", [this](const test::Request&) { return test::Reply::json(steps); });
+        server.on("GET", "/api/v1/projects/p1/steps/",
+                  [this](const test::Request&) { return test::Reply::json(steps); });
         server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
-            const QJsonArray tasks = r.query("step") == "A" ? QJsonArray{stepTask("t1", "Run cables", "in_progress"),
-                                                                           stepTask("t2", "Old plan", "cancelled")}
-                                                           : QJsonArray{};
+            const QJsonArray tasks = r.query("step") == "A"
+                ? QJsonArray{stepTask("t1", "Run cables", "in_progress"), stepTask("t2", "Old plan", "cancelled")}
+                : QJsonArray{};
             return test::Reply::json(QJsonObject{{"results", tasks}});
         });
         server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
@@ -121,11 +127,12 @@ protected:
         ScreenFixture::open(
             size,
             {Route{.path = "/home", .builder = stub},
-             Route{.path = "/project/:id", .builder = [](const RouteState& s) {
-                       return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
-                   }},
-             Route{.path = "/project/:id/lists", .builder = stub},
-             Route{.path = "/task/new", .builder = stub},
+             Route{.path = "/project/:id",
+                   .builder =
+                       [](const RouteState& s) {
+                           return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
+                       }},
+             Route{.path = "/project/:id/lists", .builder = stub}, Route{.path = "/task/new", .builder = stub},
              Route{.path = "/task/:id", .builder = stub},
              Route{.path = "/step/:id", .builder = [](const RouteState& s) { return new StepScreen(s.param("id")); }}},
             "/home");
@@ -256,7 +263,7 @@ TEST_F(PlanScreens, TheTreeByTrackWithCountsLampsAndItsTaps)
     EXPECT_EQ(shown<QWidget>("plan.row:K")->findChild<VText*>("plan.rowLine")->text(), "The CEO checks");
     EXPECT_EQ(shown<QWidget>("plan.row:A")->findChild<VText*>("plan.rowLine")->text(), "1 of 2 tasks");
     EXPECT_TRUE(shown<QWidget>("plan.row:A")->findChild<QWidget*>("plan.progress"));
-    EXPECT_FALSE(shown<QWidget>("plan.row:K")->findChild<QWidget*>("plan.arrowRight"));  // a check row in place
+    EXPECT_FALSE(shown<QWidget>("plan.row:K")->findChild<QWidget*>("plan.arrowRight")); // a check row in place
     EXPECT_TRUE(shown<QWidget>("plan.change"));
     EXPECT_FALSE(shown<QWidget>("plan.justTasks"));
 
@@ -266,7 +273,7 @@ TEST_F(PlanScreens, TheTreeByTrackWithCountsLampsAndItsTaps)
     EXPECT_FALSE(find("plan.task:t2"));
     EXPECT_TRUE(shown<QWidget>("plan.row:A")->findChild<QWidget*>("plan.arrowDown"));
     EXPECT_TRUE(shown<QWidget>("plan.newTask"));
-    EXPECT_FALSE(shown<QWidget>("plan.openStepLink"));  // the step may not be finished
+    EXPECT_FALSE(shown<QWidget>("plan.openStepLink")); // the step may not be finished
     ASSERT_TRUE(press("plan.row:B"));
     ASSERT_TRUE(test::waitUntil([&] { return !shown<QWidget>("plan.task:t1"); }));
     EXPECT_TRUE(shown<QWidget>("plan.row:B")->findChild<QWidget*>("plan.arrowDown"));
@@ -337,7 +344,7 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
     EXPECT_FALSE(button("A", "plan.moveUp")->isEnabled());
     EXPECT_TRUE(button("A", "plan.moveDown")->isEnabled());
     EXPECT_FALSE(button("B", "plan.moveDown")->isEnabled());
-    EXPECT_FALSE(button("C", "plan.moveUp"));  // the closing step offers no move
+    EXPECT_FALSE(button("C", "plan.moveUp")); // the closing step offers no move
     // The closing step ends the common card; the unknown track stands in it.
     QWidget* common = shown<QWidget>("plan.editGroup:common");
     EXPECT_TRUE(common->findChild<QWidget*>("plan.editRow:M"));
@@ -427,10 +434,16 @@ TEST_F(PlanScreens, TheStepScreensBlocksByKindAndState)
     s.insert("attachments",
              QJsonArray{QJsonObject{{"id", "a1"},
                                     {"created_at", "2026-03-15T09:00:00Z"},
-                                    {"file", QJsonObject{{"id", "f1"}, {"name", "board.pdf"}, {"size", 2048}, {"is_image", false},
-                                                         {"url", "/api/media/step-files/f1"}, {"uploaded_by", brief("u2", "Ravi Kumar")},
-                                                         {"created_at", "2026-03-15T09:00:00Z"}}}}});
-    steps = QJsonArray{stepJson("Q", "Off", "hardware", "work", "left_out", 0), stepJson("S", "Wiring", "hardware", "work", "in_progress", 1),
+                                    {"file",
+                                     QJsonObject{{"id", "f1"},
+                                                 {"name", "board.pdf"},
+                                                 {"size", 2048},
+                                                 {"is_image", false},
+                                                 {"url", "/api/media/step-files/f1"},
+                                                 {"uploaded_by", brief("u2", "Ravi Kumar")},
+                                                 {"created_at", "2026-03-15T09:00:00Z"}}}}});
+    steps = QJsonArray{stepJson("Q", "Off", "hardware", "work", "left_out", 0),
+                       stepJson("S", "Wiring", "hardware", "work", "in_progress", 1),
                        stepJson("T", "Doors", "hardware", "work", "in_progress", 2)};
     server.on("POST", "/api/v1/steps/S/approve/", test::Reply::error(400, "Hand in the photos first."));
     server.on("GET", "/api/media/step-files/f1", test::Reply::raw("%PDF-1.4", "application/pdf"));
@@ -495,12 +508,26 @@ TEST_F(PlanScreens, SentBackBlockedApprovedAndTheClientsDay)
     client.insert("client_approved_on", "2026-03-10");
     QJsonObject off = stepJson("S", "Later", "software", "check", "left_out", 1, QJsonArray{"bring_back"});
     const QList<Case> cases = {
-        {"sent back, handed in before", back, {"Sent back for changes | “Too short”", "Before it can be done | Ask to buy first."},
-         {"Hand in for checking"}, true},
-        {"blocked", blocked, {"Before it can be done | Ask to buy first. Then wait."}, {"Mark step as done (off)"}, true},
-        {"approved check step", approved, {"Approved by Asha | " + format::day(QDateTime::fromString("2026-03-16T09:00:00Z", Qt::ISODate))}, {}, false},
-        {"client approved without a note", client, {"The client approved on " + format::day(QDate(2026, 3, 10))},
-         {"Open this step again"}, false},
+        {"sent back, handed in before",
+         back,
+         {"Sent back for changes | “Too short”", "Before it can be done | Ask to buy first."},
+         {"Hand in for checking"},
+         true},
+        {"blocked",
+         blocked,
+         {"Before it can be done | Ask to buy first. Then wait."},
+         {"Mark step as done (off)"},
+         true},
+        {"approved check step",
+         approved,
+         {"Approved by Asha | " + format::day(QDateTime::fromString("2026-03-16T09:00:00Z", Qt::ISODate))},
+         {},
+         false},
+        {"client approved without a note",
+         client,
+         {"The client approved on " + format::day(QDate(2026, 3, 10))},
+         {"Open this step again"},
+         false},
         {"left out", off, {}, {}, true},
     };
     for (const Case& c : cases) {
@@ -509,7 +536,8 @@ TEST_F(PlanScreens, SentBackBlockedApprovedAndTheClientsDay)
         QStringList boxes;
         for (auto* b : window->findChildren<InfoBox*>())
             if (b->isVisibleTo(window.get()) && b->objectName().startsWith("step."))
-                boxes << b->textView()->text() + (b->subView() && !b->subView()->text().isEmpty() ? " | " + b->subView()->text() : QString());
+                boxes << b->textView()->text()
+                        + (b->subView() && !b->subView()->text().isEmpty() ? " | " + b->subView()->text() : QString());
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(footLabels(), c.foot);
         EXPECT_EQ(shown<QWidget>("step.files") != nullptr, c.files);
@@ -580,9 +608,9 @@ TEST_F(PlanScreens, ClosingTheProjectAndRemovingTheStepLeaveOrSendAfterTheQuesti
 
 TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
 {
-    server.on("GET", "/api/v1/steps/S/", QList<test::Reply>{test::Reply::error(500, "The server is down."),
-                                                             test::Reply::json(stepJson("S", "Wiring", "hardware", "work",
-                                                                                        "in_progress", 1))});
+    server.on("GET", "/api/v1/steps/S/",
+              QList<test::Reply>{test::Reply::error(500, "The server is down."),
+                                 test::Reply::json(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1))});
     open({420, 860}, "/step/S");
     ASSERT_TRUE(test::waitUntil([&] {
         auto* s = window->findChild<StepScreen*>();

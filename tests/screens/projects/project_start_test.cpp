@@ -38,13 +38,27 @@ protected:
         server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
         server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/quotations/q1/",
-                  test::Reply::json(QJsonObject{{"id", "q1"}, {"org", "o1"}, {"number", 12}, {"title", "Lobby"}, {"client", "Acme"},
-                                                {"status", "approved"}, {"revision", 1}, {"prepare_by", QJsonValue::Null},
-                                                {"is_late", false}, {"sent_at", QJsonValue::Null}, {"decided_at", QJsonValue::Null},
-                                                {"created_by", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
-                                                {"file_count", 0}, {"open_tasks", 0}, {"allowed_actions", QJsonArray{}},
-                                                {"created_at", "2025-03-15T09:00:00Z"}, {"updated_at", "2025-03-15T09:00:00Z"},
-                                                {"requirement_notes", ""}, {"files", QJsonArray{}}, {"project", QJsonValue::Null}}));
+                  test::Reply::json(QJsonObject{
+                      {"id", "q1"},
+                      {"org", "o1"},
+                      {"number", 12},
+                      {"title", "Lobby"},
+                      {"client", "Acme"},
+                      {"status", "approved"},
+                      {"revision", 1},
+                      {"prepare_by", QJsonValue::Null},
+                      {"is_late", false},
+                      {"sent_at", QJsonValue::Null},
+                      {"decided_at", QJsonValue::Null},
+                      {"created_by", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
+                      {"file_count", 0},
+                      {"open_tasks", 0},
+                      {"allowed_actions", QJsonArray{}},
+                      {"created_at", "2025-03-15T09:00:00Z"},
+                      {"updated_at", "2025-03-15T09:00:00Z"},
+                      {"requirement_notes", ""},
+                      {"files", QJsonArray{}},
+                      {"project", QJsonValue::Null}}));
         server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}));
         server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
@@ -54,7 +68,8 @@ protected:
     {
         show(starttest::startRouter(stub), size);
         router->push(form);
-        const bool shown = test::waitUntil([&] { return window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
+        const bool shown = test::waitUntil(
+            [&] { return window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
         if (!shown)
             for (const auto& r : server.requests())
                 qWarning("%s %s -> loc %s", r.method.constData(), qPrintable(r.path), qPrintable(router->location()));
@@ -83,20 +98,43 @@ TEST_F(StartTest, EachStartSendsItsBodyAndReplacesTheForm)
         QJsonObject body;
         QString opened;
     } cases[] = {
-        {"client", "/project/start", false, "/api/v1/orgs/o1/projects/",
-         {{"name", "Villa"}, {"client", "Kapoor"}, {"manager_id", QJsonValue::Null}, {"helper_ids", QJsonArray{}},
-          {"po_not_needed", false}, {"steps", defaults}},
-         "/project/p9?tab=plan"},
-        {"internal without steps", "/project/start?internal=1", false, "/api/v1/orgs/o1/projects/",
-         {{"name", "Villa"}, {"kind", "internal"}, {"steps_needed", false}, {"helper_ids", QJsonArray{}}},
-         "/project/p9"},
-        {"internal with steps", "/project/start?internal=1", true, "/api/v1/orgs/o1/projects/",
-         {{"name", "Villa"}, {"kind", "internal"}, {"steps_needed", true}, {"helper_ids", QJsonArray{}},
+        {"client",
+         "/project/start",
+         false,
+         "/api/v1/orgs/o1/projects/",
+         {{"name", "Villa"},
+          {"client", "Kapoor"},
+          {"manager_id", QJsonValue::Null},
+          {"helper_ids", QJsonArray{}},
+          {"po_not_needed", false},
           {"steps", defaults}},
          "/project/p9?tab=plan"},
-        {"from a quotation", "/project/start?quotation=q1", false, "/api/v1/quotations/q1/start-project/",
-         {{"name", "Lobby"}, {"client", "Acme"}, {"manager_id", QJsonValue::Null}, {"helper_ids", QJsonArray{}},
-          {"po_not_needed", false}, {"steps", defaults}},
+        {"internal without steps",
+         "/project/start?internal=1",
+         false,
+         "/api/v1/orgs/o1/projects/",
+         {{"name", "Villa"}, {"kind", "internal"}, {"steps_needed", false}, {"helper_ids", QJsonArray{}}},
+         "/project/p9"},
+        {"internal with steps",
+         "/project/start?internal=1",
+         true,
+         "/api/v1/orgs/o1/projects/",
+         {{"name", "Villa"},
+          {"kind", "internal"},
+          {"steps_needed", true},
+          {"helper_ids", QJsonArray{}},
+          {"steps", defaults}},
+         "/project/p9?tab=plan"},
+        {"from a quotation",
+         "/project/start?quotation=q1",
+         false,
+         "/api/v1/quotations/q1/start-project/",
+         {{"name", "Lobby"},
+          {"client", "Acme"},
+          {"manager_id", QJsonValue::Null},
+          {"helper_ids", QJsonArray{}},
+          {"po_not_needed", false},
+          {"steps", defaults}},
          "/project/p9?tab=plan"},
     };
     for (const Case& c : cases) {
@@ -118,7 +156,8 @@ TEST_F(StartTest, EachStartSendsItsBodyAndReplacesTheForm)
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == c.opened; })) << c.what;
         const auto posts = server.requests("POST", c.path);
         ASSERT_EQ(posts.size(), 1) << c.what;
-        EXPECT_EQ(posts[0].object(), c.body) << c.what << " " << QJsonDocument(posts[0].object()).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(posts[0].object(), c.body)
+            << c.what << " " << QJsonDocument(posts[0].object()).toJson(QJsonDocument::Compact).toStdString();
         // The form is gone from the stack: back leads home.
         router->pop();
         ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; })) << c.what;
@@ -137,7 +176,7 @@ TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
     open({420, 860}, "/project/start");
     find<VeField>("startProject.client")->setText("Kapoor");
     auto* t1 = find<TickRow>("startProject.tick:t1");
-    t1->click();  // unticked now
+    t1->click(); // unticked now
     startNow();
     ASSERT_TRUE(test::waitUntil([&] {
         auto* name = find<VeField>("startProject.name");
@@ -147,7 +186,8 @@ TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
         auto* m = find<PickerField>("startProject.manager");
         return m && m->noteText() && m->noteText()->text() == "Choose a manager.";
     }));
-    EXPECT_EQ(find<PickerField>("startProject.helpers")->noteText()->text(), "At least one. They stand in for the manager.");
+    EXPECT_EQ(find<PickerField>("startProject.helpers")->noteText()->text(),
+              "At least one. They stand in for the manager.");
     ASSERT_TRUE(find<VText>("startProject.stepsError"));
     EXPECT_EQ(find<VText>("startProject.stepsError")->text(), "Pick a step.");
     EXPECT_EQ(find<VeField>("startProject.client")->text(), "Kapoor");

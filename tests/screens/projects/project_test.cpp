@@ -61,8 +61,8 @@ QStringList labels(const QList<project::MenuEntry>& entries)
 TEST(ProjectRules, TheFirstTabOfALocation)
 {
     const QList<std::pair<QString, int>> cases = {
-        {"", 0}, {"overview", 0}, {"plan", 1}, {"tasks", 2}, {"purchase", 3},
-        {"money", 3}, {"lists", 3}, {"Plan", 0}, {"settings", 0},
+        {"", 0},      {"overview", 0}, {"plan", 1}, {"tasks", 2},    {"purchase", 3},
+        {"money", 3}, {"lists", 3},    {"Plan", 0}, {"settings", 0},
     };
     for (const auto& [tab, index] : cases)
         EXPECT_EQ(project::initialTab(tab), index) << tab.toStdString();
@@ -113,17 +113,21 @@ TEST(ProjectRules, TheMenusEntries)
     const QList<Case> cases = {
         {"not the owner", projectOf("project", "active"), false, ways},
         {"client project with steps", projectOf("project", "active"), true,
-         ways + QStringList{"Change manager, helpers, checker", "Change name or client", "Make it an internal project",
-                            "Put the project on hold"}},
+         ways
+             + QStringList{"Change manager, helpers, checker", "Change name or client", "Make it an internal project",
+                           "Put the project on hold"}},
         {"internal, tasks only", projectOf("internal", "active", 1), true,
-         ways + QStringList{"Change manager, helpers, checker", "Change the name", "Make it a client project",
-                            "Close the project", "Put the project on hold"}},
+         ways
+             + QStringList{"Change manager, helpers, checker", "Change the name", "Make it a client project",
+                           "Close the project", "Put the project on hold"}},
         {"internal with a plan", projectOf("internal", "active", 2), true,
-         ways + QStringList{"Change manager, helpers, checker", "Change the name", "Make it a client project",
-                            "Put the project on hold"}},
+         ways
+             + QStringList{"Change manager, helpers, checker", "Change the name", "Make it a client project",
+                           "Put the project on hold"}},
         {"on hold", projectOf("project", "on_hold"), true,
-         ways + QStringList{"Change manager, helpers, checker", "Change name or client", "Make it an internal project",
-                            "Continue the project"}},
+         ways
+             + QStringList{"Change manager, helpers, checker", "Change name or client", "Make it an internal project",
+                           "Continue the project"}},
         {"closed", projectOf("internal", "closed", 0), true, ways + QStringList{"Open the project again"}},
     };
     for (const Case& c : cases)
@@ -187,8 +191,8 @@ TEST(ProjectRules, WorkingNowListsAndPeople)
         return s;
     };
     const QList<models::PlanStep> steps = {
-        step("a", "work", "in_progress", true),   step("b", "check", "in_progress", true),
-        step("c", "work", "waiting_check", true), step("d", "work", "in_progress", false),
+        step("a", "work", "in_progress", true),    step("b", "check", "in_progress", true),
+        step("c", "work", "waiting_check", true),  step("d", "work", "in_progress", false),
         step("e", "check", "waiting_check", true), step("f", "work", "finished", true),
     };
     QStringList ids;
@@ -226,12 +230,13 @@ using test::brief;
 QJsonObject stepJson(const QString& id, const QString& name, const QString& kind, const QString& state, bool started,
                      int tasks = 0, int done = 0)
 {
-    return test::stepJson(id, {{"name", name},
-                               {"kind", kind},
-                               {"state", state},
-                               {"work_started", started},
-                               {"task_total", tasks},
-                               {"task_done", done}});
+    return test::stepJson(id,
+                          {{"name", name},
+                           {"kind", kind},
+                           {"state", state},
+                           {"work_started", started},
+                           {"task_total", tasks},
+                           {"task_done", done}});
 }
 
 // A task of the Villa, Ravi's, set by Asha.
@@ -268,19 +273,22 @@ protected:
                               {"created_at", "2025-03-01T09:00:00Z"},
                               {"updated_at", "2025-03-01T09:00:00Z"}};
         server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
-            return test::Reply::json(QJsonObject{
-                {"project", project},
-                {"lists", QJsonObject{{"material", QJsonObject{{"lines", 3}, {"not_requested", 1}}},
-                                      {"component", QJsonObject{{"lines", 2}, {"not_requested", 1}}}}},
-                {"tasks", QJsonObject{}},
-                {"purchases", QJsonObject{}},
-                {"last_meeting", QJsonValue::Null}});
+            return test::Reply::json(
+                QJsonObject{{"project", project},
+                            {"lists",
+                             QJsonObject{{"material", QJsonObject{{"lines", 3}, {"not_requested", 1}}},
+                                         {"component", QJsonObject{{"lines", 2}, {"not_requested", 1}}}}},
+                            {"tasks", QJsonObject{}},
+                            {"purchases", QJsonObject{}},
+                            {"last_meeting", QJsonValue::Null}});
         });
-        server.on("GET", "/api/v1/projects/p1/steps/", [this](const test::Request&) { return test::Reply::json(steps); });
+        server.on("GET", "/api/v1/projects/p1/steps/",
+                  [this](const test::Request&) { return test::Reply::json(steps); });
         server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
             const bool done = r.query("status") == "done";
-            return test::Reply::json(QJsonObject{{"results", done ? QJsonArray{stepTask("t2", "Paint", "done")}
-                                                                 : QJsonArray{stepTask("t1", "Wire", "todo")}}});
+            return test::Reply::json(QJsonObject{
+                {"results",
+                 done ? QJsonArray{stepTask("t2", "Paint", "done")} : QJsonArray{stepTask("t1", "Wire", "todo")}}});
         });
         server.on("PATCH", "/api/v1/projects/p1/", [this](const test::Request& r) {
             const QJsonObject body = r.object();
@@ -296,42 +304,63 @@ protected:
         server.on("POST", "/api/v1/steps/s-close/finish/", test::Reply::json(QJsonObject{}));
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m2"}, {"user", brief("u2", "Ravi Kumar")}, {"role", "member"}, {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m3"}, {"user", brief("u3", "Meena Shah")}, {"role", "member"}, {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m4"}, {"user", brief("u4", "Kiran Das")}, {"role", "member"}, {"created_at", "2025-03-01T09:00:00Z"}},
+                      QJsonObject{{"id", "m1"},
+                                  {"user", brief("u1", "Asha Rao")},
+                                  {"role", "owner"},
+                                  {"created_at", "2025-03-01T09:00:00Z"}},
+                      QJsonObject{{"id", "m2"},
+                                  {"user", brief("u2", "Ravi Kumar")},
+                                  {"role", "member"},
+                                  {"created_at", "2025-03-01T09:00:00Z"}},
+                      QJsonObject{{"id", "m3"},
+                                  {"user", brief("u3", "Meena Shah")},
+                                  {"role", "member"},
+                                  {"created_at", "2025-03-01T09:00:00Z"}},
+                      QJsonObject{{"id", "m4"},
+                                  {"user", brief("u4", "Kiran Das")},
+                                  {"role", "member"},
+                                  {"created_at", "2025-03-01T09:00:00Z"}},
                   }));
         server.on("GET", "/api/v1/projects/p1/plan-events/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{
-                      QJsonObject{{"type", "approved"}, {"step_name", "Wiring"}, {"actor", brief("u1", "Asha Rao")},
-                                  {"note", "Looks right"}, {"created_at", "2025-03-15T09:00:00Z"}},
-                      QJsonObject{{"type", "opened"}, {"step_name", "Doors"}, {"actor", QJsonValue::Null},
-                                  {"note", ""}, {"created_at", "2025-03-14T09:00:00Z"}},
-                  }}}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{
+                                                     QJsonObject{{"type", "approved"},
+                                                                 {"step_name", "Wiring"},
+                                                                 {"actor", brief("u1", "Asha Rao")},
+                                                                 {"note", "Looks right"},
+                                                                 {"created_at", "2025-03-15T09:00:00Z"}},
+                                                     QJsonObject{{"type", "opened"},
+                                                                 {"step_name", "Doors"},
+                                                                 {"actor", QJsonValue::Null},
+                                                                 {"note", ""},
+                                                                 {"created_at", "2025-03-14T09:00:00Z"}},
+                                                 }}}));
     }
     void open(QSize size, const QString& first, bool owner = true)
     {
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(owner)});
-        ScreenFixture::open(
-            size,
-            {Route{.path = "/home", .builder = stub},
-             Route{.path = "/project/:id", .builder = [](const RouteState& s) {
-                       return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
-                   }},
-             Route{.path = "/project/:id/history", .builder = [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }},
-             Route{.path = "/project/:id/lists", .builder = stub},
-             Route{.path = "/project/:id/meetings", .builder = stub},
-             Route{.path = "/task/new", .builder = stub},
-             Route{.path = "/buy", .builder = stub},
-             Route{.path = "/chat/:room", .builder = stub},
-             Route{.path = "/step/:id", .builder = stub}},
-            "/home");
+        ScreenFixture::open(size,
+                            {Route{.path = "/home", .builder = stub},
+                             Route{.path = "/project/:id",
+                                   .builder =
+                                       [](const RouteState& s) {
+                                           return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
+                                       }},
+                             Route{.path = "/project/:id/history",
+                                   .builder = [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }},
+                             Route{.path = "/project/:id/lists", .builder = stub},
+                             Route{.path = "/project/:id/meetings", .builder = stub},
+                             Route{.path = "/task/new", .builder = stub}, Route{.path = "/buy", .builder = stub},
+                             Route{.path = "/chat/:room", .builder = stub},
+                             Route{.path = "/step/:id", .builder = stub}},
+                            "/home");
         router->push(first);
         const bool loaded = test::waitUntil([&] { return screen() && screen()->findChild<QWidget*>("project.more"); });
         if (!loaded) {
             for (const auto& r : server.requests())
                 qWarning("request %s", qPrintable(r.path));
-            qWarning("screen %p top %s", (void*)screen(), router->topPage() ? qPrintable(router->topPage()->child()->objectName()) : "-");
+            qWarning("screen %p top %s", (void*)screen(),
+                     router->topPage() ? qPrintable(router->topPage()->child()->objectName()) : "-");
             if (auto* l = window->findChild<LoadedBase*>("project.loaded"))
                 qWarning("loaded %d %s", int(l->view()), qPrintable(l->errorMessage()));
         }
@@ -429,8 +458,8 @@ TEST_F(ProjectTest, PhoneTabsFootBarsAndSwipes)
     const QPoint mid(pages->width() / 2, 200);
     QTest::mousePress(pages, Qt::LeftButton, {}, mid);
     for (int dx = 20; dx <= 240; dx += 20) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(mid - QPoint(dx, 0)), pages->mapToGlobal(QPointF(mid - QPoint(dx, 0))),
-                         Qt::NoButton, Qt::LeftButton, {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(mid - QPoint(dx, 0)),
+                         pages->mapToGlobal(QPointF(mid - QPoint(dx, 0))), Qt::NoButton, Qt::LeftButton, {});
         QApplication::sendEvent(pages, &move);
     }
     QTest::mouseRelease(pages, Qt::LeftButton, {}, mid - QPoint(240, 0));
@@ -450,8 +479,10 @@ TEST_F(ProjectTest, WideNewButtonAndOpenChatByTabAndRole)
         QString top;
         bool chat;
     };
-    for (const Step& s : QList<Step>{{"overview", "New task", false}, {"plan", "", true},
-                                     {"tasks", "New task", false}, {"purchase", "Ask to buy", false}}) {
+    for (const Step& s : QList<Step>{{"overview", "New task", false},
+                                     {"plan", "", true},
+                                     {"tasks", "New task", false},
+                                     {"purchase", "Ask to buy", false}}) {
         click("project.tab." + s.tab);
         ASSERT_TRUE(test::waitUntil([&] { return project::tabNames()[screen()->currentTab()] == s.tab; }));
         EXPECT_EQ(topButton(), s.top) << s.tab.toStdString();
@@ -493,7 +524,8 @@ TEST_F(ProjectTest, TheOverviewsCards)
     QStringList people;
     for (VeRow* r : find("project.people")->findChildren<VeRow*>())
         people << r->title() + ": " + r->subtitleText()->text();
-    EXPECT_EQ(people, (QStringList{"Ravi Kumar: Manager", "Meena Shah: Helper", "Asha Rao: CEO, checks the check steps"}));
+    EXPECT_EQ(people,
+              (QStringList{"Ravi Kumar: Manager", "Meena Shah: Helper", "Asha Rao: CEO, checks the check steps"}));
     EXPECT_EQ(find<VeRow>("project.meetings")->subtitleText()->text(), "None yet");
     EXPECT_EQ(find<VeRow>("project.lists")->subtitleText()->text(), "5 lines · 2 not asked to buy");
 
@@ -529,7 +561,8 @@ TEST_F(ProjectTest, ClosingATasksOnlyProjectFinishesItsClosingStep)
 {
     project.insert("kind", "internal");
     project.insert("steps_total", 1);
-    steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true), stepJson("s-close", "Close", "close", "not_started", false)};
+    steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true),
+                       stepJson("s-close", "Close", "close", "not_started", false)};
     open({1280, 720}, "/project/p1");
     click("project.more");
     ASSERT_TRUE(pick("Close the project"));
@@ -569,20 +602,23 @@ TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
     EXPECT_EQ(server.requests("POST", "/api/v1/projects/p1/reopen/").at(0).object(),
               (QJsonObject{{"reason", "Client asked for more"}}));
     ASSERT_TRUE(waitForToast("The project is open again"));
-    ASSERT_TRUE(test::waitUntil([&] { return find("project.footButton") == nullptr && find<InfoBox>("project.statusBox") == nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return find("project.footButton") == nullptr && find<InfoBox>("project.statusBox") == nullptr; }));
 }
 
 // Off until the heap fault after a save through this sheet is found (see the closing note).
 TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 {
-    server.on("PATCH", "/api/v1/projects/p1/", QList<test::Reply>{
-        test::Reply::error(400, "Choose at least one helper."), test::Reply::json(QJsonObject{})});
+    server.on(
+        "PATCH", "/api/v1/projects/p1/",
+        QList<test::Reply>{test::Reply::error(400, "Choose at least one helper."), test::Reply::json(QJsonObject{})});
     open({1280, 720}, "/project/p1");
     ASSERT_TRUE(test::waitUntil([&] { return find("project.changePeople"); }));
     click("project.changePeople");
     const bool shown = test::waitUntil([&] { return layer() && layer()->findChild<QWidget*>("peopleSheet"); });
     if (!shown)
-        qWarning("toast %s requests %d", qPrintable(toasts.last()), int(server.requests("GET", "/api/v1/orgs/o1/members/").size()));
+        qWarning("toast %s requests %d", qPrintable(toasts.last()),
+                 int(server.requests("GET", "/api/v1/orgs/o1/members/").size()));
     ASSERT_TRUE(shown);
     auto field = [&](const QString& name) { return layer()->findChild<PickerField*>(name)->valueText()->text(); };
     EXPECT_EQ(field("people.manager"), "Ravi Kumar");
@@ -591,7 +627,8 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 
     // The checker picker of a client project offers neither the manager, a helper nor me.
     layer()->findChild<PickerField*>("people.checker")->box()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return layer() && !layer()->findChildren<VeRow*>("peoplePicker.row").isEmpty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return layer() && !layer()->findChildren<VeRow*>("peoplePicker.row").isEmpty(); }));
     QStringList offered;
     for (VeRow* r : layer()->findChildren<VeRow*>("peoplePicker.row"))
         offered << r->title();
@@ -604,7 +641,8 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 
     // Refused: the message in the sheet, the choices kept; then saved.
     layer()->findChild<QAbstractButton*>("question.main")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return layer()->findChild<VText*>("people.error")->text() == "Choose at least one helper."; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return layer()->findChild<VText*>("people.error")->text() == "Choose at least one helper."; }));
     EXPECT_EQ(field("people.checker"), "Kiran Das");
     const int reads = overviewReads();
     layer()->findChild<QAbstractButton*>("question.main")->click();
@@ -617,21 +655,25 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 TEST_F(ProjectTest, TheTasksFilterIsSharedAcrossProjectScreens)
 {
     open({1280, 720}, "/project/p1?tab=tasks");
-    ASSERT_TRUE(test::waitUntil([&] { return find<TaskRow>("") != nullptr || !window->findChildren<TaskRow*>().isEmpty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return find<TaskRow>("") != nullptr || !window->findChildren<TaskRow*>().isEmpty(); }));
     const auto first = server.requests("GET", "/api/v1/projects/p1/tasks/").at(0);
     EXPECT_EQ(first.query("state"), "open");
     EXPECT_EQ(first.query("page_size"), "100");
     auto* filter = find<SwitcherBase>("project.taskFilter");
     filter->segments().at(1)->click();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return server.requests("GET", "/api/v1/projects/p1/tasks/").last().query("status") == "done";
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return server.requests("GET", "/api/v1/projects/p1/tasks/").last().query("status") == "done"; }));
 
     // Another project's screen on top shows "Done" as well.
     server.on("GET", "/api/v1/projects/p2/overview/", [this](const test::Request&) {
         QJsonObject other = project;
         other.insert("id", "p2");
-        return test::Reply::json(QJsonObject{{"project", other}, {"lists", QJsonObject{{"material", QJsonObject{}}, {"component", QJsonObject{}}}}, {"tasks", QJsonObject{}}, {"purchases", QJsonObject{}}});
+        return test::Reply::json(
+            QJsonObject{{"project", other},
+                        {"lists", QJsonObject{{"material", QJsonObject{}}, {"component", QJsonObject{}}}},
+                        {"tasks", QJsonObject{}},
+                        {"purchases", QJsonObject{}}});
     });
     server.on("GET", "/api/v1/projects/p2/tasks/", test::Reply::json(QJsonArray{}));
     router->push("/project/p2?tab=tasks");

@@ -85,8 +85,8 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
     struct Case {
         const char* id;
         QString title;
-        QString phone;  // the second line in the one list
-        QString wide;   // the second line inside the track's column
+        QString phone; // the second line in the one list
+        QString wide;  // the second line inside the track's column
         const char* column;
         bool chip;
     };
@@ -121,7 +121,9 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
         while (column && !column->findChild<SectionTitle*>(QString(), Qt::FindDirectChildrenOnly))
             column = column->parentWidget();
         ASSERT_TRUE(column) << c.id;
-        EXPECT_EQ(column->findChild<SectionTitle*>(QString(), Qt::FindDirectChildrenOnly)->titleText()->text(), c.column) << c.id;
+        EXPECT_EQ(column->findChild<SectionTitle*>(QString(), Qt::FindDirectChildrenOnly)->titleText()->text(),
+                  c.column)
+            << c.id;
     }
 }
 
@@ -140,12 +142,14 @@ TEST_F(StandardStepsTest, AddingSendsTheTrimmedAnswersAndFetchesAgain)
     find<VeField>("askForm.field.name")->setText("  Painting ");
     submit();
     // Refused: the sheet stays with the message under the name.
-    ASSERT_TRUE(test::waitUntil([&] { return bodies.size() == 1 && !find<VeField>("askForm.field.name")->errorText()->isHidden(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return bodies.size() == 1 && !find<VeField>("askForm.field.name")->errorText()->isHidden(); }));
     EXPECT_EQ(find<VeField>("askForm.field.name")->errorText()->text(), "Already there.");
     submit();
     ASSERT_TRUE(test::waitUntil([&] { return bodies.size() == 2 && find<QWidget>("askForm") == nullptr; }));
     // Untouched, the sheet answers "Together", no check and ticked at the start.
-    EXPECT_EQ(bodies.at(1), (QJsonObject{{"name", "Painting"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}));
+    EXPECT_EQ(bodies.at(1),
+              (QJsonObject{{"name", "Painting"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}));
     EXPECT_TRUE(test::waitUntil([&] { return fetches() > before; }));
     EXPECT_EQ(toasts.texts(), QStringList());
 }
@@ -155,14 +159,17 @@ TEST_F(StandardStepsTest, TheChoicesAndTheChangeFormFollowTheKind)
     struct Case {
         const char* id;
         QStringList choices;
-        QStringList fields;  // keys shown in the change form
-        QJsonObject sent;    // after renaming to "New"
+        QStringList fields; // keys shown in the change form
+        QJsonObject sent;   // after renaming to "New"
     };
     const QString edit = "Rename, or change how it starts", remove = "Remove from the standard steps";
     const QList<Case> cases = {
         {"t6", {edit}, {"name"}, {{"name", "New"}}},
         {"t5", {edit}, {"name", "default_on"}, {{"name", "New"}, {"default_on", true}}},
-        {"t2", {edit, remove}, {"name", "needs_check", "default_on"}, {{"name", "New"}, {"needs_check", true}, {"default_on", true}}},
+        {"t2",
+         {edit, remove},
+         {"name", "needs_check", "default_on"},
+         {{"name", "New"}, {"needs_check", true}, {"default_on", true}}},
     };
     open({420, 860});
     for (const Case& c : cases) {

@@ -26,11 +26,26 @@ const QJsonArray kTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "soft
 QJsonObject quotation()
 {
     const QJsonObject asha{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}};
-    return {{"id", "q1"}, {"org", "o1"}, {"number", 12}, {"title", "Lobby"}, {"client", "Acme"}, {"status", "approved"},
-            {"revision", 1}, {"prepare_by", QJsonValue::Null}, {"is_late", false}, {"sent_at", QJsonValue::Null},
-            {"decided_at", QJsonValue::Null}, {"created_by", asha}, {"file_count", 0}, {"open_tasks", 0},
-            {"allowed_actions", QJsonArray{}}, {"created_at", "2025-03-15T09:00:00Z"}, {"updated_at", "2025-03-15T09:00:00Z"},
-            {"requirement_notes", ""}, {"files", QJsonArray{}}, {"project", QJsonValue::Null}};
+    return {{"id", "q1"},
+            {"org", "o1"},
+            {"number", 12},
+            {"title", "Lobby"},
+            {"client", "Acme"},
+            {"status", "approved"},
+            {"revision", 1},
+            {"prepare_by", QJsonValue::Null},
+            {"is_late", false},
+            {"sent_at", QJsonValue::Null},
+            {"decided_at", QJsonValue::Null},
+            {"created_by", asha},
+            {"file_count", 0},
+            {"open_tasks", 0},
+            {"allowed_actions", QJsonArray{}},
+            {"created_at", "2025-03-15T09:00:00Z"},
+            {"updated_at", "2025-03-15T09:00:00Z"},
+            {"requirement_notes", ""},
+            {"files", QJsonArray{}},
+            {"project", QJsonValue::Null}};
 }
 
 class StartFormTest : public test::ScreenFixture {
@@ -60,7 +75,8 @@ TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
     auto* button = find<ActionButton>("startProject.start");
     EXPECT_FALSE(button->isEnabled());
     LoadedBase* steps = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (steps = find<LoadedBase>("startProject.steps")) && steps->view() == LoadedBase::View::error; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (steps = find<LoadedBase>("startProject.steps")) && steps->view() == LoadedBase::View::error; }));
     EXPECT_EQ(steps->errorMessage(), "Steps are down.");
     EXPECT_FALSE(find<ActionButton>("startProject.start")->isEnabled());
     steps->retryButton()->click();

@@ -21,13 +21,16 @@ inline QJsonObject tpl(const char* id, const char* track, const char* kind, bool
 inline std::shared_ptr<routing::Router> startRouter(QWidget* (*blank)(const routing::RouteState&))
 {
     using routing::Route;
-    routing::RouterConfig config{
-        .routes = {Route{.path = "/home", .builder = blank},
-                   Route{.path = "/project/start", .builder = [](const routing::RouteState& s) {
-                             return new StartProjectScreen(s.query("quotation"), s.query("internal") == QString("1"));
-                         }},
-                   Route{.path = "/project/:id", .builder = blank}},
-        .initialLocation = "/home"};
+    routing::RouterConfig config{.routes = {Route{.path = "/home", .builder = blank},
+                                            Route{.path = "/project/start",
+                                                  .builder =
+                                                      [](const routing::RouteState& s) {
+                                                          return new StartProjectScreen(s.query("quotation"),
+                                                                                        s.query("internal")
+                                                                                            == QString("1"));
+                                                      }},
+                                            Route{.path = "/project/:id", .builder = blank}},
+                                 .initialLocation = "/home"};
     return std::make_shared<routing::Router>(std::move(config));
 }
 

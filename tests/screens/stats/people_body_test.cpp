@@ -13,15 +13,19 @@
 
 namespace {
 
-QJsonObject person(const char* id, const char* name, int finished, int onTime, int late, int overdue, const char* claimed,
-                   QJsonArray jobs = {})
+QJsonObject person(const char* id, const char* name, int finished, int onTime, int late, int overdue,
+                   const char* claimed, QJsonArray jobs = {})
 {
     QJsonArray projects;
     for (const QJsonValue& j : jobs)
         projects.append(QJsonObject{{"id", "p"}, {"name", "P"}, {"color", "#336699"}, {"job", j}});
     return {{"user", QJsonObject{{"id", id}, {"email", QString(id) + "@x.example"}, {"full_name", name}}},
-            {"tasks_finished", finished}, {"on_time", onTime}, {"late", late}, {"overdue_now", overdue},
-            {"expenses_claimed", claimed}, {"projects", projects}};
+            {"tasks_finished", finished},
+            {"on_time", onTime},
+            {"late", late},
+            {"overdue_now", overdue},
+            {"expenses_claimed", claimed},
+            {"projects", projects}};
 }
 
 models::PeopleStats everyone(QJsonArray people)
@@ -36,10 +40,10 @@ QString text(QWidget* in, const QString& name) { return in->findChild<VText*>(na
 TEST(PeopleBody, MostFinishedFirstWithoutMeAndTheirSharesJobsAndExpenses)
 {
     QWidget host;
-    const QJsonArray people{person("me", "Asha Rao", 30, 30, 0, 0, "900"),
-                            person("u1", "Bina Shah", 3, 1, 7, 0, "abc", {"checker"}),
-                            person("u2", " Chetan Iyer ", 9, 2, 1, 2, "1250.50", {"manager", "helper", "helper", "helper"}),
-                            person("u3", "Dev Nair", 0, 0, 0, 1, "", {"helper"})};
+    const QJsonArray people{
+        person("me", "Asha Rao", 30, 30, 0, 0, "900"), person("u1", "Bina Shah", 3, 1, 7, 0, "abc", {"checker"}),
+        person("u2", " Chetan Iyer ", 9, 2, 1, 2, "1250.50", {"manager", "helper", "helper", "helper"}),
+        person("u3", "Dev Nair", 0, 0, 0, 1, "", {"helper"})};
     QWidget* body = stats::peopleBody(everyone(people), "me");
     body->setParent(&host);
     const VeColors& c = VeContext::c(body);

@@ -18,10 +18,20 @@ namespace {
 QJsonObject row(const QString& id, const QString& name, int finished)
 {
     return {{"user", QJsonObject{{"id", id}, {"email", id + "@x.example"}, {"full_name", name}}},
-            {"tasks_finished", finished}, {"on_time", finished}, {"late", 0}, {"overdue_now", 0},
-            {"expenses_claimed", "0"}, {"projects", QJsonArray{}}, {"sent_back", 0}, {"open_now", 0},
-            {"on_hold_now", 0}, {"waiting_approval_now", 0}, {"expenses_paid", "0"}, {"expenses_waiting", "0"},
-            {"date_from", "2026-11-01"}, {"date_to", "2026-11-30"}};
+            {"tasks_finished", finished},
+            {"on_time", finished},
+            {"late", 0},
+            {"overdue_now", 0},
+            {"expenses_claimed", "0"},
+            {"projects", QJsonArray{}},
+            {"sent_back", 0},
+            {"open_now", 0},
+            {"on_hold_now", 0},
+            {"waiting_approval_now", 0},
+            {"expenses_paid", "0"},
+            {"expenses_waiting", "0"},
+            {"date_from", "2026-11-01"},
+            {"date_to", "2026-11-30"}};
 }
 
 class PeoplePaneTest : public test::ScreenFixture {
@@ -30,9 +40,11 @@ protected:
     {
         ScreenFixture::SetUp();
         server.on("GET", "/api/v1/orgs/o1/stats/people/",
-                  test::Reply::json(QJsonObject{{"date_from", "2026-11-01"}, {"date_to", "2026-11-30"},
-                                                {"people", QJsonArray{row("me", "Asha Rao", 20), row("u5", "Bina Shah", 5),
-                                                                      row("u9", "Chetan Iyer", 9)}}}));
+                  test::Reply::json(QJsonObject{{"date_from", "2026-11-01"},
+                                                {"date_to", "2026-11-30"},
+                                                {"people",
+                                                 QJsonArray{row("me", "Asha Rao", 20), row("u5", "Bina Shah", 5),
+                                                            row("u9", "Chetan Iyer", 9)}}}));
         server.on("GET", "/api/v1/orgs/o1/stats/people/u5/", test::Reply::json(row("u5", "Bina Shah", 5)));
         server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
@@ -46,12 +58,14 @@ protected:
 TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
 {
     PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     VeTable* table = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (table = window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (table = window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
     const QString before = router->location();
 
-    table->rows().at(1)->click();  // Bina, below the most finished
+    table->rows().at(1)->click(); // Bina, below the most finished
     ASSERT_TRUE(test::waitUntil([&] { return screen->openPerson() == std::optional<QString>("u5"); }));
     EXPECT_EQ(router->location(), before);
     StatsScreen* pane = nullptr;
@@ -68,15 +82,17 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
     }));
 }
 
-
 TEST_F(PeoplePaneTest, GrowingToFullWidthBringsThePaneAndShrinkingTakesItAway)
 {
     window->resize(1000, 700);
     PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (screen = window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide;
+    }));
     EXPECT_FALSE(screen->openPerson());
     window->resize(1280, 720);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::full && screen->openPerson(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::full && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     window->resize(1000, 700);
     ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::wide; }));

@@ -20,21 +20,26 @@ namespace {
 
 QJsonObject project(const QString& id, const char* kind, int steps, int waiting, int overdue)
 {
-    return test::projectJson(id, {{"kind", kind},
-                                  {"manager", test::brief("u2", "Bina Shah")},
-                                  {"checker", QJsonValue::Null},
-                                  {"steps_total", steps},
-                                  {"steps_waiting", waiting},
-                                  {"task_open", 2},
-                                  {"task_done", 3},
-                                  {"task_overdue", overdue}});
+    return test::projectJson(id,
+                             {{"kind", kind},
+                              {"manager", test::brief("u2", "Bina Shah")},
+                              {"checker", QJsonValue::Null},
+                              {"steps_total", steps},
+                              {"steps_waiting", waiting},
+                              {"task_open", 2},
+                              {"task_done", 3},
+                              {"task_overdue", overdue}});
 }
 
 QJsonObject money(const QString& id, const char* poState, const char* poValue)
 {
     return {{"project", QJsonObject{{"id", id}, {"name", "Project " + id}, {"color", "#336699"}, {"status", "active"}}},
-            {"po_state", poState}, {"po_value", poValue}, {"received", "1000"}, {"outstanding", "4000"},
-            {"spent", "0"}, {"expenses", "0"}};
+            {"po_state", poState},
+            {"po_value", poValue},
+            {"received", "1000"},
+            {"outstanding", "4000"},
+            {"spent", "0"},
+            {"expenses", "0"}};
 }
 
 // What a cell reads: its texts and the labels of its status chips.
@@ -61,11 +66,13 @@ TEST_F(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
     const QJsonArray active{project("a", "internal", 1, 0, 0), project("b", "project", 4, 2, 0),
                             project("c", "project", 0, 0, 1)};
     server.on("GET", "/api/v1/orgs/o1/projects/", [active](const test::Request& r) {
-        return test::Reply::json(QJsonObject{{"results", r.query("status") == QString("active") ? active : QJsonArray{}}});
+        return test::Reply::json(
+            QJsonObject{{"results", r.query("status") == QString("active") ? active : QJsonArray{}}});
     });
     server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     server.on("GET", "/api/v1/orgs/o1/finance/",
-              test::Reply::json(QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
+              test::Reply::json(
+                  QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
             sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {1280, 720});

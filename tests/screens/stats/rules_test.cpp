@@ -49,8 +49,8 @@ TEST(StatsRules, OnTimeShareInWholeNumbersHalvesAwayFromZero)
         QString text;
     };
     const QList<Case> cases = {
-        {2, 1, "67%"}, {1, 7, "13%"}, {1, 8, "11%"}, {1, 1, "50%"}, {7, 1, "88%"}, {1, 2, "33%"},
-        {0, 0, "\u2014"}, {0, 3, "0%"}, {5, 0, "100%"}, {1, 199, "1%"}, {1, 200, "0%"},
+        {2, 1, "67%"},    {1, 7, "13%"}, {1, 8, "11%"},  {1, 1, "50%"},  {7, 1, "88%"},  {1, 2, "33%"},
+        {0, 0, "\u2014"}, {0, 3, "0%"},  {5, 0, "100%"}, {1, 199, "1%"}, {1, 200, "0%"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stats::shareText(c.onTime, c.late), c.text) << c.onTime << " of " << c.onTime + c.late;
@@ -65,8 +65,11 @@ TEST(StatsRules, JobsLinesLabelsAndSentBack)
     EXPECT_EQ(stats::_jobs({job("checker")}), "No job on a project");
     EXPECT_EQ(stats::_jobs({}), "No job on a project");
     EXPECT_EQ(stats::_jobs({job("helper")}), "Helper on 1 project");
-    for (auto [word, label] : QList<std::pair<QString, QString>>{
-             {"manager", "Manager"}, {"helper", "Helper"}, {"checker", "Checker"}, {"other", "Has tasks here"}, {"", "Has tasks here"}})
+    for (auto [word, label] : QList<std::pair<QString, QString>>{{"manager", "Manager"},
+                                                                 {"helper", "Helper"},
+                                                                 {"checker", "Checker"},
+                                                                 {"other", "Has tasks here"},
+                                                                 {"", "Has tasks here"}})
         EXPECT_EQ(stats::jobLabel(word), label);
     EXPECT_EQ(stats::sentBackLine(0), "Nothing was sent back.");
     EXPECT_EQ(stats::sentBackLine(1), "1 task was sent back and done again.");
@@ -168,9 +171,10 @@ protected:
     {
         ScreenFixture::SetUp();
         for (const char* s : {"active", "on_hold", "closed"})
-            server.on("GET", "/api/v1/orgs/o1/projects/",
-                      [s](const test::Request& r) { return r.query("status") == QString(s); },
-                      test::Reply::json(QJsonObject{{"results", QJsonArray{projectJson(QString("p-") + s, s)}}}));
+            server.on(
+                "GET", "/api/v1/orgs/o1/projects/",
+                [s](const test::Request& r) { return r.query("status") == QString(s); },
+                test::Reply::json(QJsonObject{{"results", QJsonArray{projectJson(QString("p-") + s, s)}}}));
         server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::json(projectJson("g/1", "active", 1)));
         server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),

@@ -17,10 +17,7 @@
 
 namespace {
 
-QJsonObject project(const QString& id, const QString& status)
-{
-    return test::projectJson(id, {{"status", status}});
-}
+QJsonObject project(const QString& id, const QString& status) { return test::projectJson(id, {{"status", status}}); }
 
 using test::page;
 
@@ -30,7 +27,9 @@ using RunningList = test::ScreenFixture;
 
 TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
 {
-    auto when = [](const char* status) { return [status](const test::Request& r) { return r.query("status") == QString(status); }; };
+    auto when = [](const char* status) {
+        return [status](const test::Request& r) { return r.query("status") == QString(status); };
+    };
     int activeAsked = 0;
     server.on("GET", "/api/v1/orgs/o1/projects/", when("active"), [&activeAsked](const test::Request&) {
         return ++activeAsked == 1 ? test::Reply::error(500, "The list is down.").after(150)
@@ -44,7 +43,8 @@ TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
 
     LoadedBase* loaded = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (loaded = window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (loaded = window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));
     // The on-hold list has come, but the running list waits for "active".
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 3));
     EXPECT_EQ(loaded->view(), LoadedBase::View::loading);

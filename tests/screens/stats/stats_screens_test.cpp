@@ -23,8 +23,8 @@ using test::brief;
 
 QJsonObject statsRow(const QString& id, const QString& name, int finished)
 {
-    return {{"user", brief(id, name)}, {"tasks_finished", finished}, {"on_time", finished}, {"late", 0},
-            {"overdue_now", 0}, {"expenses_claimed", "100"}, {"projects", QJsonArray{}}};
+    return {{"user", brief(id, name)}, {"tasks_finished", finished}, {"on_time", finished},     {"late", 0},
+            {"overdue_now", 0},        {"expenses_claimed", "100"},  {"projects", QJsonArray{}}};
 }
 
 QJsonObject personStats(const QString& id, const QString& name)
@@ -48,17 +48,24 @@ protected:
         ScreenFixture::SetUp();
         // The period asked for decides the days the server says it used.
         server.on("GET", "/api/v1/orgs/o1/stats/people/", [](const test::Request& r) {
-            return test::Reply::json(QJsonObject{{"date_from", r.query("from").value_or("")}, {"date_to", r.query("to").value_or("")},
-                                                 {"people", QJsonArray{statsRow("me", "Asha Rao", 20), statsRow("u5", "Bina Shah", 5),
-                                                                       statsRow("u9", "Chetan Iyer", 9)}}});
+            return test::Reply::json(
+                QJsonObject{{"date_from", r.query("from").value_or("")},
+                            {"date_to", r.query("to").value_or("")},
+                            {"people",
+                             QJsonArray{statsRow("me", "Asha Rao", 20), statsRow("u5", "Bina Shah", 5),
+                                        statsRow("u9", "Chetan Iyer", 9)}}});
         });
-        for (const auto& [id, name] : QList<std::pair<QString, QString>>{{"me", "Asha Rao"}, {"u5", "Bina Shah"}, {"u9", "Chetan Iyer"}})
+        for (const auto& [id, name] :
+             QList<std::pair<QString, QString>>{{"me", "Asha Rao"}, {"u5", "Bina Shah"}, {"u9", "Chetan Iyer"}})
             server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
         server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
-    void open(QSize size, const QString& first) { show(app::makeRouter([] { return SessionStatus::ready; }, first), size); }
+    void open(QSize size, const QString& first)
+    {
+        show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
+    }
     QStringList tableNames() const
     {
         QStringList out;
@@ -75,7 +82,8 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
 {
     open({1280, 720}, "/stats/people");
     PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     EXPECT_EQ(tableNames(), (QStringList{"Chetan", "Bina"}));
     auto* pane = window->findChild<StatsScreen*>();
@@ -89,9 +97,10 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
     const QJsonObject last = periodQuery("last_month");
     ASSERT_TRUE(test::waitUntil([&] {
         auto* t = window->findChild<VeTable*>("peopleStats.table");
-        return t && t->columns().at(0).label
-                        == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
-                                              QDate::fromString(last.value("to").toString(), Qt::ISODate));
+        return t
+            && t->columns().at(0).label
+            == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
+                                  QDate::fromString(last.value("to").toString(), Qt::ISODate));
     }));
 }
 
@@ -103,7 +112,9 @@ TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
     window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
     ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u9"; }));
     StatsScreen* slide = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (slide = window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (slide = window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers");
+    }));
     EXPECT_EQ(slide->place(), StatsScreen::Place::narrow);
     EXPECT_TRUE(slide->periodSwitch());
 }
@@ -125,11 +136,14 @@ TEST_F(StatsScreensTest, MyOwnNumbersAreMineEvenThroughMyPersonRoute)
         router.reset();
         open(c.size, c.location);
         StatsScreen* s = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (s = window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses"); }))
-            << c.location.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (s = window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses");
+        })) << c.location.toStdString();
         EXPECT_EQ(s->title(), "My numbers");
         EXPECT_EQ(s->place(), c.place) << c.location.toStdString();
-        EXPECT_EQ(s->findChild<QWidget*>(c.place == StatsScreen::Place::wide ? "stats.across" : "stats.column") != nullptr, true);
+        EXPECT_EQ(s->findChild<QWidget*>(c.place == StatsScreen::Place::wide ? "stats.across" : "stats.column")
+                      != nullptr,
+                  true);
         EXPECT_GE(server.count("GET", c.request), 1) << c.request;
         auto* money = s->findChild<QWidget*>("stats.expenses")->findChild<SectionTitle*>();
         EXPECT_EQ(money->titleText()->text(), "My expenses");

@@ -89,9 +89,13 @@ TEST(TaskFormRules, MovingALine)
 
 TEST(TaskFormRules, OpenStepsAreThoseNotWaitingFinishedOrLeftOut)
 {
-    for (const auto& [state, open] : QList<std::pair<QString, bool>>{
-             {"not_started", true}, {"in_progress", true}, {"", true}, {"planned", true},
-             {"waiting_check", false}, {"finished", false}, {"left_out", false}}) {
+    for (const auto& [state, open] : QList<std::pair<QString, bool>>{{"not_started", true},
+                                                                     {"in_progress", true},
+                                                                     {"", true},
+                                                                     {"planned", true},
+                                                                     {"waiting_check", false},
+                                                                     {"finished", false},
+                                                                     {"left_out", false}}) {
         models::PlanStep st;
         st.state = state;
         EXPECT_EQ(isOpenStep(st), open) << state.toStdString();
@@ -104,9 +108,12 @@ TEST(TaskFormRules, NewTaskBodies)
     me.people = {"me"};
     me.title = "  Fit the mesh ";
     me.general = true;
-    EXPECT_EQ(newTaskBody(me), (QJsonObject{{"title", "Fit the mesh"}, {"assignee_id", "me"},
-                                            {"co_worker_ids", QJsonArray{}}, {"needs_approval", true},
-                                            {"priority", "none"}}));
+    EXPECT_EQ(newTaskBody(me),
+              (QJsonObject{{"title", "Fit the mesh"},
+                           {"assignee_id", "me"},
+                           {"co_worker_ids", QJsonArray{}},
+                           {"needs_approval", true},
+                           {"priority", "none"}}));
 
     State three = presetNew({.project = "p1", .step = "s1"});
     three.people = {"me", "u2", "u3"};
@@ -118,12 +125,18 @@ TEST(TaskFormRules, NewTaskBodies)
     three.time = QTime(9, 5);
     three.checkerId = "u9";
     EXPECT_EQ(newTaskBody(three),
-              (QJsonObject{{"title", ""}, {"assignee_id", "me"}, {"co_worker_ids", QJsonArray{"u2", "u3"}},
-                           {"needs_approval", true}, {"priority", "none"}, {"checker_id", "u9"},
-                           {"take_part", "everyone"}, {"checklist_mode", "per_person"},
-                           {"due_date", "2026-03-02"}, {"due_time", "09:05"},
-                           {"checklist", QJsonArray{QJsonObject{{"text", "one"}, {"owner_id", "u2"}},
-                                                    QJsonObject{{"text", "two"}}}},
+              (QJsonObject{{"title", ""},
+                           {"assignee_id", "me"},
+                           {"co_worker_ids", QJsonArray{"u2", "u3"}},
+                           {"needs_approval", true},
+                           {"priority", "none"},
+                           {"checker_id", "u9"},
+                           {"take_part", "everyone"},
+                           {"checklist_mode", "per_person"},
+                           {"due_date", "2026-03-02"},
+                           {"due_time", "09:05"},
+                           {"checklist",
+                            QJsonArray{QJsonObject{{"text", "one"}, {"owner_id", "u2"}}, QJsonObject{{"text", "two"}}}},
                            {"step_id", "s1"}}));
     EXPECT_EQ(newTaskProject(three), std::optional<QString>("p1"));
 

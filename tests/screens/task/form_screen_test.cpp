@@ -46,12 +46,13 @@ using test::member;
 
 QJsonObject project(const QString& id, const QString& name, const QString& kind)
 {
-    return test::projectJson(id, {{"kind", kind},
-                                  {"name", name},
-                                  {"client", ""},
-                                  {"manager", me},
-                                  {"created_at", "2026-01-01T00:00:00Z"},
-                                  {"updated_at", "2026-01-01T00:00:00Z"}});
+    return test::projectJson(id,
+                             {{"kind", kind},
+                              {"name", name},
+                              {"client", ""},
+                              {"manager", me},
+                              {"created_at", "2026-01-01T00:00:00Z"},
+                              {"updated_at", "2026-01-01T00:00:00Z"}});
 }
 
 QJsonObject step(const QString& id, const QString& name, const QString& state, const QString& kind = "work")
@@ -112,11 +113,13 @@ public:
         server.on("GET", "/api/v1/orgs/o1/members/",
                   test::Reply::json(QJsonArray{member(me), member(ravi), member(sara)}));
         server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{project("p1", "Kothari residence", "project"),
-                                                                       project("pi", "Workshop upkeep", "internal")}}}));
-        server.on("GET", "/api/v1/projects/p1/steps/",
-                  test::Reply::json(QJsonArray{step("s1", "Carpentry", "in_progress"), step("s2", "Painting", "not_started"),
-                                               step("s3", "Survey", "finished")}));
+                  test::Reply::json(QJsonObject{{"results",
+                                                 QJsonArray{project("p1", "Kothari residence", "project"),
+                                                            project("pi", "Workshop upkeep", "internal")}}}));
+        server.on(
+            "GET", "/api/v1/projects/p1/steps/",
+            test::Reply::json(QJsonArray{step("s1", "Carpentry", "in_progress"), step("s2", "Painting", "not_started"),
+                                         step("s3", "Survey", "finished")}));
         server.on("GET", "/api/v1/projects/pi/steps/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/tasks/t1/", [this](const test::Request&) { return test::Reply::json(task); });
         box = std::make_unique<rx::Container>(std::vector<rx::Override>{
@@ -145,12 +148,14 @@ public:
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto build = [](const RouteState& s) {
-            return new NewTaskScreen({.project = s.query("project"), .step = s.query("step"), .quotation = s.query("quotation")});
+            return new NewTaskScreen(
+                {.project = s.query("project"), .step = s.query("step"), .quotation = s.query("quotation")});
         };
         router = std::make_unique<Router>(routing::RouterConfig{
             .routes = {Route{.path = "/home", .builder = stub}, Route{.path = "/task/new", .builder = build},
-                       Route{.path = "/task/:id/edit",
-                             .builder = [](const RouteState& s) { return new NewTaskScreen({.task = s.param("id")}); }}},
+                       Route{
+                           .path = "/task/:id/edit",
+                           .builder = [](const RouteState& s) { return new NewTaskScreen({.task = s.param("id")}); }}},
             .initialLocation = "/home",
             .presenter = std::make_shared<WidePresenter>()});
         column->addWidget(router->root());
@@ -167,9 +172,9 @@ public:
     // machine runs many test programs at once: the bound is generous, the wait ends when they land.
     void listsKnown() const
     {
-        ASSERT_TRUE(test::waitUntil([&] {
-            return box->read(membersProvider).hasValue() && box->read(projectsProvider("active")).hasValue();
-        }, 30000));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return box->read(membersProvider).hasValue() && box->read(projectsProvider("active")).hasValue(); },
+            30000));
         test::settle(10);
     }
     NewTaskScreen* form() const { return window ? window->findChild<NewTaskScreen*>() : nullptr; }
@@ -213,7 +218,6 @@ public:
     // Ticks these people in the open people picker (by the names it shows) and closes it.
     bool pickPeople(const QStringList& names) const
     {
-
         for (const QString& n : names) {
             VeRow* row = nullptr;
             if (!test::waitUntil([&] {
@@ -228,8 +232,8 @@ public:
             row->click();
             QApplication::processEvents();
         }
-        return top() && top()->findChild<QAbstractButton*>("peoplePicker.done") &&
-               (top()->findChild<QAbstractButton*>("peoplePicker.done")->click(), true);
+        return top() && top()->findChild<QAbstractButton*>("peoplePicker.done")
+            && (top()->findChild<QAbstractButton*>("peoplePicker.done")->click(), true);
     }
     bool pickRow(const QString& label) const
     {
@@ -317,17 +321,23 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
         QJsonObject body;
     };
     const QList<Case> cases = {
-        {"me alone, general work", "/task/new",
+        {"me alone, general work",
+         "/task/new",
          [](TaskFormScreenTest& t) {
              t.type("taskForm.title", "  Order the hinges ");
              t.tap("taskForm.kind.general");
              t.tap("taskForm.people");
              t.pickPeople({"Me"});
          },
-         "Add to my tasks", "/api/v1/orgs/o1/tasks/",
-         {{"title", "Order the hinges"}, {"assignee_id", "me"}, {"co_worker_ids", QJsonArray{}},
-          {"needs_approval", true}, {"priority", "none"}}},
-        {"three people, a per-person checklist with owners", "/task/new?project=p1&step=s1",
+         "Add to my tasks",
+         "/api/v1/orgs/o1/tasks/",
+         {{"title", "Order the hinges"},
+          {"assignee_id", "me"},
+          {"co_worker_ids", QJsonArray{}},
+          {"needs_approval", true},
+          {"priority", "none"}}},
+        {"three people, a per-person checklist with owners",
+         "/task/new?project=p1&step=s1",
          [](TaskFormScreenTest& t) {
              t.type("taskForm.title", "Fit the shutters");
              t.tap("taskForm.people");
@@ -339,12 +349,20 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
              ASSERT_TRUE(t.tap("checklist.owner"));
              ASSERT_TRUE(t.pickRow("Ravi Shah"));
          },
-         "Give task to Me + 2", "/api/v1/projects/p1/tasks/",
-         {{"title", "Fit the shutters"}, {"assignee_id", "me"}, {"co_worker_ids", QJsonArray{"ravi", "sara"}},
-          {"needs_approval", true}, {"priority", "none"}, {"take_part", "everyone"}, {"checklist_mode", "per_person"},
-          {"checklist", QJsonArray{QJsonObject{{"text", "Unpack"}, {"owner_id", "ravi"}}, QJsonObject{{"text", "Fix"}}}},
+         "Give task to Me + 2",
+         "/api/v1/projects/p1/tasks/",
+         {{"title", "Fit the shutters"},
+          {"assignee_id", "me"},
+          {"co_worker_ids", QJsonArray{"ravi", "sara"}},
+          {"needs_approval", true},
+          {"priority", "none"},
+          {"take_part", "everyone"},
+          {"checklist_mode", "per_person"},
+          {"checklist",
+           QJsonArray{QJsonObject{{"text", "Unpack"}, {"owner_id", "ravi"}}, QJsonObject{{"text", "Fix"}}}},
           {"step_id", "s1"}}},
-        {"project work with its step chosen", "/task/new",
+        {"project work with its step chosen",
+         "/task/new",
          [](TaskFormScreenTest& t) {
              t.tap("taskForm.people");
              t.pickPeople({"Ravi Shah"});
@@ -354,25 +372,41 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
              ASSERT_TRUE(t.openChoices("taskForm.stepBox"));
              ASSERT_TRUE(t.pickRow("Painting"));
          },
-         "Give task to Ravi", "/api/v1/projects/p1/tasks/",
-         {{"title", ""}, {"assignee_id", "ravi"}, {"co_worker_ids", QJsonArray{}}, {"needs_approval", true},
-          {"priority", "none"}, {"step_id", "s2"}}},
-        {"an internal project needs no step", "/task/new?project=pi",
+         "Give task to Ravi",
+         "/api/v1/projects/p1/tasks/",
+         {{"title", ""},
+          {"assignee_id", "ravi"},
+          {"co_worker_ids", QJsonArray{}},
+          {"needs_approval", true},
+          {"priority", "none"},
+          {"step_id", "s2"}}},
+        {"an internal project needs no step",
+         "/task/new?project=pi",
          [](TaskFormScreenTest& t) {
              t.tap("taskForm.people");
              t.pickPeople({"Sara Khan"});
          },
-         "Give task to Sara", "/api/v1/projects/pi/tasks/",
-         {{"title", ""}, {"assignee_id", "sara"}, {"co_worker_ids", QJsonArray{}}, {"needs_approval", true},
+         "Give task to Sara",
+         "/api/v1/projects/pi/tasks/",
+         {{"title", ""},
+          {"assignee_id", "sara"},
+          {"co_worker_ids", QJsonArray{}},
+          {"needs_approval", true},
           {"priority", "none"}}},
-        {"a quotation's task", "/task/new?quotation=q1&step=s1",
+        {"a quotation's task",
+         "/task/new?quotation=q1&step=s1",
          [](TaskFormScreenTest& t) {
              t.tap("taskForm.people");
              t.pickPeople({"Ravi Shah"});
          },
-         "Give task to Ravi", "/api/v1/orgs/o1/tasks/",
-         {{"title", ""}, {"assignee_id", "ravi"}, {"co_worker_ids", QJsonArray{}}, {"needs_approval", true},
-          {"priority", "none"}, {"quotation_id", "q1"}}},
+         "Give task to Ravi",
+         "/api/v1/orgs/o1/tasks/",
+         {{"title", ""},
+          {"assignee_id", "ravi"},
+          {"co_worker_ids", QJsonArray{}},
+          {"needs_approval", true},
+          {"priority", "none"},
+          {"quotation_id", "q1"}}},
     };
     for (const Case& c : cases) {
         server.clearLog();
@@ -381,11 +415,13 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
         ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.people") != nullptr; })) << c.name;
         EXPECT_EQ(saveLabel(), "Give task") << c.name;
         c.fill(*this);
-        ASSERT_TRUE(test::waitUntil([&] { return saveLabel() == c.label; })) << c.name << " " << saveLabel().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return saveLabel() == c.label; }))
+            << c.name << " " << saveLabel().toStdString();
         ASSERT_TRUE(tap("taskForm.save")) << c.name;
         ASSERT_TRUE(server.waitForRequests("POST", c.path, 1)) << c.name;
         EXPECT_EQ(server.requests("POST", c.path).last().object(), c.body)
-            << c.name << "\n" << QJsonDocument(server.requests("POST", c.path).last().object()).toJson().toStdString();
+            << c.name << "\n"
+            << QJsonDocument(server.requests("POST", c.path).last().object()).toJson().toStdString();
         EXPECT_TRUE(closed()) << c.name;
         EXPECT_TRUE(toasts.waitFor("Task given")) << c.name;
         EXPECT_EQ(writes().size(), 1) << c.name;
@@ -476,8 +512,10 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
     server.on("PATCH", "/api/v1/tasks/t1/checklist/c2/", test::Reply::json(QJsonObject{}));
     server.on("PATCH", "/api/v1/tasks/t1/checklist/c3/", test::Reply::json(QJsonObject{}));
     server.on("POST", "/api/v1/tasks/t1/reminders/",
-              QList<test::Reply>{test::Reply::json(QJsonObject{}, 201),
-                                 test::Reply::error(400, "Bad.", QJsonObject{{"before_minutes", QJsonArray{"Too close to the due time."}}})});
+              QList<test::Reply>{
+                  test::Reply::json(QJsonObject{}, 201),
+                  test::Reply::error(400, "Bad.",
+                                     QJsonObject{{"before_minutes", QJsonArray{"Too close to the due time."}}})});
     open("/task/t1/edit");
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.checklistCard") != nullptr; }));
     listsKnown();
@@ -517,19 +555,28 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
 
     tap("taskForm.save");
     ASSERT_TRUE(closed());
-    EXPECT_EQ(writes(), (QStringList{"POST /tasks/t1/reassign/", "PATCH /tasks/t1/", "DELETE /tasks/t1/checklist/c1/",
-                                     "POST /tasks/t1/checklist/", "PATCH /tasks/t1/checklist/c3/",
-                                     "PATCH /tasks/t1/checklist/c2/", "POST /tasks/t1/reminders/",
-                                     "POST /tasks/t1/reminders/"}));
-    EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/reassign/").at(0).object(), (QJsonObject{{"assignee_id", "sara"}}));
+    EXPECT_EQ(writes(),
+              (QStringList{"POST /tasks/t1/reassign/", "PATCH /tasks/t1/", "DELETE /tasks/t1/checklist/c1/",
+                           "POST /tasks/t1/checklist/", "PATCH /tasks/t1/checklist/c3/",
+                           "PATCH /tasks/t1/checklist/c2/", "POST /tasks/t1/reminders/", "POST /tasks/t1/reminders/"}));
+    EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/reassign/").at(0).object(),
+              (QJsonObject{{"assignee_id", "sara"}}));
     EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/").at(0).object(),
-              (QJsonObject{{"title", "Fit the shutters"}, {"description", ""}, {"priority", "none"},
-                           {"co_worker_ids", QJsonArray{"ravi"}}, {"due_date", "2026-03-20"}, {"due_time", "17:30"},
-                           {"checker_id", QJsonValue::Null}, {"take_part", "everyone"}, {"checklist_mode", "common"}}));
+              (QJsonObject{{"title", "Fit the shutters"},
+                           {"description", ""},
+                           {"priority", "none"},
+                           {"co_worker_ids", QJsonArray{"ravi"}},
+                           {"due_date", "2026-03-20"},
+                           {"due_time", "17:30"},
+                           {"checker_id", QJsonValue::Null},
+                           {"take_part", "everyone"},
+                           {"checklist_mode", "common"}}));
     EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/checklist/").at(0).object(),
               (QJsonObject{{"text", "Check"}, {"position", 0}, {"owner_id", QJsonValue::Null}}));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c3/").at(0).object(), (QJsonObject{{"position", 1}}));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c2/").at(0).object(), (QJsonObject{{"position", 2}}));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c3/").at(0).object(),
+              (QJsonObject{{"position", 1}}));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c2/").at(0).object(),
+              (QJsonObject{{"position", 2}}));
     const auto reminders = server.requests("POST", "/api/v1/tasks/t1/reminders/");
     EXPECT_EQ(reminders.at(0).object(), (QJsonObject{{"before_minutes", 15}}));
     EXPECT_EQ(reminders.at(1).object(), (QJsonObject{{"before_minutes", 60}}));
@@ -554,7 +601,8 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.checklistCard") != nullptr; }));
     // Remove "Align" (the third line).
     QList<QAbstractButton*> removes;
-    ASSERT_TRUE(test::waitUntil([&] { return (removes = window->findChildren<QAbstractButton*>("checklist.remove")).size() == 3; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (removes = window->findChildren<QAbstractButton*>("checklist.remove")).size() == 3; }));
     removes.at(2)->click();
     ASSERT_TRUE(test::waitUntil([&] { return form()->state().items.size() == 2; }));
     addLines({"First", "Second"});
@@ -565,8 +613,9 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     tap("taskForm.save");
     ASSERT_TRUE(toasts.waitFor("The server is busy."))
         << toasts.last().toStdString() << " " << writes().join(", ").toStdString();
-    EXPECT_EQ(writes(), (QStringList{"PATCH /tasks/t1/", "DELETE /tasks/t1/checklist/c3/", "PATCH /tasks/t1/checklist/c2/",
-                                     "POST /tasks/t1/checklist/", "POST /tasks/t1/checklist/"}));
+    EXPECT_EQ(writes(),
+              (QStringList{"PATCH /tasks/t1/", "DELETE /tasks/t1/checklist/c3/", "PATCH /tasks/t1/checklist/c2/",
+                           "POST /tasks/t1/checklist/", "POST /tasks/t1/checklist/"}));
     ASSERT_TRUE(test::waitUntil([&] { return !form()->state().busy; }));
     EXPECT_TRUE(form());
     EXPECT_EQ(form()->state().items.value(1).id, "n-First"); // the created line keeps its new id
@@ -576,10 +625,12 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     tap("taskForm.save");
     ASSERT_TRUE(closed()) << toasts.last().toStdString() << " " << writes().join(", ").toStdString();
     // No second delete, no second "First", no second move of "Fix"; "Second" and "Unpack" still differ.
-    EXPECT_EQ(writes(), (QStringList{"PATCH /tasks/t1/", "POST /tasks/t1/checklist/", "PATCH /tasks/t1/checklist/c1/"}));
+    EXPECT_EQ(writes(),
+              (QStringList{"PATCH /tasks/t1/", "POST /tasks/t1/checklist/", "PATCH /tasks/t1/checklist/c1/"}));
     EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/checklist/").at(0).object(),
               (QJsonObject{{"text", "Second"}, {"position", 2}, {"owner_id", QJsonValue::Null}}));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(), (QJsonObject{{"position", 3}}));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(),
+              (QJsonObject{{"position", 3}}));
     EXPECT_TRUE(toasts.waitFor("Task saved"));
 }
 
@@ -600,4 +651,3 @@ TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCl
     EXPECT_TRUE(closed());
     EXPECT_TRUE(writes().isEmpty());
 }
-

@@ -17,7 +17,10 @@ const UserBrief ravi = user("ravi", "Ravi Shah");
 const UserBrief sara = user("sara", "Sara Khan");
 const UserBrief boss = user("boss", "Anil Gupta");
 
-TaskPerson person(const UserBrief& u, const QString& state = "working") { return {u, state, std::nullopt, std::nullopt}; }
+TaskPerson person(const UserBrief& u, const QString& state = "working")
+{
+    return {u, state, std::nullopt, std::nullopt};
+}
 
 TaskDetail make(QString status, QStringList allowed, QList<TaskPerson> people = {person(me)})
 {
@@ -67,7 +70,8 @@ TEST(TaskRules, TheFooterTakesTheFirstRuleThatMatches)
     TaskDetail waitingNoChecker = make("submitted", {});
     TaskDetail someoneElses = make("submitted", {"reopen"}, {person(ravi)});
     TaskDetail soloRunning = make("in_progress", {"start", "submit", "hold"});
-    TaskDetail sharedStart = make("in_progress", {"start", "submit", "leave"}, {person(me, "not_started"), person(ravi)});
+    TaskDetail sharedStart =
+        make("in_progress", {"start", "submit", "leave"}, {person(me, "not_started"), person(ravi)});
     TaskDetail todo = make("todo", {"start", "decline"});
     TaskDetail both = make("on_hold", {"resume", "start"});
     TaskDetail open = make("in_progress", {"submit", "hold", "leave"}, {person(me), person(ravi)});
@@ -91,9 +95,13 @@ TEST(TaskRules, TheFooterTakesTheFirstRuleThatMatches)
         {"to do, with decline", todo, 4, {"Start work", "I can’t do this"}},
         {"shared, start and leave", sharedStart, 4, {"Start work", "I can’t do this"}},
         {"started solo falls through to submit", soloRunning, 5, {"Mark as finished", "Put on hold"}},
-        {"shared with open items, hold and leave in a pair", open, 5,
-         {"Send to check (off)", "Put on hold", "I can’t do this"}, std::nullopt,
-         QString("Tick the checklist first: 1 item left"), true},
+        {"shared with open items, hold and leave in a pair",
+         open,
+         5,
+         {"Send to check (off)", "Put on hold", "I can’t do this"},
+         std::nullopt,
+         QString("Tick the checklist first: 1 item left"),
+         true},
         {"approve while not submitted", make("in_progress", {"approve"}, {person(ravi)}), 6, {"Mark as complete"}},
         {"nothing allowed", make("done", {}), 8, {}},
     };
@@ -115,8 +123,8 @@ TEST(TaskRules, OpenItemsWhoMayTickAndTheNotes)
     const QList<TaskPerson> three = {person(me), person(ravi), person(sara)};
     TaskDetail split = make("in_progress", {"submit"}, three);
     split.checklistMode = "per_person";
-    split.checklist = {item("m1", false, me), item("m2", false, me), item("r1", false, ravi), item("a1", false),
-                       item("gone", false, boss), item("done", true, me)};
+    split.checklist = {item("m1", false, me), item("m2", false, me),     item("r1", false, ravi),
+                       item("a1", false),     item("gone", false, boss), item("done", true, me)};
     TaskDetail anyOne = split;
     anyOne.takePart = "any";
     TaskDetail alone = split;
@@ -239,7 +247,9 @@ TEST(TaskRules, StateLinesOfEachKindOfTask)
          someoneDoing,
          {{Icon::person, "Ravi is doing this task",
            "It stays in your list until it is finished; you don’t need to do anything.", "blue"}}},
-        {"I am its checker, without approve", waiting, {{Icon::hourglass_empty, "Finished", "You check it and marks it complete.", "amber"}}},
+        {"I am its checker, without approve",
+         waiting,
+         {{Icon::hourglass_empty, "Finished", "You check it and marks it complete.", "amber"}}},
         {"on hold", held, {{Icon::pause, "On hold", "Waiting for material", "grey"}}},
     };
     for (const Case& c : cases)
@@ -302,7 +312,8 @@ TEST(TaskRules, CheckingWithPeopleWhoHaveNotTakenPart)
               "Sara, Maya get a reminder now. After 2 hours you are told it is ready, and they are taken off when you "
               "approve.");
     EXPECT_EQ(a.options.at(1).sub, "No reminder. Sara, Maya are taken off at once; Ravi keeps it.");
-    EXPECT_EQ(task::approveNowAbout(a), "Sara, Maya have not taken part and will be taken off this task. Ravi keeps it.");
+    EXPECT_EQ(task::approveNowAbout(a),
+              "Sara, Maya have not taken part and will be taken off this task. Ravi keeps it.");
     const task::Approval b = task::approvalFor(later, now);
     EXPECT_EQ(b.options.at(0).label, "Keep waiting until 1:00 PM");
     EXPECT_EQ(b.options.at(0).sub, "Sara, Maya were reminded.");
@@ -341,7 +352,7 @@ TEST(TaskRules, MenuEntriesAndHistorySentences)
         QString line;
     };
     const QList<Case> cases = {
-        {event("submitted", me), "Maya finished it"},  // my own events: my first name, not "You"
+        {event("submitted", me), "Maya finished it"}, // my own events: my first name, not "You"
         {event("returned", boss, "Measure again"), "Anil sent it back for changes: “Measure again”"},
         {event("taken_off", std::nullopt), "The system took off the people who did not take part"},
         {event("overdue_alert", std::nullopt), "The system overdue_alert"},

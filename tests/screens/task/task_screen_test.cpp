@@ -59,9 +59,15 @@ QJsonObject fileJson(const QString& id, const QString& name, bool image, const Q
     return {{"id", "a-" + id},
             {"is_proof", proof},
             {"created_at", "2026-03-01T08:00:00Z"},
-            {"file", QJsonObject{{"id", id}, {"name", name}, {"size", 2048}, {"content_type", QJsonValue::Null},
-                                 {"is_image", image}, {"url", url}, {"uploaded_by", ravi},
-                                 {"created_at", "2026-03-01T08:00:00Z"}}}};
+            {"file",
+             QJsonObject{{"id", id},
+                         {"name", name},
+                         {"size", 2048},
+                         {"content_type", QJsonValue::Null},
+                         {"is_image", image},
+                         {"url", url},
+                         {"uploaded_by", ravi},
+                         {"created_at", "2026-03-01T08:00:00Z"}}}};
 }
 
 // Catches what would be handed to the desktop's application.
@@ -79,9 +85,11 @@ public:
     {
         ScreenFixture::SetUp();
         server.on("GET", kTask, [this](const test::Request&) { return test::Reply::json(task); });
-        server.on("GET", "/api/v1/tasks/t1/comments/",
-                  [this](const test::Request&) { return test::Reply::json(QJsonObject{{"results", comments}}); });
-        server.on("GET", "/api/v1/tasks/t1/reminders/", [this](const test::Request&) { return test::Reply::json(reminders); });
+        server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
+            return test::Reply::json(QJsonObject{{"results", comments}});
+        });
+        server.on("GET", "/api/v1/tasks/t1/reminders/",
+                  [this](const test::Request&) { return test::Reply::json(reminders); });
         signIn({myIdProvider.overrideWithValue(QString("me"))});
     }
 
@@ -130,8 +138,8 @@ public:
     }
     bool pressInSheet(const QString& name) const
     {
-        return test::waitUntil([&] { return inSheet<QAbstractButton>(name) != nullptr; }) &&
-               press(inSheet<QAbstractButton>(name));
+        return test::waitUntil([&] { return inSheet<QAbstractButton>(name) != nullptr; })
+            && press(inSheet<QAbstractButton>(name));
     }
     VeButton* footerButton(const QString& label) const
     {
@@ -182,7 +190,7 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
         QJsonObject task;
         QStringList lines;
         QStringList facts;
-        QStringList people;  // names, then state lines of a shared task
+        QStringList people; // names, then state lines of a shared task
         QString status;
     };
     const QList<Case> cases = {
@@ -196,29 +204,40 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
          taskJson({{"assignee", ravi},
                    {"co_workers", QJsonArray{me, sara}},
                    {"allowed_actions", QJsonArray{"submit", "leave"}},
-                   {"people", QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "working"), test::taskPerson(sara, "not_started")}},
+                   {"people",
+                    QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "working"),
+                               test::taskPerson(sara, "not_started")}},
                    {"checklist_mode", "per_person"}}),
          {"Ravi sent it to check | Send your part to check, or tap “I can’t do this” to come off it."},
          {"Remind", "Who", "Given by", "Checked by"},
          {"Ravi", "You", "Sara", "Anil", "Sent to check", "Working", "Not started"},
          "Working"},
         {"waiting for my check",
-         taskJson({{"assignee", ravi}, {"status", "submitted"}, {"approvers", QJsonArray{me}}, {"checker", me},
-                   {"allowed_actions", QJsonArray{"approve", "return"}}, {"people", QJsonArray{test::taskPerson(ravi, "sent")}},
+         taskJson({{"assignee", ravi},
+                   {"status", "submitted"},
+                   {"approvers", QJsonArray{me}},
+                   {"checker", me},
+                   {"allowed_actions", QJsonArray{"approve", "return"}},
+                   {"people", QJsonArray{test::taskPerson(ravi, "sent")}},
                    {"created_by", me}}),
          {"Ravi finished it"},
          {"Who", "Given by"},
          {"Ravi", "You"},
          "Waiting for your check"},
         {"declined",
-         taskJson({{"assignee", ravi}, {"status", "todo"}, {"is_declined", true}, {"decline_reason", "On leave"},
-                   {"allowed_actions", QJsonArray{}}, {"people", QJsonArray{test::taskPerson(ravi, "not_started")}},
+         taskJson({{"assignee", ravi},
+                   {"status", "todo"},
+                   {"is_declined", true},
+                   {"decline_reason", "On leave"},
+                   {"allowed_actions", QJsonArray{}},
+                   {"people", QJsonArray{test::taskPerson(ravi, "not_started")}},
                    {"needs_approval", false}}),
          {"Ravi cannot do this | “On leave”"},
          {"Remind", "Who", "Given by"},
          {"Ravi", "Anil"},
          "Not started"},
-        {"done, no reminders", taskJson({{"status", "done"}, {"allowed_actions", QJsonArray{}}, {"created_by", me}}),
+        {"done, no reminders",
+         taskJson({{"status", "done"}, {"allowed_actions", QJsonArray{}}, {"created_by", me}}),
          {},
          {"Who", "Checked by"},
          {"You"},
@@ -230,9 +249,8 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
         box->invalidate(taskProvider("t1"));
         ASSERT_TRUE(test::waitUntil([&] {
             auto* t = find<VText>("task.title");
-            return loaded() && t && texts("person.state").size() == (c.people.size() > 4 ? 3 : 0) &&
-                   find<StatusChip>("task.status") &&
-                   find<StatusChip>("task.status")->fields().lamp.label == c.status;
+            return loaded() && t && texts("person.state").size() == (c.people.size() > 4 ? 3 : 0)
+                && find<StatusChip>("task.status") && find<StatusChip>("task.status")->fields().lamp.label == c.status;
         })) << c.name;
         test::settle(30);
         EXPECT_EQ(stateLines(), c.lines) << c.name;
@@ -256,13 +274,27 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
 
 TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
 {
-    reminders = QJsonArray{
-        QJsonObject{{"id", "r1"}, {"kind", "custom"}, {"remind_at", "2026-03-02T10:00:00Z"}, {"before_minutes", QJsonValue::Null},
-                    {"note", QJsonValue::Null}, {"is_mine", true}, {"sent_at", QJsonValue::Null}},
-        QJsonObject{{"id", "r2"}, {"kind", "auto"}, {"remind_at", "2026-03-02T11:00:00Z"}, {"before_minutes", QJsonValue::Null},
-                    {"note", QJsonValue::Null}, {"is_mine", false}, {"sent_at", QJsonValue::Null}},
-        QJsonObject{{"id", "r3"}, {"kind", "custom"}, {"remind_at", "2026-03-02T12:00:00Z"}, {"before_minutes", QJsonValue::Null},
-                    {"note", QJsonValue::Null}, {"is_mine", false}, {"sent_at", QJsonValue::Null}}};
+    reminders = QJsonArray{QJsonObject{{"id", "r1"},
+                                       {"kind", "custom"},
+                                       {"remind_at", "2026-03-02T10:00:00Z"},
+                                       {"before_minutes", QJsonValue::Null},
+                                       {"note", QJsonValue::Null},
+                                       {"is_mine", true},
+                                       {"sent_at", QJsonValue::Null}},
+                           QJsonObject{{"id", "r2"},
+                                       {"kind", "auto"},
+                                       {"remind_at", "2026-03-02T11:00:00Z"},
+                                       {"before_minutes", QJsonValue::Null},
+                                       {"note", QJsonValue::Null},
+                                       {"is_mine", false},
+                                       {"sent_at", QJsonValue::Null}},
+                           QJsonObject{{"id", "r3"},
+                                       {"kind", "custom"},
+                                       {"remind_at", "2026-03-02T12:00:00Z"},
+                                       {"before_minutes", QJsonValue::Null},
+                                       {"note", QJsonValue::Null},
+                                       {"is_mine", false},
+                                       {"sent_at", QJsonValue::Null}}};
     server.on("DELETE", "/api/v1/tasks/t1/reminders/r1/", test::Reply::withStatus(204));
     open();
     ASSERT_TRUE(waitFor<QWidget>("reminder:r3"));
@@ -275,13 +307,15 @@ TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
 
     reminders = QJsonArray{};
     box->invalidate(taskRemindersProvider("t1"));
-    ASSERT_TRUE(test::waitUntil([&] { return find<LinkText>("reminder.add") && find<LinkText>("reminder.add")->text() == "+ Add a reminder"; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find<LinkText>("reminder.add") && find<LinkText>("reminder.add")->text() == "+ Add a reminder";
+    }));
 }
 
 TEST_F(TaskScreenTest, AMissingTaskShowsItsErrorAndAFailedReloadKeepsTheTask)
 {
-    server.on("GET", kTask, QList<test::Reply>{test::Reply::error(404, "This task does not exist."),
-                                               test::Reply::json(taskJson())});
+    server.on("GET", kTask,
+              QList<test::Reply>{test::Reply::error(404, "This task does not exist."), test::Reply::json(taskJson())});
     open();
     ASSERT_TRUE(test::waitUntil([&] { return screen() && screen()->loaded()->view() == LoadedBase::View::error; }));
     EXPECT_EQ(screen()->loaded()->errorMessage(), "This task does not exist.");
@@ -314,19 +348,31 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
         QString toast;
     };
     const QJsonObject solo = taskJson();
-    const QJsonObject shared = taskJson({{"people", QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "not_started"),
-                                                               test::taskPerson(sara, "not_started")}},
-                                         {"assignee", ravi}, {"co_workers", QJsonArray{me, sara}}, {"created_by", me},
-                                         {"status", "submitted"}, {"approvers", QJsonArray{me}}, {"checker", me},
-                                         {"allowed_actions", QJsonArray{"approve", "return", "remind_missing"}}});
+    const QJsonObject shared =
+        taskJson({{"people",
+                   QJsonArray{test::taskPerson(ravi, "sent"), test::taskPerson(me, "not_started"),
+                              test::taskPerson(sara, "not_started")}},
+                  {"assignee", ravi},
+                  {"co_workers", QJsonArray{me, sara}},
+                  {"created_by", me},
+                  {"status", "submitted"},
+                  {"approvers", QJsonArray{me}},
+                  {"checker", me},
+                  {"allowed_actions", QJsonArray{"approve", "return", "remind_missing"}}});
     const QList<Case> cases = {
-        {"finish a solo task", solo, "Mark as finished",
+        {"finish a solo task",
+         solo,
+         "Mark as finished",
          [](TaskScreenTest& t) {
              ASSERT_TRUE(test::waitUntil([&] { return t.inSheet<QWidget>("question.about") != nullptr; }));
              t.pressInSheet("question.main");
          },
-         "/api/v1/tasks/t1/submit/", {}, "Sent to Anil to check"},
-        {"hold with a quick answer", solo, "Put on hold",
+         "/api/v1/tasks/t1/submit/",
+         {},
+         "Sent to Anil to check"},
+        {"hold with a quick answer",
+         solo,
+         "Put on hold",
          [](TaskScreenTest& t) {
              ASSERT_TRUE(test::waitUntil([&] { return t.inSheet<PillsBase>("askText.quick") != nullptr; }));
              QStringList quick;
@@ -336,29 +382,46 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
                  if (p->label() == "Machine not free")
                      machine = p;
              }
-             EXPECT_EQ(quick, (QStringList{"Waiting for material", "Waiting for the client", "Waiting for another task",
-                                           "Machine not free"}));
+             EXPECT_EQ(quick,
+                       (QStringList{"Waiting for material", "Waiting for the client", "Waiting for another task",
+                                    "Machine not free"}));
              ASSERT_TRUE(t.press(machine));
              t.pressInSheet("question.main");
          },
-         "/api/v1/tasks/t1/hold/", {{"reason", "Machine not free"}}, "On hold"},
-        {"resume without a note", taskJson({{"status", "on_hold"}, {"allowed_actions", QJsonArray{"resume"}}}),
-         "Continue work", [](TaskScreenTest& t) { t.pressInSheet("question.main"); }, "/api/v1/tasks/t1/resume/", {},
+         "/api/v1/tasks/t1/hold/",
+         {{"reason", "Machine not free"}},
+         "On hold"},
+        {"resume without a note",
+         taskJson({{"status", "on_hold"}, {"allowed_actions", QJsonArray{"resume"}}}),
+         "Continue work",
+         [](TaskScreenTest& t) { t.pressInSheet("question.main"); },
+         "/api/v1/tasks/t1/resume/",
+         {},
          "Work continues"},
-        {"reopen", taskJson({{"status", "done"}, {"allowed_actions", QJsonArray{"reopen"}}}), "Open it again",
+        {"reopen",
+         taskJson({{"status", "done"}, {"allowed_actions", QJsonArray{"reopen"}}}),
+         "Open it again",
          [](TaskScreenTest& t) {
              ASSERT_TRUE(test::waitUntil([&] { return t.inSheet<QWidget>("askText.field") != nullptr; }));
              t.typeInSheet("The left wall");
              t.pressInSheet("question.main");
          },
-         "/api/v1/tasks/t1/reopen/", {{"reason", "The left wall"}}, ""},
-        {"remind the missing", shared, "Check and complete",
+         "/api/v1/tasks/t1/reopen/",
+         {{"reason", "The left wall"}},
+         ""},
+        {"remind the missing",
+         shared,
+         "Check and complete",
          [](TaskScreenTest& t) {
              EXPECT_EQ(t.pickRows(), (QStringList{"Remind them and wait 2 hours", "Approve now"}));
              t.pick("Remind them and wait 2 hours");
          },
-         "/api/v1/tasks/t1/remind-missing/", {}, "Maya, Sara reminded. You are told in 2 hours"},
-        {"approve now", shared, "Check and complete",
+         "/api/v1/tasks/t1/remind-missing/",
+         {},
+         "Maya, Sara reminded. You are told in 2 hours"},
+        {"approve now",
+         shared,
+         "Check and complete",
          [](TaskScreenTest& t) {
              t.pick("Approve now");
              ASSERT_TRUE(test::waitUntil([&] { return t.inSheet<VText>("question.about") != nullptr; }));
@@ -366,7 +429,9 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
                        "Maya, Sara have not taken part and will be taken off this task. Ravi keeps it.");
              t.pressInSheet("question.main");
          },
-         "/api/v1/tasks/t1/approve/", {{"now", true}}, "Complete. Maya, Sara taken off"},
+         "/api/v1/tasks/t1/approve/",
+         {{"now", true}},
+         "Complete. Maya, Sara taken off"},
     };
     open();
     for (const Case& c : cases) {
@@ -412,13 +477,13 @@ TEST_F(TaskScreenTest, ADismissedSheetOrAClosedScreenSendsNothing)
 TEST_F(TaskScreenTest, TickingSendsItsPatchAndTheRowFollowsTheRefetch)
 {
     task = taskJson({{"checklist", QJsonArray{itemJson("c1", false), itemJson("c2", false)}},
-                     {"checklist_total", 2}, {"checklist_done", 0}});
+                     {"checklist_total", 2},
+                     {"checklist_done", 0}});
     QJsonObject after = task;
     after["checklist"] = QJsonArray{itemJson("c1", true), itemJson("c2", false)};
     after["checklist_done"] = 1;
-    server.on("PATCH", "/api/v1/tasks/t1/checklist/c1/", [&](const test::Request&) {
-        return test::Reply::json(QJsonObject{}).after(100);
-    });
+    server.on("PATCH", "/api/v1/tasks/t1/checklist/c1/",
+              [&](const test::Request&) { return test::Reply::json(QJsonObject{}).after(100); });
     open();
     ASSERT_TRUE(waitFor<TickRow>("item:c1"));
     EXPECT_EQ(footerButton("Mark as finished")->looksDisabled(), true);
@@ -427,7 +492,8 @@ TEST_F(TaskScreenTest, TickingSendsItsPatchAndTheRowFollowsTheRefetch)
 
     press(find<TickRow>("item:c1"));
     ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/tasks/t1/checklist/c1/", 1));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(), (QJsonObject{{"is_done", true}}));
+    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(),
+              (QJsonObject{{"is_done", true}}));
     EXPECT_FALSE(find<TickRow>("item:c1")->isTicked()); // nothing changes before the server says so
     task = after;
     ASSERT_TRUE(test::waitUntil([&] { return find<TickRow>("item:c1") && find<TickRow>("item:c1")->isTicked(); }));
@@ -440,15 +506,26 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const QString soon = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
     const QString gone = QDateTime::currentDateTimeUtc().addSecs(-600).toString(Qt::ISODate);
-    comments = QJsonArray{
-        QJsonObject{{"id", "k1"}, {"author", me}, {"body", "Mine, still changeable"}, {"edited_at", QJsonValue::Null},
-                    {"created_at", now}, {"changeable_until", soon}},
-        QJsonObject{{"id", "k2"}, {"author", me}, {"body", "Mine, too late"}, {"edited_at", QJsonValue::Null},
-                    {"created_at", now}, {"changeable_until", gone}},
-        QJsonObject{{"id", "k3"}, {"author", ravi}, {"body", "Ravi's"}, {"edited_at", QJsonValue::Null},
-                    {"created_at", now}, {"changeable_until", soon}}};
-    server.on("POST", "/api/v1/tasks/t1/comments/", QList<test::Reply>{test::Reply::error(500, "Not now."),
-                                                                       test::Reply::json(QJsonObject{}, 201)});
+    comments = QJsonArray{QJsonObject{{"id", "k1"},
+                                      {"author", me},
+                                      {"body", "Mine, still changeable"},
+                                      {"edited_at", QJsonValue::Null},
+                                      {"created_at", now},
+                                      {"changeable_until", soon}},
+                          QJsonObject{{"id", "k2"},
+                                      {"author", me},
+                                      {"body", "Mine, too late"},
+                                      {"edited_at", QJsonValue::Null},
+                                      {"created_at", now},
+                                      {"changeable_until", gone}},
+                          QJsonObject{{"id", "k3"},
+                                      {"author", ravi},
+                                      {"body", "Ravi's"},
+                                      {"edited_at", QJsonValue::Null},
+                                      {"created_at", now},
+                                      {"changeable_until", soon}}};
+    server.on("POST", "/api/v1/tasks/t1/comments/",
+              QList<test::Reply>{test::Reply::error(500, "Not now."), test::Reply::json(QJsonObject{}, 201)});
     server.on("DELETE", "/api/v1/tasks/t1/comments/k1/", test::Reply::withStatus(204));
     open();
     ASSERT_TRUE(waitFor<QWidget>("note:k3"));
@@ -472,7 +549,8 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
     const int noteGets = server.count("GET", "/api/v1/tasks/t1/comments/");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 2));
-    EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/comments/").at(1).object(), (QJsonObject{{"body", "Done by noon"}}));
+    EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/comments/").at(1).object(),
+              (QJsonObject{{"body", "Done by noon"}}));
     ASSERT_TRUE(test::waitUntil([&] { return screen()->composer()->text().isEmpty(); }));
     EXPECT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/tasks/t1/comments/") > noteGets; }));
 
@@ -485,9 +563,10 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
 
 TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
 {
-    task = taskJson({{"attachments", QJsonArray{fileJson("f1", "wall.jpg", true, "/api/media/f1", false),
-                                                 fileJson("f2", "plan.pdf", false, "/api/media/f2", false),
-                                                 fileJson("f3", "elsewhere.pdf", false, "https://other.example/f3", false)}}});
+    task = taskJson({{"attachments",
+                      QJsonArray{fileJson("f1", "wall.jpg", true, "/api/media/f1", false),
+                                 fileJson("f2", "plan.pdf", false, "/api/media/f2", false),
+                                 fileJson("f3", "elsewhere.pdf", false, "https://other.example/f3", false)}}});
     server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
     server.on("GET", "/api/media/f2", test::Reply::raw("%PDF-1.4", "application/pdf"));
     Opened opened;
@@ -523,17 +602,25 @@ TEST_F(TaskScreenTest, TheMenuOffersItsEntriesAndDeleteLeavesTheRoute)
     task = taskJson({{"allowed_actions", QJsonArray{"submit", "hold", "edit", "delete"}}});
     server.on("DELETE", kTask, test::Reply::withStatus(204));
     server.on("GET", "/api/v1/tasks/t1/events/",
-              test::Reply::json(QJsonArray{QJsonObject{{"id", "e1"}, {"type", "created"}, {"actor", boss}, {"note", ""},
+              test::Reply::json(QJsonArray{QJsonObject{{"id", "e1"},
+                                                       {"type", "created"},
+                                                       {"actor", boss},
+                                                       {"note", ""},
                                                        {"created_at", "2026-03-01T08:00:00Z"}},
-                                           QJsonObject{{"id", "e2"}, {"type", "returned"}, {"actor", me},
-                                                       {"note", "Again"}, {"created_at", "2026-03-01T09:00:00Z"}}}));
+                                           QJsonObject{{"id", "e2"},
+                                                       {"type", "returned"},
+                                                       {"actor", me},
+                                                       {"note", "Again"},
+                                                       {"created_at", "2026-03-01T09:00:00Z"}}}));
     open({420, 860}, "/home");
     router->push("/task/t1");
     ASSERT_TRUE(loaded());
     ASSERT_TRUE(press(find<QAbstractButton>("task.more")));
     EXPECT_EQ(pickRows(), (QStringList{"Edit task", "Put on hold", "Delete", "What happened so far"}));
     pick("What happened so far");
-    ASSERT_TRUE(test::waitUntil([&] { return inSheet<QWidget>("task.history") && inSheet<QWidget>("task.history")->findChild<HistoryList*>(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return inSheet<QWidget>("task.history") && inSheet<QWidget>("task.history")->findChild<HistoryList*>();
+    }));
     QStringList lines;
     for (auto* v : inSheet<QWidget>("task.history")->findChildren<VText*>())
         lines << v->text();
@@ -568,7 +655,8 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
         ASSERT_TRUE(test::chooseFile(local));
     };
     choose("task.addPhoto");
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500)) << toasts.last().toStdString();
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500))
+        << toasts.last().toStdString();
     choose("task.addFile");
     ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 2));
     const auto ups = server.requests("POST", "/api/v1/tasks/t1/attachments/");

@@ -49,17 +49,20 @@ TEST_F(Agreement, EachBadgeCountsWhatItsListShowsBeforeAndAfterAChange)
         const QJsonObject b = get(*owner, "/me/badges/", {{"org", "o-brightline"}}).toObject();
         for (const Badge& badge : badges)
             EXPECT_EQ(b.value(badge.key).toInt(), listed(*owner, badge.path, badge.query)) << badge.key;
-        EXPECT_EQ(b.value("notifications").toInt(), get(*owner, "/me/notifications/").toObject().value("unread").toInt());
+        EXPECT_EQ(b.value("notifications").toInt(),
+                  get(*owner, "/me/notifications/").toObject().value("unread").toInt());
         int unread = 0;
         for (const QJsonValue& r : get(*owner, "/me/chat/rooms/", {{"org", "o-brightline"}}).toArray())
             unread += r.toObject().value("unread").toInt();
         EXPECT_EQ(b.value("chat").toInt(), unread);
     };
     check("as seeded");
-    EXPECT_GT(get(*owner, "/me/badges/", {{"org", "o-brightline"}}).toObject().value("purchases_to_approve").toInt(), 0);
+    EXPECT_GT(get(*owner, "/me/badges/", {{"org", "o-brightline"}}).toObject().value("purchases_to_approve").toInt(),
+              0);
 
     ASSERT_TRUE(test::run(owner->post("/purchases/pr-301/approve/")).ok());
-    ASSERT_TRUE(test::run(owner->post(org + "/expenses/pay/", {{"ids", QJsonArray{"e-311"}}, {"paid_how", "UPI"}})).ok());
+    ASSERT_TRUE(
+        test::run(owner->post(org + "/expenses/pay/", {{"ids", QJsonArray{"e-311"}}, {"paid_how", "UPI"}})).ok());
     ASSERT_TRUE(test::run(owner->post(org + "/join-requests/jr-kiran/reject/")).ok());
     ASSERT_TRUE(test::run(owner->post("/me/notifications/read/", {{"ids", QJsonArray{"n-1"}}})).ok());
     check("after changes");
@@ -84,7 +87,9 @@ TEST_F(Agreement, AProjectsBannersFollowItsMoney)
     EXPECT_TRUE(poMissing("pl-clinic"));
 
     ASSERT_TRUE(test::run(owner->patch("/projects/pl-clinic/finance/",
-                                       {{"po_not_needed", false}, {"po_number", "CL-PO-9"}, {"po_value", "480000.00"},
+                                       {{"po_not_needed", false},
+                                        {"po_number", "CL-PO-9"},
+                                        {"po_value", "480000.00"},
                                         {"po_date", QDate::currentDate().toString(Qt::ISODate)}}))
                     .ok());
     EXPECT_FALSE(poMissing("pl-clinic"));
@@ -103,7 +108,8 @@ TEST_F(Agreement, APersonsNumbersCountTheirTasks)
     const auto again = models::one<models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
     EXPECT_EQ(again.tasksFinished, before.tasksFinished);
     const std::shared_ptr<Api> rahul = as("u-rahul");
-    const QJsonArray mine = get(*rahul, "/me/tasks/", {{"status", "in_progress"}}).toObject().value("results").toArray();
+    const QJsonArray mine =
+        get(*rahul, "/me/tasks/", {{"status", "in_progress"}}).toObject().value("results").toArray();
     ASSERT_FALSE(mine.isEmpty());
     const QString id = mine.first().toObject().value("id").toString();
     ASSERT_TRUE(test::run(owner->post("/tasks/" + id + "/approve/", {{"now", true}})).ok()) << id.toStdString();
@@ -120,7 +126,8 @@ namespace {
 TEST_F(Agreement, ACardsChecklistFiguresAreItsTasks)
 {
     const std::shared_ptr<Api> owner = as("u-anita");
-    const QJsonArray cards = get(*owner, org + "/tasks/", {{"state", "open"}, {"page_size", "100"}}).toObject().value("results").toArray();
+    const QJsonArray cards =
+        get(*owner, org + "/tasks/", {{"state", "open"}, {"page_size", "100"}}).toObject().value("results").toArray();
     ASSERT_FALSE(cards.isEmpty());
     int withLines = 0;
     for (const QJsonValue& v : cards) {
@@ -130,7 +137,8 @@ TEST_F(Agreement, ACardsChecklistFiguresAreItsTasks)
         int done = 0;
         for (const QJsonValue& c : detail.value("checklist").toArray())
             done += c.toObject().value("is_done").toBool() ? 1 : 0;
-        EXPECT_EQ(card.value("checklist_total").toInt(), detail.value("checklist").toArray().size()) << id.toStdString();
+        EXPECT_EQ(card.value("checklist_total").toInt(), detail.value("checklist").toArray().size())
+            << id.toStdString();
         EXPECT_EQ(card.value("checklist_done").toInt(), done) << id.toStdString();
         withLines += detail.value("checklist").toArray().isEmpty() ? 0 : 1;
     }

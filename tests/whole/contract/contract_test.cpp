@@ -56,9 +56,21 @@ struct Ask {
     QString field = QStringLiteral("file"); // the upload's part
 };
 
-template<class T> ReadFn one() { return [](const QJsonValue& v) { (void)models::one<T>(v); }; }
-template<class T> ReadFn many() { return [](const QJsonValue& v) { (void)models::many<T>(v); }; }
-template<class T> ReadFn paged() { return [](const QJsonValue& v) { (void)models::paged<T>(v); }; }
+template<class T>
+ReadFn one()
+{
+    return [](const QJsonValue& v) { (void)models::one<T>(v); };
+}
+template<class T>
+ReadFn many()
+{
+    return [](const QJsonValue& v) { (void)models::many<T>(v); };
+}
+template<class T>
+ReadFn paged()
+{
+    return [](const QJsonValue& v) { (void)models::paged<T>(v); };
+}
 // Writes whose answer the client reads only for the new record's id.
 ReadFn idOnly()
 {
@@ -95,8 +107,8 @@ std::vector<Ask> asks()
     const QString quotation = "/quotations/" + kQuotation + "/";
     const QString step = "/steps/" + kStep + "/";
     const QString meeting = "/meetings/" + kMeeting + "/";
-    const QString month = "?from=" + QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).toString(Qt::ISODate) +
-                          "&to=" + day(0);
+    const QString month = "?from="
+        + QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).toString(Qt::ISODate) + "&to=" + day(0);
     std::vector<Ask> out = {
         // ---- What the session reads at its start
         get("/me/", one<Me>()),
@@ -170,9 +182,15 @@ std::vector<Ask> asks()
         get(org + "/chat/messages/", one<MessagePage>()),
 
         // ---- Tasks: the form, the screen's footer, notes, reminders, ticks, files
-        post(org + "/tasks/", {{"title", "Check the hinges"}, {"assignee_id", kMember}, {"priority", "normal"},
-                               {"project_id", kProject}, {"due_date", day(2)}}, Ok::both, idOnly()),
-        post(project + "tasks/", {{"title", "Fix the hall light"}, {"assignee_id", kOwner}, {"step_id", kStep}, {"due_date", day(3)}},
+        post(org + "/tasks/",
+             {{"title", "Check the hinges"},
+              {"assignee_id", kMember},
+              {"priority", "normal"},
+              {"project_id", kProject},
+              {"due_date", day(2)}},
+             Ok::both, idOnly()),
+        post(project + "tasks/",
+             {{"title", "Fix the hall light"}, {"assignee_id", kOwner}, {"step_id", kStep}, {"due_date", day(3)}},
              Ok::both, idOnly()),
         patch(task, {{"title", "Measure the kitchen wall again"}}, Ok::member),
         post(task + "reassign/", {{"assignee_id", "u-priya"}}, Ok::member),
@@ -203,16 +221,24 @@ std::vector<Ask> asks()
 
         // ---- Buying
         post(org + "/purchases/",
-             {{"kind", "project"}, {"project_id", kProject}, {"vendor", "Shah Timber Mart"}, {"description", ""},
+             {{"kind", "project"},
+              {"project_id", kProject},
+              {"vendor", "Shah Timber Mart"},
+              {"description", ""},
               {"needed_by", day(5)},
-              {"lines", QJsonArray{QJsonObject{{"item", "Plywood"}, {"quantity", "10"}, {"unit", "sheets"},
-                                               {"estimated_cost", "12000.00"}}}}},
+              {"lines",
+               QJsonArray{QJsonObject{
+                   {"item", "Plywood"}, {"quantity", "10"}, {"unit", "sheets"}, {"estimated_cost", "12000.00"}}}}},
              Ok::both, idOnly()),
         patch(purchase,
-              {{"kind", "project"}, {"project_id", kProject}, {"vendor", "Gupta Hardware"}, {"description", ""},
+              {{"kind", "project"},
+               {"project_id", kProject},
+               {"vendor", "Gupta Hardware"},
+               {"description", ""},
                {"needed_by", day(6)},
-               {"lines", QJsonArray{QJsonObject{{"item", "Laminate"}, {"quantity", "12"}, {"unit", "sheets"},
-                                                {"estimated_cost", "14000.00"}}}}},
+               {"lines",
+                QJsonArray{QJsonObject{
+                    {"item", "Laminate"}, {"quantity", "12"}, {"unit", "sheets"}, {"estimated_cost", "14000.00"}}}}},
               Ok::member),
         upload(purchase + "attachments/", "file", {{"is_bill", "false"}}),
         post(purchase + "approve/", {}, Ok::owner),
@@ -232,8 +258,9 @@ std::vector<Ask> asks()
              Ok::either),
 
         // ---- Quotations and starting a project
-        post(org + "/quotations/", {{"client", "Rao family"}, {"title", "Flat interiors"}, {"requirement_notes", ""},
-                                    {"prepare_by", day(7)}}, Ok::owner, one<QuotationDetail>()),
+        post(org + "/quotations/",
+             {{"client", "Rao family"}, {"title", "Flat interiors"}, {"requirement_notes", ""}, {"prepare_by", day(7)}},
+             Ok::owner, one<QuotationDetail>()),
         patch(quotation, {{"title", "Labelling machine guarding, revised"}}, Ok::either),
         upload(quotation + "files/", "file", {}, Ok::either),
         post(quotation + "send/", {{"amount", "250000.00"}}, Ok::either),
@@ -243,12 +270,21 @@ std::vector<Ask> asks()
         post("/quotations/q-108/reopen/", {}, Ok::either),
         del("/quotations/q-102/", Ok::either),
         post("/quotations/q-106/start-project/",
-             {{"name", "Kitchen and utility refit"}, {"client", "Joshi family"}, {"manager_id", kMember},
-              {"helper_ids", QJsonArray{"u-arjun"}}, {"checker_id", "u-priya"}, {"po_not_needed", false},
+             {{"name", "Kitchen and utility refit"},
+              {"client", "Joshi family"},
+              {"manager_id", kMember},
+              {"helper_ids", QJsonArray{"u-arjun"}},
+              {"checker_id", "u-priya"},
+              {"po_not_needed", false},
               {"steps", QJsonArray{QJsonObject{{"template", "tpl-survey"}}, QJsonObject{{"template", "tpl-close"}}}}},
              Ok::owner, idOnly()),
-        post(org + "/projects/", {{"kind", "internal"}, {"name", "Studio shelves"}, {"steps_needed", false},
-                                  {"manager_id", kMember}, {"helper_ids", QJsonArray{}}}, Ok::owner, idOnly()),
+        post(org + "/projects/",
+             {{"kind", "internal"},
+              {"name", "Studio shelves"},
+              {"steps_needed", false},
+              {"manager_id", kMember},
+              {"helper_ids", QJsonArray{}}},
+             Ok::owner, idOnly()),
 
         // ---- A project's menu, people, plan, lists, money and meetings
         patch(project, {{"name", "Kapoor villa interiors"}}, Ok::owner),
@@ -264,11 +300,17 @@ std::vector<Ask> asks()
         upload(step + "attachments/", "file", {}, Ok::either),
         del("/steps/st-kapoor-villa-11/", Ok::either),
         patch(project + "finance/", {{"po_number", "PO-2231"}, {"po_amount", "1250000.00"}}, Ok::owner),
-        post(project + "finance/payments/", {{"label", "Second instalment"}, {"amount", "50000.00"}, {"received_on", day(0)},
-                                             {"due_date", QJsonValue::Null}, {"reference", ""}}, Ok::owner),
+        post(project + "finance/payments/",
+             {{"label", "Second instalment"},
+              {"amount", "50000.00"},
+              {"received_on", day(0)},
+              {"due_date", QJsonValue::Null},
+              {"reference", ""}},
+             Ok::owner),
         upload(project + "finance/po-file/", "file", {}, Ok::owner),
         post(project + "finance/po-file/to-quotation/", {}, Ok::either),
-        post(project + "meetings/", {{"kind", "client"}, {"held_on", day(0)}, {"title", "Site walk"}, {"points", "Checked the ceiling."}}),
+        post(project + "meetings/",
+             {{"kind", "client"}, {"held_on", day(0)}, {"title", "Site walk"}, {"points", "Checked the ceiling."}}),
         patch(meeting, {{"title", "Design review"}}, Ok::either),
         post(meeting + "comments/", {{"body", "Samples arrive Monday."}}),
         del(meeting + "comments/mc-2/", Ok::either), // changeable for a while only
@@ -277,12 +319,16 @@ std::vector<Ask> asks()
         post(project + "chat/read/", {}),
 
         // ---- Expenses
-        post(org + "/expenses/", {{"amount", "640.50"}, {"spent_on", day(0)}, {"category", "travel"},
-                                  {"description", "Auto to the site"}, {"project_id", kProject}}),
-        upload(org + "/expenses/", "receipt", {{"amount", "120.00"}, {"spent_on", day(0)}, {"category", "food"},
-                                              {"description", "Tea"}}),
-        patch("/expenses/" + kExpense + "/", {{"amount", "480.00"}, {"spent_on", day(-1)}, {"description", "Site travel"}},
-              Ok::member),
+        post(org + "/expenses/",
+             {{"amount", "640.50"},
+              {"spent_on", day(0)},
+              {"category", "travel"},
+              {"description", "Auto to the site"},
+              {"project_id", kProject}}),
+        upload(org + "/expenses/", "receipt",
+               {{"amount", "120.00"}, {"spent_on", day(0)}, {"category", "food"}, {"description", "Tea"}}),
+        patch("/expenses/" + kExpense + "/",
+              {{"amount", "480.00"}, {"spent_on", day(-1)}, {"description", "Site travel"}}, Ok::member),
         upload("/expenses/" + kExpense + "/receipts/", "file", {}, Ok::member),
         post("/expenses/" + kExpense + "/reject/", {{"reason", "No bill"}}, Ok::owner),
         del("/expenses/e-312/", Ok::member),
@@ -295,8 +341,8 @@ std::vector<Ask> asks()
         del(org + "/members/m-priya/", Ok::owner),
         post(org + "/transfer/", {{"membership_id", "m-rahul"}}, Ok::owner),
         get(org + "/step-template/", many<StepTemplate>()),
-        post(org + "/step-template/", {{"name", "Polishing"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}},
-             Ok::owner),
+        post(org + "/step-template/",
+             {{"name", "Polishing"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}, Ok::owner),
         patch(org + "/step-template/tpl-survey/", {{"name", "Site survey"}}, Ok::owner),
         del(org + "/step-template/tpl-lighting/", Ok::owner),
         del(org + "/step-template/tpl-close/", Ok::either), // a step of every project stays
@@ -361,7 +407,8 @@ protected:
         picture = files.filePath("site.png");
         QFile f(picture);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
+        f.write(QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
     }
 
     test::Outcome<QJsonValue> send(Api& api, const Ask& a)
@@ -399,19 +446,20 @@ TEST_F(Contract, EveryRequestOfTheClientIsAnsweredAndReads)
             d.lastStatus = 0;
             const auto out = send(*api, a);
             ++tried;
-            const std::string what = std::string(methodName(a.method)) + " " + a.path.toStdString() + " as " +
-                                     user.toStdString();
+            const std::string what =
+                std::string(methodName(a.method)) + " " + a.path.toStdString() + " as " + user.toStdString();
             ASSERT_TRUE(out.done) << what;
             const int status = d.lastStatus;
             EXPECT_NE(status, 404) << what;
             EXPECT_LT(status, 500) << what;
-            const bool mustSucceed = a.ok == Ok::both || (a.ok == Ok::owner && user == kOwner) ||
-                                     (a.ok == Ok::member && user == kMember);
+            const bool mustSucceed =
+                a.ok == Ok::both || (a.ok == Ok::owner && user == kOwner) || (a.ok == Ok::member && user == kMember);
             if (mustSucceed) {
                 const auto e = out.errorAs<ApiError>();
-                EXPECT_TRUE(out.ok()) << what << " answered " << status << ": "
-                                      << (e ? (e->message + u' ' + e->firstFieldMessage().value_or(QString())).toStdString()
-                                            : std::string());
+                EXPECT_TRUE(out.ok())
+                    << what << " answered " << status << ": "
+                    << (e ? (e->message + u' ' + e->firstFieldMessage().value_or(QString())).toStdString()
+                          : std::string());
             }
             if (!out.ok() || !a.read)
                 continue;

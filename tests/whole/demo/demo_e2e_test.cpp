@@ -65,8 +65,9 @@ protected:
     // The application against the demo; without a store, the real secure store of the run.
     void start(std::shared_ptr<TokenStore> store = nullptr)
     {
-        std::vector<rx::Override> overrides{serverProvider.overrideWithValue(base),
-                                            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))};
+        std::vector<rx::Override> overrides{
+            serverProvider.overrideWithValue(base),
+            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))};
         if (store)
             overrides.push_back(tokenStoreProvider.overrideWithValue(store));
         box = std::make_unique<rx::Container>(overrides);
@@ -79,7 +80,10 @@ protected:
         return test::waitUntil([&] { return router()->location() == path; }, ms);
     }
     template<class T = QWidget>
-    T* find(const QString& name) { return drive::find<T>(window.get(), name); }
+    T* find(const QString& name)
+    {
+        return drive::find<T>(window.get(), name);
+    }
     void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
     void press(const QString& name) { drive::press(window.get(), name); }
     QString toast()
@@ -124,12 +128,14 @@ TEST_F(DemoRun, SignsInRenewsUnnoticedAndHearsAnotherPersonsChange)
 
     // Another person asks to join: the owner hears of it, and of the answer.
     Api other(base, std::make_shared<test::MemoryTokenStore>());
-    const auto signedIn = test::run(other.post("/auth/login/", {{"email", "divya@mail.example"}, {"password", "velmo-demo"}}));
+    const auto signedIn =
+        test::run(other.post("/auth/login/", {{"email", "divya@mail.example"}, {"password", "velmo-demo"}}));
     ASSERT_TRUE(signedIn.ok());
     const QJsonObject pair = signedIn.get().toObject().value("tokens").toObject();
     ASSERT_TRUE(test::run(other.setTokens(pair.value("access").toString(), pair.value("refresh").toString())).ok());
     ASSERT_TRUE(test::run(other.post("/orgs/join/", {{"join_code", "bright-2417"}})).ok());
-    EXPECT_TRUE(test::waitUntil([&] { return heard.contains("notification.new") && heard.contains("membership.changed"); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return heard.contains("notification.new") && heard.contains("membership.changed"); }));
 
     // What the demo run stored is its own.
     const auto kept = test::run(real.read());

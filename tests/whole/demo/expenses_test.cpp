@@ -77,10 +77,13 @@ TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("PNG");
     }
-    QJsonObject fields{{"spent_on", QDate::currentDate().toString(Qt::ISODate)}, {"amount", "75.50"}, {"description", "Bus"}};
-    const auto refused = test::run(member->post("/orgs/o-brightline/expenses/", QJsonObject{{"amount", ""}, {"description", ""}}));
+    QJsonObject fields{
+        {"spent_on", QDate::currentDate().toString(Qt::ISODate)}, {"amount", "75.50"}, {"description", "Bus"}};
+    const auto refused =
+        test::run(member->post("/orgs/o-brightline/expenses/", QJsonObject{{"amount", ""}, {"description", ""}}));
     ASSERT_FALSE(refused.ok());
-    const auto added = test::run(member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
+    const auto added =
+        test::run(member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
     ASSERT_TRUE(added.ok());
     const models::Expense e = models::Expense::fromJson(added.get().toObject());
     ASSERT_EQ(e.receipts.size(), 1);
@@ -90,7 +93,8 @@ TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
     EXPECT_EQ(file.get(), "PNG");
 
     const QString before = summary(*owner).paid;
-    const auto paid = test::run(owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
+    const auto paid = test::run(
+        owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
     ASSERT_TRUE(paid.ok());
     const QList<models::Expense> after = list(*member, "user=u-rahul");
     const auto it = std::find_if(after.begin(), after.end(), [&](const models::Expense& x) { return x.id == e.id; });

@@ -16,8 +16,8 @@ struct Case {
     bool signedIn;
     QString path;
     QJsonObject body;
-    int status;          // 0: accepted
-    QString field;       // the field with a message; empty: a message for the whole form
+    int status;    // 0: accepted
+    QString field; // the field with a message; empty: a message for the whole form
     QString message = {};
 };
 
@@ -35,18 +35,52 @@ TEST(DemoReplies, BadInputGetsTheErrorEnvelope)
     const demo::World::Tokens divya = world.issue("u-divya");
 
     const Case cases[] = {
-        {"wrong password", false, "/auth/login/", {{"email", "anita@brightline.example"}, {"password", "nope"}}, 400, "",
+        {"wrong password",
+         false,
+         "/auth/login/",
+         {{"email", "anita@brightline.example"}, {"password", "nope"}},
+         400,
+         "",
          "The email or password is not right."},
         {"nothing typed", false, "/auth/login/", {{"email", " "}, {"password", ""}}, 400, "email"},
-        {"a taken address", false, "/auth/otp/send/", {{"email", "rahul@brightline.example"}, {"purpose", "register"}}, 400, "email"},
+        {"a taken address",
+         false,
+         "/auth/otp/send/",
+         {{"email", "rahul@brightline.example"}, {"purpose", "register"}},
+         400,
+         "email"},
         {"not an address", false, "/auth/otp/send/", {{"email", "rahul"}, {"purpose", "reset"}}, 400, "email"},
-        {"an unknown address for a reset", false, "/auth/otp/send/", {{"email", "nobody@mail.example"}, {"purpose", "reset"}}, 0, ""},
-        {"a wrong code", false, "/auth/otp/verify/", {{"email", "sam@mail.example"}, {"purpose", "register"}, {"code", "1"}}, 400, "code"},
-        {"registration without a checked code", false, "/auth/register/",
-         {{"email", "sam@mail.example"}, {"password", "long enough"}, {"first_name", "Sam"}}, 400, "code"},
-        {"a reset with a wrong code", false, "/auth/password/reset/",
-         {{"email", "rahul@brightline.example"}, {"code", "1"}, {"new_password", "long enough"}}, 400, "code"},
-        {"an unknown company code", true, "/orgs/join/", {{"join_code", "NOPE"}}, 400, "join_code", "No company has this code."},
+        {"an unknown address for a reset",
+         false,
+         "/auth/otp/send/",
+         {{"email", "nobody@mail.example"}, {"purpose", "reset"}},
+         0,
+         ""},
+        {"a wrong code",
+         false,
+         "/auth/otp/verify/",
+         {{"email", "sam@mail.example"}, {"purpose", "register"}, {"code", "1"}},
+         400,
+         "code"},
+        {"registration without a checked code",
+         false,
+         "/auth/register/",
+         {{"email", "sam@mail.example"}, {"password", "long enough"}, {"first_name", "Sam"}},
+         400,
+         "code"},
+        {"a reset with a wrong code",
+         false,
+         "/auth/password/reset/",
+         {{"email", "rahul@brightline.example"}, {"code", "1"}, {"new_password", "long enough"}},
+         400,
+         "code"},
+        {"an unknown company code",
+         true,
+         "/orgs/join/",
+         {{"join_code", "NOPE"}},
+         400,
+         "join_code",
+         "No company has this code."},
         {"a company without a name", true, "/orgs/", {{"name", "  "}}, 400, "name"},
     };
     for (const Case& c : cases) {

@@ -80,8 +80,8 @@ TEST_F(DemoShared, TheProjectListCarriesWhatHomeTheTabAndTheFormRead)
     const QJsonArray list = get("/orgs/o-brightline/projects/?status=active").toObject().value("results").toArray();
     struct Case {
         const char* id;
-        int waiting;        // steps to check, for the owner's home
-        const char* named;  // the first of them
+        int waiting;       // steps to check, for the owner's home
+        const char* named; // the first of them
     };
     const Case cases[] = {
         {"proj-kapoor-villa", 1, "Electrical layout"}, // counted from its plan steps
@@ -136,7 +136,9 @@ TEST_F(DemoShared, EverySeededTaskBelongsToAProjectWhosePlanIsServed)
 
 TEST_F(DemoShared, ATaskTheFormMadeOpensAndItsChecklistTakesEditsAndTicks)
 {
-    QJsonObject made{{"title", "Fix the handles"}, {"assignee_id", "u-rahul"}, {"step_id", "s-sv-2"},
+    QJsonObject made{{"title", "Fix the handles"},
+                     {"assignee_id", "u-rahul"},
+                     {"step_id", "s-sv-2"},
                      {"checklist", QJsonArray{QJsonObject{{"text", "Unpack"}}, QJsonObject{{"text", "Fix"}}}}};
     const auto out = test::run(api->post("/projects/p-seaview/tasks/", made));
     ASSERT_TRUE(out.ok());

@@ -35,8 +35,9 @@ TEST_F(DemoStart, StandardStepsAreAddedBeforeTheCloseChangedAndRemovedButNotTheC
     const QString base = "/orgs/o-brightline/step-template/";
     const QStringList before = names(get(base));
     ASSERT_FALSE(before.isEmpty());
-    auto added = test::run(api->post(base, QJsonObject{{"name", "Snag list"}, {"track", "hardware"},
-                                                       {"needs_check", false}, {"default_on", false}}));
+    auto added = test::run(api->post(
+        base,
+        QJsonObject{{"name", "Snag list"}, {"track", "hardware"}, {"needs_check", false}, {"default_on", false}}));
     ASSERT_TRUE(added.ok());
     const QString id = added.get().toObject().value("id").toString();
     QStringList after = names(get(base));
@@ -63,16 +64,22 @@ TEST_F(DemoStart, StandardStepsAreAddedBeforeTheCloseChangedAndRemovedButNotTheC
 
 TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
 {
-    const QJsonObject body{{"name", "Lobby refit"}, {"client", "Acme"}, {"manager_id", "u-rahul"},
-                           {"helper_ids", QJsonArray{"u-priya"}}, {"po_not_needed", true},
-                           {"steps", QJsonArray{QJsonObject{{"template", "tpl-survey"}}, QJsonObject{{"template", "tpl-close"}}}}};
+    const QJsonObject body{
+        {"name", "Lobby refit"},
+        {"client", "Acme"},
+        {"manager_id", "u-rahul"},
+        {"helper_ids", QJsonArray{"u-priya"}},
+        {"po_not_needed", true},
+        {"steps", QJsonArray{QJsonObject{{"template", "tpl-survey"}}, QJsonObject{{"template", "tpl-close"}}}}};
     auto made = test::run(api->post("/orgs/o-brightline/projects/", body));
     ASSERT_TRUE(made.ok());
     const QJsonObject project = made.get().toObject();
     const QString id = project.value("id").toString();
     EXPECT_EQ(project.value("manager").toObject().value("id").toString(), "u-rahul");
-    EXPECT_EQ(names(get("/projects/" + id + "/steps/")), (QStringList{"Site survey and measurements", "Close the project"}));
-    EXPECT_TRUE(names(get("/orgs/o-brightline/projects/?status=active").toObject().value("results"), "id").contains(id));
+    EXPECT_EQ(names(get("/projects/" + id + "/steps/")),
+              (QStringList{"Site survey and measurements", "Close the project"}));
+    EXPECT_TRUE(
+        names(get("/orgs/o-brightline/projects/?status=active").toObject().value("results"), "id").contains(id));
 
     // A client project without a manager or helpers, and an internal one without steps.
     QJsonObject unmanaged = body;
@@ -82,9 +89,10 @@ TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
     ASSERT_TRUE(refused.errorAs<ApiError>());
     EXPECT_TRUE(refused.errorAs<ApiError>()->field("manager_id"));
     EXPECT_TRUE(refused.errorAs<ApiError>()->field("helper_ids"));
-    auto internal = test::run(api->post("/orgs/o-brightline/projects/",
-                                        QJsonObject{{"name", "Tidy the store"}, {"kind", "internal"}, {"steps_needed", false},
-                                                    {"helper_ids", QJsonArray{}}}));
+    auto internal = test::run(api->post(
+        "/orgs/o-brightline/projects/",
+        QJsonObject{
+            {"name", "Tidy the store"}, {"kind", "internal"}, {"steps_needed", false}, {"helper_ids", QJsonArray{}}}));
     ASSERT_TRUE(internal.ok());
     EXPECT_EQ(internal.get().toObject().value("kind").toString(), "internal");
     EXPECT_TRUE(get("/projects/" + internal.get().toObject().value("id").toString() + "/steps/").toArray().isEmpty());
@@ -92,13 +100,20 @@ TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
 
 TEST_F(DemoStart, AQuotationStartsOneProjectOnly)
 {
-    world->table("quotations").append(QJsonObject{{"id", "q-test"}, {"org", "o-brightline"}, {"number", 7},
-                                                  {"title", "Lobby"}, {"client", "Acme"}, {"status", "approved"}});
-    const QJsonObject body{{"name", "Lobby"}, {"client", "Acme"}, {"manager_id", "u-rahul"},
-                           {"helper_ids", QJsonArray{"u-priya"}}, {"po_not_needed", false}, {"steps", QJsonArray{}}};
+    world->table("quotations")
+        .append(QJsonObject{{"id", "q-test"},
+                            {"org", "o-brightline"},
+                            {"number", 7},
+                            {"title", "Lobby"},
+                            {"client", "Acme"},
+                            {"status", "approved"}});
+    const QJsonObject body{{"name", "Lobby"},         {"client", "Acme"},
+                           {"manager_id", "u-rahul"}, {"helper_ids", QJsonArray{"u-priya"}},
+                           {"po_not_needed", false},  {"steps", QJsonArray{}}};
     auto first = test::run(api->post("/quotations/q-test/start-project/", body));
     ASSERT_TRUE(first.ok());
-    EXPECT_EQ(world->find("quotations", "q-test")->value("project").toString(), first.get().toObject().value("id").toString());
+    EXPECT_EQ(world->find("quotations", "q-test")->value("project").toString(),
+              first.get().toObject().value("id").toString());
     const auto again = test::run(api->post("/quotations/q-test/start-project/", body));
     ASSERT_TRUE(again.errorAs<ApiError>());
     EXPECT_EQ(again.errorAs<ApiError>()->status, 409);

@@ -44,9 +44,10 @@ TEST_F(Tokens, TheKeyFileIsTheOwnersOnly)
 {
     world(key());
     ASSERT_TRUE(QFile::exists(key()));
-    EXPECT_EQ(QFile::permissions(key()) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                             QFileDevice::WriteUser),
-              QFileDevice::Permissions());
+    EXPECT_EQ(
+        QFile::permissions(key())
+            & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+        QFileDevice::Permissions());
 }
 
 TEST_F(Tokens, ASignOutHoldsAcrossARestart)

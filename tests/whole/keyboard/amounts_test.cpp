@@ -23,8 +23,8 @@ TEST(TypedAmounts, OneReaderForEveryMoneyField)
 {
     struct Case {
         QString typed;
-        QString text;     // what is sent
-        QString value;    // Amount::text(), "-" when none
+        QString text;  // what is sent
+        QString value; // Amount::text(), "-" when none
         QString problem;
     };
     const Case cases[] = {
@@ -64,8 +64,8 @@ TEST(TypedAmounts, AMoneyQuestionSendsThePlainAmountOrSaysWhatIsWrong)
     kit::setAnimationsEnabled(false);
     struct Case {
         QString typed;
-        QString sent;     // "-" when nothing is sent
-        QString message;  // under the field
+        QString sent;    // "-" when nothing is sent
+        QString message; // under the field
     };
     const Case cases[] = {
         {"1,250.50", "1250.50", ""},

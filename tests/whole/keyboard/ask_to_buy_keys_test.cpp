@@ -34,8 +34,10 @@ protected:
     void open()
     {
         server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{QJsonObject{{"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
-        server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
+                  test::Reply::json(QJsonArray{QJsonObject{
+                      {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
+        server.on("GET", "/api/v1/orgs/o1/projects/",
+                  test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
         server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(false),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
@@ -58,7 +60,7 @@ TEST_F(AskToBuyKeys, FocusAfterARefusedSend)
     struct Case {
         const char* what;
         QString item, amount;
-        QString focused;  // the field that takes the focus
+        QString focused; // the field that takes the focus
     };
     const Case cases[] = {
         {"nothing written", "", "", "ask.itemName"},

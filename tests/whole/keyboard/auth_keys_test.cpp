@@ -15,7 +15,10 @@ protected:
     // Keys go where a person's would: to whatever has the focus.
     void keys(const QString& text) { QTest::keyClicks(focus(), text); }
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(focus(), k, mods); }
-    bool focusOn(QWidget* w) { return w && test::waitUntil([&] { return focus() == w; }); }
+    bool focusOn(QWidget* w)
+    {
+        return w && test::waitUntil([&] { return focus() == w; });
+    }
     // Signed out, on the form at `path` as a person gets there (from sign-in), with `typed` in it.
     void openForm(const QString& path, const QList<std::pair<QString, QString>>& typed = {})
     {
@@ -73,19 +76,41 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
     const QJsonObject emailOnly{{"email", QJsonArray{"Enter your email."}}};
     const QJsonObject passwordOnly{{"password", QJsonArray{"Too short."}}};
     const Case cases[] = {
-        {"sign-in, a field message", "/signin", "/auth/login/", "signIn.submit",
-         {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}}, Reply::error(400, "Check.", passwordOnly),
+        {"sign-in, a field message",
+         "/signin",
+         "/auth/login/",
+         "signIn.submit",
+         {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}},
+         Reply::error(400, "Check.", passwordOnly),
          "signIn.password"},
-        {"sign-in, two field messages: the first", "/signin", "/auth/login/", "signIn.submit",
+        {"sign-in, two field messages: the first",
+         "/signin",
+         "/auth/login/",
+         "signIn.submit",
          {{"signIn.email", "x"}, {"signIn.password", "pw"}},
-         Reply::error(400, "Check.", {{"password", QJsonArray{"Too short."}}, {"email", QJsonArray{"Odd."}}}), "signIn.email"},
-        {"sign-in, no field message", "/signin", "/auth/login/", "signIn.submit",
-         {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}}, Reply::error(400, "The email or password is not right."),
+         Reply::error(400, "Check.", {{"password", QJsonArray{"Too short."}}, {"email", QJsonArray{"Odd."}}}),
+         "signIn.email"},
+        {"sign-in, no field message",
+         "/signin",
+         "/auth/login/",
+         "signIn.submit",
+         {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}},
+         Reply::error(400, "The email or password is not right."),
          "signIn.submit"},
-        {"joining, a field message", "/join", "/auth/otp/send/", "join.send",
-         {{"join.name", "Ann"}, {"join.email", "ann@x"}}, Reply::error(400, "Check.", emailOnly), "join.email"},
-        {"joining, no field message", "/join", "/auth/otp/send/", "join.send",
-         {{"join.name", "Ann"}, {"join.email", "ann@example.com"}}, Reply::error(503, "Not now."), "join.send"},
+        {"joining, a field message",
+         "/join",
+         "/auth/otp/send/",
+         "join.send",
+         {{"join.name", "Ann"}, {"join.email", "ann@x"}},
+         Reply::error(400, "Check.", emailOnly),
+         "join.email"},
+        {"joining, no field message",
+         "/join",
+         "/auth/otp/send/",
+         "join.send",
+         {{"join.name", "Ann"}, {"join.email", "ann@example.com"}},
+         Reply::error(503, "Not now."),
+         "join.send"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,19 +151,36 @@ TEST_F(AuthKeys, EnterOnEachForm)
         const char* what;
         QString path;
         QList<std::pair<QString, QString>> typed;
-        QString enterIn;        // the field that has the focus when Enter is pressed
-        QString post;           // what Enter sends, if anything
-        QString focusAfter;     // where the focus moved, for next-field fields
+        QString enterIn;    // the field that has the focus when Enter is pressed
+        QString post;       // what Enter sends, if anything
+        QString focusAfter; // where the focus moved, for next-field fields
     };
     const Case cases[] = {
-        {"sign-in: Enter in the e-mail moves on", "/signin", {{"signIn.email", "ann@example.com"}}, "signIn.email", "", "signIn.password"},
-        {"sign-in: Enter in the password signs in", "/signin", {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}},
-         "signIn.password", "/auth/login/", ""},
+        {"sign-in: Enter in the e-mail moves on",
+         "/signin",
+         {{"signIn.email", "ann@example.com"}},
+         "signIn.email",
+         "",
+         "signIn.password"},
+        {"sign-in: Enter in the password signs in",
+         "/signin",
+         {{"signIn.email", "ann@example.com"}, {"signIn.password", "pw"}},
+         "signIn.password",
+         "/auth/login/",
+         ""},
         {"joining: Enter in the name moves on", "/join", {{"join.name", "Ann"}}, "join.name", "", "join.email"},
-        {"joining: Enter in the e-mail sends the code", "/join", {{"join.name", "Ann"}, {"join.email", "ann@example.com"}},
-         "join.email", "/auth/otp/send/", ""},
-        {"reset: Enter in the e-mail sends the code", "/reset", {{"reset.email", "ann@example.com"}}, "reset.email",
-         "/auth/otp/send/", ""},
+        {"joining: Enter in the e-mail sends the code",
+         "/join",
+         {{"join.name", "Ann"}, {"join.email", "ann@example.com"}},
+         "join.email",
+         "/auth/otp/send/",
+         ""},
+        {"reset: Enter in the e-mail sends the code",
+         "/reset",
+         {{"reset.email", "ann@example.com"}},
+         "reset.email",
+         "/auth/otp/send/",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +195,8 @@ TEST_F(AuthKeys, EnterOnEachForm)
         if (!c.focusAfter.isEmpty()) {
             EXPECT_TRUE(focusOn(editorOf(c.focusAfter)));
             test::settle(50);
-            EXPECT_EQ(count("POST", "/auth/login/") + count("POST", "/auth/otp/send/"), sent) << "moving on sends nothing";
+            EXPECT_EQ(count("POST", "/auth/login/") + count("POST", "/auth/otp/send/"), sent)
+                << "moving on sends nothing";
         }
         EXPECT_EQ(location(), c.path);
         window.reset();

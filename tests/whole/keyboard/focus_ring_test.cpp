@@ -23,7 +23,7 @@ namespace {
 
 struct Control {
     const char* name;
-    std::function<QWidget*()> build;      // the control (or the field holding it)
+    std::function<QWidget*()> build;                    // the control (or the field holding it)
     std::function<Pressable*(QWidget*)> pressable = {}; // the part that takes the focus
 };
 
@@ -32,16 +32,22 @@ QList<Control> controls()
     auto self = [](QWidget* w) { return static_cast<Pressable*>(w); };
     QList<Control> out;
     for (const auto& [name, kind] : QList<std::pair<const char*, Btn>>{{"button primary", Btn::primary},
-                                                                         {"button grey", Btn::grey},
-                                                                         {"button outline", Btn::outline},
-                                                                         {"button text", Btn::text},
-                                                                         {"button danger", Btn::danger},
-                                                                         {"button danger fill", Btn::dangerFill}}) {
+                                                                       {"button grey", Btn::grey},
+                                                                       {"button outline", Btn::outline},
+                                                                       {"button text", Btn::text},
+                                                                       {"button danger", Btn::danger},
+                                                                       {"button danger fill", Btn::dangerFill}}) {
         const Btn k = kind;
         out.append({name, [k] { return new VeButton({.label = "New task", .onPressed = [] {}, .kind = k}); }, self});
     }
     out.append({"pill", [] { return new Pill("Company"); }, self});
-    out.append({"chosen pill", [] { auto* p = new Pill("Company"); p->setChosen(true); return p; }, self});
+    out.append({"chosen pill",
+                [] {
+                    auto* p = new Pill("Company");
+                    p->setChosen(true);
+                    return p;
+                },
+                self});
     out.append({"segment", [] { return new Segment("Week"); }, self});
     out.append({"switch", [] { return new Switch(true); }, self});
     out.append({"row", [] { return new VeRow({.title = "Fix the roof", .onTap = [] {}}); }, self});
@@ -50,7 +56,9 @@ QList<Control> controls()
     out.append({"picker field", [] { return new PickerField({.label = "Project", .value = "Villa", .onTap = [] {}}); },
                 [](QWidget* w) { return static_cast<PickerField*>(w)->box(); }});
     out.append({"card", [] { return new VeCard({.child = new QWidget, .onTap = [] {}}); },
-                [](QWidget* w) { return w->findChild<Pressable*>() ? w->findChild<Pressable*>() : dynamic_cast<Pressable*>(w); }});
+                [](QWidget* w) {
+                    return w->findChild<Pressable*>() ? w->findChild<Pressable*>() : dynamic_cast<Pressable*>(w);
+                }});
     return out;
 }
 
@@ -63,7 +71,8 @@ int pixelsOf(QWidget* w, const QColor& c)
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             const QColor p = img.pixelColor(x, y);
-            if (std::abs(p.red() - c.red()) < 12 && std::abs(p.green() - c.green()) < 12 && std::abs(p.blue() - c.blue()) < 12)
+            if (std::abs(p.red() - c.red()) < 12 && std::abs(p.green() - c.green()) < 12
+                && std::abs(p.blue() - c.blue()) < 12)
                 ++n;
         }
     return n;

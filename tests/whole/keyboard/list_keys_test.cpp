@@ -38,7 +38,9 @@ const QString searchPath = "/api/v1/orgs/o1/search/";
 
 QJsonObject task(const QString& id, const QString& title)
 {
-    return {{"id", id}, {"title", title}, {"status", "todo"},
+    return {{"id", id},
+            {"title", title},
+            {"status", "todo"},
             {"project", QJsonObject{{"id", "p1"}, {"name", "Harbour Road"}, {"color", "#336699"}}},
             {"assignee", QJsonObject{{"id", "u2"}, {"email", "ravi@example.com"}, {"full_name", "Ravi Kumar"}}}};
 }
@@ -53,10 +55,10 @@ protected:
         routing::RouterConfig config;
         for (const char* path : {"/home", "/task/:id"})
             config.routes.append(routing::Route{.path = path, .builder = [](const routing::RouteState& s) {
-                auto* w = new QWidget;
-                w->setObjectName("page" + s.param("id"));
-                return w;
-            }});
+                                                    auto* w = new QWidget;
+                                                    w->setObjectName("page" + s.param("id"));
+                                                    return w;
+                                                }});
         config.initialLocation = "/home";
         show(std::make_shared<routing::Router>(config), QSize(1000, 700));
     }
@@ -75,7 +77,8 @@ protected:
         if (!test::waitUntil([&] { return field() && field()->hasFocus(); }))
             return false;
         QTest::keyClicks(field(), q);
-        const bool found = test::waitUntil([&] { return kit::rowsOf(window->findChild<QWidget*>("search.results")).size() == rows; });
+        const bool found =
+            test::waitUntil([&] { return kit::rowsOf(window->findChild<QWidget*>("search.results")).size() == rows; });
         if (!found)
             for (QWidget* r : kit::rowsOf(window->findChild<QWidget*>("search.results")))
                 ADD_FAILURE() << "row " << titleOf(r).toStdString() << " " << r->metaObject()->className();
@@ -87,17 +90,18 @@ protected:
 TEST_F(SearchKeys, UpAndDownGoThroughTheMatchesAndEnterOpensOne)
 {
     server.on("GET", searchPath,
-              test::Reply::json(QJsonObject{{"tasks", QJsonArray{task("t1", "Fix the roof"), task("t2", "Paint the door"),
-                                                                 task("t3", "Order tiles")}}}));
+              test::Reply::json(QJsonObject{
+                  {"tasks",
+                   QJsonArray{task("t1", "Fix the roof"), task("t2", "Paint the door"), task("t3", "Order tiles")}}}));
     ASSERT_TRUE(searchFor("ro", 3));
     struct Step {
         Qt::Key key;
         QString focused;
     };
     const Step steps[] = {
-        {Qt::Key_Down, "Fix the roof"},   {Qt::Key_Down, "Paint the door"}, {Qt::Key_Down, "Order tiles"},
-        {Qt::Key_Down, "Order tiles"},    {Qt::Key_Up, "Paint the door"},   {Qt::Key_Up, "Fix the roof"},
-        {Qt::Key_Up, "search.field"},     {Qt::Key_Down, "Fix the roof"},   {Qt::Key_Down, "Paint the door"},
+        {Qt::Key_Down, "Fix the roof"}, {Qt::Key_Down, "Paint the door"}, {Qt::Key_Down, "Order tiles"},
+        {Qt::Key_Down, "Order tiles"},  {Qt::Key_Up, "Paint the door"},   {Qt::Key_Up, "Fix the roof"},
+        {Qt::Key_Up, "search.field"},   {Qt::Key_Down, "Fix the roof"},   {Qt::Key_Down, "Paint the door"},
     };
     for (const Step& s : steps) {
         key(s.key);
@@ -136,8 +140,8 @@ TEST_F(SearchKeys, EnterInTheFieldOpensASingleMatchOnly)
 QList<models::Membership> members()
 {
     QList<models::Membership> out;
-    for (const auto& [id, name] : QList<std::pair<QString, QString>>{
-             {"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}, {"u4", "Meera Pillai"}}) {
+    for (const auto& [id, name] :
+         QList<std::pair<QString, QString>>{{"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}, {"u4", "Meera Pillai"}}) {
         models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
@@ -159,7 +163,7 @@ TEST(PickerKeys, DownFromTheSearchThroughTheRowsAndEnterPicks)
         {"", {Qt::Key_Down, Qt::Key_Return}, {"u2"}},
         {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, {"u4"}},
         {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, {"u2"}},
-        {"kir", {Qt::Key_Return}, {"u3"}},                    // a single row: Enter in the search picks it
+        {"kir", {Qt::Key_Return}, {"u3"}}, // a single row: Enter in the search picks it
         {"kir", {Qt::Key_Down, Qt::Key_Return}, {"u3"}},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,8 @@ template<class T>
 Open track(QCoro::Task<T> task, std::function<QString(const T&)> show)
 {
     auto out = test::start(std::move(task));
-    return {[out] { return out->done; }, [out, show] { return out->ok() ? show(*out->value) : QStringLiteral("threw"); }};
+    return {[out] { return out->done; },
+            [out, show] { return out->ok() ? show(*out->value) : QStringLiteral("threw"); }};
 }
 
 QString opt(const std::optional<QString>& v) { return v ? *v : QStringLiteral("none"); }
@@ -61,7 +62,8 @@ QList<Kind> kinds()
     return {
         {"confirm",
          [](QWidget* s) {
-             return track<bool>(sheets::confirm(s, "Delete", "Delete this note?"), [](const bool& b) { return QString(b ? "true" : "false"); });
+             return track<bool>(sheets::confirm(s, "Delete", "Delete this note?"),
+                                [](const bool& b) { return QString(b ? "true" : "false"); });
          },
          false, false, "true"},
         {"askText (multi-line)",
@@ -125,7 +127,8 @@ TEST_F(SheetKeys, FirstFieldHasTheFocusAndEnterPressesTheMainButton)
 TEST_F(SheetKeys, EnterOnAFocusedButtonPressesThatButtonOnly)
 {
     Window w;
-    Open q = track<bool>(sheets::confirm(w.screen, "Delete", "Delete this note?"), [](const bool& b) { return QString(b ? "true" : "false"); });
+    Open q = track<bool>(sheets::confirm(w.screen, "Delete", "Delete this note?"),
+                         [](const bool& b) { return QString(b ? "true" : "false"); });
     QApplication::processEvents();
     w.find<QWidget>("question.cancel")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
@@ -182,15 +185,9 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
             EXPECT_EQ(w.find<VeButton>("question.cancel")->label(), "Keep editing");
             EXPECT_FALSE(q.done());
             switch (c.then) {
-            case Then::keep:
-                w.click("question.cancel");
-                break;
-            case Then::escapeAgain:
-                key(Qt::Key_Escape);
-                break;
-            case Then::discard:
-                w.click("question.main");
-                break;
+            case Then::keep: w.click("question.cancel"); break;
+            case Then::escapeAgain: key(Qt::Key_Escape); break;
+            case Then::discard: w.click("question.main"); break;
             }
             if (c.then == Then::discard) {
                 ASSERT_TRUE(test::waitUntil(q.done));
@@ -247,12 +244,34 @@ TEST_F(SheetKeys, TheTimeQuestion)
     const Case cases[] = {
         {"as it opens", [](Window&) {}, "09:05"},
         {"Down on the hour", [](Window&) { key(Qt::Key_Down); }, "10:05"},
-        {"Up past 1 goes round to 12", [](Window&) { for (int i = 0; i < 9; ++i) key(Qt::Key_Up); }, "00:05"},
+        {"Up past 1 goes round to 12",
+         [](Window&) {
+             for (int i = 0; i < 9; ++i)
+                 key(Qt::Key_Up);
+         },
+         "00:05"},
         {"typed hour", [](Window&) { keys("4"); }, "04:05"},
         {"typed two-digit hour", [](Window&) { keys("11"); }, "11:05"},
-        {"Right to the minutes, typed 45", [](Window&) { key(Qt::Key_Right); keys("45"); }, "09:45"},
-        {"Tab to the minutes, Up past 00", [](Window&) { key(Qt::Key_Tab); for (int i = 0; i < 6; ++i) key(Qt::Key_Up); }, "09:59"},
-        {"AM/PM by a typed p", [](Window&) { key(Qt::Key_Right); key(Qt::Key_Right); keys("p"); }, "21:05"},
+        {"Right to the minutes, typed 45",
+         [](Window&) {
+             key(Qt::Key_Right);
+             keys("45");
+         },
+         "09:45"},
+        {"Tab to the minutes, Up past 00",
+         [](Window&) {
+             key(Qt::Key_Tab);
+             for (int i = 0; i < 6; ++i)
+                 key(Qt::Key_Up);
+         },
+         "09:59"},
+        {"AM/PM by a typed p",
+         [](Window&) {
+             key(Qt::Key_Right);
+             key(Qt::Key_Right);
+             keys("p");
+         },
+         "21:05"},
         {"the wheel on the minutes", [wheel](Window& w) { wheel(w.find<QWidget>("timePicker.minute"), 3); }, "09:08"},
         {"the wheel back on the hour", [wheel](Window& w) { wheel(w.find<QWidget>("timePicker.hour"), -2); }, "07:05"},
     };
@@ -277,14 +296,17 @@ TEST_F(SheetKeys, TheTimeQuestion)
 TEST_F(SheetKeys, TheTimeQuestionsDigitsAreNotClipped)
 {
     Window w;
-    Open q = track<std::optional<QTime>>(sheets::pickTime(w.screen, QTime(9, 5)), [](const auto&) { return QString(); });
+    Open q =
+        track<std::optional<QTime>>(sheets::pickTime(w.screen, QTime(9, 5)), [](const auto&) { return QString(); });
     QApplication::processEvents();
     for (const char* name : {"timePicker.hour", "timePicker.minute", "timePicker.ampm"}) {
         auto* column = w.find<QWidget>(name);
         ASSERT_TRUE(column) << name;
         EXPECT_TRUE(column->isVisible());
         EXPECT_GE(column->height(), 3 * QFontMetrics(ts({.size = 28, .weight = 600}).font()).height()) << name;
-        EXPECT_TRUE(w.top()->card()->rect().contains(QRect(column->mapTo(w.top()->card(), QPoint(0, 0)), column->size()))) << name;
+        EXPECT_TRUE(
+            w.top()->card()->rect().contains(QRect(column->mapTo(w.top()->card(), QPoint(0, 0)), column->size())))
+            << name;
     }
     key(Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil(q.done));

@@ -44,6 +44,7 @@ TEST(CoAwaitRule, NoAggregateOrCapturingLambdaInsideAnAwaitedExpression)
             at += 8;
         }
     }
-    EXPECT_TRUE(found.isEmpty()) << "aggregates or value-capturing lambdas inside co_await (make them named locals first):\n  "
-                                 << found.join(QStringLiteral("\n  ")).toStdString();
+    EXPECT_TRUE(found.isEmpty())
+        << "aggregates or value-capturing lambdas inside co_await (make them named locals first):\n  "
+        << found.join(QStringLiteral("\n  ")).toStdString();
 }

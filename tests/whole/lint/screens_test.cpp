@@ -11,8 +11,8 @@
 TEST(ScreensRule, NoScreenCallsTheApiOrSpellsARequestPath)
 {
     // A call on an Api (`api->post(`, `doing.api->get(`, `Doing::api(ref)->patch(`).
-    const QRegularExpression call(
-        QStringLiteral(R"(\b\w*[aA]pi\w*(\([^()]*\))?\s*(->|\.)\s*(get|post|patch|put|delete_|upload|bytes|download)\s*\()"));
+    const QRegularExpression call(QStringLiteral(
+        R"(\b\w*[aA]pi\w*(\([^()]*\))?\s*(->|\.)\s*(get|post|patch|put|delete_|upload|bytes|download)\s*\()"));
     // A piece of a request path: a text that starts and ends with "/" ("/purchases/", "/me/"),
     // unless it is the front of one of the router's own locations ("/task/" of "/task/:id").
     const QRegularExpression piece(QStringLiteral(R"re("(/[A-Za-z0-9_\-/]*/)")re"));
@@ -30,7 +30,8 @@ TEST(ScreensRule, NoScreenCallsTheApiOrSpellsARequestPath)
         auto calls = call.globalMatch(code);
         while (calls.hasNext()) {
             const auto m = calls.next();
-            found << source.where(m.capturedStart()) + QStringLiteral("  ") + source.text.mid(m.capturedStart(), m.capturedLength());
+            found << source.where(m.capturedStart()) + QStringLiteral("  ")
+                    + source.text.mid(m.capturedStart(), m.capturedLength());
         }
         auto texts = piece.globalMatch(source.text);
         while (texts.hasNext()) {

@@ -20,23 +20,40 @@ inline QString code(const QString& text)
         const QChar next = i + 1 < out.size() ? out[i + 1] : QChar();
         switch (mode) {
         case plain:
-            if (c == '/' && next == '/') mode = line;
-            else if (c == '/' && next == '*') mode = block;
-            else if (c == '"') mode = str;
-            else if (c == '\'') mode = chr;
+            if (c == '/' && next == '/')
+                mode = line;
+            else if (c == '/' && next == '*')
+                mode = block;
+            else if (c == '"')
+                mode = str;
+            else if (c == '\'')
+                mode = chr;
             break;
         case line:
-            if (c == '\n') mode = plain; else out[i] = ' ';
+            if (c == '\n')
+                mode = plain;
+            else
+                out[i] = ' ';
             break;
         case block:
-            if (c == '*' && next == '/') { out[i] = ' '; out[i + 1] = ' '; ++i; mode = plain; }
-            else if (c != '\n') out[i] = ' ';
+            if (c == '*' && next == '/') {
+                out[i] = ' ';
+                out[i + 1] = ' ';
+                ++i;
+                mode = plain;
+            } else if (c != '\n')
+                out[i] = ' ';
             break;
         case str:
         case chr:
-            if (c == '\\') { out[i] = ' '; if (i + 1 < out.size()) out[++i] = ' '; }
-            else if ((mode == str && c == '"') || (mode == chr && c == '\'')) mode = plain;
-            else out[i] = ' ';
+            if (c == '\\') {
+                out[i] = ' ';
+                if (i + 1 < out.size())
+                    out[++i] = ' ';
+            } else if ((mode == str && c == '"') || (mode == chr && c == '\''))
+                mode = plain;
+            else
+                out[i] = ' ';
             break;
         }
     }

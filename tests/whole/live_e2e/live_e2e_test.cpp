@@ -23,10 +23,7 @@ Watched watched(QString path, const P& provider)
             [view](rx::Container& c) { return c.read(view).isLoading(); }};
 }
 
-QJsonObject notice(const QString& type, const QJsonObject& data = {})
-{
-    return {{"type", type}, {"data", data}};
-}
+QJsonObject notice(const QString& type, const QJsonObject& data = {}) { return {{"type", type}, {"data", data}}; }
 
 class LiveToRequests : public Fixture {
 protected:
@@ -41,7 +38,8 @@ protected:
         box->read(syncHubProvider);
 
         QJsonObject work{{"summary", QJsonObject()}};
-        for (const char* k : {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"})
+        for (const char* k :
+             {"todo", "in_progress", "on_hold", "waiting_approval", "to_approve", "assigned_by_me", "declined"})
             work.insert(k, QJsonObject());
         const QJsonObject page{{"results", QJsonArray()}};
         const std::pair<const char*, QJsonValue> replies[] = {
@@ -150,7 +148,8 @@ TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
          {notice("task.changed", {{"task_id", "t1"}, {"project_id", "p1"}})},
          QStringList{"/tasks/t1/", "/tasks/t1/comments/", "/projects/p1/"} + byTasks},
         {"a burst about one task costs one request each",
-         {notice("task.changed", {{"task_id", "t1"}}), notice("comment.added", {{"task_id", "t1"}, {"project_id", "p1"}}),
+         {notice("task.changed", {{"task_id", "t1"}}),
+          notice("comment.added", {{"task_id", "t1"}, {"project_id", "p1"}}),
           notice("task.changed", {{"task_id", "t1"}, {"project_id", "p1"}})},
          QStringList{"/tasks/t1/", "/tasks/t1/comments/", "/projects/p1/"} + byTasks},
         {"a purchase of another project",
@@ -159,7 +158,8 @@ TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
         {"a quotation names a project it does not refresh",
          {notice("quotation.changed", {{"quotation_id", "q1"}, {"project_id", "p1"}})},
          {"/quotations/q1/"}},
-        {"a project changed", {notice("project.changed", {{"project_id", "p2"}})},
+        {"a project changed",
+         {notice("project.changed", {{"project_id", "p2"}})},
          {"/projects/p2/steps/", "/orgs/o1/projects/", "/quotations/q1/"}},
         {"a membership changed", {notice("membership.changed", {{"user_id", "u9"}})}, {"/orgs/o1/members/"}},
         {"notices were read", {notice("notifications.read")}, {"/me/notifications/"}},
@@ -167,10 +167,12 @@ TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectRefetch([&] {
-            for (const QJsonObject& f : c.frames)
-                server.send(f);
-        }, c.refetched);
+        expectRefetch(
+            [&] {
+                for (const QJsonObject& f : c.frames)
+                    server.send(f);
+            },
+            c.refetched);
     }
 }
 

@@ -115,7 +115,7 @@ TEST(PlaceAnchor, RowsAddedAboveTheViewMoveNothingInIt)
 {
     struct Case {
         const char* name;
-        int addAbove;   // rows put in above the top row of the view (negative: taken away)
+        int addAbove; // rows put in above the top row of the view (negative: taken away)
         int addBelow;
     };
     const Case cases[] = {

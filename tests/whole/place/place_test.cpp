@@ -53,8 +53,8 @@ const QJsonObject ravi = brief("ravi", "Ravi Shah");
 const QJsonObject boss = brief("boss", "Anil Gupta");
 
 // Twelve people: the picker needs more than a sheet shows.
-const QStringList kPeople{"Asha Iyer",  "Bina Shah",   "Dev Menon",  "Esha Rao",   "Farid Khan", "Gita Das",
-                          "Hari Nair",  "Isha Gupta",  "Jai Verma",  "Kiran Bose", "Priya Sen",  "Vikram Rao"};
+const QStringList kPeople{"Asha Iyer", "Bina Shah",  "Dev Menon", "Esha Rao",   "Farid Khan", "Gita Das",
+                          "Hari Nair", "Isha Gupta", "Jai Verma", "Kiran Bose", "Priya Sen",  "Vikram Rao"};
 
 QJsonArray members()
 {
@@ -95,29 +95,42 @@ QJsonObject work()
     QJsonArray many;
     for (int i = 0; i < 14; ++i)
         many.append(card("h" + QString::number(i)));
-    auto bucket = [](qint64 count, const QJsonArray& tasks = {}) { return QJsonObject{{"count", count}, {"tasks", tasks}}; };
-    return {{"todo", bucket(many.size(), many)}, {"in_progress", bucket(0)}, {"on_hold", bucket(0)},
-            {"waiting_approval", bucket(0)}, {"to_approve", bucket(0)}, {"assigned_by_me", bucket(0)},
-            {"declined", bucket(0)}, {"summary", QJsonObject{{"overdue", 0}, {"due_today", 0}}}};
+    auto bucket = [](qint64 count, const QJsonArray& tasks = {}) {
+        return QJsonObject{{"count", count}, {"tasks", tasks}};
+    };
+    return {{"todo", bucket(many.size(), many)},
+            {"in_progress", bucket(0)},
+            {"on_hold", bucket(0)},
+            {"waiting_approval", bucket(0)},
+            {"to_approve", bucket(0)},
+            {"assigned_by_me", bucket(0)},
+            {"declined", bucket(0)},
+            {"summary", QJsonObject{{"overdue", 0}, {"due_today", 0}}}};
 }
 
 QJsonObject meetingJson()
 {
     return test::meetingJson(
-        "m1", {{"title", "Site walk"}, {"points", "Walls, doors and windows"}, {"created_by", ravi}, {"can_edit", false}});
+        "m1",
+        {{"title", "Site walk"}, {"points", "Walls, doors and windows"}, {"created_by", ravi}, {"can_edit", false}});
 }
 
 QJsonObject meetingComment(int n)
 {
-    return {{"id", "mc" + QString::number(n)}, {"author", ravi}, {"body", "Comment " + QString::number(n) + " on the walk"},
-            {"is_mine", false}, {"created_at", "2026-03-02T11:00:00Z"}, {"changeable_until", "2026-03-02T11:10:00Z"}};
+    return {{"id", "mc" + QString::number(n)},
+            {"author", ravi},
+            {"body", "Comment " + QString::number(n) + " on the walk"},
+            {"is_mine", false},
+            {"created_at", "2026-03-02T11:00:00Z"},
+            {"changeable_until", "2026-03-02T11:10:00Z"}};
 }
 
 QJsonObject expense(int n, const QStringList& allowed)
 {
-    return test::expenseJson("e" + QString::number(n), {{"amount", QString::number(100 + n)},
-                                                        {"status", allowed.isEmpty() ? "rejected" : "submitted"},
-                                                        {"allowed_actions", QJsonArray::fromStringList(allowed)}});
+    return test::expenseJson("e" + QString::number(n),
+                             {{"amount", QString::number(100 + n)},
+                              {"status", allowed.isEmpty() ? "rejected" : "submitted"},
+                              {"allowed_actions", QJsonArray::fromStringList(allowed)}});
 }
 
 std::shared_ptr<const models::Me> maya()
@@ -132,9 +145,9 @@ std::shared_ptr<const models::Me> maya()
 
 // Where the person is.
 struct Seen {
-    QList<int> offsets;  // each scroll area the case looks at, in its order
-    QString focus;       // the focused control's key, with its nearest keyed parent
-    QString text;        // what the case's field holds
+    QList<int> offsets; // each scroll area the case looks at, in its order
+    QString focus;      // the focused control's key, with its nearest keyed parent
+    QString text;       // what the case's field holds
     bool operator==(const Seen&) const = default;
 };
 
@@ -155,8 +168,8 @@ struct Case {
     std::function<void(PlaceTest&)> act;       // what rebuilds
     std::function<bool(PlaceTest&)> rebuilt;   // the rebuild has happened
     std::function<void(PlaceTest&)> more = {}; // further checks after it
-    bool remade = false;                        // the screen itself is made again: only its text is compared
-    bool owner = false;                         // signed in as the organisation's owner
+    bool remade = false;                       // the screen itself is made again: only its text is compared
+    bool owner = false;                        // signed in as the organisation's owner
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -178,22 +191,28 @@ public:
     {
         ScreenFixture::SetUp();
         server.on("GET", "/api/v1/tasks/t1/", [this](const test::Request&) { return test::Reply::json(task); });
-        server.on("GET", "/api/v1/tasks/t1/comments/",
-                  [this](const test::Request&) { return test::Reply::json(QJsonObject{{"results", comments}}); });
+        server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
+            return test::Reply::json(QJsonObject{{"results", comments}});
+        });
         server.on("GET", "/api/v1/tasks/t1/reminders/", test::Reply::json(QJsonArray{}));
         for (int i = 1; i <= 30; ++i)
-            server.on("PATCH", "/api/v1/tasks/t1/checklist/c" + QString::number(i) + "/", [this, i](const test::Request& r) {
-                if (r.object().value("is_done").toBool())
-                    done.insert(i);
-                else
-                    done.remove(i);
-                task = taskWithLines(30, done);
-                return test::Reply::json(QJsonObject{});
-            });
+            server.on("PATCH", "/api/v1/tasks/t1/checklist/c" + QString::number(i) + "/",
+                      [this, i](const test::Request& r) {
+                          if (r.object().value("is_done").toBool())
+                              done.insert(i);
+                          else
+                              done.remove(i);
+                          task = taskWithLines(30, done);
+                          return test::Reply::json(QJsonObject{});
+                      });
         server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
         server.on("GET", "/api/v1/me/badges/",
-                  test::Reply::json(QJsonObject{{"notifications", 0}, {"to_approve", 0}, {"steps_to_check", 0},
-                                                {"purchases_to_approve", 0}, {"expenses_to_pay", 0}, {"join_requests", 0},
+                  test::Reply::json(QJsonObject{{"notifications", 0},
+                                                {"to_approve", 0},
+                                                {"steps_to_check", 0},
+                                                {"purchases_to_approve", 0},
+                                                {"expenses_to_pay", 0},
+                                                {"join_requests", 0},
                                                 {"chat", 0}}));
         server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
         server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({})));
@@ -205,9 +224,15 @@ public:
             return test::Reply::json(page({card("t1"), card("t2"), card("t3")}));
         });
         server.on("GET", "/api/v1/projects/p1/",
-                  test::Reply::json(QJsonObject{{"id", "p1"}, {"kind", "client"}, {"name", "Kothari residence"}, {"client", ""},
-                                                {"color", "#336699"}, {"status", "active"}, {"manager", boss},
-                                                {"helpers", QJsonArray{}}, {"created_at", "2025-01-01T00:00:00Z"},
+                  test::Reply::json(QJsonObject{{"id", "p1"},
+                                                {"kind", "client"},
+                                                {"name", "Kothari residence"},
+                                                {"client", ""},
+                                                {"color", "#336699"},
+                                                {"status", "active"},
+                                                {"manager", boss},
+                                                {"helpers", QJsonArray{}},
+                                                {"created_at", "2025-01-01T00:00:00Z"},
                                                 {"updated_at", "2025-01-01T00:00:00Z"}}));
         server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson()));
         for (int i = 0; i < 14; ++i)
@@ -222,11 +247,17 @@ public:
         });
         for (int i = 0; i < 30; ++i)
             expenses.append(expense(i, {"reject"}));
-        server.on("GET", "/api/v1/orgs/o1/expenses/",
-                  [this](const test::Request&) { return test::Reply::json(QJsonObject{{"results", expenses}}); });
+        server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request&) {
+            return test::Reply::json(QJsonObject{{"results", expenses}});
+        });
         server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
-                  test::Reply::json(QJsonObject{{"date_from", "2026-03-01"}, {"date_to", "2026-03-20"}, {"my_waiting", "0"},
-                                                {"my_paid", "0"}, {"waiting", "3000"}, {"waiting_count", 30}, {"paid", "0"},
+                  test::Reply::json(QJsonObject{{"date_from", "2026-03-01"},
+                                                {"date_to", "2026-03-20"},
+                                                {"my_waiting", "0"},
+                                                {"my_paid", "0"},
+                                                {"waiting", "3000"},
+                                                {"waiting_count", 30},
+                                                {"paid", "0"},
                                                 {"people", QJsonArray{}}}));
         server.on("POST", "/api/v1/expenses/e20/reject/", [this](const test::Request&) {
             expenses[20] = expense(20, {});
@@ -242,11 +273,13 @@ public:
         open(size,
              {Route{.path = "/", .builder = [](const RouteState&) { return new HomeScreen; }},
               Route{.path = "/tasks", .builder = stub},
-              Route{.path = "/task/new", .pageBuilder = [](const RouteState& s) -> routing::Page* {
+              Route{.path = "/task/new",
+                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
                         return new DialogPage(new NewTaskScreen({}), s.pageKey, 880);
                     }},
               Route{.path = "/task/:id/edit", .builder = stub},
-              Route{.path = "/task/:id", .pageBuilder = [](const RouteState& s) -> routing::Page* {
+              Route{.path = "/task/:id",
+                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
                         auto* screen = new TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
@@ -255,7 +288,8 @@ public:
               Route{.path = "/stats/person/:id", .builder = stub}},
              "/");
         ASSERT_TRUE(waitFor<HomeScreen>());
-        ASSERT_TRUE(test::waitUntil([&] { return homeScroll() && homeScroll()->verticalScrollBar()->maximum() > 100; }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return homeScroll() && homeScroll()->verticalScrollBar()->maximum() > 100; }));
         router->push("/task/t1");
         ASSERT_TRUE(taskLoaded());
     }
@@ -278,7 +312,8 @@ public:
         open(size,
              {Route{.path = "/tasks", .builder = [](const RouteState&) { return new TaskListScreen({}); }},
               Route{.path = "/task/new", .builder = stub},
-              Route{.path = "/task/:id", .pageBuilder = [](const RouteState& s) -> routing::Page* {
+              Route{.path = "/task/:id",
+                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
                         auto* screen = new TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
@@ -498,7 +533,8 @@ const Case kCases[] = {
         .name = "FormDatePill",
         .open = formAt("taskForm.when.tomorrow"),
         .act = clickMark,
-        .rebuilt = [](PlaceTest& t) { return t.remade("taskForm.when.tomorrow", t.mark) && t.visible("taskForm.time"); },
+        .rebuilt =
+            [](PlaceTest& t) { return t.remade("taskForm.when.tomorrow", t.mark) && t.visible("taskForm.time"); },
     },
     {
         .name = "FormKindCard",
@@ -628,8 +664,8 @@ const Case kCases[] = {
         .more =
             [](PlaceTest& t) {
                 // The focus stayed in the window's content, not on its first control.
-                EXPECT_TRUE(QApplication::focusWidget() == nullptr ||
-                            !QApplication::focusWidget()->objectName().startsWith("sideBar"));
+                EXPECT_TRUE(QApplication::focusWidget() == nullptr
+                            || !QApplication::focusWidget()->objectName().startsWith("sideBar"));
             },
         .remade = true,
     },
@@ -639,7 +675,8 @@ const Case kCases[] = {
             [](PlaceTest& t) {
                 t.open({420, 860},
                        {Route{.path = "/home", .builder = [](const RouteState&) { return new QWidget; }},
-                        Route{.path = "/meeting/:id", .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
+                        Route{.path = "/meeting/:id",
+                              .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
                        "/home");
                 t.router->push("/meeting/m1");
                 ASSERT_TRUE(test::waitUntil([&] { return t.visible("comment:mc13") != nullptr; }));

@@ -88,7 +88,10 @@ struct Visit {
     QSize size;
 };
 
-void PrintTo(const Visit& v, std::ostream* out) { *out << v.user << " at " << v.size.width() << "x" << v.size.height(); }
+void PrintTo(const Visit& v, std::ostream* out)
+{
+    *out << v.user << " at " << v.size.width() << "x" << v.size.height();
+}
 
 std::string label(const Visit& v) { return std::string(v.user) + "_" + std::to_string(v.size.width()); }
 
@@ -135,10 +138,11 @@ protected:
         server = demo::startServer(world, 0, &why);
         ASSERT_TRUE(server) << why.toStdString();
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(base),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
+        box = std::make_unique<rx::Container>(
+            std::vector<rx::Override>{serverProvider.overrideWithValue(base),
+                                      prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+                                      tokenStoreProvider.overrideWithValue(
+                                          std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
         window = test::showApp(*box, GetParam().size);
     }
 
@@ -183,7 +187,9 @@ protected:
             out << "shows the toast \"" + host->current()->text() + "\"";
         for (const Answer& a : answers)
             if (a.status == 404 || a.status >= 500)
-                out << QStringLiteral("the demo answered %1 %2 with %3").arg(QString::fromLatin1(a.method), a.path).arg(a.status);
+                out << QStringLiteral("the demo answered %1 %2 with %3")
+                           .arg(QString::fromLatin1(a.method), a.path)
+                           .arg(a.status);
         return out;
     }
 };
@@ -191,7 +197,8 @@ protected:
 TEST_P(Tour, EveryRouteSettlesOnItsContent)
 {
     const Visit& v = GetParam();
-    const std::string who = std::string(v.user) + " at " + std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
+    const std::string who =
+        std::string(v.user) + " at " + std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
     ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/signin"; }));
     drive::type(window.get(), "signIn.email", v.email);
     drive::type(window.get(), "signIn.password", "velmo-demo");
@@ -225,7 +232,8 @@ TEST_P(Tour, EveryRouteSettlesOnItsContent)
     }
     // Not a fault: the table is behind the screens; the coordinator marks them ready.
     if (!nowReady.isEmpty())
-        std::printf("[tour] %s: these pass as ready now: %s\n", who.c_str(), qPrintable(nowReady.join(QStringLiteral(", "))));
+        std::printf("[tour] %s: these pass as ready now: %s\n", who.c_str(),
+                    qPrintable(nowReady.join(QStringLiteral(", "))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, Tour,

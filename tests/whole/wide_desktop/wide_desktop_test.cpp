@@ -115,10 +115,12 @@ protected:
     VeTable* table(const QString& name, int rows = 2)
     {
         VeTable* t = nullptr;
-        test::waitUntil([&] {
-            t = find<VeTable>(name);
-            return t && dataRows(t).size() >= rows;
-        }, 15000);
+        test::waitUntil(
+            [&] {
+                t = find<VeTable>(name);
+                return t && dataRows(t).size() >= rows;
+            },
+            15000);
         return t;
     }
     static QList<VeTableRow*> dataRows(VeTable* t)
@@ -144,9 +146,9 @@ protected:
 struct ListCase {
     const char* name;
     const char* path;
-    const char* table;   // the list's table
-    const char* opener;  // its opener, whose path the pane shows
-    const char* prefix;  // what a row opens
+    const char* table;  // the list's table
+    const char* opener; // its opener, whose path the pane shows
+    const char* prefix; // what a row opens
 };
 
 const ListCase kLists[] = {
@@ -177,7 +179,8 @@ TEST_F(WideDesktop, AClickInEachFullWidthTableFillsThePaneAndMovesTheMark)
         // The rows may be made again: the mark is on the second one wherever it now stands.
         ASSERT_TRUE(test::waitUntil([&] {
             VeTable* now = find<VeTable>(QString::fromLatin1(c.table));
-            return now && dataRows(now).size() > 1 && dataRows(now).at(1)->isSelected() && !dataRows(now).at(0)->isSelected();
+            return now && dataRows(now).size() > 1 && dataRows(now).at(1)->isSelected()
+                && !dataRows(now).at(0)->isSelected();
         }));
     }
 }
@@ -227,16 +230,11 @@ struct TableCase {
 };
 
 const TableCase kTables[] = {
-    {kOwner, "/buying", "purchases.table"},
-    {kOwner, "/quotations", "quotations.table"},
-    {kOwner, "/expenses", "expenses.table"},
-    {kOwner, "/projects", "projects.table"},
-    {kOwner, "/money", "money.table"},
-    {kOwner, "/stats/people", "peopleStats.table"},
-    {kOwner, "/people", "people.table"},
-    {kMember, "/buying", "purchases.table"},
-    {kMember, "/expenses", "expenses.table"},
-    {kMember, "/project/proj-kapoor-villa/lists", "lists.rows:material"},
+    {kOwner, "/buying", "purchases.table"},   {kOwner, "/quotations", "quotations.table"},
+    {kOwner, "/expenses", "expenses.table"},  {kOwner, "/projects", "projects.table"},
+    {kOwner, "/money", "money.table"},        {kOwner, "/stats/people", "peopleStats.table"},
+    {kOwner, "/people", "people.table"},      {kMember, "/buying", "purchases.table"},
+    {kMember, "/expenses", "expenses.table"}, {kMember, "/project/proj-kapoor-villa/lists", "lists.rows:material"},
 };
 
 TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
@@ -259,8 +257,8 @@ TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
                     return t && !t->scrolls() && !t->horizontalScrollBar()->isVisible();
                 });
                 ASSERT_TRUE(t);
-                EXPECT_TRUE(fits) << t->width() << " < " << t->leastWidth() << ", the bar shown: "
-                                  << t->horizontalScrollBar()->isVisible();
+                EXPECT_TRUE(fits) << t->width() << " < " << t->leastWidth()
+                                  << ", the bar shown: " << t->horizontalScrollBar()->isVisible();
                 const int right = t->viewport()->width();
                 EXPECT_LE(t->card()->width(), right);
                 // Every column's right edge, by the header that stands over it, and every cell.
@@ -361,12 +359,14 @@ TEST_F(WideDesktop, MoreShowsTheMembersOwnExpensesFigure)
 {
     start(kMember, {420, 860}, "/more");
     ASSERT_TRUE(waitFor("more.tile:My expenses"));
-    const auto reply = test::run(box->read(apiProvider)->get(QStringLiteral("/orgs/") + box->read(orgIdProvider) + "/expenses/summary/"));
+    const auto reply = test::run(
+        box->read(apiProvider)->get(QStringLiteral("/orgs/") + box->read(orgIdProvider) + "/expenses/summary/"));
     ASSERT_TRUE(reply.ok());
     const QJsonObject summary = reply.value->toObject();
     const QString mine = summary.value("my_waiting").toString();
     ASSERT_NE(mine, summary.value("waiting").toString()) << "the demo must tell the two apart";
-    const QString expected = format::isZero(mine) ? QStringLiteral("Nothing waiting") : format::money(mine) + " waiting";
+    const QString expected =
+        format::isZero(mine) ? QStringLiteral("Nothing waiting") : format::money(mine) + " waiting";
     // The screen builds again as its values come: look the tile up each time.
     EXPECT_TRUE(test::waitUntil([&] {
         QWidget* tile = find("more.tile:My expenses");
@@ -386,21 +386,25 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     back->click();
     auto* opener = waitFor<Opener>("purchases.opener");
     ASSERT_TRUE(opener);
-    ASSERT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; })) << "the sent-back request is open";
+    ASSERT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }))
+        << "the sent-back request is open";
 
     router()->push("/buy?edit=pr-302");
     // Once the form holds the request it changes.
-    ASSERT_TRUE(test::waitUntil([&] {
-        auto* form = window->findChild<AskToBuyScreen*>();
-        return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
-    }, 8000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            auto* form = window->findChild<AskToBuyScreen*>();
+            return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
+        },
+        8000));
     auto* send = waitFor<QAbstractButton>("ask.send", 8000);
     ASSERT_TRUE(send);
     ASSERT_TRUE(test::waitUntil([&] { return send->isEnabled(); }));
     send->click();
     ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/buying"; }, 8000))
         << "the form closes; at " << router()->location().toStdString() << ", toast: "
-        << (ToastHost::of(window.get())->current() ? ToastHost::of(window.get())->current()->text().toStdString() : "none");
+        << (ToastHost::of(window.get())->current() ? ToastHost::of(window.get())->current()->text().toStdString()
+                                                   : "none");
     // The list stands on the stage the request went to, with the request open and marked.
     EXPECT_TRUE(test::waitUntil([&] { return box->read(buying::_where) == "wait"; }));
     EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
@@ -428,12 +432,14 @@ TEST_F(WideDesktop, AToastStandsAboveTheFootersButtons)
         SCOPED_TRACE(c.path);
         start(kOwner, c.size, QString::fromLatin1(c.path));
         QWidget* footer = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            for (QWidget* w : window->findChildren<QWidget*>("footBar"))
-                if (w->isVisible())
-                    footer = w;
-            return footer != nullptr;
-        }, 8000));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                for (QWidget* w : window->findChildren<QWidget*>("footBar"))
+                    if (w->isVisible())
+                        footer = w;
+                return footer != nullptr;
+            },
+            8000));
         kit::toast(window.get(), "Saved");
         ToastHost* host = ToastHost::of(window.get());
         ASSERT_TRUE(host && host->current());
@@ -499,7 +505,10 @@ TEST(FileNames, ALongNameTakesTwoLinesCutInTheMiddleKeepingItsExtension)
     const struct {
         QString name;
         bool cut;
-    } cases[] = {{longName, true}, {"BOM.pdf", false}, {QString(200, QChar(u'x')) + ".dwg", true}, {"no extension at all " + QString(120, u'y'), true}};
+    } cases[] = {{longName, true},
+                 {"BOM.pdf", false},
+                 {QString(200, QChar(u'x')) + ".dwg", true},
+                 {"no extension at all " + QString(120, u'y'), true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         VeRow row({.title = c.name, .subtitle = "Rahul · today · 2 MB"});

@@ -8,7 +8,7 @@
 
 namespace {
 
-template <typename T>
+template<typename T>
 struct Released {
     T* p = nullptr;
     ~Released()

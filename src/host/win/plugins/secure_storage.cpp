@@ -9,10 +9,7 @@
 
 namespace {
 
-std::wstring TargetOf(const std::string& key)
-{
-    return L"Velmo/" + plugin::Wide(key);
-}
+std::wstring TargetOf(const std::string& key) { return L"Velmo/" + plugin::Wide(key); }
 
 void Read(void*, const char* argument, velmo_plugin_reply reply, void* context)
 {

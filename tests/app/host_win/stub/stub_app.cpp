@@ -21,7 +21,8 @@ std::string ProductVersion()
     wchar_t* text = nullptr;
     UINT length = 0;
     if (!VerQueryValueW(block.data(), L"\\StringFileInfo\\040904e4\\ProductVersion", reinterpret_cast<void**>(&text),
-                        &length) || !text)
+                        &length)
+        || !text)
         return {};
     std::string out;
     for (const wchar_t* c = text; *c; ++c)

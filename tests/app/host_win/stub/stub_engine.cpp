@@ -110,8 +110,7 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         EndPaint(window, &paint);
         return 0;
     }
-    default:
-        return DefWindowProcW(window, message, wparam, lparam);
+    default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
@@ -149,11 +148,11 @@ velmo_view_controller* velmo_view_controller_create(int width, int height, const
         return nullptr;
     }
     const std::wstring library = Resolve(project->app_library_path);
-    HMODULE app = LoadLibraryExW(library.c_str(), nullptr,
-                                 LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE app =
+        LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     using Start = void* (*)(int, const char* const*);
-    auto start = app ? reinterpret_cast<Start>(reinterpret_cast<void (*)()>(GetProcAddress(app, "velmo_app_start")))
-                     : nullptr;
+    auto start =
+        app ? reinterpret_cast<Start>(reinterpret_cast<void (*)()>(GetProcAddress(app, "velmo_app_start"))) : nullptr;
     if (!start || !start(project->argc, project->argv)) {
         stub::Report("no application library");
         return nullptr;
@@ -178,15 +177,9 @@ velmo_engine* velmo_view_controller_engine(velmo_view_controller* c)
     return c && c->hasEngine ? &c->engine : nullptr;
 }
 
-velmo_view* velmo_view_controller_view(velmo_view_controller* c)
-{
-    return c && c->hasView ? &c->view : nullptr;
-}
+velmo_view* velmo_view_controller_view(velmo_view_controller* c) { return c && c->hasView ? &c->view : nullptr; }
 
-void* velmo_view_native_window(velmo_view* view)
-{
-    return view ? view->window : nullptr;
-}
+void* velmo_view_native_window(velmo_view* view) { return view ? view->window : nullptr; }
 
 // It only watches: answering would keep the message from the host's own handling.
 int velmo_view_controller_handle_message(velmo_view_controller* c, void*, unsigned message, size_t, ptrdiff_t,
