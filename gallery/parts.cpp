@@ -50,9 +50,9 @@ public:
                     if (!s->peek(1 << 16).contains("\r\n\r\n"))
                         return;
                     s->readAll();
-                    const QByteArray body = _body();
+                    const QByteArray reply = _body();
                     s->write("HTTP/1.1 200 OK\r\nContent-Type: " + _type + "\r\nConnection: close\r\nContent-Length: "
-                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                             + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
