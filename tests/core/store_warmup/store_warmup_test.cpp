@@ -132,8 +132,8 @@ TEST_P(StoreWarmup, TheFirstReadGivesWhatThePlainStoreGives)
     EXPECT_FALSE(store->unusable());
 }
 
-INSTANTIATE_TEST_SUITE_P(Held, StoreWarmup, ::testing::ValuesIn(heldCases), [](const auto& info) {
-    std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Held, StoreWarmup, ::testing::ValuesIn(heldCases), [](const auto& test) {
+    std::string name = test.param.name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 });
