@@ -721,7 +721,7 @@ const Case kCases[] = {
                 QTest::keyClicks(top->findChild<VeField*>("askText.field")->editor(), "No bill");
                 top->findChild<VeButton*>("question.main")->click();
             },
-        .rebuilt = [](PlaceTest& t) { return t.toast() == "Rejected" && t.remade("expenses.row:e20", t.mark); },
+        .rebuilt = [](PlaceTest& t) { return t.toasts.last() == "Rejected" && t.remade("expenses.row:e20", t.mark); },
         .owner = true,
     },
 };
