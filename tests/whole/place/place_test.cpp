@@ -184,6 +184,7 @@ public:
     using ScreenFixture::server;
     using ScreenFixture::show;
     using ScreenFixture::toast;
+    using ScreenFixture::toasts;
     using ScreenFixture::waitFor;
     using ScreenFixture::window;
 
