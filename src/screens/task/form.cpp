@@ -582,7 +582,7 @@ void NewTaskScreen::fillPriority()
                                           },
                                       .title = QStringLiteral("Priority")});
     pills->setObjectName(QStringLiteral("taskForm.priority.pills"));
-    _sec->priority->set({pills});
+    _sec->priority->set(pills);
 }
 
 QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
@@ -718,7 +718,7 @@ void NewTaskScreen::fillChecklist()
         kids);
     card->setObjectName(QStringLiteral("taskForm.checklistCard"));
     _newItemField->setVisible(open);
-    _sec->checklist->set({card});
+    _sec->checklist->set(card);
 }
 
 void NewTaskScreen::fillDetails()
@@ -737,7 +737,7 @@ void NewTaskScreen::fillDetails()
         open ? QList<QWidget*>{_detailsField} : QList<QWidget*>{});
     card->setObjectName(QStringLiteral("taskForm.detailsCard"));
     _detailsField->setVisible(open);
-    _sec->details->set({card});
+    _sec->details->set(card);
 }
 
 // ---- Actions
