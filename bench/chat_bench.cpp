@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -119,6 +120,15 @@ double frame(QWidget* w)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The UI thread's own CPU time: what the frame costs it, less the time the machine's load takes
+// away (the wall-clock figure is the one judged).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template<class F>
 bool waitFor(F done, int ms = 10000)
 {
@@ -180,6 +190,7 @@ int main(int argc, char** argv)
     // 1. The first frame, the messages at hand: the pane's own work. The first pane of the
     // process also loads fonts and styles; the second is what opening a room costs later.
     auto open = [&](const char* room, int length, const char* which) {
+        const double cpuAtStart = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
         auto* pane = new ChatPane(room, "Site", 300);
@@ -194,10 +205,12 @@ int main(int argc, char** argv)
         }
         const double built = timer.nsecsElapsed() / 1e6;
         const double first = built + frame(&window);
-        std::printf("room of %4d messages, at hand, %s: first frame %.1f ms (target <= 16; %.1f ms to made, %d bubbles "
-                    "made, %s)\n",
-                    length, which, first, built, pane->madeCount(),
-                    bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
+        const double cpu = threadCpuMs() - cpuAtStart;
+        std::printf(
+            "room of %4d messages, at hand, %s: first frame %.1f ms (target <= 16; %.1f ms of it the UI thread's "
+            "own CPU time; %.1f ms to made, %d bubbles made, %s)\n",
+            length, which, first, cpu, built, pane->madeCount(),
+            bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
         return pane;
     };
     delete open("p1", kRoom, "first pane of the process");

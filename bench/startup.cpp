@@ -17,6 +17,7 @@
 // parent times each child from spawn to exit and takes its peak resident memory from wait4, the
 // same way for the yardsticks.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
@@ -95,6 +96,10 @@ public:
     void (*quit)() = nullptr;
     QString shown;
     long rssKb = -1;
+    // In-process probes, from the child's start: the starting page's first paint and the next
+    // page's, as this thread sees them (steadier under load than the wall clock of the spawn).
+    QElapsedTimer sinceStart;
+    double startingMs = -1, pageMs = -1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -102,9 +107,12 @@ protected:
         if (e->type() != QEvent::Paint || !shown.isEmpty() || !watched->isWidgetType())
             return false;
         const QString page = pageOf(watched);
+        if (page == QLatin1String("StartingScreen") && startingMs < 0)
+            startingMs = double(sinceStart.nsecsElapsed()) / 1e6;
         if (page.isEmpty() || page == QLatin1String("StartingScreen"))
             return false;
         shown = routeOf(page);
+        pageMs = double(sinceStart.nsecsElapsed()) / 1e6;
         // Once this frame has been drawn.
         QTimer::singleShot(0, this, [this] {
             rssKb = residentKb();
@@ -122,6 +130,8 @@ F symbol(void* lib, const char* name)
 
 int signInChild()
 {
+    SignInFrame frame;
+    frame.sinceStart.start();
     const std::string build = programFolder() + "/..";
     void* engine = dlopen((build + "/libvelmo_engine.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!engine) {
@@ -151,14 +161,14 @@ int signInChild()
     velmo_toplevel* top = open("Velmo", 10, 10, 1280, 720, &project);
     if (!top)
         return 1;
-    SignInFrame frame;
     frame.quit = quit;
     QCoreApplication::instance()->installEventFilter(&frame);
     quitWhenClosed(top, 1);
     show(top);
     runLoop();
     QCoreApplication::instance()->removeEventFilter(&frame);
-    std::printf("%s %ld\n", qPrintable(frame.shown.isEmpty() ? "-" : frame.shown), frame.rssKb);
+    std::printf("%s %ld %.2f %.2f\n", qPrintable(frame.shown.isEmpty() ? "-" : frame.shown), frame.rssKb,
+                frame.startingMs, frame.pageMs);
     std::fflush(stdout);
     destroy(top);
     return frame.shown.isEmpty() ? 1 : 0;
@@ -287,14 +297,16 @@ double median(std::vector<double> v)
 struct Figures {
     double ms = -1;
     double peakMb = -1;
-    double rssMb = -1; // at the frame, when the program says
+    double rssMb = -1;                   // at the frame, when the program says
+    double startingMs = -1, pageMs = -1; // the child's own probes, when it has them
     std::string shown;
 };
 
 std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std::vector<std::string>>>& programs,
                                    const std::vector<std::string>& env, int runs)
 {
-    std::vector<std::vector<double>> ms(programs.size()), peak(programs.size()), rss(programs.size());
+    std::vector<std::vector<double>> ms(programs.size()), peak(programs.size()), rss(programs.size()),
+        starting(programs.size()), page(programs.size());
     std::vector<Figures> out(programs.size());
     for (int round = -2; round < runs; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
@@ -310,9 +322,15 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
             peak[i].push_back(double(r.peakKb) / 1024);
             char where[256] = {0};
             long kb = -1;
-            if (std::sscanf(r.out.c_str(), "%255s %ld", where, &kb) == 2) {
+            double startingAt = -1, pageAt = -1;
+            const int got = std::sscanf(r.out.c_str(), "%255s %ld %lf %lf", where, &kb, &startingAt, &pageAt);
+            if (got >= 2) {
                 out[i].shown = where;
                 rss[i].push_back(double(kb) / 1024);
+            }
+            if (got == 4 && startingAt >= 0 && pageAt >= startingAt) {
+                starting[i].push_back(startingAt);
+                page[i].push_back(pageAt);
             }
         }
     }
@@ -320,6 +338,8 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
         out[i].ms = median(ms[i]);
         out[i].peakMb = median(peak[i]);
         out[i].rssMb = median(rss[i]);
+        out[i].startingMs = median(starting[i]);
+        out[i].pageMs = median(page[i]);
     }
     return out;
 }
@@ -336,6 +356,10 @@ void report(const char* page, const Figures& app, const Figures& text, const Fig
     if (app.rssMb > 0)
         std::printf("; resident at the frame %.1f MB", app.rssMb);
     std::printf("\n");
+    if (app.pageMs > 0)
+        std::printf(
+            "  inside the process: the starting page painted at %.1f ms, this page at %.1f ms (%.1f ms later)\n",
+            app.startingMs, app.pageMs, app.pageMs - app.startingMs);
 }
 
 } // namespace
