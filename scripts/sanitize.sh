@@ -10,7 +10,7 @@ launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 [ -n "${VELMO_WERROR:-}" ] && launcher+=(-DVELMO_WERROR="$VELMO_WERROR")
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DVELMO_ONLY= -DCMAKE_BUILD_TYPE=Debug \
-  -DVELMO_BENCH=OFF "${launcher[@]}" \
+  -DVELMO_BENCH=OFF -DVELMO_TEST_TIMEOUT=1500 "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$here/build-asan" -j "${VELMO_JOBS:-4}"
