@@ -3,7 +3,7 @@
 # target of that kind reuses it (REUSE_FROM), so a build parses them three times, not 500:
 #   core:  no widgets: the platform, api, core and data layers
 #   gui:   core's and the widgets: the layers above data, the benchmarks, the gallery
-#   tests: gui's, GoogleTest and Qt Test: the test support, the test programs, the shots
+#   tests: gui's, GoogleTest and Qt Test: the test support and the test programs
 # Only outside headers go in: a change to the project's own headers never rebuilds a set.
 # A precompiled header serves only units compiled with the same options, so every user is
 # position-independent, as the owners are; -Winvalid-pch names a set that a unit cannot use
