@@ -229,12 +229,14 @@ public:
 
     QCoro::Task<> write(QString access, QString refresh) override
     {
-        _answer.reset(); // no longer what the store holds
+        _changed = true; // the worker's answer is no longer what the store holds
+        _answer.reset();
         co_await _inner->write(std::move(access), std::move(refresh));
     }
 
     QCoro::Task<> clear() override
     {
+        _changed = true;
         _answer.reset();
         co_await _inner->clear();
     }
@@ -255,7 +257,7 @@ private:
         _settled = true;
         {
             const std::lock_guard lock(_mailbox->mutex);
-            if (_mailbox->answer && _mailbox->answer->sure)
+            if (!_changed && _mailbox->answer && _mailbox->answer->sure)
                 _answer = std::move(_mailbox->answer);
         }
         for (std::coroutine_handle<> h : std::exchange(_waiting, {}))
@@ -266,6 +268,7 @@ private:
     std::shared_ptr<Mailbox> _mailbox;
     QObject* _receiver = nullptr;
     bool _settled = false;
+    bool _changed = false; // written or cleared since the worker looked
     std::optional<Answer> _answer; // taken by the first read
     std::vector<std::coroutine_handle<>> _waiting;
 };
