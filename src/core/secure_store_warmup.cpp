@@ -268,7 +268,7 @@ private:
     std::shared_ptr<Mailbox> _mailbox;
     QObject* _receiver = nullptr;
     bool _settled = false;
-    bool _changed = false; // written or cleared since the worker looked
+    bool _changed = false;         // written or cleared since the worker looked
     std::optional<Answer> _answer; // taken by the first read
     std::vector<std::coroutine_handle<>> _waiting;
 };
