@@ -33,20 +33,18 @@
 namespace {
 
 // The panel's task runs to its end on its own; nothing waits for it here.
-void startSearchFrom(QWidget* context)
-{
-    [](QWidget* at) -> QCoro::Task<> { co_await openSearch(at); }(context);
-}
+void startSearchFrom(QWidget* context) { openSearch(context); }
 
 bool updatesSupported() { return updates::updatesSupported(); }
 // The check runs to its end on its own and swallows its own failures.
 void checkUpdatesOnStart(std::function<QWidget*()> context) { update_dialog::checkUpdatesOnStart(std::move(context)); }
 
-QCoro::Task<> openLaunchTask(QPointer<VelmoApp> self, std::function<void(const QString&)> open)
+QCoro::Task<> openLaunchTask(QWidget* context, std::function<void(const QString&)> open)
 {
+    const QPointer<QWidget> at(context);
     try {
         const std::optional<QString> task = co_await pushLaunchTask();
-        if (task && self)
+        if (task && at)
             open(*task);
     } catch (const std::exception& e) {
         qWarning("The task that started the application could not be read: %s", e.what());
@@ -154,7 +152,7 @@ void VelmoApp::initState()
     }
 
     QPointer<VelmoApp> self(this);
-    openLaunchTask(self, [self](const QString& taskId) {
+    openLaunchTask(this, [self](const QString& taskId) {
         if (self)
             self->_openTaskWhenReady(taskId);
     });

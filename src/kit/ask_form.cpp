@@ -11,6 +11,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_cards.h"
 #include "kit/kit_chips.h"
+#include "kit/kit_toast.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -138,11 +139,7 @@ private:
             const QString key = a.key;
             auto* picker = new PickerField({.label = a.label, .icon = Icon::calendar_today});
             picker->setObjectName(QStringLiteral("askForm.field.") + a.key);
-            QPointer<AskFormContent> self(this);
-            picker->setOnTap([self, key] {
-                if (self)
-                    pickDayFor(self, key);
-            });
+            picker->setOnTap([this, key] { pickDayFor(key); });
             return picker;
         }
         case AskKind::choice: {
@@ -178,18 +175,16 @@ private:
         return new QWidget;
     }
 
-    static QCoro::Task<> pickDayFor(QPointer<AskFormContent> self, QString key)
+    QCoro::Task<> pickDayFor(QString key)
     {
-        try {
-            const std::optional<QDate> start = dayOf(self->_values.value(key));
-            const std::optional<QDate> day = co_await pickDay(self, start);
-            if (!self || !day)
-                co_return;
-            self->_values[key] = *day;
-            self->refresh();
-        } catch (const std::exception& e) {
-            qWarning() << "askForm: picking a day failed:" << e.what();
-        }
+        const QPointer<AskFormContent> self(this);
+        const std::optional<QDate> start = dayOf(self->_values.value(key));
+        std::optional<QDate> day;
+        const kit::Action pick = [self, &start, &day]() -> QCoro::Task<> { day = co_await pickDay(self, start); };
+        if (!co_await kit::attempt(self, pick) || !self || !day)
+            co_return;
+        self->_values[key] = *day;
+        self->refresh();
     }
 
     // Shows the state: which blocks, their values and errors, the red box and the button.
@@ -278,13 +273,14 @@ private:
         _busy = true;
         _error.reset();
         refresh();
-        run(QPointer<AskFormContent>(this), _submit, answers);
+        run(_submit, answers);
     }
 
     // The submit action is copied into this frame, so it lives as long as it runs even when
     // the form is closed meanwhile.
-    static QCoro::Task<> run(QPointer<AskFormContent> self, Submit submit, QJsonObject answers)
+    QCoro::Task<> run(Submit submit, QJsonObject answers)
     {
+        const QPointer<AskFormContent> self(this);
         std::optional<ApiError> failed;
         try {
             if (submit)

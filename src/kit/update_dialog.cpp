@@ -286,25 +286,26 @@ void UpdateBox::startInstall()
         return;
     _error.reset();
     setProgress(0.0);
-    install(QPointer<UpdateBox>(this), _release);
+    install(_release);
 }
 
-QCoro::Task<> UpdateBox::install(QPointer<UpdateBox> box, updates::Release release)
+QCoro::Task<> UpdateBox::install(updates::Release release)
 {
+    const QPointer<UpdateBox> self(this);
     try {
-        const std::function<void(double)> report = [box](double p) {
-            if (box)
-                box->setProgress(p);
+        const std::function<void(double)> report = [self](double p) {
+            if (self)
+                self->setProgress(p);
         };
         co_await updates::installUpdate(release, report);
-        if (box)
-            if (Overlay* layer = Overlay::of(box))
+        if (self)
+            if (Overlay* layer = Overlay::of(self))
                 layer->dismiss();
     } catch (...) {
         // Whatever broke, the user sees one text and can try again.
-        if (box) {
-            box->_progress.reset();
-            box->setError(failedText);
+        if (self) {
+            self->_progress.reset();
+            self->setError(failedText);
         }
     }
 }

@@ -66,7 +66,7 @@ private:
     void restyle();
     void refresh();
     void startInstall();
-    static QCoro::Task<> install(QPointer<UpdateBox> box, updates::Release release);
+    QCoro::Task<> install(updates::Release release);
 
     updates::Release _release;
     QString _running;

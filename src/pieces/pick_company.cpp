@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "pieces/avatar.h"
 #include "pieces/rebuilding.h"
+#include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
 namespace sheets {
@@ -13,7 +14,7 @@ namespace sheets {
 QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine)
 {
-    QPointer<QWidget> self(context);
+    const QPointer<QWidget> at(context);
     QList<Choice<QString>> choices;
     for (const models::Organisation& o : orgs)
         choices.append({.value = o.id,
@@ -22,18 +23,15 @@ QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, st
     // Named, not temporaries: g++ 12 may destroy a temporary inside a co_await expression twice.
     QString title = QStringLiteral("Which company?");
     PickOneOptions<QString> options{.selected = std::move(chosen)};
-    try {
+    const kit::Action choose = [at, &choices, &title, &options]() -> QCoro::Task<> {
         const std::optional<QString> id =
-            co_await pickOne<QString>(context, std::move(choices), std::move(title), std::move(options));
-        if (!self || !id)
+            co_await pickOne<QString>(at, std::move(choices), std::move(title), std::move(options));
+        if (!at || !id)
             co_return;
         if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
             ref->read(sessionProvider.notifier)->chooseOrg(*id);
-    } catch (const std::exception& e) {
-        qWarning("The company could not be changed: %s", e.what());
-    } catch (...) {
-        qWarning("The company could not be changed");
-    }
+    };
+    co_await kit::attempt(at, choose);
 }
 
 } // namespace sheets

@@ -63,18 +63,18 @@ QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::
 
 QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day)
 {
-    QPointer<QWidget> guard(context);
+    const QPointer<QWidget> at(context);
     const QDateTime now = timing::now().toLocalTime();
     const QDate today = now.date();
     // A due day already past starts the calendar on today.
     const QDate start = day && *day >= today ? *day : today;
     sheets::DayBounds bounds{.first = today};
     const std::optional<QDate> picked = co_await sheets::pickDay(context, start, bounds);
-    if (!picked || !guard)
+    if (!at || !picked)
         co_return std::nullopt;
     const QTime ahead = now.addSecs(3600).time();
-    const std::optional<QTime> time = co_await sheets::pickTime(guard, QTime(ahead.hour(), ahead.minute()));
-    if (!time)
+    const std::optional<QTime> time = co_await sheets::pickTime(at, QTime(ahead.hour(), ahead.minute()));
+    if (!at || !time)
         co_return std::nullopt;
     co_return QDateTime(*picked, QTime(time->hour(), time->minute(), 0));
 }
@@ -149,12 +149,12 @@ private:
         _error->setVisible(!_errorText.isEmpty());
         const bool can = (!_offsets.isEmpty() || _moment) && !_busy;
         mainButton()->setBusy(_busy);
-        mainButton()->setOnPressed(can ? std::function<void()>([this] { save(QPointer<ReminderSheet>(this)); })
-                                       : std::function<void()>());
+        mainButton()->setOnPressed(can ? std::function<void()>([this] { save(); }) : std::function<void()>());
     }
 
-    static QCoro::Task<> save(QPointer<ReminderSheet> self)
+    QCoro::Task<> save()
     {
+        const QPointer<ReminderSheet> self(this);
         self->_busy = true;
         self->refresh();
         QStringList errors;
@@ -276,20 +276,23 @@ void RemindChips::build()
 void RemindChips::tapped(int value)
 {
     if (value == reminders::kPickMoment) {
-        askMoment(QPointer<RemindChips>(this));
+        askMoment();
         return;
     }
     if (_f.onToggle)
         _f.onToggle(value);
 }
 
-QCoro::Task<> RemindChips::askMoment(QPointer<RemindChips> self)
+QCoro::Task<> RemindChips::askMoment()
 {
-    try {
-        const std::optional<QDateTime> moment = co_await reminders::pickMoment(self, self->_f.dueDay);
-        if (self && self->_f.onTime)
-            self->_f.onTime(moment);
-    } catch (const std::exception& e) {
-        qWarning() << "reminders: picking a moment failed:" << e.what();
-    }
+    const QPointer<RemindChips> self(this);
+    const std::optional<QDate> dueDay = self->_f.dueDay;
+    std::optional<QDateTime> moment;
+    const kit::Action pick = [self, &dueDay, &moment]() -> QCoro::Task<> {
+        moment = co_await reminders::pickMoment(self, dueDay);
+    };
+    if (!co_await kit::attempt(self, pick) || !self)
+        co_return;
+    if (self->_f.onTime)
+        self->_f.onTime(moment);
 }

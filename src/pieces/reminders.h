@@ -93,7 +93,7 @@ public:
 private:
     void build();
     void tapped(int value);
-    static QCoro::Task<> askMoment(QPointer<RemindChips> self);
+    QCoro::Task<> askMoment();
 
     Fields _f;
     Pills<int>* _pills = nullptr;

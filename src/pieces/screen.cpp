@@ -379,7 +379,7 @@ void ScreenList::refresh()
 
 QCoro::Task<> ScreenList::runRefresh(Refresh refresh)
 {
-    QPointer<ScreenList> self(this);
+    const QPointer<ScreenList> self(this);
     _refreshing = true;
     if (!_spinner) {
         _spinner = new Spinner({.size = 28, .stroke = 2.5}, this);
@@ -388,13 +388,7 @@ QCoro::Task<> ScreenList::runRefresh(Refresh refresh)
     placeSpinner();
     _spinner->show();
     _spinner->raise();
-    try {
-        co_await refresh();
-    } catch (const std::exception& e) {
-        qWarning("Refreshing failed: %s", e.what());
-    } catch (...) {
-        qWarning("Refreshing failed");
-    }
+    co_await kit::attempt(this, refresh);
     if (!self)
         co_return;
     _refreshing = false;

@@ -7,8 +7,9 @@
 
 namespace screens {
 
-QCoro::Task<> openFile(QPointer<QWidget> at, models::StoredFile file)
+QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
 {
+    const QPointer<QWidget> at(context);
     const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
     if (!at || !ref)
         co_return;

@@ -10,6 +10,6 @@
 namespace screens {
 
 // Opens the file with its application through kit::attempt, without a success toast.
-QCoro::Task<> openFile(QPointer<QWidget> at, models::StoredFile file);
+QCoro::Task<> openFile(QWidget* context, models::StoredFile file);
 
 } // namespace screens

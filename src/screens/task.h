@@ -19,11 +19,11 @@ class ConsumerRef;
 namespace Doing {
 struct Taken;
 }
-namespace task_form {
+namespace task {
 struct Item;
 struct State;
 class DragList;
-} // namespace task_form
+} // namespace task
 class ActionButton;
 class BarButton;
 class Col;
@@ -147,7 +147,7 @@ public:
     const std::optional<QString>& task() const { return _args.task; }
 
     // The form's state as it stands (tests and the shots read it).
-    const task_form::State& state() const { return *_s; }
+    const task::State& state() const { return *_s; }
     // True while the form shows in two columns.
     bool twoColumns() const { return _twoColumns; }
 
@@ -174,19 +174,19 @@ private:
     void showForm();
     QWidget* closeButton();
 
-    static QCoro::Task<> load(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> runSave(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> saveChanges(QPointer<NewTaskScreen> self, Doing::Taken doing);
-    static QCoro::Task<> choosePeople(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> chooseChecker(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> chooseProject(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> chooseStep(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> pickDay(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> pickTime(QPointer<NewTaskScreen> self);
-    static QCoro::Task<> renameItem(QPointer<NewTaskScreen> self, quint64 key);
-    static QCoro::Task<> removeItem(QPointer<NewTaskScreen> self, quint64 key);
-    static QCoro::Task<> chooseOwner(QPointer<NewTaskScreen> self, quint64 key);
-    void start(QCoro::Task<> (*action)(QPointer<NewTaskScreen>));
+    QCoro::Task<> load();
+    QCoro::Task<> runSave();
+    QCoro::Task<> saveChanges(Doing::Taken doing);
+    QCoro::Task<> choosePeople();
+    QCoro::Task<> chooseChecker();
+    QCoro::Task<> chooseProject();
+    QCoro::Task<> chooseStep();
+    QCoro::Task<> pickDay();
+    QCoro::Task<> pickTime();
+    QCoro::Task<> renameItem(quint64 key);
+    QCoro::Task<> removeItem(quint64 key);
+    QCoro::Task<> chooseOwner(quint64 key);
+    void start(QCoro::Task<> (NewTaskScreen::*action)());
 
     // The sections, built again from the state.
     void fillWhat();
@@ -200,10 +200,10 @@ private:
     void fillPriority();
     void fillChecklist();
     void fillDetails();
-    QWidget* itemRow(int index, const task_form::Item& item, task_form::DragList* list);
+    QWidget* itemRow(int index, const task::Item& item, task::DragList* list);
 
     Args _args;
-    std::shared_ptr<task_form::State> _s;
+    std::shared_ptr<task::State> _s;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
     QPointer<QWidget> _page;   // the loading page or the form

@@ -393,7 +393,7 @@ void Overlay::whenDiscarded(std::function<void()> then)
 
 QCoro::Task<> Overlay::askThen(std::function<void()> then)
 {
-    QPointer<Overlay> self(this);
+    const QPointer<Overlay> self(this);
     _asking = true;
     bool discard = false;
     try {
@@ -426,7 +426,7 @@ bool Overlay::requestDismiss()
     if (_closing || _asking)
         return false;
     if (_touched && _options.asksToDiscard && discardQuestion()) {
-        QPointer<Overlay> self(this);
+        const QPointer<Overlay> self(this);
         askThen([self] {
             if (self)
                 self->dismissNow();
@@ -484,7 +484,7 @@ void Overlay::finish(std::optional<QVariant> result)
         _anim->stop();
         hide();
     }
-    QPointer<Overlay> self(this);
+    const QPointer<Overlay> self(this);
     emit finished(result);
     if (self && !animate)
         deleteLater();

@@ -169,20 +169,17 @@ QWidget* PurchaseScreen::footer(const PurchaseDetail& p)
 
 QCoro::Task<> PurchaseScreen::reason(PurchaseDetail p, QString word)
 {
+    const QPointer<PurchaseScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<PurchaseScreen> self(this);
     const ReasonSheet sheet = reasonSheet(word, p);
     sheets::AskTextOptions options;
     options.quick = sheet.quick;
     std::optional<QString> why;
-    try {
+    const kit::Action ask = [this, &sheet, &options, &why]() -> QCoro::Task<> {
         why = co_await sheets::askText(this, sheet.submit, sheet.field, sheet.title, options);
-    } catch (const std::exception& e) {
-        qWarning("The reason sheet failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !why || !_ref)
+    };
+    if (!co_await kit::attempt(this, ask) || !self || !why || !_ref)
         co_return;
     QJsonObject body{{QStringLiteral("reason"), *why}};
     kit::Action act = step(buying::doingOf(*_ref), p, word, body);
@@ -193,9 +190,9 @@ QCoro::Task<> PurchaseScreen::cancel(PurchaseDetail p) { co_await reason(std::mo
 
 QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
 {
+    const QPointer<PurchaseScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<PurchaseScreen> self(this);
     const Doing::Taken doing = buying::doingOf(*_ref);
     const models::PurchaseCard card = p;
     QList<sheets::Ask> fields;
@@ -236,19 +233,17 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
         };
     }
     const QString submitLabel = title;
-    try {
+    const kit::Action ask = [this, &submitLabel, &fields, &submit, &title]() -> QCoro::Task<> {
         co_await sheets::askForm(this, submitLabel, std::move(fields), std::move(submit), title);
-    } catch (const std::exception& e) {
-        qWarning("The step form failed: %s", e.what());
-    }
-    (void)self;
+    };
+    co_await kit::attempt(self, ask);
 }
 
 QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
 {
+    const QPointer<PurchaseScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<PurchaseScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const QString& c : buying::menuChoices(p.allowedActions.value_or(QStringList()), p.status)) {
         if (c == QLatin1String("edit"))
@@ -268,13 +263,10 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
     }
     sheets::PickOneOptions<QString> none;
     std::optional<QString> chosen;
-    try {
+    const kit::Action pick = [this, &choices, &p, &none, &chosen]() -> QCoro::Task<> {
         chosen = co_await sheets::pickOne<QString>(this, std::move(choices), p.title, none);
-    } catch (const std::exception& e) {
-        qWarning("The purchase menu failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !chosen || !_ref)
+    };
+    if (!co_await kit::attempt(this, pick) || !self || !chosen || !_ref)
         co_return;
     if (*chosen == QLatin1String("edit")) {
         push(this, editPath(p.id));
@@ -299,7 +291,7 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
 
 QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
 {
-    QPointer<PurchaseScreen> self(this);
+    const QPointer<PurchaseScreen> self(this);
     std::optional<UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
     if (!co_await kit::attempt(this, pick))

@@ -647,7 +647,7 @@ void AskToBuyScreen::removeFile(int index)
 
 QCoro::Task<> AskToBuyScreen::addFileNow()
 {
-    QPointer<AskToBuyScreen> self(this);
+    const QPointer<AskToBuyScreen> self(this);
     std::optional<UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
@@ -658,7 +658,7 @@ QCoro::Task<> AskToBuyScreen::addFileNow()
 
 QCoro::Task<> AskToBuyScreen::pickFromList()
 {
-    QPointer<AskToBuyScreen> self(this);
+    const QPointer<AskToBuyScreen> self(this);
     const QList<MaterialLine> lines = pickable();
     QList<sheets::Choice<QString>> choices;
     for (const MaterialLine& l : lines) {
@@ -668,13 +668,10 @@ QCoro::Task<> AskToBuyScreen::pickFromList()
         choices.append({.value = l.id, .label = l.item, .sub = sub});
     }
     std::optional<QList<QString>> ticked;
-    try {
+    const kit::Action pick = [this, &choices, &ticked]() -> QCoro::Task<> {
         ticked = co_await sheets::pickMany<QString>(this, std::move(choices));
-    } catch (const std::exception& e) {
-        qWarning("Picking list lines failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !ticked || ticked->isEmpty())
+    };
+    if (!co_await kit::attempt(this, pick) || !self || !ticked || ticked->isEmpty())
         co_return;
     if (_items.size() == 1 && _items.first().name->text().trimmed().isEmpty())
         dropItem(0);
@@ -686,7 +683,7 @@ QCoro::Task<> AskToBuyScreen::pickFromList()
 
 QCoro::Task<> AskToBuyScreen::pickProject()
 {
-    QPointer<AskToBuyScreen> self(this);
+    const QPointer<AskToBuyScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const models::Project& p : _active)
         choices.append({.value = p.id,
@@ -696,13 +693,10 @@ QCoro::Task<> AskToBuyScreen::pickProject()
     options.selected = _chosen;
     QString title = QStringLiteral("Which project?");
     std::optional<QString> picked;
-    try {
+    const kit::Action pick = [this, &choices, &title, &options, &picked]() -> QCoro::Task<> {
         picked = co_await sheets::pickOne<QString>(this, std::move(choices), std::move(title), std::move(options));
-    } catch (const std::exception& e) {
-        qWarning("The project choice failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !picked || picked == _chosen)
+    };
+    if (!co_await kit::attempt(this, pick) || !self || !picked || picked == _chosen)
         co_return;
     _chosen = *picked;
     // Lines of the previous project's lists go with it.
@@ -716,7 +710,7 @@ QCoro::Task<> AskToBuyScreen::pickProject()
 
 QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
 {
-    QPointer<AskToBuyScreen> self(this);
+    const QPointer<AskToBuyScreen> self(this);
     const QDate today = timing::today();
     std::optional<QDate> date;
     if (key == QLatin1String("today"))
@@ -730,13 +724,10 @@ QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
         bounds.first = today;
         const std::optional<QDate> initial = _neededBy ? _neededBy : std::optional<QDate>(today);
         std::optional<QDate> picked;
-        try {
+        const kit::Action pick = [this, &initial, &bounds, &picked]() -> QCoro::Task<> {
             picked = co_await sheets::pickDay(this, initial, bounds);
-        } catch (const std::exception& e) {
-            qWarning("The day picker failed: %s", e.what());
-            co_return;
-        }
-        if (!self || !picked)
+        };
+        if (!co_await kit::attempt(this, pick) || !self || !picked)
             co_return;
         date = picked;
     }
@@ -752,9 +743,9 @@ QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
 
 QCoro::Task<> AskToBuyScreen::send()
 {
+    const QPointer<AskToBuyScreen> self(this);
     if (!_ref || _sending)
         co_return;
-    QPointer<AskToBuyScreen> self(this);
     _error.reset();
     refreshParts();
 

@@ -452,7 +452,7 @@ private:
     // The line sheet.
     QCoro::Task<> openLine(MaterialLine l)
     {
-        QPointer<ListsPage> self(this);
+        const QPointer<ListsPage> self(this);
         QList<sheets::Choice<QString>> choices;
         const auto held = buying::heldBy(l);
         if (held) {
@@ -481,13 +481,10 @@ private:
         }
         sheets::PickOneOptions<QString> none;
         std::optional<QString> chosen;
-        try {
+        const kit::Action pick = [this, &choices, &l, &none, &chosen]() -> QCoro::Task<> {
             chosen = co_await sheets::pickOne<QString>(this, std::move(choices), l.item, none);
-        } catch (const std::exception& e) {
-            qWarning("The line sheet failed: %s", e.what());
-            co_return;
-        }
-        if (!self || !chosen || !_ref)
+        };
+        if (!co_await kit::attempt(this, pick) || !self || !chosen || !_ref)
             co_return;
         const std::shared_ptr<Api> api = Doing::api(*_ref);
         const std::function<void()> changed = changedFn();

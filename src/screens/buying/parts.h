@@ -16,7 +16,7 @@ class VText;
 
 namespace buying {
 
-using taskparts::detailFrame;
+using task::detailFrame;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);

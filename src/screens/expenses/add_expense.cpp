@@ -61,7 +61,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
     _receiptBox->setObjectName(QStringLiteral("addExpense.receipt"));
 
     _button = new ActionButton(
-        {.label = QStringLiteral("Send to the CEO"), .onPressed = [this] { return send(this); }, .icon = Icon::send});
+        {.label = QStringLiteral("Send to the CEO"), .onPressed = [this] { return send(); }, .icon = Icon::send});
     _button->setObjectName(QStringLiteral("addExpense.send"));
 
     auto* close =
@@ -140,51 +140,53 @@ void AddExpenseScreen::fillReceipt()
     col->add(choose);
 }
 
-void AddExpenseScreen::pickDay() { pickDayIn(this); }
-void AddExpenseScreen::pickProject() { pickProjectIn(this); }
-void AddExpenseScreen::chooseFile() { chooseFileIn(this); }
+void AddExpenseScreen::pickDay() { pickDayIn(); }
+void AddExpenseScreen::pickProject() { pickProjectIn(); }
+void AddExpenseScreen::chooseFile() { chooseFileIn(); }
 
-QCoro::Task<> AddExpenseScreen::pickDayIn(QPointer<AddExpenseScreen> self)
+QCoro::Task<> AddExpenseScreen::pickDayIn()
 {
-    try {
-        sheets::DayBounds bounds;
-        bounds.last = timing::now().date();
-        const std::optional<QDate> day = co_await sheets::pickDay(self, self->_day, bounds);
-        if (!self || !day)
-            co_return;
-        self->_day = *day;
-        self->rebuild();
-    } catch (const std::exception& e) {
-        qWarning("The day picker failed: %s", e.what());
-    }
+    const QPointer<AddExpenseScreen> self(this);
+    sheets::DayBounds bounds;
+    bounds.last = timing::now().date();
+    const QDate shown = self->_day;
+    std::optional<QDate> day;
+    const kit::Action pick = [self, &shown, &bounds, &day]() -> QCoro::Task<> {
+        day = co_await sheets::pickDay(self, shown, bounds);
+    };
+    if (!co_await kit::attempt(self, pick) || !self || !day)
+        co_return;
+    self->_day = *day;
+    self->rebuild();
 }
 
-QCoro::Task<> AddExpenseScreen::pickProjectIn(QPointer<AddExpenseScreen> self)
+QCoro::Task<> AddExpenseScreen::pickProjectIn()
 {
-    try {
-        QList<models::Project> active;
-        if (self->_ref)
-            active = self->_ref->read(projectsProvider(QStringLiteral("active"))).valueOr({});
-        QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Not for a project")}};
-        for (const models::Project& p : active)
-            choices.append({.value = p.id,
-                            .label = p.name,
-                            .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
-        sheets::PickOneOptions<QString> options;
-        options.selected = self->_chosen.value_or(QString());
-        const std::optional<QString> picked = co_await sheets::pickOne<QString>(
-            self, std::move(choices), QStringLiteral("For which project?"), std::move(options));
-        if (!self || !picked)
-            co_return;
-        self->_chosen = picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked);
-        self->rebuild();
-    } catch (const std::exception& e) {
-        qWarning("The project choice failed: %s", e.what());
-    }
+    const QPointer<AddExpenseScreen> self(this);
+    QList<models::Project> active;
+    if (self->_ref)
+        active = self->_ref->read(projectsProvider(QStringLiteral("active"))).valueOr({});
+    QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Not for a project")}};
+    for (const models::Project& p : active)
+        choices.append({.value = p.id,
+                        .label = p.name,
+                        .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
+    sheets::PickOneOptions<QString> options;
+    options.selected = self->_chosen.value_or(QString());
+    std::optional<QString> picked;
+    const kit::Action pick = [self, &choices, &options, &picked]() -> QCoro::Task<> {
+        picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("For which project?"),
+                                                   std::move(options));
+    };
+    if (!co_await kit::attempt(self, pick) || !self || !picked)
+        co_return;
+    self->_chosen = picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked);
+    self->rebuild();
 }
 
-QCoro::Task<> AddExpenseScreen::chooseFileIn(QPointer<AddExpenseScreen> self)
+QCoro::Task<> AddExpenseScreen::chooseFileIn()
 {
+    const QPointer<AddExpenseScreen> self(this);
     std::optional<UploadFile> file;
     const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await files::pickFile(self); };
     if (!co_await kit::attempt(self, pick) || !self || !file)
@@ -193,9 +195,10 @@ QCoro::Task<> AddExpenseScreen::chooseFileIn(QPointer<AddExpenseScreen> self)
     self->fillReceipt();
 }
 
-QCoro::Task<> AddExpenseScreen::send(QPointer<AddExpenseScreen> self)
+QCoro::Task<> AddExpenseScreen::send()
 {
-    if (!self || !self->_ref)
+    const QPointer<AddExpenseScreen> self(this);
+    if (!self->_ref)
         co_return;
     self->_error.reset();
     const money::Typed amount = money::readTyped(self->_amountText->text());

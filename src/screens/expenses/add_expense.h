@@ -38,10 +38,10 @@ private:
     void pickDay();
     void pickProject();
     void chooseFile();
-    static QCoro::Task<> pickDayIn(QPointer<AddExpenseScreen> self);
-    static QCoro::Task<> pickProjectIn(QPointer<AddExpenseScreen> self);
-    static QCoro::Task<> chooseFileIn(QPointer<AddExpenseScreen> self);
-    static QCoro::Task<> send(QPointer<AddExpenseScreen> self);
+    QCoro::Task<> pickDayIn();
+    QCoro::Task<> pickProjectIn();
+    QCoro::Task<> chooseFileIn();
+    QCoro::Task<> send();
 
     std::optional<QString> _project;
     std::optional<QString> _chosen;

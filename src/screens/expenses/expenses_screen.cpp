@@ -272,13 +272,16 @@ void ExpensesScreen::fillPane()
     };
     const QStringList ids = expenses::chosenOf(_waiting, _toPay).ids();
     const QString how = _paidHow;
-    f.onPay = [this, ids, how]() -> QCoro::Task<> {
-        QPointer<ExpensesScreen> self(this);
-        co_await expenses::markPaid(QPointer<QWidget>(this), *_ref, ids, how);
-        if (self && self->_ref)
-            self->_ref->read(expenses::_toPay.notifier)->setState(std::nullopt);
-    };
+    f.onPay = [this, ids, how] { return pay(ids, how); };
     _paneHost->layout()->addWidget(expenses::payPane(std::move(f)));
+}
+
+QCoro::Task<> ExpensesScreen::pay(QStringList ids, QString how)
+{
+    const QPointer<ExpensesScreen> self(this);
+    co_await expenses::markPaid(self, *self->_ref, ids, how);
+    if (self && self->_ref)
+        self->_ref->read(expenses::_toPay.notifier)->setState(std::nullopt);
 }
 
 void ExpensesScreen::open(const models::Expense& e)
@@ -394,14 +397,11 @@ QCoro::Task<> ExpensesScreen::pickPerson()
     sheets::PickOneOptions<QString> options;
     options.selected = self->_person.value_or(QString());
     std::optional<QString> picked;
-    try {
+    const kit::Action pick = [self, &choices, &options, &picked]() -> QCoro::Task<> {
         picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Whose expenses?"),
                                                    std::move(options));
-    } catch (const std::exception& e) {
-        qWarning("The person choice failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !picked || !self->_ref)
+    };
+    if (!co_await kit::attempt(self, pick) || !self || !picked || !self->_ref)
         co_return;
     self->_ref->read(expenses::_person.notifier)
         ->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
@@ -416,14 +416,11 @@ QCoro::Task<> ExpensesScreen::pickMonth()
     sheets::PickOneOptions<QString> options;
     options.selected = self->_month.value_or(QString());
     std::optional<QString> picked;
-    try {
+    const kit::Action pick = [self, &choices, &options, &picked]() -> QCoro::Task<> {
         picked = co_await sheets::pickOne<QString>(self, std::move(choices), QStringLiteral("Which month?"),
                                                    std::move(options));
-    } catch (const std::exception& e) {
-        qWarning("The month choice failed: %s", e.what());
-        co_return;
-    }
-    if (!self || !picked || !self->_ref)
+    };
+    if (!co_await kit::attempt(self, pick) || !self || !picked || !self->_ref)
         co_return;
     self->_ref->read(expenses::_month.notifier)
         ->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -39,6 +40,7 @@ private:
     void fillTiles(const rx::Async<models::ExpenseSummary>& summary);
     void fillToolbar(const rx::Async<QList<models::Expense>>& list);
     void fillPane();
+    QCoro::Task<> pay(QStringList ids, QString how);
     QWidget* list(const QList<models::Expense>& all);
     QWidget* table(const QList<models::Expense>& all);
     void open(const models::Expense& e);

@@ -16,12 +16,13 @@
 
 namespace expenses {
 
-QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)
+QCoro::Task<> markPaid(QWidget* owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)
 {
+    const QPointer<QWidget> at(owner);
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString org = ref.read(orgIdProvider);
     co_await writes::expenses::markPaid(api, org, std::move(ids), std::move(paidHow));
-    if (owner)
+    if (at)
         Doing::changed(ref, {QStringLiteral("expenses")});
 }
 

@@ -20,7 +20,7 @@ namespace expenses {
 
 // Sends the ids (in list order) with the way of payment, then announces "expenses" while
 // `owner` (which holds `ref`) lives. An ApiError passes to the caller.
-QCoro::Task<> markPaid(QPointer<QWidget> owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow);
+QCoro::Task<> markPaid(QWidget* owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow);
 
 struct PaneFields {
     QList<models::Expense> waiting; // empty while the list has not arrived

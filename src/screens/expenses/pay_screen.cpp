@@ -73,7 +73,7 @@ void ExpensesPayScreen::fillFooter()
     const QString way = _way;
     auto* button = new ActionButton(
         {.label = expenses::payLabel(chosen),
-         .onPressed = chosen.n() > 0 ? kit::Action([this, ids, way] { return pay(this, ids, way); }) : kit::Action{},
+         .onPressed = chosen.n() > 0 ? kit::Action([this, ids, way] { return pay(ids, way); }) : kit::Action{},
          .done = QStringLiteral("Marked as paid"),
          .icon = Icon::check});
     button->setObjectName(QStringLiteral("pay.button"));
@@ -82,9 +82,10 @@ void ExpensesPayScreen::fillFooter()
     _footer->layout()->addWidget(bar);
 }
 
-QCoro::Task<> ExpensesPayScreen::pay(QPointer<ExpensesPayScreen> self, QStringList ids, QString way)
+QCoro::Task<> ExpensesPayScreen::pay(QStringList ids, QString way)
 {
-    co_await expenses::markPaid(QPointer<QWidget>(self.data()), *self->_ref, ids, way);
+    const QPointer<ExpensesPayScreen> self(this);
+    co_await expenses::markPaid(self, *self->_ref, ids, way);
     if (!self)
         co_return;
     self->_ticked.reset();

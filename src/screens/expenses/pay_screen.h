@@ -32,7 +32,7 @@ private:
     void rebuild();
     QWidget* content(const QList<models::Expense>& waiting);
     void fillFooter();
-    static QCoro::Task<> pay(QPointer<ExpensesPayScreen> self, QStringList ids, QString way);
+    QCoro::Task<> pay(QStringList ids, QString way);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     std::optional<QSet<QString>> _ticked;

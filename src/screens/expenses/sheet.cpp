@@ -20,8 +20,9 @@ namespace {
 
 const QStringList kTopic = {QStringLiteral("expenses")};
 
-QCoro::Task<> addReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
+    const QPointer<QWidget> at(context);
     const std::optional<UploadFile> file = co_await files::pickFile(at);
     if (!at || !file)
         co_return;
@@ -37,8 +38,9 @@ QCoro::Task<> addReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, model
     co_await kit::attempt(at, send, QStringLiteral("Receipt added"));
 }
 
-QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
+    const QPointer<QWidget> at(context);
     QList<sheets::Ask> fields{
         {.key = QStringLiteral("amount"),
          .label = QStringLiteral("How much"),
@@ -68,8 +70,9 @@ QCoro::Task<> correct(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::
                              QStringLiteral("Correct the expense"), std::move(options));
 }
 
-QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> reject(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
+    const QPointer<QWidget> at(context);
     sheets::AskTextOptions options;
     options.about = format::firstName(e.user.fullName) + QStringLiteral(" sees your reason and can correct it.");
     const std::optional<QString> reason =
@@ -89,8 +92,9 @@ QCoro::Task<> reject(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::E
     co_await kit::attempt(at, send, QStringLiteral("Rejected"));
 }
 
-QCoro::Task<> remove(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> remove(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
+    const QPointer<QWidget> at(context);
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
     const rx::ConsumerRef* r = &ref;
@@ -102,15 +106,17 @@ QCoro::Task<> remove(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::E
     co_await kit::attempt(at, send, QStringLiteral("Removed"));
 }
 
-QCoro::Task<> openReceipt(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::StoredFile file)
+QCoro::Task<> openReceipt(QWidget* context, const rx::ConsumerRef& ref, models::StoredFile file)
 {
+    const QPointer<QWidget> at(context);
     const rx::ConsumerRef* r = &ref;
     kit::Action open = [r, file]() -> QCoro::Task<> { co_await files::openStoredFile(*r, file); };
     co_await kit::attempt(at, open);
 }
 
-QCoro::Task<> run(QPointer<QWidget> at, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> run(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
+    const QPointer<QWidget> at(context);
     QList<sheets::Choice<QString>> choices;
     for (const SheetChoice& c : sheetChoices(e))
         choices.append({.value = c.value,

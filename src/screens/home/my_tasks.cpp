@@ -259,7 +259,7 @@ QWidget* checklistLine(const models::TaskCard& t)
         void paintEvent(QPaintEvent*) override
         {
             QPainter p(this);
-            taskparts::paintBar(p, this, _share, QStringLiteral("working"));
+            task::paintBar(p, this, _share, QStringLiteral("working"));
         }
 
     private:

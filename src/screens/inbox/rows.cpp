@@ -203,7 +203,7 @@ QWidget* InboxRows::build(const models::PagedNotice& page)
 
 QCoro::Task<> InboxRows::openNotice(models::Notice notice)
 {
-    QPointer<InboxRows> self(this);
+    const QPointer<InboxRows> self(this);
     try {
         if (!notice.isRead && _ref) {
             std::shared_ptr<Api> api = Doing::api(*_ref);

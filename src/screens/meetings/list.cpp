@@ -133,7 +133,7 @@ void MeetingsScreen::frame(const QString& title, bool footer)
         _screen->deleteLater();
     if (!_list)
         _list = new Holder;
-    QPointer<MeetingsScreen> self(this);
+    const QPointer<MeetingsScreen> self(this);
     QWidget* bar = nullptr;
     if (footer) {
         auto* add =
@@ -166,7 +166,7 @@ void MeetingsScreen::rebuild()
     const bool closed = project.hasValue() && project.value().status == QLatin1String("closed");
     const QString title = project.hasValue() ? QStringLiteral("Meeting notes · ") + project.value().name
                                              : QStringLiteral("Meeting notes");
-    QPointer<MeetingsScreen> self(this);
+    const QPointer<MeetingsScreen> self(this);
     if (!_seg) {
         auto* seg = new Seg<QString>({.items = {{QStringLiteral("all"), QStringLiteral("All")},
                                                 {QStringLiteral("team"), QStringLiteral("Team")},

@@ -90,7 +90,7 @@ MeetingScreen::MeetingScreen(QString id, QWidget* parent) : QWidget(parent), _id
     _tick->setSingleShot(true);
     connect(_tick, &QTimer::timeout, this, [this] { keep::around(this, [this] { rebuild(); }); });
 
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("meeting.composer"));
     auto* line = new QHBoxLayout(row);
@@ -131,7 +131,7 @@ void MeetingScreen::frame(const QString& title, int actions)
     _content->setParent(this);
     if (_screen)
         _screen->deleteLater();
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     QList<QWidget*> buttons;
     if (actions == endPreview) {
         auto* end = new VeButton({.label = QStringLiteral("End preview"), .kind = Btn::text, .icon = Icon::close});
@@ -192,7 +192,7 @@ void MeetingScreen::rebuild()
 
     if (_composerRow)
         _composerRow->setParent(this);
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     auto* loaded = new Loaded<models::Meeting>({
         .value = meeting,
         .builder = [self](const models::Meeting& m) -> QWidget* { return self ? self->body(m) : new QWidget; },
@@ -264,7 +264,7 @@ QWidget* MeetingScreen::bubble(const models::MeetingComment& cm, const QString& 
     texts->add(body);
     line->addWidget(texts, 1);
     if (meetings::canRemove(cm, _preview, QDateTime::currentDateTimeUtc())) {
-        QPointer<MeetingScreen> self(this);
+        const QPointer<MeetingScreen> self(this);
         const QString id = cm.id;
         auto* remove = new BarButton({.icon = Icon::close,
                                       .tooltip = QStringLiteral("Remove my comment (possible until ")
@@ -371,7 +371,7 @@ void MeetingScreen::removeComment(QString commentId)
     std::shared_ptr<Api> api = Doing::api(*_ref);
     const QString id = _id;
     const QString project = _meeting->project;
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     kit::Action act = [api, id, commentId, project, self]() -> QCoro::Task<> {
         co_await writes::meetings::removeComment(api, id, commentId);
         if (self)
@@ -382,7 +382,7 @@ void MeetingScreen::removeComment(QString commentId)
 
 QCoro::Task<> MeetingScreen::send()
 {
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     const QString text = _text->text().trimmed();
     if (text.isEmpty() || _sending || !_ref || !_meeting)
         co_return;
@@ -403,7 +403,7 @@ QCoro::Task<> MeetingScreen::send()
 
 QCoro::Task<> MeetingScreen::menu()
 {
-    QPointer<MeetingScreen> self(this);
+    const QPointer<MeetingScreen> self(this);
     if (!_meeting || !_ref)
         co_return;
     const models::Meeting m = *_meeting;

@@ -28,7 +28,7 @@
 #include "kit/update_dialog.h"
 #include "kit/wide_layout.h"
 
-namespace profile {
+namespace more {
 
 QString aboutLine(const QString& phone, const QString& jobTitle)
 {
@@ -51,7 +51,7 @@ QStringList switched(const QStringList& list, const QString& key, bool on)
     return out;
 }
 
-} // namespace profile
+} // namespace more
 
 namespace {
 
@@ -169,7 +169,7 @@ void ProfileScreen::rebuild()
         _device->set(nullptr);
         return;
     }
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     auto run = [self](QCoro::Task<> (ProfileScreen::*routine)()) {
         return [self, routine] {
             if (self)
@@ -184,7 +184,7 @@ void ProfileScreen::rebuild()
     auto* email = new VeRow({.title = QStringLiteral("Email"), .subtitle = me->email, .chevron = false});
     email->setObjectName(QStringLiteral("profile.email"));
     auto* about = new VeRow({.title = QStringLiteral("Name, phone, job title"),
-                             .subtitle = profile::aboutLine(me->phone, me->jobTitle),
+                             .subtitle = more::aboutLine(me->phone, me->jobTitle),
                              .trailing = changeMark(this),
                              .onTap = run(&ProfileScreen::aboutYou)});
     about->setObjectName(QStringLiteral("profile.about"));
@@ -247,7 +247,7 @@ QWidget* ProfileScreen::header(const QString& name, const QString& line)
     const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
     auto* avatar = new Avatar(
         {.name = name, .ownerId = me ? me->id : QString(), .size = 56, .photoUrl = me ? me->avatarUrl : std::nullopt});
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     auto* photo = new PhotoButton(avatar, [self] {
         if (self)
             kit::attempt(self, [self] { return self->changePhoto(); });
@@ -278,7 +278,7 @@ void ProfileScreen::rebuildSettings()
     if (value.hasValue() && !_switching)
         _known = value.value();
     const QString email = me ? me->email : QStringLiteral("your email");
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     auto* loaded = new Loaded<models::NotificationSettings>({
         .value = value,
         .builder = [self, email](const models::NotificationSettings& s) -> QWidget* {
@@ -305,7 +305,7 @@ QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, con
             return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
         return QString();
     };
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     auto* col = new Col({.gap = 10});
     col->add(new SectionTitle({.title = QStringLiteral("Notifications")}));
     auto* pushes = new ListCard;
@@ -367,7 +367,7 @@ void ProfileScreen::queueSwitch(const models::NotificationSettings& settings, Sw
 
 QCoro::Task<> ProfileScreen::runSwitches()
 {
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
     _switching = true;
@@ -375,7 +375,7 @@ QCoro::Task<> ProfileScreen::runSwitches()
     while (self && !_pending.isEmpty() && _known) {
         const SwitchChange change = _pending.takeFirst();
         const QStringList next =
-            profile::switched(change.email ? _known->emailMuted : _known->muted, change.key, change.on);
+            more::switched(change.email ? _known->emailMuted : _known->muted, change.key, change.on);
         const bool byEmail = change.email;
         kit::Action act = [api, byEmail, next]() -> QCoro::Task<> {
             co_await writes::profile::setMuted(api, byEmail, next);
@@ -394,7 +394,7 @@ QCoro::Task<> ProfileScreen::runSwitches()
 
 QCoro::Task<> ProfileScreen::aboutYou()
 {
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
     const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
@@ -445,7 +445,7 @@ QCoro::Task<> ProfileScreen::changePassword()
 
 QCoro::Task<> ProfileScreen::deleteAccount()
 {
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
@@ -506,7 +506,7 @@ QCoro::Task<> ProfileScreen::deleteAccount()
 
 QCoro::Task<> ProfileScreen::changePhoto()
 {
-    QPointer<ProfileScreen> self(this);
+    const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
     const std::shared_ptr<const models::Me> me = _ref->read(meProvider);

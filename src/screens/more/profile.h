@@ -17,12 +17,12 @@ class ConsumerRef;
 }
 class Holder;
 
-namespace profile {
+namespace more {
 // The subtitle of "Name, phone, job title": the phone and the job title that are not empty.
 QString aboutLine(const QString& phone, const QString& jobTitle);
 // A muted list after one switch: without `key` when on, with it last when off; each key once.
 QStringList switched(const QStringList& list, const QString& key, bool on);
-} // namespace profile
+} // namespace more
 
 class ProfileScreen : public QWidget {
     Q_OBJECT

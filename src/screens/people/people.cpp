@@ -111,14 +111,19 @@ PeopleScreen::PeopleScreen(QWidget* parent) : QWidget(parent)
 
 PeopleScreen::~PeopleScreen() = default;
 
+namespace {
+
+// Holds the session's controller until its reload ends.
+QCoro::Task<> reloadSession(std::shared_ptr<SessionController> session) { co_await session->reload(); }
+
+} // namespace
+
 void PeopleScreen::changed()
 {
     if (!_ref)
         return;
     Doing::changed(*_ref, {QStringLiteral("org"), QStringLiteral("inbox")});
-    [](std::shared_ptr<SessionController> session) -> QCoro::Task<> {
-        co_await session->reload();
-    }(_ref->read(sessionProvider.notifier));
+    reloadSession(_ref->read(sessionProvider.notifier));
 }
 
 void PeopleScreen::rebuild()
@@ -208,7 +213,7 @@ QWidget* PeopleScreen::codeCard(const QString& code)
 
 QCoro::Task<> PeopleScreen::rotate()
 {
-    QPointer<PeopleScreen> self(this);
+    const QPointer<PeopleScreen> self(this);
     sheets::ConfirmOptions options{.about = QStringLiteral("The old code stops working at once.")};
     if (!co_await sheets::confirm(this, QStringLiteral("Make a new code"), QStringLiteral("Make a new code?"), options))
         co_return;
@@ -245,7 +250,7 @@ QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
                 return {};
             std::shared_ptr<Api> api = Doing::api(*_ref);
             const QString org = _ref->read(orgIdProvider);
-            QPointer<PeopleScreen> self(this);
+            const QPointer<PeopleScreen> self(this);
             return [api, org, id = r.id, approve, self]() -> QCoro::Task<> {
                 if (approve)
                     co_await writes::people::approveRequest(api, org, id);
@@ -277,7 +282,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
     const QList<models::Membership> inOrder = people::sorted(list);
     auto* col = new Col({.gap = 10});
     col->add(new SectionTitle({.title = QStringLiteral("In the company · ") + QString::number(list.size())}));
-    QPointer<PeopleScreen> self(this);
+    const QPointer<PeopleScreen> self(this);
     auto tap = [self](const models::Membership& m) {
         return [self, m] {
             if (self)
@@ -338,7 +343,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
 
 QCoro::Task<> PeopleScreen::open(models::Membership m)
 {
-    QPointer<PeopleScreen> self(this);
+    const QPointer<PeopleScreen> self(this);
     if (!_ref)
         co_return;
     const bool owner = _ref->read(isOwnerProvider);

@@ -250,7 +250,7 @@ private:
 
     static QCoro::Task<> askRemove(QWidget* context, Doing::Taken doing, PlanStep step)
     {
-        QPointer<QWidget> at(context);
+        const QPointer<QWidget> at(context);
         const sheets::ConfirmOptions options{.about = QStringLiteral("It is taken out of this project’s plan."),
                                              .danger = true};
         const bool sure = co_await sheets::confirm(

@@ -114,9 +114,9 @@ QCoro::Task<> StepScreen::_clientApproved(PlanStep step)
 
 QCoro::Task<> StepScreen::_closeProject(PlanStep step)
 {
+    const QPointer<StepScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<StepScreen> self(this);
     const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{};
     const bool sure = co_await sheets::confirm(this, QStringLiteral("Close the project"),
@@ -129,9 +129,9 @@ QCoro::Task<> StepScreen::_closeProject(PlanStep step)
 
 QCoro::Task<> StepScreen::_remove(PlanStep step)
 {
+    const QPointer<StepScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<StepScreen> self(this);
     const Doing::Taken doing = Doing::take(*_ref);
     const sheets::ConfirmOptions options{.danger = true};
     const bool sure =
@@ -145,9 +145,9 @@ QCoro::Task<> StepScreen::_remove(PlanStep step)
 
 QCoro::Task<> StepScreen::_menu(PlanStep step)
 {
+    const QPointer<StepScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<StepScreen> self(this);
     const Doing::Taken doing = Doing::take(*_ref);
     const QList<plan::MenuEntry> entries = plan::menuFor(step);
     QList<sheets::Choice<QString>> choices;

@@ -370,7 +370,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
 
 QCoro::Task<> StepScreen::_addFile(PlanStep step)
 {
-    QPointer<StepScreen> self(this);
+    const QPointer<StepScreen> self(this);
     const std::optional<UploadFile> file = co_await files::pickFile(this);
     if (!file || !self || !_ref)
         co_return;

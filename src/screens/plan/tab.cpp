@@ -75,7 +75,7 @@ public:
             flow->addWidget(line);
         }
         if (leftOut && allows(step, QStringLiteral("bring_back"))) {
-            QPointer<QWidget> at(this);
+            const QPointer<QWidget> at(this);
             auto* turnOn =
                 new LinkText({.text = QStringLiteral("Turn on"), .onTap = [at, step] {
                                   if (!at)

@@ -48,7 +48,7 @@ public:
         _error->setObjectName(QStringLiteral("people.error"));
         _save = new VeButton({.label = QStringLiteral("Save")});
         _save->setObjectName(QStringLiteral("people.save"));
-        _save->setOnPressed([this] { save(this); });
+        _save->setOnPressed([this] { save(); });
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new sheets::Question({
@@ -63,51 +63,54 @@ public:
     }
 
 private:
-    using Picker = QCoro::Task<> (*)(QPointer<PeopleSheet>);
+    using Picker = QCoro::Task<> (PeopleSheet::*)();
 
     void pick(Picker picker)
     {
-        kit::attempt(this, [this, picker] { return picker(this); });
+        kit::attempt(this, [this, picker] { return (this->*picker)(); });
     }
 
-    static QCoro::Task<> pickManager(QPointer<PeopleSheet> at)
+    QCoro::Task<> pickManager()
     {
-        const QStringList chosen{at->_manager};
+        const QPointer<PeopleSheet> self(this);
+        const QStringList chosen{self->_manager};
         people_picker::PickOptions options;
         options.many = false;
-        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, chosen,
+        const auto ids = co_await people_picker::pickPeople(self, self->_me, self->_members, chosen,
                                                             QStringLiteral("Who manages it?"), options);
-        if (!at || !ids || ids->isEmpty())
+        if (!self || !ids || ids->isEmpty())
             co_return;
-        chooseManager(ids->first(), at->_manager, at->_helpers);
-        at->refresh();
+        chooseManager(ids->first(), self->_manager, self->_helpers);
+        self->refresh();
     }
 
-    static QCoro::Task<> pickHelpers(QPointer<PeopleSheet> at)
+    QCoro::Task<> pickHelpers()
     {
+        const QPointer<PeopleSheet> self(this);
         people_picker::PickOptions options;
-        options.hide.insert(at->_manager);
-        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, at->_helpers,
+        options.hide.insert(self->_manager);
+        const auto ids = co_await people_picker::pickPeople(self, self->_me, self->_members, self->_helpers,
                                                             QStringLiteral("Who helps?"), options);
-        if (!at || !ids)
+        if (!self || !ids)
             co_return;
-        at->_helpers = *ids;
-        at->refresh();
+        self->_helpers = *ids;
+        self->refresh();
     }
 
-    static QCoro::Task<> pickChecker(QPointer<PeopleSheet> at)
+    QCoro::Task<> pickChecker()
     {
-        const QStringList chosen = at->_checker == at->_me ? QStringList{} : QStringList{at->_checker};
+        const QPointer<PeopleSheet> self(this);
+        const QStringList chosen = self->_checker == self->_me ? QStringList{} : QStringList{self->_checker};
         people_picker::PickOptions options;
-        options.hide = checkerHidden(at->_internal, at->_me, at->_manager, at->_helpers);
+        options.hide = checkerHidden(self->_internal, self->_me, self->_manager, self->_helpers);
         options.many = false;
         options.none = QStringLiteral("Me (CEO)");
-        const auto ids = co_await people_picker::pickPeople(at, at->_me, at->_members, chosen,
+        const auto ids = co_await people_picker::pickPeople(self, self->_me, self->_members, chosen,
                                                             QStringLiteral("Who checks?"), options);
-        if (!at || !ids)
+        if (!self || !ids)
             co_return;
-        at->_checker = ids->isEmpty() ? at->_me : ids->first();
-        at->refresh();
+        self->_checker = ids->isEmpty() ? self->_me : ids->first();
+        self->refresh();
     }
 
     void refresh()
@@ -123,42 +126,43 @@ private:
         _save->setBusy(_busy);
     }
 
-    static QCoro::Task<> save(QPointer<PeopleSheet> at)
+    QCoro::Task<> save()
     {
-        if (!at || at->_busy)
+        const QPointer<PeopleSheet> self(this);
+        if (self->_busy)
             co_return;
-        at->_busy = true;
-        at->_errorText.clear();
-        at->refresh();
-        const std::shared_ptr<rx::ConsumerRef> ref = at->_ref;
-        const QString id = at->_id;
-        const QJsonObject body{{"manager_id", at->_manager},
-                               {"checker_id", at->_checker},
-                               {"helper_ids", QJsonArray::fromStringList(at->_helpers)}};
+        self->_busy = true;
+        self->_errorText.clear();
+        self->refresh();
+        const std::shared_ptr<rx::ConsumerRef> ref = self->_ref;
+        const QString id = self->_id;
+        const QJsonObject body{{"manager_id", self->_manager},
+                               {"checker_id", self->_checker},
+                               {"helper_ids", QJsonArray::fromStringList(self->_helpers)}};
         try {
             const std::shared_ptr<Api> api = Doing::api(*ref);
             co_await writes::projects::change(api, id, body);
             Doing::changed(*ref, {QStringLiteral("projects"), QStringLiteral("project:") + id});
-            if (at) {
-                at->_busy = false;
+            if (self) {
+                self->_busy = false;
                 // Closed from the event loop: the reply that resumed us is still being handed out.
-                QTimer::singleShot(0, at->_sheet, [sheet = QPointer<sheets::Sheet>(at->_sheet)] {
+                QTimer::singleShot(0, self->_sheet, [sheet = QPointer<sheets::Sheet>(self->_sheet)] {
                     if (sheet)
                         sheet->close(true);
                 });
             }
             co_return;
         } catch (const ApiError& e) {
-            if (at)
-                at->_errorText = e.message;
+            if (self)
+                self->_errorText = e.message;
         } catch (const std::exception& e) {
             qWarning("Saving a project's people failed: %s", e.what());
-            if (at)
-                at->_errorText = QString::fromLatin1(kit::kSomethingWentWrong);
+            if (self)
+                self->_errorText = QString::fromLatin1(kit::kSomethingWentWrong);
         }
-        if (at) {
-            at->_busy = false;
-            at->refresh();
+        if (self) {
+            self->_busy = false;
+            self->refresh();
         }
     }
 

@@ -24,7 +24,7 @@
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
 
-namespace projects {
+namespace project {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter =
     rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
@@ -76,7 +76,7 @@ QString generalWorkRoute(const QString& id)
     return QStringLiteral("/tasks?title=") + enc(QStringLiteral("General work")) + QStringLiteral("&path=") + enc(path);
 }
 
-} // namespace projects
+} // namespace project
 
 namespace {
 
@@ -93,8 +93,9 @@ void push(const QWidget* context, const QString& path)
         router->push(path);
 }
 
-QCoro::Task<> askNewProject(QPointer<QWidget> at)
+QCoro::Task<> askNewProject(QWidget* context)
 {
+    const QPointer<QWidget> at(context);
     if (!at)
         co_return;
     QList<sheets::Choice<QString>> choices = {
@@ -110,13 +111,10 @@ QCoro::Task<> askNewProject(QPointer<QWidget> at)
     QString title = QStringLiteral("New project");
     sheets::PickOneOptions<QString> options;
     std::optional<QString> kind;
-    try {
+    const kit::Action pick = [at, &choices, &title, &options, &kind]() -> QCoro::Task<> {
         kind = co_await sheets::pickOne<QString>(at, std::move(choices), std::move(title), std::move(options));
-    } catch (const std::exception& e) {
-        qWarning("The new-project choice failed: %s", e.what());
-        co_return;
-    }
-    if (!at || !kind)
+    };
+    if (!co_await kit::attempt(at, pick) || !at || !kind)
         co_return;
     push(at,
          *kind == QLatin1String("internal") ? QStringLiteral("/project/start?internal=1")
@@ -150,7 +148,7 @@ void ProjectsScreen::rebuild()
         } catch (const std::exception& e) {
             qDebug() << "projects: no session:" << e.what();
         }
-        filter = _ref->watch(projects::_projectFilter);
+        filter = _ref->watch(project::_projectFilter);
         active = _ref->watch(projectsProvider(QStringLiteral("active")));
         onHold = _ref->watch(projectsProvider(QStringLiteral("on_hold")));
         closed = _ref->watch(projectsProvider(QStringLiteral("closed")));
@@ -161,7 +159,7 @@ void ProjectsScreen::rebuild()
     if (!_built || wide != _wide || owner != _owner)
         buildScreen(wide, owner);
     _filter = filter;
-    const auto run = projects::running(active, onHold);
+    const auto run = project::running(active, onHold);
     setTabs(run.hasValue() ? QStringLiteral("Running \u00B7 %1").arg(run.value().size()) : QStringLiteral("Running"),
             closed.hasValue() ? QStringLiteral("Closed \u00B7 %1").arg(closed.value().size())
                               : QStringLiteral("Closed"),
@@ -251,7 +249,7 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
              .selected = filter,
              .onChanged = [this](const QString& v) {
                  if (_ref)
-                     _ref->read(projects::_projectFilter.notifier)->setState(v);
+                     _ref->read(project::_projectFilter.notifier)->setState(v);
              }});
         tabs->setObjectName(QStringLiteral("projects.switch"));
         if (_wide)
@@ -280,7 +278,7 @@ void ProjectsScreen::setGeneral(const rx::Async<models::Project>& general, bool 
     _general->setVisible(show);
     if (!show)
         return;
-    const QString route = projects::generalWorkRoute(general.value().id);
+    const QString route = project::generalWorkRoute(general.value().id);
     auto* row = new VeRow({.title = QStringLiteral("General work"),
                            .subtitle = QString::number(general.value().taskOpen) + QStringLiteral(" open tasks"),
                            .leading = new IconTile({.icon = Icon::work, .tone = QStringLiteral("grey"), .size = 40}),
@@ -311,7 +309,7 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
     if (shown.isEmpty())
         return list(shown);
     const VeColors& c = VeContext::c(this);
-    const bool money = projects::showsMoney(_finance);
+    const bool money = project::showsMoney(_finance);
     QHash<QString, models::FinanceRow> rows;
     if (money)
         for (const models::FinanceRow& r : _finance.value())
@@ -361,7 +359,7 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
         auto* status = new QWidget;
         auto* statusRow = new QHBoxLayout(status);
         statusRow->setContentsMargins(0, 0, 0, 0);
-        auto* chip = new StatusChip({.lamp = projects::statusOf(p, _myId, _owner)});
+        auto* chip = new StatusChip({.lamp = project::statusOf(p, _myId, _owner)});
         chip->setObjectName(QStringLiteral("projects.status"));
         statusRow->addWidget(chip);
         statusRow->addStretch(1);

@@ -20,7 +20,7 @@ class ConsumerRef;
 class LoadedBase;
 class Screen;
 
-namespace projects {
+namespace project {
 
 // The chosen tab, "active" (running) or "closed"; back to "active" once no list is shown.
 extern const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter;
@@ -43,7 +43,7 @@ QString stillToCome(const models::FinanceRow& row);
 // values, each percent-encoded.
 QString generalWorkRoute(const QString& generalProjectId);
 
-} // namespace projects
+} // namespace project
 
 class ProjectsScreen : public QWidget {
     Q_OBJECT

@@ -32,7 +32,7 @@
 
 using models::Membership;
 using models::StepTemplate;
-using namespace project_start;
+using namespace project;
 
 namespace {
 
@@ -262,7 +262,7 @@ private:
         const bool ready = _templates.hasValue();
         _button->setFields(
             {.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project"),
-             .onPressed = ready ? kit::Action([this] { return start(this); }) : kit::Action{}});
+             .onPressed = ready ? kit::Action([this] { return start(); }) : kit::Action{}});
     }
 
     QWidget* tick(const StepTemplate& t, const QSet<QString>& ticked, bool showTrack)
@@ -394,8 +394,9 @@ private:
         self->schedule();
     }
 
-    static QCoro::Task<> start(QPointer<StartForm> self)
+    QCoro::Task<> start()
     {
+        const QPointer<StartForm> self(this);
         self->_s.error.reset();
         self->schedule();
         const State s = self->_s;

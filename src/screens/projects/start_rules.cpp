@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QUrl>
 
-namespace project_start {
+namespace project {
 
 QSet<QString> effectiveTicked(const State& s, const QList<models::StepTemplate>& templates)
 {
@@ -130,4 +130,4 @@ QString openedRoute(const State& s, const QString& projectId)
     return s.internal && !s.stepsNeeded ? base : base + QStringLiteral("?tab=plan");
 }
 
-} // namespace project_start
+} // namespace project

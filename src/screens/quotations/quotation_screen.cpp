@@ -254,7 +254,7 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     auto* chips = new ChipRow({.chips = {status, revision, number}});
     VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
-    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + home::quotationLine(q, timing::now()),
+    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + quotation::quotationLine(q, timing::now()),
                             {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});

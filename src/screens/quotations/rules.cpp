@@ -49,7 +49,7 @@ QString emptyText(const QString& segment)
 
 QString nextLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
-    QStringList parts{home::quotationLine(q, now)};
+    QStringList parts{quotation::quotationLine(q, now)};
     if (q.openTasks > 0)
         parts << format::count(q.openTasks, QStringLiteral("task")) + QStringLiteral(" open");
     if (q.fileCount == 0 && q.status == QLatin1String("preparing"))

@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 
-namespace home {
+namespace quotation {
 
 QString quotationLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
@@ -26,4 +26,4 @@ QString quotationLine(const models::QuotationCard& q, const std::optional<QDateT
     return QStringLiteral("rejected");
 }
 
-} // namespace home
+} // namespace quotation

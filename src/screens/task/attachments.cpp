@@ -207,7 +207,7 @@ QWidget* TaskScreen::noteBubbles()
             remove->setFixedSize(24, 24);
             inner->addWidget(remove, 0, Qt::AlignTop);
         }
-        auto* frame = new taskparts::Bubble(bubble);
+        auto* frame = new task::Bubble(bubble);
         h->addWidget(frame, 1);
         col->add(row);
     }
@@ -225,7 +225,7 @@ QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile 
 
 QCoro::Task<> TaskScreen::_addFile(bool proof)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     std::optional<UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
@@ -253,10 +253,10 @@ QCoro::Task<> TaskScreen::_open(models::StoredFile file)
 
 QCoro::Task<> TaskScreen::_sendComment()
 {
+    const QPointer<TaskScreen> self(this);
     const QString text = _text->text().trimmed();
     if (text.isEmpty() || _sending || !_ref || !_task)
         co_return;
-    QPointer<TaskScreen> self(this);
     _sending = true;
     const TaskDetail t = *_task;
     std::shared_ptr<Api> api = Doing::api(*_ref);
@@ -273,7 +273,7 @@ QCoro::Task<> TaskScreen::_sendComment()
 
 QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions removing{.danger = true};
     if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), removing) || !self || !_ref || !_task)
         co_return;

@@ -38,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        taskparts::paintBar(p, this, _value, _complete ? QStringLiteral("done") : QStringLiteral("working"));
+        task::paintBar(p, this, _value, _complete ? QStringLiteral("done") : QStringLiteral("working"));
     }
 
 private:
@@ -101,9 +101,9 @@ QWidget* TaskScreen::checklist(const TaskDetail& t)
 
 QCoro::Task<> TaskScreen::_toggle(TaskDetail t, ChecklistItem item)
 {
+    const QPointer<TaskScreen> self(this);
     if (!_ref)
         co_return;
-    QPointer<TaskScreen> self(this);
     std::shared_ptr<Api> api = Doing::api(*_ref);
     kit::Action send = [api, id = _id, itemId = item.id, done = !item.isDone] {
         return writes::tasks::tickItem(api, id, itemId, done);

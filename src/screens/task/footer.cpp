@@ -122,7 +122,7 @@ QCoro::Task<bool> TaskScreen::act(TaskDetail t, QString action, std::optional<QJ
 
 QCoro::Task<> TaskScreen::_confirmAct(TaskDetail t, task::Confirm c)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions asked{.about = c.about};
     if (!co_await sheets::confirm(this, c.label, c.title, asked) || !self)
         co_return;
@@ -131,7 +131,7 @@ QCoro::Task<> TaskScreen::_confirmAct(TaskDetail t, task::Confirm c)
 
 QCoro::Task<> TaskScreen::_reason(TaskDetail t, task::Reason r)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     // Options built before the wait: a braced temporary inside an awaited call is not safe here.
     sheets::AskTextOptions options;
     options.quick = r.quick;
@@ -145,7 +145,7 @@ QCoro::Task<> TaskScreen::_reason(TaskDetail t, task::Reason r)
 
 QCoro::Task<> TaskScreen::_leave(TaskDetail t)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     const QString me = _ref ? _ref->read(myIdProvider) : _me;
     const sheets::ConfirmOptions leaving{.about = task::leaveAbout(t, me), .danger = true};
     if (!co_await sheets::confirm(this, txt("Yes, take me off"), txt("You can’t do this task?"), leaving) || !self)
@@ -155,7 +155,7 @@ QCoro::Task<> TaskScreen::_leave(TaskDetail t)
 
 QCoro::Task<> TaskScreen::_resume(TaskDetail t)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     sheets::AskTextOptions options;
     options.about = QStringLiteral("The people doing it are told to carry on.");
     options.hint = QStringLiteral("For example: the material has come");
@@ -184,7 +184,7 @@ QCoro::Task<> TaskScreen::_sendBack(TaskDetail t)
 
 QCoro::Task<> TaskScreen::_approve(TaskDetail t)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     const task::Approval a = task::approvalFor(t, timing::now());
     const QString offDone = QStringLiteral("Complete. ") + a.missing + QStringLiteral(" taken off");
     if (a.kind == task::Approval::Kind::plain) {

@@ -34,7 +34,7 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
-using namespace task_form;
+using namespace task;
 using models::Membership;
 using models::PlanStep;
 using models::Project;
@@ -146,7 +146,7 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
 
     if (_s->editing()) {
         showLoading();
-        load(this);
+        load();
     } else {
         showForm();
     }
@@ -193,7 +193,7 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     retry->setObjectName(QStringLiteral("taskForm.retry"));
     retry->setOnPressed([this] {
         showLoading();
-        load(this);
+        load();
     });
     col->addWidget(retry, 0, Qt::AlignHCenter);
     if (_page)
@@ -202,8 +202,9 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     _column->addWidget(_page);
 }
 
-QCoro::Task<> NewTaskScreen::load(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::load()
 {
+    const QPointer<NewTaskScreen> self(this);
     try {
         std::shared_ptr<Api> api = Doing::api(*self->_ref);
         QString taskId = *self->_args.task;
@@ -337,9 +338,9 @@ void NewTaskScreen::rebuild()
                             .icon = edit ? Icon::check : Icon::send});
 }
 
-void NewTaskScreen::start(QCoro::Task<> (*action)(QPointer<NewTaskScreen>))
+void NewTaskScreen::start(QCoro::Task<> (NewTaskScreen::*action)())
 {
-    kit::attempt(this, [this, action] { return action(this); });
+    kit::attempt(this, [this, action] { return (this->*action)(); });
 }
 
 // ---- Sections
@@ -610,7 +611,7 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     auto* text = new Pressable;
     text->setObjectName(QStringLiteral("checklist.text"));
     text->setAccessibleName(item.text);
-    text->onPressed = [this, key] { renameItem(this, key); };
+    text->onPressed = [this, key] { renameItem(key); };
     auto* textRow = new QVBoxLayout(text);
     textRow->setContentsMargins(0, 8, 0, 8);
     // A plain-text label: a ticked line is struck through, which the kit's text does not draw.
@@ -646,7 +647,7 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
         }
         chip->addShown(new VText(
             {.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
-        chip->onPressed = [this, key] { chooseOwner(this, key); };
+        chip->onPressed = [this, key] { chooseOwner(key); };
         auto* holder = new QWidget;
         auto* h = new QHBoxLayout(holder);
         h->setContentsMargins(0, 0, 0, 6);
@@ -657,7 +658,7 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     layout->addWidget(texts, 1);
     auto* remove = new IconButton(Icon::close, 20, 32, QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("checklist.remove"));
-    remove->onPressed = [this, key] { removeItem(this, key); };
+    remove->onPressed = [this, key] { removeItem(key); };
     layout->addWidget(remove, 0, Qt::AlignTop);
     list->add(row, handle);
     return row;
@@ -748,23 +749,25 @@ void NewTaskScreen::tapWhen(const QString& key)
         start(&NewTaskScreen::pickDay);
         return;
     }
-    task_form::tapWhen(*_s, key, dayFor(key, timing::today()));
+    task::tapWhen(*_s, key, dayFor(key, timing::today()));
     schedule();
 }
 
-QCoro::Task<> NewTaskScreen::pickDay(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::pickDay()
 {
+    const QPointer<NewTaskScreen> self(this);
     const QDate today = timing::today();
     sheets::DayBounds bounds{.first = today};
     const std::optional<QDate> day = co_await sheets::pickDay(self, self->_s->dueDay.value_or(today), bounds);
     if (!self || !day)
         co_return;
-    task_form::tapWhen(*self->_s, QStringLiteral("pick"), *day);
+    task::tapWhen(*self->_s, QStringLiteral("pick"), *day);
     self->schedule();
 }
 
-QCoro::Task<> NewTaskScreen::pickTime(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::pickTime()
 {
+    const QPointer<NewTaskScreen> self(this);
     const std::optional<QTime> t = co_await sheets::pickTime(self, self->_s->time.value_or(QTime(17, 30)));
     if (!self || !t)
         co_return;
@@ -784,7 +787,7 @@ void NewTaskScreen::addItem()
 
 void NewTaskScreen::moveItem(int from, int drop)
 {
-    task_form::moveItem(_s->items, from, drop);
+    task::moveItem(_s->items, from, drop);
     schedule();
 }
 
@@ -800,8 +803,9 @@ Item* itemByKey(State& s, quint64 key)
 
 } // namespace
 
-QCoro::Task<> NewTaskScreen::renameItem(QPointer<NewTaskScreen> self, quint64 key)
+QCoro::Task<> NewTaskScreen::renameItem(quint64 key)
 {
+    const QPointer<NewTaskScreen> self(this);
     const Item* item = itemByKey(*self->_s, key);
     if (!item)
         co_return;
@@ -816,8 +820,9 @@ QCoro::Task<> NewTaskScreen::renameItem(QPointer<NewTaskScreen> self, quint64 ke
     }
 }
 
-QCoro::Task<> NewTaskScreen::removeItem(QPointer<NewTaskScreen> self, quint64 key)
+QCoro::Task<> NewTaskScreen::removeItem(quint64 key)
 {
+    const QPointer<NewTaskScreen> self(this);
     const Item* item = itemByKey(*self->_s, key);
     if (!item)
         co_return;
@@ -836,8 +841,9 @@ QCoro::Task<> NewTaskScreen::removeItem(QPointer<NewTaskScreen> self, quint64 ke
     self->schedule();
 }
 
-QCoro::Task<> NewTaskScreen::chooseOwner(QPointer<NewTaskScreen> self, quint64 key)
+QCoro::Task<> NewTaskScreen::chooseOwner(quint64 key)
 {
+    const QPointer<NewTaskScreen> self(this);
     const Item* item = itemByKey(*self->_s, key);
     if (!item)
         co_return;
@@ -861,20 +867,22 @@ QCoro::Task<> NewTaskScreen::chooseOwner(QPointer<NewTaskScreen> self, quint64 k
     }
 }
 
-QCoro::Task<> NewTaskScreen::choosePeople(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::choosePeople()
 {
+    const QPointer<NewTaskScreen> self(this);
     // Named, not defaulted: a default options struct is made inside the awaited call.
     people_picker::PickOptions pickerOptions;
     const std::optional<QStringList> ids = co_await people_picker::pickPeople(
         self, self->_sec->myId, self->_sec->members, self->_s->people, QStringLiteral("Who does it?"), pickerOptions);
     if (!self || !ids)
         co_return;
-    task_form::choosePeople(*self->_s, *ids);
+    task::choosePeople(*self->_s, *ids);
     self->schedule();
 }
 
-QCoro::Task<> NewTaskScreen::chooseChecker(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::chooseChecker()
 {
+    const QPointer<NewTaskScreen> self(this);
     State& s = *self->_s;
     QStringList chosen;
     if (!s.noCheck)
@@ -889,12 +897,13 @@ QCoro::Task<> NewTaskScreen::chooseChecker(QPointer<NewTaskScreen> self)
         self, self->_sec->myId, self->_sec->members, chosen, QStringLiteral("Who checks it?"), pickerOptions);
     if (!self || !ids)
         co_return;
-    task_form::chooseChecker(*self->_s, *ids, self->_sec->myId);
+    task::chooseChecker(*self->_s, *ids, self->_sec->myId);
     self->schedule();
 }
 
-QCoro::Task<> NewTaskScreen::chooseProject(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::chooseProject()
 {
+    const QPointer<NewTaskScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const Project& p : self->_sec->projects)
         choices.append(
@@ -909,8 +918,9 @@ QCoro::Task<> NewTaskScreen::chooseProject(QPointer<NewTaskScreen> self)
     self->schedule();
 }
 
-QCoro::Task<> NewTaskScreen::chooseStep(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::chooseStep()
 {
+    const QPointer<NewTaskScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const PlanStep& st : openSteps(self->_sec->steps))
         choices.append({.value = st.id, .label = st.name, .sub = trackWord(st.track)});
@@ -927,10 +937,11 @@ QCoro::Task<> NewTaskScreen::chooseStep(QPointer<NewTaskScreen> self)
 
 // ---- Saving
 
-QCoro::Task<> NewTaskScreen::save() { return runSave(this); }
+QCoro::Task<> NewTaskScreen::save() { return runSave(); }
 
-QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
+QCoro::Task<> NewTaskScreen::runSave()
 {
+    const QPointer<NewTaskScreen> self(this);
     const std::shared_ptr<State> s = self->_s;
     if (s->busy)
         co_return;
@@ -944,7 +955,7 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
     self->schedule();
     Doing::Taken doing = Doing::take(*self->_ref);
     if (s->editing()) {
-        co_await saveChanges(self, std::move(doing));
+        co_await self->saveChanges(std::move(doing));
         co_return;
     }
     const QString orgId = self->_ref->read(orgIdProvider);
@@ -973,8 +984,9 @@ QCoro::Task<> NewTaskScreen::runSave(QPointer<NewTaskScreen> self)
     wide::leave(self);
 }
 
-QCoro::Task<> NewTaskScreen::saveChanges(QPointer<NewTaskScreen> self, Doing::Taken doing)
+QCoro::Task<> NewTaskScreen::saveChanges(Doing::Taken doing)
 {
+    const QPointer<NewTaskScreen> self(this);
     const std::shared_ptr<State> s = self->_s;
     s->busy = true;
     self->schedule();

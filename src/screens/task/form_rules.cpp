@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-namespace task_form {
+namespace task {
 
 using models::Membership;
 using models::PlanStep;
@@ -385,4 +385,4 @@ std::optional<QDateTime> reminderMoment(const State& s) { return s.dueDay ? s.re
 
 QList<int> reminderOffsets(const State& s) { return s.dueDay && s.time ? s.remindBefore : QList<int>{}; }
 
-} // namespace task_form
+} // namespace task

@@ -6,7 +6,7 @@
 
 #include <QSet>
 
-namespace task_form {
+namespace task {
 
 namespace {
 
@@ -131,4 +131,4 @@ QString savedText(const QString& done, const QStringList& refused)
     return done + QStringLiteral(". Reminder not set: ") + refused.first();
 }
 
-} // namespace task_form
+} // namespace task

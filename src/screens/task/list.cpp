@@ -24,7 +24,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
-namespace tasks {
+namespace task {
 
 QString normalShow(const std::optional<QString>& show)
 {
@@ -377,7 +377,7 @@ bool TaskListView::open(const QString& path)
     return true;
 }
 
-} // namespace tasks
+} // namespace task
 
 TaskListScreen::TaskListScreen(Args args, QWidget* parent)
     : QWidget(parent), _title(std::move(args.title)), _path(std::move(args.path)), _show(std::move(args.show))
@@ -385,5 +385,5 @@ TaskListScreen::TaskListScreen(Args args, QWidget* parent)
     setObjectName(QStringLiteral("TaskListScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new tasks::TaskListView(_title, _path, _show));
+    column->addWidget(new task::TaskListView(_title, _path, _show));
 }

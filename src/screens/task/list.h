@@ -26,7 +26,7 @@ namespace rx {
 class ConsumerRef;
 }
 
-namespace tasks {
+namespace task {
 
 // "done" and "cancelled" as they are; anything else, or none, is "open".
 QString normalShow(const std::optional<QString>& show);
@@ -105,4 +105,4 @@ private:
     } _look;
 };
 
-} // namespace tasks
+} // namespace task

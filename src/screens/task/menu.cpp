@@ -34,7 +34,7 @@ static QString txt(const char* s) { return QString::fromUtf8(s); }
 
 QCoro::Task<> TaskScreen::_menu(TaskDetail t)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     QList<sheets::Choice<QString>> choices;
     for (const task::MenuEntry& e : task::menuFor(t))
         choices.append({e.value, e.label, e.sub, new IconTile({.icon = e.icon, .tone = e.tone, .size = 36})});
@@ -70,7 +70,7 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
 
 QCoro::Task<> TaskScreen::_delete(TaskDetail t)
 {
-    QPointer<TaskScreen> self(this);
+    const QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions deleting{.about = txt("It is removed for everyone. This cannot be undone."),
                                           .danger = true};
     if (!co_await sheets::confirm(this, txt("Delete"), txt("Delete this task?"), deleting) || !self || !_ref)

@@ -12,7 +12,7 @@
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
 
-namespace task_form {
+namespace task {
 
 namespace {
 
@@ -410,4 +410,4 @@ void DragList::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace task_form
+} // namespace task

@@ -24,7 +24,7 @@
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 
-namespace taskparts {
+namespace task {
 
 // A progress bar 6 high with round ends: the track, then `share` (0 to 1) of it in the dot
 // colour of the lamp word.
@@ -135,13 +135,13 @@ DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString&
     return f;
 }
 
-} // namespace taskparts
+} // namespace task
 
 class ColLayout;
 class QHBoxLayout;
 class VText;
 
-namespace task_form {
+namespace task {
 
 // The title (16, w600) and an optional second line (14, muted), 2 apart.
 QWidget* label(const QString& title, const std::optional<QString>& sub = std::nullopt);
@@ -291,4 +291,4 @@ private:
     int _drop = -1;
 };
 
-} // namespace task_form
+} // namespace task

@@ -42,7 +42,7 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     // into another layout): the next screen of this task starts with it.
     keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
-    const auto frame = taskparts::detailFrame<TaskDetail>(
+    const auto frame = task::detailFrame<TaskDetail>(
         this, QStringLiteral("Task"), QStringLiteral("task"), 20,
         [this](Col* body, const TaskDetail& t) { fill(body, t); },
         [this] {
@@ -109,7 +109,7 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
         _composerRow = new QWidget;
         QHBoxLayout* row = scaffold::bareRow(_composerRow, 8);
         row->addWidget(_composer, 1);
-        auto* send = new taskparts::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
+        auto* send = new task::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
         send->setObjectName(QStringLiteral("task.send"));
         row->addWidget(send, 0, Qt::AlignBottom);
         auto* notes = new Col({.gap = 12, .children = {notesSlot, _composerRow}});
