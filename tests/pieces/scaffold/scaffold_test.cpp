@@ -7,6 +7,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
+#include <stdexcept>
+
+#include "core/api.h"
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
@@ -435,6 +439,57 @@ TEST(ScaffoldFields, PullingTheListDownAtTheTopRunsTheRefresh)
     EXPECT_EQ(refreshed, 0);
     wheel(40);
     EXPECT_EQ(refreshed, 1);
+}
+
+TEST(ScaffoldFields, AFailedRefreshIsToldAndTheListCanBePulledAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        QString toast;
+    };
+    const QList<Case> cases = {
+        {"server refusal", [] { throw ApiError(503, "The server is busy."); }, "The server is busy."},
+        {"anything else", [] { throw std::runtime_error("boom"); }, QString::fromLatin1(kit::kSomethingWentWrong)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        int refreshed = 0;
+        const std::function<void()> fail = c.fail;
+        auto* screen = new Screen({
+            .title = "List",
+            .children = {new QWidget},
+            .onRefresh = [&refreshed, fail]() -> QCoro::Task<> {
+                ++refreshed;
+                fail();
+                co_return;
+            },
+        });
+        column->addWidget(screen);
+        window.resize(420, 860);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QWidget* viewport = screen->list()->viewport();
+        auto pull = [&] {
+            for (int i = 0; i < 2; ++i) {
+                QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(0, 40), QPoint(0, 80),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &e);
+            }
+        };
+        pull();
+        ASSERT_EQ(refreshed, 1);
+        Toast* toast = ToastHost::of(&window)->current();
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->text(), c.toast);
+        auto* spinner = screen->findChild<QWidget*>("screen.refresh");
+        ASSERT_TRUE(spinner);
+        EXPECT_FALSE(spinner->isVisible());
+        pull();
+        EXPECT_EQ(refreshed, 2);
+    }
 }
 
 TEST(FootBarLayout, ARowFrom700AndAStackBelow)

@@ -178,16 +178,16 @@ TEST(QuotationLine, ByStatus)
         {q("", std::nullopt, std::nullopt, false), "rejected"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(home::quotationLine(c.q, now), c.line) << c.line.toStdString();
+        EXPECT_EQ(quotation::quotationLine(c.q, now), c.line) << c.line.toStdString();
 }
 
 TEST(TaskListRules, PathsMergeAndRefusedPaths)
 {
-    EXPECT_EQ(tasks::listPaths(std::nullopt, "mine", "open", "o1"),
+    EXPECT_EQ(task::listPaths(std::nullopt, "mine", "open", "o1"),
               (QStringList{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"}));
-    EXPECT_EQ(tasks::listPaths(std::nullopt, "all", "done", "o1"),
+    EXPECT_EQ(task::listPaths(std::nullopt, "all", "done", "o1"),
               (QStringList{"/orgs/o1/tasks/?status=done&ordering=updated"}));
-    EXPECT_EQ(tasks::listPaths(std::nullopt, "mine", "cancelled", "o1"),
+    EXPECT_EQ(task::listPaths(std::nullopt, "mine", "cancelled", "o1"),
               (QStringList{"/me/tasks/?status=cancelled&ordering=updated",
                            "/orgs/o1/tasks/?status=cancelled&created_by=me&ordering=updated"}));
     const QList<std::pair<QString, bool>> paths = {{"/me/tasks/?bucket=todo", true},
@@ -200,18 +200,18 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
                                                    {"https://evil/me/", false},
                                                    {"me/tasks/", false}};
     for (const auto& [path, ok] : paths) {
-        EXPECT_EQ(tasks::pathAllowed(path, "o1"), ok) << path.toStdString();
-        EXPECT_EQ(tasks::listPaths(path, "mine", "open", "o1").size(), ok ? 1 : 0);
+        EXPECT_EQ(task::pathAllowed(path, "o1"), ok) << path.toStdString();
+        EXPECT_EQ(task::listPaths(path, "mine", "open", "o1").size(), ok ? 1 : 0);
     }
-    EXPECT_EQ(tasks::normalShow(QString("done")), "done");
-    EXPECT_EQ(tasks::normalShow(QString("odd")), "open");
+    EXPECT_EQ(task::normalShow(QString("done")), "done");
+    EXPECT_EQ(task::normalShow(QString("odd")), "open");
 
     using V = rx::Async<QList<models::TaskCard>>;
     auto a = task("a", "done"), b = task("b", "done"), c = task("c", "done");
     a.updatedAt = kNow.addDays(-2);
     b.updatedAt = kNow;
     c.updatedAt = kNow.addDays(-1);
-    const V merged = tasks::merge({V::data({a, b}), V::data({b, c})}, true);
+    const V merged = task::merge({V::data({a, b}), V::data({b, c})}, true);
     ASSERT_TRUE(merged.hasValue());
     QStringList ids;
     for (const auto& t : merged.value())
@@ -221,14 +221,14 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
     const QList<std::pair<QList<models::TaskCard>, QStringList>> single = {{{a, b, c}, {"a", "b", "c"}},
                                                                            {{a, b, a, c, b}, {"a", "b", "c"}}};
     for (const auto& [only, want] : single) {
-        const V one = tasks::merge({V::data({}), V::data(only)}, false);
+        const V one = task::merge({V::data({}), V::data(only)}, false);
         ASSERT_TRUE(one.hasValue());
         QStringList got;
         for (const auto& t : one.value())
             got << t.id;
         EXPECT_EQ(got, want);
     }
-    EXPECT_FALSE(tasks::merge({V::data({a}), V()}, false).hasValue());
+    EXPECT_FALSE(task::merge({V::data({a}), V()}, false).hasValue());
     EXPECT_TRUE(
-        tasks::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
+        task::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
 }

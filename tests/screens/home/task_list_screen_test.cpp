@@ -51,7 +51,7 @@ protected:
               Route{.path = "/task/:id", .builder = stub}},
              first);
     }
-    tasks::TaskListView* view() const { return find<tasks::TaskListView>("taskList"); }
+    task::TaskListView* view() const { return find<task::TaskListView>("taskList"); }
     QStringList ids() const
     {
         QStringList out;

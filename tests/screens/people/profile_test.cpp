@@ -38,10 +38,10 @@ using routing::Router;
 
 TEST(ProfileRules, AboutLineAndSwitchedLists)
 {
-    EXPECT_EQ(profile::aboutLine("", ""), "");
-    EXPECT_EQ(profile::aboutLine("98450", ""), "98450");
-    EXPECT_EQ(profile::aboutLine("", "Technician"), "Technician");
-    EXPECT_EQ(profile::aboutLine("98450", "Technician"), "98450 · Technician");
+    EXPECT_EQ(more::aboutLine("", ""), "");
+    EXPECT_EQ(more::aboutLine("98450", ""), "98450");
+    EXPECT_EQ(more::aboutLine("", "Technician"), "Technician");
+    EXPECT_EQ(more::aboutLine("98450", "Technician"), "98450 · Technician");
 
     struct Case {
         QStringList list;
@@ -57,7 +57,7 @@ TEST(ProfileRules, AboutLineAndSwitchedLists)
         {{"chat", "chat", "tasks"}, "x", false, {"chat", "tasks", "x"}}, // each key once
     };
     for (const Case& c : cases)
-        EXPECT_EQ(profile::switched(c.list, c.key, c.on), c.out)
+        EXPECT_EQ(more::switched(c.list, c.key, c.on), c.out)
             << c.list.join(",").toStdString() << " " << c.key.toStdString();
 }
 

@@ -201,7 +201,7 @@ TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
 
 TEST(StartRules, TickLinesAndPeopleStayConsistent)
 {
-    using namespace project_start;
+    using namespace project;
     struct Line {
         const char* track;
         const char* kind;

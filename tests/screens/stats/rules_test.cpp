@@ -119,7 +119,7 @@ TEST(ProjectRules, StatusFirstRuleWins)
         {"nothing yet", project("active", 0, 0, 0, {}), true, {"todo", "Not started"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(projects::statusOf(c.p, "me", c.owner), c.lamp) << c.name;
+        EXPECT_EQ(project::statusOf(c.p, "me", c.owner), c.lamp) << c.name;
 }
 
 TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
@@ -129,33 +129,33 @@ TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
     a.id = "a";
     h.id = "h";
     const auto err = std::make_exception_ptr(ApiError(500, "Down."));
-    EXPECT_TRUE(projects::running(L{}, L::data({h})).isLoading());
-    EXPECT_TRUE(projects::running(L::failure(err), L::data({h})).hasError());
-    EXPECT_FALSE(projects::running(L::failure(err), L::data({h})).hasValue());
-    EXPECT_EQ(projects::running(L::data({a}), L::data({h})).value().size(), 2);
-    EXPECT_EQ(projects::running(L::data({a}), L::data({h})).value().at(1).id, "h");
-    EXPECT_EQ(projects::running(L::data({a}), L{}).value().size(), 1);
-    EXPECT_EQ(projects::running(L::data({a}), L::failure(err)).value().size(), 1);
-    EXPECT_FALSE(projects::running(L::data({a}), L::failure(err)).hasError());
+    EXPECT_TRUE(project::running(L{}, L::data({h})).isLoading());
+    EXPECT_TRUE(project::running(L::failure(err), L::data({h})).hasError());
+    EXPECT_FALSE(project::running(L::failure(err), L::data({h})).hasValue());
+    EXPECT_EQ(project::running(L::data({a}), L::data({h})).value().size(), 2);
+    EXPECT_EQ(project::running(L::data({a}), L::data({h})).value().at(1).id, "h");
+    EXPECT_EQ(project::running(L::data({a}), L{}).value().size(), 1);
+    EXPECT_EQ(project::running(L::data({a}), L::failure(err)).value().size(), 1);
+    EXPECT_FALSE(project::running(L::data({a}), L::failure(err)).hasError());
 }
 
 TEST(ProjectRules, MoneyColumnsAndStillToCome)
 {
     using F = rx::Async<QList<models::FinanceRow>>;
-    EXPECT_FALSE(projects::showsMoney(F{}));
-    EXPECT_FALSE(projects::showsMoney(F::data({})));
-    EXPECT_FALSE(projects::showsMoney(F::failure(std::make_exception_ptr(ApiError(403, "No.")))));
-    EXPECT_TRUE(projects::showsMoney(F::data({models::FinanceRow{}})));
+    EXPECT_FALSE(project::showsMoney(F{}));
+    EXPECT_FALSE(project::showsMoney(F::data({})));
+    EXPECT_FALSE(project::showsMoney(F::failure(std::make_exception_ptr(ApiError(403, "No.")))));
+    EXPECT_TRUE(project::showsMoney(F::data({models::FinanceRow{}})));
     for (const QString po : {"0", "", "abc", "0.00"}) {
         models::FinanceRow r;
         r.poValue = po;
         r.outstanding = "500";
-        EXPECT_EQ(projects::stillToCome(r), "Not known") << po.toStdString();
+        EXPECT_EQ(project::stillToCome(r), "Not known") << po.toStdString();
     }
     models::FinanceRow r;
     r.poValue = "150000";
     r.outstanding = "50000";
-    EXPECT_EQ(projects::stillToCome(r), "\u20B950,000");
+    EXPECT_EQ(project::stillToCome(r), "\u20B950,000");
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include "screens/task/form_rules.h"
 #include "support/qt_print.h"
 
-using namespace task_form;
+using namespace task;
 
 namespace {
 

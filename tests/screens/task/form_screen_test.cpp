@@ -519,7 +519,7 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
     open("/task/t1/edit");
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.checklistCard") != nullptr; }));
     listsKnown();
-    const task_form::State& s = form()->state();
+    const task::State& s = form()->state();
     EXPECT_EQ(s.title, "Fit the shutters");
     EXPECT_EQ(find<VeField>("taskForm.title")->text(), "Fit the shutters");
     EXPECT_TRUE(find<VeField>("taskForm.title")->isVisibleTo(window.get()));
@@ -532,7 +532,7 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
 
     // Sara first; remove "Unpack"; add "Check" first and swap the other two; remind 15 minutes and an
     // hour before.
-    for (auto* chip : window->findChildren<task_form::PersonChip*>())
+    for (auto* chip : window->findChildren<task::PersonChip*>())
         if (chip->isVisibleTo(window.get())) {
             chip->removeButton()->click(); // Ravi
             break;

@@ -551,7 +551,7 @@ const Case kCases[] = {
                 // Eight lines, added as a person adds them.
                 auto* field = t.visible<VeField>("taskForm.newItem");
                 if (!field) {
-                    t.click(t.visible<task_form::FoldCard>("taskForm.checklistCard")->header());
+                    t.click(t.visible<task::FoldCard>("taskForm.checklistCard")->header());
                     ASSERT_TRUE(test::waitUntil([&] { return t.visible<VeField>("taskForm.newItem") != nullptr; }));
                     field = t.visible<VeField>("taskForm.newItem");
                 }
@@ -579,7 +579,7 @@ const Case kCases[] = {
             [](PlaceTest& t) {
                 formAt("taskForm.checklistCard")(t);
                 if (!t.visible<VeField>("taskForm.newItem")) {
-                    t.click(t.visible<task_form::FoldCard>("taskForm.checklistCard")->header());
+                    t.click(t.visible<task::FoldCard>("taskForm.checklistCard")->header());
                     ASSERT_TRUE(test::waitUntil([&] { return t.visible<VeField>("taskForm.newItem") != nullptr; }));
                 }
                 auto* field = t.visible<VeField>("taskForm.newItem");
