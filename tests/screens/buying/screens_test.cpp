@@ -74,7 +74,7 @@ QJsonObject detail(const QString& id, const QString& status, const QStringList& 
     return o;
 }
 
-QJsonObject project(const QString& id, const QString& kind, const QString& status, const QString& job = {})
+QJsonObject projectRecord(const QString& id, const QString& kind, const QString& status, const QString& job = {})
 {
     QJsonObject o = test::projectJson(id,
                                       {{"kind", kind},
@@ -137,7 +137,8 @@ protected:
     void open(bool owner, const QString& location)
     {
         server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(page({project("p1", "client", "active"), project("p2", "client", "active")})));
+                  test::Reply::json(
+                      page({projectRecord("p1", "client", "active"), projectRecord("p2", "client", "active")})));
         server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/projects/p1/materials/",
                   test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"),
@@ -417,7 +418,7 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
             QJsonObject{{"type", "requested"}, {"actor", brief("u2", "Ravi Kumar")}, {"note", ""}, {"created_at", T}},
             QJsonObject{{"type", "edited"}, {"actor", brief("u1", "Asha Rao")}, {"note", ""}, {"created_at", T}},
             QJsonObject{{"type", "stamped"}, {"actor", QJsonValue::Null}, {"note", ""}, {"created_at", T}}}));
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     server.on("POST", "/api/v1/purchases/a/approve/", test::Reply::json(QJsonObject{{"status", "approved"}}));
     start(true, {1280, 720}, "/buying");
@@ -516,7 +517,7 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
     for (const Case& c : cases) {
         server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
         server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
+        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
         server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
         router->go("/home");
         router->push("/purchase/a");
@@ -560,7 +561,7 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
 
 TEST_F(BuyingScreens, TheWideBarSendsOnlyTickedLinesNotYetAskedForInTheServersOrder)
 {
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
     server.on("GET", "/api/v1/projects/p1/materials/",
               test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"),
                                            line("c1", "component", "not_requested", "x"),
@@ -594,7 +595,7 @@ TEST_P(FinanceAsked, OnlyFromWhoMaySeeTheMoney)
     const FinanceCase& c = GetParam();
     server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
     server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", c.kind, "active", c.job)));
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", c.kind, "active", c.job)));
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(c.owner, {420, 860}, "/home");
     router->push("/purchase/a");
@@ -625,7 +626,7 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
     server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {
-        models::Project p = models::Project::fromJson(project("p1", "client", "active", job));
+        models::Project p = models::Project::fromJson(projectRecord("p1", "client", "active", job));
         auto* tab = new ProjectPurchaseTab(p);
         window->layout()->addWidget(tab);
         ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; }))
@@ -647,8 +648,8 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
 
 TEST_F(BuyingScreens, TheListsTickAndBuyAndAClosedProjectIsReadOnly)
 {
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(project("p1", "client", "active")));
-    server.on("GET", "/api/v1/projects/p2/", test::Reply::json(project("p2", "client", "closed")));
+    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+    server.on("GET", "/api/v1/projects/p2/", test::Reply::json(projectRecord("p2", "client", "closed")));
     const QJsonArray lines{line("l1", "material", "not_requested"), line("l2", "material", "in_stock"),
                            line("l3", "material", "not_requested")};
     server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(lines));

@@ -7,8 +7,8 @@
 
 namespace {
 
-models::TaskCard task(QString id, QString status, std::optional<QDate> due = std::nullopt, bool overdue = false,
-                      QString assignee = "Asha Rani")
+models::TaskCard taskCard(QString id, QString status, std::optional<QDate> due = std::nullopt, bool overdue = false,
+                          QString assignee = "Asha Rani")
 {
     models::TaskCard t;
     t.id = std::move(id);
@@ -46,12 +46,12 @@ TEST(HomeRules, RankOfATask)
         int rank;
     };
     const QList<Case> cases = {
-        {task("a", "todo", today.addDays(7), true), 0},
-        {task("b", "in_progress", today.addDays(7)), 1},
-        {task("c", "todo", today.addDays(7)), 3},
-        {task("d", "todo"), 3},
-        {task("e", "todo", today), 2},
-        {task("f", "todo", today.addDays(-1)), 2}, // due yesterday, not marked late
+        {taskCard("a", "todo", today.addDays(7), true), 0},
+        {taskCard("b", "in_progress", today.addDays(7)), 1},
+        {taskCard("c", "todo", today.addDays(7)), 3},
+        {taskCard("d", "todo"), 3},
+        {taskCard("e", "todo", today), 2},
+        {taskCard("f", "todo", today.addDays(-1)), 2}, // due yesterday, not marked late
     };
     for (const Case& c : cases)
         EXPECT_EQ(home::rank(c.t, kNow), c.rank) << c.t.id.toStdString();
@@ -60,9 +60,9 @@ TEST(HomeRules, RankOfATask)
 TEST(HomeRules, RankedListNotStartedAndAllSent)
 {
     models::MyWork w;
-    w.todo.tasks = {task("t1", "todo"), task("t2", "todo", kNow.date()), task("t3", "submitted")};
+    w.todo.tasks = {taskCard("t1", "todo"), taskCard("t2", "todo", kNow.date()), taskCard("t3", "submitted")};
     w.todo.count = 5;
-    w.inProgress.tasks = {task("p1", "in_progress")};
+    w.inProgress.tasks = {taskCard("p1", "in_progress")};
     w.inProgress.count = 1;
     const auto list = home::rankedList(w, kNow);
     QStringList ids;
@@ -79,7 +79,7 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
     models::MyWork w;
     w.toApprove.count = 1; // the server sent no task with its count
     w.declined.count = 3;
-    w.declined.tasks = {task("d1", "todo", std::nullopt, false, "Vikram Singh")};
+    w.declined.tasks = {taskCard("d1", "todo", std::nullopt, false, "Vikram Singh")};
     home::WaitingInputs in;
     in.myId = "me";
     models::Project a, b, c;
@@ -207,7 +207,7 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
     EXPECT_EQ(task::normalShow(QString("odd")), "open");
 
     using V = rx::Async<QList<models::TaskCard>>;
-    auto a = task("a", "done"), b = task("b", "done"), c = task("c", "done");
+    auto a = taskCard("a", "done"), b = taskCard("b", "done"), c = taskCard("c", "done");
     a.updatedAt = kNow.addDays(-2);
     b.updatedAt = kNow;
     c.updatedAt = kNow.addDays(-1);

@@ -18,7 +18,7 @@
 
 namespace {
 
-QJsonObject project(const QString& id, const char* kind, int steps, int waiting, int overdue)
+QJsonObject projectRecord(const QString& id, const char* kind, int steps, int waiting, int overdue)
 {
     return test::projectJson(id,
                              {{"kind", kind},
@@ -63,8 +63,8 @@ using ProjectsTable = test::ScreenFixture;
 
 TEST_F(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
 {
-    const QJsonArray active{project("a", "internal", 1, 0, 0), project("b", "project", 4, 2, 0),
-                            project("c", "project", 0, 0, 1)};
+    const QJsonArray active{projectRecord("a", "internal", 1, 0, 0), projectRecord("b", "project", 4, 2, 0),
+                            projectRecord("c", "project", 0, 0, 1)};
     server.on("GET", "/api/v1/orgs/o1/projects/", [active](const test::Request& r) {
         return test::Reply::json(
             QJsonObject{{"results", r.query("status") == QString("active") ? active : QJsonArray{}}});

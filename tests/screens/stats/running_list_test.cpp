@@ -17,7 +17,10 @@
 
 namespace {
 
-QJsonObject project(const QString& id, const QString& status) { return test::projectJson(id, {{"status", status}}); }
+QJsonObject projectRecord(const QString& id, const QString& status)
+{
+    return test::projectJson(id, {{"status", status}});
+}
 
 using test::page;
 
@@ -33,9 +36,10 @@ TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
     int activeAsked = 0;
     server.on("GET", "/api/v1/orgs/o1/projects/", when("active"), [&activeAsked](const test::Request&) {
         return ++activeAsked == 1 ? test::Reply::error(500, "The list is down.").after(150)
-                                  : test::Reply::json(page({project("a1", "active")}));
+                                  : test::Reply::json(page({projectRecord("a1", "active")}));
     });
-    server.on("GET", "/api/v1/orgs/o1/projects/", when("on_hold"), test::Reply::json(page({project("h1", "on_hold")})));
+    server.on("GET", "/api/v1/orgs/o1/projects/", when("on_hold"),
+              test::Reply::json(page({projectRecord("h1", "on_hold")})));
     server.on("GET", "/api/v1/orgs/o1/projects/", when("closed"), test::Reply::json(page({})));
     server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
