@@ -1,7 +1,7 @@
 #pragma once
 // The data providers: one fetching provider per list or record that the screens show, the two
 // providers derived from them, and the few helpers screens use around them (Doing,
-// loadMembers, periodQuery).
+// loadMembers, periodQuery). The providers are built in data/reads/, one file per area.
 //
 // Every fetching provider is an auto-disposed asynchronous value: it sends one GET when it is
 // first watched, again whenever one of its topics is bumped through the sync hub (and on "all",

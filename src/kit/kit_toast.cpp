@@ -17,7 +17,7 @@
 #include <optional>
 
 namespace {
-constexpr int kPadX = 16;
+constexpr int kToastPadX = 16;
 constexpr int kPadY = 14;
 constexpr qreal kRadius = 4;
 constexpr int kElevation = 6;
@@ -52,14 +52,14 @@ QString Toast::text() const { return _text->text(); }
 QRect Toast::barIn(QSize window) const
 {
     const int w = qMax(0, window.width() - 2 * kSideMargin);
-    const int textH = _text->heightForWidth(qMax(1, w - 2 * kPadX));
+    const int textH = _text->heightForWidth(qMax(1, w - 2 * kToastPadX));
     const int h = textH + 2 * kPadY;
     return {kSideMargin, window.height() - kBottomMargin - h, w, h};
 }
 
 QRect Toast::bar() const { return rect().adjusted(kShadow, kShadow, -kShadow, -kShadow); }
 
-void Toast::resizeEvent(QResizeEvent*) { _text->setGeometry(bar().adjusted(kPadX, kPadY, -kPadX, -kPadY)); }
+void Toast::resizeEvent(QResizeEvent*) { _text->setGeometry(bar().adjusted(kToastPadX, kPadY, -kToastPadX, -kPadY)); }
 
 void Toast::paintEvent(QPaintEvent*)
 {

@@ -41,20 +41,20 @@ void boxBlur(QImage& img, int radius, bool horizontal)
     }
 }
 
-struct Tile {
+struct ShadowTile {
     QPixmap pixmap;
     int corner = 0; // nine-patch margin on every side
     int spread = 0; // how far the shadow reaches beyond the rectangle
 };
 
-Tile tileFor(int radius, int spread)
+ShadowTile tileFor(int radius, int spread)
 {
-    static QHash<quint64, Tile> cache;
+    static QHash<quint64, ShadowTile> cache;
     const quint64 key = (quint64(radius) << 32) | quint64(spread);
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
-    Tile t;
+    ShadowTile t;
     t.spread = spread;
     t.corner = 2 * spread + radius;
     const int size = 2 * t.corner + 1;
@@ -92,7 +92,7 @@ void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int elevation, q
     if (elevation <= 0 || rect.isEmpty() || opacity <= 0)
         return;
     const int spread = elevation;
-    const Tile tile = tileFor(qCeil(radius), spread);
+    const ShadowTile tile = tileFor(qCeil(radius), spread);
     const QRect target =
         rect.toAlignedRect().adjusted(-spread, -spread, spread, spread).translated(0, qRound(elevation * 0.4));
     // A target smaller than the tile's corners would fold over itself.

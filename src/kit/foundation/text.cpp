@@ -87,7 +87,7 @@ public:
     }
 };
 
-QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
+QAccessibleInterface* textAccessibleFactory(const QString& key, QObject* object)
 {
     if (key == QLatin1String("VText") && object && object->isWidgetType())
         return new VTextAccessible(static_cast<VText*>(object));
@@ -97,7 +97,7 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
 void installAccessibleOnce()
 {
     static const bool done = [] {
-        QAccessible::installFactory(accessibleFactory);
+        QAccessible::installFactory(textAccessibleFactory);
         return true;
     }();
     Q_UNUSED(done);

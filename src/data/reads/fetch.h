@@ -1,0 +1,57 @@
+#pragma once
+// What the reads of data/data.h share: the steps before a request, the paths under the chosen
+// organisation, and the request with its reader.
+#include "api/models/replies.h"
+#include "core/api.h"
+#include "data/data.h"
+#include "platform/state/state.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+
+namespace reads {
+
+extern const QJsonObject pageOf100;
+extern const QString pageSuffix;
+
+// Steps before the request: the refresh topics (with "all"), the live topic, the Api. A
+// provider without topics follows none, not even "all".
+std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, const QString& live = {});
+
+// "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
+// No organisation (signed out, or none chosen yet) sends nothing: the screens still on their
+// way out after a sign-out ask for nothing more.
+QString chosenOrg(const rx::Ref& ref);
+QString orgRoot(const rx::Ref& ref);
+
+QString under(const QString& root, const QString& id, const char* tail = "");
+
+// The request and the reader. The Api is held by the frame for as long as the request runs.
+template<class T>
+QCoro::Task<T> getOne(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+{
+    const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
+    co_return models::one<T>(reply);
+}
+
+template<class T>
+QCoro::Task<QList<T>> getMany(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+{
+    const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
+    co_return models::many<T>(reply);
+}
+
+template<class T>
+QCoro::Task<QList<T>> getPaged(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+{
+    const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
+    co_return models::paged<T>(reply);
+}
+
+} // namespace reads
