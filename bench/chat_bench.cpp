@@ -190,7 +190,8 @@ int main(int argc, char** argv)
     main.show();
     rx::Container& box = *rx::runContainer();
     const bool home = waitFor([&] { return box.read(sessionProvider).status == SessionStatus::ready; }, 20000);
-    // The longest turn of the loop while the warm-up runs: what a key press could wait for.
+    // The longest turn of the loop from then to the warm-up's end, the home page's own build
+    // included: what a key press could wait for.
     double longestTurn = 0;
     QElapsedTimer turn;
     QTimer ticker;
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
     const bool warmed = waitFor([] { return warm_up::done(); }, 20000);
     ticker.stop();
     std::printf("start: %s, the start's warm-up %s %.0f ms after the window was shown; longest turn of the loop "
-                "meanwhile %.1f ms\n",
+                "from signed in to its end (home's build included) %.1f ms\n",
                 home ? "signed in, home shown" : "NOT signed in", warmed ? "done" : "NOT done",
                 double(sinceStart.elapsed()), longestTurn);
 
