@@ -1,36 +1,40 @@
-// A chat room of 2,000 messages in the pane, offscreen, against a small loopback server of its
-// own: from the room's messages at hand to the first painted frame, "Older messages" putting 100
-// more in front (with the reader's place kept), and a scroll from the newest to the oldest, one
-// frame per half view. Target: every frame within 16 ms. Receiving and decoding the replies is
-// timed apart, from the server's write to the room's state holding them. Prints; checks nothing.
+// A chat room of 2,000 messages in the pane, offscreen, after the program's own start: the
+// tests' loopback server (on a thread of its own) signs the run in, the start puts the home page
+// up and does what it does once that page is painted, and then the pane opens. Measured: from
+// the room's messages at hand to the first painted frame, for the first chat pane of the run
+// and for later ones, "Older messages" putting 100 more in front (with the reader's place kept),
+// and a scroll from the newest to the oldest, one frame per half view. Target: every frame
+// within 16 ms. Receiving and decoding the replies is timed apart, from the server's answer to
+// the room's state holding them. Run it inside a throw-away keyring (scripts/bench.sh does): the
+// start reads its tokens from the secure store. Prints; checks nothing.
+#include "app.h"
 #include "bench.h"
 #include "core/api.h"
-#include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
 #include "data/chat.h"
 #include "data/data.h"
+#include "pieces/warm_up.h"
+#include "platform/state/run.h"
 #include "screens/chat.h"
+#include "threaded_server.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
-#include "velmo_app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QImage>
+#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <ctime>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -57,57 +61,63 @@ QJsonObject message(int n)
 }
 
 // Newest first, as the server sends them.
-QByteArray page(int newest, int oldest, bool hasMore)
+QJsonObject page(int newest, int oldest, bool hasMore)
 {
     QJsonArray results;
     for (int n = newest; n >= oldest; --n)
         results.append(message(n));
-    return QJsonDocument(QJsonObject{{"results", results}, {"has_more", hasMore}}).toJson(QJsonDocument::Compact);
+    return {{"results", results}, {"has_more", hasMore}};
 }
 
-// Answers each request on its connection and closes it.
-class Server : public QTcpServer {
-public:
-    QElapsedTimer lastReply;
-    Server()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, s, [this, s] { answer(s); });
-        });
-    }
+qint64 nowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-private:
-    void answer(QTcpSocket* s)
-    {
-        QByteArray& got = _pending[s];
-        got += s->readAll();
-        const qsizetype head = got.indexOf("\r\n\r\n");
-        if (head < 0)
-            return;
-        const QByteArray line = got.left(got.indexOf("\r\n"));
-        const QByteArray path = line.split(' ').value(1);
-        QByteArray body = "{}";
-        if (line.startsWith("GET") && path.contains("/projects/p2/chat/messages/"))
-            body = page(kShort, 1, false);
-        else if (line.startsWith("GET") && path.contains("/chat/messages/"))
-            body = path.contains("before=") ? page(kOlder, 1, false) : page(kRoom + kOlder, kOlder + 1, true);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
-                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        s->flush();
-        s->disconnectFromHost();
-        _pending.remove(s);
-        lastReply.start();
-    }
-    QHash<QTcpSocket*, QByteArray> _pending;
-};
+// When the server last answered, on its own thread.
+std::atomic<qint64> g_lastReplyNs{0};
 
-class Tokens final : public TokenStore {
-public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a", "r"}; }
-    QCoro::Task<> write(QString, QString) override { co_return; }
-    QCoro::Task<> clear() override { co_return; }
-};
+test::Reply stamped(const QJsonObject& body)
+{
+    g_lastReplyNs = nowNs();
+    return test::Reply::json(body);
+}
+
+void script(test::TestServer& s)
+{
+    const QString stamp = "2024-03-01T09:00:00Z";
+    s.on("GET", "/api/v1/me/",
+         test::Reply::json(
+             QJsonObject{{"id", "u1"}, {"email", "u1@x.example"}, {"full_name", "Zia Rao"}, {"created_at", stamp}}));
+    s.on("GET", "/api/v1/orgs/",
+         test::Reply::json(
+             QJsonArray{QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
+    s.on("GET", "/api/v1/orgs/my-join-requests/", test::Reply::json(QJsonArray{}));
+    const QJsonObject room = page(kRoom + kOlder, kOlder + 1, true);
+    const QJsonObject older = page(kOlder, 1, false);
+    s.on("GET", "/api/v1/projects/p1/chat/messages/",
+         [room, older](const test::Request& r) { return stamped(r.query("before") ? older : room); });
+    const QJsonObject shortRoom = page(kShort, 1, false);
+    s.on("GET", "/api/v1/projects/p2/chat/messages/", [shortRoom](const test::Request&) { return stamped(shortRoom); });
+}
+
+QCoro::Task<> storeTokens(SecureTokenStore* store, bool* done, bool* ok)
+{
+    try {
+        co_await store->write("a1", "r1");
+        *ok = true;
+    } catch (const std::exception& e) {
+        std::printf("the secure store refused the bench's tokens (%s)\n", e.what());
+    }
+    *done = true;
+}
+
+QCoro::Task<> clearTokens(SecureTokenStore* store, bool* done)
+{
+    try {
+        co_await store->clear();
+    } catch (const std::exception&) {
+        // a throw-away keyring goes with the run anyway
+    }
+    *done = true;
+}
 
 // Runs what is pending and paints the window through its backing store, as a frame does; its
 // wall-clock ms.
@@ -144,21 +154,59 @@ bool waitFor(F done, int ms = 10000)
 int main(int argc, char** argv)
 {
     bench::offscreenUnlessNamed();
-    QApplication app(argc, argv);
-    bench::prepareWidgets();
-
-    Server server;
-    server.listen(QHostAddress::LocalHost);
+    // The run's own settings file and secure-store entry, never the person's.
     QTemporaryDir dir;
-    rx::Container box(std::vector<rx::Override>{
-        serverProvider.overrideWithValue(QString("http://127.0.0.1:%1").arg(server.serverPort())),
-        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<Tokens>())),
-        orgIdProvider.overrideWithValue(QString("o1")),
-        myIdProvider.overrideWithValue(QString("u1")),
-        prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    const QString service = QString("velmo-chat-bench-%1").arg(QCoreApplication::applicationPid());
+    qputenv("VELMO_STORE_SERVICE", service.toUtf8());
+    QApplication app(argc, argv);
+    kit::setAnimationsEnabled(false);
+
+    ThreadedServer live;
+    live.call([](test::TestServer& s) { script(s); });
+    qputenv("VELMO_SERVER", live.base().toUtf8());
+
+    // Signed in before the start, as on any day but the first: the start reads these.
+    SecureTokenStore store(service);
+    bool stored = false;
+    bool storedOk = false;
+    storeTokens(&store, &stored, &storedOk);
+    waitFor([&] { return stored; });
+    if (!storedOk) {
+        std::printf("no secure store to sign in with: run this inside a keyring (scripts/bench.sh)\n");
+        return 1;
+    }
+
+    // 0. The program's own start, as the host makes it: the root in a window, its first page
+    // (home) painted, and what the start does once that page is up.
+    QWidget* root = app::main();
+    QWidget main;
+    main.resize(420, 800);
+    auto* mainColumn = new QVBoxLayout(&main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->addWidget(root);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    main.show();
+    rx::Container& box = *rx::runContainer();
+    const bool home = waitFor([&] { return box.read(sessionProvider).status == SessionStatus::ready; }, 20000);
+    // The longest turn of the loop from then to the warm-up's end, the home page's own build
+    // included: what a key press could wait for.
+    double longestTurn = 0;
+    QElapsedTimer turn;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+        turn.start();
     });
-    rx::ContainerScope scope(box);
-    bench::loadApi(*box.read(apiProvider));
+    turn.start();
+    ticker.start(0);
+    const bool warmed = waitFor([] { return warm_up::done(); }, 20000);
+    ticker.stop();
+    std::printf("start: %s, the start's warm-up %s %.0f ms after the window was shown; longest turn of the loop "
+                "from signed in to its end (home's build included) %.1f ms\n",
+                home ? "signed in, home shown" : "NOT signed in", warmed ? "done" : "NOT done",
+                double(sinceStart.elapsed()), longestTurn);
 
     // The room's state, watched from here: the moment it holds a page is stamped.
     QElapsedTimer atHand;
@@ -168,12 +216,12 @@ int main(int argc, char** argv)
         if (state.messages.size() == held)
             return;
         held = state.messages.size();
-        decodedMs = server.lastReply.nsecsElapsed() / 1e6;
+        decodedMs = double(nowNs() - g_lastReplyNs) / 1e6;
         atHand.start();
     });
     waitFor([&] { return held == kRoom; });
     std::printf(
-        "room of %d messages: server write to the room's state holding them (receive, decode, convert) %.1f ms\n",
+        "room of %d messages: server's answer to the room's state holding them (receive, decode, convert) %.1f ms\n",
         kRoom, decodedMs);
     bool shortHeld = false;
     rx::Subscription watchShort =
@@ -187,8 +235,8 @@ int main(int argc, char** argv)
     window.show();
     QCoreApplication::processEvents();
 
-    // 1. The first frame, the messages at hand: the pane's own work. The first pane of the
-    // process also loads fonts and styles; the second is what opening a room costs later.
+    // 1. The first frame, the messages at hand: the pane's own work. The first chat pane of the
+    // run pays what no page before it used; the second is what opening a room costs later.
     auto open = [&](const char* room, int length, const char* which) {
         const double cpuAtStart = threadCpuMs();
         QElapsedTimer timer;
@@ -213,7 +261,7 @@ int main(int argc, char** argv)
             bar->value() == bar->maximum() ? "at the newest" : "NOT at the newest");
         return pane;
     };
-    delete open("p1", kRoom, "first pane of the process");
+    delete open("p1", kRoom, "first pane of the run");
     delete open("p2", kShort, "a later pane");
     ChatPane* pane = open("p1", kRoom, "a later pane");
     QScrollBar* bar = pane->messageList()->verticalScrollBar();
@@ -259,5 +307,13 @@ int main(int argc, char** argv)
         "older %d: at hand to painted frame %.1f ms (server write to state %.1f ms); message %s at %d px before, "
         "%d px after\n",
         kOlder, olderFrame, olderDecoded, qPrintable(oldest), before, after);
+
+    watch.close();
+    watchShort.close();
+    delete pane;
+    app::stop();
+    bool cleared = false;
+    clearTokens(&store, &cleared);
+    waitFor([&] { return cleared; });
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/scroll_bars.h"
 #include "pieces/search.h"
+#include "pieces/warm_up.h"
 #include "kit/update_dialog.h"
 
 namespace {
@@ -131,6 +132,8 @@ void VelmoApp::initState()
         if (!window()->isVisible())
             _releaseRestore();
     });
+    // Once the first page (not "/starting") is up: what the next screens pay on first use.
+    warm_up::afterFirstPage(this, [this] { return _container.read(sessionStatusProvider) != SessionStatus::starting; });
     if (updatesSupported()) {
         _afterFrame(
             [this] {
