@@ -74,8 +74,8 @@ protected:
     QStringList look()
     {
         QStringList out;
-        for (const char* name : {"authFrame.card", "signIn.email", "signIn.password", "signIn.submit",
-                                 "signIn.create", "signIn.endedByServer", "signIn.keyring"}) {
+        for (const char* name : {"authFrame.card", "signIn.email", "signIn.password", "signIn.submit", "signIn.create",
+                                 "signIn.endedByServer", "signIn.keyring"}) {
             // The notes may be hidden: looked up without waiting for them to show.
             auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
             if (!w) {
@@ -97,9 +97,9 @@ protected:
 
 struct Case {
     const char* name;
-    bool tokens;      // the store answers with a pair
-    int meStatus;     // what "/me/" answers them
-    QString landing;  // where the start ends
+    bool tokens;     // the store answers with a pair
+    int meStatus;    // what "/me/" answers them
+    QString landing; // where the start ends
     bool endedByServer;
 };
 
