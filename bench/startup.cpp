@@ -2,7 +2,8 @@
 // velmo and for two Qt Widgets yardsticks: a window with a label, a line edit and a button (the
 // text window: it sets up the font database and shapes text, as any real first page does) and
 // an empty window. Once for the very first frame ("/starting"), once for the sign-in page's
-// first frame; each time the ratio to the text window and the peak memory above it. Uses the
+// first frame; each time the ratio to the text window, the peak memory above it and the CPU
+// time of the run (all threads; steadier than the wall clock on a shared machine). Uses the
 // current display, else offscreen. Both pages come from one round-robin of the four programs.
 // Run it inside a throw-away keyring (scripts/bench.sh does): a child that waits longer than
 // 20 s for its frame is stopped.
@@ -206,7 +207,8 @@ bool exitsWithin(pid_t pid, int ms)
 struct Run {
     bool timedOut = false;
     double ms = -1;
-    long peakKb = -1; // the child's peak resident set, from wait4
+    long peakKb = -1;  // the child's peak resident set, from wait4
+    double cpuMs = -1; // the child's own CPU time, user and system, from wait4
     std::string out;
 };
 
@@ -252,6 +254,8 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
             if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
                 run.ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
                 run.peakKb = usage.ru_maxrss;
+                run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
             }
         }
     }
@@ -298,6 +302,7 @@ struct Figures {
     double ms = -1;
     double peakMb = -1;
     double rssMb = -1;                   // at the frame, when the program says
+    double cpuMs = -1;                   // CPU time of the whole run, all threads
     double startingMs = -1, pageMs = -1; // the child's own probes, when it has them
     std::string shown;
 };
@@ -306,7 +311,7 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
                                    const std::vector<std::string>& env, int runs)
 {
     std::vector<std::vector<double>> ms(programs.size()), peak(programs.size()), rss(programs.size()),
-        starting(programs.size()), page(programs.size());
+        starting(programs.size()), page(programs.size()), cpu(programs.size());
     std::vector<Figures> out(programs.size());
     for (int round = -2; round < runs; ++round) {
         for (size_t i = 0; i < programs.size(); ++i) {
@@ -320,6 +325,7 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
                 continue;
             ms[i].push_back(r.ms);
             peak[i].push_back(double(r.peakKb) / 1024);
+            cpu[i].push_back(r.cpuMs);
             char where[256] = {0};
             long kb = -1;
             double startingAt = -1, pageAt = -1;
@@ -338,6 +344,7 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
         out[i].ms = median(ms[i]);
         out[i].peakMb = median(peak[i]);
         out[i].rssMb = median(rss[i]);
+        out[i].cpuMs = median(cpu[i]);
         out[i].startingMs = median(starting[i]);
         out[i].pageMs = median(page[i]);
     }
@@ -356,6 +363,9 @@ void report(const char* page, const Figures& app, const Figures& text, const Fig
     if (app.rssMb > 0)
         std::printf("; resident at the frame %.1f MB", app.rssMb);
     std::printf("\n");
+    // Steadier than the wall clock on a busy machine; it also counts the work of other threads.
+    std::printf("  CPU time: velmo %.1f ms, text window %.1f ms; ratio %.2f\n", app.cpuMs, text.cpuMs,
+                text.cpuMs > 0 ? app.cpuMs / text.cpuMs : 0.0);
     if (app.pageMs > 0)
         std::printf(
             "  inside the process: the starting page painted at %.1f ms, this page at %.1f ms (%.1f ms later)\n",

@@ -170,7 +170,7 @@ QList<routing::RouteEntry> table()
     return {
         gate("/starting", [](const RouteState&) { return new StartingScreen; }),
         gate("/offline", [](const RouteState&) { return new OfflineScreen; }),
-        gate("/signin", [](const RouteState&) { return new SignInScreen; }),
+        gate("/signin", [](const RouteState&) { return SignInScreen::make(); }),
         gate("/join", [](const RouteState&) { return new JoinScreen; }),
         gate("/reset", [](const RouteState&) { return new ResetPasswordScreen; }),
         gate("/waiting", [](const RouteState&) { return new WaitingScreen; }),

@@ -1,9 +1,12 @@
 // Entry point of the application library, called by the engine once the QApplication exists.
 #include <QApplication>
+#include <QFont>
 #include <QPointer>
+#include <QTextLayout>
 
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "core/api.h"
 #include "core/files.h"
@@ -21,6 +24,42 @@ namespace {
 
 std::unique_ptr<rx::Container> g_container;
 QPointer<VelmoApp> g_root;
+// Joined by stop(), else at exit.
+struct FontThread {
+    std::thread thread;
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    ~FontThread() { join(); }
+} g_fonts;
+
+// The embedded fonts register on a thread of their own while the first frame is made, which
+// draws no text (the starting page is a spinner). Every page with text comes after the
+// session's restore, so the restore is held until they are in. Each weight of the house face
+// is shaped once there too: the font database keeps the fallback families it looked up for
+// every thread, and the first page no longer waits for that on this one.
+void registerFontsAside()
+{
+    holdRestore();
+    g_fonts.thread = std::thread([] {
+        registerFonts();
+        for (const int weight : {400, 600, 700}) {
+            QFont font;
+            font.setFamilies(fontFamilies());
+            font.setStyleHint(QFont::SansSerif);
+            font.setPixelSize(15);
+            font.setWeight(QFont::Weight(weight));
+            QTextLayout layout(QStringLiteral("Sign in"), font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
+        QMetaObject::invokeMethod(
+            qApp, [] { releaseRestore(); }, Qt::QueuedConnection);
+    });
+}
 
 // A downloaded file that can run programs is opened only when the person says so.
 QCoro::Task<bool> askBeforeRunning(QString name)
@@ -48,18 +87,19 @@ QWidget* main()
     // Off this thread, while the first frame is made: the tokens are read by the time the
     // session asks for them.
     std::shared_ptr<TokenStore> store = warmUpSecureStore(secureStoreService());
-    registerFonts();
-    files::setRunsCodeQuestion(&askBeforeRunning);
-    // Once the loop runs: yesterday's copies of opened files go.
-    QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
-    // The one wait before the first frame: the preferences are read here, in full.
-    std::shared_ptr<Prefs> prefs = Prefs::open();
-    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
-        prefsProvider.overrideWithValue(prefs), tokenStoreProvider.overrideWithValue(std::move(store))});
+    registerFontsAside();
     try {
+        files::setRunsCodeQuestion(&askBeforeRunning);
+        // Once the loop runs: yesterday's copies of opened files go.
+        QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
+        // The one wait before the first frame: the preferences are read here, in full.
+        std::shared_ptr<Prefs> prefs = Prefs::open();
+        g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            prefsProvider.overrideWithValue(prefs), tokenStoreProvider.overrideWithValue(std::move(store))});
         g_root = new VelmoApp(*g_container);
     } catch (...) {
         g_container.reset();
+        g_fonts.join(); // no stop() follows a start that failed
         throw;
     }
     return g_root;
@@ -67,6 +107,7 @@ QWidget* main()
 
 void stop()
 {
+    g_fonts.join();
     // Tokens the secure store could not keep are lost with the run: their server session ends
     // with it.
     if (g_container) {

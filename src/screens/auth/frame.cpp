@@ -198,11 +198,22 @@ void AuthFrame::arrange()
     update();
 }
 
+int AuthFrame::cardWidth(int viewWidth) const
+{
+    const int room = _wide ? kWideRoom : kSide;
+    return std::max(0, std::min(kMaxWidth, viewWidth - 2 * room));
+}
+
+void AuthFrame::layOutAhead(QSize size)
+{
+    // The bar of a narrow window takes nothing off the width.
+    _card->heightForWidth(cardWidth(size.width()));
+}
+
 void AuthFrame::place()
 {
     const QSize view = _scroll->viewport()->size();
-    const int room = _wide ? kWideRoom : kSide;
-    const int cardWidth = std::max(0, std::min(kMaxWidth, view.width() - 2 * room));
+    const int cardWidth = this->cardWidth(view.width());
     const int cardHeight = _card->heightForWidth(cardWidth);
     const int top = _wide ? kWideRoom : kTop;
     const int pageHeight = std::max(view.height(), cardHeight + top + (_wide ? kWideRoom : kTop));

@@ -29,6 +29,9 @@ public:
     AuthFrame(std::optional<QString> title, QList<QWidget*> children, QWidget* parent = nullptr);
 
     bool isWideLayout() const { return _wide; }
+    // Lays the texts out ahead for a page of `size`, while this frame is still hidden (its
+    // scroll area learns its size only once shown), so that the showing finds them done.
+    void layOutAhead(QSize size);
     // The back button is offered (the router can pop this page).
     bool offersBack() const { return _canPop; }
 
@@ -45,6 +48,7 @@ private:
     void goBack();
     void arrange();
     void place();
+    int cardWidth(int viewWidth) const;
     QWidget* titleRow(bool wide);
 
     std::optional<QString> _title;

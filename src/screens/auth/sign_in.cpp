@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/session.h"
 #include "core/theme.h"
@@ -12,6 +13,7 @@
 #include "platform/router/router.h"
 #include "kit/wide.h"
 #include "pieces/rebuilding.h"
+#include "platform/state/run.h"
 
 namespace {
 
@@ -19,6 +21,18 @@ void push(QWidget* from, const QString& path)
 {
     if (auto* router = wide::routerOf(from))
         router->push(path);
+}
+
+// The page built ahead, and the container it is linked to.
+struct Prepared {
+    QPointer<SignInScreen> screen;
+    rx::Container* container = nullptr;
+};
+
+Prepared& prepared()
+{
+    static Prepared p;
+    return p;
 }
 
 } // namespace
@@ -85,10 +99,39 @@ SignInScreen::SignInScreen(QWidget* parent)
     auto* newcomers = new Col({.gap = 8, .children = {newHere, newNote, create}});
 
     kit::pressOnEnter(this, signIn);
-    auto* frame = new auth::AuthFrame(std::nullopt, {head, fields, actions, new Divider, newcomers}, this);
+    _frame = new auth::AuthFrame(std::nullopt, {head, fields, actions, new Divider, newcomers}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(frame);
+    column->addWidget(_frame);
+}
+
+void SignInScreen::prepare(QWidget* holder)
+{
+    Prepared& p = prepared();
+    rx::Container* container = rx::runContainer();
+    if (!holder || !container || (p.screen && p.container == container))
+        return;
+    delete p.screen.data();
+    // A child made after its parent is shown stays hidden until it is shown itself.
+    auto* screen = new SignInScreen(holder);
+    p = Prepared{screen, container};
+    // What the showing would do first: the style's polish (style sheets included) and the
+    // text layouts at the page's width.
+    screen->resize(holder->size());
+    screen->ensurePolished();
+    screen->_frame->layOutAhead(holder->size());
+}
+
+SignInScreen* SignInScreen::make()
+{
+    Prepared& p = prepared();
+    QPointer<SignInScreen> ready = std::exchange(p.screen, nullptr);
+    if (ready && p.container == rx::runContainer()) {
+        ready->setParent(nullptr); // the router gives it its page
+        return ready;
+    }
+    delete ready.data();
+    return new SignInScreen;
 }
 
 void SignInScreen::showError()

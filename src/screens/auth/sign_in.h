@@ -12,6 +12,13 @@ class SignInScreen : public auth::AuthForm {
 public:
     explicit SignInScreen(QWidget* parent = nullptr);
 
+    // Builds a sign-in page ahead, hidden in `holder` (the page shown while the stored tokens
+    // are read, with the size the next page gets), for the next make() under the same
+    // container to take. Nothing when one is ready already or there is no container.
+    static void prepare(QWidget* holder);
+    // The page prepared under this container when there is one, else a new one.
+    static SignInScreen* make();
+
 private:
     void showError() override;
     QCoro::Task<> _signIn();
@@ -21,4 +28,5 @@ private:
     TextController* _password;
     VeField* _emailField = nullptr;
     VeField* _passwordField = nullptr;
+    auth::AuthFrame* _frame = nullptr;
 };

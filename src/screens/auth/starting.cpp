@@ -1,10 +1,16 @@
 #include "screens/auth/starting.h"
 
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/api.h"
+#include "core/session.h"
 #include "core/theme.h"
 #include "kit/kit_buttons.h"
+#include "platform/state/run.h"
+#include "platform/state/state.h"
+#include "screens/auth/sign_in.h"
 
 StartingScreen::StartingScreen(QWidget* parent) : QWidget(parent)
 {
@@ -19,4 +25,25 @@ void StartingScreen::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), VeContext::c(this).page);
+    if (!_drawn) {
+        _drawn = true;
+        // Once this frame is out.
+        QTimer::singleShot(0, this, [this] { _prepareSignIn(); });
+    }
+}
+
+void StartingScreen::_prepareSignIn()
+{
+    rx::Container* container = rx::runContainer();
+    if (!container)
+        return;
+    try {
+        // Known tokens lead elsewhere; the page is built only while the store has not answered.
+        if (container->read(sessionProvider).status != SessionStatus::starting
+            || container->read(apiProvider)->refreshToken())
+            return;
+        SignInScreen::prepare(this);
+    } catch (const std::exception& e) {
+        qWarning("The sign-in page could not be built ahead: %s", e.what());
+    }
 }

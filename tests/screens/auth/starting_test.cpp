@@ -1,0 +1,178 @@
+// The starting page while the secure store has not answered yet: the sign-in page is built
+// ahead, hidden, and is the page the router shows when the start ends signed out; it then looks
+// and behaves as one built on the spot.
+#include "fixture.h"
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+using namespace authtest;
+
+namespace {
+
+// A secure store that answers its reads only when told to.
+class HeldTokenStore final : public TokenStore {
+public:
+    std::optional<TokenPair> tokens;
+
+    void answer()
+    {
+        _answered = true;
+        for (std::coroutine_handle<> h : std::exchange(_waiting, {}))
+            h.resume();
+    }
+
+    QCoro::Task<std::optional<TokenPair>> read() override
+    {
+        if (!_answered)
+            co_await UntilAnswered{this};
+        co_return tokens;
+    }
+    QCoro::Task<> write(QString access, QString refresh) override
+    {
+        tokens = TokenPair{std::move(access), std::move(refresh)};
+        co_return;
+    }
+    QCoro::Task<> clear() override
+    {
+        tokens.reset();
+        co_return;
+    }
+
+private:
+    struct UntilAnswered {
+        HeldTokenStore* store;
+        bool await_ready() const noexcept { return store->_answered; }
+        void await_suspend(std::coroutine_handle<> h) { store->_waiting.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+
+    bool _answered = false;
+    std::vector<std::coroutine_handle<>> _waiting;
+};
+
+class Starting : public Screens {
+protected:
+    std::shared_ptr<HeldTokenStore> held = std::make_shared<HeldTokenStore>();
+
+    // The application in a window, its store not answering yet.
+    void startHeld(QSize size = {1280, 720})
+    {
+        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(held)),
+            prefsProvider.overrideWithValue(prefs),
+        });
+        window = test::showApp(*box, size);
+        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+    }
+
+    QList<SignInScreen*> signIns() { return window->findChildren<SignInScreen*>(); }
+
+    // Where the sign-in page's parts stand in the window, and what its notes show.
+    QStringList look()
+    {
+        QStringList out;
+        for (const char* name : {"authFrame.card", "signIn.email", "signIn.password", "signIn.submit", "signIn.create",
+                                 "signIn.endedByServer", "signIn.keyring"}) {
+            // The notes may be hidden: looked up without waiting for them to show.
+            auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+            if (!w) {
+                out << QStringLiteral("%1 missing").arg(QLatin1String(name));
+                continue;
+            }
+            const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+            out << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                       .arg(QLatin1String(name))
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(at.width())
+                       .arg(at.height())
+                       .arg(w->isVisible() ? "shown" : "hidden");
+        }
+        return out;
+    }
+};
+
+struct Case {
+    const char* name;
+    bool tokens;     // the store answers with a pair
+    int meStatus;    // what "/me/" answers them
+    QString landing; // where the start ends
+    bool endedByServer;
+};
+
+class StartingCases : public Starting, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSignedOut)
+{
+    const Case c = GetParam();
+    if (c.tokens)
+        held->tokens = TokenPair{"a1", "r1"};
+    if (c.meStatus != 200)
+        server.on("GET", api + "/me/", Reply::error(c.meStatus, "Not any more."));
+    startHeld();
+    ASSERT_EQ(location(), "/starting");
+    // Built once the starting page is drawn, and not shown.
+    ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
+    QPointer<SignInScreen> ahead = signIns().first();
+    EXPECT_FALSE(ahead->isVisible());
+    test::settle(30);
+    EXPECT_EQ(signIns().size(), 1) << "built once";
+
+    held->answer();
+    ASSERT_TRUE(reach(c.landing));
+    if (c.landing == "/signin") {
+        ASSERT_TRUE(ahead);
+        EXPECT_TRUE(ahead->isVisible());
+        ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
+        EXPECT_EQ(signIns().first(), ahead.data());
+        EXPECT_EQ(shows("signIn.endedByServer"), c.endedByServer);
+        EXPECT_FALSE(shows("signIn.keyring"));
+    } else {
+        // It went with the starting page.
+        EXPECT_TRUE(test::waitUntil([&] { return !ahead; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartingCases,
+                         ::testing::Values(Case{"noTokens", false, 200, "/signin", false},
+                                           Case{"refusedTokens", true, 403, "/signin", true},
+                                           Case{"acceptedTokens", true, 200, "/home", false}),
+                         [](const ::testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
+
+// The same window sizes, once through the page built ahead and once through one built when the
+// store had answered at once: the same places, the same notes, and the form works.
+TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
+{
+    server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    for (const QSize size : {QSize(1280, 720), QSize(390, 800)}) {
+        SCOPED_TRACE(size.width());
+        start(false, size);
+        ASSERT_TRUE(reach("/signin"));
+        test::settle(30);
+        const QStringList fresh = look();
+        ASSERT_FALSE(fresh.join(' ').contains("missing")) << fresh.join('\n').toStdString();
+        window.reset();
+        box.reset();
+
+        held = std::make_shared<HeldTokenStore>();
+        startHeld(size);
+        ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
+        held->answer();
+        ASSERT_TRUE(reach("/signin"));
+        test::settle(30);
+        EXPECT_EQ(look(), fresh);
+
+        type("signIn.email", " ann@example.com ");
+        type("signIn.password", "secret");
+        press("signIn.submit");
+        EXPECT_TRUE(reach("/home"));
+        EXPECT_EQ(lastBody("POST", "/auth/login/").value("email").toString(), "ann@example.com");
+        window.reset();
+        box.reset();
+    }
+}
+
+} // namespace
