@@ -21,43 +21,43 @@ void ScreenFixture::SetUp()
     // UI waits only: the network time-outs (the Api's, the live connection's, the update feed's)
     // are real ones whatever the scale.
     timing::setScale(0.02);
-    answerLive(server);
+    answerLive(_server);
 }
 
 void ScreenFixture::TearDown()
 {
-    router.reset();
-    window.reset();
-    scope.reset();
-    box.reset();
+    _router.reset();
+    _window.reset();
+    _scope.reset();
+    _box.reset();
     timing::setScale(1.0);
 }
 
 void ScreenFixture::signIn(std::vector<rx::Override> more)
 {
     std::vector<rx::Override> overrides{
-        serverProvider.overrideWithValue(server.base()),
-        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        serverProvider.overrideWithValue(_server.base()),
+        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
         orgIdProvider.overrideWithValue(QStringLiteral("o1")),
     };
     for (rx::Override& o : more)
         overrides.push_back(std::move(o));
-    scope.reset();
-    box = std::make_unique<rx::Container>(std::move(overrides));
-    scope = std::make_unique<rx::ContainerScope>(*box);
-    require(run(box->read(apiProvider)->load()).ok(), "the tokens loaded");
+    _scope.reset();
+    _box = std::make_unique<rx::Container>(std::move(overrides));
+    _scope = std::make_unique<rx::ContainerScope>(*_box);
+    require(run(_box->read(apiProvider)->load()).ok(), "the tokens loaded");
 }
 
 void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
 {
-    router = std::move(shown);
-    window = std::make_unique<QWidget>();
-    auto* column = new QVBoxLayout(window.get());
+    _router = std::move(shown);
+    _window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(_window.get());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(router->root());
-    window->resize(size);
-    window->show();
-    require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+    column->addWidget(_router->root());
+    _window->resize(size);
+    _window->show();
+    require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
 }
 
 void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QString& first)
@@ -69,7 +69,7 @@ void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QS
 
 QString ScreenFixture::toast() const
 {
-    ToastHost* host = window ? ToastHost::of(window.get()) : nullptr;
+    ToastHost* host = _window ? ToastHost::of(_window.get()) : nullptr;
     return host && host->current() ? host->current()->text() : QString();
 }
 

@@ -52,7 +52,7 @@ protected:
     template<class T = QWidget>
     T* find(const QString& name = {}) const
     {
-        return window ? window->findChild<T*>(name) : nullptr;
+        return _window ? _window->findChild<T*>(name) : nullptr;
     }
     // The widget of that type and name once the screen has built it; null after `ms`.
     template<class T = QWidget>
@@ -66,18 +66,18 @@ protected:
     // toast is up for 80 ms here.
     QString toast() const;
     // Waits for the next toast reading `text` (see ToastLog::waitFor).
-    bool waitForToast(const QString& text, int ms = 5000) { return toasts.waitFor(text, ms); }
+    bool waitForToast(const QString& text, int ms = 5000) { return _toasts.waitFor(text, ms); }
 
     // A blank page named after the route's pattern, for where a screen leads.
     static QWidget* stub(const routing::RouteState& state);
 
-    TestServer server;
-    ToastLog toasts; // every toast shown during the test
-    std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<rx::ContainerScope> scope;
-    std::unique_ptr<QWidget> window;
-    std::shared_ptr<routing::Router> router;
+    TestServer _server;
+    ToastLog _toasts; // every toast shown during the test
+    std::shared_ptr<MemoryTokenStore> _store = std::make_shared<MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<rx::ContainerScope> _scope;
+    std::unique_ptr<QWidget> _window;
+    std::shared_ptr<routing::Router> _router;
 };
 
 } // namespace test

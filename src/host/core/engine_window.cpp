@@ -20,7 +20,7 @@ void RegisterNativePlugins(EngineApi& api, velmo_engine* engine)
 }
 
 EngineWindow::EngineWindow(WinApi& api, EngineApi& engine, ProjectDescription project)
-    : Win32Window(api, engine), project_(std::move(project))
+    : Win32Window(api, engine), _project(std::move(project))
 {}
 
 EngineWindow::~EngineWindow()
@@ -36,46 +36,46 @@ bool EngineWindow::AfterCreate()
     const RECT frame = ClientArea();
 
     std::vector<const char*> argv;
-    argv.reserve(project_.arguments.size());
-    for (const std::string& arg : project_.arguments)
+    argv.reserve(_project.arguments.size());
+    for (const std::string& arg : _project.arguments)
         argv.push_back(arg.c_str());
     velmo_project project{};
     project.struct_size = sizeof project;
-    project.assets_path = project_.assetsPath.c_str();
-    project.icu_data_path = project_.icuDataPath.c_str();
-    project.app_library_path = project_.appLibraryPath.c_str();
+    project.assets_path = _project.assetsPath.c_str();
+    project.icu_data_path = _project.icuDataPath.c_str();
+    project.app_library_path = _project.appLibraryPath.c_str();
     project.argc = int(argv.size());
     project.argv = argv.data();
 
     velmo_view_controller* created =
-        engine_.ViewControllerCreate(frame.right - frame.left, frame.bottom - frame.top, &project);
+        _engine.ViewControllerCreate(frame.right - frame.left, frame.bottom - frame.top, &project);
     DestroyController();
-    controller_ = created;
-    if (!controller_)
+    _controller = created;
+    if (!_controller)
         return false;
-    velmo_engine* engine = engine_.ViewControllerEngine(controller_);
-    velmo_view* view = engine_.ViewControllerView(controller_);
+    velmo_engine* engine = _engine.ViewControllerEngine(_controller);
+    velmo_view* view = _engine.ViewControllerView(_controller);
     if (!engine || !view)
         return false;
 
-    RegisterNativePlugins(engine_, engine);
-    SetContent(static_cast<HWND>(engine_.ViewNativeWindow(view)));
+    RegisterNativePlugins(_engine, engine);
+    SetContent(static_cast<HWND>(_engine.ViewNativeWindow(view)));
     // The callback must be in place before the frame it waits for is asked for.
-    engine_.EngineSetNextFrameCallback(engine, &EngineWindow::ShowOnFirstFrame, this);
-    engine_.ViewControllerForceRedraw(controller_);
+    _engine.EngineSetNextFrameCallback(engine, &EngineWindow::ShowOnFirstFrame, this);
+    _engine.ViewControllerForceRedraw(_controller);
     return true;
 }
 
 LRESULT EngineWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (controller_) {
+    if (_controller) {
         ptrdiff_t result = 0;
-        if (engine_.ViewControllerHandleMessage(controller_, window, message, size_t(wparam), ptrdiff_t(lparam),
+        if (_engine.ViewControllerHandleMessage(_controller, window, message, size_t(wparam), ptrdiff_t(lparam),
                                                 &result))
             return LRESULT(result);
     }
-    if (message == WM_FONTCHANGE && controller_)
-        engine_.EngineReloadSystemFonts(engine_.ViewControllerEngine(controller_));
+    if (message == WM_FONTCHANGE && _controller)
+        _engine.EngineReloadSystemFonts(_engine.ViewControllerEngine(_controller));
     return Win32Window::HandleMessage(window, message, wparam, lparam);
 }
 
@@ -89,9 +89,9 @@ void EngineWindow::ShowOnFirstFrame(void* self) { static_cast<EngineWindow*>(sel
 
 void EngineWindow::DestroyController()
 {
-    if (velmo_view_controller* controller = controller_) {
-        controller_ = nullptr;
-        engine_.ViewControllerDestroy(controller);
+    if (velmo_view_controller* controller = _controller) {
+        _controller = nullptr;
+        _engine.ViewControllerDestroy(controller);
     }
 }
 

@@ -37,8 +37,8 @@ private:
     static void ShowOnFirstFrame(void* self);
     void DestroyController();
 
-    ProjectDescription project_;
-    velmo_view_controller* controller_ = nullptr;
+    ProjectDescription _project;
+    velmo_view_controller* _controller = nullptr;
 };
 
 } // namespace host

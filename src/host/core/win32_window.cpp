@@ -43,7 +43,7 @@ void ApplySystemTheme(WinApi& api, HWND window)
     api.DwmSetWindowAttribute(window, kDwmUseImmersiveDarkMode, &on, sizeof on);
 }
 
-Win32Window::Win32Window(WinApi& api, EngineApi& engine) : api_(api), engine_(engine)
+Win32Window::Win32Window(WinApi& api, EngineApi& engine) : _api(api), _engine(engine)
 {
     s_api = &api;
     ++s_liveObjects;
@@ -62,27 +62,27 @@ bool Win32Window::Open(std::u16string_view title, Point origin, Size size)
         RegisterWindowClass();
         s_classRegistered = true; // a failed registration is not tried again
     }
-    HMONITOR monitor = api_.MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
-    const unsigned dpi = engine_.MonitorDpi(monitor);
+    HMONITOR monitor = _api.MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
+    const unsigned dpi = _engine.MonitorDpi(monitor);
     const std::u16string text(title);
     HWND window =
-        api_.CreateWindowExW(0, kWindowClassName, text.c_str(), WS_OVERLAPPEDWINDOW, ScaleLogical(origin.x, dpi),
+        _api.CreateWindowExW(0, kWindowClassName, text.c_str(), WS_OVERLAPPEDWINDOW, ScaleLogical(origin.x, dpi),
                              ScaleLogical(origin.y, dpi), ScaleLogical(size.width, dpi), ScaleLogical(size.height, dpi),
-                             nullptr, nullptr, api_.GetModuleHandleW(nullptr), this);
+                             nullptr, nullptr, _api.GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
-    ApplySystemTheme(api_, window);
+    ApplySystemTheme(_api, window);
     return AfterCreate();
 }
 
-bool Win32Window::ShowNormal() { return api_.ShowWindow(window_, SW_SHOWNORMAL) != 0; }
+bool Win32Window::ShowNormal() { return _api.ShowWindow(_window, SW_SHOWNORMAL) != 0; }
 
 void Win32Window::Teardown()
 {
     BeforeDestroy();
-    if (window_) {
-        api_.DestroyWindow(window_);
-        window_ = nullptr;
+    if (_window) {
+        _api.DestroyWindow(_window);
+        _window = nullptr;
     }
     if (s_liveObjects == 0)
         UnregisterWindowClass();
@@ -90,17 +90,17 @@ void Win32Window::Teardown()
 
 void Win32Window::SetContent(HWND content)
 {
-    content_ = content;
-    api_.SetParent(content, window_);
+    _content = content;
+    _api.SetParent(content, _window);
     const RECT frame = ClientArea();
-    api_.MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, 1);
-    api_.SetFocus(content);
+    _api.MoveWindow(content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, 1);
+    _api.SetFocus(content);
 }
 
 RECT Win32Window::ClientArea()
 {
     RECT frame{};
-    api_.GetClientRect(window_, &frame);
+    _api.GetClientRect(_window, &frame);
     return frame;
 }
 
@@ -112,7 +112,7 @@ LRESULT CALLBACK Win32Window::RouteMessage(HWND window, UINT message, WPARAM wpa
         api.SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         EnableNonClientDpiScaling(api, window);
         if (self)
-            self->window_ = window;
+            self->_window = window;
         return api.DefWindowProcW(window, message, wparam, lparam);
     }
     if (auto* self = reinterpret_cast<Win32Window*>(api.GetWindowLongPtrW(window, GWLP_USERDATA)))
@@ -124,51 +124,51 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
 {
     switch (message) {
     case WM_DESTROY:
-        window_ = nullptr;
+        _window = nullptr;
         BeforeDestroy();
         if (s_liveObjects == 0)
             UnregisterWindowClass();
-        if (quitWhenClosed_)
-            api_.PostQuitMessage(0);
+        if (_quitWhenClosed)
+            _api.PostQuitMessage(0);
         return 0;
     case WM_SIZE:
-        if (content_) {
+        if (_content) {
             RECT frame{};
-            api_.GetClientRect(window, &frame);
-            api_.MoveWindow(content_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, 1);
+            _api.GetClientRect(window, &frame);
+            _api.MoveWindow(_content, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, 1);
         }
         return 0;
     case WM_ACTIVATE:
-        if (content_)
-            api_.SetFocus(content_);
+        if (_content)
+            _api.SetFocus(_content);
         return 0;
     case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-        api_.SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+        _api.SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                           suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
-    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplySystemTheme(api_, window); return 0;
-    default: return api_.DefWindowProcW(window, message, wparam, lparam);
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplySystemTheme(_api, window); return 0;
+    default: return _api.DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
 void Win32Window::RegisterWindowClass()
 {
-    HINSTANCE module = api_.GetModuleHandleW(nullptr);
+    HINSTANCE module = _api.GetModuleHandleW(nullptr);
     WindowClass windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.procedure = &Win32Window::RouteMessage;
     windowClass.instance = module;
-    windowClass.icon = api_.LoadIconW(module, kAppIconResource);
-    windowClass.cursor = api_.LoadCursorW(nullptr, kIdcArrow);
+    windowClass.icon = _api.LoadIconW(module, kAppIconResource);
+    windowClass.cursor = _api.LoadCursorW(nullptr, kIdcArrow);
     windowClass.className = kWindowClassName;
-    api_.RegisterClassW(windowClass);
+    _api.RegisterClassW(windowClass);
 }
 
 void Win32Window::UnregisterWindowClass()
 {
-    api_.UnregisterClassW(kWindowClassName, api_.GetModuleHandleW(nullptr));
+    _api.UnregisterClassW(kWindowClassName, _api.GetModuleHandleW(nullptr));
     s_classRegistered = false;
 }
 

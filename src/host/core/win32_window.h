@@ -44,8 +44,8 @@ public:
     void Teardown();
     void SetContent(HWND content);
     RECT ClientArea();
-    void SetQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
-    HWND Handle() const { return window_; }
+    void SetQuitWhenClosed(bool quit) { _quitWhenClosed = quit; }
+    HWND Handle() const { return _window; }
 
     static LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -57,16 +57,16 @@ protected:
     virtual bool AfterCreate() { return true; }
     virtual void BeforeDestroy() {}
 
-    WinApi& api_;
-    EngineApi& engine_;
+    WinApi& _api;
+    EngineApi& _engine;
 
 private:
     void RegisterWindowClass();
     void UnregisterWindowClass();
 
-    bool quitWhenClosed_ = false;
-    HWND window_ = nullptr;
-    HWND content_ = nullptr;
+    bool _quitWhenClosed = false;
+    HWND _window = nullptr;
+    HWND _content = nullptr;
 
     // One process, one thread: plain values with no lock.
     static inline int s_liveObjects = 0;

@@ -225,21 +225,21 @@ protected:
             GTEST_SKIP() << *why;
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "no D-Bus session bus (run the tests through scripts/with-keyring.sh)";
-        ASSERT_TRUE(dir.isValid());
-        auto good = makeCert(dir.path(), "trusted");
-        auto bad = makeCert(dir.path(), "stranger");
+        ASSERT_TRUE(_dir.isValid());
+        auto good = makeCert(_dir.path(), "trusted");
+        auto bad = makeCert(_dir.path(), "stranger");
         ASSERT_TRUE(good && bad) << "openssl could not make the test's certificates";
-        trusted = *good;
-        stranger = *bad;
-        trustDir = dir.path() + "/trust";
-        ASSERT_TRUE(makeTrustFolder(trustDir, trusted));
-        ASSERT_TRUE(tokens.install("a1", "r1")) << "the secure store refused the test's tokens";
+        _trusted = *good;
+        _stranger = *bad;
+        _trustDir = _dir.path() + "/trust";
+        ASSERT_TRUE(makeTrustFolder(_trustDir, _trusted));
+        ASSERT_TRUE(_tokens.install("a1", "r1")) << "the secure store refused the test's tokens";
     }
 
-    QTemporaryDir dir;
-    Cert trusted, stranger;
-    QString trustDir;
-    StoredTokens tokens;
+    QTemporaryDir _dir;
+    Cert _trusted, _stranger;
+    QString _trustDir;
+    StoredTokens _tokens;
 };
 
 // The offscreen platform's own remarks ("This plugin does not support ...") are no warning.
@@ -258,11 +258,11 @@ TEST_F(Servers, HttpsAndWssToATrustedServerComplete)
 {
     TestServer server;
     QSslServer* tls = nullptr;
-    const quint16 port = listenTls(server, trusted, &tls);
+    const quint16 port = listenTls(server, _trusted, &tls);
     ASSERT_NE(port, 0);
     scriptSignedIn(server);
 
-    Velmo velmo(QStringLiteral("https://localhost:%1").arg(port), trustDir, dir.path());
+    Velmo velmo(QStringLiteral("https://localhost:%1").arg(port), _trustDir, _dir.path());
     // The organisations are asked for only once the answer about the user was read.
     ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/", 1, 15000)) << velmo.output().toStdString();
     const auto me = server.requests("GET", "/api/v1/me/");
@@ -284,7 +284,7 @@ TEST_F(Servers, AnUntrustedCertificateEndsTheRequestBeforeTheTokenIsSent)
 {
     TestServer server;
     QSslServer* tls = nullptr;
-    const quint16 port = listenTls(server, stranger, &tls);
+    const quint16 port = listenTls(server, _stranger, &tls);
     ASSERT_NE(port, 0);
     ASSERT_NE(tls, nullptr);
     scriptSignedIn(server);
@@ -292,7 +292,7 @@ TEST_F(Servers, AnUntrustedCertificateEndsTheRequestBeforeTheTokenIsSent)
     QObject::connect(tls, &QSslServer::startedEncryptionHandshake, [&] { ++handshakes; });
     QObject::connect(tls, &QSslServer::errorOccurred, [&] { ++refused; });
 
-    Velmo velmo(QStringLiteral("https://localhost:%1").arg(port), trustDir, dir.path());
+    Velmo velmo(QStringLiteral("https://localhost:%1").arg(port), _trustDir, _dir.path());
     // The program reached the server and gave up during the handshake.
     ASSERT_TRUE(test::waitUntil([&] { return refused > 0; }, 15000)) << velmo.output().toStdString();
     EXPECT_GT(handshakes, 0);

@@ -116,7 +116,7 @@ public:
 
     HWND AddChildWindow(const std::u16string& className)
     {
-        HWND h = handle<HWND>(next_ += 0x10);
+        HWND h = handle<HWND>(_next += 0x10);
         windows[h].className = className;
         return h;
     }
@@ -184,16 +184,16 @@ public:
         log.push_back("CommandLineToArgvW " + u8(line));
         if (!commandLine)
             return nullptr;
-        argvStore_ = *commandLine;
-        argv_.clear();
-        for (auto& a : argvStore_)
-            argv_.push_back(a.data());
-        *count = int(argv_.size());
-        return argv_.data();
+        _argvStore = *commandLine;
+        _argv.clear();
+        for (auto& a : _argvStore)
+            _argv.push_back(a.data());
+        *count = int(_argv.size());
+        return _argv.data();
     }
     void LocalFree(void* memory) override
     {
-        log.push_back(memory == argv_.data() ? "LocalFree argv" : "LocalFree " + str(memory));
+        log.push_back(memory == _argv.data() ? "LocalFree argv" : "LocalFree " + str(memory));
     }
     // The system's rules: -1 counts the terminator; no room asks for the size; invalid text with
     // WC_ERR_INVALID_CHARS fails.
@@ -298,7 +298,7 @@ public:
                       + str(instance));
         if (createFails || !classes.count(cls))
             return nullptr;
-        HWND h = handle<HWND>(next_ += 0x10);
+        HWND h = handle<HWND>(_next += 0x10);
         windows[h] = Window{cls, title, style, x, y, width, height, parent};
         CREATESTRUCTW create{};
         create.lpCreateParams = param;
@@ -416,9 +416,9 @@ public:
     static inline const HMONITOR kRightMonitor = handle<HMONITOR>(0x1002);
 
 private:
-    std::uintptr_t next_ = 0x5000;
-    std::vector<std::u16string> argvStore_;
-    std::vector<char16_t*> argv_;
+    std::uintptr_t _next = 0x5000;
+    std::vector<std::u16string> _argvStore;
+    std::vector<char16_t*> _argv;
 };
 
 class Engine : public host::EngineApi {

@@ -86,61 +86,62 @@ protected:
         if (!inside())
             GTEST_SKIP() << "only on the bus without a Secret Service";
         kit::setAnimationsEnabled(false);
-        test::answerLive(server);
-        server.on("GET", "/api/v1/me/",
-                  test::Reply::json(QJsonObject{{"id", "u1"},
-                                                {"email", "ann@example.com"},
-                                                {"full_name", "Ann Smith"},
-                                                {"created_at", "2024-03-01T09:00:00Z"}}));
-        server.on("GET", "/api/v1/orgs/",
-                  test::Reply::json(QJsonArray{QJsonObject{
-                      {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
-        server.on("POST", "/api/v1/auth/login/",
-                  test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
-        server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
-        store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
+        test::answerLive(_server);
+        _server.on("GET", "/api/v1/me/",
+                   test::Reply::json(QJsonObject{{"id", "u1"},
+                                                 {"email", "ann@example.com"},
+                                                 {"full_name", "Ann Smith"},
+                                                 {"created_at", "2024-03-01T09:00:00Z"}}));
+        _server.on(
+            "GET", "/api/v1/orgs/",
+            test::Reply::json(QJsonArray{QJsonObject{
+                {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
+        _server.on("POST", "/api/v1/auth/login/",
+                   test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
+        _server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
+        _store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
     }
     void TearDown() override
     {
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 
     void openApp()
     {
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
+            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
         });
-        window = test::showApp(*box);
-        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+        _window = test::showApp(*_box);
+        test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
     bool shows(const QString& name)
     {
         return test::waitUntil([&] {
-            for (QWidget* w : window->findChildren<QWidget*>(name))
+            for (QWidget* w : _window->findChildren<QWidget*>(name))
                 if (w->isVisible())
                     return true;
             return false;
         });
     }
-    QString location() { return box->read(routerProvider)->location(); }
+    QString location() { return _box->read(routerProvider)->location(); }
 
-    test::TestServer server;
-    QTemporaryDir dir;
-    std::shared_ptr<SecureTokenStore> store;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
+    test::TestServer _server;
+    QTemporaryDir _dir;
+    std::shared_ptr<SecureTokenStore> _store;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
 };
 
 TEST_F(Inside, TheStoreSaysItCannotBeUsed)
 {
-    const auto read = test::run(store->read(), 60000);
+    const auto read = test::run(_store->read(), 60000);
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(read.value->has_value());
-    EXPECT_TRUE(store->unusable());
-    const auto write = test::run(store->write("a", "r"), 60000);
+    EXPECT_TRUE(_store->unusable());
+    const auto write = test::run(_store->write("a", "r"), 60000);
     EXPECT_TRUE(write.errorAs<TokenStoreError>().has_value());
 }
 
@@ -152,7 +153,7 @@ TEST_F(Inside, TheEarlyReadSaysItCannotBeUsed)
     EXPECT_TRUE(found.unusable);
     EXPECT_FALSE(found.tokens.has_value());
 
-    Api api(server.base(), warmUpSecureStore(QStringLiteral("velmo-no-keyring-test")));
+    Api api(_server.base(), warmUpSecureStore(QStringLiteral("velmo-no-keyring-test")));
     ASSERT_TRUE(test::run(api.load(), 60000).ok());
     EXPECT_FALSE(api.tokensKept());
     EXPECT_FALSE(api.refreshToken().has_value());
@@ -163,16 +164,16 @@ TEST_F(Inside, SigningInWorksForTheRunAndItsServerSessionEndsWithIt)
     openApp();
     ASSERT_TRUE(test::waitUntil([&] { return location() == "/signin"; }, 60000));
     EXPECT_TRUE(shows("signIn.keyring"));
-    const auto session = box->read(sessionProvider.notifier);
+    const auto session = _box->read(sessionProvider.notifier);
     ASSERT_TRUE(test::run(session->signIn("ann@example.com", "pw"), 60000).ok());
-    EXPECT_EQ(box->read(sessionProvider).status, SessionStatus::ready);
+    EXPECT_EQ(_box->read(sessionProvider).status, SessionStatus::ready);
     EXPECT_TRUE(test::waitUntil([&] { return location() == "/home"; }));
-    EXPECT_EQ(box->read(apiProvider)->accessToken(), "a2");
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/login/"), 1);
+    EXPECT_EQ(_box->read(apiProvider)->accessToken(), "a2");
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/login/"), 1);
 
     session->closeUnkeptSession(5000);
-    ASSERT_EQ(server.count("POST", "/api/v1/auth/logout/"), 1);
-    EXPECT_EQ(server.requests("POST", "/api/v1/auth/logout/").at(0).object(), (QJsonObject{{"refresh", "r2"}}));
+    ASSERT_EQ(_server.count("POST", "/api/v1/auth/logout/"), 1);
+    EXPECT_EQ(_server.requests("POST", "/api/v1/auth/logout/").at(0).object(), (QJsonObject{{"refresh", "r2"}}));
 }
 
 } // namespace

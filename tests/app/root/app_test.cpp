@@ -62,13 +62,13 @@ protected:
 
 class AppTest : public ::testing::Test {
 protected:
-    TestServer server;
-    QTemporaryDir dir;
-    std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
-    QPointer<VelmoApp> root;
-    std::shared_ptr<test::GatedTokenStore> gate;
+    TestServer _server;
+    QTemporaryDir _dir;
+    std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
+    QPointer<VelmoApp> _root;
+    std::shared_ptr<test::GatedTokenStore> _gate;
 
     AppTest() { script(); }
 
@@ -76,15 +76,15 @@ protected:
     // every "ping".
     void script()
     {
-        server.clearScript();
-        test::answerLive(server);
-        server.on("GET", mePath,
-                  Reply::json(QJsonObject{
-                      {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
-        server.on("GET", orgsPath,
-                  Reply::json(QJsonArray{
-                      QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
-        server.on("GET", requestsPath, Reply::json(QJsonArray{}));
+        _server.clearScript();
+        test::answerLive(_server);
+        _server.on("GET", mePath,
+                   Reply::json(QJsonObject{
+                       {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
+        _server.on("GET", orgsPath,
+                   Reply::json(QJsonArray{
+                       QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
+        _server.on("GET", requestsPath, Reply::json(QJsonArray{}));
     }
 
     ~AppTest() override
@@ -100,54 +100,54 @@ protected:
     void start(std::shared_ptr<TokenStore> store, QSize size = {1280, 720})
     {
         stop();
-        gate = std::dynamic_pointer_cast<test::GatedTokenStore>(store);
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
+        _gate = std::dynamic_pointer_cast<test::GatedTokenStore>(store);
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::move(store)),
-            prefsProvider.overrideWithValue(prefs),
+            prefsProvider.overrideWithValue(_prefs),
         });
-        window = std::make_unique<QWidget>();
-        window->setWindowTitle("Velmo");
-        auto* column = new QVBoxLayout(window.get());
+        _window = std::make_unique<QWidget>();
+        _window->setWindowTitle("Velmo");
+        auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        root = new VelmoApp(*box);
-        column->addWidget(root);
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        _root = new VelmoApp(*_box);
+        column->addWidget(_root);
+        _window->resize(size);
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
     }
 
     void startReady(QSize size = {1280, 720})
     {
         start(std::make_shared<test::MemoryTokenStore>("a1", "r1"), size);
         ASSERT_TRUE(reach("/home"));
-        ASSERT_TRUE(test::waitUntil([&] { return box->read(realtimeProvider)->connected(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return _box->read(realtimeProvider)->connected(); }));
     }
 
     void stop()
     {
         // A read left waiting would keep the session's restore suspended past the container.
-        if (gate)
-            gate->open();
-        gate.reset();
-        window.reset();
-        box.reset();
+        if (_gate)
+            _gate->open();
+        _gate.reset();
+        _window.reset();
+        _box.reset();
     }
 
-    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
     QString location() { return router()->location(); }
-    SessionStatus status() { return box->read(sessionProvider).status; }
+    SessionStatus status() { return _box->read(sessionProvider).status; }
     bool reach(const QString& path)
     {
         return test::waitUntil([&] { return location() == path; });
     }
-    int ticks(const QString& topic) { return box->read(tickProvider(topic)); }
-    QWidget* find(const QString& name) const { return window->findChild<QWidget*>(name); }
+    int ticks(const QString& topic) { return _box->read(tickProvider(topic)); }
+    QWidget* find(const QString& name) const { return _window->findChild<QWidget*>(name); }
 
     int pings() const
     {
         int n = 0;
-        for (const QString& f : server.frames())
+        for (const QString& f : _server.frames())
             n += QJsonDocument::fromJson(f.toUtf8()).object().value("type").toString() == "ping";
         return n;
     }
@@ -187,13 +187,13 @@ TEST_F(AppTest, WithoutStoredTokensItShowsStartingThenSignIn)
     EXPECT_EQ(status(), SessionStatus::starting);
     ASSERT_NE(find("StartingScreen"), nullptr);
     EXPECT_TRUE(find("StartingScreen")->isVisible());
-    EXPECT_EQ(root->window(), window.get());
+    EXPECT_EQ(_root->window(), _window.get());
 
     store->open();
     ASSERT_TRUE(reach("/signin"));
     EXPECT_EQ(status(), SessionStatus::signedOut);
     ASSERT_TRUE(test::waitUntil([&] { return find("SignInScreen") && find("SignInScreen")->isVisible(); }));
-    EXPECT_EQ(server.count("GET", mePath), 0) << "nothing to ask the server without tokens";
+    EXPECT_EQ(_server.count("GET", mePath), 0) << "nothing to ask the server without tokens";
 }
 
 TEST_F(AppTest, WithStoredTokensItReachesHomeInsideTheShell)
@@ -202,15 +202,15 @@ TEST_F(AppTest, WithStoredTokensItReachesHomeInsideTheShell)
     EXPECT_EQ(location(), "/starting") << "the tokens are being checked";
     ASSERT_TRUE(reach("/home"));
     EXPECT_EQ(status(), SessionStatus::ready);
-    ASSERT_TRUE(server.waitForRequests("GET", orgsPath, 1));
-    EXPECT_EQ(server.requests("GET", mePath).value(0).bearer(), "a1");
+    ASSERT_TRUE(_server.waitForRequests("GET", orgsPath, 1));
+    EXPECT_EQ(_server.requests("GET", mePath).value(0).bearer(), "a1");
     QWidget* home = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (home = find("HomeScreen")) && home->isVisible(); }));
     EXPECT_TRUE(InShell::of(home));
     EXPECT_NE(router()->shell(), nullptr);
     // The session started the live connection for the organisation.
-    ASSERT_TRUE(test::waitUntil([&] { return box->read(realtimeProvider)->connected(); }));
-    EXPECT_TRUE(box->read(realtimeProvider)->topics().contains("org:o1"));
+    ASSERT_TRUE(test::waitUntil([&] { return _box->read(realtimeProvider)->connected(); }));
+    EXPECT_TRUE(_box->read(realtimeProvider)->topics().contains("org:o1"));
 }
 
 TEST_F(AppTest, TaskPagesOpenAsPanelOrDialogInAWideWindowAndAsPagesInANarrowOne)
@@ -231,12 +231,12 @@ TEST_F(AppTest, TaskPagesOpenAsPanelOrDialogInAWideWindowAndAsPagesInANarrowOne)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.path + " in " + QString::number(c.window.width()) + "x" + QString::number(c.window.height()))
                          .toStdString());
-        window->resize(c.window);
+        _window->resize(c.window);
         QCoreApplication::processEvents();
         router()->push(c.path);
         ASSERT_EQ(location(), c.path);
         EXPECT_EQ(pageKindOf(router()->topPage()), c.kind);
-        Overlay* layer = OverlayHost::of(window.get())->top();
+        Overlay* layer = OverlayHost::of(_window.get())->top();
         if (c.layer.isEmpty()) {
             EXPECT_EQ(layer, nullptr);
             EXPECT_TRUE(router()->topPage()->isVisible());
@@ -273,7 +273,7 @@ TEST_F(AppTest, CtrlKIsTakenOnlyInAWideEnoughWindowWhenReady)
         {{1280, 720}, Qt::ControlModifier, Qt::Key_J, false},
     };
     for (const auto& c : cases) {
-        window->resize(c.window);
+        _window->resize(c.window);
         QCoreApplication::processEvents();
         EXPECT_EQ(keys.press(c.mods, c.key), c.consumed)
             << c.window.width() << "x" << c.window.height() << " key " << c.key << " mods " << int(c.mods);
@@ -316,7 +316,7 @@ TEST_F(AppTest, CtrlKOnAGateScreenIsNotTaken)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script();
-        start(c.setUp(server));
+        start(c.setUp(_server));
         ASSERT_TRUE(reach(c.path));
         Keys keys(router()->topPage());
         EXPECT_FALSE(keys.press());
@@ -357,13 +357,13 @@ TEST_F(AppTest, ComingBackWhileOfflineOrSignedOutDoesNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         script();
-        start(c.setUp(server));
+        start(c.setUp(_server));
         ASSERT_TRUE(reach(c.path));
-        const auto handshakes = server.wsHandshakes().size();
+        const auto handshakes = _server.wsHandshakes().size();
         const int all = ticks("all");
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
         test::settle(150); // longer than the hub's 80 ms gathering
-        EXPECT_EQ(server.wsHandshakes().size(), handshakes) << "no connection is woken";
+        EXPECT_EQ(_server.wsHandshakes().size(), handshakes) << "no connection is woken";
         EXPECT_EQ(ticks("all"), all) << "nothing is refreshed";
     }
 }
@@ -380,7 +380,7 @@ TEST_F(AppTest, PopUpsClickedWhileStartingOpenTheirTasksOnceTheSessionIsReady)
     EXPECT_EQ(location(), "/starting");
 
     QString atReady;
-    auto sub = box->listen(sessionProvider, [&](const SessionState& s) {
+    auto sub = _box->listen(sessionProvider, [&](const SessionState& s) {
         if (s.status == SessionStatus::ready && atReady.isEmpty()) {
             atReady = location();
             // A click in the very turn the session became ready, before the router followed.
@@ -394,7 +394,7 @@ TEST_F(AppTest, PopUpsClickedWhileStartingOpenTheirTasksOnceTheSessionIsReady)
 
     test::settle(100);
     QStringList ids;
-    for (auto* screen : window->findChildren<TaskScreen*>())
+    for (auto* screen : _window->findChildren<TaskScreen*>())
         ids << screen->id();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"5", "7", "a/b?x=1"})) << "each task opens once";
@@ -421,11 +421,11 @@ TEST_F(AppTest, ThePopUpHandlerIsSetOnlyWhereThereArePopUps)
 TEST_F(AppTest, TheThemeFollowsTheChosenMode)
 {
     startReady();
-    box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
     ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == Brightness::dark; }));
-    box->read(themeModeProvider.notifier)->set(ThemeMode::light);
+    _box->read(themeModeProvider.notifier)->set(ThemeMode::light);
     ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == Brightness::light; }));
-    EXPECT_EQ(prefs->getString("theme"), "light");
+    EXPECT_EQ(_prefs->getString("theme"), "light");
 }
 
 TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
@@ -433,10 +433,10 @@ TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
     startReady();
     kit::setAnimationsEnabled(true);
     timing::setScale(0.25); // 200 ms become 50
-    box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
     QWidget* fade = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (fade = find("themeFade")) != nullptr; }));
-    EXPECT_EQ(fade->geometry(), window->rect());
+    EXPECT_EQ(fade->geometry(), _window->rect());
     EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(theme::current().brightness, Brightness::dark) << "the new theme is in place below the fade";
     EXPECT_TRUE(test::waitUntil([&] { return find("themeFade") == nullptr; }, 2000));
@@ -448,8 +448,8 @@ TEST_F(AppTest, AfterTheRootIsGoneKeysPassAndLateClicksDoNothing)
     auto store = std::make_shared<test::GatedTokenStore>(TokenPair{"a1", "r1"});
     start(store);
     onPopUpTap("7"); // still waiting for the session
-    delete root.data();
-    ASSERT_TRUE(root.isNull());
+    delete _root.data();
+    ASSERT_TRUE(_root.isNull());
 
     QWidget other;
     other.resize(1280, 720);
@@ -461,7 +461,7 @@ TEST_F(AppTest, AfterTheRootIsGoneKeysPassAndLateClicksDoNothing)
     ASSERT_TRUE(test::waitUntil([&] { return status() == SessionStatus::ready; }));
     onPopUpTap("8");
     test::settle(50);
-    EXPECT_TRUE(window->findChildren<TaskScreen*>().isEmpty());
+    EXPECT_TRUE(_window->findChildren<TaskScreen*>().isEmpty());
 }
 
 } // namespace

@@ -20,30 +20,30 @@ namespace {
 
 class ApiTest : public ::testing::Test {
 protected:
-    TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>();
-    std::unique_ptr<Api> api = std::make_unique<Api>(server.base(), store);
-    int signedOut = 0;
-    QStringList newAccess;
+    TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>();
+    std::unique_ptr<Api> _api = std::make_unique<Api>(_server.base(), _store);
+    int _signedOut = 0;
+    QStringList _newAccess;
 
     ApiTest()
     {
-        api->onSignedOut = [this] { ++signedOut; };
-        api->onAccessToken = [this](const QString& t) { newAccess.append(t); };
+        _api->onSignedOut = [this] { ++_signedOut; };
+        _api->onAccessToken = [this](const QString& t) { _newAccess.append(t); };
     }
     ~ApiTest() override { timing::setScale(1.0); }
 
     void signIn(const QString& access = "a1", const QString& refresh = "r1")
     {
-        ASSERT_TRUE(test::run(api->setTokens(access, refresh)).ok());
-        newAccess.clear();
-        store->writes = 0;
+        ASSERT_TRUE(test::run(_api->setTokens(access, refresh)).ok());
+        _newAccess.clear();
+        _store->writes = 0;
     }
 
     // Answers 200 to the renewed token and 401 (with its own message) to anything else.
     void expire(const QString& path, const QString& good = "a2")
     {
-        server.on("GET", path, [good](const Request& r) {
+        _server.on("GET", path, [good](const Request& r) {
             if (r.bearer() == good)
                 return Reply::json(QJsonObject{{"ok", r.path}});
             return Reply::error(401, "Token expired.", {}, "token_expired");
@@ -82,39 +82,39 @@ TEST_F(ApiTest, AddressesAreTheBaseAndThePathConcatenated)
         {"/orgs/o1/purchases/?mine=true&page_size=100", "/api/v1/orgs/o1/purchases/", "mine=true&page_size=100"},
     };
     for (const Case& c : cases) {
-        server.on("GET", c.reaches, Reply::json(QJsonObject{}));
-        server.clearLog();
-        auto out = test::run(api->get(c.path));
+        _server.on("GET", c.reaches, Reply::json(QJsonObject{}));
+        _server.clearLog();
+        auto out = test::run(_api->get(c.path));
         ASSERT_TRUE(out.ok()) << c.path.toStdString();
-        ASSERT_EQ(server.requests().size(), 1) << c.path.toStdString();
-        EXPECT_EQ(server.requests().at(0).path, c.reaches) << c.path.toStdString();
-        EXPECT_EQ(server.requests().at(0).rawQuery, c.rawQuery) << c.path.toStdString();
+        ASSERT_EQ(_server.requests().size(), 1) << c.path.toStdString();
+        EXPECT_EQ(_server.requests().at(0).path, c.reaches) << c.path.toStdString();
+        EXPECT_EQ(_server.requests().at(0).rawQuery, c.rawQuery) << c.path.toStdString();
     }
 }
 
 TEST_F(ApiTest, PathWithoutLeadingSlashIsRefusedBeforeAnythingIsSent)
 {
     for (const QString& path : {QString("tasks/5/"), QString("http://127.0.0.1:1/x/"), QString()}) {
-        auto out = test::run(api->get(path));
+        auto out = test::run(_api->get(path));
         ASSERT_TRUE(out.failed());
         EXPECT_TRUE(out.errorAs<std::invalid_argument>().has_value()) << path.toStdString();
         EXPECT_FALSE(out.errorAs<ApiError>().has_value());
     }
     test::settle(20);
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(_server.requests().isEmpty());
 }
 
 TEST_F(ApiTest, QueryDropsNullsKeepsEmptyTextsAndEncodesEverythingElse)
 {
-    server.on("GET", "/api/v1/search/", Reply::json(QJsonArray{}));
-    server.on("GET", "/api/v1/orgs/o1/purchases/", Reply::json(QJsonArray{}));
+    _server.on("GET", "/api/v1/search/", Reply::json(QJsonArray{}));
+    _server.on("GET", "/api/v1/orgs/o1/purchases/", Reply::json(QJsonArray{}));
 
-    ASSERT_TRUE(test::run(api->get("/search/", {{"status", QJsonValue::Null}, {"q", ""}})).ok());
-    ASSERT_TRUE(test::run(api->get("/search/", {{"status", QJsonValue::Null}})).ok());
-    ASSERT_TRUE(test::run(api->get("/search/", {{"q", "C++ & a=b #1 ü"}, {"n", 100}, {"x", 1.5}, {"b", true}})).ok());
-    ASSERT_TRUE(test::run(api->get("/orgs/o1/purchases/?mine=true", {{"q", "a+b"}})).ok());
+    ASSERT_TRUE(test::run(_api->get("/search/", {{"status", QJsonValue::Null}, {"q", ""}})).ok());
+    ASSERT_TRUE(test::run(_api->get("/search/", {{"status", QJsonValue::Null}})).ok());
+    ASSERT_TRUE(test::run(_api->get("/search/", {{"q", "C++ & a=b #1 ü"}, {"n", 100}, {"x", 1.5}, {"b", true}})).ok());
+    ASSERT_TRUE(test::run(_api->get("/orgs/o1/purchases/?mine=true", {{"q", "a+b"}})).ok());
 
-    const auto r = server.requests();
+    const auto r = _server.requests();
     ASSERT_EQ(r.size(), 4);
     EXPECT_EQ(r[0].rawQuery, "q=");
     EXPECT_EQ(r[0].queryItems().size(), 1);
@@ -130,16 +130,16 @@ TEST_F(ApiTest, QueryDropsNullsKeepsEmptyTextsAndEncodesEverythingElse)
 TEST_F(ApiTest, BodiesMethodsAndTheOneHeader)
 {
     signIn();
-    server.on("POST", "/api/v1/tasks/", Reply::json(QJsonObject{{"id", "t1"}}, 201));
-    server.on("PATCH", "/api/v1/tasks/t1/", Reply::json(QJsonObject{{"id", "t1"}}));
-    server.on("DELETE", "/api/v1/tasks/t1/", Reply::withStatus(204));
+    _server.on("POST", "/api/v1/tasks/", Reply::json(QJsonObject{{"id", "t1"}}, 201));
+    _server.on("PATCH", "/api/v1/tasks/t1/", Reply::json(QJsonObject{{"id", "t1"}}));
+    _server.on("DELETE", "/api/v1/tasks/t1/", Reply::withStatus(204));
 
-    EXPECT_EQ(test::run(api->post("/tasks/")).get().toObject().value("id"), "t1");
-    ASSERT_TRUE(test::run(api->post("/tasks/", {{"title", "Paint"}, {"n", 2}})).ok());
-    ASSERT_TRUE(test::run(api->patch("/tasks/t1/", {{"title", "Sand"}})).ok());
-    EXPECT_TRUE(test::run(api->delete_("/tasks/t1/")).get().isNull());
+    EXPECT_EQ(test::run(_api->post("/tasks/")).get().toObject().value("id"), "t1");
+    ASSERT_TRUE(test::run(_api->post("/tasks/", {{"title", "Paint"}, {"n", 2}})).ok());
+    ASSERT_TRUE(test::run(_api->patch("/tasks/t1/", {{"title", "Sand"}})).ok());
+    EXPECT_TRUE(test::run(_api->delete_("/tasks/t1/")).get().isNull());
 
-    const auto r = server.requests();
+    const auto r = _server.requests();
     ASSERT_EQ(r.size(), 4);
     EXPECT_EQ(r[0].body, "{}");
     EXPECT_EQ(r[0].header("Content-Type"), "application/json");
@@ -173,8 +173,8 @@ TEST_F(ApiTest, RepliesDecodeByTheirMediaTypeScalarsIncluded)
         {Reply::withStatus(204), QJsonValue(QJsonValue::Null)},
     };
     for (const Case& c : cases) {
-        server.on("GET", "/api/v1/x/", c.reply);
-        auto out = test::run(api->get("/x/"));
+        _server.on("GET", "/api/v1/x/", c.reply);
+        auto out = test::run(_api->get("/x/"));
         ASSERT_TRUE(out.ok()) << c.reply.body.toStdString();
         EXPECT_EQ(out.get(), c.expected) << c.reply.body.toStdString();
     }
@@ -184,9 +184,9 @@ TEST_F(ApiTest, BytesAreTheRawBodyWithTheToken)
 {
     signIn();
     const QByteArray png("\x89PNG\r\n\x1a\n\0\xff", 10);
-    server.on("GET", "/api/files/7/download/", Reply::raw(png, "image/png"));
-    EXPECT_EQ(test::run(api->bytes("/api/files/7/download/")).get(), png);
-    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+    _server.on("GET", "/api/files/7/download/", Reply::raw(png, "image/png"));
+    EXPECT_EQ(test::run(_api->bytes("/api/files/7/download/")).get(), png);
+    EXPECT_EQ(_server.requests().at(0).bearer(), "a1");
 }
 
 // ---- Error mapping
@@ -227,8 +227,8 @@ TEST_F(ApiTest, FailuresMapToTheEnvelopeOrAFixedMessage)
          {}},
     };
     for (const Case& c : cases) {
-        server.on("POST", "/api/v1/x/", c.reply);
-        auto out = test::run(api->post("/x/"));
+        _server.on("POST", "/api/v1/x/", c.reply);
+        auto out = test::run(_api->post("/x/"));
         ASSERT_TRUE(out.failed()) << c.what;
         const auto e = out.errorAs<ApiError>();
         ASSERT_TRUE(e.has_value()) << c.what;
@@ -240,7 +240,7 @@ TEST_F(ApiTest, FailuresMapToTheEnvelopeOrAFixedMessage)
 
 TEST_F(ApiTest, NoAnswerIsStatusZero)
 {
-    Api nowhere("http://127.0.0.1:1", store);
+    Api nowhere("http://127.0.0.1:1", _store);
     const auto e = test::run(nowhere.get("/me/")).errorAs<ApiError>();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->status, 0);
@@ -251,11 +251,11 @@ TEST_F(ApiTest, FiredTimeOutIsNoAnswer)
 {
     Api::Limits limits;
     limits.receiveMs = 300;
-    api->setLimits(limits);
-    server.on("GET", "/api/v1/silent/", Reply::none());
-    server.on("GET", "/api/v1/slow/", Reply::json(1).after(2000));
+    _api->setLimits(limits);
+    _server.on("GET", "/api/v1/silent/", Reply::none());
+    _server.on("GET", "/api/v1/slow/", Reply::json(1).after(2000));
     for (const QString& path : {QString("/silent/"), QString("/slow/")}) {
-        auto out = test::run(api->get(path), 3000);
+        auto out = test::run(_api->get(path), 3000);
         ASSERT_TRUE(out.failed()) << path.toStdString();
         const auto e = out.errorAs<ApiError>();
         ASSERT_TRUE(e.has_value());
@@ -267,13 +267,13 @@ TEST_F(ApiTest, FiredTimeOutIsNoAnswer)
 TEST_F(ApiTest, DestroyedWhileWaitingIsQuiet)
 {
     signIn();
-    server.on("GET", "/api/v1/silent/", Reply::none());
-    server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
-    server.on("POST", "/api/v1/auth/refresh/", Reply::none());
-    auto silent = test::start(api->get("/silent/"));
-    auto renewing = test::start(api->get("/a/"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/auth/refresh/", 1));
-    api.reset();
+    _server.on("GET", "/api/v1/silent/", Reply::none());
+    _server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::none());
+    auto silent = test::start(_api->get("/silent/"));
+    auto renewing = test::start(_api->get("/a/"));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/auth/refresh/", 1));
+    _api.reset();
     // Both end as no answer with the Api: a caller left suspended would hold its frame for good.
     EXPECT_TRUE(test::waitUntil([&] { return silent->done && renewing->done; }, 1000));
     for (const auto& out : {silent, renewing}) {
@@ -312,126 +312,126 @@ TEST_F(ApiTest, ConcurrentUnauthorizedRequestsShareOneRenewal)
     signIn();
     for (const char* p : {"/api/v1/a/", "/api/v1/b/", "/api/v1/c/"})
         expire(p);
-    server.on("POST", "/api/v1/auth/refresh/",
-              Reply::json(QJsonObject{{"access", "a2"}, {"refresh", "r2"}}).after(150));
+    _server.on("POST", "/api/v1/auth/refresh/",
+               Reply::json(QJsonObject{{"access", "a2"}, {"refresh", "r2"}}).after(150));
 
-    auto a = test::start(api->get("/a/"));
-    auto b = test::start(api->get("/b/"));
-    auto c = test::start(api->get("/c/"));
+    auto a = test::start(_api->get("/a/"));
+    auto b = test::start(_api->get("/b/"));
+    auto c = test::start(_api->get("/c/"));
     ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done && c->done; }));
     EXPECT_EQ(a->get().toObject().value("ok"), "/api/v1/a/");
     EXPECT_EQ(b->get().toObject().value("ok"), "/api/v1/b/");
     EXPECT_EQ(c->get().toObject().value("ok"), "/api/v1/c/");
 
-    const auto refreshes = server.requests("POST", "/api/v1/auth/refresh/");
+    const auto refreshes = _server.requests("POST", "/api/v1/auth/refresh/");
     ASSERT_EQ(refreshes.size(), 1);
     EXPECT_EQ(refreshes[0].object(), (QJsonObject{{"refresh", "r1"}}));
     EXPECT_FALSE(refreshes[0].hasHeader("Authorization"));
     for (const char* p : {"/api/v1/a/", "/api/v1/b/", "/api/v1/c/"}) {
-        const auto sent = server.requests("GET", p);
+        const auto sent = _server.requests("GET", p);
         ASSERT_EQ(sent.size(), 2) << p;
         EXPECT_EQ(sent[0].bearer(), "a1");
         EXPECT_EQ(sent[1].bearer(), "a2");
     }
-    EXPECT_EQ(api->accessToken(), "a2");
-    EXPECT_EQ(api->refreshToken(), "r2");
-    EXPECT_EQ(store->access, "a2");
-    EXPECT_EQ(store->refresh, "r2");
-    EXPECT_EQ(newAccess, QStringList{"a2"});
-    EXPECT_EQ(signedOut, 0);
+    EXPECT_EQ(_api->accessToken(), "a2");
+    EXPECT_EQ(_api->refreshToken(), "r2");
+    EXPECT_EQ(_store->access, "a2");
+    EXPECT_EQ(_store->refresh, "r2");
+    EXPECT_EQ(_newAccess, QStringList{"a2"});
+    EXPECT_EQ(_signedOut, 0);
 
     // The renewal has landed: a later 401 may start a new one.
     expire("/api/v1/d/", "a3");
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a3"}}));
-    ASSERT_TRUE(test::run(api->get("/d/")).ok());
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 2);
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a3"}}));
+    ASSERT_TRUE(test::run(_api->get("/d/")).ok());
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 2);
 }
 
 TEST_F(ApiTest, RefusedRenewalSignsOutOnceAndFailsEachCallerWithItsOwn401)
 {
     for (int refusal : {400, 401}) {
         SCOPED_TRACE(refusal);
-        server.clearScript();
-        server.clearLog();
-        signedOut = 0;
+        _server.clearScript();
+        _server.clearLog();
+        _signedOut = 0;
         signIn();
-        server.on("GET", "/api/v1/a/", Reply::error(401, "A expired."));
-        server.on("GET", "/api/v1/b/", Reply::error(401, "B expired."));
-        server.on("POST", "/api/v1/auth/refresh/", Reply::error(refusal, "Refresh refused.").after(100));
+        _server.on("GET", "/api/v1/a/", Reply::error(401, "A expired."));
+        _server.on("GET", "/api/v1/b/", Reply::error(401, "B expired."));
+        _server.on("POST", "/api/v1/auth/refresh/", Reply::error(refusal, "Refresh refused.").after(100));
 
-        auto a = test::start(api->get("/a/"));
-        auto b = test::start(api->get("/b/"));
+        auto a = test::start(_api->get("/a/"));
+        auto b = test::start(_api->get("/b/"));
         ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done; }));
         ASSERT_EQ(a->errorAs<ApiError>()->status, 401);
         EXPECT_EQ(a->errorAs<ApiError>()->message, "A expired.");
         EXPECT_EQ(b->errorAs<ApiError>()->message, "B expired.");
-        EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
-        EXPECT_EQ(server.count("GET", "/api/v1/a/"), 1);
-        EXPECT_EQ(signedOut, 1);
-        EXPECT_FALSE(api->accessToken());
-        EXPECT_FALSE(api->refreshToken());
-        EXPECT_FALSE(store->access);
-        EXPECT_FALSE(store->refresh);
+        EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 1);
+        EXPECT_EQ(_server.count("GET", "/api/v1/a/"), 1);
+        EXPECT_EQ(_signedOut, 1);
+        EXPECT_FALSE(_api->accessToken());
+        EXPECT_FALSE(_api->refreshToken());
+        EXPECT_FALSE(_store->access);
+        EXPECT_FALSE(_store->refresh);
     }
 }
 
 TEST_F(ApiTest, RenewalIsNotTriedUnderAuthNorTwiceNorWithoutRefreshToken)
 {
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
 
     // Nobody signed in: nothing to renew with.
-    server.on("GET", "/api/v1/me/", Reply::error(401, "Sign in."));
-    EXPECT_EQ(test::run(api->get("/me/")).errorAs<ApiError>()->message, "Sign in.");
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 0);
+    _server.on("GET", "/api/v1/me/", Reply::error(401, "Sign in."));
+    EXPECT_EQ(test::run(_api->get("/me/")).errorAs<ApiError>()->message, "Sign in.");
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 0);
 
     signIn();
-    server.on("POST", "/api/v1/auth/login/", Reply::error(401, "Wrong password."));
-    const auto login = test::run(api->post("/auth/login/", {{"email", "a@b.c"}, {"password", "pw"}}));
+    _server.on("POST", "/api/v1/auth/login/", Reply::error(401, "Wrong password."));
+    const auto login = test::run(_api->post("/auth/login/", {{"email", "a@b.c"}, {"password", "pw"}}));
     EXPECT_EQ(login.errorAs<ApiError>()->message, "Wrong password.");
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 0);
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/login/"), 1);
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/login/"), 1);
 
     // A renewed request that gets 401 again fails with that second answer.
-    server.on("GET", "/api/v1/x/", {Reply::error(401, "First."), Reply::error(401, "Second.")});
-    const auto twice = test::run(api->get("/x/"));
+    _server.on("GET", "/api/v1/x/", {Reply::error(401, "First."), Reply::error(401, "Second.")});
+    const auto twice = test::run(_api->get("/x/"));
     EXPECT_EQ(twice.errorAs<ApiError>()->message, "Second.");
-    EXPECT_EQ(server.count("GET", "/api/v1/x/"), 2);
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
-    EXPECT_EQ(signedOut, 0);
+    EXPECT_EQ(_server.count("GET", "/api/v1/x/"), 2);
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 1);
+    EXPECT_EQ(_signedOut, 0);
 }
 
 TEST_F(ApiTest, RefreshReplyWithoutRefreshKeepsAndStoresTheOldOne)
 {
     signIn();
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
-    EXPECT_TRUE(test::run(api->renew()).get());
-    EXPECT_EQ(api->accessToken(), "a2");
-    EXPECT_EQ(api->refreshToken(), "r1");
-    EXPECT_EQ(store->writes, 1);
-    EXPECT_EQ(store->access, "a2");
-    EXPECT_EQ(store->refresh, "r1");
-    EXPECT_EQ(newAccess, QStringList{"a2"});
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+    EXPECT_TRUE(test::run(_api->renew()).get());
+    EXPECT_EQ(_api->accessToken(), "a2");
+    EXPECT_EQ(_api->refreshToken(), "r1");
+    EXPECT_EQ(_store->writes, 1);
+    EXPECT_EQ(_store->access, "a2");
+    EXPECT_EQ(_store->refresh, "r1");
+    EXPECT_EQ(_newAccess, QStringList{"a2"});
 }
 
 TEST_F(ApiTest, RenewalThatFailsOtherwiseKeepsTheTokens)
 {
     signIn();
-    server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
+    _server.on("GET", "/api/v1/a/", Reply::error(401, "Expired."));
 
     Api::Limits limits;
     limits.receiveMs = 300;
-    api->setLimits(limits);
+    _api->setLimits(limits);
     for (Reply r : {Reply::withStatus(500), Reply::error(429, "Slow down."), Reply::none()}) {
-        server.on("POST", "/api/v1/auth/refresh/", r);
-        const auto out = test::run(api->get("/a/"), 3000);
+        _server.on("POST", "/api/v1/auth/refresh/", r);
+        const auto out = test::run(_api->get("/a/"), 3000);
         ASSERT_TRUE(out.errorAs<ApiError>().has_value());
         EXPECT_EQ(out.errorAs<ApiError>()->message, "Expired.");
-        EXPECT_EQ(api->accessToken(), "a1");
-        EXPECT_EQ(api->refreshToken(), "r1");
-        EXPECT_EQ(store->clears, 0);
+        EXPECT_EQ(_api->accessToken(), "a1");
+        EXPECT_EQ(_api->refreshToken(), "r1");
+        EXPECT_EQ(_store->clears, 0);
     }
-    EXPECT_EQ(signedOut, 0);
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 3);
+    EXPECT_EQ(_signedOut, 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 3);
 }
 
 TEST_F(ApiTest, RefreshReplyOfTheWrongShapeReachesEveryWaiterAsItIs)
@@ -439,9 +439,9 @@ TEST_F(ApiTest, RefreshReplyOfTheWrongShapeReachesEveryWaiterAsItIs)
     signIn();
     expire("/api/v1/a/");
     expire("/api/v1/b/");
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"token", "a2"}}).after(100));
-    auto a = test::start(api->get("/a/"));
-    auto b = test::start(api->get("/b/"));
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"token", "a2"}}).after(100));
+    auto a = test::start(_api->get("/a/"));
+    auto b = test::start(_api->get("/b/"));
     ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done; }));
     for (const auto& out : {a, b}) {
         EXPECT_FALSE(out->errorAs<ApiError>().has_value());
@@ -449,59 +449,59 @@ TEST_F(ApiTest, RefreshReplyOfTheWrongShapeReachesEveryWaiterAsItIs)
         ASSERT_TRUE(shape.has_value());
         EXPECT_EQ(shape->path(), "access");
     }
-    EXPECT_EQ(server.count("POST", "/api/v1/auth/refresh/"), 1);
-    EXPECT_EQ(api->accessToken(), "a1");
-    EXPECT_EQ(api->refreshToken(), "r1");
+    EXPECT_EQ(_server.count("POST", "/api/v1/auth/refresh/"), 1);
+    EXPECT_EQ(_api->accessToken(), "a1");
+    EXPECT_EQ(_api->refreshToken(), "r1");
 }
 
 TEST_F(ApiTest, LoadTakesOnlyAWholePair)
 {
-    store->access = "a1";
-    ASSERT_TRUE(test::run(api->load()).ok());
-    EXPECT_FALSE(api->accessToken());
-    EXPECT_FALSE(api->refreshToken());
+    _store->access = "a1";
+    ASSERT_TRUE(test::run(_api->load()).ok());
+    EXPECT_FALSE(_api->accessToken());
+    EXPECT_FALSE(_api->refreshToken());
 
-    store->refresh = "r1";
-    ASSERT_TRUE(test::run(api->load()).ok());
-    EXPECT_EQ(api->refreshToken(), "r1");
-    server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}));
-    ASSERT_TRUE(test::run(api->get("/me/")).ok());
-    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+    _store->refresh = "r1";
+    ASSERT_TRUE(test::run(_api->load()).ok());
+    EXPECT_EQ(_api->refreshToken(), "r1");
+    _server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}));
+    ASSERT_TRUE(test::run(_api->get("/me/")).ok());
+    EXPECT_EQ(_server.requests().at(0).bearer(), "a1");
 
-    ASSERT_TRUE(test::run(api->clearTokens()).ok());
-    EXPECT_FALSE(api->refreshToken());
-    EXPECT_FALSE(store->access);
-    ASSERT_TRUE(test::run(api->get("/me/")).ok());
-    EXPECT_FALSE(server.requests().at(1).hasHeader("Authorization"));
+    ASSERT_TRUE(test::run(_api->clearTokens()).ok());
+    EXPECT_FALSE(_api->refreshToken());
+    EXPECT_FALSE(_store->access);
+    ASSERT_TRUE(test::run(_api->get("/me/")).ok());
+    EXPECT_FALSE(_server.requests().at(1).hasHeader("Authorization"));
 }
 
 TEST_F(ApiTest, AStoreThatCannotWriteKeepsTheTokensForThisRun)
 {
-    store->failWrites = true;
-    store->failClears = true;
-    ASSERT_TRUE(test::run(api->setTokens("a1", "r1")).ok());
-    EXPECT_FALSE(api->tokensKept());
-    EXPECT_EQ(api->accessToken(), "a1");
-    EXPECT_EQ(newAccess, QStringList{"a1"});
-    server.on("GET", "/api/v1/me/", Reply::json(1));
-    ASSERT_TRUE(test::run(api->get("/me/")).ok());
-    EXPECT_EQ(server.requests().at(0).bearer(), "a1");
+    _store->failWrites = true;
+    _store->failClears = true;
+    ASSERT_TRUE(test::run(_api->setTokens("a1", "r1")).ok());
+    EXPECT_FALSE(_api->tokensKept());
+    EXPECT_EQ(_api->accessToken(), "a1");
+    EXPECT_EQ(_newAccess, QStringList{"a1"});
+    _server.on("GET", "/api/v1/me/", Reply::json(1));
+    ASSERT_TRUE(test::run(_api->get("/me/")).ok());
+    EXPECT_EQ(_server.requests().at(0).bearer(), "a1");
     // Nothing of this run is in the store, so clearing it cannot fail the caller.
-    ASSERT_TRUE(test::run(api->clearTokens()).ok());
-    EXPECT_FALSE(api->refreshToken());
+    ASSERT_TRUE(test::run(_api->clearTokens()).ok());
+    EXPECT_FALSE(_api->refreshToken());
 }
 
 TEST_F(ApiTest, AStoreThatCannotBeReadIsNotKeptTo)
 {
     auto broken = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     broken->failReads = true;
-    Api other(server.base(), broken);
+    Api other(_server.base(), broken);
     ASSERT_TRUE(test::run(other.load()).ok());
     EXPECT_FALSE(other.accessToken());
     EXPECT_FALSE(other.tokensKept());
     // A store that works but is empty is not a failure.
     auto empty = std::make_shared<test::MemoryTokenStore>();
-    Api fresh(server.base(), empty);
+    Api fresh(_server.base(), empty);
     ASSERT_TRUE(test::run(fresh.load()).ok());
     EXPECT_TRUE(fresh.tokensKept());
 }
@@ -511,7 +511,7 @@ TEST_F(ApiTest, AStoreThatCannotBeReadIsNotKeptTo)
 TEST_F(ApiTest, UploadSendsTheFileWithItsMediaTypeAndTheOtherFields)
 {
     QTemporaryDir dir;
-    server.on("POST", "/api/v1/tasks/t1/files/", Reply::json(QJsonObject{{"id", "f1"}}, 201));
+    _server.on("POST", "/api/v1/tasks/t1/files/", Reply::json(QJsonObject{{"id", "f1"}}, 201));
     struct Case {
         QString name;
         QByteArray type;
@@ -529,11 +529,11 @@ TEST_F(ApiTest, UploadSendsTheFileWithItsMediaTypeAndTheOtherFields)
     for (const Case& c : cases) {
         const QByteArray content = "content of " + c.name.toUtf8();
         const UploadFile file{c.name, writeFile(dir, "f", content)};
-        server.clearLog();
-        auto out = test::run(api->upload("/tasks/t1/files/", file, "attachment",
-                                         {{"note", "Front"}, {"n", 3}, {"skip", QJsonValue::Null}}));
+        _server.clearLog();
+        auto out = test::run(_api->upload("/tasks/t1/files/", file, "attachment",
+                                          {{"note", "Front"}, {"n", 3}, {"skip", QJsonValue::Null}}));
         ASSERT_TRUE(out.ok()) << c.name.toStdString();
-        const Request r = server.requests().at(0);
+        const Request r = _server.requests().at(0);
         EXPECT_TRUE(r.header("Content-Type").startsWith("multipart/form-data"));
         const auto part = r.part("attachment");
         ASSERT_TRUE(part.has_value()) << c.name.toStdString();
@@ -549,10 +549,10 @@ TEST_F(ApiTest, UploadSendsTheFileWithItsMediaTypeAndTheOtherFields)
 TEST_F(ApiTest, UploadFileNameCannotWriteHeaders)
 {
     QTemporaryDir dir;
-    server.on("POST", "/api/v1/up/", Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/up/", Reply::json(QJsonObject{}));
     const UploadFile file{"a\"b\r\nContent-Type: text/html\r\n.pdf", writeFile(dir, "f", "x")};
-    ASSERT_TRUE(test::run(api->upload("/up/", file)).ok());
-    const auto parts = server.requests().at(0).parts();
+    ASSERT_TRUE(test::run(_api->upload("/up/", file)).ok());
+    const auto parts = _server.requests().at(0).parts();
     ASSERT_EQ(parts.size(), 1);
     EXPECT_EQ(parts[0].name, "file");
     EXPECT_EQ(parts[0].fileName, "a%22b%0D%0AContent-Type: text/html%0D%0A.pdf");
@@ -566,13 +566,13 @@ TEST_F(ApiTest, UploadRepeatedAfterRenewalSendsTheWholeFileAgain)
     QTemporaryDir dir;
     const QByteArray content(300 * 1024, 'z');
     const UploadFile file{"big.zip", writeFile(dir, "big.zip", content)};
-    server.on("POST", "/api/v1/up/", [](const Request& r) {
+    _server.on("POST", "/api/v1/up/", [](const Request& r) {
         return r.bearer() == "a2" ? Reply::json(QJsonObject{{"id", "f1"}}, 201) : Reply::error(401, "Expired.");
     });
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
 
-    EXPECT_EQ(test::run(api->upload("/up/", file)).get().toObject().value("id"), "f1");
-    const auto sent = server.requests("POST", "/api/v1/up/");
+    EXPECT_EQ(test::run(_api->upload("/up/", file)).get().toObject().value("id"), "f1");
+    const auto sent = _server.requests("POST", "/api/v1/up/");
     ASSERT_EQ(sent.size(), 2);
     for (const Request& r : sent) {
         ASSERT_TRUE(r.part("file").has_value());
@@ -584,12 +584,12 @@ TEST_F(ApiTest, UploadRepeatedAfterRenewalSendsTheWholeFileAgain)
 
 TEST_F(ApiTest, UnreadableFileIsNotAnApiErrorAndSendsNothing)
 {
-    const auto out = test::run(api->upload("/up/", UploadFile{"gone.pdf", "/nonexistent/gone.pdf"}));
+    const auto out = test::run(_api->upload("/up/", UploadFile{"gone.pdf", "/nonexistent/gone.pdf"}));
     ASSERT_TRUE(out.failed());
     EXPECT_FALSE(out.errorAs<ApiError>().has_value());
     EXPECT_TRUE(out.errorAs<std::runtime_error>().has_value());
     test::settle(20);
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(_server.requests().isEmpty());
 }
 
 // ---- Redirects and cookies
@@ -599,14 +599,14 @@ TEST_F(ApiTest, RedirectIsFollowedOnlyWithinTheServer)
     signIn();
     TestServer other;
     other.on("GET", "/api/v1/x/", Reply::json(QJsonObject{{"leaked", true}}));
-    server.on("GET", "/api/v1/here/", Reply::redirect("/api/v1/there/"));
-    server.on("GET", "/api/v1/there/", Reply::json(QJsonObject{{"ok", true}}));
-    server.on("GET", "/api/v1/away/", Reply::redirect(other.base() + "/api/v1/x/"));
+    _server.on("GET", "/api/v1/here/", Reply::redirect("/api/v1/there/"));
+    _server.on("GET", "/api/v1/there/", Reply::json(QJsonObject{{"ok", true}}));
+    _server.on("GET", "/api/v1/away/", Reply::redirect(other.base() + "/api/v1/x/"));
 
-    EXPECT_EQ(test::run(api->get("/here/")).get().toObject().value("ok"), true);
-    EXPECT_EQ(server.requests("GET", "/api/v1/there/").at(0).bearer(), "a1");
+    EXPECT_EQ(test::run(_api->get("/here/")).get().toObject().value("ok"), true);
+    EXPECT_EQ(_server.requests("GET", "/api/v1/there/").at(0).bearer(), "a1");
 
-    const auto away = test::run(api->get("/away/"));
+    const auto away = test::run(_api->get("/away/"));
     ASSERT_TRUE(away.failed());
     EXPECT_EQ(away.errorAs<ApiError>()->status, 302);
     test::settle(50);
@@ -615,10 +615,10 @@ TEST_F(ApiTest, RedirectIsFollowedOnlyWithinTheServer)
 
 TEST_F(ApiTest, CookiesAreNeitherKeptNorSent)
 {
-    server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}).header("Set-Cookie", "sid=abc; Path=/"));
-    ASSERT_TRUE(test::run(api->get("/me/")).ok());
-    ASSERT_TRUE(test::run(api->get("/me/")).ok());
-    EXPECT_FALSE(server.requests().at(1).hasHeader("Cookie"));
+    _server.on("GET", "/api/v1/me/", Reply::json(QJsonObject{}).header("Set-Cookie", "sid=abc; Path=/"));
+    ASSERT_TRUE(test::run(_api->get("/me/")).ok());
+    ASSERT_TRUE(test::run(_api->get("/me/")).ok());
+    EXPECT_FALSE(_server.requests().at(1).hasHeader("Cookie"));
 }
 
 // ---- The base address

@@ -58,16 +58,16 @@ QFileDialog* openPicker() { return test::shownFileDialog(); }
 
 class Pickers : public ::testing::Test {
 protected:
-    QWidget window;
-    QTemporaryDir dir;
+    QWidget _window;
+    QTemporaryDir _dir;
     void SetUp() override
     {
-        window.resize(800, 600);
-        window.show();
+        _window.resize(800, 600);
+        _window.show();
     }
     QString make(const QString& name)
     {
-        QFile f(dir.filePath(name));
+        QFile f(_dir.filePath(name));
         f.open(QIODevice::WriteOnly);
         f.write("x");
         return QFileInfo(f).absoluteFilePath();
@@ -77,14 +77,14 @@ protected:
 TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
 {
     const QString path = make("site photo.png");
-    auto out = test::start(files::pickPhoto(&window));
+    auto out = test::start(files::pickPhoto(&_window));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile); // one file, never several
     EXPECT_EQ(d->nameFilters(),
               QStringList{"Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png) (*.bmp *.gif *.jpeg *.jpg *.png)"});
     EXPECT_TRUE(d->testOption(QFileDialog::HideNameFilterDetails));
-    d->setDirectory(dir.path());
+    d->setDirectory(_dir.path());
     d->selectFile(path);
     static_cast<QDialog*>(d)->accept(); // as the dialog's Open button does
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
@@ -96,7 +96,7 @@ TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
 
 TEST_F(Pickers, CancelGivesNone)
 {
-    auto out = test::start(files::pickFile(&window, QStringList{"pdf"}));
+    auto out = test::start(files::pickFile(&_window, QStringList{"pdf"}));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"Files (*.pdf) (*.pdf)"});
@@ -109,11 +109,11 @@ TEST_F(Pickers, CancelGivesNone)
 TEST_F(Pickers, AnyFileLetsNamesWithoutExtensionThrough)
 {
     const QString path = make("README");
-    auto out = test::start(files::pickFile(&window));
+    auto out = test::start(files::pickFile(&_window));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"All Files (*.*) (*)"});
-    d->setDirectory(dir.path());
+    d->setDirectory(_dir.path());
     d->selectFile(path);
     static_cast<QDialog*>(d)->accept(); // as the dialog's Open button does
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
@@ -135,7 +135,7 @@ TEST_F(Pickers, PickerGoneWithItsWindowGivesNone)
 
 TEST_F(Pickers, TakePhotoFailsWithThePickersError)
 {
-    auto out = test::run(files::takePhoto(&window));
+    auto out = test::run(files::takePhoto(&_window));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<files::PickerError>().has_value());
 }
@@ -151,32 +151,32 @@ public slots:
 
 class StoredFiles : public ::testing::Test {
 protected:
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<rx::ConsumerRef> ref;
-    QTemporaryDir temp;
-    QByteArray oldTmp = qgetenv("TMPDIR");
-    Opener opener;
+    test::TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    QTemporaryDir _temp;
+    QByteArray _oldTmp = qgetenv("TMPDIR");
+    Opener _opener;
 
     void SetUp() override
     {
-        qputenv("TMPDIR", temp.path().toUtf8());
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        qputenv("TMPDIR", _temp.path().toUtf8());
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
         });
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        ref = std::make_unique<rx::ConsumerRef>(*box, nullptr, [] {});
-        QDesktopServices::setUrlHandler("file", &opener, "open");
+        ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
+        _ref = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [] {});
+        QDesktopServices::setUrlHandler("file", &_opener, "open");
     }
     void TearDown() override
     {
         QDesktopServices::unsetUrlHandler("file");
-        ref.reset();
-        qputenv("TMPDIR", oldTmp);
+        _ref.reset();
+        qputenv("TMPDIR", _oldTmp);
     }
-    QString folder() const { return QDir(temp.path()).filePath("velmo-files-" + QString::number(::getuid())); }
+    QString folder() const { return QDir(_temp.path()).filePath("velmo-files-" + QString::number(::getuid())); }
 
     models::StoredFile stored(const QString& id, const QString& name, const QString& url = "/api/files/f1")
     {
@@ -190,13 +190,13 @@ protected:
 
 TEST_F(StoredFiles, NamedByIdAndSafeNameInAPrivateFolder)
 {
-    server.on("GET", "/api/files/f1", test::Reply::raw("%PDF-1.4 plan", "application/pdf"));
-    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvwxyz", "plan: final?.pdf")));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("%PDF-1.4 plan", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvwxyz", "plan: final?.pdf")));
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ(server.requests("GET", "/api/files/f1").at(0).bearer(), "a1");
+    EXPECT_EQ(_server.requests("GET", "/api/files/f1").at(0).bearer(), "a1");
     const QString path = QDir(folder()).filePath("pqrstuvw-plan_ final_.pdf");
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened.at(0), QUrl::fromLocalFile(path));
+    ASSERT_EQ(_opener.opened.size(), 1);
+    EXPECT_EQ(_opener.opened.at(0), QUrl::fromLocalFile(path));
     QFile copy(path);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "%PDF-1.4 plan");
@@ -209,8 +209,8 @@ TEST_F(StoredFiles, NamedByIdAndSafeNameInAPrivateFolder)
     EXPECT_EQ(st.st_mode & 0111, 0u);
 
     // Opening it again replaces the copy.
-    server.on("GET", "/api/files/f1", test::Reply::raw("second", "application/pdf"));
-    ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvwxyz", "plan: final?.pdf"))).ok());
+    _server.on("GET", "/api/files/f1", test::Reply::raw("second", "application/pdf"));
+    ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvwxyz", "plan: final?.pdf"))).ok());
     copy.close();
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "second");
@@ -218,7 +218,7 @@ TEST_F(StoredFiles, NamedByIdAndSafeNameInAPrivateFolder)
 
 TEST_F(StoredFiles, HostileIdentifiersAndNamesStayInTheFolder)
 {
-    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/octet-stream"));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/octet-stream"));
     struct Row {
         QString id;
         QString name;
@@ -232,14 +232,14 @@ TEST_F(StoredFiles, HostileIdentifiersAndNamesStayInTheFolder)
         {"short", "", "short-"},
     };
     for (const Row& r : rows) {
-        opener.opened.clear();
-        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored(r.id, r.name))).ok()) << r.id.toStdString();
+        _opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored(r.id, r.name))).ok()) << r.id.toStdString();
         const QString expected = QDir(folder()).filePath(r.local);
-        ASSERT_EQ(opener.opened.size(), 1);
-        EXPECT_EQ(opener.opened.at(0).toLocalFile(), expected);
+        ASSERT_EQ(_opener.opened.size(), 1);
+        EXPECT_EQ(_opener.opened.at(0).toLocalFile(), expected);
         EXPECT_TRUE(QFileInfo::exists(expected)) << r.local.toStdString();
     }
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+    EXPECT_EQ(QDir(_temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"velmo-files-" + QString::number(::getuid())});
 }
 
@@ -247,8 +247,8 @@ TEST_F(StoredFiles, NoApplicationNamesTheFileAsTheServerGaveIt)
 {
     QDesktopServices::unsetUrlHandler("file");
     // Nothing on this system opens files for the tests: the system's answer is a refusal.
-    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
-    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "plan: final?.pdf")));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvw", "plan: final?.pdf")));
     ASSERT_TRUE(out.failed());
     const auto e = out.errorAs<ApiError>();
     ASSERT_TRUE(e.has_value());
@@ -259,13 +259,13 @@ TEST_F(StoredFiles, NoApplicationNamesTheFileAsTheServerGaveIt)
 
 TEST_F(StoredFiles, DownloadFailureIsTheServersError)
 {
-    server.on("GET", "/api/files/f1", test::Reply::error(403, "You cannot see this file."));
-    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "a.pdf")));
+    _server.on("GET", "/api/files/f1", test::Reply::error(403, "You cannot see this file."));
+    auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvw", "a.pdf")));
     const auto e = out.errorAs<ApiError>();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->status, 403);
     EXPECT_EQ(e->message, "You cannot see this file.");
-    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(_opener.opened.isEmpty());
 }
 
 TEST_F(StoredFiles, AFolderOfSomeoneElsesIsRefused)
@@ -273,12 +273,12 @@ TEST_F(StoredFiles, AFolderOfSomeoneElsesIsRefused)
     // A link planted where the folder belongs is not followed.
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), folder()));
-    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
-    auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", "a.pdf")));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvw", "a.pdf")));
     ASSERT_TRUE(out.failed());
     EXPECT_FALSE(out.errorAs<ApiError>().has_value()); // a file system error, not the server's
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
-    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(_opener.opened.isEmpty());
 }
 
 namespace asked {
@@ -295,7 +295,7 @@ QCoro::Task<bool> question(QString fileName)
 
 TEST_F(StoredFiles, AFileThatRunsCodeIsOpenedOnlyWhenThePersonSaysSo)
 {
-    server.on("GET", "/api/files/f1", test::Reply::raw("#!/bin/sh\necho hi\n", "application/octet-stream"));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("#!/bin/sh\necho hi\n", "application/octet-stream"));
     const QStringList risky{"start.desktop", "install.sh", "tool.AppImage", "SETUP.EXE", "setup.exe.", "a.py",
                             "b.js",          "c.jar",      "d.ps1",         "e.bat",     "f.lnk",      "g.run",
                             "h.msi",         "i.vbs",      "j.cmd",         "k.pl"};
@@ -303,49 +303,49 @@ TEST_F(StoredFiles, AFileThatRunsCodeIsOpenedOnlyWhenThePersonSaysSo)
         SCOPED_TRACE(name.toStdString());
         // Without a question (a run without its window): the folder is shown, not the file.
         files::setRunsCodeQuestion({});
-        opener.opened.clear();
-        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
-        ASSERT_EQ(opener.opened.size(), 1);
-        EXPECT_EQ(opener.opened.at(0), QUrl::fromLocalFile(QFileInfo(folder()).canonicalFilePath()));
+        _opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvw", name))).ok());
+        ASSERT_EQ(_opener.opened.size(), 1);
+        EXPECT_EQ(_opener.opened.at(0), QUrl::fromLocalFile(QFileInfo(folder()).canonicalFilePath()));
 
         files::setRunsCodeQuestion(&asked::question);
         asked::times = 0;
         asked::answer = false;
-        opener.opened.clear();
-        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+        _opener.opened.clear();
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvw", name))).ok());
         EXPECT_EQ(asked::times, 1);
         EXPECT_EQ(asked::name, name);
-        EXPECT_TRUE(opener.opened.isEmpty());
+        EXPECT_TRUE(_opener.opened.isEmpty());
 
         asked::answer = true;
-        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
-        ASSERT_EQ(opener.opened.size(), 1);
-        EXPECT_TRUE(opener.opened.at(0).toLocalFile().endsWith(files::safeName(name)));
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvw", name))).ok());
+        ASSERT_EQ(_opener.opened.size(), 1);
+        EXPECT_TRUE(_opener.opened.at(0).toLocalFile().endsWith(files::safeName(name)));
     }
     // Documents are opened without a question.
     asked::times = 0;
-    opener.opened.clear();
+    _opener.opened.clear();
     for (const QString& name : {QString("plan.pdf"), QString("sheet.xlsx"), QString("photo.JPG"), QString("notes")})
-        ASSERT_TRUE(test::run(files::openStoredFile(*ref, stored("pqrstuvw", name))).ok());
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvw", name))).ok());
     EXPECT_EQ(asked::times, 0);
-    EXPECT_EQ(opener.opened.size(), 4);
+    EXPECT_EQ(_opener.opened.size(), 4);
     files::setRunsCodeQuestion({});
 }
 
 TEST_F(StoredFiles, ALongNameIsShortenedToTheFileSystemsLimitKeepingItsExtension)
 {
-    server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
     for (const QString& name : {QString(300, 'a') + ".pdf", QString(200, QChar(0xE9)) + ".docx",
                                 QString::fromUtf8("\xF0\x9F\x98\x80").repeated(100) + ".txt"}) {
-        opener.opened.clear();
-        const auto out = test::run(files::openStoredFile(*ref, stored("pqrstuvw", name)));
+        _opener.opened.clear();
+        const auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvw", name)));
         ASSERT_TRUE(out.ok()) << name.left(10).toStdString();
-        ASSERT_EQ(opener.opened.size(), 1);
-        const QString local = QFileInfo(opener.opened.at(0).toLocalFile()).fileName();
+        ASSERT_EQ(_opener.opened.size(), 1);
+        const QString local = QFileInfo(_opener.opened.at(0).toLocalFile()).fileName();
         EXPECT_LE(local.toUtf8().size(), 255);
         EXPECT_TRUE(local.startsWith("pqrstuvw-"));
         EXPECT_EQ(local.section('.', -1), name.section('.', -1));
-        EXPECT_TRUE(QFileInfo::exists(opener.opened.at(0).toLocalFile()));
+        EXPECT_TRUE(QFileInfo::exists(_opener.opened.at(0).toLocalFile()));
     }
 }
 

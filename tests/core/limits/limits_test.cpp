@@ -66,11 +66,11 @@ class Limits : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        api = std::make_shared<Api>(server.base(), store);
-        ASSERT_TRUE(test::run(api->load()).ok());
+        _api = std::make_shared<Api>(_server.base(), _store);
+        ASSERT_TRUE(test::run(_api->load()).ok());
         // A first exchange, so that what the network stack sets up once is in the baseline.
-        server.on("GET", "/api/v1/ping/", Reply::json(1));
-        ASSERT_TRUE(test::run(api->get("/ping/")).ok());
+        _server.on("GET", "/api/v1/ping/", Reply::json(1));
+        ASSERT_TRUE(test::run(_api->get("/ping/")).ok());
     }
 
     std::optional<ApiError> failure(QCoro::Task<QJsonValue> task, int ms = 20000)
@@ -80,9 +80,9 @@ protected:
         return out.errorAs<ApiError>();
     }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::shared_ptr<Api> api;
+    test::TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::shared_ptr<Api> _api;
 };
 
 TEST_F(Limits, AReplyThatNeverEndsStopsAtItsCapAndGivesItsMemoryBack)
@@ -90,11 +90,11 @@ TEST_F(Limits, AReplyThatNeverEndsStopsAtItsCapAndGivesItsMemoryBack)
     // As fast as the client reads, for ever; only the size cap can end it.
     Api::Limits limits;
     limits.totalMs = 120'000;
-    api->setLimits(limits);
-    server.on("GET", "/api/v1/me/", Reply::stream(QByteArray(64 * 1024, ' '), 0));
+    _api->setLimits(limits);
+    _server.on("GET", "/api/v1/me/", Reply::stream(QByteArray(64 * 1024, ' '), 0));
     const qint64 before = residentBytes();
     for (int round = 0; round < 3; ++round) {
-        const auto e = failure(api->get("/me/"), 60000);
+        const auto e = failure(_api->get("/me/"), 60000);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->status, 0); // not a refusal by the server
         EXPECT_EQ(e->message, "The server's reply was too large.");
@@ -108,15 +108,15 @@ TEST_F(Limits, ATricklingReplyEndsAtTheWholeExchangesLimit)
     Api::Limits limits;
     limits.receiveMs = 2000;
     limits.totalMs = 1500;
-    api->setLimits(limits);
-    server.on("GET", "/api/v1/me/", Reply::stream(" ", 50));
-    const auto e = failure(api->get("/me/"));
+    _api->setLimits(limits);
+    _server.on("GET", "/api/v1/me/", Reply::stream(" ", 50));
+    const auto e = failure(_api->get("/me/"));
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->status, 0);
     EXPECT_EQ(e->message, "Cannot reach the server. Check the connection and try again.");
     // The same trickle within the limit is a reply like any other.
-    server.on("GET", "/api/v1/few/", Reply::stream("7", 20, 3));
-    const auto out = test::run(api->get("/few/"));
+    _server.on("GET", "/api/v1/few/", Reply::stream("7", 20, 3));
+    const auto out = test::run(_api->get("/few/"));
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out.value->toInt(), 777);
 }
@@ -125,7 +125,7 @@ TEST_F(Limits, RepliesInMemoryUpToTheirCap)
 {
     Api::Limits limits;
     limits.maxReply = 1000;
-    api->setLimits(limits);
+    _api->setLimits(limits);
     const struct {
         const char* name;
         Reply reply;
@@ -138,9 +138,9 @@ TEST_F(Limits, RepliesInMemoryUpToTheirCap)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.on("GET", "/api/v1/body/", c.reply);
-        const auto text = test::run(api->get("/body/"));
-        const auto raw = test::run(api->bytes("/api/v1/body/"));
+        _server.on("GET", "/api/v1/body/", c.reply);
+        const auto text = test::run(_api->get("/body/"));
+        const auto raw = test::run(_api->bytes("/api/v1/body/"));
         ASSERT_TRUE(text.done && raw.done);
         EXPECT_EQ(text.ok(), c.fits);
         EXPECT_EQ(raw.ok(), c.fits);
@@ -156,16 +156,16 @@ TEST_F(Limits, ADownloadGoesToTheDiskUpToItsOwnCap)
     Api::Limits limits;
     limits.maxReply = 1000; // far below the file: it never passes through memory whole
     limits.maxDownload = 600 * 1024;
-    api->setLimits(limits);
+    _api->setLimits(limits);
     QTemporaryDir dir;
     const QByteArray chunk(64 * 1024, 'f');
-    server.on("GET", "/api/v1/files/ok/", Reply::stream(chunk, 0, 9));
-    server.on("GET", "/api/v1/files/big/", Reply::stream(chunk, 0, 10));
-    server.on("GET", "/api/v1/files/gone/", Reply::error(404, "Gone."));
+    _server.on("GET", "/api/v1/files/ok/", Reply::stream(chunk, 0, 9));
+    _server.on("GET", "/api/v1/files/big/", Reply::stream(chunk, 0, 10));
+    _server.on("GET", "/api/v1/files/gone/", Reply::error(404, "Gone."));
 
     QFile ok(dir.filePath("ok"));
     ASSERT_TRUE(ok.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(test::run(api->download("/api/v1/files/ok/", &ok)).ok());
+    ASSERT_TRUE(test::run(_api->download("/api/v1/files/ok/", &ok)).ok());
     ok.close();
     EXPECT_EQ(ok.size(), 9 * chunk.size());
 
@@ -173,31 +173,31 @@ TEST_F(Limits, ADownloadGoesToTheDiskUpToItsOwnCap)
         SCOPED_TRACE(path);
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
-        const auto out = test::run(api->download(QString::fromLatin1(path), &sink));
+        const auto out = test::run(_api->download(QString::fromLatin1(path), &sink));
         ASSERT_TRUE(out.failed());
         ASSERT_TRUE(out.errorAs<ApiError>().has_value());
     }
     QBuffer gone;
     gone.open(QIODevice::WriteOnly);
-    const auto refused = test::run(api->download("/api/v1/files/gone/", &gone));
+    const auto refused = test::run(_api->download("/api/v1/files/gone/", &gone));
     EXPECT_EQ(refused.errorAs<ApiError>()->message, "Gone.");
     EXPECT_TRUE(gone.data().isEmpty()); // an error's body never lands in the file
     QBuffer big;
     big.open(QIODevice::WriteOnly);
-    const auto tooBig = test::run(api->download("/api/v1/files/big/", &big));
+    const auto tooBig = test::run(_api->download("/api/v1/files/big/", &big));
     EXPECT_EQ(tooBig.errorAs<ApiError>()->message, "The server's reply was too large.");
     EXPECT_LE(big.size(), limits.maxDownload);
 }
 
 TEST_F(Limits, ADownloadRenewsOnceAndWritesOnlyTheGoodBody)
 {
-    server.on("GET", "/api/v1/files/f/", [](const test::Request& r) {
+    _server.on("GET", "/api/v1/files/f/", [](const test::Request& r) {
         return r.bearer() == "a2" ? Reply::raw("file body", "application/octet-stream") : Reply::error(401, "Expired.");
     });
-    server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
+    _server.on("POST", "/api/v1/auth/refresh/", Reply::json(QJsonObject{{"access", "a2"}}));
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(test::run(api->download("/api/v1/files/f/", &sink)).ok());
+    ASSERT_TRUE(test::run(_api->download("/api/v1/files/f/", &sink)).ok());
     EXPECT_EQ(sink.data(), "file body");
 }
 
@@ -206,14 +206,14 @@ TEST_F(Limits, TheTestTimeScaleLeavesTheNetworkTimeOutsAlone)
     timing::setScale(0.001);
     const auto unscale = qScopeGuard([] { timing::setScale(1.0); });
     // Half a second is far past any scaled limit (30 s would be 30 ms), and well within the real ones.
-    server.on("GET", "/api/v1/slow/", Reply::json(5).after(500));
-    const auto out = test::run(api->get("/slow/"));
+    _server.on("GET", "/api/v1/slow/", Reply::json(5).after(500));
+    const auto out = test::run(_api->get("/slow/"));
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(out.value->toInt(), 5);
 
     // The update feed: 10 s for its first byte would be 10 ms.
-    qputenv("VELMO_UPDATES", server.base().toUtf8());
-    server.on("GET", "/latest.json", Reply::error(404, "No release").after(500));
+    qputenv("VELMO_UPDATES", _server.base().toUtf8());
+    _server.on("GET", "/latest.json", Reply::error(404, "No release").after(500));
     const auto feed = test::run(updates::checkForUpdate());
     qunsetenv("VELMO_UPDATES");
     ASSERT_TRUE(feed.ok()) << "a 404 is no release, not a failure";
@@ -221,20 +221,20 @@ TEST_F(Limits, TheTestTimeScaleLeavesTheNetworkTimeOutsAlone)
 
     // The live connection: "ready" half a second after "auth" (25 s would be 25 ms), then half a
     // second without a pong (three beats of 25 s would be 75 ms).
-    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+    _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
         if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
             QTimer::singleShot(500, &s, [&s, index] { s.send(QJsonObject{{"type", "ready"}}, index); });
     });
-    Realtime live(api);
+    Realtime live(_api);
     int scheduled = 0;
     QObject::connect(&live, &Realtime::reconnectScheduled, [&] { ++scheduled; });
     live.start();
     ASSERT_TRUE(test::waitUntil([&] { return live.connected(); }));
     test::settle(500);
     EXPECT_TRUE(live.connected());
-    EXPECT_EQ(server.wsCount(), 1);
+    EXPECT_EQ(_server.wsCount(), 1);
     EXPECT_EQ(scheduled, 0);
-    EXPECT_TRUE(server.frames(0).filter("ping").isEmpty());
+    EXPECT_TRUE(_server.frames(0).filter("ping").isEmpty());
     live.stop();
 }
 

@@ -36,47 +36,47 @@ protected:
     void SetUp() override
     {
         timing::setScale(kScale);
-        store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-        api = std::make_shared<Api>(server.base(), store);
-        ASSERT_TRUE(test::run(api->load()).ok());
-        api->onSignedOut = [this] { ++signedOut; };
-        server.onFrame([this](test::TestServer& s, int index, const QString& frame) {
+        _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+        _api = std::make_shared<Api>(_server.base(), _store);
+        ASSERT_TRUE(test::run(_api->load()).ok());
+        _api->onSignedOut = [this] { ++_signedOut; };
+        _server.onFrame([this](test::TestServer& s, int index, const QString& frame) {
             const QString type = parse(frame).value("type").toString();
-            if (type == "auth" && answerAuth)
+            if (type == "auth" && _answerAuth)
                 s.send(msg("ready"), index);
-            else if (type == "ping" && !pingAnswer.isEmpty())
-                s.send(pingAnswer, index);
+            else if (type == "ping" && !_pingAnswer.isEmpty())
+                s.send(_pingAnswer, index);
         });
         make();
     }
 
     void TearDown() override
     {
-        rt.reset();
+        _rt.reset();
         timing::setScale(1.0);
     }
 
     void make(Realtime::Connector connector = {})
     {
-        rt = std::make_unique<Realtime>(api, std::move(connector));
-        QObject::connect(rt.get(), &Realtime::events, [this](const LiveEvent& e) { events.push_back(e); });
-        QObject::connect(rt.get(), &Realtime::reconnectScheduled,
-                         [this](std::chrono::milliseconds d) { delays.push_back(d.count()); });
+        _rt = std::make_unique<Realtime>(_api, std::move(connector));
+        QObject::connect(_rt.get(), &Realtime::events, [this](const LiveEvent& e) { _events.push_back(e); });
+        QObject::connect(_rt.get(), &Realtime::reconnectScheduled,
+                         [this](std::chrono::milliseconds d) { _delays.push_back(d.count()); });
     }
 
     // Starts and waits until the newest connection is live; the test ends here when it is not.
     void goLive(int connections = 1)
     {
-        rt->start();
-        test::require(server.waitForWs(connections), "the live connection");
-        test::require(test::waitUntil([&] { return rt->connected(); }), "the server's ready");
+        _rt->start();
+        test::require(_server.waitForWs(connections), "the live connection");
+        test::require(test::waitUntil([&] { return _rt->connected(); }), "the server's ready");
     }
 
     // What one connection sent, pings left out: "auth:a1", "subscribe:task:1", ...
     QStringList said(int index = -1) const
     {
         QStringList out;
-        for (const QString& f : server.frames(index)) {
+        for (const QString& f : _server.frames(index)) {
             const QJsonObject o = parse(f);
             const QString type = o.value("type").toString();
             if (type == "ping")
@@ -90,7 +90,7 @@ protected:
     int pings(int index = -1) const
     {
         int n = 0;
-        for (const QString& f : server.frames(index))
+        for (const QString& f : _server.frames(index))
             n += parse(f).value("type").toString() == "ping";
         return n;
     }
@@ -98,20 +98,20 @@ protected:
     QStringList types() const
     {
         QStringList out;
-        for (const auto& e : events)
+        for (const auto& e : _events)
             out << e.type;
         return out;
     }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store;
-    std::shared_ptr<Api> api;
-    std::unique_ptr<Realtime> rt;
-    std::vector<LiveEvent> events;
-    std::vector<qint64> delays;
-    int signedOut = 0;
-    bool answerAuth = true;
-    QJsonObject pingAnswer = msg("pong");
+    test::TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store;
+    std::shared_ptr<Api> _api;
+    std::unique_ptr<Realtime> _rt;
+    std::vector<LiveEvent> _events;
+    std::vector<qint64> _delays;
+    int _signedOut = 0;
+    bool _answerAuth = true;
+    QJsonObject _pingAnswer = msg("pong");
 };
 
 } // namespace
@@ -155,175 +155,175 @@ TEST(RealtimeAddress, FollowsTheBaseWithoutCredentials)
 TEST_F(Live, AuthenticatesByMessageOnTheWsPath)
 {
     goLive();
-    const test::Request hs = server.wsHandshakes().at(0);
+    const test::Request hs = _server.wsHandshakes().at(0);
     EXPECT_EQ(hs.path, "/ws/");
     EXPECT_FALSE(hs.hasQueryString);
     EXPECT_FALSE(hs.hasHeader("Authorization"));
     EXPECT_EQ(said(0), QStringList{"auth:a1"});
-    EXPECT_TRUE(events.empty()); // the first "ready" of a run is no resync
+    EXPECT_TRUE(_events.empty()); // the first "ready" of a run is no resync
 }
 
 TEST_F(Live, CountsHoldersOfATopic)
 {
     goLive();
-    rt->subscribe("task:1");
-    rt->subscribe("task:1");
-    rt->unsubscribe("task:1");
+    _rt->subscribe("task:1");
+    _rt->subscribe("task:1");
+    _rt->unsubscribe("task:1");
     ASSERT_TRUE(test::waitUntil([&] { return said().size() == 2; }));
     test::settle(30);
     EXPECT_EQ(said(), (QStringList{"auth:a1", "subscribe:task:1"}));
-    EXPECT_EQ(rt->topics(), QStringList{"task:1"});
+    EXPECT_EQ(_rt->topics(), QStringList{"task:1"});
 
-    rt->unsubscribe("task:1");
-    rt->unsubscribe("task:9"); // never held: still told to the server
-    ASSERT_TRUE(server.waitForFrames(4));
+    _rt->unsubscribe("task:1");
+    _rt->unsubscribe("task:9"); // never held: still told to the server
+    ASSERT_TRUE(_server.waitForFrames(4));
     EXPECT_EQ(said(), (QStringList{"auth:a1", "subscribe:task:1", "unsubscribe:task:1", "unsubscribe:task:9"}));
-    EXPECT_TRUE(rt->topics().isEmpty());
+    EXPECT_TRUE(_rt->topics().isEmpty());
 }
 
 TEST_F(Live, HeldTopicsGoOutAfterEveryReadyInTheirOrder)
 {
-    rt->subscribe("org:o1"); // held while disconnected: nothing to send yet
-    rt->subscribe("project:p2");
-    rt->subscribe("task:t3");
-    rt->subscribe("project:p2");
+    _rt->subscribe("org:o1"); // held while disconnected: nothing to send yet
+    _rt->subscribe("project:p2");
+    _rt->subscribe("task:t3");
+    _rt->subscribe("project:p2");
     goLive();
     const QStringList first{"auth:a1", "subscribe:org:o1", "subscribe:project:p2", "subscribe:task:t3"};
     ASSERT_TRUE(test::waitUntil([&] { return said(0).size() == 4; }));
     EXPECT_EQ(said(0), first);
 
     // A second "ready" on a live connection changes nothing.
-    server.send(msg("ready"), 0);
+    _server.send(msg("ready"), 0);
     test::settle(30);
     EXPECT_EQ(said(0), first);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(_events.empty());
 
     // After a loss the next "ready" sends them again and publishes one resync.
-    server.drop(0);
-    ASSERT_TRUE(server.waitForWs(2));
+    _server.drop(0);
+    ASSERT_TRUE(_server.waitForWs(2));
     ASSERT_TRUE(test::waitUntil([&] { return said(1).size() == 4; }));
     EXPECT_EQ(said(1), first);
-    ASSERT_TRUE(test::waitUntil([&] { return !events.empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !_events.empty(); }));
     EXPECT_EQ(types(), QStringList{"resync"});
-    EXPECT_TRUE(events[0].data.isEmpty());
+    EXPECT_TRUE(_events[0].data.isEmpty());
 }
 
 TEST_F(Live, ReconnectsAfterGrowingDelaysCountedAgainAtReadyAndWake)
 {
-    server.setWsMode(test::TestServer::WsMode::refuse);
-    rt->start();
-    ASSERT_TRUE(test::waitUntil([&] { return delays.size() == 6; }, 5000));
-    EXPECT_EQ(delays, (std::vector<qint64>{1000, 2000, 4000, 8000, 15000, 15000}));
-    EXPECT_EQ(server.wsHandshakes().size(), 6);
+    _server.setWsMode(test::TestServer::WsMode::refuse);
+    _rt->start();
+    ASSERT_TRUE(test::waitUntil([&] { return _delays.size() == 6; }, 5000));
+    EXPECT_EQ(_delays, (std::vector<qint64>{1000, 2000, 4000, 8000, 15000, 15000}));
+    EXPECT_EQ(_server.wsHandshakes().size(), 6);
 
     // A "ready" starts the series again.
-    server.setWsMode(test::TestServer::WsMode::accept);
-    ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }, 5000));
-    delays.clear();
-    server.setWsMode(test::TestServer::WsMode::refuse);
-    server.drop();
-    ASSERT_TRUE(test::waitUntil([&] { return delays.size() == 3; }));
-    EXPECT_EQ(delays, (std::vector<qint64>{1000, 2000, 4000}));
+    _server.setWsMode(test::TestServer::WsMode::accept);
+    ASSERT_TRUE(test::waitUntil([&] { return _rt->connected(); }, 5000));
+    _delays.clear();
+    _server.setWsMode(test::TestServer::WsMode::refuse);
+    _server.drop();
+    ASSERT_TRUE(test::waitUntil([&] { return _delays.size() == 3; }));
+    EXPECT_EQ(_delays, (std::vector<qint64>{1000, 2000, 4000}));
 
     // So does wake, which tries at once instead of waiting for the pending timer.
-    const auto before = server.wsHandshakes().size();
-    rt->wake();
-    ASSERT_TRUE(test::waitUntil([&] { return delays.size() == 4; }));
-    EXPECT_EQ(delays.back(), 1000);
-    EXPECT_EQ(server.wsHandshakes().size(), before + 1);
-    rt->stop();
+    const auto before = _server.wsHandshakes().size();
+    _rt->wake();
+    ASSERT_TRUE(test::waitUntil([&] { return _delays.size() == 4; }));
+    EXPECT_EQ(_delays.back(), 1000);
+    EXPECT_EQ(_server.wsHandshakes().size(), before + 1);
+    _rt->stop();
 }
 
 TEST_F(Live, GivesUpASilentServerAtTheThirdBeat)
 {
-    rt->setLimits({.heartbeatMs = 250});
-    pingAnswer = {};
+    _rt->setLimits({.heartbeatMs = 250});
+    _pingAnswer = {};
     goLive();
-    ASSERT_TRUE(server.waitForWsClosed(0, 5000));
+    ASSERT_TRUE(_server.waitForWsClosed(0, 5000));
     EXPECT_EQ(pings(0), 2); // at 25 s and 50 s; lost at 75 s
-    ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }));
-    EXPECT_EQ(delays, std::vector<qint64>{1000});
+    ASSERT_TRUE(test::waitUntil([&] { return !_delays.empty(); }));
+    EXPECT_EQ(_delays, std::vector<qint64>{1000});
 }
 
 TEST_F(Live, AnyFrameAnswersAPing)
 {
-    rt->setLimits({.heartbeatMs = 250});
-    pingAnswer = {{"type", "nonsense"}}; // not an acknowledgement, still a sign of life
+    _rt->setLimits({.heartbeatMs = 250});
+    _pingAnswer = {{"type", "nonsense"}}; // not an acknowledgement, still a sign of life
     goLive();
     ASSERT_TRUE(test::waitUntil([&] { return pings(0) >= 4; }, 5000));
-    EXPECT_TRUE(server.wsOpen(0));
-    EXPECT_TRUE(delays.empty());
-    EXPECT_GE(events.size(), 3u);
-    for (const auto& e : events)
+    EXPECT_TRUE(_server.wsOpen(0));
+    EXPECT_TRUE(_delays.empty());
+    EXPECT_GE(_events.size(), 3u);
+    for (const auto& e : _events)
         EXPECT_EQ(e.type, "nonsense") << "a change notice like any other";
 }
 
 TEST_F(Live, WakeWhileLivePingsWithoutCountingIt)
 {
-    rt->setLimits({.heartbeatMs = 250});
-    pingAnswer = {};
+    _rt->setLimits({.heartbeatMs = 250});
+    _pingAnswer = {};
     goLive();
-    rt->wake();
-    ASSERT_TRUE(server.waitForWsClosed(0, 5000));
+    _rt->wake();
+    ASSERT_TRUE(_server.waitForWsClosed(0, 5000));
     EXPECT_EQ(pings(0), 3); // the wake ping, then the two beats before the loss
 }
 
 TEST_F(Live, Close4401RenewsAndReconnectsWithTheNewToken)
 {
-    server.on("POST", "/api/v1/auth/refresh/", test::Reply::json(QJsonObject{{"access", "a2"}}));
+    _server.on("POST", "/api/v1/auth/refresh/", test::Reply::json(QJsonObject{{"access", "a2"}}));
     goLive();
-    server.close(4401);
-    ASSERT_TRUE(server.waitForWs(2));
-    ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
-    EXPECT_EQ(server.requests("POST", "/api/v1/auth/refresh/").size(), 1);
+    _server.close(4401);
+    ASSERT_TRUE(_server.waitForWs(2));
+    ASSERT_TRUE(test::waitUntil([&] { return _rt->connected(); }));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/auth/refresh/").size(), 1);
     EXPECT_EQ(said(1), QStringList{"auth:a2"});
-    EXPECT_TRUE(delays.empty()); // at once: the renewal was all the server asked for
-    EXPECT_EQ(signedOut, 0);
+    EXPECT_TRUE(_delays.empty()); // at once: the renewal was all the server asked for
+    EXPECT_EQ(_signedOut, 0);
 }
 
 TEST_F(Live, Close4401WithARefusedRenewalStopsAndSignsOut)
 {
-    server.on("POST", "/api/v1/auth/refresh/", test::Reply::error(401, "Expired."));
+    _server.on("POST", "/api/v1/auth/refresh/", test::Reply::error(401, "Expired."));
     goLive();
-    server.close(4401);
-    ASSERT_TRUE(test::waitUntil([&] { return signedOut == 1; }));
+    _server.close(4401);
+    ASSERT_TRUE(test::waitUntil([&] { return _signedOut == 1; }));
     test::settle(100); // five times the first delay
-    EXPECT_EQ(server.wsCount(), 1);
-    EXPECT_TRUE(delays.empty());
-    EXPECT_FALSE(rt->connected());
-    EXPECT_FALSE(api->refreshToken());
+    EXPECT_EQ(_server.wsCount(), 1);
+    EXPECT_TRUE(_delays.empty());
+    EXPECT_FALSE(_rt->connected());
+    EXPECT_FALSE(_api->refreshToken());
 }
 
 TEST_F(Live, Close4403ClearsTheTokensWithoutReconnecting)
 {
     bool sawDown = false;
-    QObject::connect(rt.get(), &Realtime::connectedChanged, [&](bool up) { sawDown = sawDown || !up; });
+    QObject::connect(_rt.get(), &Realtime::connectedChanged, [&](bool up) { sawDown = sawDown || !up; });
     goLive();
-    server.close(4403);
-    ASSERT_TRUE(test::waitUntil([&] { return signedOut == 1; }));
-    EXPECT_EQ(store->clears, 1);
-    EXPECT_FALSE(api->accessToken());
-    EXPECT_FALSE(rt->connected());
+    _server.close(4403);
+    ASSERT_TRUE(test::waitUntil([&] { return _signedOut == 1; }));
+    EXPECT_EQ(_store->clears, 1);
+    EXPECT_FALSE(_api->accessToken());
+    EXPECT_FALSE(_rt->connected());
     EXPECT_TRUE(sawDown);
     test::settle(100);
-    EXPECT_EQ(server.wsCount(), 1);
-    EXPECT_TRUE(delays.empty());
+    EXPECT_EQ(_server.wsCount(), 1);
+    EXPECT_TRUE(_delays.empty());
 
     // The next sign-in brings the connection back, without a stop in between.
-    ASSERT_TRUE(test::run(api->setTokens("a3", "r3")).ok());
+    ASSERT_TRUE(test::run(_api->setTokens("a3", "r3")).ok());
     goLive(2);
     EXPECT_EQ(said(1), QStringList{"auth:a3"});
 }
 
 TEST_F(Live, WithoutATokenItWaitsForTheNextStart)
 {
-    ASSERT_TRUE(test::run(api->clearTokens()).ok());
-    rt->start();
+    ASSERT_TRUE(test::run(_api->clearTokens()).ok());
+    _rt->start();
     test::settle(60);
-    EXPECT_TRUE(server.wsHandshakes().isEmpty());
-    EXPECT_TRUE(delays.empty());
+    EXPECT_TRUE(_server.wsHandshakes().isEmpty());
+    EXPECT_TRUE(_delays.empty());
 
-    ASSERT_TRUE(test::run(api->setTokens("a4", "r4")).ok());
+    ASSERT_TRUE(test::run(_api->setTokens("a4", "r4")).ok());
     goLive();
     EXPECT_EQ(said(0), QStringList{"auth:a4"});
 }
@@ -331,21 +331,21 @@ TEST_F(Live, WithoutATokenItWaitsForTheNextStart)
 TEST_F(Live, StopForgetsTopicsAndOldHoldersCannotReleaseNewOnes)
 {
     goLive();
-    const auto oldEpoch = rt->subscribe("task:1");
-    rt->stop();
-    EXPECT_TRUE(rt->topics().isEmpty());
-    EXPECT_FALSE(rt->connected());
-    ASSERT_TRUE(server.waitForWsClosed(0));
+    const auto oldEpoch = _rt->subscribe("task:1");
+    _rt->stop();
+    EXPECT_TRUE(_rt->topics().isEmpty());
+    EXPECT_FALSE(_rt->connected());
+    ASSERT_TRUE(_server.waitForWsClosed(0));
 
-    const auto newEpoch = rt->subscribe("task:1");
+    const auto newEpoch = _rt->subscribe("task:1");
     EXPECT_NE(oldEpoch, newEpoch);
-    rt->unsubscribe("task:1", oldEpoch); // the holder from before the stop lets go
-    EXPECT_EQ(rt->topics(), QStringList{"task:1"});
+    _rt->unsubscribe("task:1", oldEpoch); // the holder from before the stop lets go
+    EXPECT_EQ(_rt->topics(), QStringList{"task:1"});
     goLive(2);
     ASSERT_TRUE(test::waitUntil([&] { return said(1).size() == 2; }));
     EXPECT_EQ(said(1), (QStringList{"auth:a1", "subscribe:task:1"}));
-    rt->unsubscribe("task:1", newEpoch);
-    EXPECT_TRUE(rt->topics().isEmpty());
+    _rt->unsubscribe("task:1", newEpoch);
+    EXPECT_TRUE(_rt->topics().isEmpty());
 }
 
 TEST_F(Live, FramesOfAReplacedSocketAreIgnored)
@@ -356,99 +356,99 @@ TEST_F(Live, FramesOfAReplacedSocketAreIgnored)
         return sockets.back();
     });
     goLive();
-    server.drop(0);
-    ASSERT_TRUE(server.waitForWs(2));
-    ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
+    _server.drop(0);
+    ASSERT_TRUE(_server.waitForWs(2));
+    ASSERT_TRUE(test::waitUntil([&] { return _rt->connected(); }));
     ASSERT_EQ(sockets.size(), 2u);
-    const auto before = delays.size();
+    const auto before = _delays.size();
 
     emit sockets[0]->frame(QString::fromUtf8(QJsonDocument(msg("task.changed")).toJson()), true);
     emit sockets[0]->ended();
     test::settle(30);
     EXPECT_EQ(types(), QStringList{"resync"});
-    EXPECT_EQ(delays.size(), before);
-    EXPECT_TRUE(rt->connected());
+    EXPECT_EQ(_delays.size(), before);
+    EXPECT_TRUE(_rt->connected());
 }
 
 TEST_F(Live, AStopWhileOpeningLeavesNoLossBehind)
 {
-    server.setWsMode(test::TestServer::WsMode::silent);
-    rt->start();
-    ASSERT_TRUE(test::waitUntil([&] { return server.wsHandshakes().size() == 1; }));
-    rt->stop();
-    server.setWsMode(test::TestServer::WsMode::accept);
+    _server.setWsMode(test::TestServer::WsMode::silent);
+    _rt->start();
+    ASSERT_TRUE(test::waitUntil([&] { return _server.wsHandshakes().size() == 1; }));
+    _rt->stop();
+    _server.setWsMode(test::TestServer::WsMode::accept);
     goLive();
     test::settle(60);
-    EXPECT_TRUE(delays.empty());
-    EXPECT_EQ(server.wsHandshakes().size(), 2);
+    EXPECT_TRUE(_delays.empty());
+    EXPECT_EQ(_server.wsHandshakes().size(), 2);
 }
 
 TEST_F(Live, AnOpeningThatHangsCountsAsALoss)
 {
-    rt->setLimits({.openMs = 200});
-    server.setWsMode(test::TestServer::WsMode::silent);
-    rt->start();
-    ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }, 5000));
-    EXPECT_EQ(delays, std::vector<qint64>{1000});
-    EXPECT_FALSE(rt->connected());
-    server.setWsMode(test::TestServer::WsMode::accept);
-    ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }, 5000));
+    _rt->setLimits({.openMs = 200});
+    _server.setWsMode(test::TestServer::WsMode::silent);
+    _rt->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !_delays.empty(); }, 5000));
+    EXPECT_EQ(_delays, std::vector<qint64>{1000});
+    EXPECT_FALSE(_rt->connected());
+    _server.setWsMode(test::TestServer::WsMode::accept);
+    ASSERT_TRUE(test::waitUntil([&] { return _rt->connected(); }, 5000));
 }
 
 TEST_F(Live, AnAuthWithoutReadyCountsAsALoss)
 {
-    rt->setLimits({.readyMs = 500});
-    answerAuth = false;
-    rt->start();
-    ASSERT_TRUE(server.waitForWs(1));
-    ASSERT_TRUE(server.waitForWsClosed(0, 5000));
-    ASSERT_TRUE(test::waitUntil([&] { return !delays.empty(); }));
-    EXPECT_EQ(delays, std::vector<qint64>{1000});
+    _rt->setLimits({.readyMs = 500});
+    _answerAuth = false;
+    _rt->start();
+    ASSERT_TRUE(_server.waitForWs(1));
+    ASSERT_TRUE(_server.waitForWsClosed(0, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !_delays.empty(); }));
+    EXPECT_EQ(_delays, std::vector<qint64>{1000});
     EXPECT_EQ(said(0), QStringList{"auth:a1"});
-    EXPECT_FALSE(rt->connected());
-    rt->stop();
+    EXPECT_FALSE(_rt->connected());
+    _rt->stop();
 }
 
 TEST_F(Live, ChangeNoticesReachListenersWithTheirData)
 {
-    rt->subscribe("org:o1");
+    _rt->subscribe("org:o1");
     goLive();
     ASSERT_TRUE(test::waitUntil([&] { return said(0).size() == 2; }));
-    server.send(QString("not json"));
-    server.send(QString("[1, 2]"));
-    server.send(msg("pong"));
-    server.send(msg("subscribed"));
-    server.send(msg("unsubscribed"));
-    server.send(msg("error"));
-    server.send(QJsonObject{{"type", "task.changed"}, {"data", QJsonObject{{"task_id", "t1"}}}});
-    server.send(QJsonObject{{"type", "expense.changed"}});
-    server.send(QJsonObject{{"type", "project.changed"}, {"data", "p1"}});
-    server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", "true"}}}});
-    server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", true}}}});
-    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 5 && said(0).size() == 3; }));
+    _server.send(QString("not json"));
+    _server.send(QString("[1, 2]"));
+    _server.send(msg("pong"));
+    _server.send(msg("subscribed"));
+    _server.send(msg("unsubscribed"));
+    _server.send(msg("error"));
+    _server.send(QJsonObject{{"type", "task.changed"}, {"data", QJsonObject{{"task_id", "t1"}}}});
+    _server.send(QJsonObject{{"type", "expense.changed"}});
+    _server.send(QJsonObject{{"type", "project.changed"}, {"data", "p1"}});
+    _server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", "true"}}}});
+    _server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"resubscribe", true}}}});
+    ASSERT_TRUE(test::waitUntil([&] { return _events.size() == 5 && said(0).size() == 3; }));
     test::settle(30);
     EXPECT_EQ(types(),
               (QStringList{"task.changed", "expense.changed", "project.changed", "membership.changed",
                            "membership.changed"}));
-    EXPECT_EQ(events[0].id("task_id"), "t1");
-    EXPECT_TRUE(events[1].data.isEmpty());
-    EXPECT_TRUE(events[2].data.isEmpty());
+    EXPECT_EQ(_events[0].id("task_id"), "t1");
+    EXPECT_TRUE(_events[1].data.isEmpty());
+    EXPECT_TRUE(_events[2].data.isEmpty());
     // Only the JSON true resubscribes every held topic.
     EXPECT_EQ(said(0), (QStringList{"auth:a1", "subscribe:org:o1", "subscribe:org:o1"}));
 }
 
 TEST_F(Live, ReauthSendsANewTokenOnlyOnALiveConnection)
 {
-    rt->reauth("early"); // nothing to send on
+    _rt->reauth("early"); // nothing to send on
     goLive();
-    rt->reauth("a5");
-    ASSERT_TRUE(server.waitForFrames(2));
+    _rt->reauth("a5");
+    ASSERT_TRUE(_server.waitForFrames(2));
     EXPECT_EQ(said(0), (QStringList{"auth:a1", "auth:a5"}));
 }
 
 TEST_F(Live, ProvidersHoldTopicsWhileWatchedAndPassNewTokensOn)
 {
-    rx::Container c({apiProvider.overrideWithValue(api)});
+    rx::Container c({apiProvider.overrideWithValue(_api)});
     const std::shared_ptr<Realtime> live = c.read(realtimeProvider);
     live->start();
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
@@ -475,9 +475,9 @@ TEST_F(Live, ProvidersHoldTopicsWhileWatchedAndPassNewTokensOn)
 
     // Every new access token reaches the live connection.
     live->start();
-    ASSERT_TRUE(server.waitForWs(2));
+    ASSERT_TRUE(_server.waitForWs(2));
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
-    ASSERT_TRUE(test::run(api->setTokens("a9", "r9")).ok());
+    ASSERT_TRUE(test::run(_api->setTokens("a9", "r9")).ok());
     ASSERT_TRUE(test::waitUntil([&] { return said(1).size() == 3; }));
     EXPECT_EQ(said(1), (QStringList{"auth:a1", "subscribe:task:2", "auth:a9"}));
 }

@@ -71,39 +71,39 @@ Api::Limits quickLimits()
 
 class SessionTest : public ::testing::Test {
 protected:
-    TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    QTemporaryDir dir;
-    std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
-    std::unique_ptr<rx::Container> box;
+    TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    QTemporaryDir _dir;
+    std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
+    std::unique_ptr<rx::Container> _box;
 
     SessionTest()
     {
         timing::setScale(0.02);
         // The server accepts every "auth" and answers every "ping".
-        test::answerLive(server);
-        server.on("GET", mePath, Reply::json(meJson("u1")));
-        server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
-        server.on("GET", requestsPath, Reply::json(QJsonArray{requestJson("j1")}));
-        server.on("POST", logoutPath, Reply::withStatus(204));
+        test::answerLive(_server);
+        _server.on("GET", mePath, Reply::json(meJson("u1")));
+        _server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
+        _server.on("GET", requestsPath, Reply::json(QJsonArray{requestJson("j1")}));
+        _server.on("POST", logoutPath, Reply::withStatus(204));
     }
     ~SessionTest() override
     {
-        box.reset();
+        _box.reset();
         timing::setScale(1.0);
     }
 
     // The session starts at once; `limits` are the Api's from its first request.
     void open(std::optional<Api::Limits> limits = quickLimits())
     {
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            prefsProvider.overrideWithValue(prefs),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
+            prefsProvider.overrideWithValue(_prefs),
         });
         if (limits)
-            box->read(apiProvider)->setLimits(*limits);
-        box->read(sessionProvider);
+            _box->read(apiProvider)->setLimits(*limits);
+        _box->read(sessionProvider);
     }
 
     // Opens and waits until the session is ready with a live connection.
@@ -114,10 +114,10 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return live()->connected(); }));
     }
 
-    SessionController& session() { return *box->read(sessionProvider.notifier); }
-    SessionState state() { return box->read(sessionProvider); }
-    std::shared_ptr<Realtime> live() { return box->read(realtimeProvider); }
-    std::shared_ptr<Api> api() { return box->read(apiProvider); }
+    SessionController& session() { return *_box->read(sessionProvider.notifier); }
+    SessionState state() { return _box->read(sessionProvider); }
+    std::shared_ptr<Realtime> live() { return _box->read(realtimeProvider); }
+    std::shared_ptr<Api> api() { return _box->read(apiProvider); }
     bool waitStatus(SessionStatus s)
     {
         return test::waitUntil([&] { return state().status == s; });
@@ -127,7 +127,7 @@ protected:
     QStringList topicFrames()
     {
         QStringList out;
-        for (const QString& f : server.frames()) {
+        for (const QString& f : _server.frames()) {
             const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
             const QString type = o.value("type").toString();
             if (type == "subscribe" || type == "unsubscribe")
@@ -169,14 +169,14 @@ TEST_F(SessionTest, WithoutBothStoredTokensSignsOutWithoutARequest)
     };
     for (const auto& [access, refresh] : rows) {
         SCOPED_TRACE(access.value_or("-").toStdString() + "/" + refresh.value_or("-").toStdString());
-        box.reset();
-        store->access = access;
-        store->refresh = refresh;
+        _box.reset();
+        _store->access = access;
+        _store->refresh = refresh;
         open();
         EXPECT_TRUE(waitStatus(SessionStatus::signedOut));
         test::settle(50);
-        EXPECT_TRUE(server.requests().isEmpty());
-        EXPECT_EQ(server.wsCount(), 0);
+        EXPECT_TRUE(_server.requests().isEmpty());
+        EXPECT_EQ(_server.wsCount(), 0);
         EXPECT_FALSE(state().me);
     }
 }
@@ -190,13 +190,13 @@ TEST_F(SessionTest, RestoreChoosesTheRememberedOrganisationElseTheFirst)
     const Row rows[] = {{std::nullopt, "o1"}, {"o2", "o2"}, {"gone", "o1"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stored.value_or("-").toStdString());
-        box.reset();
-        server.clearLog();
+        _box.reset();
+        _server.clearLog();
         if (row.stored)
-            prefs->setString("org", *row.stored);
+            _prefs->setString("org", *row.stored);
         else
-            prefs->remove("org");
-        const int before = server.wsCount();
+            _prefs->remove("org");
+        const int before = _server.wsCount();
 
         openReady();
         const SessionState s = state();
@@ -206,15 +206,15 @@ TEST_F(SessionTest, RestoreChoosesTheRememberedOrganisationElseTheFirst)
         ASSERT_TRUE(s.org);
         EXPECT_EQ(s.org->id, row.chosen);
         EXPECT_TRUE(s.joinRequests.isEmpty());
-        EXPECT_EQ(server.count("GET", requestsPath), 0);
-        EXPECT_EQ(server.requests("GET", mePath).at(0).bearer(), "a1");
-        EXPECT_EQ(prefs->getString("org"), row.stored); // a stale choice is not written back
-        EXPECT_EQ(box->read(orgIdProvider), row.chosen);
-        EXPECT_EQ(box->read(myIdProvider), "u1");
-        EXPECT_EQ(box->read(isOwnerProvider), row.chosen == "o2");
+        EXPECT_EQ(_server.count("GET", requestsPath), 0);
+        EXPECT_EQ(_server.requests("GET", mePath).at(0).bearer(), "a1");
+        EXPECT_EQ(_prefs->getString("org"), row.stored); // a stale choice is not written back
+        EXPECT_EQ(_box->read(orgIdProvider), row.chosen);
+        EXPECT_EQ(_box->read(myIdProvider), "u1");
+        EXPECT_EQ(_box->read(isOwnerProvider), row.chosen == "o2");
 
-        ASSERT_TRUE(test::waitUntil([&] { return server.frames(before).size() >= 2; }));
-        const QStringList frames = server.frames(before);
+        ASSERT_TRUE(test::waitUntil([&] { return _server.frames(before).size() >= 2; }));
+        const QStringList frames = _server.frames(before);
         EXPECT_EQ(QJsonDocument::fromJson(frames.at(0).toUtf8()).object(),
                   (QJsonObject{{"type", "auth"}, {"token", "a1"}}));
         EXPECT_EQ(QJsonDocument::fromJson(frames.at(1).toUtf8()).object(),
@@ -224,7 +224,7 @@ TEST_F(SessionTest, RestoreChoosesTheRememberedOrganisationElseTheFirst)
 
 TEST_F(SessionTest, NoOrganisationGivesNoCompanyWithTheJoinRequests)
 {
-    server.on("GET", orgsPath, Reply::json(QJsonArray{}));
+    _server.on("GET", orgsPath, Reply::json(QJsonArray{}));
     open();
     ASSERT_TRUE(waitStatus(SessionStatus::noCompany));
     const SessionState s = state();
@@ -233,7 +233,7 @@ TEST_F(SessionTest, NoOrganisationGivesNoCompanyWithTheJoinRequests)
     EXPECT_FALSE(s.org);
     ASSERT_EQ(s.joinRequests.size(), 1);
     EXPECT_EQ(s.joinRequests.at(0).id, "j1");
-    EXPECT_EQ(box->read(orgIdProvider), "");
+    EXPECT_EQ(_box->read(orgIdProvider), "");
 
     // The live connection runs, without any organisation topic.
     ASSERT_TRUE(test::waitUntil([&] { return live()->connected(); }));
@@ -245,13 +245,13 @@ TEST_F(SessionTest, NoOrganisationGivesNoCompanyWithTheJoinRequests)
 TEST_F(SessionTest, LeavingTheLastOrganisationLetsItsTopicGo)
 {
     openReady();
-    server.on("GET", orgsPath, Reply::json(QJsonArray{}));
+    _server.on("GET", orgsPath, Reply::json(QJsonArray{}));
     ASSERT_TRUE(test::run(session().reload()).ok());
     ASSERT_EQ(state().status, SessionStatus::noCompany);
     EXPECT_TRUE(live()->topics().isEmpty());
 
     // Back in, then to another organisation: the first one's topic is held no more.
-    server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2")}));
+    _server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2")}));
     ASSERT_TRUE(test::run(session().reload()).ok());
     session().chooseOrg("o2");
     ASSERT_TRUE(test::waitUntil([&] { return state().org && state().org->id == "o2"; }));
@@ -267,10 +267,10 @@ TEST_F(SessionTest, SameOrganisationKeepsTheTopicAndAnotherMovesIt)
     openReady();
     ASSERT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe org:o1"}; }));
     int orgIdChanges = 0, meChanges = 0, ownerChanges = 0;
-    auto a = box->listen(orgIdProvider, [&](const QString&) { ++orgIdChanges; });
-    auto b = box->listen(meProvider, [&](const std::shared_ptr<const models::Me>&) { ++meChanges; });
-    auto c = box->listen(isOwnerProvider, [&](bool) { ++ownerChanges; });
-    const auto firstMe = box->read(meProvider);
+    auto a = _box->listen(orgIdProvider, [&](const QString&) { ++orgIdChanges; });
+    auto b = _box->listen(meProvider, [&](const std::shared_ptr<const models::Me>&) { ++meChanges; });
+    auto c = _box->listen(isOwnerProvider, [&](bool) { ++ownerChanges; });
+    const auto firstMe = _box->read(meProvider);
 
     ASSERT_TRUE(test::run(session().reload()).ok());
     test::settle(50);
@@ -278,21 +278,21 @@ TEST_F(SessionTest, SameOrganisationKeepsTheTopicAndAnotherMovesIt)
     EXPECT_EQ(orgIdChanges, 0);
     EXPECT_EQ(ownerChanges, 0);
     EXPECT_EQ(meChanges, 1); // every reload brings a new record
-    EXPECT_NE(box->read(meProvider), firstMe);
-    EXPECT_EQ(box->read(myIdProvider), "u1");
+    EXPECT_NE(_box->read(meProvider), firstMe);
+    EXPECT_EQ(_box->read(myIdProvider), "u1");
 
-    const int allTicks = box->read(tickProvider("all"));
+    const int allTicks = _box->read(tickProvider("all"));
     session().chooseOrg("o2");
-    EXPECT_EQ(prefs->getString("org"), "o2");
+    EXPECT_EQ(_prefs->getString("org"), "o2");
     ASSERT_TRUE(waitStatus(SessionStatus::ready) && test::waitUntil([&] { return state().org->id == "o2"; }));
     ASSERT_TRUE(test::waitUntil([&] { return topicFrames().size() == 3; }));
     EXPECT_EQ(topicFrames(), (QStringList{"subscribe org:o1", "unsubscribe org:o1", "subscribe org:o2"}));
     EXPECT_EQ(live()->topics(), QStringList{"org:o2"});
-    EXPECT_TRUE(test::waitUntil([&] { return box->read(tickProvider("all")) == allTicks + 1; }));
-    EXPECT_EQ(box->read(orgIdProvider), "o2");
+    EXPECT_TRUE(test::waitUntil([&] { return _box->read(tickProvider("all")) == allTicks + 1; }));
+    EXPECT_EQ(_box->read(orgIdProvider), "o2");
     EXPECT_EQ(orgIdChanges, 1);
     EXPECT_EQ(ownerChanges, 1);
-    EXPECT_TRUE(box->read(isOwnerProvider));
+    EXPECT_TRUE(_box->read(isOwnerProvider));
 }
 
 // What a reload meets, and whether it signs the person out: only the server refusing the
@@ -374,15 +374,15 @@ TEST_F(SessionTest, StatusesAtStart)
 {
     for (const Refusal& row : refusals()) {
         SCOPED_TRACE(row.name);
-        box.reset();
-        server.clearScript();
-        server.clearLog();
-        server.on("GET", mePath, Reply::json(meJson("u1")));
-        server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
-        server.on("POST", logoutPath, Reply::withStatus(204));
-        row.script(server);
-        store->access = "a1";
-        store->refresh = "r1";
+        _box.reset();
+        _server.clearScript();
+        _server.clearLog();
+        _server.on("GET", mePath, Reply::json(meJson("u1")));
+        _server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
+        _server.on("POST", logoutPath, Reply::withStatus(204));
+        row.script(_server);
+        _store->access = "a1";
+        _store->refresh = "r1";
         open(quickLimits());
         ASSERT_TRUE(test::waitUntil([&] { return state().status != SessionStatus::starting; }, 10000));
         const SessionState s = state();
@@ -390,14 +390,14 @@ TEST_F(SessionTest, StatusesAtStart)
         EXPECT_EQ(s.endedByServer, row.tokensCleared);
         EXPECT_FALSE(s.tokensInMemoryOnly);
         if (row.tokensCleared) {
-            EXPECT_FALSE(store->refresh || store->access);
+            EXPECT_FALSE(_store->refresh || _store->access);
             EXPECT_FALSE(api()->refreshToken() || api()->accessToken());
         } else {
-            EXPECT_TRUE(store->refresh.has_value());
-            EXPECT_EQ(api()->refreshToken(), store->refresh);
+            EXPECT_TRUE(_store->refresh.has_value());
+            EXPECT_EQ(api()->refreshToken(), _store->refresh);
             EXPECT_FALSE(s.me);
         }
-        for (const Request& r : server.requests())
+        for (const Request& r : _server.requests())
             EXPECT_FALSE(r.path.contains("//")) << r.path.toStdString();
     }
 }
@@ -406,36 +406,36 @@ TEST_F(SessionTest, FailedReloads)
 {
     for (const Refusal& row : refusals()) {
         SCOPED_TRACE(row.name);
-        box.reset();
-        server.clearScript();
-        server.on("GET", mePath, Reply::json(meJson("u1")));
-        server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
-        store->access = "a1";
-        store->refresh = "r1";
-        const int socket = server.wsCount();
+        _box.reset();
+        _server.clearScript();
+        _server.on("GET", mePath, Reply::json(meJson("u1")));
+        _server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1"), orgJson("o2", "owner")}));
+        _store->access = "a1";
+        _store->refresh = "r1";
+        const int socket = _server.wsCount();
         openReady(quickLimits());
 
-        row.script(server);
+        row.script(_server);
         ASSERT_TRUE(test::run(session().reload(), 10000).ok());
         const SessionState s = state();
         EXPECT_EQ(s.status, row.status);
         if (row.tokensCleared) {
-            EXPECT_FALSE(store->refresh || store->access);
+            EXPECT_FALSE(_store->refresh || _store->access);
             EXPECT_FALSE(api()->refreshToken() || api()->accessToken());
             EXPECT_FALSE(s.me || s.org || !s.orgs.isEmpty());
             // The live connection ends with the session.
-            EXPECT_TRUE(server.waitForWsClosed(socket));
+            EXPECT_TRUE(_server.waitForWsClosed(socket));
             EXPECT_FALSE(live()->connected());
             EXPECT_TRUE(live()->topics().isEmpty());
         } else {
-            EXPECT_EQ(store->refresh, "r1");
+            EXPECT_EQ(_store->refresh, "r1");
             EXPECT_EQ(api()->refreshToken(), "r1");
             ASSERT_TRUE(s.me && s.org);
             EXPECT_EQ(s.me->id, "u1");
             EXPECT_EQ(s.orgs.size(), 2);
             EXPECT_EQ(s.org->id, "o1");
             EXPECT_TRUE(s.joinRequests.isEmpty());
-            EXPECT_TRUE(server.wsOpen(socket));
+            EXPECT_TRUE(_server.wsOpen(socket));
             EXPECT_EQ(live()->topics(), QStringList{"org:o1"});
         }
     }
@@ -443,41 +443,41 @@ TEST_F(SessionTest, FailedReloads)
 
 TEST_F(SessionTest, AWrongShapeAtStartGoesOfflineAndTryAgainRecovers)
 {
-    server.on("GET", mePath, Reply::json(QJsonArray{meJson("u1")}));
+    _server.on("GET", mePath, Reply::json(QJsonArray{meJson("u1")}));
     open();
     ASSERT_TRUE(waitStatus(SessionStatus::offline));
     EXPECT_FALSE(state().me);
-    EXPECT_EQ(store->refresh, "r1");
+    EXPECT_EQ(_store->refresh, "r1");
 
-    server.on("GET", mePath, Reply::json(meJson("u1")));
+    _server.on("GET", mePath, Reply::json(meJson("u1")));
     ASSERT_TRUE(test::run(session().reload()).ok());
     EXPECT_EQ(state().status, SessionStatus::ready);
 }
 
 TEST_F(SessionTest, SignInTrimsTheEmailOnly)
 {
-    store->access.reset();
-    store->refresh.reset();
-    server.on("POST", loginPath, Reply::json(tokensJson("a9", "r9")));
+    _store->access.reset();
+    _store->refresh.reset();
+    _server.on("POST", loginPath, Reply::json(tokensJson("a9", "r9")));
     open();
     ASSERT_TRUE(waitStatus(SessionStatus::signedOut));
 
     ASSERT_TRUE(test::run(session().signIn(" \tann@example.com \n", "  pass word ")).ok());
-    ASSERT_EQ(server.count("POST", loginPath), 1);
-    EXPECT_EQ(server.requests("POST", loginPath).at(0).object(),
+    ASSERT_EQ(_server.count("POST", loginPath), 1);
+    EXPECT_EQ(_server.requests("POST", loginPath).at(0).object(),
               (QJsonObject{{"email", "ann@example.com"}, {"password", "  pass word "}}));
-    EXPECT_EQ(store->access, "a9");
-    EXPECT_EQ(store->refresh, "r9");
+    EXPECT_EQ(_store->access, "a9");
+    EXPECT_EQ(_store->refresh, "r9");
     EXPECT_EQ(state().status, SessionStatus::ready);
-    EXPECT_EQ(server.requests("GET", mePath).at(0).bearer(), "a9");
+    EXPECT_EQ(_server.requests("GET", mePath).at(0).bearer(), "a9");
 }
 
 TEST_F(SessionTest, AFailedSignInThrowsAndStaysSignedOut)
 {
-    store->access.reset();
-    store->refresh.reset();
-    server.on("POST", loginPath,
-              Reply::error(400, "Wrong e-mail or password.", QJsonObject{{"email", QJsonArray{"Unknown address."}}}));
+    _store->access.reset();
+    _store->refresh.reset();
+    _server.on("POST", loginPath,
+               Reply::error(400, "Wrong e-mail or password.", QJsonObject{{"email", QJsonArray{"Unknown address."}}}));
     open();
     ASSERT_TRUE(waitStatus(SessionStatus::signedOut));
 
@@ -488,8 +488,8 @@ TEST_F(SessionTest, AFailedSignInThrowsAndStaysSignedOut)
     EXPECT_EQ(e->status, 400);
     EXPECT_EQ(e->field("email"), "Unknown address.");
     EXPECT_EQ(state().status, SessionStatus::signedOut);
-    EXPECT_EQ(server.count("GET", mePath), 0);
-    EXPECT_FALSE(store->refresh);
+    EXPECT_EQ(_server.count("GET", mePath), 0);
+    EXPECT_FALSE(_store->refresh);
 }
 
 TEST_F(SessionTest, RegisterSplitsAndTrims)
@@ -508,15 +508,15 @@ TEST_F(SessionTest, RegisterSplitsAndTrims)
         {"Bo Li", "   ", "  Acme Ltd ", {{"first_name", "Bo"}, {"last_name", "Li"}, {"org_name", "Acme Ltd"}}},
         {"Cy", std::nullopt, "", {{"first_name", "Cy"}}},
     };
-    store->access.reset();
-    store->refresh.reset();
-    server.on("POST", registerPath, Reply::json(tokensJson("a7", "r7")));
+    _store->access.reset();
+    _store->refresh.reset();
+    _server.on("POST", registerPath, Reply::json(tokensJson("a7", "r7")));
     open();
     ASSERT_TRUE(waitStatus(SessionStatus::signedOut));
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fullName.toStdString());
-        server.clearLog();
+        _server.clearLog();
         const auto out = test::run(session().register_({.email = " bo@example.com ",
                                                         .password = " secret ",
                                                         .fullName = row.fullName,
@@ -526,9 +526,9 @@ TEST_F(SessionTest, RegisterSplitsAndTrims)
         QJsonObject expected = row.sent;
         expected.insert("email", "bo@example.com");
         expected.insert("password", " secret ");
-        ASSERT_EQ(server.count("POST", registerPath), 1);
-        EXPECT_EQ(server.requests("POST", registerPath).at(0).object(), expected);
-        EXPECT_EQ(store->refresh, "r7");
+        ASSERT_EQ(_server.count("POST", registerPath), 1);
+        EXPECT_EQ(_server.requests("POST", registerPath).at(0).object(), expected);
+        EXPECT_EQ(_store->refresh, "r7");
         EXPECT_EQ(state().status, SessionStatus::ready);
     }
 }
@@ -547,18 +547,18 @@ TEST_F(SessionTest, SignOutStopsTheConnectionThenLogsOutThenClears)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        box.reset();
-        server.clearScript();
-        server.clearLog();
-        server.on("GET", mePath, Reply::json(meJson("u1")));
-        server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1")}));
-        store->access = "a1";
-        store->refresh = "r1";
-        prefs->setString("push_device_id", "dev-1");
-        const int socket = server.wsCount();
+        _box.reset();
+        _server.clearScript();
+        _server.clearLog();
+        _server.on("GET", mePath, Reply::json(meJson("u1")));
+        _server.on("GET", orgsPath, Reply::json(QJsonArray{orgJson("o1")}));
+        _store->access = "a1";
+        _store->refresh = "r1";
+        _prefs->setString("push_device_id", "dev-1");
+        const int socket = _server.wsCount();
         openReady();
         if (row.offlineFirst) {
-            server.on("GET", mePath, Reply::withStatus(502));
+            _server.on("GET", mePath, Reply::withStatus(502));
             ASSERT_TRUE(test::run(session().reload()).ok());
             ASSERT_EQ(state().status, SessionStatus::offline);
         }
@@ -566,30 +566,30 @@ TEST_F(SessionTest, SignOutStopsTheConnectionThenLogsOutThenClears)
         // What held when the logout arrived: the live connection stopped, the tokens not yet
         // cleared.
         bool liveStopped = false, tokensHeld = false;
-        server.on("POST", logoutPath, [&, reply = row.logout](const Request&) {
+        _server.on("POST", logoutPath, [&, reply = row.logout](const Request&) {
             liveStopped = !live()->connected() && live()->topics().isEmpty();
-            tokensHeld = store->refresh == "r1";
+            tokensHeld = _store->refresh == "r1";
             return reply;
         });
         const auto out = test::run(session().signOut());
         ASSERT_TRUE(out.ok());
-        ASSERT_EQ(server.count("POST", logoutPath), 1);
-        EXPECT_EQ(server.requests("POST", logoutPath).at(0).object(), (QJsonObject{{"refresh", "r1"}}));
+        ASSERT_EQ(_server.count("POST", logoutPath), 1);
+        EXPECT_EQ(_server.requests("POST", logoutPath).at(0).object(), (QJsonObject{{"refresh", "r1"}}));
         EXPECT_TRUE(liveStopped);
         EXPECT_TRUE(tokensHeld);
-        EXPECT_FALSE(store->access || store->refresh);
+        EXPECT_FALSE(_store->access || _store->refresh);
         EXPECT_FALSE(api()->refreshToken());
-        EXPECT_FALSE(prefs->getString("push_device_id"));
+        EXPECT_FALSE(_prefs->getString("push_device_id"));
         EXPECT_EQ(state().status, SessionStatus::signedOut);
         EXPECT_FALSE(state().me);
-        EXPECT_TRUE(server.waitForWsClosed(socket));
+        EXPECT_TRUE(_server.waitForWsClosed(socket));
     }
-    server.clearScript(); // the recorder above is gone with its row
+    _server.clearScript(); // the recorder above is gone with its row
 
     // Without a refresh token nothing is sent.
-    server.clearLog();
+    _server.clearLog();
     ASSERT_TRUE(test::run(session().signOut()).ok());
-    EXPECT_EQ(server.count("POST", logoutPath), 0);
+    EXPECT_EQ(_server.count("POST", logoutPath), 0);
     EXPECT_EQ(state().status, SessionStatus::signedOut);
 }
 
@@ -597,9 +597,9 @@ TEST_F(SessionTest, LiveEventsThatReload)
 {
     openReady();
     // Over the real connection: the user's own membership changed.
-    const int before = server.count("GET", mePath);
-    server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"user_id", "u1"}}}});
-    EXPECT_TRUE(server.waitForRequests("GET", mePath, before + 1));
+    const int before = _server.count("GET", mePath);
+    _server.send(QJsonObject{{"type", "membership.changed"}, {"data", QJsonObject{{"user_id", "u1"}}}});
+    EXPECT_TRUE(_server.waitForRequests("GET", mePath, before + 1));
 
     struct Row {
         const char* name;
@@ -617,27 +617,27 @@ TEST_F(SessionTest, LiveEventsThatReload)
         {"resync while offline", SessionStatus::offline, {"resync", {}}, true},
         {"other event", SessionStatus::offline, {"task.changed", {{"user_id", "u1"}}}, false},
     };
-    const auto hub = box->read(syncHubProvider);
+    const auto hub = _box->read(syncHubProvider);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // Bring the session into the row's state.
-        server.on("GET", mePath, Reply::json(meJson("u1")));
-        server.on("GET", orgsPath,
-                  Reply::json(row.in == SessionStatus::noCompany ? QJsonArray{} : QJsonArray{orgJson("o1")}));
+        _server.on("GET", mePath, Reply::json(meJson("u1")));
+        _server.on("GET", orgsPath,
+                   Reply::json(row.in == SessionStatus::noCompany ? QJsonArray{} : QJsonArray{orgJson("o1")}));
         ASSERT_TRUE(test::run(session().reload()).ok());
         if (row.in == SessionStatus::offline) {
-            server.on("GET", mePath, Reply::withStatus(503));
+            _server.on("GET", mePath, Reply::withStatus(503));
             ASSERT_TRUE(test::run(session().reload()).ok());
         }
         ASSERT_EQ(state().status, row.in);
 
-        const int n = server.count("GET", mePath);
+        const int n = _server.count("GET", mePath);
         hub->onEvent(row.event);
         if (row.reloads)
-            EXPECT_TRUE(server.waitForRequests("GET", mePath, n + 1));
+            EXPECT_TRUE(_server.waitForRequests("GET", mePath, n + 1));
         else {
             test::settle(60);
-            EXPECT_EQ(server.count("GET", mePath), n);
+            EXPECT_EQ(_server.count("GET", mePath), n);
         }
         test::settle(30); // let the reload end before the next row
     }
@@ -647,7 +647,7 @@ TEST_F(SessionTest, AReloadOvertakenBySignOutOrSignInAppliesNothing)
 {
     openReady();
     // A reload still under way when the user signs out does not bring the session back.
-    server.on("GET", mePath, Reply::json(meJson("u1")).after(200));
+    _server.on("GET", mePath, Reply::json(meJson("u1")).after(200));
     const auto late = test::start(session().reload());
     ASSERT_TRUE(test::run(session().signOut()).ok());
     ASSERT_TRUE(test::waitUntil([&] { return late->done; }));
@@ -655,15 +655,15 @@ TEST_F(SessionTest, AReloadOvertakenBySignOutOrSignInAppliesNothing)
     EXPECT_EQ(state().status, SessionStatus::signedOut);
     EXPECT_FALSE(live()->connected());
     EXPECT_TRUE(live()->topics().isEmpty());
-    EXPECT_EQ(server.wsCount(), 1);
+    EXPECT_EQ(_server.wsCount(), 1);
 
     // A reload refused after the user signed out and in again does not end the new session.
-    server.on("POST", loginPath,
-              QList<Reply>{Reply::json(tokensJson("a2", "r2")), Reply::json(tokensJson("a9", "r9"))});
-    server.on("GET", mePath, Reply::json(meJson("u1")));
+    _server.on("POST", loginPath,
+               QList<Reply>{Reply::json(tokensJson("a2", "r2")), Reply::json(tokensJson("a9", "r9"))});
+    _server.on("GET", mePath, Reply::json(meJson("u1")));
     ASSERT_TRUE(test::run(session().signIn("ann@example.com", "pw")).ok());
     ASSERT_EQ(state().status, SessionStatus::ready);
-    server.on(
+    _server.on(
         "GET", mePath, [](const Request& r) { return r.bearer() == "a2"; },
         Reply::error(403, "Not any more.").after(200));
     const auto refused = test::start(session().reload());
@@ -673,27 +673,27 @@ TEST_F(SessionTest, AReloadOvertakenBySignOutOrSignInAppliesNothing)
     ASSERT_TRUE(test::waitUntil([&] { return refused->done; }));
     test::settle(50);
     EXPECT_EQ(state().status, SessionStatus::ready);
-    EXPECT_EQ(store->refresh, "r9");
+    EXPECT_EQ(_store->refresh, "r9");
     EXPECT_EQ(api()->accessToken(), "a9");
 }
 
 TEST_F(SessionTest, SignInAfterAReloadSignedOutReconnects)
 {
     openReady();
-    server.on("GET", mePath, Reply::error(403, "No."));
+    _server.on("GET", mePath, Reply::error(403, "No."));
     ASSERT_TRUE(test::run(session().reload()).ok());
     ASSERT_EQ(state().status, SessionStatus::signedOut);
-    ASSERT_TRUE(server.waitForWsClosed(0));
+    ASSERT_TRUE(_server.waitForWsClosed(0));
 
-    server.on("GET", mePath, Reply::json(meJson("u1")));
-    server.on("POST", loginPath, Reply::json(tokensJson("a9", "r9")));
+    _server.on("GET", mePath, Reply::json(meJson("u1")));
+    _server.on("POST", loginPath, Reply::json(tokensJson("a9", "r9")));
     ASSERT_TRUE(test::run(session().signIn("ann@example.com", "pw")).ok());
     EXPECT_EQ(state().status, SessionStatus::ready);
-    ASSERT_TRUE(server.waitForWs(2));
-    ASSERT_TRUE(test::waitUntil([&] { return server.frames(1).size() >= 2; }));
-    EXPECT_EQ(QJsonDocument::fromJson(server.frames(1).at(0).toUtf8()).object(),
+    ASSERT_TRUE(_server.waitForWs(2));
+    ASSERT_TRUE(test::waitUntil([&] { return _server.frames(1).size() >= 2; }));
+    EXPECT_EQ(QJsonDocument::fromJson(_server.frames(1).at(0).toUtf8()).object(),
               (QJsonObject{{"type", "auth"}, {"token", "a9"}}));
-    EXPECT_EQ(QJsonDocument::fromJson(server.frames(1).at(1).toUtf8()).object(),
+    EXPECT_EQ(QJsonDocument::fromJson(_server.frames(1).at(1).toUtf8()).object(),
               (QJsonObject{{"type", "subscribe"}, {"topic", "org:o1"}}));
     EXPECT_TRUE(test::waitUntil([&] { return live()->connected(); }));
 }
@@ -701,19 +701,19 @@ TEST_F(SessionTest, SignInAfterAReloadSignedOutReconnects)
 TEST_F(SessionTest, ClosedWith4403SignsOut)
 {
     openReady();
-    server.close(4403);
+    _server.close(4403);
     ASSERT_TRUE(waitStatus(SessionStatus::signedOut));
-    EXPECT_FALSE(store->refresh || store->access);
+    EXPECT_FALSE(_store->refresh || _store->access);
     EXPECT_TRUE(live()->topics().isEmpty());
     test::settle(100);
-    EXPECT_EQ(server.wsCount(), 1);
+    EXPECT_EQ(_server.wsCount(), 1);
 }
 
 TEST_F(SessionTest, ReplyAfterTheContainerWentChangesNothing)
 {
-    server.on("GET", mePath, Reply::json(meJson("u1")).after(100));
+    _server.on("GET", mePath, Reply::json(meJson("u1")).after(100));
     open();
-    box.reset();
+    _box.reset();
     test::settle(200);
     SUCCEED();
 }

@@ -44,41 +44,41 @@ protected:
     {
         timing::setScale(0.25); // an 80 ms window -> 20 ms
         runs.clear();
-        api = std::make_shared<Api>(server.base(), std::make_shared<test::MemoryTokenStore>("a1", "r1"));
-        ASSERT_TRUE(test::run(api->load()).ok());
-        rt = std::make_shared<Realtime>(api);
-        c = std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(rt)});
-        hub = c->read(syncHubProvider);
+        _api = std::make_shared<Api>(_server.base(), std::make_shared<test::MemoryTokenStore>("a1", "r1"));
+        ASSERT_TRUE(test::run(_api->load()).ok());
+        _rt = std::make_shared<Realtime>(_api);
+        _c = std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(_rt)});
+        _hub = _c->read(syncHubProvider);
         // A component: every rebuild watches again what it shows.
-        view = std::make_unique<rx::ConsumerRef>(*c, nullptr, [this] {
-            for (const QString& topics : watched)
-                view->watch(watcherProvider(topics));
+        _view = std::make_unique<rx::ConsumerRef>(*_c, nullptr, [this] {
+            for (const QString& topics : _watched)
+                _view->watch(watcherProvider(topics));
         });
     }
 
     void TearDown() override
     {
-        view.reset();
-        hub.reset();
-        c.reset();
-        rt.reset();
+        _view.reset();
+        _hub.reset();
+        _c.reset();
+        _rt.reset();
         timing::setScale(1.0);
     }
 
-    int tick(const QString& topic) { return c->read(tickProvider(topic)); }
+    int tick(const QString& topic) { return _c->read(tickProvider(topic)); }
     void watch(const QString& topics)
     {
-        watched << topics;
-        view->watch(watcherProvider(topics));
+        _watched << topics;
+        _view->watch(watcherProvider(topics));
     }
 
-    test::TestServer server;
-    std::shared_ptr<Api> api;
-    std::shared_ptr<Realtime> rt;
-    std::unique_ptr<rx::Container> c;
-    std::shared_ptr<SyncHub> hub;
-    std::unique_ptr<rx::ConsumerRef> view;
-    QStringList watched;
+    test::TestServer _server;
+    std::shared_ptr<Api> _api;
+    std::shared_ptr<Realtime> _rt;
+    std::unique_ptr<rx::Container> _c;
+    std::shared_ptr<SyncHub> _hub;
+    std::unique_ptr<rx::ConsumerRef> _view;
+    QStringList _watched;
 };
 
 LiveEvent ev(const QString& type, const QJsonObject& data = {}) { return LiveEvent{type, data}; }
@@ -90,8 +90,8 @@ TEST_F(Hub, OneFlushBumpsEachGatheredTopicOnceAndRunsEachProviderOnce)
     watch("tasks,project:7");
     watch("project:7");
     watch("purchases");
-    hub->changed({"tasks"});
-    hub->changed({"tasks", "project:7"});
+    _hub->changed({"tasks"});
+    _hub->changed({"tasks", "project:7"});
     ASSERT_TRUE(test::waitUntil([&] { return tick("tasks") == 1; }));
     test::settle(40);
     EXPECT_EQ(tick("tasks"), 1);
@@ -107,7 +107,7 @@ TEST_F(Hub, TheWindowRunsFromTheFirstAnnouncement)
     // would never close while they go on.
     int announced = 0;
     while (tick("quotations") == 0 && announced < 300) {
-        hub->changed({"quotations"});
+        _hub->changed({"quotations"});
         ++announced;
         test::settle(2);
     }
@@ -118,20 +118,20 @@ TEST_F(Hub, TheWindowRunsFromTheFirstAnnouncement)
 TEST_F(Hub, AnExpectedEchoAnnouncesNothingOnceAndOnlyWhileItIsFresh)
 {
     watch("chat");
-    hub->expectEcho("chat.read");
-    hub->onEvent(ev("chat.changed")); // another type: announced
+    _hub->expectEcho("chat.read");
+    _hub->onEvent(ev("chat.changed")); // another type: announced
     ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 1; }));
-    hub->onEvent(ev("chat.read")); // the echo: nothing
+    _hub->onEvent(ev("chat.read")); // the echo: nothing
     test::settle(40);
     EXPECT_EQ(tick("chat"), 1);
-    hub->onEvent(ev("chat.read")); // the next one is news again
+    _hub->onEvent(ev("chat.read")); // the next one is news again
     ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 2; }));
 
     // An echo that does not come in time is no longer waited for.
     timing::setScale(0.005);
-    hub->expectEcho("chat.read");
+    _hub->expectEcho("chat.read");
     test::settle(timing::msInt(10000) + 50);
-    hub->onEvent(ev("chat.read"));
+    _hub->onEvent(ev("chat.read"));
     EXPECT_TRUE(test::waitUntil([&] { return tick("chat") == 3; }));
     EXPECT_TRUE(test::waitUntil([&] { return runs["chat"] == 4; }));
 }
@@ -140,7 +140,7 @@ TEST_F(Hub, AllReachesEveryProviderThatFollowsTopics)
 {
     watch("purchases");
     watch("-");
-    hub->onEvent(ev("resync"));
+    _hub->onEvent(ev("resync"));
     ASSERT_TRUE(test::waitUntil([&] { return runs["purchases"] == 2; }));
     test::settle(40);
     EXPECT_EQ(runs["purchases"], 2);
@@ -149,9 +149,9 @@ TEST_F(Hub, AllReachesEveryProviderThatFollowsTopics)
 
 TEST_F(Hub, DisposeDropsPendingTopicsAndStopsListening)
 {
-    hub->changed({"tasks"});
-    hub->dispose();
-    emit rt->events(ev("project.changed", {{"project_id", "p1"}}));
+    _hub->changed({"tasks"});
+    _hub->dispose();
+    emit _rt->events(ev("project.changed", {{"project_id", "p1"}}));
     test::settle(60);
     EXPECT_EQ(tick("tasks"), 0);
     EXPECT_EQ(tick("projects"), 0);
@@ -198,20 +198,20 @@ TEST_F(Hub, ListenersHearEveryEventAfterItsTopicsWereAnnounced)
     QStringList heard;
     std::uint64_t second = 0;
     std::uint64_t late = 0;
-    hub->addListener([&](const LiveEvent& e) {
+    _hub->addListener([&](const LiveEvent& e) {
         heard << "first:" + e.type;
         if (e.type == "chat.read") {
-            hub->removeListener(second);
-            late = hub->addListener([&](const LiveEvent& e2) { heard << "late:" + e2.type; });
+            _hub->removeListener(second);
+            late = _hub->addListener([&](const LiveEvent& e2) { heard << "late:" + e2.type; });
         }
     });
-    second = hub->addListener([&](const LiveEvent& e) { heard << "second:" + e.type; });
-    hub->addListener([&](const LiveEvent& e) { heard << "third:" + e.type; });
+    second = _hub->addListener([&](const LiveEvent& e) { heard << "second:" + e.type; });
+    _hub->addListener([&](const LiveEvent& e) { heard << "third:" + e.type; });
 
-    hub->onEvent(ev("meeting.changed")); // announces nothing, still heard
-    hub->onEvent(ev("resync"));
-    hub->onEvent(ev("chat.read"));
-    hub->onEvent(ev("task.changed"));
+    _hub->onEvent(ev("meeting.changed")); // announces nothing, still heard
+    _hub->onEvent(ev("resync"));
+    _hub->onEvent(ev("chat.read"));
+    _hub->onEvent(ev("task.changed"));
     EXPECT_EQ(heard,
               (QStringList{"first:meeting.changed", "second:meeting.changed", "third:meeting.changed", "first:resync",
                            "second:resync", "third:resync",
@@ -219,15 +219,15 @@ TEST_F(Hub, ListenersHearEveryEventAfterItsTopicsWereAnnounced)
                            "first:chat.read", "third:chat.read",
                            // late was added during the previous one
                            "first:task.changed", "third:task.changed", "late:task.changed"}));
-    hub->removeListener(late);
+    _hub->removeListener(late);
 }
 
 TEST_F(Hub, AListenerThatThrowsDoesNotStopTheOthers)
 {
     int after = 0;
-    hub->addListener([](const LiveEvent&) { throw std::runtime_error("listener failed"); });
-    hub->addListener([&](const LiveEvent&) { ++after; });
-    hub->onEvent(ev("chat.read"));
+    _hub->addListener([](const LiveEvent&) { throw std::runtime_error("listener failed"); });
+    _hub->addListener([&](const LiveEvent&) { ++after; });
+    _hub->onEvent(ev("chat.read"));
     EXPECT_EQ(after, 1);
 }
 
@@ -271,7 +271,7 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
     for (const auto& c : cases) {
         notifier->shown.clear();
         const int inbox = tick("inbox");
-        hub->onEvent(ev("notification.new", c.data));
+        _hub->onEvent(ev("notification.new", c.data));
         // Each one announces "inbox", popped up or not (how many gathered bumps that makes
         // depends on the machine's pace, so each case waits for its own).
         ASSERT_TRUE(test::waitUntil([&] { return tick("inbox") > inbox; })) << c.name;
@@ -291,23 +291,23 @@ TEST_F(Hub, PopsUpOnlyANoticeThatAsksForIt)
 
 TEST_F(Hub, ALiveFrameMakesTheProvidersOfItsTopicsFetchAgain)
 {
-    server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+    _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
         if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type") == "auth")
             s.send(QJsonObject{{"type", "ready"}}, index);
     });
     QStringList streamed;
-    auto sub = c->listen(liveEventsProvider, [&](const rx::Async<LiveEvent>& e) { streamed << e.value().type; });
+    auto sub = _c->listen(liveEventsProvider, [&](const rx::Async<LiveEvent>& e) { streamed << e.value().type; });
     QStringList heard;
-    hub->addListener([&](const LiveEvent& e) { heard << e.type; });
+    _hub->addListener([&](const LiveEvent& e) { heard << e.type; });
     watch("task:t1");
     watch("project:p1");
     watch("purchases");
 
-    rt->start();
-    ASSERT_TRUE(test::waitUntil([&] { return rt->connected(); }));
+    _rt->start();
+    ASSERT_TRUE(test::waitUntil([&] { return _rt->connected(); }));
     const QJsonObject notice{{"type", "task.changed"}, {"data", QJsonObject{{"task_id", "t1"}, {"project_id", "p1"}}}};
-    server.send(notice);
-    server.send(notice); // a burst of the same notice: still one run each
+    _server.send(notice);
+    _server.send(notice); // a burst of the same notice: still one run each
     ASSERT_TRUE(test::waitUntil([&] { return runs["task:t1"] == 2 && runs["project:p1"] == 2; }));
     test::settle(40);
     EXPECT_EQ(runs["task:t1"], 2);
@@ -318,9 +318,9 @@ TEST_F(Hub, ALiveFrameMakesTheProvidersOfItsTopicsFetchAgain)
     EXPECT_EQ(streamed, (QStringList{"task.changed", "task.changed"})); // equal events each count
 
     // Back after a loss: the resync reaches every provider that follows topics.
-    server.drop();
+    _server.drop();
     ASSERT_TRUE(test::waitUntil([&] { return runs["purchases"] == 2; }, 5000));
     EXPECT_EQ(heard.last(), "resync");
-    rt->stop();
+    _rt->stop();
     sub.close();
 }

@@ -80,39 +80,39 @@ TEST(UpdateBoxStates, IdleBusyAndFailed)
 
 class Dialog : public updatestest::Fixture {
 protected:
-    QWidget window;
-    QPointer<QWidget> screen = new QWidget(&window);
-    QByteArray package = QByteArray("PK\x03\x04", 4) + QByteArray(2000, 'p');
+    QWidget _window;
+    QPointer<QWidget> _screen = new QWidget(&_window);
+    QByteArray _package = QByteArray("PK\x03\x04", 4) + QByteArray(2000, 'p');
 
     void SetUp() override
     {
         Fixture::SetUp();
         updates::forceSupported(true);
         update_dialog::resetStartCheck();
-        window.resize(900, 700);
-        screen->resize(900, 700);
-        window.show();
+        _window.resize(900, 700);
+        _screen->resize(900, 700);
+        _window.show();
     }
     void TearDown() override
     {
-        for (Overlay* layer : OverlayHost::of(&window)->layers())
+        for (Overlay* layer : OverlayHost::of(&_window)->layers())
             layer->dismiss();
         test::settle(10);
         Fixture::TearDown();
     }
     void serveFeed(const QJsonObject& feed)
     {
-        server.on("GET", "/latest.json", test::Reply::json(feed));
-        server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
+        _server.on("GET", "/latest.json", test::Reply::json(feed));
+        _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
     }
     QString toast() const
     {
-        const Toast* t = ToastHost::of(const_cast<QWidget*>(&window))->current();
+        const Toast* t = ToastHost::of(const_cast<QWidget*>(&_window))->current();
         return t && t->isVisible() ? t->text() : QString();
     }
     Overlay* dialog() const
     {
-        Overlay* top = OverlayHost::of(const_cast<QWidget*>(&window))->top();
+        Overlay* top = OverlayHost::of(const_cast<QWidget*>(&_window))->top();
         return top && top->objectName() == "updateDialog" ? top : nullptr;
     }
     bool waitForDialog()
@@ -130,8 +130,8 @@ protected:
 
 TEST_F(Dialog, OnRequestOffersTheNewerRelease)
 {
-    serveFeed(feed("v1.4.2", package, "- Faster sync\n\n* Fewer taps"));
-    auto out = test::start(update_dialog::checkUpdatesNow(screen));
+    serveFeed(feed("v1.4.2", _package, "- Faster sync\n\n* Fewer taps"));
+    auto out = test::start(update_dialog::checkUpdatesNow(_screen));
     EXPECT_EQ(toast(), "Looking for a new version…");
     ASSERT_TRUE(waitForDialog());
     EXPECT_EQ(toast(), ""); // the question's toast went before the answer
@@ -162,18 +162,18 @@ TEST_F(Dialog, OnRequestAnswersInToasts)
     };
     const QList<Row> rows{
         {test::Reply::withStatus(404), "You have the latest version (1.0.2)."},
-        {test::Reply::json(feed("1.0.2", package)), "You have the latest version (1.0.2)."},
+        {test::Reply::json(feed("1.0.2", _package)), "You have the latest version (1.0.2)."},
         {test::Reply::error(503, "Down"), "Could not check for updates. Check the internet connection."},
         {test::Reply::raw("not json", "application/json"),
          "Could not check for updates. Check the internet connection."},
     };
     int asked = 0;
     for (const Row& r : rows) {
-        server.on("GET", "/latest.json", r.reply);
-        auto out = test::start(update_dialog::checkUpdatesNow(screen));
+        _server.on("GET", "/latest.json", r.reply);
+        auto out = test::start(update_dialog::checkUpdatesNow(_screen));
         EXPECT_EQ(toast(), "Looking for a new version…"); // every time it is asked
         ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
-        EXPECT_EQ(server.count("GET", "/latest.json"), ++asked);
+        EXPECT_EQ(_server.count("GET", "/latest.json"), ++asked);
         EXPECT_EQ(toast(), r.toast);
         EXPECT_EQ(dialog(), nullptr);
     }
@@ -182,19 +182,19 @@ TEST_F(Dialog, OnRequestAnswersInToasts)
 TEST_F(Dialog, WithoutUpdatesOnlyTheToast)
 {
     updates::forceSupported(std::nullopt); // Linux and the test runner: not supported
-    serveFeed(feed("v1.4.2", package));
-    auto out = test::run(update_dialog::checkUpdatesNow(screen));
+    serveFeed(feed("v1.4.2", _package));
+    auto out = test::run(update_dialog::checkUpdatesNow(_screen));
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(toast(), "Updates work in the installed phone and Windows apps.");
     test::settle(20);
-    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(_server.requests().size(), 0);
 }
 
 TEST_F(Dialog, LeavingTheScreenWhileTheFeedIsReadShowsNothing)
 {
-    server.on("GET", "/latest.json", test::Reply::withStatus(404).after(100));
-    auto out = test::start(update_dialog::checkUpdatesNow(screen));
-    delete screen.data();
+    _server.on("GET", "/latest.json", test::Reply::withStatus(404).after(100));
+    auto out = test::start(update_dialog::checkUpdatesNow(_screen));
+    delete _screen.data();
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
     EXPECT_EQ(toast(), "Looking for a new version…");
     EXPECT_EQ(dialog(), nullptr);
@@ -202,12 +202,12 @@ TEST_F(Dialog, LeavingTheScreenWhileTheFeedIsReadShowsNothing)
 
 TEST_F(Dialog, AFailedInstallSaysSoAndOffersTryingAgain)
 {
-    QJsonObject damaged = feed("v1.4.2", package);
+    QJsonObject damaged = feed("v1.4.2", _package);
     QJsonObject w = damaged["windows"].toObject();
     w["sha256"] = updatestest::hexDigest("something else");
     damaged["windows"] = w;
     serveFeed(damaged);
-    auto out = test::start(update_dialog::checkUpdatesNow(screen));
+    auto out = test::start(update_dialog::checkUpdatesNow(_screen));
     ASSERT_TRUE(waitForDialog());
     Overlay* d = dialog();
     click("update.now");
@@ -219,12 +219,12 @@ TEST_F(Dialog, AFailedInstallSaysSoAndOffersTryingAgain)
     ASSERT_TRUE(test::waitUntil([&] { return !textOf(d, "update.message").isEmpty(); }));
     EXPECT_EQ(textOf(d, "update.message"), "The download did not finish. Try again.");
     EXPECT_TRUE(d->findChild<VeButton*>("update.now")->isVisible());
-    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(_started.isEmpty());
 
     // "Update now" tries again.
-    server.clearLog();
+    _server.clearLog();
     click("update.now");
-    ASSERT_TRUE(server.waitForRequests("GET", "/files/velmo.zip", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/files/velmo.zip", 1));
     ASSERT_TRUE(test::waitUntil([&] { return d->findChild<VeButton*>("update.now")->isVisible(); }));
     click("update.later");
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
@@ -232,46 +232,46 @@ TEST_F(Dialog, AFailedInstallSaysSoAndOffersTryingAgain)
 
 TEST_F(Dialog, AGoodDownloadStartsTheInstallerAndEnds)
 {
-    serveFeed(feed("v1.4.2", package));
-    auto out = test::start(update_dialog::checkUpdatesNow(screen));
+    serveFeed(feed("v1.4.2", _package));
+    auto out = test::start(update_dialog::checkUpdatesNow(_screen));
     ASSERT_TRUE(waitForDialog());
     click("update.now");
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
-    EXPECT_EQ(exits, QList<int>{0});
-    ASSERT_FALSE(started.isEmpty());
-    EXPECT_EQ(started.first(), "powershell");
+    EXPECT_EQ(_exits, QList<int>{0});
+    ASSERT_FALSE(_started.isEmpty());
+    EXPECT_EQ(_started.first(), "powershell");
     EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(Dialog, AtStartOncePerProcessWithTheLastProblem)
 {
     writeResult("failed: the copy was refused");
-    serveFeed(feed("v1.4.2", package));
-    auto first = test::start(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    serveFeed(feed("v1.4.2", _package));
+    auto first = test::start(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     ASSERT_TRUE(waitForDialog());
     EXPECT_EQ(textOf(dialog(), "update.message"),
               "The last update did not go in: the copy was refused. Close every Velmo window and try again.");
     EXPECT_FALSE(QFile::exists(updates::resultFile()));
 
     // Asked again while and after the first runs: nothing more.
-    auto second = test::run(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    auto second = test::run(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     EXPECT_TRUE(second.ok());
     click("update.later");
     ASSERT_TRUE(test::waitUntil([&] { return first->done; }));
-    auto third = test::run(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    auto third = test::run(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     EXPECT_TRUE(third.ok());
     test::settle(20);
-    EXPECT_EQ(server.count("GET", "/latest.json"), 1);
+    EXPECT_EQ(_server.count("GET", "/latest.json"), 1);
     EXPECT_EQ(dialog(), nullptr);
 }
 
 TEST_F(Dialog, AtStartNothingNewerDropsTheProblemUnseen)
 {
     writeResult("failed: the copy was refused");
-    server.on("GET", "/latest.json", test::Reply::withStatus(404));
-    auto out = test::run(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    _server.on("GET", "/latest.json", test::Reply::withStatus(404));
+    auto out = test::run(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     ASSERT_TRUE(out.ok());
-    EXPECT_EQ(server.count("GET", "/latest.json"), 1);
+    EXPECT_EQ(_server.count("GET", "/latest.json"), 1);
     EXPECT_FALSE(QFile::exists(updates::resultFile()));
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(toast(), "");
@@ -279,13 +279,13 @@ TEST_F(Dialog, AtStartNothingNewerDropsTheProblemUnseen)
 
 TEST_F(Dialog, AtStartFailuresAreSilentAndNoContextShowsNothing)
 {
-    server.on("GET", "/latest.json", test::Reply::error(503, "Down"));
-    auto failed = test::run(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    _server.on("GET", "/latest.json", test::Reply::error(503, "Down"));
+    auto failed = test::run(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     EXPECT_TRUE(failed.ok());
     EXPECT_EQ(toast(), "");
 
     update_dialog::resetStartCheck();
-    serveFeed(feed("v1.4.2", package));
+    serveFeed(feed("v1.4.2", _package));
     auto gone = test::run(update_dialog::checkUpdatesOnStart([] { return static_cast<QWidget*>(nullptr); }));
     EXPECT_TRUE(gone.ok());
     EXPECT_EQ(dialog(), nullptr);
@@ -294,11 +294,11 @@ TEST_F(Dialog, AtStartFailuresAreSilentAndNoContextShowsNothing)
 TEST_F(Dialog, AtStartNeverWhereUpdatesAreNotSupported)
 {
     updates::forceSupported(std::nullopt);
-    serveFeed(feed("v1.4.2", package));
-    auto out = test::run(update_dialog::checkUpdatesOnStart([this] { return screen.data(); }));
+    serveFeed(feed("v1.4.2", _package));
+    auto out = test::run(update_dialog::checkUpdatesOnStart([this] { return _screen.data(); }));
     EXPECT_TRUE(out.ok());
     test::settle(20);
-    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(_server.requests().size(), 0);
 }
 
 } // namespace

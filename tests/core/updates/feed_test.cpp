@@ -184,12 +184,12 @@ TEST_F(Feed, Table)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        server.clearLog();
-        server.on("GET", "/latest.json", r.reply);
+        _server.clearLog();
+        _server.on("GET", "/latest.json", r.reply);
         auto out = test::run(updates::checkForUpdate());
         ASSERT_TRUE(out.done);
-        ASSERT_EQ(server.count("GET", "/latest.json"), 1);
-        const test::Request sent = server.requests().at(0);
+        ASSERT_EQ(_server.count("GET", "/latest.json"), 1);
+        const test::Request sent = _server.requests().at(0);
         bool digits = false;
         sent.query("t").value_or("").toLongLong(&digits);
         EXPECT_TRUE(digits);
@@ -210,7 +210,7 @@ TEST_F(Feed, Table)
 TEST_F(Feed, NoAnswerFails)
 {
     updates::setLimits({.feedConnectMs = 75, .feedQuietMs = 75});
-    server.on("GET", "/latest.json", test::Reply::none());
+    _server.on("GET", "/latest.json", test::Reply::none());
     auto out = test::run(updates::checkForUpdate());
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<updates::UpdateError>().has_value());
@@ -219,7 +219,7 @@ TEST_F(Feed, NoAnswerFails)
 TEST_F(Feed, AFeedPastItsCapIsRefusedBeforeItEnds)
 {
     // A feed that never ends: only its size cap (1 MiB) stops it.
-    server.on("GET", "/latest.json", test::Reply::stream(QByteArray(64 * 1024, ' '), 0));
+    _server.on("GET", "/latest.json", test::Reply::stream(QByteArray(64 * 1024, ' '), 0));
     auto out = test::run(updates::checkForUpdate(), 20000);
     ASSERT_TRUE(out.failed());
     const auto e = out.errorAs<updates::UpdateError>();
@@ -257,7 +257,7 @@ TEST_F(Feed, LastProblemIsReadOnceAndRemoved)
 
 TEST_F(Feed, ResultFileLiesInTheTemporaryFolderItself)
 {
-    EXPECT_EQ(updates::resultFile(), QDir(temp.path()).filePath("velmo-update-result.txt"));
+    EXPECT_EQ(updates::resultFile(), QDir(_temp.path()).filePath("velmo-update-result.txt"));
 }
 
 } // namespace

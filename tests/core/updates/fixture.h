@@ -57,22 +57,22 @@ inline QString hexDigest(const QByteArray& bytes)
 
 class Fixture : public ::testing::Test {
 protected:
-    test::TestServer server;
-    QTemporaryDir temp;
-    QByteArray oldTmp = qgetenv("TMPDIR");
-    QStringList started; // program, then its arguments
-    QList<int> exits;
+    test::TestServer _server;
+    QTemporaryDir _temp;
+    QByteArray _oldTmp = qgetenv("TMPDIR");
+    QStringList _started; // program, then its arguments
+    QList<int> _exits;
 
     void SetUp() override
     {
-        qputenv("TMPDIR", temp.path().toUtf8());
-        qputenv("VELMO_UPDATES", server.base().toUtf8());
+        qputenv("TMPDIR", _temp.path().toUtf8());
+        qputenv("VELMO_UPDATES", _server.base().toUtf8());
         updates::setLauncher({
             [this](const QString& program, const QStringList& arguments) {
-                started = QStringList{program} + arguments;
+                _started = QStringList{program} + arguments;
                 return true;
             },
-            [this](int code) { exits.append(code); },
+            [this](int code) { _exits.append(code); },
         });
     }
     void TearDown() override
@@ -81,13 +81,13 @@ protected:
         updates::forceSupported(std::nullopt);
         updates::setLimits({});
         timing::setScale(1.0);
-        qputenv("TMPDIR", oldTmp);
+        qputenv("TMPDIR", _oldTmp);
         qunsetenv("VELMO_UPDATES");
     }
 
     QString updateFolder() const
     {
-        return QDir(temp.path()).filePath("velmo-update-files-" + QString::number(::getuid()));
+        return QDir(_temp.path()).filePath("velmo-update-files-" + QString::number(::getuid()));
     }
     void writeResult(const QByteArray& bytes) const
     {
@@ -101,7 +101,7 @@ protected:
         return QJsonObject{{"version", version},
                            {"notes", notes},
                            {"windows",
-                            QJsonObject{{"url", server.base() + "/files/velmo.zip"},
+                            QJsonObject{{"url", _server.base() + "/files/velmo.zip"},
                                         {"size", double(package.size())},
                                         {"sha256", hexDigest(package)}}}};
     }

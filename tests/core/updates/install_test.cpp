@@ -12,9 +12,9 @@ using updatestest::RawServer;
 
 class Install : public Fixture {
 protected:
-    QByteArray package = QByteArray("PK\x03\x04", 4) + QByteArray(300000, 'v');
-    QList<double> reported;
-    std::function<void(double)> onProgress = [this](double p) { reported.append(p); };
+    QByteArray _package = QByteArray("PK\x03\x04", 4) + QByteArray(300000, 'v');
+    QList<double> _reported;
+    std::function<void(double)> _onProgress = [this](double p) { _reported.append(p); };
 
     Release release(const QString& url, const QString& sha256, qint64 size = 0, const QString& fileName = "velmo.zip")
     {
@@ -28,62 +28,62 @@ protected:
 
 TEST_F(Install, NoDigestDownloadsNothing)
 {
-    server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
-    auto out = test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", ""), onProgress));
+    _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
+    auto out = test::run(updates::installUpdate(release(_server.base() + "/files/velmo.zip", ""), _onProgress));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<updates::UpdateError>().has_value());
     test::settle(20);
-    EXPECT_EQ(server.requests().size(), 0);
-    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(_server.requests().size(), 0);
+    EXPECT_TRUE(_started.isEmpty());
 }
 
 TEST_F(Install, DamagedDownloadIsDeleted)
 {
-    server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
-    auto out =
-        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest("other")), onProgress));
+    _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
+    auto out = test::run(
+        updates::installUpdate(release(_server.base() + "/files/velmo.zip", hexDigest("other")), _onProgress));
     ASSERT_TRUE(out.failed());
     const auto e = out.errorAs<updates::UpdateError>();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->message, "The download was damaged. Try again.");
     EXPECT_TRUE(folderEntries().isEmpty());
-    EXPECT_TRUE(started.isEmpty());
-    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_TRUE(_started.isEmpty());
+    EXPECT_TRUE(_exits.isEmpty());
 }
 
 TEST_F(Install, ProgressFromTheReportedTotal)
 {
-    server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
+    _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
     // A size in the feed that disagrees is not used while the server reports a total.
     auto out = test::run(
-        updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package), 10), onProgress));
+        updates::installUpdate(release(_server.base() + "/files/velmo.zip", hexDigest(_package), 10), _onProgress));
     ASSERT_TRUE(out.ok());
-    ASSERT_FALSE(reported.isEmpty());
-    EXPECT_DOUBLE_EQ(reported.last(), 1.0);
-    for (qsizetype i = 1; i < reported.size(); ++i)
-        EXPECT_GE(reported[i], reported[i - 1]);
-    EXPECT_EQ(exits, QList<int>{0});
+    ASSERT_FALSE(_reported.isEmpty());
+    EXPECT_DOUBLE_EQ(_reported.last(), 1.0);
+    for (qsizetype i = 1; i < _reported.size(); ++i)
+        EXPECT_GE(_reported[i], _reported[i - 1]);
+    EXPECT_EQ(_exits, QList<int>{0});
 }
 
 TEST_F(Install, ProgressWithoutAReportedTotal)
 {
     RawServer raw;
     raw.head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n";
-    raw.body = package;
+    raw.body = _package;
     // The feed's size stands in for the total.
     auto sized = test::run(
-        updates::installUpdate(release(raw.url("/v.zip"), hexDigest(package), package.size() * 2), onProgress));
+        updates::installUpdate(release(raw.url("/v.zip"), hexDigest(_package), _package.size() * 2), _onProgress));
     ASSERT_TRUE(sized.ok());
-    ASSERT_FALSE(reported.isEmpty());
-    EXPECT_DOUBLE_EQ(reported.last(), 0.5);
+    ASSERT_FALSE(_reported.isEmpty());
+    EXPECT_DOUBLE_EQ(_reported.last(), 0.5);
 
     // Neither a total nor a size: nothing is reported, and it still installs.
-    reported.clear();
-    exits.clear();
-    auto unsized = test::run(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(package), 0), onProgress));
+    _reported.clear();
+    _exits.clear();
+    auto unsized = test::run(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(_package), 0), _onProgress));
     ASSERT_TRUE(unsized.ok());
-    EXPECT_TRUE(reported.isEmpty());
-    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_TRUE(_reported.isEmpty());
+    EXPECT_EQ(_exits, QList<int>{0});
 }
 
 TEST_F(Install, SilenceEndsTheDownloadAndDeletesThePart)
@@ -91,41 +91,41 @@ TEST_F(Install, SilenceEndsTheDownloadAndDeletesThePart)
     updates::setLimits({.downloadQuietMs = 120});
     RawServer raw;
     raw.head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 900000\r\n\r\n";
-    raw.body = package.left(1000);
+    raw.body = _package.left(1000);
     raw.stall = true;
-    auto out = test::run(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(package)), onProgress));
+    auto out = test::run(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(_package)), _onProgress));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<updates::UpdateError>().has_value());
     EXPECT_TRUE(folderEntries().isEmpty());
-    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(_started.isEmpty());
 }
 
 TEST_F(Install, FailedDownloadLeavesNothing)
 {
-    server.on("GET", "/files/velmo.zip", test::Reply::error(404, "Gone"));
-    auto out =
-        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
+    _server.on("GET", "/files/velmo.zip", test::Reply::error(404, "Gone"));
+    auto out = test::run(
+        updates::installUpdate(release(_server.base() + "/files/velmo.zip", hexDigest(_package)), _onProgress));
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(folderEntries().isEmpty());
-    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(_started.isEmpty());
 }
 
 TEST_F(Install, HandsTheScriptToPowerShellAndEnds)
 {
-    server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
+    _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
     // A name from the feed that tries to leave the update's folder stays inside it.
     auto out = test::run(updates::installUpdate(
-        release(server.base() + "/files/velmo.zip", hexDigest(package), 0, "..\\../velmo.zip"), onProgress));
+        release(_server.base() + "/files/velmo.zip", hexDigest(_package), 0, "..\\../velmo.zip"), _onProgress));
     ASSERT_TRUE(out.ok());
     const QString script = QDir(updateFolder()).filePath("velmo-update.ps1");
-    EXPECT_EQ(started,
+    EXPECT_EQ(_started,
               (QStringList{"powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-WindowStyle", "Hidden", "-File",
                            script}));
-    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_EQ(_exits, QList<int>{0});
     const QString packagePath = QDir(updateFolder()).filePath(".._.._velmo.zip");
     QFile saved(packagePath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), package);
+    EXPECT_EQ(saved.readAll(), _package);
 
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -141,12 +141,12 @@ TEST_F(Install, HandsTheScriptToPowerShellAndEnds)
 TEST_F(Install, AnInstallerThatCannotStartFails)
 {
     updates::setLauncher(
-        {[](const QString&, const QStringList&) { return false; }, [this](int c) { exits.append(c); }});
-    server.on("GET", "/files/velmo.zip", test::Reply::raw(package, "application/zip"));
-    auto out =
-        test::run(updates::installUpdate(release(server.base() + "/files/velmo.zip", hexDigest(package)), onProgress));
+        {[](const QString&, const QStringList&) { return false; }, [this](int c) { _exits.append(c); }});
+    _server.on("GET", "/files/velmo.zip", test::Reply::raw(_package, "application/zip"));
+    auto out = test::run(
+        updates::installUpdate(release(_server.base() + "/files/velmo.zip", hexDigest(_package)), _onProgress));
     ASSERT_TRUE(out.failed());
-    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_TRUE(_exits.isEmpty());
 }
 
 } // namespace

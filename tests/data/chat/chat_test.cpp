@@ -91,38 +91,38 @@ const auto chosenOrg = rx::notifierProvider<rx::StateNotifier<QString>>(
 
 class ChatTest : public ::testing::Test {
 protected:
-    TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<rx::ConsumerRef> screen;
-    QStringList shown;
-    rx::Subscription ticks;
-    int chatTicks = 0;
+    TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<rx::ConsumerRef> _screen;
+    QStringList _shown;
+    rx::Subscription _ticks;
+    int _chatTicks = 0;
 
     ChatTest()
     {
         timing::setScale(0.02);
-        test::answerLive(server);
-        server.on("POST", p1Read, Reply::json(QJsonObject{}));
-        server.on("POST", orgRead("o1"), Reply::json(QJsonObject{}));
-        server.on("POST", orgRead("o2"), Reply::json(QJsonObject{}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        test::answerLive(_server);
+        _server.on("POST", p1Read, Reply::json(QJsonObject{}));
+        _server.on("POST", orgRead("o1"), Reply::json(QJsonObject{}));
+        _server.on("POST", orgRead("o2"), Reply::json(QJsonObject{}));
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
             orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(chosenOrg); }),
         });
-        ticks = box->listen(tickProvider("chat"), [this](int) { ++chatTicks; });
+        _ticks = _box->listen(tickProvider("chat"), [this](int) { ++_chatTicks; });
     }
     ~ChatTest() override
     {
-        screen.reset();
-        ticks.close();
-        box.reset();
+        _screen.reset();
+        _ticks.close();
+        _box.reset();
         timing::setScale(1.0);
     }
 
-    std::shared_ptr<Api> api() { return box->read(apiProvider); }
-    std::shared_ptr<Realtime> live() { return box->read(realtimeProvider); }
+    std::shared_ptr<Api> api() { return _box->read(apiProvider); }
+    std::shared_ptr<Realtime> live() { return _box->read(realtimeProvider); }
 
     // The WebSocket, live, so that the server's notices reach the rooms.
     void goLive()
@@ -135,16 +135,16 @@ protected:
     // A screen shows the room (and keeps showing it on every rebuild); returns its controller.
     std::shared_ptr<ChatController> open(const QString& key)
     {
-        if (!screen)
-            screen = std::make_unique<rx::ConsumerRef>(*box, nullptr, [this] { show(); });
-        shown.append(key);
+        if (!_screen)
+            _screen = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [this] { show(); });
+        _shown.append(key);
         show();
-        return box->read(chatProvider(key).notifier);
+        return _box->read(chatProvider(key).notifier);
     }
     void show()
     {
-        for (const QString& key : shown)
-            screen->watch(chatProvider(key));
+        for (const QString& key : _shown)
+            _screen->watch(chatProvider(key));
     }
     // Opens the room and waits for its first load.
     std::shared_ptr<ChatController> openLoaded(const QString& key)
@@ -155,8 +155,8 @@ protected:
     }
     void close()
     {
-        screen.reset();
-        shown.clear();
+        _screen.reset();
+        _shown.clear();
         test::settle(20); // disposal comes at the end of the turn
     }
 
@@ -164,7 +164,7 @@ protected:
     int olderRequests(const QString& path, const QString& id = {}) const
     {
         int n = 0;
-        for (const Request& r : server.requests("GET", path))
+        for (const Request& r : _server.requests("GET", path))
             if (const auto b = r.query("before"); b && (id.isEmpty() || *b == id))
                 ++n;
         return n;
@@ -172,28 +172,28 @@ protected:
 
     // The server's notice, and a notice known to be merged after it, so that everything sent
     // before has been handled when this returns.
-    void notify(const QJsonObject& notice) { server.send(notice); }
+    void notify(const QJsonObject& notice) { _server.send(notice); }
     void fence(ChatController& c, const QString& id)
     {
-        server.send(p1Notice(id));
+        _server.send(p1Notice(id));
         ASSERT_TRUE(test::waitUntil([&] { return ids(c.state()).contains(id); }));
     }
 };
 
 TEST_F(ChatTest, LoadShowsTheNewestPageOldestFirstMarksReadAndHoldsTheProjectTopic)
 {
-    server.on("GET", p1Messages, Reply::json(pageJson({"m3", "m2", "m1"}, true)));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m3", "m2", "m1"}, true)));
     auto c = openLoaded("p1");
 
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2", "m3"}));
     EXPECT_TRUE(c->state().hasMore);
     EXPECT_FALSE(c->state().error);
-    EXPECT_FALSE(server.requests("GET", p1Messages).at(0).hasQueryString);
+    EXPECT_FALSE(_server.requests("GET", p1Messages).at(0).hasQueryString);
     EXPECT_TRUE(live()->topics().contains("project:p1"));
 
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 1));
-    EXPECT_EQ(server.requests("POST", p1Read).at(0).json(), QJsonValue(QJsonObject{}));
-    EXPECT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 1));
+    EXPECT_EQ(_server.requests("POST", p1Read).at(0).json(), QJsonValue(QJsonObject{}));
+    EXPECT_TRUE(test::waitUntil([&] { return _chatTicks == 1; }));
 
     close();
     EXPECT_FALSE(live()->topics().contains("project:p1"));
@@ -201,30 +201,30 @@ TEST_F(ChatTest, LoadShowsTheNewestPageOldestFirstMarksReadAndHoldsTheProjectTop
 
 TEST_F(ChatTest, MarkReadRefusedAnnouncesNothing)
 {
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
-    server.on("POST", p1Read, Reply::error(500, "Broken."));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
+    _server.on("POST", p1Read, Reply::error(500, "Broken."));
     auto c = openLoaded("p1");
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 1));
     EXPECT_TRUE(test::run(c->markRead()).ok()); // ignored, not thrown
     test::settle(30);
-    EXPECT_EQ(chatTicks, 0);
+    EXPECT_EQ(_chatTicks, 0);
 }
 
 TEST_F(ChatTest, OrgRoomUsesTheOrganisationChosenAtEachRequestAndEvent)
 {
-    server.on("GET", orgMessages("o1"), Reply::json(pageJson({"a1"}, false, "")));
-    server.on("GET", orgMessages("o2"), Reply::json(pageJson({"b2", "b1"}, false, "")));
+    _server.on("GET", orgMessages("o1"), Reply::json(pageJson({"a1"}, false, "")));
+    _server.on("GET", orgMessages("o2"), Reply::json(pageJson({"b2", "b1"}, false, "")));
     goLive();
     auto c = openLoaded("org");
     EXPECT_EQ(ids(c->state()), QStringList{"a1"});
     EXPECT_TRUE(live()->topics().filter("project:").isEmpty()); // no topic of its own
-    ASSERT_TRUE(server.waitForRequests("POST", orgRead("o1"), 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", orgRead("o1"), 1));
 
-    box->read(chosenOrg.notifier)->setState("o2");
+    _box->read(chosenOrg.notifier)->setState("o2");
     ASSERT_TRUE(test::run(c->load()).ok());
-    EXPECT_EQ(box->read(chatProvider("org").notifier), c); // the same room, not a new one
+    EXPECT_EQ(_box->read(chatProvider("org").notifier), c); // the same room, not a new one
     EXPECT_EQ(ids(c->state()), (QStringList{"b1", "b2"}));
-    ASSERT_TRUE(server.waitForRequests("POST", orgRead("o2"), 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", orgRead("o2"), 1));
 
     // Only notices of the chosen organisation without a project belong here.
     notify(chatEvent("chat.message", {{"org_id", "o1"}, {"message", msgJson("x1", "hi", "")}}));
@@ -237,10 +237,10 @@ TEST_F(ChatTest, OrgRoomUsesTheOrganisationChosenAtEachRequestAndEvent)
 
 TEST_F(ChatTest, NoticesOfOtherRoomsAndUnreadableNoticesChangeNothing)
 {
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, true)));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, true)));
     goLive();
     auto c = openLoaded("p1");
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 1));
 
     QJsonObject noChangeable = msgJson("bad");
     noChangeable.remove("changeable_until");
@@ -261,35 +261,35 @@ TEST_F(ChatTest, NoticesOfOtherRoomsAndUnreadableNoticesChangeNothing)
     fence(*c, "m2");
 
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2"}));
-    EXPECT_TRUE(c->state().hasMore);                        // unchanged by live messages
-    EXPECT_TRUE(server.waitForRequests("POST", p1Read, 2)); // read again for m2 only
+    EXPECT_TRUE(c->state().hasMore);                         // unchanged by live messages
+    EXPECT_TRUE(_server.waitForRequests("POST", p1Read, 2)); // read again for m2 only
     test::settle(30);
-    EXPECT_EQ(server.count("POST", p1Read), 2);
+    EXPECT_EQ(_server.count("POST", p1Read), 2);
 }
 
 TEST_F(ChatTest, SentMessageAndItsEchoGiveOneCopyInEitherOrder)
 {
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
-    server.on("POST", p1Messages, Reply::json(msgJson("m2", "hello")));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
+    _server.on("POST", p1Messages, Reply::json(msgJson("m2", "hello")));
     goLive();
     auto c = openLoaded("p1");
-    ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; })); // the load's mark read
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 1));
+    ASSERT_TRUE(test::waitUntil([&] { return _chatTicks == 1; })); // the load's mark read
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 1));
 
     // The reply first, then the echo: the echo adds nothing but marks the room read.
     ASSERT_TRUE(test::run(c->send("hello")).ok());
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2"}));
-    EXPECT_EQ(server.requests("POST", p1Messages).at(0).json(), QJsonValue(QJsonObject{{"body", "hello"}}));
-    EXPECT_TRUE(test::waitUntil([&] { return chatTicks == 2; }));
-    EXPECT_EQ(server.count("POST", p1Read), 1); // sending does not mark read
+    EXPECT_EQ(_server.requests("POST", p1Messages).at(0).json(), QJsonValue(QJsonObject{{"body", "hello"}}));
+    EXPECT_TRUE(test::waitUntil([&] { return _chatTicks == 2; }));
+    EXPECT_EQ(_server.count("POST", p1Read), 1); // sending does not mark read
     notify(p1Notice("m2"));
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 2));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 2));
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2"}));
 
     // The echo first, while the reply is still on its way: the reply adds nothing.
-    server.on("POST", p1Messages, Reply::json(msgJson("m3", "again")).after(300));
+    _server.on("POST", p1Messages, Reply::json(msgJson("m3", "again")).after(300));
     auto sent = test::start(c->send("again"));
-    ASSERT_TRUE(server.waitForRequests("POST", p1Messages, 2));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Messages, 2));
     notify(p1Notice("m3"));
     ASSERT_TRUE(test::waitUntil([&] { return ids(c->state()).contains("m3"); }));
     ASSERT_TRUE(test::waitUntil([&] { return sent->done; }));
@@ -306,18 +306,18 @@ TEST_F(ChatTest, SendingTextsFilesAndFailures)
     f.close();
     const UploadFile file{"plan.pdf", f.fileName()};
 
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
     auto c = openLoaded("p1");
-    ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _chatTicks == 1; }));
 
     // Blank text goes as it is; a file without text carries no "body"; with text it does.
-    server.on(
+    _server.on(
         "POST", p1Messages,
         {Reply::json(msgJson("s1", "  ")), Reply::json(msgJson("s2", "")), Reply::json(msgJson("s3", "see this"))});
     ASSERT_TRUE(test::run(c->send("  ")).ok());
     ASSERT_TRUE(test::run(c->send("", file)).ok());
     ASSERT_TRUE(test::run(c->send("see this", file)).ok());
-    const auto sends = server.requests("POST", p1Messages);
+    const auto sends = _server.requests("POST", p1Messages);
     ASSERT_EQ(sends.size(), 3);
     EXPECT_EQ(sends[0].json(), QJsonValue(QJsonObject{{"body", "  "}}));
     ASSERT_TRUE(sends[1].part("file"));
@@ -326,12 +326,12 @@ TEST_F(ChatTest, SendingTextsFilesAndFailures)
     ASSERT_TRUE(sends[2].part("body"));
     EXPECT_EQ(sends[2].part("body")->body, "see this");
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "s1", "s2", "s3"}));
-    ASSERT_TRUE(test::waitUntil([&] { return chatTicks >= 2; })); // sends close together share a flush
+    ASSERT_TRUE(test::waitUntil([&] { return _chatTicks >= 2; })); // sends close together share a flush
     test::settle(30);
-    const int announced = chatTicks;
+    const int announced = _chatTicks;
 
     // Refused, or a reply that is not a message: thrown; nothing added, nothing announced.
-    server.on("POST", p1Messages, {Reply::error(400, "Too long."), Reply::json(QJsonArray{})});
+    _server.on("POST", p1Messages, {Reply::error(400, "Too long."), Reply::json(QJsonArray{})});
     const auto refused = test::run(c->send("x"));
     ASSERT_TRUE(refused.errorAs<ApiError>());
     EXPECT_EQ(refused.errorAs<ApiError>()->message, "Too long.");
@@ -340,7 +340,7 @@ TEST_F(ChatTest, SendingTextsFilesAndFailures)
     EXPECT_FALSE(odd.errorAs<ApiError>());
     test::settle(30);
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "s1", "s2", "s3"}));
-    EXPECT_EQ(chatTicks, announced);
+    EXPECT_EQ(_chatTicks, announced);
 }
 
 TEST_F(ChatTest, EditAndRemoveChangeTheMessageInPlace)
@@ -354,23 +354,23 @@ TEST_F(ChatTest, EditAndRemoveChangeTheMessageInPlace)
                                 {"created_at", stamp}});
     withFile.insert("reply_to", QJsonObject{{"id", "m0"}, {"author", userJson("u2")}, {"body", "earlier"}});
     withFile.insert("edited_at", limit);
-    server.on("GET", p1Messages,
-              Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m2", "two"), withFile}}, {"has_more", false}}));
+    _server.on("GET", p1Messages,
+               Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m2", "two"), withFile}}, {"has_more", false}}));
     goLive();
     auto c = openLoaded("p1");
-    ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _chatTicks == 1; }));
 
     QJsonObject edited = msgJson("m2", "changed");
     edited.insert("edited_at", limit);
-    server.on("PATCH", "/api/v1/chat/messages/m2/", Reply::json(edited));
+    _server.on("PATCH", "/api/v1/chat/messages/m2/", Reply::json(edited));
     ASSERT_TRUE(test::run(c->edit(c->state().messages.at(1), "changed")).ok());
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/chat/messages/m2/").at(0).json(),
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/chat/messages/m2/").at(0).json(),
               QJsonValue(QJsonObject{{"body", "changed"}}));
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2"}));
     EXPECT_EQ(c->state().messages.at(1).body, "changed");
     EXPECT_TRUE(c->state().messages.at(1).editedAt);
 
-    server.on("DELETE", "/api/v1/chat/messages/m1/", Reply::withStatus(204));
+    _server.on("DELETE", "/api/v1/chat/messages/m1/", Reply::withStatus(204));
     const ChatMessage original = c->state().messages.at(0);
     ASSERT_TRUE(test::run(c->remove(original)).ok());
     const ChatMessage& gone = c->state().messages.at(0);
@@ -390,30 +390,30 @@ TEST_F(ChatTest, EditAndRemoveChangeTheMessageInPlace)
     QJsonObject changed = msgJson("m2", "from elsewhere");
     notify(chatEvent("chat.changed", {{"project_id", "p1"}, {"message", changed}}));
     ASSERT_TRUE(test::waitUntil([&] { return c->state().messages.at(1).body == "from elsewhere"; }));
-    server.on("PATCH", "/api/v1/chat/messages/m2/", Reply::error(403, "Too late to change."));
+    _server.on("PATCH", "/api/v1/chat/messages/m2/", Reply::error(403, "Too late to change."));
     const auto refused = test::run(c->edit(c->state().messages.at(1), "again"));
     ASSERT_TRUE(refused.errorAs<ApiError>());
     EXPECT_EQ(c->state().messages.at(1).body, "from elsewhere");
 
     test::settle(30);
-    EXPECT_EQ(chatTicks, 1 + 1); // the load's mark read, and the hub's own tick for the live change
+    EXPECT_EQ(_chatTicks, 1 + 1); // the load's mark read, and the hub's own tick for the live change
 }
 
 TEST_F(ChatTest, OlderPagesGoInFrontWithoutDuplicatesOneAtATime)
 {
     // Nothing to ask for: an empty room, or one without older messages.
-    server.on("GET", "/api/v1/projects/p2/chat/messages/", Reply::json(pageJson({}, true)));
-    server.on("GET", "/api/v1/projects/p3/chat/messages/", Reply::json(pageJson({"q1"}, false)));
+    _server.on("GET", "/api/v1/projects/p2/chat/messages/", Reply::json(pageJson({}, true)));
+    _server.on("GET", "/api/v1/projects/p3/chat/messages/", Reply::json(pageJson({"q1"}, false)));
     for (const QString key : {"p2", "p3"}) {
         auto room = openLoaded(key);
         ASSERT_TRUE(test::run(room->older()).ok());
-        EXPECT_EQ(server.count("GET", "/api/v1/projects/" + key + "/chat/messages/"), 1) << key.toStdString();
+        EXPECT_EQ(_server.count("GET", "/api/v1/projects/" + key + "/chat/messages/"), 1) << key.toStdString();
     }
 
-    server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m6", "m5"}, true)));
+    _server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m6", "m5"}, true)));
     // The server's pages may overlap what is shown (messages removed meanwhile).
-    server.on("GET", p1Messages, before("m5"), Reply::json(pageJson({"m5", "m4", "m3"}, true)).after(200));
-    server.on("GET", p1Messages, before("m3"), Reply::error(503, "Busy."));
+    _server.on("GET", p1Messages, before("m5"), Reply::json(pageJson({"m5", "m4", "m3"}, true)).after(200));
+    _server.on("GET", p1Messages, before("m3"), Reply::error(503, "Busy."));
     goLive();
     auto c = openLoaded("p1");
 
@@ -432,19 +432,19 @@ TEST_F(ChatTest, OlderPagesGoInFrontWithoutDuplicatesOneAtATime)
     ASSERT_TRUE(failed.errorAs<ApiError>());
     EXPECT_EQ(failed.errorAs<ApiError>()->message, "Busy.");
     EXPECT_EQ(ids(c->state()), (QStringList{"m3", "m4", "m5", "m6", "m7"}));
-    server.on("GET", p1Messages, before("m3"), Reply::json(pageJson({"m2", "m1"}, false)));
+    _server.on("GET", p1Messages, before("m3"), Reply::json(pageJson({"m2", "m1"}, false)));
     ASSERT_TRUE(test::run(c->older()).ok());
     EXPECT_EQ(ids(c->state()), (QStringList{"m1", "m2", "m3", "m4", "m5", "m6", "m7"}));
     EXPECT_FALSE(c->state().hasMore);
     EXPECT_EQ(olderRequests(p1Messages), 3);
-    EXPECT_EQ(server.count("POST", p1Read), 2); // the load and m7; older pages do not mark read
+    EXPECT_EQ(_server.count("POST", p1Read), 2); // the load and m7; older pages do not mark read
 }
 
 TEST_F(ChatTest, ReloadDropsOlderPagesAndAnOlderPageThatComesBackAfterIt)
 {
-    server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m6", "m5"}, true)));
-    server.on("GET", p1Messages, before("m5"), Reply::json(pageJson({"m4", "m3"}, true)));
-    server.on("GET", p1Messages, before("m3"), Reply::json(pageJson({"m2", "m1"}, true)));
+    _server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m6", "m5"}, true)));
+    _server.on("GET", p1Messages, before("m5"), Reply::json(pageJson({"m4", "m3"}, true)));
+    _server.on("GET", p1Messages, before("m3"), Reply::json(pageJson({"m2", "m1"}, true)));
     goLive();
     auto c = openLoaded("p1");
     ASSERT_TRUE(test::run(c->older()).ok());
@@ -452,22 +452,22 @@ TEST_F(ChatTest, ReloadDropsOlderPagesAndAnOlderPageThatComesBackAfterIt)
     EXPECT_EQ(ids(c->state()).size(), 6);
 
     // Back after a loss: "resync" leaves only the newest page, with its has_more.
-    server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m8", "m7", "m6"}, false)));
-    server.drop();
+    _server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m8", "m7", "m6"}, false)));
+    _server.drop();
     ASSERT_TRUE(test::waitUntil([&] { return ids(c->state()).contains("m8"); }));
     EXPECT_EQ(ids(c->state()), (QStringList{"m6", "m7", "m8"}));
     EXPECT_FALSE(c->state().hasMore);
 
     // An older page asked for before a reload is dropped when it comes back after it.
-    server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m9", "m8"}, true)));
+    _server.on("GET", p1Messages, newest(), Reply::json(pageJson({"m9", "m8"}, true)));
     ASSERT_TRUE(test::run(c->load()).ok());
-    server.on("GET", p1Messages, before("m8"), Reply::json(pageJson({"m7", "m6"}, true)).after(300));
+    _server.on("GET", p1Messages, before("m8"), Reply::json(pageJson({"m7", "m6"}, true)).after(300));
     auto late = test::start(c->older());
     ASSERT_TRUE(test::waitUntil([&] { return olderRequests(p1Messages, "m8") == 1; }));
-    server.on("GET", p1Messages, newest(), Reply::json(pageJson({"n2", "n1"}, true)));
+    _server.on("GET", p1Messages, newest(), Reply::json(pageJson({"n2", "n1"}, true)));
     ASSERT_TRUE(test::run(c->load()).ok());
     // The new list may ask for its own older page while the stale one is still on its way.
-    server.on("GET", p1Messages, before("n1"), Reply::json(pageJson({"n0"}, false)));
+    _server.on("GET", p1Messages, before("n1"), Reply::json(pageJson({"n0"}, false)));
     ASSERT_TRUE(test::run(c->older()).ok());
     ASSERT_TRUE(test::waitUntil([&] { return late->done; }));
     EXPECT_TRUE(late->ok());
@@ -477,73 +477,73 @@ TEST_F(ChatTest, ReloadDropsOlderPagesAndAnOlderPageThatComesBackAfterIt)
 
 TEST_F(ChatTest, FailedLoadShowsTheErrorUntilAMessageComes)
 {
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, true)));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, true)));
     goLive();
     auto c = openLoaded("p1");
-    ASSERT_TRUE(server.waitForRequests("POST", p1Read, 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", p1Read, 1));
 
     // A reply of the wrong shape is thrown and leaves the list as it was.
-    server.on("GET", p1Messages, Reply::json(QJsonArray{}));
+    _server.on("GET", p1Messages, Reply::json(QJsonArray{}));
     const auto odd = test::run(c->load());
     EXPECT_TRUE(odd.failed());
     EXPECT_FALSE(odd.errorAs<ApiError>());
     EXPECT_EQ(ids(c->state()), QStringList{"m1"});
 
     // An ApiError drops the list and shows its message instead of reaching the caller.
-    server.on("GET", p1Messages, Reply::error(503, "Server is down."));
+    _server.on("GET", p1Messages, Reply::error(503, "Server is down."));
     EXPECT_TRUE(test::run(c->load()).ok());
     EXPECT_TRUE(c->state().messages.isEmpty());
     EXPECT_FALSE(c->state().loading);
     EXPECT_FALSE(c->state().hasMore);
     EXPECT_EQ(c->state().error, std::optional<QString>("Server is down."));
     test::settle(30);
-    EXPECT_EQ(server.count("POST", p1Read), 1);
+    EXPECT_EQ(_server.count("POST", p1Read), 1);
 
     // A live message shows alone, clears the error and marks the room read.
     notify(p1Notice("m9"));
     ASSERT_TRUE(test::waitUntil([&] { return !c->state().messages.isEmpty(); }));
     EXPECT_EQ(ids(c->state()), QStringList{"m9"});
     EXPECT_FALSE(c->state().error);
-    EXPECT_TRUE(server.waitForRequests("POST", p1Read, 2));
+    EXPECT_TRUE(_server.waitForRequests("POST", p1Read, 2));
 }
 
 TEST_F(ChatTest, RepliesAfterTheRoomClosedChangeNothing)
 {
     // A first load that answers after the room closed; the controller itself is kept here.
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)).after(200));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)).after(200));
     auto kept = open("p1");
-    ASSERT_TRUE(server.waitForRequests("GET", p1Messages, 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", p1Messages, 1));
     close();
     EXPECT_FALSE(live()->topics().contains("project:p1"));
     test::settle(300);
     EXPECT_TRUE(kept->state().loading);
     EXPECT_TRUE(kept->state().messages.isEmpty());
-    EXPECT_EQ(server.count("POST", p1Read), 0);
+    EXPECT_EQ(_server.count("POST", p1Read), 0);
 
     // A send whose reply comes after the room closed: nothing added, nothing announced.
-    server.on("GET", "/api/v1/projects/p2/chat/messages/", Reply::json(pageJson({"q1"}, false)));
-    server.on("POST", "/api/v1/projects/p2/chat/read/", Reply::json(QJsonObject{}));
-    server.on("POST", "/api/v1/projects/p2/chat/messages/", Reply::json(msgJson("q2")).after(200));
+    _server.on("GET", "/api/v1/projects/p2/chat/messages/", Reply::json(pageJson({"q1"}, false)));
+    _server.on("POST", "/api/v1/projects/p2/chat/read/", Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/projects/p2/chat/messages/", Reply::json(msgJson("q2")).after(200));
     auto room = openLoaded("p2");
-    ASSERT_TRUE(test::waitUntil([&] { return chatTicks == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _chatTicks == 1; }));
     auto sent = test::start(room->send("late"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p2/chat/messages/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/projects/p2/chat/messages/", 1));
     close();
     ASSERT_TRUE(test::waitUntil([&] { return sent->done; }));
     test::settle(30);
     EXPECT_EQ(ids(room->state()), QStringList{"q1"});
-    EXPECT_EQ(chatTicks, 1);
+    EXPECT_EQ(_chatTicks, 1);
 
     // Nobody keeps the controller: the late reply finds it gone.
-    server.on("GET", "/api/v1/projects/p3/chat/messages/", Reply::json(pageJson({"r1"}, false)).after(100));
+    _server.on("GET", "/api/v1/projects/p3/chat/messages/", Reply::json(pageJson({"r1"}, false)).after(100));
     open("p3");
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/p3/chat/messages/", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/projects/p3/chat/messages/", 1));
     close();
     test::settle(250);
-    EXPECT_EQ(server.count("POST", "/api/v1/projects/p3/chat/read/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/projects/p3/chat/read/"), 0);
 
     // Opening again makes a new room with a new request.
-    server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
+    _server.on("GET", p1Messages, Reply::json(pageJson({"m1"}, false)));
     auto again = openLoaded("p1");
     EXPECT_NE(again, kept);
     EXPECT_EQ(ids(again->state()), QStringList{"m1"});
@@ -553,23 +553,23 @@ TEST_F(ChatTest, IdentifiersInPathsAndQueriesArePercentEncoded)
 {
     const QString key = "p?x=1#y";
     const QString base = "/api/v1/projects/p?x=1#y/chat/messages/"; // as the server decodes it
-    server.on("GET", base, newest(),
-              Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m?1&a=b")}}, {"has_more", true}}));
-    server.on("GET", base, before("m?1&a=b"), Reply::json(pageJson({}, false)));
-    server.on("POST", "/api/v1/projects/p?x=1#y/chat/read/", Reply::json(QJsonObject{}));
-    server.on("PATCH", "/api/v1/chat/messages/m?1&a=b/", Reply::json(msgJson("m?1&a=b", "new")));
+    _server.on("GET", base, newest(),
+               Reply::json(QJsonObject{{"results", QJsonArray{msgJson("m?1&a=b")}}, {"has_more", true}}));
+    _server.on("GET", base, before("m?1&a=b"), Reply::json(pageJson({}, false)));
+    _server.on("POST", "/api/v1/projects/p?x=1#y/chat/read/", Reply::json(QJsonObject{}));
+    _server.on("PATCH", "/api/v1/chat/messages/m?1&a=b/", Reply::json(msgJson("m?1&a=b", "new")));
     auto c = openLoaded(key);
     ASSERT_EQ(ids(c->state()), QStringList{"m?1&a=b"});
     EXPECT_TRUE(live()->topics().contains("project:" + key));
 
     ASSERT_TRUE(test::run(c->older()).ok());
-    const Request page = server.requests("GET", base).last();
+    const Request page = _server.requests("GET", base).last();
     EXPECT_EQ(page.queryItems().size(), 1);
     EXPECT_EQ(page.query("before"), std::optional<QString>("m?1&a=b"));
     ASSERT_TRUE(test::run(c->edit(c->state().messages.at(0), "new")).ok());
-    EXPECT_FALSE(server.requests("PATCH", "/api/v1/chat/messages/m?1&a=b/").at(0).hasQueryString);
+    EXPECT_FALSE(_server.requests("PATCH", "/api/v1/chat/messages/m?1&a=b/").at(0).hasQueryString);
     EXPECT_EQ(c->state().messages.at(0).body, "new");
-    EXPECT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p?x=1#y/chat/read/", 1));
+    EXPECT_TRUE(_server.waitForRequests("POST", "/api/v1/projects/p?x=1#y/chat/read/", 1));
 }
 
 } // namespace

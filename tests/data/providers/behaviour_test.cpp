@@ -22,67 +22,67 @@ protected:
             if (seen)
                 seen(v);
         };
-        auto c = std::make_unique<rx::ConsumerRef>(*box, nullptr, build);
+        auto c = std::make_unique<rx::ConsumerRef>(*_box, nullptr, build);
         *self = c.get();
         build();
         return c;
     }
 
-    int sent(const QString& path) const { return server.count("GET", "/api/v1" + path); }
+    int sent(const QString& path) const { return _server.count("GET", "/api/v1" + path); }
 };
 
 QJsonObject stepJson(const QString& project) { return test::stepJson("s1", {{"project", project}}); }
 
 TEST_F(Behaviour, StepFollowsItsProjectOnlyFromASuccessfulReply)
 {
-    server.on("GET", "/api/v1/steps/s1/",
-              {Reply::error(500, "Broken."), Reply::json(stepJson("p9")).after(150), Reply::json(stepJson("p9"))});
+    _server.on("GET", "/api/v1/steps/s1/",
+               {Reply::error(500, "Broken."), Reply::json(stepJson("p9")).after(150), Reply::json(stepJson("p9"))});
     auto step = watcher(stepProvider("s1"));
-    const auto state = [&] { return box->read(stepProvider("s1")); };
+    const auto state = [&] { return _box->read(stepProvider("s1")); };
 
     // The first request fails: no live topic, and its project's topic starts nothing.
     ASSERT_TRUE(test::waitUntil([&] { return state().hasError(); }));
     bump("project:p9");
     turn();
     EXPECT_FALSE(state().isLoading());
-    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_TRUE(_live->topics().isEmpty());
 
     // A bump it followed from the start runs it again; the topic is taken once the reply is in.
     bump("purchases");
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/steps/s1/", 2));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/steps/s1/", 2));
     test::settle(30);
-    EXPECT_TRUE(live->topics().isEmpty()) << "held before the reply came";
+    EXPECT_TRUE(_live->topics().isEmpty()) << "held before the reply came";
     ASSERT_TRUE(test::waitUntil([&] { return state().hasValue() && !state().isLoading(); }));
-    EXPECT_EQ(live->topics(), QStringList{"project:p9"});
+    EXPECT_EQ(_live->topics(), QStringList{"project:p9"});
     EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe project:p9"}; }));
 
     // From then on the project's topic fetches it again.
     bump("project:p9");
     EXPECT_TRUE(test::waitUntil([&] { return sent("/steps/s1/") == 3 && !state().isLoading(); }));
-    EXPECT_EQ(live->topics(), QStringList{"project:p9"});
+    EXPECT_EQ(_live->topics(), QStringList{"project:p9"});
 
     step.reset();
     test::settle(20);
-    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_TRUE(_live->topics().isEmpty());
     EXPECT_EQ(topicFrames().last(), "unsubscribe project:p9");
     EXPECT_EQ(sent("/steps/s1/"), 3);
 }
 
 TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
 {
-    server.on("GET", "/api/v1/tasks/t1/",
-              {Reply::json(taskJson({{"title", "first"}})).after(150), Reply::json(taskJson({{"title", "second"}}))});
+    _server.on("GET", "/api/v1/tasks/t1/",
+               {Reply::json(taskJson({{"title", "first"}})).after(150), Reply::json(taskJson({{"title", "second"}}))});
     QStringList shown;
     auto task = watcher(taskProvider("t1"), [&](const rx::Async<models::TaskDetail>& a) {
         if (a.hasValue())
             shown.append(a.value().title);
     });
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
     bump("task:t1");
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
-    ASSERT_TRUE(test::waitUntil([&] { return box->read(taskProvider("t1")).hasValue(); }));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
+    ASSERT_TRUE(test::waitUntil([&] { return _box->read(taskProvider("t1")).hasValue(); }));
     test::settle(200); // the first reply arrives meanwhile
-    const auto a = box->read(taskProvider("t1"));
+    const auto a = _box->read(taskProvider("t1"));
     EXPECT_EQ(a.value().title, "second");
     EXPECT_FALSE(a.isLoading());
     EXPECT_EQ(shown, QStringList{"second"});
@@ -91,26 +91,26 @@ TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
 
 TEST_F(Behaviour, AnInstanceLeftDuringItsRequestIsGoneAndTheNextWatcherFetchesAnew)
 {
-    server.on("GET", "/api/v1/tasks/t1/",
-              {Reply::json(taskJson({{"title", "late"}})).after(150), Reply::json(taskJson({{"title", "fresh"}}))});
+    _server.on("GET", "/api/v1/tasks/t1/",
+               {Reply::json(taskJson({{"title", "late"}})).after(150), Reply::json(taskJson({{"title", "fresh"}}))});
     QStringList shown;
     const auto keep = [&](const rx::Async<models::TaskDetail>& a) {
         if (a.hasValue())
             shown.append(a.value().title);
     };
     auto first = watcher(taskProvider("t1"), keep);
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t1/", 1));
     EXPECT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe task:t1"}; }));
     first.reset();
     test::settle(20);
-    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_TRUE(_live->topics().isEmpty());
     EXPECT_EQ(topicFrames(), (QStringList{"subscribe task:t1", "unsubscribe task:t1"}));
 
     auto second = watcher(taskProvider("t1"), keep);
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
-    ASSERT_TRUE(test::waitUntil([&] { return box->read(taskProvider("t1")).hasValue(); }));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t1/", 2));
+    ASSERT_TRUE(test::waitUntil([&] { return _box->read(taskProvider("t1")).hasValue(); }));
     test::settle(200); // the abandoned request's reply arrives meanwhile
-    EXPECT_EQ(box->read(taskProvider("t1")).value().title, "fresh");
+    EXPECT_EQ(_box->read(taskProvider("t1")).value().title, "fresh");
     EXPECT_EQ(shown, QStringList{"fresh"});
     EXPECT_EQ(sent("/tasks/t1/"), 2);
 }
@@ -122,11 +122,11 @@ QJsonObject member(const QString& name, const QString& role)
 
 TEST_F(Behaviour, CeoNameIsTheFirstOwnersFirstName)
 {
-    server.on("GET", "/api/v1/orgs/o1/members/",
-              {Reply::json(QJsonArray{member("Zed Park", "member"), member("  Ann \t  Lee ", "owner"),
-                                      member("Bob Roy", "owner")})
-                   .after(50),
-               Reply::error(500, "Broken."), Reply::json(QJsonArray{member("Zed Park", "member")})});
+    _server.on("GET", "/api/v1/orgs/o1/members/",
+               {Reply::json(QJsonArray{member("Zed Park", "member"), member("  Ann \t  Lee ", "owner"),
+                                       member("Bob Roy", "owner")})
+                    .after(50),
+                Reply::error(500, "Broken."), Reply::json(QJsonArray{member("Zed Park", "member")})});
     QStringList names;
     auto c = watcher(ceoNameProvider, [&](const QString& name) { names.append(name); });
 
@@ -138,10 +138,10 @@ TEST_F(Behaviour, CeoNameIsTheFirstOwnersFirstName)
     // earlier name; a list without an owner gives the fallback.
     bump("org");
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto m = box->read(membersProvider);
+        const auto m = _box->read(membersProvider);
         return m.hasError() && !m.isLoading();
     }));
-    EXPECT_EQ(box->read(ceoNameProvider), "Ann");
+    EXPECT_EQ(_box->read(ceoNameProvider), "Ann");
     bump("org");
     ASSERT_TRUE(test::waitUntil([&] { return names.last() == "the CEO"; }));
     EXPECT_EQ(names, (QStringList{"the CEO", "Ann", "the CEO"})) << "rebuilt only when the name changed";
@@ -150,10 +150,10 @@ TEST_F(Behaviour, CeoNameIsTheFirstOwnersFirstName)
 
 TEST_F(Behaviour, CeoNameOfAFailedFirstListIsTheFallback)
 {
-    server.on("GET", "/api/v1/orgs/o1/members/", Reply::error(403, "No."));
+    _server.on("GET", "/api/v1/orgs/o1/members/", Reply::error(403, "No."));
     auto c = watcher(membersProvider);
-    ASSERT_TRUE(test::waitUntil([&] { return box->read(membersProvider).hasError(); }));
-    EXPECT_EQ(box->read(ceoNameProvider), "the CEO");
+    ASSERT_TRUE(test::waitUntil([&] { return _box->read(membersProvider).hasError(); }));
+    EXPECT_EQ(_box->read(ceoNameProvider), "the CEO");
 }
 
 TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
@@ -161,7 +161,7 @@ TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
     int builds = 0;
     auto c = watcher(alarmSyncProvider, [&](const rx::Async<Nothing>&) { ++builds; });
     turn();
-    EXPECT_TRUE(box->read(alarmSyncProvider).hasValue());
+    EXPECT_TRUE(_box->read(alarmSyncProvider).hasValue());
 
     const std::pair<const char*, bool> rows[] = {
         {"tasks", true}, {"all", true}, {"projects", false}, {"task:t1", false}};
@@ -171,21 +171,21 @@ TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
         bump(topic);
         turn();
         EXPECT_EQ(builds > before, rebuilds);
-        EXPECT_TRUE(box->read(alarmSyncProvider).hasValue());
+        EXPECT_TRUE(_box->read(alarmSyncProvider).hasValue());
     }
-    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(_server.requests().isEmpty());
 }
 
 TEST_F(Behaviour, DoingGivesTheApiAndAnnouncesTopicsThroughTheHub)
 {
-    server.on("GET", "/api/v1/projects/x1/overview/", Reply::withStatus(500));
-    rx::ConsumerRef screen(*box, nullptr, [] {});
-    EXPECT_EQ(Doing::api(screen), box->read(apiProvider));
+    _server.on("GET", "/api/v1/projects/x1/overview/", Reply::withStatus(500));
+    rx::ConsumerRef screen(*_box, nullptr, [] {});
+    EXPECT_EQ(Doing::api(screen), _box->read(apiProvider));
 
     auto overview = watcher(projectOverviewProvider("x1")); // follows "project:x1" and "tasks"
     const auto settled = [&](int n) {
         return test::waitUntil([&] {
-            return sent("/projects/x1/overview/") == n && !box->read(projectOverviewProvider("x1")).isLoading();
+            return sent("/projects/x1/overview/") == n && !_box->read(projectOverviewProvider("x1")).isLoading();
         });
     };
     ASSERT_TRUE(settled(1));
@@ -201,10 +201,10 @@ TEST_F(Behaviour, DoingGivesTheApiAndAnnouncesTopicsThroughTheHub)
 
 TEST_F(Behaviour, LoadMembersAsksEveryTimeAndPassesTheApiError)
 {
-    server.on("GET", "/api/v1/orgs/o1/members/",
-              {Reply::json(QJsonArray{member("Ann Lee", "owner"), member("Bob Roy", "member")}),
-               Reply::error(403, "Only the owner can see this.")});
-    rx::ConsumerRef screen(*box, nullptr, [] {});
+    _server.on("GET", "/api/v1/orgs/o1/members/",
+               {Reply::json(QJsonArray{member("Ann Lee", "owner"), member("Bob Roy", "member")}),
+                Reply::error(403, "Only the owner can see this.")});
+    rx::ConsumerRef screen(*_box, nullptr, [] {});
 
     const auto first = test::run(loadMembers(screen));
     ASSERT_TRUE(first.ok());
@@ -252,15 +252,15 @@ TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)
     // The whole id reaches the server as path: no query string, nothing cut off as a fragment.
     // (The server shows the path decoded.)
     auto task = watcher(taskProvider("a/../b?c=d#e"));
-    ASSERT_TRUE(server.waitForRequests(1));
-    const test::Request r = server.requests().at(0);
+    ASSERT_TRUE(_server.waitForRequests(1));
+    const test::Request r = _server.requests().at(0);
     EXPECT_EQ(r.path, "/api/v1/tasks/a/../b?c=d#e/");
     EXPECT_FALSE(r.hasQueryString);
 
     // A query text built with request::entry carries its value whole.
     auto purchases = watcher(purchasesProvider(request::entry("project", "p1&page_size=5#x")));
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/purchases/", 1));
-    const test::Request p = server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0);
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/purchases/", 1));
+    const test::Request p = _server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0);
     using Items = QList<QPair<QString, QString>>;
     EXPECT_EQ(p.queryItems(), (Items{{"project", "p1&page_size=5#x"}, {"page_size", "100"}}));
 
@@ -269,8 +269,8 @@ TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)
     task.reset();
     setOrg("o1?x=1#");
     auto members = watcher(membersProvider);
-    ASSERT_TRUE(server.waitForRequests(3));
-    const test::Request m = server.requests().last();
+    ASSERT_TRUE(_server.waitForRequests(3));
+    const test::Request m = _server.requests().last();
     EXPECT_EQ(m.path, "/api/v1/orgs/o1?x=1#/members/");
     EXPECT_FALSE(m.hasQueryString);
 }

@@ -45,28 +45,28 @@ protected:
     {
         timing::setScale(_scale);
         timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+        _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             const QString type = parse(frame).value("type").toString();
             if (type == "auth")
                 s.send(QJsonObject{{"type", "ready"}}, index);
             else if (type == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
             orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(orgChoice); }),
         });
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
-        live = box->read(realtimeProvider);
-        live->start();
-        ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
+        ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
+        _live = _box->read(realtimeProvider);
+        _live->start();
+        ASSERT_TRUE(test::waitUntil([&] { return _live->connected(); }));
     }
 
     void TearDown() override
     {
-        live.reset();
-        box.reset();
+        _live.reset();
+        _box.reset();
         timing::setClock(nullptr);
         timing::setScale(1.0);
     }
@@ -74,11 +74,11 @@ protected:
     // Bumps one tick counter, as the sync hub's flush does.
     void bump(const QString& topic)
     {
-        auto tick = box->read(tickProvider(topic).notifier);
+        auto tick = _box->read(tickProvider(topic).notifier);
         tick->setState(tick->state() + 1);
     }
 
-    void setOrg(const QString& org) { box->read(orgChoice.notifier)->setState(org); }
+    void setOrg(const QString& org) { _box->read(orgChoice.notifier)->setState(org); }
 
     // Lets the container run what is queued (re-runs, disposals).
     static void turn()
@@ -91,7 +91,7 @@ protected:
     QStringList topicFrames() const
     {
         QStringList out;
-        for (const QString& f : server.frames()) {
+        for (const QString& f : _server.frames()) {
             const QJsonObject o = parse(f);
             const QString type = o.value("type").toString();
             if (type == "subscribe" || type == "unsubscribe")
@@ -100,10 +100,10 @@ protected:
         return out;
     }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::shared_ptr<Realtime> live;
+    test::TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> _box;
+    std::shared_ptr<Realtime> _live;
 
 private:
     double _scale;

@@ -234,23 +234,23 @@ void Table::check(const Row& r)
 {
     setOrg("o1");
     test::settle(10); // what an earlier row left behind is gone
-    server.clearLog();
-    server.on("GET", "/api/v1" + r.path, {bad(r), good(r)});
+    _server.clearLog();
+    _server.on("GET", "/api/v1" + r.path, {bad(r), good(r)});
     const QStringList framesBefore = topicFrames();
-    const auto status = [&] { return r.status(*box); };
-    const auto sent = [&] { return int(server.requests().size()); };
+    const auto status = [&] { return r.status(*_box); };
+    const auto sent = [&] { return int(_server.requests().size()); };
     // Waits for the n-th request and for its reply to be read.
     const auto settled = [&](int n) { return test::waitUntil([&] { return sent() == n && !status().loading; }); };
 
     // A component: every rebuild watches it again.
     auto self = std::make_shared<rx::ConsumerRef*>();
-    auto watcher = std::make_unique<rx::ConsumerRef>(*box, nullptr, [self, &r] { r.watch(**self); });
+    auto watcher = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [self, &r] { r.watch(**self); });
     *self = watcher.get();
     r.watch(*watcher);
 
     // The request, and a reply of the wrong shape: the error, no value.
     ASSERT_TRUE(settled(1));
-    const test::Request first = server.requests().at(0);
+    const test::Request first = _server.requests().at(0);
     EXPECT_EQ(first.method, "GET");
     EXPECT_EQ(first.path, "/api/v1" + r.path);
     EXPECT_EQ(first.rawQuery, r.query);
@@ -261,14 +261,14 @@ void Table::check(const Row& r)
 
     // Held while watched.
     const QStringList held = r.live.isEmpty() ? QStringList{} : QStringList{r.live};
-    EXPECT_EQ(live->topics(), held);
+    EXPECT_EQ(_live->topics(), held);
     if (!r.live.isEmpty()) {
         EXPECT_TRUE(
             test::waitUntil([&] { return topicFrames() == framesBefore + QStringList({"subscribe " + r.live}); }));
     }
 
     // Asked again, a reply of the right shape is read.
-    r.invalidate(*box);
+    r.invalidate(*_box);
     ASSERT_TRUE(settled(2));
     EXPECT_TRUE(status().value);
     EXPECT_FALSE(status().error);
@@ -309,7 +309,7 @@ void Table::check(const Row& r)
     watcher.reset();
     test::settle(20);
     EXPECT_EQ(sent(), expected);
-    EXPECT_TRUE(live->topics().isEmpty());
+    EXPECT_TRUE(_live->topics().isEmpty());
     if (!r.live.isEmpty()) {
         EXPECT_EQ(topicFrames(), framesBefore + QStringList({"subscribe " + r.live, "unsubscribe " + r.live}));
     }

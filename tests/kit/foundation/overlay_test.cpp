@@ -23,21 +23,21 @@ protected:
     void SetUp() override
     {
         kit::setAnimationsEnabled(false);
-        window = std::make_unique<QWidget>();
-        window->resize(1000, 700);
-        below = new QLineEdit(window.get());
-        below->setObjectName("below");
-        below->setGeometry(10, 10, 200, 30);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        below->setFocus();
-        host = OverlayHost::of(window.get());
+        _window = std::make_unique<QWidget>();
+        _window->resize(1000, 700);
+        _below = new QLineEdit(_window.get());
+        _below->setObjectName("below");
+        _below->setGeometry(10, 10, 200, 30);
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+        _below->setFocus();
+        _host = OverlayHost::of(_window.get());
     }
     void TearDown() override
     {
-        window.reset();
+        _window.reset();
         kit::setAnimationsEnabled(false);
         timing::setScale(1.0);
     }
@@ -62,18 +62,18 @@ protected:
         return {w, first, second};
     }
 
-    std::unique_ptr<QWidget> window;
-    QLineEdit* below = nullptr;
-    OverlayHost* host = nullptr;
+    std::unique_ptr<QWidget> _window;
+    QLineEdit* _below = nullptr;
+    OverlayHost* _host = nullptr;
 };
 
 TEST_F(OverlayTest, PlacesCardsByKindAndFollowsTheWindow)
 {
-    EXPECT_EQ(OverlayHost::of(below), host);
-    Overlay* dialog = host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
-    Overlay* panel = host->open(new Box({300, 100}), OverlayOptions::slideOver());
-    Overlay* sheet = host->open(new Box({300, 200}), OverlayOptions::bottomSheet(640));
-    EXPECT_EQ(host->layers(), (QList<Overlay*>{dialog, panel, sheet}));
+    EXPECT_EQ(OverlayHost::of(_below), _host);
+    Overlay* dialog = _host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
+    Overlay* panel = _host->open(new Box({300, 100}), OverlayOptions::slideOver());
+    Overlay* sheet = _host->open(new Box({300, 200}), OverlayOptions::bottomSheet(640));
+    EXPECT_EQ(_host->layers(), (QList<Overlay*>{dialog, panel, sheet}));
 
     struct Case {
         QSize window;
@@ -86,8 +86,8 @@ TEST_F(OverlayTest, PlacesCardsByKindAndFollowsTheWindow)
         {{500, 800}, {16, 300, 468, 200}, {0, 0, 500, 800}, {0, 600, 500, 200}},
     };
     for (const Case& c : cases) {
-        window->resize(c.window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == c.window; }, 2000));
+        _window->resize(c.window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _window->size() == c.window; }, 2000));
         for (Overlay* l : {dialog, panel, sheet})
             EXPECT_EQ(l->geometry(), QRect(QPoint(), c.window));
         EXPECT_EQ(dialog->card()->geometry(), c.dialog) << c.window.width() << "x" << c.window.height();
@@ -113,10 +113,10 @@ TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
             return false;
         }
     } counter;
-    window->installEventFilter(&counter);
-    below->installEventFilter(&counter);
+    _window->installEventFilter(&counter);
+    _below->installEventFilter(&counter);
 
-    Overlay* dialog = host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
+    Overlay* dialog = _host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
     EXPECT_EQ(dialog->barrier()->objectName(), "dialog.barrier");
     QTest::mouseClick(dialog->barrier(), Qt::LeftButton, {}, QPoint(20, 20)); // over `below`
     QWheelEvent wheel(QPointF(20, 20), QPointF(20, 20), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -124,9 +124,9 @@ TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
     QApplication::sendEvent(dialog->barrier(), &wheel);
     EXPECT_EQ(counter.events, 0);
     EXPECT_FALSE(dialog->isFinished());
-    EXPECT_EQ(host->top(), dialog);
+    EXPECT_EQ(_host->top(), dialog);
 
-    Overlay* panel = host->open(new Box({300, 100}), OverlayOptions::slideOver());
+    Overlay* panel = _host->open(new Box({300, 100}), OverlayOptions::slideOver());
     QSignalSpy finished(panel, &Overlay::finished);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel->barrier());
     ASSERT_NE(a, nullptr);
@@ -141,14 +141,14 @@ TEST_F(OverlayTest, OnlyADismissibleBarrierClosesOnATap)
     QTest::mouseClick(panel->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.first().at(0).value<std::optional<QVariant>>(), std::nullopt);
-    EXPECT_EQ(host->layers(), QList<Overlay*>{dialog});
+    EXPECT_EQ(_host->layers(), QList<Overlay*>{dialog});
     QPointer<Overlay> gone(panel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
 }
 
 TEST_F(OverlayTest, EscapeClosesTheTopLayerUnlessItRefuses)
 {
-    Overlay* lower = host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
+    Overlay* lower = _host->open(new Box({400, 200}), OverlayOptions::dialogPage(560));
     int asked = 0;
     bool allow = false;
     OverlayOptions refusing = OverlayOptions::slideOver();
@@ -156,11 +156,11 @@ TEST_F(OverlayTest, EscapeClosesTheTopLayerUnlessItRefuses)
         ++asked;
         return allow;
     };
-    Overlay* upper = host->open(new Box({300, 100}), refusing);
+    Overlay* upper = _host->open(new Box({300, 100}), refusing);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(host->top(), upper);
+    EXPECT_EQ(_host->top(), upper);
     QTest::mouseClick(upper->barrier(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(upper->isFinished());
@@ -168,19 +168,19 @@ TEST_F(OverlayTest, EscapeClosesTheTopLayerUnlessItRefuses)
     allow = true;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(upper->isFinished());
-    EXPECT_EQ(host->top(), lower);
+    EXPECT_EQ(_host->top(), lower);
 
     // A non-dismissible barrier still lets Esc go back.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(lower->isFinished());
-    EXPECT_EQ(host->top(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), below);
+    EXPECT_EQ(_host->top(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), _below);
 }
 
 TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
 {
     Form f = form();
-    Overlay* layer = host->open(f.widget, OverlayOptions::dialogPage(480));
+    Overlay* layer = _host->open(f.widget, OverlayOptions::dialogPage(480));
     EXPECT_EQ(QApplication::focusWidget(), f.first);
 
     const struct {
@@ -195,12 +195,12 @@ TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
     }
 
     // Focus pushed below comes back to where it was.
-    below->setFocus();
+    _below->setFocus();
     EXPECT_EQ(QApplication::focusWidget(), f.second);
 
     // A layer above takes focus; closing it gives it back to the one below.
     Form g = form();
-    Overlay* upper = host->open(g.widget, OverlayOptions::slideOver());
+    Overlay* upper = _host->open(g.widget, OverlayOptions::slideOver());
     EXPECT_EQ(QApplication::focusWidget(), g.first);
     upper->dismiss();
     EXPECT_EQ(QApplication::focusWidget(), f.second);
@@ -208,7 +208,7 @@ TEST_F(OverlayTest, FocusStaysInsideTheTopLayer)
     // Esc from inside a field reaches the layer.
     QTest::keyClick(f.second, Qt::Key_Escape);
     EXPECT_TRUE(layer->isFinished());
-    EXPECT_EQ(QApplication::focusWidget(), below);
+    EXPECT_EQ(QApplication::focusWidget(), _below);
 }
 
 // Awaits the bare signal, as callers may.
@@ -220,28 +220,28 @@ TEST_F(OverlayTest, ACoroutineAwaitsTheResult)
     ok->setObjectName("ok");
     ok->setFixedSize(100, 40);
     ok->onPressed = [ok] { Overlay::of(ok)->done(42); };
-    auto answered = showOverlay(window.get(), ok, OverlayOptions::dialogPage(480));
-    ASSERT_NE(host->top(), nullptr);
-    EXPECT_EQ(Overlay::of(ok), host->top());
+    auto answered = showOverlay(_window.get(), ok, OverlayOptions::dialogPage(480));
+    ASSERT_NE(_host->top(), nullptr);
+    EXPECT_EQ(Overlay::of(ok), _host->top());
     EXPECT_FALSE(answered.isReady());
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(uitest::finish(answered), std::optional<std::optional<QVariant>>(QVariant(42)));
 
-    auto dismissed = showOverlay(window.get(), new Box({100, 100}), OverlayOptions::slideOver());
+    auto dismissed = showOverlay(_window.get(), new Box({100, 100}), OverlayOptions::slideOver());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     const auto none = uitest::finish(dismissed);
     ASSERT_TRUE(none.has_value());
     EXPECT_EQ(*none, std::nullopt);
 
-    Overlay* layer = host->open(new Box({100, 100}), OverlayOptions::dialogPage(480));
+    Overlay* layer = _host->open(new Box({100, 100}), OverlayOptions::dialogPage(480));
     auto bare = viaSignal(layer);
     layer->done(QStringLiteral("x"));
     EXPECT_EQ(uitest::finish(bare), std::optional<std::optional<QVariant>>(QVariant("x")));
 
     // The window takes an unanswered layer down: the waiting coroutine still ends.
-    Overlay* orphan = host->open(new Box({100, 100}), OverlayOptions::dialogPage(480));
+    Overlay* orphan = _host->open(new Box({100, 100}), OverlayOptions::dialogPage(480));
     auto lost = awaitResult(orphan);
-    window.reset();
+    _window.reset();
     const auto result = uitest::finish(lost);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, std::nullopt);
@@ -252,7 +252,7 @@ TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
     kit::setAnimationsEnabled(true);
     timing::setScale(0.05);
     Form f = form();
-    Overlay* panel = host->open(f.widget, OverlayOptions::slideOver());
+    Overlay* panel = _host->open(f.widget, OverlayOptions::slideOver());
     EXPECT_TRUE(panel->isAnimating());
     EXPECT_EQ(QApplication::focusWidget(), f.first); // usable while it slides in
     EXPECT_NE(panel->card()->geometry(), panel->cardRect());
@@ -265,7 +265,7 @@ TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
     panel->done(3);
     EXPECT_EQ(finished.count(), 1); // the result comes at once, the fade follows
     EXPECT_TRUE(panel->isAnimating());
-    EXPECT_EQ(host->top(), nullptr);
+    EXPECT_EQ(_host->top(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
 }
 

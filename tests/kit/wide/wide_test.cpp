@@ -40,13 +40,13 @@ protected:
     void SetUp() override
     {
         kit::setAnimationsEnabled(false);
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
+        _window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto builder = [](const QString& name) {
             return [name](const RouteState& s) { return screen(name + ":" + s.param("id")); };
         };
-        router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(routing::RouterConfig{
             .routes =
                 {
                     Route{.path = "/home", .builder = [](const RouteState&) { return screen("home"); }},
@@ -71,36 +71,36 @@ protected:
             .initialLocation = "/home",
             .presenter = std::make_shared<WidePresenter>(),
         });
-        column->addWidget(router->root());
-        window->resize(1280, 720);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        host = OverlayHost::of(window.get());
+        column->addWidget(_router->root());
+        _window->resize(1280, 720);
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
+        _host = OverlayHost::of(_window.get());
     }
     void TearDown() override
     {
         kit::setAnimationsEnabled(false);
         timing::setScale(1.0);
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 
     // Lets removed layers and pages go.
     void settle() { test::settle(20); }
 
-    QWidget* find(const QString& name) const { return window->findChild<QWidget*>(name); }
-    Overlay* topLayer() const { return host->top(); }
+    QWidget* find(const QString& name) const { return _window->findChild<QWidget*>(name); }
+    Overlay* topLayer() const { return _host->top(); }
 
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
-    OverlayHost* host = nullptr;
+    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<Router> _router;
+    OverlayHost* _host = nullptr;
 };
 
 TEST_F(WideTest, SlideOverIsAPanelAtTheRightWhoseWidthFollowsTheWindow)
 {
-    router->push("/slide/1");
+    _router->push("/slide/1");
     Overlay* layer = topLayer();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->objectName(), "slideOverPage");
@@ -117,7 +117,7 @@ TEST_F(WideTest, SlideOverIsAPanelAtTheRightWhoseWidthFollowsTheWindow)
         int panel;
     } cases[] = {{1600, 480}, {1200, 480}, {1199, 560}, {900, 560}, {899, 899}, {500, 500}};
     for (const auto& c : cases) {
-        window->resize(c.width, 720);
+        _window->resize(c.width, 720);
         EXPECT_EQ(layer->cardRect(), QRect(c.width - c.panel, 0, c.panel, 720)) << c.width;
         EXPECT_EQ(wide::slideOverWidth(c.width), c.panel);
     }
@@ -125,7 +125,7 @@ TEST_F(WideTest, SlideOverIsAPanelAtTheRightWhoseWidthFollowsTheWindow)
 
 TEST_F(WideTest, DialogIsACentredCardAtMostItsWidthWithMarginsByHeight)
 {
-    router->push("/dialog/tall");
+    _router->push("/dialog/tall");
     Overlay* layer = topLayer();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->objectName(), "dialogPage");
@@ -147,14 +147,14 @@ TEST_F(WideTest, DialogIsACentredCardAtMostItsWidthWithMarginsByHeight)
         {{700, 900}, {16, 40, 668, 820}}, // narrower than the card: 16 at each side
     };
     for (const auto& c : cases) {
-        window->resize(c.window);
+        _window->resize(c.window);
         EXPECT_EQ(layer->cardRect(), c.card) << c.window.width() << "x" << c.window.height();
     }
 }
 
 TEST_F(WideTest, ShortDialogIsAsHighAsItsContent)
 {
-    router->push("/dialog/1");
+    _router->push("/dialog/1");
     Overlay* layer = topLayer();
     ASSERT_NE(layer, nullptr);
     const QRect card = layer->cardRect();
@@ -165,7 +165,7 @@ TEST_F(WideTest, ShortDialogIsAsHighAsItsContent)
 
 TEST_F(WideTest, SlideOverBarrierTapIsABackActionThatAPageMayRefuse)
 {
-    router->push("/slide/1");
+    _router->push("/slide/1");
     QWidget* barrier = topLayer()->barrier();
     const QPoint outside(100, 300);
 
@@ -174,20 +174,20 @@ TEST_F(WideTest, SlideOverBarrierTapIsABackActionThatAPageMayRefuse)
     page->setMayPop([] { return false; });
     QTest::mouseClick(barrier, Qt::LeftButton, {}, outside);
     settle();
-    EXPECT_EQ(router->location(), "/slide/1");
-    EXPECT_EQ(host->layers().size(), 1);
+    EXPECT_EQ(_router->location(), "/slide/1");
+    EXPECT_EQ(_host->layers().size(), 1);
 
     page->setMayPop({});
     QTest::mouseClick(barrier, Qt::LeftButton, {}, outside);
     settle();
-    EXPECT_EQ(router->location(), "/home");
-    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_EQ(_router->location(), "/home");
+    EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_EQ(find("slide:1"), nullptr) << "the page goes with its layer";
 }
 
 TEST_F(WideTest, SlideOverBarrierReadsAsACloseButton)
 {
-    router->push("/slide/1");
+    _router->push("/slide/1");
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(topLayer()->barrier());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::Button);
@@ -196,18 +196,18 @@ TEST_F(WideTest, SlideOverBarrierReadsAsACloseButton)
 
 TEST_F(WideTest, DialogBarrierTapDoesNothing)
 {
-    router->push("/dialog/1");
+    _router->push("/dialog/1");
     QTest::mouseClick(topLayer()->barrier(), Qt::LeftButton, {}, QPoint(20, 20));
     settle();
-    EXPECT_EQ(router->location(), "/dialog/1");
-    EXPECT_EQ(host->layers().size(), 1);
+    EXPECT_EQ(_router->location(), "/dialog/1");
+    EXPECT_EQ(_host->layers().size(), 1);
 }
 
 TEST_F(WideTest, EscIsABackActionOnSlideOversAndDialogs)
 {
     for (const QString& place : {QStringLiteral("slide"), QStringLiteral("dialog")}) {
         SCOPED_TRACE(place.toStdString());
-        router->push("/" + place + "/1");
+        _router->push("/" + place + "/1");
         QWidget* field = find(place + ":1.field");
         ASSERT_NE(field, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000)) << "focus moves into the layer";
@@ -215,51 +215,51 @@ TEST_F(WideTest, EscIsABackActionOnSlideOversAndDialogs)
         Page::of(field)->setMayPop([] { return false; });
         QTest::keyClick(field, Qt::Key_Escape);
         settle();
-        EXPECT_EQ(router->location(), "/" + place + "/1");
+        EXPECT_EQ(_router->location(), "/" + place + "/1");
 
         Page::of(field)->setMayPop({});
         QTest::keyClick(field, Qt::Key_Escape);
         settle();
-        EXPECT_EQ(router->location(), "/home");
-        EXPECT_TRUE(host->layers().isEmpty());
+        EXPECT_EQ(_router->location(), "/home");
+        EXPECT_TRUE(_host->layers().isEmpty());
     }
 }
 
 TEST_F(WideTest, APagePushedAboveAPanelCoversItUntilPopped)
 {
-    router->push("/slide/1");
-    router->push("/plain/2");
-    ASSERT_EQ(host->layers().size(), 2);
+    _router->push("/slide/1");
+    _router->push("/plain/2");
+    ASSERT_EQ(_host->layers().size(), 2);
     Overlay* cover = topLayer();
     EXPECT_EQ(cover->objectName(), "pageLayer");
-    EXPECT_EQ(cover->cardRect(), window->rect());
+    EXPECT_EQ(cover->cardRect(), _window->rect());
     EXPECT_TRUE(find("plain:2")->isVisible());
 
     // Esc on a page does what it does on any page: nothing.
     QTest::keyClick(find("plain:2.field"), Qt::Key_Escape);
     settle();
-    EXPECT_EQ(router->location(), "/plain/2");
+    EXPECT_EQ(_router->location(), "/plain/2");
 
-    router->pop();
+    _router->pop();
     settle();
-    EXPECT_EQ(router->location(), "/slide/1");
-    ASSERT_EQ(host->layers().size(), 1);
+    EXPECT_EQ(_router->location(), "/slide/1");
+    ASSERT_EQ(_host->layers().size(), 1);
     EXPECT_EQ(topLayer()->objectName(), "slideOverPage");
     EXPECT_TRUE(find("slide:1")->isVisible());
 
-    router->go("/other");
+    _router->go("/other");
     settle();
-    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_TRUE(find("other")->isVisible());
 }
 
 TEST_F(WideTest, PlainPagesStandInTheStack)
 {
-    router->push("/plain/1");
-    EXPECT_TRUE(host->layers().isEmpty());
+    _router->push("/plain/1");
+    EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_TRUE(find("plain:1")->isVisible());
     EXPECT_FALSE(find("home")->isVisible()) << "a page is opaque";
-    router->pop();
+    _router->pop();
     settle();
     EXPECT_TRUE(find("home")->isVisible());
 }
@@ -268,14 +268,14 @@ TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
 {
     kit::setAnimationsEnabled(true);
     timing::setScale(0.1);
-    router->push("/slide/1");
+    _router->push("/slide/1");
     QPointer<QWidget> slide = find("slide:1");
     ASSERT_TRUE(topLayer() && topLayer()->isAnimating());
-    router->pop();
-    router->push("/dialog/1");
-    router->pop();
+    _router->pop();
+    _router->push("/dialog/1");
+    _router->pop();
     EXPECT_TRUE(test::waitUntil([&] { return !slide && !find("dialog:1"); }, 2000));
-    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_TRUE(find("home")->isVisible());
     kit::setAnimationsEnabled(false);
     timing::setScale(1.0);
@@ -283,28 +283,28 @@ TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
 
 TEST_F(WideTest, LayersGoWithTheirRouter)
 {
-    router->push("/slide/1");
-    router->push("/dialog/1");
-    ASSERT_EQ(host->layers().size(), 2);
-    router.reset();
+    _router->push("/slide/1");
+    _router->push("/dialog/1");
+    ASSERT_EQ(_host->layers().size(), 2);
+    _router.reset();
     settle();
-    EXPECT_TRUE(host->layers().isEmpty());
+    EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_EQ(find("slide:1"), nullptr);
 }
 
 TEST_F(WideTest, LeaveClosesAPaneOrPopsOrGoesHome)
 {
     // In a slide-over: the route is popped.
-    router->push("/slide/1");
+    _router->push("/slide/1");
     wide::leave(find("slide:1"));
     settle();
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
 
     // First page of its stack: home.
-    router->go("/other");
+    _router->go("/other");
     wide::leave(find("other"));
     settle();
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
 
     // In a pane: its onClose, or nothing without one; the route stays either way.
     int closed = 0;
@@ -316,7 +316,7 @@ TEST_F(WideTest, LeaveClosesAPaneOrPopsOrGoesHome)
     pane->setOnClose({});
     wide::leave(inner);
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
 }
 
 TEST_F(WideTest, OpenPathAsksTheNearestOpenerBeforePushing)
@@ -334,26 +334,26 @@ TEST_F(WideTest, OpenPathAsksTheNearestOpenerBeforePushing)
 
     wide::openPath(row, "/slide/7");
     EXPECT_EQ(asked, QStringList{"/slide/7"});
-    EXPECT_EQ(router->location(), "/home") << "the opener showed it itself";
+    EXPECT_EQ(_router->location(), "/home") << "the opener showed it itself";
 
     accept = false;
     wide::openPath(row, "/slide/8");
-    EXPECT_EQ(router->location(), "/slide/8");
-    router->pop();
+    EXPECT_EQ(_router->location(), "/slide/8");
+    _router->pop();
     settle();
 
     // No opener above: pushed.
     wide::openPath(find("home.field"), "/plain/9");
-    EXPECT_EQ(router->location(), "/plain/9");
-    router->pop();
+    EXPECT_EQ(_router->location(), "/plain/9");
+    _router->pop();
     settle();
 
     // From outside every page (a sheet on the overlay host): the window's router.
     auto* sheetRow = new QLabel("in a sheet");
-    host->open(sheetRow, OverlayOptions::bottomSheet());
-    EXPECT_EQ(wide::routerOf(sheetRow), router.get());
+    _host->open(sheetRow, OverlayOptions::bottomSheet());
+    EXPECT_EQ(wide::routerOf(sheetRow), _router.get());
     wide::openPath(sheetRow, "/plain/10");
-    EXPECT_EQ(router->location(), "/plain/10");
+    EXPECT_EQ(_router->location(), "/plain/10");
 }
 
 TEST(WideScopes, NotifyOnlyWhenTheirValueChanges)

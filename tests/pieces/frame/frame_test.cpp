@@ -143,30 +143,30 @@ protected:
     void SetUp() override
     {
         kit::setAnimationsEnabled(false);
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
+        _window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
         QList<routing::RouteEntry> routes;
         for (const char* path : {"/home", "/tasks", "/profile", "/task/:id", "/stats/me"})
             routes << Route{.path = path, .builder = [](const RouteState& s) { return framed(s.location.path); }};
-        router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(routing::RouterConfig{
             .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(1280, 720);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        column->addWidget(_router->root());
+        _window->resize(1280, 720);
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
     }
     void TearDown() override
     {
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
-    WideFrame* frame() const { return router->topPage() ? router->topPage()->findChild<WideFrame*>() : nullptr; }
+    WideFrame* frame() const { return _router->topPage() ? _router->topPage()->findChild<WideFrame*>() : nullptr; }
     QWidget* part(const char* name) const { return frame()->topBar()->findChild<QWidget*>(name); }
     QWidget* sideEntry(const QString& path) const { return frame()->sideBar()->findChild<QWidget*>("nav:" + path); }
 
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
+    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<Router> _router;
 };
 
 } // namespace
@@ -183,20 +183,20 @@ TEST_F(FrameTest, TheTopBarShowsBackOnlyAboveTheFirstPage)
     // 1280 - 232 side bar, 32 at each side: 30 % of 984.
     EXPECT_EQ(part("searchBox")->width(), 295);
 
-    router->push("/task/7");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/7"; }));
+    _router->push("/task/7");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/7"; }));
     ASSERT_TRUE(test::waitUntil([&] { return part("topBar.back")->isVisible(); }));
     EXPECT_TRUE(static_cast<Pressable*>(sideEntry("/tasks"))->isChosen());
     static_cast<Pressable*>(part("topBar.back"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 
     // An entry replaces the location; on "/stats/me" an owner's or member's "Numbers" is selected.
     static_cast<Pressable*>(sideEntry("/tasks"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/tasks"; }));
-    EXPECT_FALSE(router->canPop());
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/tasks"; }));
+    EXPECT_FALSE(_router->canPop());
     EXPECT_FALSE(part("topBar.back")->isVisible());
-    router->go("/stats/me");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/me"; }));
+    _router->go("/stats/me");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/stats/me"; }));
     EXPECT_TRUE(static_cast<Pressable*>(sideEntry("/stats/me"))->isChosen());
 }
 
@@ -205,12 +205,12 @@ TEST_F(FrameTest, TheSideBarIsCompactBelow1200)
     ASSERT_TRUE(frame());
     EXPECT_EQ(frame()->sideBar()->width(), 232);
     EXPECT_FALSE(frame()->sideBar()->compact());
-    window->resize(1199, 720);
+    _window->resize(1199, 720);
     ASSERT_TRUE(test::waitUntil([&] { return frame()->sideBar()->compact(); }));
     EXPECT_EQ(frame()->sideBar()->width(), 64);
     // Compact entries carry their label as a tooltip.
     EXPECT_EQ(sideEntry("/home")->toolTip(), "Home");
-    window->resize(1200, 720);
+    _window->resize(1200, 720);
     ASSERT_TRUE(test::waitUntil([&] { return !frame()->sideBar()->compact(); }));
     EXPECT_EQ(frame()->sideBar()->width(), 232);
     // Without a session: "Velmo" at the head, "?" and "Employee" at the foot.
@@ -234,28 +234,29 @@ protected:
     CompanySession()
     {
         kit::setAnimationsEnabled(false);
-        test::answerLive(server);
+        test::answerLive(_server);
         const QString stamp = "2025-03-01T09:00:00Z";
-        server.on("GET", "/api/v1/me/",
-                  test::Reply::json(QJsonObject{
-                      {"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"}, {"created_at", stamp}}));
-        server.on(
+        _server.on("GET", "/api/v1/me/",
+                   test::Reply::json(QJsonObject{
+                       {"id", "u1"}, {"full_name", "Ann Smith"}, {"job_title", "Site lead"}, {"created_at", stamp}}));
+        _server.on(
             "GET", "/api/v1/orgs/",
             test::Reply::json(QJsonArray{
                 QJsonObject{{"id", "o1"}, {"name", "Acme Builders"}, {"my_role", "owner"}, {"created_at", stamp}},
                 QJsonObject{{"id", "o2"}, {"name", "Acme Services"}, {"my_role", "member"}, {"created_at", stamp}}}));
-        server.on("GET", "/api/v1/me/badges/", test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
+        _server.on("GET", "/api/v1/me/badges/",
+                   test::Reply::json(QJsonObject{{"notifications", 3}, {"to_approve", 2}}));
     }
 
-    test::TestServer server;
-    QTemporaryDir dir;
-    rx::Container box{{
-        serverProvider.overrideWithValue(server.base()),
+    test::TestServer _server;
+    QTemporaryDir _dir;
+    rx::Container _box{{
+        serverProvider.overrideWithValue(_server.base()),
         tokenStoreProvider.overrideWithValue(
             std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
-        prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+        prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
     }};
-    rx::ContainerScope scope{box};
+    rx::ContainerScope _scope{_box};
 };
 
 TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)
@@ -293,7 +294,7 @@ TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)
         ASSERT_TRUE(test::waitUntil([&] { return text("sideBar.org") == "Acme Services"; }));
         EXPECT_EQ(text("sideBar.role"), "Site lead");
         EXPECT_EQ(frame->sideBar()->entries().size(), 9);
-        EXPECT_EQ(box.read(orgIdProvider), "o2");
+        EXPECT_EQ(_box.read(orgIdProvider), "o2");
     }
 }
 
@@ -317,5 +318,5 @@ TEST_F(CompanySession, TheHomeTitleAsksTheSameQuestionWithItsOwnOwnerLine)
     EXPECT_FALSE(rows[1]->subtitleText() && rows[1]->subtitleText()->isVisibleTo(rows[1]));
     rows[1]->click();
     ASSERT_TRUE(test::waitUntil([&] { return title->name() == "Acme Services"; }));
-    EXPECT_EQ(box.read(orgIdProvider), "o2");
+    EXPECT_EQ(_box.read(orgIdProvider), "o2");
 }

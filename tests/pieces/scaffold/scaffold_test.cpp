@@ -70,16 +70,16 @@ protected:
     void SetUp() override { kit::setAnimationsEnabled(false); }
     void TearDown() override
     {
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 
     // A window of `size` with a router: "/home" first, "/other" plain, "/slide/:id" and
     // "/dialog/:id" as layers, "/more".
     void open(QSize size, bool withShell = false)
     {
-        window = std::make_unique<QWidget>();
-        auto* column = new QVBoxLayout(window.get());
+        _window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
         QList<routing::RouteEntry> routes;
         if (withShell) {
@@ -94,7 +94,7 @@ protected:
             };
         } else {
             routes << Route{.path = "/home",
-                            .builder = [this](const RouteState&) { return sample("home", true, &home); }}
+                            .builder = [this](const RouteState&) { return sample("home", true, &_home); }}
                    << Route{.path = "/more", .builder = [](const RouteState&) { return sample("more"); }};
         }
         routes << Route{.path = "/other", .builder = [](const RouteState&) { return sample("other"); }}
@@ -104,19 +104,19 @@ protected:
                << Route{.path = "/dialog/:id", .pageBuilder = [](const RouteState& s) {
                             return new DialogPage(sample("dialog"), s.pageKey, 560);
                         }};
-        router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(routing::RouterConfig{
             .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
-        column->addWidget(router->root());
-        window->resize(size);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        column->addWidget(_router->root());
+        _window->resize(size);
+        _window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+        _window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
     }
 
     Screen* top() const
     {
-        routing::Page* page = router->topPage();
+        routing::Page* page = _router->topPage();
         if (auto* p = qobject_cast<SlideOverPage*>(page))
             return screenIn(p->screen());
         if (auto* p = qobject_cast<DialogPage*>(page))
@@ -124,9 +124,9 @@ protected:
         return screenIn(page);
     }
 
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<Router> router;
-    Sample home;
+    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<Router> _router;
+    Sample _home;
 };
 
 QString tooltipOf(QWidget* w) { return w ? w->accessibleName() : QString(); }
@@ -148,19 +148,19 @@ TEST_F(ScaffoldTest, PhonePageHasAnAppBarWithTheMenuButtonOnlyAsTheFirstRouteOut
     ASSERT_TRUE(lead);
     EXPECT_EQ(tooltipOf(lead), "Menu");
     // A route behind: the back arrow.
-    router->push("/other");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/other"; }));
+    _router->push("/other");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/other"; }));
     test::settle(10);
     auto* back = top()->findChild<Pressable*>("appBar.leading");
     ASSERT_TRUE(back);
     EXPECT_EQ(tooltipOf(back), "Back");
-    router->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    _router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
     // The menu replaces the location by "/more".
     lead = top()->findChild<Pressable*>("appBar.leading");
     lead->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/more"; }));
-    EXPECT_FALSE(router->canPop());
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/more"; }));
+    EXPECT_FALSE(_router->canPop());
 }
 
 TEST_F(ScaffoldTest, PhonePageInsideTheShellHasNoMenuButton)
@@ -193,8 +193,8 @@ TEST_F(ScaffoldTest, WidePageStandsInTheFrameWithTheTitleInTheTopBar)
 TEST_F(ScaffoldTest, SlideOverAndDialogHaveTheirOwnCloseButtons)
 {
     open({1280, 720});
-    router->push("/slide/1");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/slide/1"; }));
+    _router->push("/slide/1");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/slide/1"; }));
     Screen* slide = top();
     ASSERT_TRUE(slide);
     EXPECT_EQ(slide->form(), Screen::Form::slide);
@@ -206,10 +206,10 @@ TEST_F(ScaffoldTest, SlideOverAndDialogHaveTheirOwnCloseButtons)
     EXPECT_EQ(tooltipOf(close), "Close");
     EXPECT_EQ(slide->list()->margins(), QMargins(24, 20, 24, 28));
     close->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 
-    router->push("/dialog/1");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/dialog/1"; }));
+    _router->push("/dialog/1");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/dialog/1"; }));
     Screen* dialog = top();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->form(), Screen::Form::dialog);
@@ -220,10 +220,10 @@ TEST_F(ScaffoldTest, SlideOverAndDialogHaveTheirOwnCloseButtons)
     EXPECT_EQ(dialog->findChild<QWidget*>("dialog.header")->height(), 60);
     EXPECT_TRUE(dialog->list()->shrinks());
     // A short screen gives a short card.
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->window() == window.get() && dialog->height() > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->window() == _window.get() && dialog->height() > 0; }));
     EXPECT_LT(dialog->height(), 400);
     dclose->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 }
 
 TEST_F(ScaffoldTest, PaneBesideAListHasNoCloseButtonAndLeavesThroughItsScope)
@@ -271,16 +271,16 @@ TEST_F(ScaffoldTest, PaneBesideAListHasNoCloseButtonAndLeavesThroughItsScope)
 TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndScroll)
 {
     open({1280, 720});
-    ASSERT_TRUE(home.screen);
-    QLineEdit* field = home.field;
+    ASSERT_TRUE(_home.screen);
+    QLineEdit* field = _home.field;
     field->setFocus();
     QTest::keyClicks(field, "half-typed");
-    QScrollBar* bar = home.screen->list()->verticalScrollBar();
+    QScrollBar* bar = _home.screen->list()->verticalScrollBar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 600; }));
     bar->setValue(500);
-    ASSERT_TRUE(home.screen->frame());
-    EXPECT_FALSE(home.screen->frame()->sideBar()->compact());
-    EXPECT_EQ(home.screen->frame()->sideBar()->width(), 232);
+    ASSERT_TRUE(_home.screen->frame());
+    EXPECT_FALSE(_home.screen->frame()->sideBar()->compact());
+    EXPECT_EQ(_home.screen->frame()->sideBar()->width(), 232);
 
     struct Step {
         QSize size;
@@ -294,17 +294,17 @@ TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndS
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(QString("%1x%2").arg(step.size.width()).arg(step.size.height()).toStdString());
-        window->resize(step.size);
-        ASSERT_TRUE(test::waitUntil([&] { return home.screen->form() == step.form; }));
-        ASSERT_TRUE(test::waitUntil([&] { return home.screen->list()->verticalScrollBar()->value() == 500; }, 1000));
-        EXPECT_EQ(home.screen->findChild<QLineEdit*>("field"), field);
+        _window->resize(step.size);
+        ASSERT_TRUE(test::waitUntil([&] { return _home.screen->form() == step.form; }));
+        ASSERT_TRUE(test::waitUntil([&] { return _home.screen->list()->verticalScrollBar()->value() == 500; }, 1000));
+        EXPECT_EQ(_home.screen->findChild<QLineEdit*>("field"), field);
         EXPECT_EQ(field->text(), "half-typed");
         EXPECT_EQ(QApplication::focusWidget(), field);
         if (step.sideBar) {
-            ASSERT_TRUE(home.screen->frame());
-            ASSERT_TRUE(test::waitUntil([&] { return home.screen->frame()->sideBar()->width() == step.sideBar; }));
+            ASSERT_TRUE(_home.screen->frame());
+            ASSERT_TRUE(test::waitUntil([&] { return _home.screen->frame()->sideBar()->width() == step.sideBar; }));
         } else {
-            EXPECT_FALSE(home.screen->frame());
+            EXPECT_FALSE(_home.screen->frame());
         }
     }
 }

@@ -65,14 +65,14 @@ protected:
         timing::setScale(0.04); // the 250 ms pause becomes 10 ms
         timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
         signIn({myIdProvider.overrideWithValue(QStringLiteral("u1"))});
-        server.on("GET", searchPath, Reply::json(QJsonObject{}));
+        _server.on("GET", searchPath, Reply::json(QJsonObject{}));
         open(QSize(1000, 700));
     }
 
     void TearDown() override
     {
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
         test::settle(10); // let closed layers go
         ScreenFixture::TearDown();
         timing::setClock(nullptr);
@@ -80,7 +80,7 @@ protected:
 
     void open(QSize size)
     {
-        router.reset();
+        _router.reset();
         auto screen = [](const QString& name) {
             return [name](const routing::RouteState& s) {
                 auto* w = new QWidget;
@@ -96,14 +96,14 @@ protected:
         show(std::make_shared<routing::Router>(config), size);
     }
 
-    QWidget* home() const { return router->topPage(); }
+    QWidget* home() const { return _router->topPage(); }
 
     // Opens the panel from the home page; the task runs until the panel closes.
     QCoro::Task<> start() { return openSearch(home()); }
 
     Overlay* layer() const
     {
-        for (Overlay* o : OverlayHost::of(window.get())->layers())
+        for (Overlay* o : OverlayHost::of(_window.get())->layers())
             if (o->objectName() == "search")
                 return o;
         return nullptr;
@@ -111,19 +111,19 @@ protected:
     int layers() const
     {
         int n = 0;
-        for (Overlay* o : OverlayHost::of(window.get())->layers())
+        for (Overlay* o : OverlayHost::of(_window.get())->layers())
             n += o->objectName() == "search";
         return n;
     }
-    QLineEdit* field() const { return window->findChild<QLineEdit*>("search.field"); }
-    QWidget* card() const { return window->findChild<QWidget*>("search.panel"); }
-    QRect cardInWindow() const { return QRect(card()->mapTo(window.get(), QPoint(0, 0)), card()->size()); }
-    QList<test::Request> searches() const { return server.requests("GET", searchPath); }
+    QLineEdit* field() const { return _window->findChild<QLineEdit*>("search.field"); }
+    QWidget* card() const { return _window->findChild<QWidget*>("search.panel"); }
+    QRect cardInWindow() const { return QRect(card()->mapTo(_window.get(), QPoint(0, 0)), card()->size()); }
+    QList<test::Request> searches() const { return _server.requests("GET", searchPath); }
 
     VeRow* row(const QString& title) const
     {
-        for (VeRow* r : window->findChildren<VeRow*>())
-            if (r->title() == title && r->isVisibleTo(window.get()))
+        for (VeRow* r : _window->findChildren<VeRow*>())
+            if (r->title() == title && r->isVisibleTo(_window.get()))
                 return r;
         return nullptr;
     }
@@ -143,7 +143,7 @@ TEST_F(SearchTest, AsksOnlyAfterTheTypingPausesAndForTwoOrMoreCharacters)
     QTest::keyClicks(field(), "b");
     QTest::keyClicks(field(), "c");
     EXPECT_EQ(searches().size(), 0) << "nothing before the pause";
-    ASSERT_TRUE(server.waitForRequests("GET", searchPath, 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", searchPath, 1));
     test::settle(60);
     ASSERT_EQ(searches().size(), 1);
     EXPECT_EQ(searches().at(0).query("q"), "abc");
@@ -152,14 +152,14 @@ TEST_F(SearchTest, AsksOnlyAfterTheTypingPausesAndForTwoOrMoreCharacters)
     field()->setText("x");
     test::settle(60);
     EXPECT_EQ(searches().size(), 1);
-    EXPECT_EQ(window->findChild<QWidget*>("search.results"), nullptr);
+    EXPECT_EQ(_window->findChild<QWidget*>("search.results"), nullptr);
 }
 
 TEST_F(SearchTest, TheTypedTextTravelsOnlyAsTheEncodedQueryValue)
 {
     auto task = start();
     field()->setText("  a&org=x #1/../?  ");
-    ASSERT_TRUE(server.waitForRequests("GET", searchPath, 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", searchPath, 1));
     const test::Request r = searches().at(0);
     EXPECT_EQ(r.path, searchPath);
     ASSERT_EQ(r.queryItems().size(), 1) << r.rawQuery.toStdString();
@@ -172,7 +172,7 @@ TEST_F(SearchTest, NothingFoundQuotesTheTrimmedText)
     auto task = start();
     field()->setText("  ab  ");
     ASSERT_TRUE(waitFor<QWidget>("search.nothing"));
-    const auto texts = window->findChild<QWidget*>("search.nothing")->findChildren<VText*>();
+    const auto texts = _window->findChild<QWidget*>("search.nothing")->findChildren<VText*>();
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts.at(0)->text(), "Nothing found for “ab”");
     ASSERT_EQ(searches().size(), 1);
@@ -181,14 +181,14 @@ TEST_F(SearchTest, NothingFoundQuotesTheTrimmedText)
 
 TEST_F(SearchTest, AFailedSearchShowsItsErrorAndANewTextSearchesAgain)
 {
-    server.on("GET", searchPath, Reply::error(500, "The search is down."));
+    _server.on("GET", searchPath, Reply::error(500, "The search is down."));
     auto task = start();
     field()->setText("ro");
-    auto results = [&] { return window->findChild<LoadedBase*>("search.results"); };
+    auto results = [&] { return _window->findChild<LoadedBase*>("search.results"); };
     ASSERT_TRUE(test::waitUntil([&] { return results() && results()->view() == LoadedBase::View::error; }));
     EXPECT_EQ(results()->errorMessage(), "The search is down.");
 
-    server.on("GET", searchPath, Reply::json(resultsJson()));
+    _server.on("GET", searchPath, Reply::json(resultsJson()));
     field()->setText("roo");
     ASSERT_TRUE(test::waitUntil([&] { return row("Fix the roof") != nullptr; }));
     EXPECT_TRUE(field()->isEnabled());
@@ -196,13 +196,13 @@ TEST_F(SearchTest, AFailedSearchShowsItsErrorAndANewTextSearchesAgain)
 
 TEST_F(SearchTest, ResultsShowInTheirGroupsAndOpenTheirRoutes)
 {
-    server.on("GET", searchPath, Reply::json(resultsJson()));
+    _server.on("GET", searchPath, Reply::json(resultsJson()));
     auto task = start();
     field()->setText("ro");
     ASSERT_TRUE(test::waitUntil([&] { return row("Roof, Q-7") != nullptr; }));
 
     QStringList titles;
-    for (QWidget* g : window->findChildren<QWidget*>("search.group"))
+    for (QWidget* g : _window->findChildren<QWidget*>("search.group"))
         titles.append(g->findChildren<VText*>().at(0)->text());
     EXPECT_EQ(titles, (QStringList{"Projects", "Tasks", "Purchase requests", "Quotations", "Meeting notes", "People"}));
 
@@ -214,7 +214,7 @@ TEST_F(SearchTest, ResultsShowInTheirGroupsAndOpenTheirRoutes)
     QTest::mouseClick(person, Qt::LeftButton);
     test::settle(20);
     EXPECT_TRUE(search::isOpen());
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
 
     // A quotation closes the panel and opens its page over the one the search came from;
     // its identifier stays one segment.
@@ -223,10 +223,10 @@ TEST_F(SearchTest, ResultsShowInTheirGroupsAndOpenTheirRoutes)
     QTest::mouseClick(quotation, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }));
     EXPECT_FALSE(search::isOpen());
-    EXPECT_EQ(router->location(), "/quotation/q%2F1");
-    EXPECT_EQ(router->topPage()->findChild<QWidget*>("quotationq/1") != nullptr, true);
-    router->pop();
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/quotation/q%2F1");
+    EXPECT_EQ(_router->topPage()->findChild<QWidget*>("quotationq/1") != nullptr, true);
+    _router->pop();
+    EXPECT_EQ(_router->location(), "/home");
 }
 
 TEST_F(SearchTest, OnlyOnePanelIsOpenAtATimeAndTheBarrierClosesIt)
@@ -257,25 +257,25 @@ TEST_F(SearchTest, AWideWindowGetsTheCardAtTheTopRightANarrowOneTheSheetWithCanc
     ASSERT_NE(card(), nullptr);
     EXPECT_EQ(cardInWindow().topLeft(), QPoint(368, 86));
     EXPECT_EQ(cardInWindow().width(), 600);
-    EXPECT_EQ(window->findChild<QWidget*>("search.cancel"), nullptr);
+    EXPECT_EQ(_window->findChild<QWidget*>("search.cancel"), nullptr);
     EXPECT_EQ(layer()->options().barrier, QColor(0x1A, 0x22, 0x2B, 0x8C));
     EXPECT_EQ(layer()->options().barrierLabel, "Close search");
 
     // A resize keeps the form it opened with.
-    window->resize(800, 700);
+    _window->resize(800, 700);
     test::settle(10);
     EXPECT_EQ(cardInWindow(), QRect(800 - 32 - 600, 86, 600, cardInWindow().height()));
-    EXPECT_EQ(window->findChild<QWidget*>("search.cancel"), nullptr);
+    EXPECT_EQ(_window->findChild<QWidget*>("search.cancel"), nullptr);
     layer()->dismiss();
     ASSERT_TRUE(test::waitUntil([&] { return wide.isReady(); }));
 
     auto narrow = start();
     EXPECT_EQ(cardInWindow().topLeft(), QPoint(0, 0));
     EXPECT_EQ(cardInWindow().width(), 800);
-    auto* cancel = window->findChild<QAbstractButton*>("search.cancel");
+    auto* cancel = _window->findChild<QAbstractButton*>("search.cancel");
     ASSERT_NE(cancel, nullptr);
-    EXPECT_TRUE(cancel->isVisibleTo(window.get()));
-    window->resize(1280, 700);
+    EXPECT_TRUE(cancel->isVisibleTo(_window.get()));
+    _window->resize(1280, 700);
     test::settle(10);
     EXPECT_EQ(cardInWindow().width(), 1280) << "still the sheet across the top";
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -284,7 +284,7 @@ TEST_F(SearchTest, AWideWindowGetsTheCardAtTheTopRightANarrowOneTheSheetWithCanc
 
 TEST_F(SearchTest, TheCardGrowsWithItsResultsUpToItsShareOfTheWindow)
 {
-    server.on("GET", searchPath, Reply::json(resultsJson()));
+    _server.on("GET", searchPath, Reply::json(resultsJson()));
     auto task = start();
     const int empty = cardInWindow().height();
     field()->setText("ro");

@@ -29,59 +29,59 @@ namespace {
 
 class ShortcutTest : public ::testing::Test {
 protected:
-    test::TestServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
+    test::TestServer _server;
+    QTemporaryDir _dir;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
 
     void SetUp() override
     {
         kit::setAnimationsEnabled(false);
         const QString stamp = "2024-03-01T09:00:00Z";
-        test::answerLive(server);
-        server.on("GET", "/api/v1/me/",
-                  Reply::json(QJsonObject{
-                      {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
-        server.on("GET", "/api/v1/orgs/",
-                  Reply::json(QJsonArray{
-                      QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
-        server.on("GET", "/api/v1/orgs/my-join-requests/", Reply::json(QJsonArray{}));
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
+        test::answerLive(_server);
+        _server.on("GET", "/api/v1/me/",
+                   Reply::json(QJsonObject{
+                       {"id", "u1"}, {"email", "u1@example.com"}, {"full_name", "Ann Smith"}, {"created_at", stamp}}));
+        _server.on("GET", "/api/v1/orgs/",
+                   Reply::json(QJsonArray{
+                       QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
+        _server.on("GET", "/api/v1/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(
                 std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
         });
-        window = test::showApp(*box);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        ASSERT_TRUE(test::waitUntil([&] { return box->read(routerProvider)->location() == "/home"; }));
+        _window = test::showApp(*_box);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
+        ASSERT_TRUE(test::waitUntil([&] { return _box->read(routerProvider)->location() == "/home"; }));
     }
 
     void TearDown() override
     {
-        window.reset();
+        _window.reset();
         test::settle(10);
-        box.reset();
+        _box.reset();
     }
 
     void ctrlK()
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k");
-        QApplication::sendEvent(box->read(routerProvider)->topPage(), &press);
+        QApplication::sendEvent(_box->read(routerProvider)->topPage(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier, "k");
-        QApplication::sendEvent(box->read(routerProvider)->topPage(), &release);
+        QApplication::sendEvent(_box->read(routerProvider)->topPage(), &release);
     }
 
     int panels() const
     {
         int n = 0;
-        for (Overlay* o : OverlayHost::of(window.get())->layers())
+        for (Overlay* o : OverlayHost::of(_window.get())->layers())
             n += o->objectName() == "search";
         return n;
     }
     void closeAll()
     {
-        for (Overlay* o : OverlayHost::of(window.get())->layers())
+        for (Overlay* o : OverlayHost::of(_window.get())->layers())
             o->dismiss();
         ASSERT_TRUE(test::waitUntil([] { return !search::isOpen(); }));
     }
@@ -89,27 +89,27 @@ protected:
 
 TEST_F(ShortcutTest, OpensFrom900WideOnceInTheFormOfTheWindow)
 {
-    window->resize(899, 720);
+    _window->resize(899, 720);
     QCoreApplication::processEvents();
     ctrlK();
     test::settle(10);
     EXPECT_EQ(panels(), 0) << "899 wide";
 
-    window->resize(900, 720);
+    _window->resize(900, 720);
     QCoreApplication::processEvents();
     ctrlK();
     ASSERT_EQ(panels(), 1) << "900 wide";
-    EXPECT_EQ(window->findChild<QWidget*>("search.cancel"), nullptr) << "the wide card";
+    EXPECT_EQ(_window->findChild<QWidget*>("search.cancel"), nullptr) << "the wide card";
     ctrlK();
     EXPECT_EQ(panels(), 1) << "no second panel";
     closeAll();
 
     // Only the width counts for the key; a window too low for the wide layout gets the sheet.
-    window->resize(1000, 470);
+    _window->resize(1000, 470);
     QCoreApplication::processEvents();
     ctrlK();
     ASSERT_EQ(panels(), 1);
-    EXPECT_NE(window->findChild<QWidget*>("search.cancel"), nullptr) << "the narrow sheet";
+    EXPECT_NE(_window->findChild<QWidget*>("search.cancel"), nullptr) << "the narrow sheet";
     closeAll();
 }
 

@@ -28,19 +28,19 @@ protected:
     Doing::Taken doing()
     {
         Doing::Taken d;
-        d.api = box->read(apiProvider);
-        d.announce = [this](const QStringList& t) { topics.append(t); };
-        auto follow = box->read(taskFollowProvider.notifier);
+        d.api = _box->read(apiProvider);
+        d.announce = [this](const QStringList& t) { _topics.append(t); };
+        auto follow = _box->read(taskFollowProvider.notifier);
         d.follow = [follow](const QString& id, const QString& state) { follow->setState(TaskFollow{id, state}); };
         return d;
     }
     Doing::Taken reminding()
     {
-        return {.api = box->read(apiProvider),
-                .announce = [this](const QStringList& t) { topics.append(t); },
+        return {.api = _box->read(apiProvider),
+                .announce = [this](const QStringList& t) { _topics.append(t); },
                 .follow = {}};
     }
-    std::optional<TaskFollow> followed() { return box->read(taskFollowProvider); }
+    std::optional<TaskFollow> followed() { return _box->read(taskFollowProvider); }
 
     models::TaskDetail task()
     {
@@ -52,7 +52,7 @@ protected:
         return t;
     }
 
-    QList<QStringList> topics;
+    QList<QStringList> _topics;
 };
 
 const QStringList taskTopics{"tasks", "task:t1", "project:p1"};
@@ -77,16 +77,16 @@ TEST_F(Tasks, ActionsPostTheirBodyAnnounceAndFollow)
         {"resume", std::nullopt, QJsonValue(QJsonValue::Null), std::nullopt},
     };
     for (const Case& c : cases) {
-        box->read(taskFollowProvider.notifier)->setState(TaskFollow{"other", "open"});
-        topics.clear();
-        server.clearLog();
+        _box->read(taskFollowProvider.notifier)->setState(TaskFollow{"other", "open"});
+        _topics.clear();
+        _server.clearLog();
         const QString path = "/api/v1/tasks/t1/" + c.action + "/";
-        server.on("POST", path, test::Reply::json(c.reply));
+        _server.on("POST", path, test::Reply::json(c.reply));
         ASSERT_TRUE(test::run(task_widgets::taskAct(doing(), task(), c.action, c.body)).ok()) << c.action.toStdString();
-        const auto sent = server.requests("POST", path);
+        const auto sent = _server.requests("POST", path);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_EQ(sent[0].json(), QJsonValue(c.body.value_or(QJsonObject()))) << c.action.toStdString();
-        EXPECT_EQ(topics, QList<QStringList>{taskTopics}) << c.action.toStdString();
+        EXPECT_EQ(_topics, QList<QStringList>{taskTopics}) << c.action.toStdString();
         const TaskFollow expected = c.follows ? TaskFollow{"t1", *c.follows} : TaskFollow{"other", "open"};
         EXPECT_EQ(followed(), expected) << c.action.toStdString();
     }
@@ -94,19 +94,19 @@ TEST_F(Tasks, ActionsPostTheirBodyAnnounceAndFollow)
 
 TEST_F(Tasks, ARefusedActionAnnouncesAndMovesNothing)
 {
-    server.on("POST", "/api/v1/tasks/t1/submit/", test::Reply::error(409, "Tick the checklist first."));
+    _server.on("POST", "/api/v1/tasks/t1/submit/", test::Reply::error(409, "Tick the checklist first."));
     const auto out = test::run(task_widgets::taskAct(doing(), task(), "submit"));
     ASSERT_TRUE(out.failed());
     EXPECT_EQ(out.errorAs<ApiError>()->message, "Tick the checklist first.");
-    EXPECT_TRUE(topics.isEmpty());
+    EXPECT_TRUE(_topics.isEmpty());
     EXPECT_FALSE(followed().has_value());
 }
 
 TEST_F(Tasks, SendingBackAsksWhyThenReturnsWithTheReason)
 {
-    server.on("POST", "/api/v1/tasks/t1/return/", test::Reply::json(QJsonObject{{"status", "todo"}}));
+    _server.on("POST", "/api/v1/tasks/t1/return/", test::Reply::json(QJsonObject{{"status", "todo"}}));
     for (bool answer : {false, true}) {
-        server.clearLog();
+        _server.clearLog();
         Window w;
         auto out = test::start(task_widgets::sendTaskBack(w.screen, doing(), task()));
         QApplication::processEvents();
@@ -120,11 +120,11 @@ TEST_F(Tasks, SendingBackAsksWhyThenReturnsWithTheReason)
         ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
         if (!answer) {
             test::settle(20);
-            EXPECT_EQ(server.count("POST", "/api/v1/tasks/t1/return/"), 0);
+            EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/return/"), 0);
             continue;
         }
-        ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/return/", 1));
-        EXPECT_EQ(server.requests().at(0).object(), (QJsonObject{{"reason", "Wrong file attached"}}));
+        ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t1/return/", 1));
+        EXPECT_EQ(_server.requests().at(0).object(), (QJsonObject{{"reason", "Wrong file attached"}}));
         ASSERT_TRUE(ToastHost::of(w.window.get())->current());
         EXPECT_EQ(ToastHost::of(w.window.get())->current()->text(), "Sent back to Asha");
     }
@@ -215,11 +215,11 @@ TEST_F(Tasks, SavingSendsEachInOrderAndCollectsRefusals)
 {
     // Nothing chosen: nothing sent, nothing announced.
     EXPECT_TRUE(test::run(reminders::saveReminders(reminding(), "t1", std::nullopt, {})).get().isEmpty());
-    EXPECT_EQ(server.requests().size(), 0);
-    EXPECT_TRUE(topics.isEmpty());
+    EXPECT_EQ(_server.requests().size(), 0);
+    EXPECT_TRUE(_topics.isEmpty());
 
     const QDateTime moment(QDate(2026, 12, 14), QTime(15, 30), QTimeZone(19800));
-    server.on("POST", "/api/v1/tasks/t1/reminders/", [](const test::Request& r) {
+    _server.on("POST", "/api/v1/tasks/t1/reminders/", [](const test::Request& r) {
         if (r.object().contains("remind_at"))
             return test::Reply::error(400, "Check it.", {{"remind_at", QJsonArray{"Pick a later time."}}});
         if (r.object().value("before_minutes").toInt() == 60)
@@ -228,12 +228,12 @@ TEST_F(Tasks, SavingSendsEachInOrderAndCollectsRefusals)
     });
     const auto errors = test::run(reminders::saveReminders(reminding(), "t1", moment, {15, 60})).get();
     EXPECT_EQ(errors, (QStringList{"No due time.", "Pick a later time."}));
-    const auto sent = server.requests("POST", "/api/v1/tasks/t1/reminders/");
+    const auto sent = _server.requests("POST", "/api/v1/tasks/t1/reminders/");
     ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent[0].object(), (QJsonObject{{"before_minutes", 15}}));
     EXPECT_EQ(sent[1].object(), (QJsonObject{{"before_minutes", 60}}));
     EXPECT_EQ(sent[2].object(), (QJsonObject{{"remind_at", "2026-12-14T10:00:00.000Z"}}));
-    EXPECT_EQ(topics, (QList<QStringList>{{"task:t1", "tasks"}}));
+    EXPECT_EQ(_topics, (QList<QStringList>{{"task:t1", "tasks"}}));
 }
 
 TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
@@ -243,7 +243,7 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
     t.dueDate = QDate(2026, 12, 20);
     t.dueTime = "16:30";
     int refusals = 1;
-    server.on("POST", "/api/v1/tasks/t1/reminders/", [&refusals](const test::Request& r) {
+    _server.on("POST", "/api/v1/tasks/t1/reminders/", [&refusals](const test::Request& r) {
         if (r.object().contains("remind_at") && refusals-- > 0)
             return test::Reply::error(400, "Check it.", {{"remind_at", QJsonArray{"Pick a later time."}}});
         return test::Reply::json(QJsonObject{{"id", "r"}}, 201);
@@ -279,12 +279,12 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
         [&] { return w.find<VText>("reminderSheet.error") && !w.find<VText>("reminderSheet.error")->isHidden(); }));
     EXPECT_EQ(w.find<VText>("reminderSheet.error")->text(), "Pick a later time.");
     EXPECT_FALSE(out->done);
-    EXPECT_EQ(server.count("POST", "/api/v1/tasks/t1/reminders/"), 3);
-    EXPECT_EQ(topics.size(), 1);
+    EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/reminders/"), 3);
+    EXPECT_EQ(_topics.size(), 1);
     // Again: all three are sent again, the sheet closes and says so.
     w.click("question.main");
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
-    EXPECT_EQ(server.count("POST", "/api/v1/tasks/t1/reminders/"), 6);
+    EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/reminders/"), 6);
     ASSERT_TRUE(ToastHost::of(w.window.get())->current());
     EXPECT_EQ(ToastHost::of(w.window.get())->current()->text(), "Reminder set");
 }
@@ -319,13 +319,13 @@ TEST_F(Tasks, RemovingDeletesThenAnnouncesAndARefusalIsAToast)
 {
     models::TaskReminder r;
     r.id = "r9";
-    server.on("DELETE", "/api/v1/tasks/t1/reminders/r9/",
-              {test::Reply::withStatus(204), test::Reply::error(404, "Already gone.")});
+    _server.on("DELETE", "/api/v1/tasks/t1/reminders/r9/",
+               {test::Reply::withStatus(204), test::Reply::error(404, "Already gone.")});
     Window w;
     ASSERT_TRUE(test::run(reminders::removeReminder(w.screen, reminding(), "t1", r)).ok());
-    EXPECT_EQ(topics, (QList<QStringList>{{"task:t1", "tasks"}}));
+    EXPECT_EQ(_topics, (QList<QStringList>{{"task:t1", "tasks"}}));
     ASSERT_TRUE(test::run(reminders::removeReminder(w.screen, reminding(), "t1", r)).ok());
-    EXPECT_EQ(topics.size(), 1);
+    EXPECT_EQ(_topics.size(), 1);
     ASSERT_TRUE(ToastHost::of(w.window.get())->current());
     EXPECT_EQ(ToastHost::of(w.window.get())->current()->text(), "Already gone.");
 }
@@ -336,8 +336,8 @@ TEST_F(Tasks, FieldMessagesKeepTheServersOrder)
 {
     const QByteArray body = R"({"error": {"code": "invalid", "message": "Check the form.",
         "fields": {"zeta": ["Zeta first."], "alpha": "Alpha second.", "mid": [], "beta": [{"x": 1}, "b"]}}})";
-    server.on("POST", "/api/v1/x/", test::Reply::raw(body, "application/json", 400));
-    const auto e = test::run(box->read(apiProvider)->post("/x/")).errorAs<ApiError>();
+    _server.on("POST", "/api/v1/x/", test::Reply::raw(body, "application/json", 400));
+    const auto e = test::run(_box->read(apiProvider)->post("/x/")).errorAs<ApiError>();
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->fields.keys(), (QStringList{"zeta", "alpha", "mid", "beta"}));
     EXPECT_EQ(e->firstFieldMessage(), "Zeta first.");

@@ -90,7 +90,7 @@ TEST(AvatarLook, InitialsColourKeyAndSizes)
 
 TEST_F(AvatarPhotos, OneDownloadPerAddressSharedWhilePending)
 {
-    server.on("GET", "/api/media/p1.png", test::Reply::raw(png(Qt::blue), "image/png").after(100));
+    _server.on("GET", "/api/media/p1.png", test::Reply::raw(png(Qt::blue), "image/png").after(100));
     Avatar first({.name = "Asha", .ownerId = "u1", .photoUrl = QStringLiteral("/api/media/p1.png")});
     Avatar second({.name = "Asha", .ownerId = "u1", .photoUrl = QStringLiteral("/api/media/p1.png")});
     EXPECT_FALSE(first.showsPhoto()); // the initials while the bytes are on their way
@@ -98,30 +98,30 @@ TEST_F(AvatarPhotos, OneDownloadPerAddressSharedWhilePending)
     Avatar later({.name = "Asha", .photoUrl = QStringLiteral("/api/media/p1.png")});
     EXPECT_TRUE(later.showsPhoto());
     test::settle(50);
-    EXPECT_EQ(server.count("GET", "/api/media/p1.png"), 1);
+    EXPECT_EQ(_server.count("GET", "/api/media/p1.png"), 1);
     // Fetched like any request: with the user's token.
-    EXPECT_EQ(server.requests("GET", "/api/media/p1.png").at(0).bearer(), "a1");
+    EXPECT_EQ(_server.requests("GET", "/api/media/p1.png").at(0).bearer(), "a1");
 }
 
 TEST_F(AvatarPhotos, FailedDownloadShowsInitialsAndIsTriedAgain)
 {
-    server.on("GET", "/api/media/p2.png",
-              QList<test::Reply>{test::Reply::error(500, "Down."), test::Reply::raw(png(Qt::green), "image/png")});
+    _server.on("GET", "/api/media/p2.png",
+               QList<test::Reply>{test::Reply::error(500, "Down."), test::Reply::raw(png(Qt::green), "image/png")});
     Avatar first({.name = "Asha", .photoUrl = QStringLiteral("/api/media/p2.png")});
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/media/p2.png", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/media/p2.png", 1));
     ASSERT_TRUE(test::waitUntil([] { return !AvatarCache::instance().find("/api/media/p2.png"); }));
     EXPECT_FALSE(first.showsPhoto());
 
     Avatar again({.name = "Asha", .photoUrl = QStringLiteral("/api/media/p2.png")});
     ASSERT_TRUE(test::waitUntil([&] { return again.showsPhoto(); }));
-    EXPECT_EQ(server.count("GET", "/api/media/p2.png"), 2);
+    EXPECT_EQ(_server.count("GET", "/api/media/p2.png"), 2);
     // The first one shows it too, now that the address has its bytes.
     EXPECT_TRUE(first.showsPhoto());
 }
 
 TEST_F(AvatarPhotos, UndecodableBytesAndNoAddressShowInitials)
 {
-    server.on("GET", "/api/media/bad.png", test::Reply::raw("not a picture", "image/png"));
+    _server.on("GET", "/api/media/bad.png", test::Reply::raw("not a picture", "image/png"));
     Avatar bad({.name = "Asha", .photoUrl = QStringLiteral("/api/media/bad.png")});
     ASSERT_TRUE(test::waitUntil([] {
         const auto* e = AvatarCache::instance().find("/api/media/bad.png");
@@ -135,5 +135,5 @@ TEST_F(AvatarPhotos, UndecodableBytesAndNoAddressShowInitials)
     Avatar elsewhere({.name = "Asha", .photoUrl = QStringLiteral("http://example.invalid/p.png")});
     test::settle(50);
     EXPECT_FALSE(elsewhere.showsPhoto());
-    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(_server.requests().size(), 1);
 }

@@ -48,32 +48,32 @@ protected:
     void SetUp() override
     {
         loadFonts();
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
             orgIdProvider.overrideWithValue(QStringLiteral("o1")),
             myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
             isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
         });
-        use = std::make_unique<rx::ContainerScope>(*box);
-        ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
+        _use = std::make_unique<rx::ContainerScope>(*_box);
+        ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
     }
 
     void TearDown() override
     {
-        use.reset();
-        box.reset();
+        _use.reset();
+        _box.reset();
         timing::setScale(1.0);
         timing::setClock(nullptr);
     }
 
-    void setOwner(bool owner) { box->read(ownerChoice.notifier)->setState(owner); }
-    void setMe(const QString& id) { box->read(myIdChoice.notifier)->setState(id); }
+    void setOwner(bool owner) { _box->read(ownerChoice.notifier)->setState(owner); }
+    void setMe(const QString& id) { _box->read(myIdChoice.notifier)->setState(id); }
 
-    test::TestServer server;
-    std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<rx::ContainerScope> use;
+    test::TestServer _server;
+    std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<rx::ContainerScope> _use;
 };
 
 } // namespace piecestest

@@ -42,7 +42,7 @@ TEST_F(Link, DetachedOutlivesTheScopeThatGaveIt)
 {
     const std::shared_ptr<rx::ConsumerRef> kept = scaffold::detached();
     ASSERT_TRUE(kept);
-    use.reset();
+    _use.reset();
 
     QWidget owner;
     EXPECT_EQ(rx::runContainer(), nullptr);
@@ -55,13 +55,13 @@ TEST_F(Link, DetachedOutlivesTheScopeThatGaveIt)
 
 TEST_F(Link, AnInnerScopeGivesTheOuterContainerBack)
 {
-    ASSERT_EQ(rx::runContainer(), box.get());
+    ASSERT_EQ(rx::runContainer(), _box.get());
     {
         rx::Container other;
         rx::ContainerScope inner(other);
         EXPECT_EQ(rx::runContainer(), &other);
     }
-    EXPECT_EQ(rx::runContainer(), box.get());
+    EXPECT_EQ(rx::runContainer(), _box.get());
 }
 
 TEST_F(Link, TakenCarriesTheContainersApi)
@@ -69,7 +69,7 @@ TEST_F(Link, TakenCarriesTheContainersApi)
     const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
     ASSERT_TRUE(ref);
     const Doing::Taken taken = Doing::take(*ref);
-    EXPECT_EQ(taken.api, box->read(apiProvider));
+    EXPECT_EQ(taken.api, _box->read(apiProvider));
     EXPECT_TRUE(taken.announce);
     EXPECT_FALSE(taken.follow) << "an area adds its own follow";
 }

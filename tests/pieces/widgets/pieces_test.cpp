@@ -174,8 +174,8 @@ TEST_F(Fixture, HistoryListNamesMeAndTakesTheMembersOrderWhenItArrives)
     const auto member = [](const QString& id, const QJsonObject& user) {
         return QJsonObject{{"id", id}, {"user", user}, {"role", "member"}, {"created_at", "2025-01-01T00:00:00Z"}};
     };
-    server.on("GET", "/api/v1/orgs/o1/members/",
-              test::Reply::json(QJsonArray{member("m1", u3), member("m2", u1)}).after(80));
+    _server.on("GET", "/api/v1/orgs/o1/members/",
+               test::Reply::json(QJsonArray{member("m1", u3), member("m2", u1)}).after(80));
 
     HistoryItem quoted = by("u3", "Meera Nair");
     quoted.quote = "Too dear";

@@ -126,12 +126,12 @@ TEST(ShellBarHeight, FollowsTheTextScaleWithinItsClamp)
 
 TEST_F(Fixture, ShellBarCountsAreOwnerOnlyForBuyingAndMore)
 {
-    server.on("GET", "/api/v1/me/badges/",
-              test::Reply::json(QJsonObject{{"purchases_to_approve", 4},
-                                            {"join_requests", 2},
-                                            {"expenses_to_pay", 3},
-                                            {"chat", 7},
-                                            {"to_approve", 9}}));
+    _server.on("GET", "/api/v1/me/badges/",
+               test::Reply::json(QJsonObject{{"purchases_to_approve", 4},
+                                             {"join_requests", 2},
+                                             {"expenses_to_pay", 3},
+                                             {"chat", 7},
+                                             {"to_approve", 9}}));
     const auto counts = [](const ShellBar& bar) {
         std::array<qint64, 5> out{};
         for (int i = 0; i < 5; ++i)
@@ -143,7 +143,7 @@ TEST_F(Fixture, ShellBarCountsAreOwnerOnlyForBuyingAndMore)
     EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 0, 0, 0})); // nothing until they arrive
     ASSERT_TRUE(test::waitUntil([&] { return counts(bar)[3] == 7; }));
     EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 4, 7, 5}));
-    EXPECT_EQ(server.requests("GET", "/api/v1/me/badges/").at(0).query("org"), "o1");
+    EXPECT_EQ(_server.requests("GET", "/api/v1/me/badges/").at(0).query("org"), "o1");
     setOwner(false);
     ASSERT_TRUE(test::waitUntil([&] { return counts(bar)[2] == 0; }));
     EXPECT_EQ(counts(bar), (std::array<qint64, 5>{0, 0, 0, 7, 0}));
@@ -167,8 +167,8 @@ protected:
     {
         Fixture::SetUp();
         shell_bar::resetPushUser();
-        window.resize(420, 800);
-        auto* box = new QVBoxLayout(&window);
+        _window.resize(420, 800);
+        auto* box = new QVBoxLayout(&_window);
         box->setContentsMargins(0, 0, 0, 0);
         routing::ShellRoute shell{.branches = {{.routes = {page("/home")}},
                                                {.routes = {page("/projects"), page("/projects/:id")}},
@@ -176,27 +176,27 @@ protected:
                                                {.routes = {page("/chat")}},
                                                {.routes = {page("/more")}}},
                                   .builder = [](routing::NavigationShell& nav) { return new Shell(&nav); }};
-        router = std::make_unique<routing::Router>(routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"},
-                                                   &window);
-        box->addWidget(router->root());
-        window.show();
+        _router = std::make_unique<routing::Router>(
+            routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &_window);
+        box->addWidget(_router->root());
+        _window.show();
         piecestest::turn();
     }
     void TearDown() override
     {
-        router.reset();
+        _router.reset();
         Fixture::TearDown();
     }
 
-    ShellBar* bar() const { return window.findChild<ShellBar*>(); }
+    ShellBar* bar() const { return _window.findChild<ShellBar*>(); }
     void tap(int index)
     {
         QTest::mouseClick(bar()->tab(index), Qt::LeftButton);
         piecestest::turn();
     }
 
-    QWidget window;
-    std::unique_ptr<routing::Router> router;
+    QWidget _window;
+    std::unique_ptr<routing::Router> _router;
 };
 
 } // namespace
@@ -205,18 +205,18 @@ TEST_F(ShellFixture, TappingTabsSwitchesAndTheCurrentOneGoesBackToItsStart)
 {
     ASSERT_TRUE(bar());
     EXPECT_EQ(bar()->current(), 0);
-    router->push("/projects/p1");
+    _router->push("/projects/p1");
     piecestest::turn();
-    EXPECT_EQ(router->location(), "/projects/p1");
+    EXPECT_EQ(_router->location(), "/projects/p1");
     EXPECT_EQ(bar()->current(), 1);
     EXPECT_TRUE(bar()->tab(1)->isSelected());
 
     tap(0);
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
     tap(1); // another tab: the branch as it was left
-    EXPECT_EQ(router->location(), "/projects/p1");
+    EXPECT_EQ(_router->location(), "/projects/p1");
     tap(1); // the current tab: back to its first page
-    EXPECT_EQ(router->location(), "/projects");
+    EXPECT_EQ(_router->location(), "/projects");
 
     // The shell started push registration for the signed-in user, once per new user.
     EXPECT_EQ(shell_bar::lastPushUser(), "u1");
@@ -229,23 +229,23 @@ TEST_F(ShellFixture, TappingTabsSwitchesAndTheCurrentOneGoesBackToItsStart)
 
 TEST_F(ShellFixture, BarAndStripLeaveAtOnceOnAWideWindowAndComeBack)
 {
-    QWidget* strip = window.findChild<QWidget*>("shell.strip");
+    QWidget* strip = _window.findChild<QWidget*>("shell.strip");
     ASSERT_TRUE(strip && bar());
-    EXPECT_TRUE(bar()->isVisibleTo(&window));
-    EXPECT_TRUE(strip->isVisibleTo(&window));
+    EXPECT_TRUE(bar()->isVisibleTo(&_window));
+    EXPECT_TRUE(strip->isVisibleTo(&_window));
     EXPECT_TRUE(strip->findChild<LiveStrip*>("liveStrip"));
     // The pages stand inside the shell on both sizes.
-    EXPECT_TRUE(InShell::of(window.findChild<QWidget*>("/home")));
+    EXPECT_TRUE(InShell::of(_window.findChild<QWidget*>("/home")));
 
-    window.resize(1000, 700);
+    _window.resize(1000, 700);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(bar()->isVisibleTo(&window));
-    EXPECT_FALSE(strip->isVisibleTo(&window));
+    EXPECT_FALSE(bar()->isVisibleTo(&_window));
+    EXPECT_FALSE(strip->isVisibleTo(&_window));
 
-    window.resize(1000, 479); // wide needs 480 high too
+    _window.resize(1000, 479); // wide needs 480 high too
     QCoreApplication::processEvents();
-    EXPECT_TRUE(bar()->isVisibleTo(&window));
-    EXPECT_TRUE(strip->isVisibleTo(&window));
+    EXPECT_TRUE(bar()->isVisibleTo(&_window));
+    EXPECT_TRUE(strip->isVisibleTo(&_window));
 }
 
 namespace {
@@ -260,42 +260,42 @@ protected:
     {
         Fixture::SetUp();
         timing::setScale(kScale);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+        _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
-        live = box->read(realtimeProvider);
-        live->start();
-        holder.resize(420, 100);
-        auto* column = new QVBoxLayout(&holder);
-        strip = new LiveStrip;
-        column->addWidget(strip);
-        holder.show();
+        _live = _box->read(realtimeProvider);
+        _live->start();
+        _holder.resize(420, 100);
+        auto* column = new QVBoxLayout(&_holder);
+        _strip = new LiveStrip;
+        column->addWidget(_strip);
+        _holder.show();
     }
     void TearDown() override
     {
-        live->stop();
-        live.reset();
+        _live->stop();
+        _live.reset();
         Fixture::TearDown();
     }
 
     // Says "ready" on connection n (0-based) once its "auth" has arrived.
     void ready(int n)
     {
-        ASSERT_TRUE(server.waitForWs(n + 1));
-        ASSERT_TRUE(test::waitUntil([&] { return !server.frames(n).isEmpty(); }));
-        server.send(QJsonObject{{"type", "ready"}}, n);
-        ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
+        ASSERT_TRUE(_server.waitForWs(n + 1));
+        ASSERT_TRUE(test::waitUntil([&] { return !_server.frames(n).isEmpty(); }));
+        _server.send(QJsonObject{{"type", "ready"}}, n);
+        ASSERT_TRUE(test::waitUntil([&] { return _live->connected(); }));
     }
     void drop(int n)
     {
-        server.drop(n);
-        ASSERT_TRUE(test::waitUntil([&] { return !live->connected(); }));
+        _server.drop(n);
+        ASSERT_TRUE(test::waitUntil([&] { return !_live->connected(); }));
     }
 
-    std::shared_ptr<Realtime> live;
-    QWidget holder;
-    LiveStrip* strip = nullptr;
+    std::shared_ptr<Realtime> _live;
+    QWidget _holder;
+    LiveStrip* _strip = nullptr;
 };
 
 } // namespace
@@ -304,26 +304,26 @@ TEST_F(StripFixture, ShowsOnlyAfterFourUninterruptedSecondsDownAndHidesAtOnce)
 {
     // Down from the start; up again before the delay: never shown.
     piecestest::turn();
-    EXPECT_TRUE(strip->counting());
+    EXPECT_TRUE(_strip->counting());
     test::settle(kDelay / 2);
     ready(0);
-    EXPECT_FALSE(strip->counting());
+    EXPECT_FALSE(_strip->counting());
     test::settle(kDelay + 50);
-    EXPECT_FALSE(strip->shown());
-    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(_strip->shown());
+    EXPECT_FALSE(_strip->isVisible());
 
     // Down, briefly up, down again: the count starts again from the second loss.
     drop(0);
-    EXPECT_TRUE(strip->counting());
+    EXPECT_TRUE(_strip->counting());
     ready(1);
     drop(1);
     QElapsedTimer since;
     since.start();
-    ASSERT_TRUE(test::waitUntil([&] { return strip->shown(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return _strip->shown(); }, 5000));
     EXPECT_GE(since.elapsed(), kDelay * 9 / 10);
-    EXPECT_TRUE(strip->isVisible());
+    EXPECT_TRUE(_strip->isVisible());
     // The whole message: the band is as tall as the wrapped text needs.
-    auto* text = strip->findChild<VText*>("liveStrip.text");
+    auto* text = _strip->findChild<VText*>("liveStrip.text");
     piecestest::turn();
     EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_GT(text->heightForWidth(text->width()), 18); // more than one line at this width
@@ -332,8 +332,8 @@ TEST_F(StripFixture, ShowsOnlyAfterFourUninterruptedSecondsDownAndHidesAtOnce)
 
     // Back: hidden at once, taking no space.
     ready(2);
-    EXPECT_FALSE(strip->shown());
-    EXPECT_FALSE(strip->isVisible());
+    EXPECT_FALSE(_strip->shown());
+    EXPECT_FALSE(_strip->isVisible());
 }
 
 TEST(LiveStripAlone, WithoutALiveConnectionShowsNothing)

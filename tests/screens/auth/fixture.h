@@ -54,74 +54,74 @@ inline QJsonObject tokens() { return {{"tokens", QJsonObject{{"access", "a2"}, {
 
 class Screens : public ::testing::Test {
 protected:
-    test::TestServer server;
-    test::ToastLog toasts; // every toast shown during the test
-    QTemporaryDir dir;
-    std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
-    std::shared_ptr<test::MemoryTokenStore> store;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
+    test::TestServer _server;
+    test::ToastLog _toasts; // every toast shown during the test
+    QTemporaryDir _dir;
+    std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
+    std::shared_ptr<test::MemoryTokenStore> _store;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
 
     Screens()
     {
         kit::setAnimationsEnabled(false);
-        server.onFrame([](test::TestServer& s, int index, const QString& frame) {
+        _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
             if (type == "auth")
                 s.send(QJsonObject{{"type", "ready"}}, index);
             else if (type == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
-        server.on("GET", api + "/me/", Reply::json(me()));
-        server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
-        server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+        _server.on("GET", api + "/me/", Reply::json(me()));
+        _server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
+        _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
     }
 
     ~Screens() override
     {
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 
     // The application, signed in (with tokens) or not, in a window of this size.
     void start(bool signedIn, QSize size = {1280, 720}, std::function<void(test::MemoryTokenStore&)> prepare = {})
     {
-        store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1")
-                         : std::make_shared<test::MemoryTokenStore>();
+        _store = signedIn ? std::make_shared<test::MemoryTokenStore>("a1", "r1")
+                          : std::make_shared<test::MemoryTokenStore>();
         if (prepare)
-            prepare(*store);
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-            prefsProvider.overrideWithValue(prefs),
+            prepare(*_store);
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
+            prefsProvider.overrideWithValue(_prefs),
         });
-        window = test::showApp(*box, size);
-        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+        _window = test::showApp(*_box, size);
+        test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
 
-    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
     QString location() { return router()->location(); }
     bool reach(const QString& path)
     {
         return test::waitUntil([&] { return location() == path; });
     }
-    SessionStatus status() { return box->read(sessionProvider).status; }
+    SessionStatus status() { return _box->read(sessionProvider).status; }
 
     template<class T = QWidget>
     T* find(const QString& name)
     {
-        return drive::find<T>(window.get(), name);
+        return drive::find<T>(_window.get(), name);
     }
     VeField* field(const QString& name) { return find<VeField>(name); }
     bool shows(const QString& name)
     {
-        for (QWidget* w : window->findChildren<QWidget*>(name))
+        for (QWidget* w : _window->findChildren<QWidget*>(name))
             if (w->isVisible())
                 return true;
         return false;
     }
-    void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
-    void press(const QString& name) { drive::press(window.get(), name); }
+    void type(const QString& name, const QString& text) { drive::type(_window.get(), name, text); }
+    void press(const QString& name) { drive::press(_window.get(), name); }
     QString errorOf(const QString& name)
     {
         VeField* f = field(name);
@@ -134,20 +134,20 @@ protected:
     }
     QString toast()
     {
-        Toast* t = ToastHost::of(window.get())->current();
+        Toast* t = ToastHost::of(_window.get())->current();
         return t ? t->text() : QString();
     }
-    bool waitToast(const QString& text) { return toasts.waitFor(text); }
+    bool waitToast(const QString& text) { return _toasts.waitFor(text); }
 
     QJsonObject lastBody(const QByteArray& method, const QString& path)
     {
-        const auto list = server.requests(method, api + path);
+        const auto list = _server.requests(method, api + path);
         return list.isEmpty() ? QJsonObject() : list.last().object();
     }
-    int count(const QByteArray& method, const QString& path) { return server.count(method, api + path); }
+    int count(const QByteArray& method, const QString& path) { return _server.count(method, api + path); }
     bool waitCount(const QByteArray& method, const QString& path, int n)
     {
-        return server.waitForRequests(method, api + path, n);
+        return _server.waitForRequests(method, api + path, n);
     }
 };
 

@@ -9,9 +9,9 @@ class Join : public Screens {
 protected:
     void SetUp() override
     {
-        server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-        server.on("POST", api + "/auth/otp/verify/", Reply::json(QJsonObject{}));
-        server.on("POST", api + "/auth/register/", Reply::json(tokens(), 201));
+        _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+        _server.on("POST", api + "/auth/otp/verify/", Reply::json(QJsonObject{}));
+        _server.on("POST", api + "/auth/register/", Reply::json(tokens(), 201));
         start(false);
         ASSERT_TRUE(reach("/signin"));
         press("signIn.create");
@@ -36,14 +36,14 @@ TEST_F(Join, StageOneAsksForACodeAndStageTwoLasts)
     EXPECT_FALSE(shows("join.password"));
 
     // A refused send keeps stage one and shows the message under the field, without a toast.
-    server.on("POST", api + "/auth/otp/send/", Reply::error(400, "Taken.", {{"email", QJsonArray{"Taken."}}}));
+    _server.on("POST", api + "/auth/otp/send/", Reply::error(400, "Taken.", {{"email", QJsonArray{"Taken."}}}));
     type("join.email", "taken@mail.example");
     press("join.send");
     ASSERT_TRUE(test::waitUntil([&] { return errorOf("join.email") == "Taken."; }));
     EXPECT_FALSE(screen()->codeSent());
     EXPECT_EQ(toast(), "");
 
-    server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
     toStageTwo();
     EXPECT_EQ(errorOf("join.email"), "");
     EXPECT_EQ(lastBody("POST", "/auth/otp/send/"),
@@ -59,7 +59,7 @@ TEST_F(Join, StageOneAsksForACodeAndStageTwoLasts)
 
 TEST_F(Join, AskingToJoinVerifiesTheCodeThenRegistersAndTheSessionMovesOn)
 {
-    server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
+    _server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
     toStageTwo();
     VeField* code = field("join.code");
     code->setText(QString::fromUtf8("12 3\t4\u00a05 6"));
@@ -75,7 +75,7 @@ TEST_F(Join, AskingToJoinVerifiesTheCodeThenRegistersAndTheSessionMovesOn)
                            {"first_name", "Sam"},
                            {"last_name", "Peter Fernandes"},
                            {"join_code", "ACME-7"}}));
-    EXPECT_EQ(store->refresh, "r2");
+    EXPECT_EQ(_store->refresh, "r2");
 }
 
 TEST_F(Join, StartingACompanyKeepsTheTypedTextAsItsName)
@@ -99,8 +99,8 @@ TEST_F(Join, StartingACompanyKeepsTheTypedTextAsItsName)
 
 TEST_F(Join, AFailedCheckOfTheCodeSendsNoRegistration)
 {
-    server.on("POST", api + "/auth/otp/verify/",
-              Reply::error(400, "Wrong code.", {{"code", QJsonArray{"Wrong code."}}}));
+    _server.on("POST", api + "/auth/otp/verify/",
+               Reply::error(400, "Wrong code.", {{"code", QJsonArray{"Wrong code."}}}));
     toStageTwo();
     type("join.code", "000000");
     type("join.password", "long password");
@@ -127,9 +127,9 @@ class Reset : public Screens {
 protected:
     void SetUp() override
     {
-        server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-        server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
-        server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+        _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+        _server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
+        _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
         start(false);
         ASSERT_TRUE(reach("/signin"));
         press("signIn.forgot");
@@ -159,8 +159,8 @@ TEST_F(Reset, TheNewPasswordIsSavedThenUsedToSignIn)
 
 TEST_F(Reset, ARefusedResetStopsBeforeTheSignIn)
 {
-    server.on("POST", api + "/auth/password/reset/",
-              Reply::error(400, "Too short.", {{"new_password", QJsonArray{"Too short."}}}));
+    _server.on("POST", api + "/auth/password/reset/",
+               Reply::error(400, "Too short.", {{"new_password", QJsonArray{"Too short."}}}));
     type("reset.code", "654321");
     type("reset.password", "short");
     press("reset.save");
@@ -170,8 +170,8 @@ TEST_F(Reset, ARefusedResetStopsBeforeTheSignIn)
     EXPECT_EQ(toast(), "");
 
     // A sign-in that fails after the reset is reported like any other error.
-    server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
-    server.on("POST", api + "/auth/login/", Reply::error(503, "Try later."));
+    _server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
+    _server.on("POST", api + "/auth/login/", Reply::error(503, "Try later."));
     press("reset.save");
     EXPECT_TRUE(waitToast("Try later."));
     EXPECT_EQ(errorOf("reset.password"), "");

@@ -22,25 +22,25 @@ protected:
 TEST_F(Recovery, TheOfflineScreenTriesAgainByItselfAndLeavesOnceTheServerAnswers)
 {
     timing::setScale(0.02); // the back-off's 1, 2, 4 s in 20, 40, 80 ms
-    server.on("GET", api + "/me/", Reply::error(503, "Down."));
+    _server.on("GET", api + "/me/", Reply::error(503, "Down."));
     start(true);
     ASSERT_TRUE(reach("/offline"));
     // Nobody presses "Try again".
     ASSERT_TRUE(waitCount("GET", "/me/", 3));
     EXPECT_EQ(location(), "/offline");
-    server.on("GET", api + "/me/", Reply::json(me()));
+    _server.on("GET", api + "/me/", Reply::json(me()));
     EXPECT_TRUE(reach("/home"));
-    EXPECT_EQ(store->refresh, "r1");
+    EXPECT_EQ(_store->refresh, "r1");
 }
 
 TEST_F(Recovery, TheSignInScreenSaysWhenTheServerSignedThePersonOut)
 {
-    server.on("GET", api + "/me/", Reply::error(403, "Not any more."));
+    _server.on("GET", api + "/me/", Reply::error(403, "Not any more."));
     start(true);
     ASSERT_TRUE(reach("/signin"));
     EXPECT_TRUE(noteShown("signIn.endedByServer"));
     EXPECT_FALSE(shows("signIn.keyring"));
-    EXPECT_FALSE(store->refresh);
+    EXPECT_FALSE(_store->refresh);
 }
 
 TEST_F(Recovery, AStartWithoutTokensSaysNothing)
@@ -54,8 +54,8 @@ TEST_F(Recovery, AStartWithoutTokensSaysNothing)
 
 TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsWithIt)
 {
-    server.on("POST", api + "/auth/login/", Reply::json(tokens()));
-    server.on("POST", api + "/auth/logout/", Reply::withStatus(204));
+    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", api + "/auth/logout/", Reply::withStatus(204));
     start(false, {1280, 720}, [](test::MemoryTokenStore& s) {
         s.failReads = true;
         s.failWrites = true;
@@ -71,12 +71,12 @@ TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsW
     ASSERT_TRUE(reach("/home"));
     EXPECT_EQ(toast(), "");
     EXPECT_EQ(count("POST", "/auth/login/"), 1);
-    EXPECT_TRUE(box->read(sessionProvider).tokensInMemoryOnly);
-    EXPECT_EQ(box->read(apiProvider)->accessToken(), "a2");
-    EXPECT_FALSE(store->access); // nothing reached the store
+    EXPECT_TRUE(_box->read(sessionProvider).tokensInMemoryOnly);
+    EXPECT_EQ(_box->read(apiProvider)->accessToken(), "a2");
+    EXPECT_FALSE(_store->access); // nothing reached the store
 
     // The run ends: the server's session of these tokens is closed.
-    box->read(sessionProvider.notifier)->closeUnkeptSession(5000);
+    _box->read(sessionProvider.notifier)->closeUnkeptSession(5000);
     ASSERT_EQ(count("POST", "/auth/logout/"), 1);
     EXPECT_EQ(lastBody("POST", "/auth/logout/"), (QJsonObject{{"refresh", "r2"}}));
 }
@@ -85,7 +85,7 @@ TEST_F(Recovery, KeptTokensLeaveTheServerSessionOpenAtTheEnd)
 {
     start(true);
     ASSERT_TRUE(reach("/home"));
-    box->read(sessionProvider.notifier)->closeUnkeptSession(200);
+    _box->read(sessionProvider.notifier)->closeUnkeptSession(200);
     EXPECT_EQ(count("POST", "/auth/logout/"), 0);
 }
 
@@ -93,16 +93,16 @@ TEST_F(Recovery, OnceTheServerSignsThePersonOutNothingMoreIsAsked)
 {
     start(true);
     ASSERT_TRUE(reach("/home"));
-    ASSERT_TRUE(server.waitForWs(1));
-    ASSERT_TRUE(test::waitUntil([&] { return !server.frames().isEmpty(); }));
+    ASSERT_TRUE(_server.waitForWs(1));
+    ASSERT_TRUE(test::waitUntil([&] { return !_server.frames().isEmpty(); }));
     test::settle(200); // the home screen's own requests
-    server.clearLog();
-    server.close(4403);
+    _server.clearLog();
+    _server.close(4403);
     ASSERT_TRUE(reach("/signin"));
     EXPECT_TRUE(noteShown("signIn.endedByServer"));
     test::settle(300);
     QStringList sent;
-    for (const test::Request& r : server.requests())
+    for (const test::Request& r : _server.requests())
         sent << QString::fromLatin1(r.method) + " " + r.path;
     EXPECT_TRUE(sent.isEmpty()) << sent.join(", ").toStdString();
 }

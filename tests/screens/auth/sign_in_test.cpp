@@ -9,7 +9,7 @@ class SignIn : public Screens {};
 
 TEST_F(SignIn, SuccessSendsTheTrimmedAddressAndLeavesBySessionStatus)
 {
-    server.on("POST", api + "/auth/login/", Reply::json(tokens()).after(150));
+    _server.on("POST", api + "/auth/login/", Reply::json(tokens()).after(150));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     type("signIn.email", " ann@example.com ");
@@ -20,7 +20,7 @@ TEST_F(SignIn, SuccessSendsTheTrimmedAddressAndLeavesBySessionStatus)
     EXPECT_EQ(count("POST", "/auth/login/"), 1);
     EXPECT_EQ(lastBody("POST", "/auth/login/"),
               (QJsonObject{{"email", "ann@example.com"}, {"password", " secret pw "}}));
-    EXPECT_EQ(store->access, "a2");
+    EXPECT_EQ(_store->access, "a2");
     EXPECT_EQ(toast(), "");
 }
 
@@ -48,9 +48,9 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The messages of the last attempt go as soon as the next one starts.
-        server.on("POST", api + "/auth/login/", Reply(c.reply).after(200));
+        _server.on("POST", api + "/auth/login/", Reply(c.reply).after(200));
         const int before = count("POST", "/auth/login/");
-        const qsizetype shown = toasts.texts().size();
+        const qsizetype shown = _toasts.texts().size();
         press("signIn.submit");
         ASSERT_TRUE(waitCount("POST", "/auth/login/", before + 1));
         EXPECT_EQ(errorOf("signIn.email"), "");
@@ -61,15 +61,15 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
         if (c.toast.isEmpty())
             test::settle(50);
         else
-            EXPECT_TRUE(toasts.waitFor(c.toast));
-        EXPECT_EQ(toasts.texts().mid(shown), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+            EXPECT_TRUE(_toasts.waitFor(c.toast));
+        EXPECT_EQ(_toasts.texts().mid(shown), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
         EXPECT_EQ(location(), "/signin");
     }
 }
 
 TEST_F(SignIn, EnterInEmailMovesToThePasswordAndEnterThereSignsIn)
 {
-    server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     type("signIn.email", "ann@example.com");
@@ -131,7 +131,7 @@ TEST_F(SignIn, NarrowWindowsShowTheTitleInATopBar)
 
 TEST_F(SignIn, TextsFollowAChangeOfTheme)
 {
-    prefs->setString("theme", "light");
+    _prefs->setString("theme", "light");
     start(false);
     ASSERT_TRUE(reach("/signin"));
     auto texts = [&] {
@@ -142,7 +142,7 @@ TEST_F(SignIn, TextsFollowAChangeOfTheme)
         return out;
     };
     ASSERT_FALSE(texts().isEmpty());
-    box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
     const VeColors& dark = VeColors::dark();
     EXPECT_TRUE(test::waitUntil([&] {
         for (const QColor& c : texts())
@@ -156,7 +156,7 @@ class Offline : public Screens {};
 
 TEST_F(Offline, TryAgainStaysWhileTheServerFailsAndLeavesOnceItAnswers)
 {
-    server.on("GET", api + "/me/", Reply::error(503, "Down."));
+    _server.on("GET", api + "/me/", Reply::error(503, "Down."));
     start(true);
     ASSERT_TRUE(reach("/offline"));
     const int before = count("GET", "/me/");
@@ -165,7 +165,7 @@ TEST_F(Offline, TryAgainStaysWhileTheServerFailsAndLeavesOnceItAnswers)
     ASSERT_TRUE(test::waitUntil([&] { return !find<ActionButton>("offline.retry")->isBusy(); }));
     EXPECT_EQ(location(), "/offline");
 
-    server.on("GET", api + "/me/", Reply::json(me()));
+    _server.on("GET", api + "/me/", Reply::json(me()));
     press("offline.retry");
     EXPECT_TRUE(reach("/home"));
 }

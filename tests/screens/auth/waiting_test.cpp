@@ -20,9 +20,9 @@ class Waiting : public Screens {
 protected:
     void begin(const QJsonArray& requests)
     {
-        server.on("GET", api + "/me/", Reply::json(me("Kiran")));
-        server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
-        server.on("GET", api + "/orgs/my-join-requests/", Reply::json(requests));
+        _server.on("GET", api + "/me/", Reply::json(me("Kiran")));
+        _server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
+        _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(requests));
         start(true);
         ASSERT_TRUE(reach("/waiting"));
     }
@@ -30,7 +30,7 @@ protected:
     QStringList boxes()
     {
         QStringList out;
-        for (InfoBox* b : window->findChildren<InfoBox*>("waiting.box"))
+        for (InfoBox* b : _window->findChildren<InfoBox*>("waiting.box"))
             if (b->isVisible())
                 out << b->textView()->text() + (b->subView() ? " | " + b->subView()->text() : QString());
         return out;
@@ -74,7 +74,7 @@ TEST_F(Waiting, OnlyRefusalsOrNothingSayNotInACompany)
     EXPECT_EQ(subline(), "You are not in a company yet.");
     EXPECT_EQ(boxes(), QStringList{"Northwind said no"});
 
-    server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+    _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
     press("waiting.check");
     ASSERT_TRUE(test::waitUntil([&] { return boxes().isEmpty(); }));
     EXPECT_EQ(subline(), "You are not in a company yet.");
@@ -83,17 +83,18 @@ TEST_F(Waiting, OnlyRefusalsOrNothingSayNotInACompany)
 TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
 {
     begin({});
-    server.on("POST", api + "/orgs/join/",
-              Reply::error(400, "No company has this code.", {{"join_code", QJsonArray{"No company has this code."}}}));
+    _server.on(
+        "POST", api + "/orgs/join/",
+        Reply::error(400, "No company has this code.", {{"join_code", QJsonArray{"No company has this code."}}}));
     type("waiting.code", "  nope ");
     press("waiting.join");
     EXPECT_TRUE(waitToast("No company has this code.")) << "every error is a toast here";
     EXPECT_EQ(field("waiting.code")->text(), "  nope ");
     EXPECT_EQ(errorOf("waiting.code"), "");
 
-    server.on("POST", api + "/orgs/join/", Reply::json(QJsonObject{}, 201));
-    server.on("GET", api + "/orgs/my-join-requests/",
-              Reply::json(QJsonArray{request("Acme", "pending", "", "2024-03-05T12:00:00Z")}));
+    _server.on("POST", api + "/orgs/join/", Reply::json(QJsonObject{}, 201));
+    _server.on("GET", api + "/orgs/my-join-requests/",
+               Reply::json(QJsonArray{request("Acme", "pending", "", "2024-03-05T12:00:00Z")}));
     type("waiting.code", "  ACME-7 ");
     press("waiting.join");
     ASSERT_TRUE(test::waitUntil([&] { return boxes() == QStringList{"Waiting for the CEO of Acme | Asked 5/3"}; }));
@@ -105,8 +106,8 @@ TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
 TEST_F(Waiting, CreatingACompanyEndsTheWait)
 {
     begin({});
-    server.on("POST", api + "/orgs/", [this](const test::Request&) {
-        server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
+    _server.on("POST", api + "/orgs/", [this](const test::Request&) {
+        _server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
         return Reply::json(QJsonObject{{"id", "o1"}}, 201);
     });
     type("waiting.name", " Kiran Works ");
@@ -117,12 +118,12 @@ TEST_F(Waiting, CreatingACompanyEndsTheWait)
 
 TEST_F(Waiting, SignOutAsksNothing)
 {
-    server.on("POST", api + "/auth/logout/", Reply::json(QJsonObject{}));
+    _server.on("POST", api + "/auth/logout/", Reply::json(QJsonObject{}));
     begin({});
     press("waiting.signOut");
     ASSERT_TRUE(reach("/signin"));
     EXPECT_EQ(lastBody("POST", "/auth/logout/"), (QJsonObject{{"refresh", "r1"}}));
-    EXPECT_FALSE(store->access.has_value());
+    EXPECT_FALSE(_store->access.has_value());
 }
 
 } // namespace

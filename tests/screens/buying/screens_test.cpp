@@ -120,9 +120,9 @@ class BuyingScreens : public test::ScreenFixture {
 protected:
     void start(bool owner, QSize size, const QString& first)
     {
-        server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{QJsonObject{
-                      {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
+        _server.on("GET", "/api/v1/orgs/o1/members/",
+                   test::Reply::json(QJsonArray{QJsonObject{
+                       {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
         signIn({myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")), isOwnerProvider.overrideWithValue(owner),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
@@ -136,21 +136,21 @@ class AskToBuy : public BuyingScreens {
 protected:
     void open(bool owner, const QString& location)
     {
-        server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(
-                      page({projectRecord("p1", "client", "active"), projectRecord("p2", "client", "active")})));
-        server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/projects/p1/materials/",
-                  test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"),
-                                               line("l2", "material", "requested"),
-                                               line("l3", "material", "not_requested", "0")}));
+        _server.on("GET", "/api/v1/orgs/o1/projects/",
+                   test::Reply::json(
+                       page({projectRecord("p1", "client", "active"), projectRecord("p2", "client", "active")})));
+        _server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/projects/p1/materials/",
+                   test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"),
+                                                line("l2", "material", "requested"),
+                                                line("l3", "material", "not_requested", "0")}));
         start(owner, {420, 860}, "/home");
-        router->push(location);
-        ASSERT_TRUE(test::waitUntil([&] { return (form = window->findChild<AskToBuyScreen*>()) != nullptr; }));
+        _router->push(location);
+        ASSERT_TRUE(test::waitUntil([&] { return (_form = _window->findChild<AskToBuyScreen*>()) != nullptr; }));
     }
     UploadFile file(const QString& name)
     {
-        const QString path = dir.filePath(name);
+        const QString path = _dir.filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("bytes of " + name.toUtf8());
@@ -160,26 +160,26 @@ protected:
     QStringList requestLog() const
     {
         QStringList out;
-        for (const test::Request& r : server.requests())
+        for (const test::Request& r : _server.requests())
             if (r.method != "GET")
                 out << QString::fromLatin1(r.method) + ' ' + r.path;
         return out;
     }
-    QTemporaryDir dir;
-    AskToBuyScreen* form = nullptr;
+    QTemporaryDir _dir;
+    AskToBuyScreen* _form = nullptr;
 };
 
 TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
 {
-    server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", 41}}, 201));
-    server.on("POST", "/api/v1/purchases/41/attachments/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", 41}}, 201));
+    _server.on("POST", "/api/v1/purchases/41/attachments/", test::Reply::json(QJsonObject{}, 201));
     open(false, "/buy?project=p1");
-    form->items()[0].name->setText("  Cement ");
-    form->items()[0].howMany->setText("2,5 bags");
-    form->items()[0].amount->setText("\u20B9 1,500.5");
-    form->addItem(); // blank: never sent
-    form->addFile(file("bom.pdf"));
-    form->addFile(file("photo.png"));
+    _form->items()[0].name->setText("  Cement ");
+    _form->items()[0].howMany->setText("2,5 bags");
+    _form->items()[0].amount->setText("\u20B9 1,500.5");
+    _form->addItem(); // blank: never sent
+    _form->addFile(file("bom.pdf"));
+    _form->addFile(file("photo.png"));
     ASSERT_TRUE(test::waitUntil(
         [&] { return find<VText>("ask.total") && find<VText>("ask.total")->text() == "\u20B91,500.50"; }));
     EXPECT_EQ(find<VText>("ask.count")->text(), "1 item");
@@ -188,38 +188,38 @@ TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
     EXPECT_EQ(requestLog(),
               (QStringList{"POST /api/v1/orgs/o1/purchases/", "POST /api/v1/purchases/41/attachments/",
                            "POST /api/v1/purchases/41/attachments/"}));
-    const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/purchases/").at(0).object();
+    const QJsonObject body = _server.requests("POST", "/api/v1/orgs/o1/purchases/").at(0).object();
     // A new request leaves out what is empty.
     EXPECT_EQ(body,
               QJsonDocument::fromJson(R"({"kind": "project", "project_id": "p1",
         "lines": [{"item": "Cement", "quantity": "2.5", "unit": "bags", "estimated_cost": "1500.50"}]})")
                   .object());
-    const auto uploads = server.requests("POST", "/api/v1/purchases/41/attachments/");
+    const auto uploads = _server.requests("POST", "/api/v1/purchases/41/attachments/");
     EXPECT_EQ(uploads.at(0).part("file")->fileName, "bom.pdf");
     EXPECT_EQ(uploads.at(1).part("file")->fileName, "photo.png");
     EXPECT_EQ(uploads.at(0).parts().size(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() == nullptr; }));
 }
 
 TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
 {
-    server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
-    server.on("POST", "/api/v1/purchases/pr-9/attachments/",
-              {test::Reply::json(QJsonObject{}, 201), test::Reply::error(413, "This file is too big."),
-               test::Reply::json(QJsonObject{}, 201)});
-    server.on("PATCH", "/api/v1/purchases/pr-9/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
+    _server.on("POST", "/api/v1/purchases/pr-9/attachments/",
+               {test::Reply::json(QJsonObject{}, 201), test::Reply::error(413, "This file is too big."),
+                test::Reply::json(QJsonObject{}, 201)});
+    _server.on("PATCH", "/api/v1/purchases/pr-9/", test::Reply::json(QJsonObject{}));
     open(true, "/buy?project=p1");
-    form->items()[0].name->setText("Cement");
-    form->addFile(file("a.pdf"));
-    form->addFile(file("b.pdf"));
+    _form->items()[0].name->setText("Cement");
+    _form->addFile(file("a.pdf"));
+    _form->addFile(file("b.pdf"));
     press();
     ASSERT_TRUE(waitForToast("This file is too big."));
-    EXPECT_EQ(form->createdId(), "pr-9");
-    ASSERT_EQ(form->files().size(), 1); // the one sent is not sent again
-    EXPECT_EQ(form->files().at(0).name, "b.pdf");
+    EXPECT_EQ(_form->createdId(), "pr-9");
+    ASSERT_EQ(_form->files().size(), 1); // the one sent is not sent again
+    EXPECT_EQ(_form->files().at(0).name, "b.pdf");
 
     // Unchanged: only the file that is left goes.
-    server.clearLog();
+    _server.clearLog();
     press();
     ASSERT_TRUE(waitForToast("Saved and approved"));
     EXPECT_EQ(requestLog(), QStringList{"POST /api/v1/purchases/pr-9/attachments/"});
@@ -227,18 +227,18 @@ TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
 
 TEST_F(AskToBuy, ARetryAfterAChangeChangesTheRequestItMadeAndARefusalToasts)
 {
-    server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
-    server.on("POST", "/api/v1/purchases/pr-9/attachments/",
-              {test::Reply::error(500, "Try later."), test::Reply::json(QJsonObject{}, 201)});
-    server.on("PATCH", "/api/v1/purchases/pr-9/",
-              {test::Reply::error(400, "It was approved meanwhile."), test::Reply::json(QJsonObject{})});
+    _server.on("POST", "/api/v1/orgs/o1/purchases/", test::Reply::json(QJsonObject{{"id", "pr-9"}}, 201));
+    _server.on("POST", "/api/v1/purchases/pr-9/attachments/",
+               {test::Reply::error(500, "Try later."), test::Reply::json(QJsonObject{}, 201)});
+    _server.on("PATCH", "/api/v1/purchases/pr-9/",
+               {test::Reply::error(400, "It was approved meanwhile."), test::Reply::json(QJsonObject{})});
     open(false, "/buy?project=p1");
-    form->items()[0].name->setText("Cement");
-    form->addFile(file("a.pdf"));
+    _form->items()[0].name->setText("Cement");
+    _form->addFile(file("a.pdf"));
     press();
     ASSERT_TRUE(waitForToast("Try later."));
-    form->items()[0].name->setText("White cement");
-    server.clearLog();
+    _form->items()[0].name->setText("White cement");
+    _server.clearLog();
     press();
     ASSERT_TRUE(waitForToast("It was approved meanwhile."));
     press();
@@ -246,9 +246,9 @@ TEST_F(AskToBuy, ARetryAfterAChangeChangesTheRequestItMadeAndARefusalToasts)
     EXPECT_EQ(requestLog(),
               (QStringList{"PATCH /api/v1/purchases/pr-9/", "PATCH /api/v1/purchases/pr-9/",
                            "POST /api/v1/purchases/pr-9/attachments/"}));
-    EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
     // A change keeps the empty entries.
-    const QJsonObject body = server.requests("PATCH", "/api/v1/purchases/pr-9/").at(1).object();
+    const QJsonObject body = _server.requests("PATCH", "/api/v1/purchases/pr-9/").at(1).object();
     EXPECT_EQ(body.value("vendor"), "");
     EXPECT_TRUE(body.value("needed_by").isNull());
     EXPECT_FALSE(body.contains("link"));
@@ -260,13 +260,13 @@ TEST_F(AskToBuy, LocalChecksComeItemsFirstAndSendNothing)
     press();
     ASSERT_TRUE(waitFor("ask.linesError"));
     EXPECT_EQ(find<VText>("ask.linesError")->text(), "Write what you need.");
-    form->items()[0].name->setText("Cement");
+    _form->items()[0].name->setText("Cement");
     press();
     ASSERT_TRUE(waitFor("ask.projectError"));
     EXPECT_EQ(find<VText>("ask.projectError")->text(), "Choose the project.");
     EXPECT_TRUE(test::waitUntil([&] { return find("ask.linesError") == nullptr; }));
-    EXPECT_EQ(toasts.texts(), QStringList());
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/purchases/").size(), 0);
+    EXPECT_EQ(_toasts.texts(), QStringList());
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/purchases/").size(), 0);
 }
 
 TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
@@ -275,19 +275,19 @@ TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
     r.insert("vendor", "Shah Mart");
     r.insert("link", "https://shop.example/x");
     r.insert("needed_by", "2026-12-20");
-    server.on("GET", "/api/v1/purchases/pr-5/", test::Reply::json(r));
-    server.on("PATCH", "/api/v1/purchases/pr-5/", test::Reply::json(QJsonObject{}));
-    server.on("POST", "/api/v1/purchases/pr-5/resend/", test::Reply::json(QJsonObject{}));
+    _server.on("GET", "/api/v1/purchases/pr-5/", test::Reply::json(r));
+    _server.on("PATCH", "/api/v1/purchases/pr-5/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/purchases/pr-5/resend/", test::Reply::json(QJsonObject{}));
     open(false, "/buy?edit=pr-5");
-    ASSERT_TRUE(test::waitUntil([&] { return form->items().at(0).name->text() == "Plywood"; }));
-    EXPECT_EQ(form->items().at(0).howMany->text(), "10 sheets");
-    EXPECT_EQ(form->items().at(0).amount->text(), "1500");
-    EXPECT_EQ(form->neededWhen(), "pick");
+    ASSERT_TRUE(test::waitUntil([&] { return _form->items().at(0).name->text() == "Plywood"; }));
+    EXPECT_EQ(_form->items().at(0).howMany->text(), "10 sheets");
+    EXPECT_EQ(_form->items().at(0).amount->text(), "1500");
+    EXPECT_EQ(_form->neededWhen(), "pick");
     EXPECT_EQ(find<ActionButton>("ask.send")->label(), "Send again to Asha");
     press();
     ASSERT_TRUE(waitForToast("Sent to Asha"));
     EXPECT_EQ(requestLog(), (QStringList{"PATCH /api/v1/purchases/pr-5/", "POST /api/v1/purchases/pr-5/resend/"}));
-    const QJsonObject body = server.requests("PATCH", "/api/v1/purchases/pr-5/").at(0).object();
+    const QJsonObject body = _server.requests("PATCH", "/api/v1/purchases/pr-5/").at(0).object();
     EXPECT_EQ(body.value("needed_by"), "2026-12-20");
     EXPECT_EQ(body.value("link"), "https://shop.example/x");
     EXPECT_EQ(body.value("description"), "");
@@ -296,26 +296,26 @@ TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
 TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProjectDropsThem)
 {
     open(false, "/buy?project=p1&lines=l2");
-    ASSERT_TRUE(test::waitUntil([&] { return form->items().at(0).name->text() == "Item l2"; }));
-    EXPECT_EQ(form->items().at(0).howMany->text(), "2 kg");
-    EXPECT_EQ(form->items().at(0).lineId, QString("l2"));
+    ASSERT_TRUE(test::waitUntil([&] { return _form->items().at(0).name->text() == "Item l2"; }));
+    EXPECT_EQ(_form->items().at(0).howMany->text(), "2 kg");
+    EXPECT_EQ(_form->items().at(0).lineId, QString("l2"));
     auto inSheet = [&](const QString& name) -> QWidget* {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->findChild<QWidget*>(name) : nullptr;
     };
-    auto rows = [&](const char* name) { return OverlayHost::of(window.get())->top()->findChildren<VeRow*>(name); };
+    auto rows = [&](const char* name) { return OverlayHost::of(_window.get())->top()->findChildren<VeRow*>(name); };
 
     // A lone item without a name gives way, whatever its amount; the picked come in list order.
-    form->removeItem(0); // refused: one item is always left
-    ASSERT_EQ(form->items().size(), 1);
-    router->go("/home");
-    router->push("/buy?project=p1");
+    _form->removeItem(0); // refused: one item is always left
+    ASSERT_EQ(_form->items().size(), 1);
+    _router->go("/home");
+    _router->push("/buy?project=p1");
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = window->findChildren<AskToBuyScreen*>();
-        form = all.size() == 1 ? all.first() : nullptr;
-        return form && find("ask.pick");
+        const auto all = _window->findChildren<AskToBuyScreen*>();
+        _form = all.size() == 1 ? all.first() : nullptr;
+        return _form && find("ask.pick");
     }));
-    form->items()[0].amount->setText("99");
+    _form->items()[0].amount->setText("99");
     find<LinkText>("ask.pick")->click();
     ASSERT_TRUE(test::waitUntil([&] { return inSheet("pickMany.list") != nullptr; }));
     QStringList offered;
@@ -325,82 +325,82 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
     rows("pickMany.row").at(1)->click();
     rows("pickMany.row").at(0)->click();
     static_cast<VeButton*>(inSheet("pickMany.add"))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return form->items().size() == 2; }));
-    EXPECT_EQ(form->items().at(0).lineId, QString("l1"));
-    EXPECT_EQ(form->items().at(1).lineId, QString("l3"));
-    EXPECT_EQ(form->items().at(0).amount->text(), "1500");
-    EXPECT_EQ(form->items().at(1).amount->text(), ""); // a zero estimate starts empty
+    ASSERT_TRUE(test::waitUntil([&] { return _form->items().size() == 2; }));
+    EXPECT_EQ(_form->items().at(0).lineId, QString("l1"));
+    EXPECT_EQ(_form->items().at(1).lineId, QString("l3"));
+    EXPECT_EQ(_form->items().at(0).amount->text(), "1500");
+    EXPECT_EQ(_form->items().at(1).amount->text(), ""); // a zero estimate starts empty
 
     // Another project takes the items that came from this one's lists away.
-    form->addItem();
-    form->items()[2].name->setText("Typed");
+    _form->addItem();
+    _form->items()[2].name->setText("Typed");
     find<VeCard>("ask.project")->tapArea()->click();
     ASSERT_TRUE(test::waitUntil([&] { return inSheet("pickOne.list") != nullptr; }));
     rows("pickOne.row").at(1)->click();
-    ASSERT_TRUE(test::waitUntil([&] { return form->chosenProject() == QString("p2"); }));
-    ASSERT_EQ(form->items().size(), 1);
-    EXPECT_EQ(form->items().at(0).name->text(), "Typed");
+    ASSERT_TRUE(test::waitUntil([&] { return _form->chosenProject() == QString("p2"); }));
+    ASSERT_EQ(_form->items().size(), 1);
+    EXPECT_EQ(_form->items().at(0).name->text(), "Typed");
 }
 
 TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)
 {
-    server.on("POST", "/api/v1/orgs/o1/purchases/",
-              test::Reply::error(400, "Choose an active project.",
-                                 QJsonObject{{"project_id", QJsonArray{"Choose an active project."}}}));
+    _server.on("POST", "/api/v1/orgs/o1/purchases/",
+               test::Reply::error(400, "Choose an active project.",
+                                  QJsonObject{{"project_id", QJsonArray{"Choose an active project."}}}));
     open(false, "/buy?project=p1");
-    form->items()[0].name->setText("Cement");
+    _form->items()[0].name->setText("Cement");
     press();
     ASSERT_TRUE(waitFor("ask.projectError"));
     EXPECT_EQ(find<VText>("ask.projectError")->text(), "Choose an active project.");
-    EXPECT_EQ(toasts.texts(), QStringList());
-    EXPECT_FALSE(form->createdId());
+    EXPECT_EQ(_toasts.texts(), QStringList());
+    EXPECT_FALSE(_form->createdId());
 }
 
 // ---- the purchase list
 
 TEST_F(BuyingScreens, TheListAsksForMineOrEveryonesByRoleAndGroupsThePhoneList)
 {
-    server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(
-                  page({card("a", "requested"), card("b", "rejected"), card("c", "cancelled"), card("d", "odd")})));
+    _server.on("GET", "/api/v1/orgs/o1/purchases/",
+               test::Reply::json(
+                   page({card("a", "requested"), card("b", "rejected"), card("c", "cancelled"), card("d", "odd")})));
     start(false, {420, 860}, "/buying");
     ASSERT_TRUE(waitFor("purchases.groups"));
-    EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), "true");
+    EXPECT_EQ(_server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), "true");
     QStringList titles;
     for (auto* g : find("purchases.groups")->findChildren<GroupTitle*>())
         titles << g->titleText()->text();
     EXPECT_EQ(titles, (QStringList{"Waiting for Asha", "Rejected", "Cancelled"}));
-    box->read(buying::_whose.notifier)->setState(QString("all"));
+    _box->read(buying::_whose.notifier)->setState(QString("all"));
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = server.requests("GET", "/api/v1/orgs/o1/purchases/");
+        const auto all = _server.requests("GET", "/api/v1/orgs/o1/purchases/");
         return !all.isEmpty() && !all.last().query("mine");
     }));
 }
 
 TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheFirst)
 {
-    server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(page({card("a", "requested"), card("b", "requested", "general"), card("c", "approved"),
-                                      card("d", "cancelled", "company"), card("e", "rejected")})));
+    _server.on("GET", "/api/v1/orgs/o1/purchases/",
+               test::Reply::json(page({card("a", "requested"), card("b", "requested", "general"), card("c", "approved"),
+                                       card("d", "cancelled", "company"), card("e", "rejected")})));
     for (const char* id : {"a", "b", "c", "d", "e"})
-        server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
+        _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
-    auto* screen = window->findChild<PurchasesScreen*>();
+    auto* screen = _window->findChild<PurchasesScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return find("purchases.where:wait") && screen->openId() == QString("a"); }));
-    EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), std::nullopt);
+    EXPECT_EQ(_server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), std::nullopt);
     auto label = [&](const QString& name) { return find<buying::FilterPill>(name)->label(); };
     EXPECT_EQ(label("purchases.kind:project"), "Project \u00B7 3");
     EXPECT_EQ(label("purchases.where:wait"), "Wait for you \u00B7 2");
     EXPECT_EQ(label("purchases.where:rejected"), "Rejected \u00B7 2");
     EXPECT_EQ(label("purchases.where:all"), "All \u00B7 5");
 
-    box->read(buying::_kind.notifier)->setState(QString("project"));
+    _box->read(buying::_kind.notifier)->setState(QString("project"));
     ASSERT_TRUE(test::waitUntil([&] { return label("purchases.where:wait") == "Wait for you \u00B7 1"; }));
     EXPECT_EQ(label("purchases.kind:general"), "General \u00B7 1"); // kinds are counted before any filter
     EXPECT_EQ(label("purchases.where:rejected"), "Rejected \u00B7 1");
 
     // A stage with nothing in it leaves the pane empty.
-    box->read(buying::_where.notifier)->setState(QString("received"));
+    _box->read(buying::_where.notifier)->setState(QString("received"));
     ASSERT_TRUE(waitFor("purchases.nothing"));
     EXPECT_FALSE(screen->openId());
 }
@@ -409,18 +409,18 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
 
 TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
 {
-    server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
-    server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", {"approve", "cancel"})));
-    server.on(
+    _server.on("GET", "/api/v1/orgs/o1/purchases/",
+               test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
+    _server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", {"approve", "cancel"})));
+    _server.on(
         "GET", "/api/v1/purchases/a/events/",
         test::Reply::json(QJsonArray{
             QJsonObject{{"type", "requested"}, {"actor", brief("u2", "Ravi Kumar")}, {"note", ""}, {"created_at", T}},
             QJsonObject{{"type", "edited"}, {"actor", brief("u1", "Asha Rao")}, {"note", ""}, {"created_at", T}},
             QJsonObject{{"type", "stamped"}, {"actor", QJsonValue::Null}, {"note", ""}, {"created_at", T}}}));
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
-    server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
-    server.on("POST", "/api/v1/purchases/a/approve/", test::Reply::json(QJsonObject{{"status", "approved"}}));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+    _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
+    _server.on("POST", "/api/v1/purchases/a/approve/", test::Reply::json(QJsonObject{{"status", "approved"}}));
     start(true, {1280, 720}, "/buying");
     ASSERT_TRUE(waitFor("purchase.approve"));
     // The owner sees the money, with what it comes to after this request.
@@ -436,9 +436,9 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
     EXPECT_EQ(history, (QStringList{"Someone stamped", "You changed it", "Ravi asked to buy it"}));
     find<ActionButton>("purchase.approve")->click();
     ASSERT_TRUE(waitForToast("Approved. Ravi has been told"));
-    EXPECT_EQ(server.requests("POST", "/api/v1/purchases/a/approve/").at(0).object(), QJsonObject{});
-    EXPECT_EQ(box->read(buying::_where.notifier)->state(), "order");
-    EXPECT_EQ(box->read(buying::_openPurchase.notifier)->state(), QString("a"));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/purchases/a/approve/").at(0).object(), QJsonObject{});
+    EXPECT_EQ(_box->read(buying::_where.notifier)->state(), "order");
+    EXPECT_EQ(_box->read(buying::_openPurchase.notifier)->state(), QString("a"));
 }
 
 TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
@@ -461,28 +461,28 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
     for (const Case& c : cases) {
         QJsonObject d = detail("a", "approved", c.allowed, "me");
         d.insert("vendor", "Shah Mart");
-        server.on("GET", "/api/v1/purchases/a/", test::Reply::json(d));
-        server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-        server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
-        server.clearLog();
-        router->go("/home");
-        router->push("/purchase/a");
-        ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
+        _server.on("GET", "/api/v1/purchases/a/", test::Reply::json(d));
+        _server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+        _server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
+        _server.clearLog();
+        _router->go("/home");
+        _router->push("/purchase/a");
+        ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
         ASSERT_TRUE(waitFor(c.button)) << c.button;
         find<VeButton>(c.button)->click();
         VeButton* submit = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
-            for (auto* b : window->findChildren<VeButton*>())
+            for (auto* b : _window->findChildren<VeButton*>())
                 if (b->isVisible() && (b->label() == "Mark as ordered" || b->label() == "Mark as received")
                     && b->parentWidget() && !b->objectName().startsWith("purchase."))
                     submit = b;
             return submit != nullptr;
         })) << c.button;
         submit->click();
-        ASSERT_TRUE(server.waitForRequests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), 1)) << c.button;
-        EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(), c.body)
+        ASSERT_TRUE(_server.waitForRequests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), 1)) << c.button;
+        EXPECT_EQ(_server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(), c.body)
             << c.button;
-        EXPECT_EQ(server.count("POST", "/api/v1/purchases/a/order/"), c.step == QString("order") ? 1 : 0);
+        EXPECT_EQ(_server.count("POST", "/api/v1/purchases/a/order/"), c.step == QString("order") ? 1 : 0);
     }
 }
 
@@ -501,13 +501,13 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
     };
     start(true, {420, 860}, "/home");
     auto inSheet = [&](const QString& name) -> QWidget* {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->findChild<QWidget*>(name) : nullptr;
     };
     auto choose = [&](const QString& label) {
         if (!test::waitUntil([&] { return inSheet("pickOne.list") != nullptr; }))
             return false;
-        for (auto* row : OverlayHost::of(window.get())->top()->findChildren<VeRow*>("pickOne.row"))
+        for (auto* row : OverlayHost::of(_window.get())->top()->findChildren<VeRow*>("pickOne.row"))
             if (row->title() == label) {
                 row->click();
                 return true;
@@ -515,13 +515,13 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
         return false;
     };
     for (const Case& c : cases) {
-        server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
-        server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
-        server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
-        router->go("/home");
-        router->push("/purchase/a");
-        ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
+        _server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
+        _server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+        _server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
+        _router->go("/home");
+        _router->push("/purchase/a");
+        ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
         ASSERT_TRUE(waitFor("purchase.statusCard")) << c.step;
         if (QString(c.button).startsWith("purchase.")) {
             ASSERT_TRUE(waitFor(c.button));
@@ -537,17 +537,17 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
         QApplication::processEvents();
         static_cast<VeButton*>(inSheet("question.main"))->click();
         ASSERT_TRUE(waitForToast(c.toast)) << c.step;
-        EXPECT_EQ(server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(),
+        EXPECT_EQ(_server.requests("POST", QString("/api/v1/purchases/a/%1/").arg(c.step)).at(0).object(),
                   (QJsonObject{{"reason", "Too costly"}}));
     }
 
     // Deleting asks first, then leaves the screen.
-    server.on("GET", "/api/v1/purchases/b/", test::Reply::json(detail("b", "rejected", {"delete"})));
-    server.on("GET", "/api/v1/purchases/b/events/", test::Reply::json(QJsonArray{}));
-    server.on("DELETE", "/api/v1/purchases/b/", test::Reply::withStatus(204));
-    router->go("/home");
-    router->push("/purchase/b");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<PurchaseScreen*>().size() == 1; }));
+    _server.on("GET", "/api/v1/purchases/b/", test::Reply::json(detail("b", "rejected", {"delete"})));
+    _server.on("GET", "/api/v1/purchases/b/events/", test::Reply::json(QJsonArray{}));
+    _server.on("DELETE", "/api/v1/purchases/b/", test::Reply::withStatus(204));
+    _router->go("/home");
+    _router->push("/purchase/b");
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
     ASSERT_TRUE(
         test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
     EXPECT_EQ(find("purchase.addBill"), nullptr);
@@ -555,28 +555,28 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
     ASSERT_TRUE(choose("Delete"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet("question.main") != nullptr; }));
     static_cast<VeButton*>(inSheet("question.main"))->click();
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/purchases/b/", 1));
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/purchases/b/", 1));
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 }
 
 TEST_F(BuyingScreens, TheWideBarSendsOnlyTickedLinesNotYetAskedForInTheServersOrder)
 {
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
-    server.on("GET", "/api/v1/projects/p1/materials/",
-              test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"),
-                                           line("c1", "component", "not_requested", "x"),
-                                           line("l2", "material", "requested")}));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+    _server.on("GET", "/api/v1/projects/p1/materials/",
+               test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "100.50"),
+                                            line("c1", "component", "not_requested", "x"),
+                                            line("l2", "material", "requested")}));
     start(false, {1280, 720}, "/project/p1/lists");
     ASSERT_TRUE(waitFor("lists.buy"));
     EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Ask to buy the ticked lines");
     EXPECT_FALSE(find<VeButton>("lists.buy")->fields().onPressed);
-    box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"c1", "l2", "l1"});
+    _box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"c1", "l2", "l1"});
     ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("lists.buy")->label() == "Ask to buy 2 selected lines"; }));
     EXPECT_EQ(find<VText>("lists.ticked")->text(), "2 lines ticked \u00B7 estimated \u20B9100.50");
     find<VeButton>("lists.buy")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location().startsWith("/buy"); }));
-    EXPECT_EQ(router->location(), "/buy?project=p1&lines=l1,c1");
-    EXPECT_TRUE(box->read(buying::_pickedLines(QString("p1")).notifier)->state().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location().startsWith("/buy"); }));
+    EXPECT_EQ(_router->location(), "/buy?project=p1&lines=l1,c1");
+    EXPECT_TRUE(_box->read(buying::_pickedLines(QString("p1")).notifier)->state().isEmpty());
 }
 
 struct FinanceCase {
@@ -593,19 +593,19 @@ class FinanceAsked : public BuyingScreens, public ::testing::WithParamInterface<
 TEST_P(FinanceAsked, OnlyFromWhoMaySeeTheMoney)
 {
     const FinanceCase& c = GetParam();
-    server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
-    server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", c.kind, "active", c.job)));
-    server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
+    _server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", c.allowed)));
+    _server.on("GET", "/api/v1/purchases/a/events/", test::Reply::json(QJsonArray{}));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", c.kind, "active", c.job)));
+    _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(c.owner, {420, 860}, "/home");
-    router->push("/purchase/a");
+    _router->push("/purchase/a");
     ASSERT_TRUE(waitFor("purchase.statusCard"));
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/p1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/projects/p1/", 1));
     if (c.asked) {
         EXPECT_TRUE(waitFor("purchase.money"));
     }
     QTest::qWait(50);
-    EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked);
+    EXPECT_EQ(_server.count("GET", "/api/v1/projects/p1/finance/") > 0, c.asked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -620,18 +620,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAllowed)
 {
-    server.on("GET", "/api/v1/orgs/o1/purchases/",
-              test::Reply::json(
-                  page({card("a", "returned"), card("b", "approved"), card("c", "rejected"), card("d", "received")})));
-    server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
+    _server.on("GET", "/api/v1/orgs/o1/purchases/",
+               test::Reply::json(
+                   page({card("a", "returned"), card("b", "approved"), card("c", "rejected"), card("d", "received")})));
+    _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {
         models::Project p = models::Project::fromJson(projectRecord("p1", "client", "active", job));
         auto* tab = new ProjectPurchaseTab(p);
-        window->layout()->addWidget(tab);
+        _window->layout()->addWidget(tab);
         ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; }))
             << job.toStdString();
-        EXPECT_EQ(server.requests("GET", "/api/v1/orgs/o1/purchases/").last().query("project"), "p1");
+        EXPECT_EQ(_server.requests("GET", "/api/v1/orgs/o1/purchases/").last().query("project"), "p1");
         EXPECT_EQ(tab->findChild<QWidget*>("purchaseTab.group:waiting")->findChild<VText*>("group.total")->text(),
                   "\u20B93,000");
         EXPECT_TRUE(tab->findChild<QWidget*>("purchaseTab.group:cancelled"));
@@ -640,7 +640,7 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
             EXPECT_EQ(tab->findChild<QWidget*>("figure:Left")->findChildren<VText*>().at(1)->text(), "\u20B95,800");
         } else {
             QTest::qWait(50);
-            EXPECT_EQ(server.count("GET", "/api/v1/projects/p1/finance/"), 0);
+            EXPECT_EQ(_server.count("GET", "/api/v1/projects/p1/finance/"), 0);
         }
         delete tab;
     }
@@ -648,27 +648,27 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
 
 TEST_F(BuyingScreens, TheListsTickAndBuyAndAClosedProjectIsReadOnly)
 {
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
-    server.on("GET", "/api/v1/projects/p2/", test::Reply::json(projectRecord("p2", "client", "closed")));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+    _server.on("GET", "/api/v1/projects/p2/", test::Reply::json(projectRecord("p2", "client", "closed")));
     const QJsonArray lines{line("l1", "material", "not_requested"), line("l2", "material", "in_stock"),
                            line("l3", "material", "not_requested")};
-    server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(lines));
-    server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(lines));
+    _server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(lines));
+    _server.on("GET", "/api/v1/projects/p2/materials/", test::Reply::json(lines));
     start(true, {420, 860}, "/project/p1/lists");
     ASSERT_TRUE(waitFor("lists.summary"));
     EXPECT_EQ(find<VText>("lists.summary")->text(), "2 not requested \u00B7 1 in stock");
-    ASSERT_EQ(window->findChildren<Pressable*>("lists.tick").size(), 2);
-    box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"l3", "l1"});
+    ASSERT_EQ(_window->findChildren<Pressable*>("lists.tick").size(), 2);
+    _box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"l3", "l1"});
     ASSERT_TRUE(waitFor("lists.buy"));
     EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Buy 2 lines");
     find<VeButton>("lists.buy")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() != nullptr; }));
-    EXPECT_EQ(window->findChild<AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() != nullptr; }));
+    EXPECT_EQ(_window->findChild<AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
 
-    router->go("/project/p2/lists");
+    _router->go("/project/p2/lists");
     ProjectListsScreen* closed = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : window->findChildren<ProjectListsScreen*>())
+        for (auto* s : _window->findChildren<ProjectListsScreen*>())
             if (s->id() == "p2" && s->findChild<QWidget*>("lists.summary"))
                 closed = s;
         return closed != nullptr;

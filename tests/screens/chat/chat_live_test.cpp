@@ -84,44 +84,47 @@ protected:
         // Long enough that a flood falls into a few pauses between read marks, whatever the
         // machine's speed.
         timing::setScale(0.25);
-        server.on("GET", kP1Messages, test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
-        server.on("POST", kP1Read, test::Reply::json(QJsonObject{}));
-        server.on("POST", kP2Read, test::Reply::json(QJsonObject{}));
-        server.on("GET", "/api/v1/projects/p2/chat/messages/",
-                  test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
-        server.on("GET", kRooms,
-                  test::Reply::json(QJsonArray{roomJson("p1", "Roof works", 3), roomJson("p2", "Kitchen", 2),
-                                               roomJson("", "Acme", 0)}));
-        server.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}, {"notifications", 1}}));
-        signedIn(server);
+        _server.on("GET", kP1Messages, test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+        _server.on("POST", kP1Read, test::Reply::json(QJsonObject{}));
+        _server.on("POST", kP2Read, test::Reply::json(QJsonObject{}));
+        _server.on("GET", "/api/v1/projects/p2/chat/messages/",
+                   test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+        _server.on("GET", kRooms,
+                   test::Reply::json(QJsonArray{roomJson("p1", "Roof works", 3), roomJson("p2", "Kitchen", 2),
+                                                roomJson("", "Acme", 0)}));
+        _server.on("GET", kBadges, test::Reply::json(QJsonObject{{"chat", 5}, {"notifications", 1}}));
+        signedIn(_server);
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
-                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
-        box->read(realtimeProvider)->start();
+                prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
+        _box->read(realtimeProvider)->start();
         // What the shell shows: the badge counts.
-        badges = box->listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
+        _badges = _box->listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
         open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
              "/chat");
         ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
         ASSERT_TRUE(test::waitUntil([&] {
-            return box->read(sessionProvider).status == SessionStatus::ready
-                && box->read(realtimeProvider)->connected();
+            return _box->read(sessionProvider).status == SessionStatus::ready
+                && _box->read(realtimeProvider)->connected();
         }));
-        ASSERT_TRUE(server.waitForRequests("POST", kP1Read, 1)); // the opening's mark
+        ASSERT_TRUE(_server.waitForRequests("POST", kP1Read, 1)); // the opening's mark
         // ...which the list and the badge take in: the room's 3 are read.
         ASSERT_TRUE(test::waitUntil([&] { return chatBadge() == 2; }));
     }
     void TearDown() override
     {
-        badges.close();
+        _badges.close();
         ScreenFixture::TearDown();
     }
 
-    ChatPane* pane() const { return window ? window->findChild<ChatPane*>() : nullptr; }
-    int chatBadge() { return box->read(badgesProvider).hasValue() ? int(box->read(badgesProvider).value().chat) : -1; }
+    ChatPane* pane() const { return _window ? _window->findChild<ChatPane*>() : nullptr; }
+    int chatBadge()
+    {
+        return _box->read(badgesProvider).hasValue() ? int(_box->read(badgesProvider).value().chat) : -1;
+    }
     VeRow* rowWidget(const QString& key) const
     {
-        for (auto* r : window->findChildren<VeRow*>("room:" + key))
-            if (r->isVisibleTo(window.get()))
+        for (auto* r : _window->findChildren<VeRow*>("room:" + key))
+            if (r->isVisibleTo(_window.get()))
                 return r;
         return nullptr;
     }
@@ -139,20 +142,20 @@ protected:
     }
     void send(const QString& type, const QString& project, const QJsonObject& message)
     {
-        server.send(notice(type, project, message));
+        _server.send(notice(type, project, message));
     }
 
-    QTemporaryDir dir;
-    rx::Subscription badges;
+    QTemporaryDir _dir;
+    rx::Subscription _badges;
 };
 
 } // namespace
 
 TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchOfTheRoomsOrTheBadges)
 {
-    const int roomsBefore = server.count("GET", kRooms);
-    const int badgesBefore = server.count("GET", kBadges);
-    const int requestsBefore = int(server.requests().size());
+    const int roomsBefore = _server.count("GET", kRooms);
+    const int badgesBefore = _server.count("GET", kBadges);
+    const int requestsBefore = int(_server.requests().size());
     const auto message = [&](int n) {
         send("chat.message", "p1",
              messageJson(QString("m%1").arg(n), "p1", brief("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
@@ -162,7 +165,7 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     message(1);
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") && row("p1").first.contains("Message 1"); }));
     const QPointer<VeRow> rowBefore = rowWidget("p1");
-    const QPointer<QWidget> infoBefore = window->findChild<QWidget*>("chat.roomInfo");
+    const QPointer<QWidget> infoBefore = _window->findChild<QWidget*>("chat.roomInfo");
     const QPointer<ChatPane> paneBefore = pane();
     ASSERT_TRUE(rowBefore && infoBefore);
 
@@ -173,27 +176,27 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     const int pauseMs = timing::msInt(2000);
     test::settle(pauseMs + 200);
 
-    const int marks = server.count("POST", kP1Read) - 1;
+    const int marks = _server.count("POST", kP1Read) - 1;
     EXPECT_GE(marks, 1);
     EXPECT_LE(marks, 5);
-    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
-    EXPECT_EQ(server.count("GET", kBadges), badgesBefore);
-    EXPECT_EQ(int(server.requests().size()) - requestsBefore, marks); // nothing else was asked
-    EXPECT_EQ(server.count("GET", kP1Messages), 1);
+    EXPECT_EQ(_server.count("GET", kRooms), roomsBefore);
+    EXPECT_EQ(_server.count("GET", kBadges), badgesBefore);
+    EXPECT_EQ(int(_server.requests().size()) - requestsBefore, marks); // nothing else was asked
+    EXPECT_EQ(_server.count("GET", kP1Messages), 1);
 
     // The list shows the newest message and nothing unread in the open room; the badge holds.
     EXPECT_TRUE(row("p1").first.contains("Ravi: Message 100")) << row("p1").first.toStdString();
     EXPECT_EQ(row("p1").second, 0);
     EXPECT_EQ(chatBadge(), 2);
     EXPECT_EQ(rowWidget("p1"), rowBefore.data());
-    EXPECT_EQ(window->findChild<QWidget*>("chat.roomInfo"), infoBefore.data());
+    EXPECT_EQ(_window->findChild<QWidget*>("chat.roomInfo"), infoBefore.data());
     EXPECT_EQ(pane(), paneBefore.data());
 }
 
 TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
 {
-    const int roomsBefore = server.count("GET", kRooms);
-    const int badgesBefore = server.count("GET", kBadges);
+    const int roomsBefore = _server.count("GET", kRooms);
+    const int badgesBefore = _server.count("GET", kBadges);
     struct Case {
         const char* name;
         QString type;
@@ -223,13 +226,13 @@ TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
         EXPECT_EQ(chatBadge(), c.badge);
     }
     EXPECT_EQ(row("p2").first.count("You: Good"), 1);
-    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
-    EXPECT_EQ(server.count("GET", kBadges), badgesBefore);
+    EXPECT_EQ(_server.count("GET", kRooms), roomsBefore);
+    EXPECT_EQ(_server.count("GET", kBadges), badgesBefore);
 
     // A room the list does not hold yet: the list and the badge ask the server.
     send("chat.message", "p9", messageJson("n1", "p9", ravi, "New site"));
-    EXPECT_TRUE(server.waitForRequests("GET", kRooms, roomsBefore + 1));
-    EXPECT_TRUE(server.waitForRequests("GET", kBadges, badgesBefore + 1));
+    EXPECT_TRUE(_server.waitForRequests("GET", kRooms, roomsBefore + 1));
+    EXPECT_TRUE(_server.waitForRequests("GET", kBadges, badgesBefore + 1));
 }
 
 TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIsLeft)
@@ -241,40 +244,40 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
     send("chat.message", "p1", messageJson("m1", "p1", brief("u2", "Ravi Kumar"), "One"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") != nullptr; }));
     test::settle(20);
-    EXPECT_EQ(server.count("POST", kP1Read), 1);
+    EXPECT_EQ(_server.count("POST", kP1Read), 1);
     // ...unless the person looks elsewhere.
     // The offscreen platform reports no change of the application's state: the report is made
     // here as a desktop's platform makes it.
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 2));
+    EXPECT_TRUE(_server.waitForRequests("POST", kP1Read, 2));
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 
     // Another message, then another room is chosen: the first room's mark goes as it closes.
     send("chat.message", "p1", messageJson("m2", "p1", brief("u2", "Ravi Kumar"), "Two"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m2") != nullptr; }));
     test::settle(20);
-    ASSERT_EQ(server.count("POST", kP1Read), 2);
+    ASSERT_EQ(_server.count("POST", kP1Read), 2);
     VeRow* kitchen = nullptr;
-    for (auto* r : window->findChildren<VeRow*>("room:p2"))
-        if (r->isVisibleTo(window.get()))
+    for (auto* r : _window->findChildren<VeRow*>("room:p2"))
+        if (r->isVisibleTo(_window.get()))
             kitchen = r;
     ASSERT_TRUE(kitchen);
     kitchen->click();
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p2"; }));
-    EXPECT_TRUE(server.waitForRequests("POST", kP1Read, 3));
+    EXPECT_TRUE(_server.waitForRequests("POST", kP1Read, 3));
     // The room now open had 2 unread: its opening's mark clears them from the badge too.
-    ASSERT_TRUE(server.waitForRequests("POST", kP2Read, 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", kP2Read, 1));
     EXPECT_TRUE(test::waitUntil([&] { return chatBadge() == 0 && row("p2").second == 0; }));
 }
 
 TEST_F(ChatLiveTest, TheServersNoticeOfTheUsersOwnReadMarkFetchesNothingButAnotherDevicesDoes)
 {
-    const int roomsBefore = server.count("GET", kRooms);
+    const int roomsBefore = _server.count("GET", kRooms);
     // The opening's mark was told back by the server: taken as known.
-    server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
+    _server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
     test::settle(timing::msInt(400));
-    EXPECT_EQ(server.count("GET", kRooms), roomsBefore);
+    EXPECT_EQ(_server.count("GET", kRooms), roomsBefore);
     // A read elsewhere, which this client did not make: the counts come from the server.
-    server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
-    EXPECT_TRUE(server.waitForRequests("GET", kRooms, roomsBefore + 1));
+    _server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
+    EXPECT_TRUE(_server.waitForRequests("GET", kRooms, roomsBefore + 1));
 }

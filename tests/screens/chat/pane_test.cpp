@@ -81,13 +81,13 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", kMessages, [](const test::Request& r) {
+        _server.on("GET", kMessages, [](const test::Request& r) {
             return r.query("before") ? test::Reply::json(page(50, 1, false)) : test::Reply::json(page(100, 51, true));
         });
-        server.on("POST", "/api/v1/projects/p1/chat/read/", test::Reply::json(QJsonObject{}));
+        _server.on("POST", "/api/v1/projects/p1/chat/read/", test::Reply::json(QJsonObject{}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
-                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
-        box->read(realtimeProvider)->start();
+                prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
+        _box->read(realtimeProvider)->start();
     }
     void openAt(const QString& first)
     {
@@ -99,8 +99,8 @@ protected:
     }
     ChatPane* pane() const
     {
-        for (auto* p : window->findChildren<ChatPane*>())
-            if (p->isVisibleTo(window.get()))
+        for (auto* p : _window->findChildren<ChatPane*>())
+            if (p->isVisibleTo(_window.get()))
                 return p;
         return nullptr;
     }
@@ -108,9 +108,9 @@ protected:
     QScrollBar* bar() const { return pane()->messageList()->verticalScrollBar(); }
     // Where a message stands in the list's view.
     int yInView(const QString& id) const { return message(id)->mapTo(pane()->messageList()->viewport(), QPoint()).y(); }
-    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
-    QStringList sheetRows() const { return test::sheetRows(window.get()); }
-    QTemporaryDir dir;
+    bool pick(const QString& label) { return test::pickInSheet(_window.get(), label); }
+    QStringList sheetRows() const { return test::sheetRows(_window.get()); }
+    QTemporaryDir _dir;
 };
 
 } // namespace
@@ -125,7 +125,7 @@ TEST_F(ChatPaneTest, MakesBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessa
     EXPECT_LT(pane()->madeCount(), 30);
     EXPECT_FALSE(message("m51"));
     EXPECT_EQ(message("m100")->objectName(), "message:m100");
-    EXPECT_FALSE(window->findChild<QWidget*>("chat.older")->isVisibleTo(window.get()));
+    EXPECT_FALSE(_window->findChild<QWidget*>("chat.older")->isVisibleTo(_window.get()));
 
     // Scrolling up makes the older ones and keeps the reader's message where it was.
     while (!message("m51")) {
@@ -143,38 +143,38 @@ TEST_F(ChatPaneTest, MakesBubblesAsTheyComeIntoViewAndKeepsThePlaceForOlderMessa
         EXPECT_EQ(yInView(top), y + step) << top.toStdString();
     }
     EXPECT_FALSE(message("m100")); // far below now: let go
-    auto* older = window->findChild<VeButton*>("chat.older");
+    auto* older = _window->findChild<VeButton*>("chat.older");
     bar()->setValue(0);
-    ASSERT_TRUE(test::waitUntil([&] { return older->isVisibleTo(window.get()); }));
+    ASSERT_TRUE(test::waitUntil([&] { return older->isVisibleTo(_window.get()); }));
     const int before = yInView("m51");
     older->click();
-    ASSERT_TRUE(server.waitForRequests(2));
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("GET", kMessages).size() == 2; }));
-    EXPECT_EQ(server.requests("GET", kMessages).at(1).query("before"), "m51");
+    ASSERT_TRUE(_server.waitForRequests(2));
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("GET", kMessages).size() == 2; }));
+    EXPECT_EQ(_server.requests("GET", kMessages).at(1).query("before"), "m51");
     ASSERT_TRUE(test::waitUntil([&] { return message("m50") != nullptr; }));
     test::settle(10);
     EXPECT_EQ(yInView("m51"), before);
-    EXPECT_FALSE(older->isVisibleTo(window.get())); // the server has nothing older
+    EXPECT_FALSE(older->isVisibleTo(_window.get())); // the server has nothing older
 }
 
 TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
 {
     int sent = 100;
-    server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
+    _server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     MessageField* field = pane()->composer();
 
     // A blank composer sends nothing.
     field->setText("   ");
-    window->findChild<BarButton*>("chat.send")->click();
+    _window->findChild<BarButton*>("chat.send")->click();
     test::settle();
-    EXPECT_EQ(server.count("POST", kMessages), 0);
+    EXPECT_EQ(_server.count("POST", kMessages), 0);
 
     field->setText("On my way");
-    window->findChild<BarButton*>("chat.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 1));
-    EXPECT_EQ(server.requests("POST", kMessages).at(0).object(), (QJsonObject{{"body", "On my way"}}));
+    _window->findChild<BarButton*>("chat.send")->click();
+    ASSERT_TRUE(_server.waitForRequests("POST", kMessages, 1));
+    EXPECT_EQ(_server.requests("POST", kMessages).at(0).object(), (QJsonObject{{"body", "On my way"}}));
     ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty() && message("m101"); }));
     EXPECT_GE(bar()->value(), bar()->maximum() - 4); // the list follows its own new message
 
@@ -185,28 +185,28 @@ TEST_F(ChatPaneTest, SendsTextAFileAloneAndBothAndKeepsTheTextOnFailure)
     f.write("%PDF");
     f.close();
     auto attach = [&] {
-        window->findChild<BarButton*>("chat.attach")->click();
+        _window->findChild<BarButton*>("chat.attach")->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick("Document or file"); }));
         ASSERT_TRUE(test::chooseFile(path));
     };
     attach();
-    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 2));
-    auto alone = server.requests("POST", kMessages).at(1);
+    ASSERT_TRUE(_server.waitForRequests("POST", kMessages, 2));
+    auto alone = _server.requests("POST", kMessages).at(1);
     ASSERT_TRUE(alone.part("file").has_value());
     EXPECT_FALSE(alone.part("body").has_value());
 
     ASSERT_TRUE(test::waitUntil([&] { return !pane()->isSending(); }));
     field->setText("The plan");
     attach();
-    ASSERT_TRUE(server.waitForRequests("POST", kMessages, 3));
-    auto both = server.requests("POST", kMessages).at(2);
+    ASSERT_TRUE(_server.waitForRequests("POST", kMessages, 3));
+    auto both = _server.requests("POST", kMessages).at(2);
     ASSERT_TRUE(both.part("file").has_value());
     EXPECT_EQ(both.part("body")->body, "The plan");
     ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty(); }));
 
-    server.on("POST", kMessages, test::Reply::error(400, "Too big"));
+    _server.on("POST", kMessages, test::Reply::error(400, "Too big"));
     field->setText("Keep me");
-    window->findChild<BarButton*>("chat.send")->click();
+    _window->findChild<BarButton*>("chat.send")->click();
     ASSERT_TRUE(waitForToast("Too big"));
     EXPECT_EQ(field->text(), "Keep me");
     EXPECT_FALSE(pane()->isSending());
@@ -216,20 +216,20 @@ TEST_F(ChatPaneTest, LiveMessagesAndChangesShowWithoutReloadAndTheMenuTellsWhenD
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
-    ASSERT_TRUE(server.waitForWs(1));
+    ASSERT_TRUE(_server.waitForWs(1));
     QJsonObject live = messageJson(102, QDateTime::currentDateTimeUtc().addSecs(-60));
     live.insert("author", brief("u1", "Zia Rao"));
     live.insert("body", "<b>x</b>");
-    server.send(QJsonObject{{"type", "chat.message"},
-                            {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
+    _server.send(QJsonObject{{"type", "chat.message"},
+                             {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", live}}}});
     ASSERT_TRUE(test::waitUntil([&] { return message("m102") != nullptr; }));
-    EXPECT_EQ(server.count("GET", kMessages), 1);
+    EXPECT_EQ(_server.count("GET", kMessages), 1);
     EXPECT_EQ(message("m102")->findChild<VText*>("chat.body")->text(), "<b>x</b>");
 
     // Changed live: the bubbles in view are made again in their places, the list stays at the end.
     auto changed = [&](QJsonObject m) {
-        server.send(QJsonObject{{"type", "chat.changed"},
-                                {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
+        _server.send(QJsonObject{{"type", "chat.changed"},
+                                 {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
     };
     QJsonObject edited = messageJson(100);
     edited.insert("body", "Message 100, put right");
@@ -263,9 +263,9 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
 {
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
-    ASSERT_TRUE(server.waitForWs(1));
+    ASSERT_TRUE(_server.waitForWs(1));
     auto notice = [&](const char* type, const QJsonObject& m) {
-        server.send(
+        _server.send(
             QJsonObject{{"type", type}, {"data", QJsonObject{{"org_id", "o1"}, {"project_id", "p1"}, {"message", m}}}});
     };
     // From the author of m100, `minutes` after it.
@@ -305,7 +305,7 @@ TEST_F(ChatPaneTest, ChangesToMessagesThatCameLiveShowAndNewOnesJudgeTheirNeighb
         test::waitUntil([&] { return message("m104") && message("m102")->findChild<QWidget*>("chat.removed"); }));
     EXPECT_EQ(body("m101"), "Message 101, put right");
     EXPECT_EQ(body("m104"), "Message 104");
-    EXPECT_EQ(server.count("GET", kMessages), 1);
+    EXPECT_EQ(_server.count("GET", kMessages), 1);
 }
 
 TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
@@ -314,28 +314,28 @@ TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     test::settle();
     auto* box = message("m100")->findChild<QWidget*>("chat.bubble");
-    const QPoint at = box->mapTo(window.get(), QPoint(10, 10));
+    const QPoint at = box->mapTo(_window.get(), QPoint(10, 10));
     static QPointingDevice* finger = QTest::createTouchDevice();
 
-    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
-    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
+    QTest::touchEvent(_window.get(), finger).press(0, at, _window.get());
+    QTest::touchEvent(_window.get(), finger).release(0, at, _window.get());
     QTest::qWait(3 * timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
     EXPECT_TRUE(sheetRows().isEmpty());
 
-    QTest::touchEvent(window.get(), finger).press(0, at, window.get());
+    QTest::touchEvent(_window.get(), finger).press(0, at, _window.get());
     ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
     EXPECT_EQ(sheetRows(), QStringList{"Copy text"}); // another person's message with text
-    QTest::touchEvent(window.get(), finger).release(0, at, window.get());
+    QTest::touchEvent(_window.get(), finger).release(0, at, _window.get());
 }
 
 TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
 {
     const QJsonObject org{{"key", "org"}, {"org", "o1"}, {"title", "Acme"}, {"unread", 0}};
     QJsonArray rooms{org};
-    server.on("GET", "/api/v1/me/chat/rooms/", [&](const test::Request&) { return test::Reply::json(rooms); });
-    server.on("GET", "/api/v1/orgs/o1/chat/messages/",
-              test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
-    server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
+    _server.on("GET", "/api/v1/me/chat/rooms/", [&](const test::Request&) { return test::Reply::json(rooms); });
+    _server.on("GET", "/api/v1/orgs/o1/chat/messages/",
+               test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    _server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
     openAt("/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() != nullptr; }));
     EXPECT_EQ(pane()->room(), "org");
@@ -346,11 +346,11 @@ TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)
                               {"title", "Roof works"},
                               {"unread", 120}};
     rooms.append(project);
-    box->read(syncHubProvider)->changed({"chat"});
+    _box->read(syncHubProvider)->changed({"chat"});
     ASSERT_TRUE(test::waitUntil([&] { return pane() == nullptr; }));
     EXPECT_TRUE(test::waitUntil([&] {
-        for (auto* b : window->findChildren<CountBadge*>())
-            if (b->isVisibleTo(window.get()) && CountBadge::textOf(b->count()) == "99+")
+        for (auto* b : _window->findChildren<CountBadge*>())
+            if (b->isVisibleTo(_window.get()) && CountBadge::textOf(b->count()) == "99+")
                 return true;
         return false;
     }));
@@ -363,24 +363,24 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
                               {"project", QJsonObject{{"id", "p1"}, {"name", "Roof works"}}},
                               {"title", "Roof works"},
                               {"unread", 3}};
-    server.on("GET", "/api/v1/me/chat/rooms/", test::Reply::json(QJsonArray{org, project}));
-    server.on("GET", "/api/v1/orgs/o1/chat/messages/",
-              test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
-    server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
-    server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+    _server.on("GET", "/api/v1/me/chat/rooms/", test::Reply::json(QJsonArray{org, project}));
+    _server.on("GET", "/api/v1/orgs/o1/chat/messages/",
+               test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
+    _server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
+    _server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
     open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
          "/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "org"; }));
     EXPECT_TRUE(test::waitUntil([&] {
-        auto* info = window->findChild<QWidget*>("chat.roomInfo");
-        return info && info->isVisibleTo(window.get());
+        auto* info = _window->findChild<QWidget*>("chat.roomInfo");
+        return info && info->isVisibleTo(_window.get());
     }));
     pane()->composer()->setText("half written");
     ChatPane* first = pane();
     QWidget* row = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* r : window->findChildren<VeRow*>("room:p1"))
-            if (r->isVisibleTo(window.get()))
+        for (auto* r : _window->findChildren<VeRow*>("room:p1"))
+            if (r->isVisibleTo(_window.get()))
                 row = r;
         return row != nullptr;
     }));
@@ -391,10 +391,10 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
 
     pane()->composer()->setText("to the roofer");
     ChatPane* beforeResize = pane();
-    window->resize(1000, 720);
+    _window->resize(1000, 720);
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* info = window->findChild<QWidget*>("chat.roomInfo");
-        return !info || !info->isVisibleTo(window.get());
+        auto* info = _window->findChild<QWidget*>("chat.roomInfo");
+        return !info || !info->isVisibleTo(_window.get());
     }));
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1" && pane() != beforeResize; }));
     EXPECT_EQ(pane()->composer()->text(), "to the roofer"); // the unsent text survives the new layout
@@ -403,7 +403,7 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
 TEST_F(ChatPaneTest, APhotoThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
 {
     int sent = 100;
-    server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
+    _server.on("POST", kMessages, [&](const test::Request&) { return test::Reply::json(messageJson(++sent)); });
     openAt("/chat/p1");
     ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
     QByteArray png;
@@ -431,23 +431,23 @@ TEST_F(ChatPaneTest, APhotoThatDoesNotDecodeIsRefusedBeforeAnythingIsSent)
         f.write(c.bytes);
         f.close();
         ASSERT_TRUE(test::waitUntil([&] { return toast().isEmpty() && !pane()->isSending(); }));
-        const int before = server.count("POST", kMessages);
+        const int before = _server.count("POST", kMessages);
         field->setText("The roof");
 
-        window->findChild<BarButton*>("chat.attach")->click();
+        _window->findChild<BarButton*>("chat.attach")->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick("Photo"); }));
         ASSERT_TRUE(test::chooseFile(path));
 
         if (c.sent) {
-            ASSERT_TRUE(server.waitForRequests("POST", kMessages, before + 1));
-            const auto part = server.requests("POST", kMessages).at(before).part("file");
+            ASSERT_TRUE(_server.waitForRequests("POST", kMessages, before + 1));
+            const auto part = _server.requests("POST", kMessages).at(before).part("file");
             ASSERT_TRUE(part.has_value());
             EXPECT_EQ(part->body, c.bytes);
             ASSERT_TRUE(test::waitUntil([&] { return field->text().isEmpty(); }));
         } else {
             ASSERT_TRUE(waitForToast("That file is not a photo."));
             test::settle();
-            EXPECT_EQ(server.count("POST", kMessages), before);
+            EXPECT_EQ(_server.count("POST", kMessages), before);
             EXPECT_EQ(field->text(), "The roof"); // kept for a photo that does decode
             EXPECT_FALSE(pane()->isSending());
         }

@@ -53,11 +53,11 @@ protected:
         ScreenFixture::SetUp();
         timing::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
         // The list as the server would narrow it by the query.
-        server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request& r) {
-            if (failing)
+        _server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request& r) {
+            if (_failing)
                 return test::Reply::error(500, "The server is resting.");
             QJsonArray out;
-            for (const QJsonValue& v : all) {
+            for (const QJsonValue& v : _all) {
                 const QJsonObject e = v.toObject();
                 if (const auto user = r.query("user"); user && e["user"].toObject()["id"].toString() != *user)
                     continue;
@@ -67,29 +67,29 @@ protected:
             }
             return test::Reply::json(QJsonObject{{"results", out}});
         });
-        server.on("GET", "/api/v1/orgs/o1/expenses/summary/", [this](const test::Request&) {
-            if (failing)
+        _server.on("GET", "/api/v1/orgs/o1/expenses/summary/", [this](const test::Request&) {
+            if (_failing)
                 return test::Reply::error(500, "No.");
             return test::Reply::json(QJsonObject{{"date_from", "2025-03-01"},
                                                  {"date_to", "2025-03-20"},
                                                  {"my_waiting", "0"},
                                                  {"my_paid", "0"},
-                                                 {"waiting", waiting},
+                                                 {"waiting", _waiting},
                                                  {"waiting_count", 3},
                                                  {"paid", "0"},
                                                  {"people", QJsonArray{}}});
         });
-        server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(QJsonObject{{"results",
-                                                 QJsonArray{QJsonObject{{"id", "p1"},
-                                                                        {"name", "Sharma villa"},
-                                                                        {"client", "Sharma family"},
-                                                                        {"color", "#ff0000"},
-                                                                        {"kind", "client"},
-                                                                        {"status", "active"},
-                                                                        {"manager", brief("u2", "Bina Shah")},
-                                                                        {"created_at", "2025-01-01T09:00:00Z"},
-                                                                        {"updated_at", "2025-01-01T09:00:00Z"}}}}}));
+        _server.on("GET", "/api/v1/orgs/o1/projects/",
+                   test::Reply::json(QJsonObject{{"results",
+                                                  QJsonArray{QJsonObject{{"id", "p1"},
+                                                                         {"name", "Sharma villa"},
+                                                                         {"client", "Sharma family"},
+                                                                         {"color", "#ff0000"},
+                                                                         {"kind", "client"},
+                                                                         {"status", "active"},
+                                                                         {"manager", brief("u2", "Bina Shah")},
+                                                                         {"created_at", "2025-01-01T09:00:00Z"},
+                                                                         {"updated_at", "2025-01-01T09:00:00Z"}}}}}));
     }
     void TearDown() override
     {
@@ -101,12 +101,12 @@ protected:
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(owner)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/expenses"), size);
         if (first != "/expenses")
-            router->push(first);
+            _router->push(first);
     }
     template<class T = QWidget>
     T* shown(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
+        for (T* w : _window->findChildren<T*>(name))
             if (w->isVisible())
                 return w;
         return nullptr;
@@ -131,7 +131,7 @@ protected:
     }
     QWidget* layer() const
     {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->content() : nullptr;
     }
     QStringList sheetRows() const
@@ -189,12 +189,12 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    QJsonArray all{expense("e1", "me", "Mira Kapoor", "2025-03-12", "1250"),
-                   expense("e2", "u2", "Bina Shah", "2025-03-04", "640.75"),
-                   expense("e3", "me", "Mira Kapoor", "2025-02-20", "99.25", "rejected"),
-                   expense("e4", "u2", "Bina Shah", "2025-02-02", "300", "paid")};
-    QString waiting = "1890.75";
-    bool failing = false;
+    QJsonArray _all{expense("e1", "me", "Mira Kapoor", "2025-03-12", "1250"),
+                    expense("e2", "u2", "Bina Shah", "2025-03-04", "640.75"),
+                    expense("e3", "me", "Mira Kapoor", "2025-02-20", "99.25", "rejected"),
+                    expense("e4", "u2", "Bina Shah", "2025-02-02", "300", "paid")};
+    QString _waiting = "1890.75";
+    bool _failing = false;
 };
 
 } // namespace
@@ -212,7 +212,7 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
         auto* seg = seen<SegBase>("expenses.whose");
         ASSERT_TRUE(seg);
         EXPECT_TRUE(seg->segments().at(c.chosen)->isChosen());
-        const auto lists = server.requests("GET", "/api/v1/orgs/o1/expenses/");
+        const auto lists = _server.requests("GET", "/api/v1/orgs/o1/expenses/");
         ASSERT_FALSE(lists.isEmpty());
         EXPECT_EQ(lists.first().query("user").has_value(), c.userQuery);
         if (c.userQuery) {
@@ -222,17 +222,17 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
         ASSERT_TRUE(test::waitUntil([&] { return tileValues().size() == 2; }));
         EXPECT_EQ(tileValues().at(0), format::money(c.owner ? "1890.75" : "0"));
         TearDown();
-        server.clearLog();
+        _server.clearLog();
         SetUp();
     }
 
     // A member who switches to everyone asks with an empty query and gets the names first.
     start(false, {420, 860});
     ASSERT_TRUE(waitFor("expenses.list"));
-    server.clearLog();
+    _server.clearLog();
     seen<SegBase>("expenses.whose")->segments().at(1)->click();
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", 1));
-    EXPECT_FALSE(server.requests("GET", "/api/v1/orgs/o1/expenses/").first().query("user"));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", 1));
+    EXPECT_FALSE(_server.requests("GET", "/api/v1/orgs/o1/expenses/").first().query("user"));
     VeRow* row = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (row = shown<VeRow>("expenses.row:e2")) != nullptr; }));
     EXPECT_TRUE(row->subtitleText()->text().startsWith("Bina · Tue 4 Mar"));
@@ -241,7 +241,7 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
 TEST_F(ExpenseScreens, ThePhoneGroupsByMonthAndIgnoresTheFilters)
 {
     start(true, {420, 860});
-    box->read(expenses::_person.notifier)->setState(QString("u2"));
+    _box->read(expenses::_person.notifier)->setState(QString("u2"));
     ASSERT_TRUE(waitFor("expenses.list"));
     QStringList titles;
     for (SectionTitle* t : seen<QWidget>("expenses.list")->findChildren<SectionTitle*>())
@@ -263,7 +263,7 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
     EXPECT_FALSE(shown("expenses.pane"));
     EXPECT_EQ(seen<VeTable>("expenses.table")->columns().size(), 4); // no tick column for a member
 
-    box->read(expenses::_whose.notifier)->setState("all");
+    _box->read(expenses::_whose.notifier)->setState("all");
     ASSERT_TRUE(test::waitUntil([&] { return shown<DropFilter>("expenses.person") && dataRows() == 4; }));
     EXPECT_EQ(seen<DropFilter>("expenses.person")->value(), "Everyone");
     EXPECT_EQ(sections(), (QStringList{"MARCH 2025", "FEBRUARY 2025"}));
@@ -281,14 +281,14 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
     EXPECT_EQ(seen<DropFilter>("expenses.month")->value(), "February 2025");
 
     // Back to mine: the person pill goes, its choice stays in force.
-    box->read(expenses::_whose.notifier)->setState("mine");
+    _box->read(expenses::_whose.notifier)->setState("mine");
     ASSERT_TRUE(test::waitUntil([&] { return shown("expenses.nothing") != nullptr; }));
     EXPECT_FALSE(shown<DropFilter>("expenses.person"));
 }
 
 TEST_F(ExpenseScreens, AFailedListShowsTryAgainAndTheSwitchStays)
 {
-    failing = true;
+    _failing = true;
     start(false, {420, 860});
     auto* loaded = waitFor<LoadedBase>("expenses.loaded");
     ASSERT_TRUE(loaded);
@@ -296,9 +296,9 @@ TEST_F(ExpenseScreens, AFailedListShowsTryAgainAndTheSwitchStays)
     EXPECT_EQ(loaded->errorMessage(), "The server is resting.");
     EXPECT_TRUE(seen("expenses.whose"));
     EXPECT_TRUE(tileValues().isEmpty());
-    const int before = server.count("GET", "/api/v1/orgs/o1/expenses/");
+    const int before = _server.count("GET", "/api/v1/orgs/o1/expenses/");
     loaded->retryButton()->click();
-    EXPECT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", before + 1));
+    EXPECT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", before + 1));
 }
 
 TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
@@ -307,34 +307,34 @@ TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
     auto* screen = waitFor<AddExpenseScreen>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return pickerValue() == "Sharma villa"; }));
-    server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::json(QJsonObject{}, 201));
     type(seen("addExpense.amount"), " 480.50 ");
     type(seen("addExpense.description"), "Bus to the site ");
     seen<QAbstractButton>("addExpense.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
-    const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object();
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
+    const QJsonObject body = _server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object();
     EXPECT_EQ(body,
               (QJsonObject{{"spent_on", "2025-03-20"},
                            {"amount", "480.50"},
                            {"description", "Bus to the site"},
                            {"project_id", "p1"}}));
     ASSERT_TRUE(waitForToast("Sent to the CEO"));
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/expenses"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/expenses"; }));
 }
 
 TEST_F(ExpenseScreens, AnUnknownProjectIsStillSentAndNotForAProjectDropsIt)
 {
     start(false, {420, 860}, "/expenses/add?project=gone");
     ASSERT_TRUE(waitFor<AddExpenseScreen>());
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 1));
     QTest::qWait(20);
     EXPECT_EQ(seen<PickerField>("addExpense.project")->valueText()->text(), "Not for a project");
-    server.on("POST", "/api/v1/orgs/o1/expenses/",
-              test::Reply::error(400, "Check the form.", {{"description", "Say what it was for."}}));
+    _server.on("POST", "/api/v1/orgs/o1/expenses/",
+               test::Reply::error(400, "Check the form.", {{"description", "Say what it was for."}}));
     seen<QAbstractButton>("addExpense.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("project_id"), "gone");
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("amount"), "");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("project_id"), "gone");
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("amount"), "");
 
     seen<PickerField>("addExpense.project")->box()->click();
     ASSERT_TRUE(test::waitUntil([&] { return sheetRows() == QStringList({"Not for a project", "Sharma villa"}); }));
@@ -344,8 +344,8 @@ TEST_F(ExpenseScreens, AnUnknownProjectIsStillSentAndNotForAProjectDropsIt)
     ASSERT_TRUE(pick("Not for a project"));
     ASSERT_TRUE(test::waitUntil([&] { return pickerValue() == "Not for a project" && !layer(); }));
     seen<QAbstractButton>("addExpense.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 2));
-    EXPECT_FALSE(server.requests("POST", "/api/v1/orgs/o1/expenses/").at(1).object().contains("project_id"));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 2));
+    EXPECT_FALSE(_server.requests("POST", "/api/v1/orgs/o1/expenses/").at(1).object().contains("project_id"));
 }
 
 TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
@@ -364,9 +364,9 @@ TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
     for (const Case& c : cases) {
         start(false, {420, 860}, "/expenses/add");
         ASSERT_TRUE(waitFor<AddExpenseScreen>());
-        server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::error(400, "Please check the form.", c.fields));
+        _server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::error(400, "Please check the form.", c.fields));
         seen<QAbstractButton>("addExpense.send")->click();
-        ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
+        ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
         if (c.underField) {
             ASSERT_TRUE(test::waitUntil([&] {
                 QWidget* f = seen(c.underField);
@@ -382,10 +382,10 @@ TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
             QTest::qWait(30);
             EXPECT_EQ(toast(), "");
         }
-        EXPECT_EQ(router->location(), "/expenses/add");
+        EXPECT_EQ(_router->location(), "/expenses/add");
         TearDown();
-        server.clearLog();
-        server.clearScript();
+        _server.clearLog();
+        _server.clearScript();
         SetUp();
     }
 }
@@ -412,11 +412,11 @@ TEST_F(ExpenseScreens, AReceiptGoesAsMultipartUnderReceipt)
     ASSERT_TRUE(test::waitUntil([&] { return shown<VeRow>("addExpense.receiptRow") == nullptr; }));
     choose();
 
-    server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::json(QJsonObject{}, 201));
     type(seen("addExpense.amount"), "75");
     seen<QAbstractButton>("addExpense.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
-    const test::Request sent = server.requests("POST", "/api/v1/orgs/o1/expenses/").first();
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
+    const test::Request sent = _server.requests("POST", "/api/v1/orgs/o1/expenses/").first();
     ASSERT_TRUE(sent.part("receipt"));
     EXPECT_FALSE(sent.part("file"));
     EXPECT_EQ(sent.part("receipt")->fileName, "bus ticket.png");
@@ -429,9 +429,9 @@ TEST_F(ExpenseScreens, AReceiptGoesAsMultipartUnderReceipt)
 
 TEST_F(ExpenseScreens, PayingBackTwoOfThree)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
-                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
-                     expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25")};
+    _all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                      expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
+                      expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25")};
     start(true, {420, 860}, "/expenses/pay");
     ASSERT_TRUE(waitFor("pay.list"));
     EXPECT_EQ(seen<Muted>("pay.line")->findChild<VText*>()->text(), "3 expenses from 2 people are waiting.");
@@ -457,20 +457,20 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
         return false;
     }));
 
-    server.on("POST", "/api/v1/orgs/o1/expenses/pay/", [this](const test::Request&) {
-        all = QJsonArray{all.at(2)};
+    _server.on("POST", "/api/v1/orgs/o1/expenses/pay/", [this](const test::Request&) {
+        _all = QJsonArray{_all.at(2)};
         return test::Reply::json(QJsonObject{});
     });
-    const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
+    const int reads = _server.count("GET", "/api/v1/orgs/o1/expenses/");
     seen<QAbstractButton>("pay.button")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").first().object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").first().object(),
               (QJsonObject{{"ids", QJsonArray{"w1", "w2"}}, {"paid_how", "Cash"}}));
     ASSERT_TRUE(waitForToast("Marked as paid"));
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", reads + 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", reads + 1));
     // Still open; what is left is ticked again.
     ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button") == "Mark 1 as paid · " + format::money("99.25"); }));
-    EXPECT_EQ(router->location(), "/expenses/pay");
+    EXPECT_EQ(_router->location(), "/expenses/pay");
 
     // Unticking the last disables the button.
     seen<QAbstractButton>("expenses.tick:w3")->click();
@@ -481,34 +481,34 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
 
 TEST_F(ExpenseScreens, AFailedPaymentKeepsTheTicksAndAnEmptyListHasNoFooter)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
-                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75")};
-    server.on("POST", "/api/v1/orgs/o1/expenses/pay/", test::Reply::error(409, "Already paid."));
+    _all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                      expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75")};
+    _server.on("POST", "/api/v1/orgs/o1/expenses/pay/", test::Reply::error(409, "Already paid."));
     start(true, {420, 860}, "/expenses/pay");
     ASSERT_TRUE(waitFor("pay.list"));
     seen<QAbstractButton>("expenses.tick:w2")->click();
     ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button").startsWith("Mark 1 "); }));
-    const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
+    const int reads = _server.count("GET", "/api/v1/orgs/o1/expenses/");
     seen<QAbstractButton>("pay.button")->click();
     ASSERT_TRUE(waitForToast("Already paid."));
     QTest::qWait(30);
-    EXPECT_EQ(server.count("GET", "/api/v1/orgs/o1/expenses/"), reads);
+    EXPECT_EQ(_server.count("GET", "/api/v1/orgs/o1/expenses/"), reads);
     EXPECT_TRUE(seen<VeButton>("pay.button")->label().startsWith("Mark 1 "));
 
     // Settled elsewhere: an empty list has no footer.
-    all = QJsonArray{};
-    box->invalidate(expensesProvider(QString("status=submitted")));
+    _all = QJsonArray{};
+    _box->invalidate(expensesProvider(QString("status=submitted")));
     ASSERT_TRUE(test::waitUntil([&] { return shown("pay.empty") != nullptr; }));
     EXPECT_FALSE(shown("pay.bar"));
 }
 
 TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
 {
-    all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
-                     expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
-                     expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25"),
-                     expense("p1", "u1", "Asha Rao", "2025-03-01", "10", "paid")};
-    waiting = "1990";
+    _all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                      expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
+                      expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25"),
+                      expense("p1", "u1", "Asha Rao", "2025-03-01", "10", "paid")};
+    _waiting = "1990";
     start(true, {1280, 720});
     ASSERT_TRUE(waitFor("expenses.pane"));
     ASSERT_TRUE(waitFor<SplitView>());
@@ -530,14 +530,14 @@ TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
     EXPECT_EQ(keys, QStringList{"Asha · 2 expenses=" + format::money("1349.25")});
     EXPECT_EQ(seen<VText>("expenses.told")->text(), "Asha will be told.");
 
-    server.on("POST", "/api/v1/orgs/o1/expenses/pay/", [this](const test::Request&) {
-        all = QJsonArray{all.at(1)};
-        waiting = "640.75";
+    _server.on("POST", "/api/v1/orgs/o1/expenses/pay/", [this](const test::Request&) {
+        _all = QJsonArray{_all.at(1)};
+        _waiting = "640.75";
         return test::Reply::json(QJsonObject{});
     });
     seen<QAbstractButton>("expenses.pay")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").first().object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").first().object(),
               (QJsonObject{{"ids", QJsonArray{"w1", "w3"}}, {"paid_how", "UPI"}}));
     ASSERT_TRUE(test::waitUntil([&] { return tileValues().value(0) == format::money("640.75"); }));
     // The ticks start afresh: the one still waiting is ticked.
@@ -548,12 +548,12 @@ TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
 
 TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
 {
-    all = QJsonArray{expense("e1", "u2", "Bina Shah", "2025-03-12", "1250", "submitted", {"reject"}),
-                     expense("e2", "me", "Mira Kapoor", "2025-03-10", "640.75", "rejected", {"edit", "delete"}),
-                     expense("e3", "me", "Mira Kapoor", "2025-03-09", "5")};
-    server.on("POST", "/api/v1/expenses/e1/reject/", test::Reply::json(QJsonObject{}));
-    server.on("PATCH", "/api/v1/expenses/e2/", test::Reply::json(QJsonObject{}));
-    server.on("DELETE", "/api/v1/expenses/e2/", test::Reply::withStatus(204));
+    _all = QJsonArray{expense("e1", "u2", "Bina Shah", "2025-03-12", "1250", "submitted", {"reject"}),
+                      expense("e2", "me", "Mira Kapoor", "2025-03-10", "640.75", "rejected", {"edit", "delete"}),
+                      expense("e3", "me", "Mira Kapoor", "2025-03-09", "5")};
+    _server.on("POST", "/api/v1/expenses/e1/reject/", test::Reply::json(QJsonObject{}));
+    _server.on("PATCH", "/api/v1/expenses/e2/", test::Reply::json(QJsonObject{}));
+    _server.on("DELETE", "/api/v1/expenses/e2/", test::Reply::withStatus(204));
     start(true, {420, 860});
     ASSERT_TRUE(waitFor("expenses.row:e1"));
 
@@ -577,13 +577,13 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
     QTest::keyClicks(why->editor(), "No bill ");
     ASSERT_FALSE(main->looksDisabled());
     main->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e1/reject/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/expenses/e1/reject/").first().object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/expenses/e1/reject/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/expenses/e1/reject/").first().object(),
               (QJsonObject{{"reason", "No bill"}}));
     ASSERT_TRUE(waitForToast("Rejected"));
 
     // Correct a rejected one: the about line, and an emptied amount left out.
-    const int reads = server.count("GET", "/api/v1/orgs/o1/expenses/");
+    const int reads = _server.count("GET", "/api/v1/orgs/o1/expenses/");
     seen<QAbstractButton>("expenses.row:e2")->click();
     ASSERT_TRUE(test::waitUntil([&] {
         return sheetRows() == QStringList({"Add a receipt", "Correct it", "Remove it"});
@@ -597,16 +597,16 @@ TEST_F(ExpenseScreens, TheSheetRejectsCorrectsAndRemoves)
     amount->selectAll();
     QTest::keyClick(amount, Qt::Key_Delete);
     layer()->findChild<QAbstractButton*>("question.main")->click();
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/expenses/e2/", 1));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/expenses/e2/").first().object(),
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/expenses/e2/", 1));
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/expenses/e2/").first().object(),
               (QJsonObject{{"spent_on", "2025-03-10"}, {"description", "Spent e2"}}));
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", reads + 1));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/expenses/", reads + 1));
 
     // Remove: at once, without a question.
     ASSERT_TRUE(test::waitUntil([&] { return !layer(); }));
     seen<QAbstractButton>("expenses.row:e2")->click();
     ASSERT_TRUE(pick("Remove it"));
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/expenses/e2/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/expenses/e2/", 1));
     ASSERT_TRUE(waitForToast("Removed"));
 }
 
@@ -619,15 +619,15 @@ TEST_F(ExpenseScreens, AReceiptIsAddedUnderFile)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF");
     }
-    all = QJsonArray{expense("e2", "me", "Mira Kapoor", "2025-03-10", "640.75", "submitted", {"edit"})};
-    server.on("POST", "/api/v1/expenses/e2/receipts/", test::Reply::json(QJsonObject{}, 201));
+    _all = QJsonArray{expense("e2", "me", "Mira Kapoor", "2025-03-10", "640.75", "submitted", {"edit"})};
+    _server.on("POST", "/api/v1/expenses/e2/receipts/", test::Reply::json(QJsonObject{}, 201));
     start(false, {420, 860});
     ASSERT_TRUE(waitFor("expenses.row:e2"));
     seen<QAbstractButton>("expenses.row:e2")->click();
     ASSERT_TRUE(pick("Add a receipt"));
     ASSERT_TRUE(chooseInDialog(local));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/expenses/e2/receipts/", 1)) << toasts.last().toStdString();
-    const test::Request sent = server.requests("POST", "/api/v1/expenses/e2/receipts/").first();
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/expenses/e2/receipts/", 1)) << _toasts.last().toStdString();
+    const test::Request sent = _server.requests("POST", "/api/v1/expenses/e2/receipts/").first();
     ASSERT_TRUE(sent.part("file"));
     EXPECT_EQ(sent.part("file")->fileName, "bill.png");
     EXPECT_EQ(sent.parts().size(), 1);

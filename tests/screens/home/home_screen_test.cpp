@@ -86,11 +86,11 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
-        server.on("GET", "/api/v1/me/badges/", test::Reply::json(badges()));
-        server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
-        server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({})));
-        server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({})));
+        _server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
+        _server.on("GET", "/api/v1/me/badges/", test::Reply::json(badges()));
+        _server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
+        _server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({})));
+        _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({})));
     }
     void TearDown() override
     {
@@ -116,7 +116,7 @@ protected:
     // The panels are built anew from each value; the one on show, not one on its way out.
     QWidget* shown(const QString& name) const
     {
-        for (QWidget* w : window ? window->findChildren<QWidget*>(name) : QList<QWidget*>{})
+        for (QWidget* w : _window ? _window->findChildren<QWidget*>(name) : QList<QWidget*>{})
             if (w->isVisible())
                 return w;
         return nullptr;
@@ -154,8 +154,8 @@ TEST_F(HomeScreenTest, GreetingFollowsTheHourAndTheDateIsToday)
         ASSERT_TRUE(test::waitUntil([&] { return textOf(shown(c.greetingAt)) == c.greeting; }))
             << c.hour << " " << textOf(shown(c.greetingAt)).toStdString();
         EXPECT_EQ(textOf(shown(c.dateAt)), format::longDay(at)) << c.hour;
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 }
 
@@ -172,10 +172,10 @@ TEST_F(HomeScreenTest, TheMineOrEveryoneChoiceIsKeptAcrossARestart)
     ASSERT_TRUE(test::waitUntil([&] { return shown("home.everyonesTasks") != nullptr; }));
 
     // A new run: a new container over the same file.
-    router.reset();
-    window.reset();
-    scope.reset();
-    box.reset();
+    _router.reset();
+    _window.reset();
+    _scope.reset();
+    _box.reset();
     signInAs(false, {prefsProvider.overrideWithValue(Prefs::openFile(file))});
     openHome({420, 860});
     sw = waitFor<SwitcherBase>("home.whose");
@@ -194,7 +194,7 @@ TEST_F(HomeScreenTest, TheMembersTasksAreRankedIntoTheNextJobTilesTodayAndNotSta
         t["is_overdue"] = late;
         return t;
     };
-    server.on(
+    _server.on(
         "GET", "/api/v1/me/work/",
         test::Reply::json(
             work({{"todo",
@@ -229,10 +229,10 @@ TEST_F(HomeScreenTest, TheMembersTasksAreRankedIntoTheNextJobTilesTodayAndNotSta
 
 TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGiven)
 {
-    server.on("GET", "/api/v1/me/work/",
-              test::Reply::json(work({{"to_approve", bucket(3, {card("a1", "submitted"), card("a2", "submitted")})},
-                                      {"assigned_by_me", bucket(2)}})));
-    server.on("GET", "/api/v1/me/badges/", test::Reply::json(badges(2)));
+    _server.on("GET", "/api/v1/me/work/",
+               test::Reply::json(work({{"to_approve", bucket(3, {card("a1", "submitted"), card("a2", "submitted")})},
+                                       {"assigned_by_me", bucket(2)}})));
+    _server.on("GET", "/api/v1/me/badges/", test::Reply::json(badges(2)));
     for (const bool owner : {true, false}) {
         signInAs(owner);
         openHome({420, 860});
@@ -255,8 +255,8 @@ TEST_F(HomeScreenTest, TheOwnerSeesWhatWaitsWithItsTotalAndTheMemberTheTasksGive
             EXPECT_FALSE(shown("home.waitingForYou"));
             EXPECT_FALSE(shown("home.projects"));
         }
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 }
 
@@ -274,7 +274,7 @@ TEST_F(HomeScreenTest, TheTasksToCheckRowOpensTheTaskOrTheList)
         {"two", bucket(2, {card("a1", "submitted"), card("a2", "submitted")}), list},
     };
     for (const Case& c : cases) {
-        server.on("GET", "/api/v1/me/work/", test::Reply::json(work({{"to_approve", c.toApprove}})));
+        _server.on("GET", "/api/v1/me/work/", test::Reply::json(work({{"to_approve", c.toApprove}})));
         signInAs(true);
         openHome({420, 860});
         QAbstractButton* row = nullptr;
@@ -282,10 +282,10 @@ TEST_F(HomeScreenTest, TheTasksToCheckRowOpensTheTaskOrTheList)
             return (row = qobject_cast<QAbstractButton*>(shown("wait:toCheck"))) != nullptr;
         })) << c.name;
         row->click();
-        EXPECT_TRUE(test::waitUntil([&] { return router->location() == c.location; }))
-            << c.name << " " << router->location().toStdString();
-        router.reset();
-        window.reset();
+        EXPECT_TRUE(test::waitUntil([&] { return _router->location() == c.location; }))
+            << c.name << " " << _router->location().toStdString();
+        _router.reset();
+        _window.reset();
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(HomeScreenTest, AtMostSixProjectCards)
     QJsonArray eight;
     for (int n = 1; n <= 8; ++n)
         eight << project(n);
-    server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page(eight)));
+    _server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page(eight)));
     signInAs(true);
     openHome({420, 860});
     ASSERT_TRUE(test::waitUntil([&] {
@@ -312,35 +312,35 @@ TEST_F(HomeScreenTest, TeamTodayOnlyOnWideWindowsAndARowOpensThePerson)
         {"people", QJsonArray{QJsonObject{{"user", brief("u2", "Ravi Shah")}, {"open", 2}, {"overdue", 1}}}},
         {"purchases", QJsonObject{}},
         {"quotations", QJsonObject{}}};
-    server.on("GET", "/api/v1/orgs/o1/overview/", test::Reply::json(overview));
+    _server.on("GET", "/api/v1/orgs/o1/overview/", test::Reply::json(overview));
     signInAs(true);
 
     openHome({420, 860});
     ASSERT_TRUE(test::waitUntil([&] { return bodyShown(); }));
     // Not built at all on the phone, so nothing waits on the overview.
     EXPECT_FALSE(find("home.teamToday"));
-    router.reset();
-    window.reset();
+    _router.reset();
+    _window.reset();
 
     openHome({1280, 720});
     auto* row = waitFor<VeRow>("team:u2");
     ASSERT_TRUE(row);
     row->click();
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u2"; }))
-        << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/stats/person/u2"; }))
+        << _router->location().toStdString();
 
     // The same window made narrow drops it.
-    router->go("/");
+    _router->go("/");
     ASSERT_TRUE(test::waitUntil([&] { return shown("home.teamToday") != nullptr; }));
-    window->resize(420, 860);
+    _window->resize(420, 860);
     EXPECT_TRUE(test::waitUntil([&] { return shown("home.teamToday") == nullptr && bodyShown(); }));
 }
 
 TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
 {
     for (const QSize size : {QSize(420, 860), QSize(1280, 720)}) {
-        server.on("GET", "/api/v1/me/work/",
-                  QList<test::Reply>{test::Reply::error(500, "Down for a moment"), test::Reply::json(work())});
+        _server.on("GET", "/api/v1/me/work/",
+                   QList<test::Reply>{test::Reply::error(500, "Down for a moment"), test::Reply::json(work())});
         signInAs(false);
         openHome(size);
         ASSERT_TRUE(test::waitUntil([&] {
@@ -354,8 +354,8 @@ TEST_F(HomeScreenTest, AFailedWorkRecordOffersTryAgainInsideTheFrame)
         EXPECT_TRUE(retry->isVisible());
         retry->click();
         EXPECT_TRUE(test::waitUntil([&] { return bodyShown(); })) << size.width();
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(HomeScreenTest, SeeAllOpensTheTaskListWithTheEncodedServerPath)
          "/tasks?title=On+hold&path=%2Fme%2Ftasks%2F%3Fbucket%3Don_hold"},
     };
     for (const Case& c : cases) {
-        server.on("GET", "/api/v1/me/work/", test::Reply::json(c.work));
+        _server.on("GET", "/api/v1/me/work/", test::Reply::json(c.work));
         signInAs(c.owner);
         openHome({420, 860});
         LinkText* link = nullptr;
@@ -386,9 +386,9 @@ TEST_F(HomeScreenTest, SeeAllOpensTheTaskListWithTheEncodedServerPath)
             << c.link.toStdString();
         EXPECT_EQ(link->text(), c.text);
         link->click();
-        EXPECT_TRUE(test::waitUntil([&] { return router->location() == c.location; }))
-            << router->location().toStdString();
-        router.reset();
-        window.reset();
+        EXPECT_TRUE(test::waitUntil([&] { return _router->location() == c.location; }))
+            << _router->location().toStdString();
+        _router.reset();
+        _window.reset();
     }
 }

@@ -33,11 +33,11 @@ protected:
     {
         ScreenFixture::SetUp();
         // The two lists of mine: what waits for my check, then my open tasks; one task in both.
-        server.on("GET", "/api/v1/me/tasks/", [](const test::Request& r) {
+        _server.on("GET", "/api/v1/me/tasks/", [](const test::Request& r) {
             return r.query("bucket") ? test::Reply::json(page({card("t2", "submitted")}))
                                      : test::Reply::json(page({card("t1"), card("t2", "submitted"), card("t3")}));
         });
-        server.on("GET", "/api/v1/tasks/t2/", test::Reply::json(card("t2", "submitted")));
+        _server.on("GET", "/api/v1/tasks/t2/", test::Reply::json(card("t2", "submitted")));
         signIn({myIdProvider.overrideWithValue(QString("me"))});
     }
     void openList(QSize size, const QString& first = "/tasks")
@@ -70,7 +70,7 @@ TEST_F(TaskListScreenTest, MyListsAreMergedWithoutRepeats)
     ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3; })) << ids().join(",").toStdString();
     EXPECT_EQ(ids(), (QStringList{"t2", "t1", "t3"}));
     QStringList asked;
-    for (const test::Request& r : server.requests("GET", "/api/v1/me/tasks/"))
+    for (const test::Request& r : _server.requests("GET", "/api/v1/me/tasks/"))
         asked << QString::fromLatin1(r.rawQuery).section('&', 0, 0);
     asked.removeDuplicates();
     EXPECT_EQ(asked, (QStringList{"bucket=to_approve", "state=open"}));
@@ -82,16 +82,16 @@ TEST_F(TaskListScreenTest, APathFromOutsideTheAllowedListsIsRefusedAndSendsNothi
 {
     for (const QString& path :
          {QString("/tasks/../auth/"), QString("/orgs/o2/tasks/"), QString("https://x.example/me/")}) {
-        server.clearLog();
+        _server.clearLog();
         openList({420, 860}, "/tasks?title=Odd&path=" + QString::fromLatin1(QUrl::toPercentEncoding(path)));
         ASSERT_TRUE(test::waitUntil([&] { return view() && view()->loaded()->view() == LoadedBase::View::error; }))
             << path.toStdString();
         EXPECT_EQ(view()->loaded()->errorMessage(), "This list cannot be shown here.");
         EXPECT_FALSE(find<QWidget>("taskList.new")) << path.toStdString();
-        for (const test::Request& r : server.requests())
+        for (const test::Request& r : _server.requests())
             EXPECT_FALSE(r.path.contains("tasks")) << r.path.toStdString();
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(TaskListScreenTest, AtFullWidthTheFirstTaskStandsInThePane)
     openList({1280, 720});
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
     EXPECT_TRUE(waitFor<TaskScreen>());
-    EXPECT_TRUE(server.waitForRequests("GET", "/api/v1/tasks/t2/", 1));
+    EXPECT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t2/", 1));
 }
 
 TEST_F(TaskListScreenTest, CrossingTheBreakpointsAddsAndDropsThePaneKeepingTheList)
@@ -118,7 +118,7 @@ TEST_F(TaskListScreenTest, CrossingTheBreakpointsAddsAndDropsThePaneKeepingTheLi
         bool pane;
     };
     for (const Step& step : {Step{{1280, 720}, true}, Step{{420, 860}, false}, Step{{1280, 720}, true}}) {
-        window->resize(step.size);
+        _window->resize(step.size);
         EXPECT_TRUE(test::waitUntil([&] { return bool(view()->shownTask()) == step.pane; })) << step.size.width();
         EXPECT_EQ(bool(view()->screen()->findChild<QWidget*>("taskList.split")), step.pane) << step.size.width();
         EXPECT_EQ(view()->screen()->form(), step.pane ? Screen::Form::wide : Screen::Form::phone) << step.size.width();
@@ -137,26 +137,26 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
     QJsonObject later = card("t9", "done");
     later["updated_at"] = "2026-03-02T08:00:00Z";
     bool approved = false;
-    server.on("GET", "/api/v1/tasks/t2/",
-              [&](const test::Request&) { return test::Reply::json(approved ? done : toCheck); });
-    server.on("POST", "/api/v1/tasks/t2/approve/", [&](const test::Request&) {
+    _server.on("GET", "/api/v1/tasks/t2/",
+               [&](const test::Request&) { return test::Reply::json(approved ? done : toCheck); });
+    _server.on("POST", "/api/v1/tasks/t2/approve/", [&](const test::Request&) {
         approved = true;
         return test::Reply::json(QJsonObject{{"status", "done"}});
     });
     // The completed list holds the task once it is done.
-    server.on("GET", "/api/v1/me/tasks/", [&](const test::Request& r) {
+    _server.on("GET", "/api/v1/me/tasks/", [&](const test::Request& r) {
         if (r.query("status"))
             return test::Reply::json(page(approved ? QJsonArray{later, done} : QJsonArray{}));
         return test::Reply::json(r.query("bucket") ? page(approved ? QJsonArray{} : QJsonArray{toCheck})
                                                    : page({card("t1"), card("t3")}));
     });
-    server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
+    _server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
     openList({1280, 720});
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
 
     auto button = [&](const QString& label, bool inSheet) -> VeButton* {
-        for (auto* b : window->findChildren<VeButton*>())
-            if (b->label() == label && b->isVisibleTo(window.get()) && (inSheet == (sheets::Sheet::of(b) != nullptr)))
+        for (auto* b : _window->findChildren<VeButton*>())
+            if (b->label() == label && b->isVisibleTo(_window.get()) && (inSheet == (sheets::Sheet::of(b) != nullptr)))
                 return b;
         return nullptr;
     };
@@ -164,11 +164,11 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
     button("Check and complete", false)->click();
     Overlay* sheet = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        sheet = OverlayHost::of(window.get())->top();
+        sheet = OverlayHost::of(_window.get())->top();
         return sheet && sheet->findChild<QAbstractButton*>("question.main");
     }));
     sheet->findChild<QAbstractButton*>("question.main")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t2/approve/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t2/approve/", 1));
 
     auto* state = find<SegBase>("taskList.state");
     ASSERT_TRUE(state);
@@ -181,7 +181,7 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
 
 TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
 {
-    server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
+    _server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({card("e1")})));
     openList({420, 860});
     ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3; }));
     auto* whose = find<SwitcherBase>("taskList.view");
@@ -207,11 +207,11 @@ TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
         {"everyone, open", [&] { state->segments()[0]->click(); }, {"/api/v1/orgs/o1/tasks/?state=open"}},
     };
     for (const Case& c : cases) {
-        server.clearLog();
+        _server.clearLog();
         c.tap();
         auto asked = [&] {
             QStringList out;
-            for (const test::Request& r : server.requests())
+            for (const test::Request& r : _server.requests())
                 if (r.path.contains("tasks"))
                     out << r.path + "?" + QString::fromLatin1(r.rawQuery).section("&page", 0, 0);
             out.removeDuplicates();

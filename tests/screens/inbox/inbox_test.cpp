@@ -137,14 +137,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/me/notifications/",
-                  test::Reply::json(QJsonObject{{"results",
-                                                 QJsonArray{
-                                                     noticeJson("n1", "task_assigned", "task", "t1", false),
-                                                     noticeJson("n2", "task_overdue", "task", "x/edit", false),
-                                                     noticeJson("n3", "join_requested", "join_request", "j1", true),
-                                                 }}}));
-        server.on("POST", "/api/v1/me/notifications/read/", test::Reply::json(QJsonObject{}));
+        _server.on("GET", "/api/v1/me/notifications/",
+                   test::Reply::json(QJsonObject{{"results",
+                                                  QJsonArray{
+                                                      noticeJson("n1", "task_assigned", "task", "t1", false),
+                                                      noticeJson("n2", "task_overdue", "task", "x/edit", false),
+                                                      noticeJson("n3", "join_requested", "join_request", "j1", true),
+                                                  }}}));
+        _server.on("POST", "/api/v1/me/notifications/read/", test::Reply::json(QJsonObject{}));
         signIn({isOwnerProvider.overrideWithValue(true)});
     }
 
@@ -159,15 +159,15 @@ protected:
                             first);
     }
 
-    VeRow* row(const QString& id) const { return window->findChild<VeRow*>("notice:" + id); }
+    VeRow* row(const QString& id) const { return _window->findChild<VeRow*>("notice:" + id); }
     QStringList sections() const
     {
         QStringList out;
-        for (auto* t : window->findChildren<SectionTitle*>())
+        for (auto* t : _window->findChildren<SectionTitle*>())
             out << t->titleText()->text();
         return out;
     }
-    QList<test::Request> reads() const { return server.requests("POST", "/api/v1/me/notifications/read/"); }
+    QList<test::Request> reads() const { return _server.requests("POST", "/api/v1/me/notifications/read/"); }
 };
 
 } // namespace
@@ -185,45 +185,45 @@ TEST_F(InboxTest, ThePageListsNewThenEarlierAndOpensWhatANoticeIsAbout)
 
     // A read notice: no request, straight to its target.
     row("n3")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/people"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/people"; }));
     EXPECT_TRUE(reads().isEmpty());
-    router->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/inbox"; }));
+    _router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/inbox"; }));
 
     // An unread one: marked read first, then opened.
     row("n1")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/t1"; }));
     ASSERT_EQ(reads().size(), 1);
     EXPECT_EQ(reads().at(0).object(), (QJsonObject{{"ids", QJsonArray{"n1"}}}));
-    router->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/inbox"; }));
+    _router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/inbox"; }));
 
     // A server's "x/edit" stays one identifier: the task, not its edit form.
     ASSERT_TRUE(test::waitUntil([&] { return row("n2") != nullptr; }));
     row("n2")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/x%2Fedit"; }));
-    EXPECT_EQ(router->topPage()->child()->objectName(), "/task/:id|x/edit");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/x%2Fedit"; }));
+    EXPECT_EQ(_router->topPage()->child()->objectName(), "/task/:id|x/edit");
 }
 
 TEST_F(InboxTest, AFailedMarkReadIsToastedAndTheNoticeStillOpens)
 {
-    server.on("POST", "/api/v1/me/notifications/read/", test::Reply::error(500, "The inbox is resting."));
+    _server.on("POST", "/api/v1/me/notifications/read/", test::Reply::error(500, "The inbox is resting."));
     open({420, 860}, "/inbox");
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
     row("n1")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/t1"; }));
     EXPECT_TRUE(waitForToast("The inbox is resting."));
 }
 
 TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
 {
-    server.on("GET", "/api/v1/me/notifications/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+    _server.on("GET", "/api/v1/me/notifications/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
     open({420, 860}, "/inbox");
     ASSERT_TRUE(waitFor<EmptyNote>());
-    EXPECT_EQ(window->findChild<EmptyNote*>()->textView()->text(),
+    EXPECT_EQ(_window->findChild<EmptyNote*>()->textView()->text(),
               "Nothing yet. What happens to your work shows up here.");
     // Offered whether or not anything is unread.
-    auto* markAll = window->findChild<Pressable*>("inbox.markAll");
+    auto* markAll = _window->findChild<Pressable*>("inbox.markAll");
     ASSERT_TRUE(markAll);
     markAll->click();
     ASSERT_TRUE(test::waitUntil([&] { return reads().size() == 1; }));
@@ -234,21 +234,21 @@ TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 {
     wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
-    QWidget* home = router->topPage()->child();
+    QWidget* home = _router->topPage()->child();
     auto shown = test::start(wide::showInbox(home));
-    OverlayHost* host = OverlayHost::of(window.get());
+    OverlayHost* host = OverlayHost::of(_window.get());
     ASSERT_TRUE(host->top());
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
     // Where the card stands: 60 from the top, 24 from the right, 420 wide.
     auto* card = host->top()->findChild<QWidget*>("inboxPopover.card");
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->mapTo(window.get(), QPoint(0, 0)), QPoint(1280 - 24 - 420, 60));
+    EXPECT_EQ(card->mapTo(_window.get(), QPoint(0, 0)), QPoint(1280 - 24 - 420, 60));
     EXPECT_EQ(card->width(), 420);
 
     bool closedFirst = false;
-    QObject::connect(router.get(), &Router::locationChanged, [&] { closedFirst = !host->top(); });
+    QObject::connect(_router.get(), &Router::locationChanged, [&] { closedFirst = !host->top(); });
     row("n1")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/t1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/t1"; }));
     EXPECT_TRUE(closedFirst);
     ASSERT_TRUE(test::waitUntil([&] { return shown->done; }));
 }
@@ -257,13 +257,13 @@ TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
 {
     wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
-    auto* from = new QWidget(router->topPage()->child());
+    auto* from = new QWidget(_router->topPage()->child());
     auto shown = test::start(wide::showInbox(from));
     ASSERT_TRUE(test::waitUntil([&] { return row("n3") != nullptr; }));
     delete from;
     row("n3")->click();
     ASSERT_TRUE(test::waitUntil([&] { return shown->done; }));
     test::settle(20);
-    EXPECT_EQ(router->location(), "/home");
-    EXPECT_FALSE(OverlayHost::of(window.get())->top());
+    EXPECT_EQ(_router->location(), "/home");
+    EXPECT_FALSE(OverlayHost::of(_window.get())->top());
 }

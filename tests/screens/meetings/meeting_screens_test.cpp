@@ -175,14 +175,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("active")));
-        server.on("GET", "/api/v1/projects/p1/meetings/",
-                  test::Reply::json(
-                      QJsonObject{{"results", QJsonArray{meetingJson("m1", "team"), meetingJson("m2", "client")}}}));
-        server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team")));
-        server.on("GET", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("active")));
+        _server.on("GET", "/api/v1/projects/p1/meetings/",
+                   test::Reply::json(
+                       QJsonObject{{"results", QJsonArray{meetingJson("m1", "team"), meetingJson("m2", "client")}}}));
+        _server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team")));
+        _server.on("GET", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
-                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+                prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
     }
     // The screens open over a page, as the project screen opens them.
     void openAt(const QString& first)
@@ -194,13 +194,13 @@ protected:
               Route{.path = "/meeting/:id",
                     .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
              "/home");
-        router->push(first);
+        _router->push(first);
     }
     template<class T = QWidget>
     T* visible(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisibleTo(window.get()))
+        for (T* w : _window->findChildren<T*>(name))
+            if (w->isVisibleTo(_window.get()))
                 return w;
         return nullptr;
     }
@@ -208,15 +208,15 @@ protected:
     QList<T*> all(const QString& prefix) const
     {
         QList<T*> out;
-        for (T* w : window->findChildren<T*>())
-            if (w->objectName().startsWith(prefix) && w->isVisibleTo(window.get()))
+        for (T* w : _window->findChildren<T*>())
+            if (w->objectName().startsWith(prefix) && w->isVisibleTo(_window.get()))
                 out << w;
         return out;
     }
     QString title() const
     {
-        for (Screen* s : window->findChildren<Screen*>())
-            if (s->isVisibleTo(window.get()))
+        for (Screen* s : _window->findChildren<Screen*>())
+            if (s->isVisibleTo(_window.get()))
                 return s->fields().title.value_or(QString());
         return {};
     }
@@ -228,22 +228,22 @@ protected:
     QStringList texts(const QString& name) const
     {
         QStringList out;
-        for (VText* t : window->findChildren<VText*>(name))
-            if (t->isVisibleTo(window.get()))
+        for (VText* t : _window->findChildren<VText*>(name))
+            if (t->isVisibleTo(_window.get()))
                 out << t->text();
         return out;
     }
-    bool pick(const QString& label) { return test::pickInSheet(window.get(), label); }
-    bool press(const QString& label) { return test::pressButton(window.get(), label, false); }
+    bool pick(const QString& label) { return test::pickInSheet(_window.get(), label); }
+    bool press(const QString& label) { return test::pressButton(_window.get(), label, false); }
     bool hasAddButton() const
     {
-        for (auto* b : window->findChildren<VeButton*>("meetings.add"))
-            if (b->isVisibleTo(window.get()))
+        for (auto* b : _window->findChildren<VeButton*>("meetings.add"))
+            if (b->isVisibleTo(_window.get()))
                 return true;
         return false;
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir _dir;
 };
 
 } // namespace
@@ -256,14 +256,14 @@ TEST_F(MeetingScreensTest, ListFiltersByKindAndOpensAMeeting)
     EXPECT_EQ(texts("meeting.facts"), (QStringList{"with Asha", "Mr Kest · us: Asha · Our office"}));
     EXPECT_EQ(texts("meeting.points").value(0), "<b>x</b>");
 
-    server.on("GET", "/api/v1/projects/p1/meetings/",
-              test::Reply::json(QJsonObject{{"results", QJsonArray{meetingJson("m1", "team")}}}));
-    box->read(syncHubProvider)->changed({"project:p1"});
+    _server.on("GET", "/api/v1/projects/p1/meetings/",
+               test::Reply::json(QJsonObject{{"results", QJsonArray{meetingJson("m1", "team")}}}));
+    _box->read(syncHubProvider)->changed({"project:p1"});
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
-    box->read(meetings::_meetingFilter.notifier)->setState("client");
+    _box->read(meetings::_meetingFilter.notifier)->setState("client");
     ASSERT_TRUE(test::waitUntil([&] { return visible<EmptyNote>("meetings.empty") != nullptr; }));
     EXPECT_TRUE(all("meeting:").isEmpty());
-    box->read(meetings::_meetingFilter.notifier)->setState("team");
+    _box->read(meetings::_meetingFilter.notifier)->setState("team");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
 
     static_cast<Pressable*>(all("meeting:").at(0))->click();
@@ -274,7 +274,7 @@ TEST_F(MeetingScreensTest, ListFiltersByKindAndOpensAMeeting)
 TEST_F(MeetingScreensTest, FooterOnlyWhileTheProjectIsNotClosed)
 {
     // Still loading: the button is there.
-    server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("closed")).after(300));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectJson("closed")).after(300));
     openAt("/project/p1/meetings");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 2; }));
     EXPECT_TRUE(hasAddButton());
@@ -284,7 +284,7 @@ TEST_F(MeetingScreensTest, FooterOnlyWhileTheProjectIsNotClosed)
 
 TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
 {
-    server.on("POST", "/api/v1/projects/p1/meetings/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/projects/p1/meetings/", test::Reply::json(QJsonObject{}));
     openAt("/project/p1/meetings");
     ASSERT_TRUE(test::waitUntil([&] { return hasAddButton(); }));
     struct Case {
@@ -299,14 +299,14 @@ TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
     };
     int sent = 0;
     for (const Case& c : cases) {
-        for (auto* b : window->findChildren<VeButton*>("meetings.add"))
-            if (b->isVisibleTo(window.get()))
+        for (auto* b : _window->findChildren<VeButton*>("meetings.add"))
+            if (b->isVisibleTo(_window.get()))
                 b->click();
         ASSERT_TRUE(test::waitUntil([&] { return pick(c.kind); })) << c.kind.toStdString();
         ASSERT_TRUE(test::waitUntil([&] { return visible<VeButton>("question.main") != nullptr; }));
         visible<VeButton>("question.main")->click();
-        ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p1/meetings/", ++sent));
-        const QJsonObject body = server.requests("POST", "/api/v1/projects/p1/meetings/").at(sent - 1).object();
+        ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/projects/p1/meetings/", ++sent));
+        const QJsonObject body = _server.requests("POST", "/api/v1/projects/p1/meetings/").at(sent - 1).object();
         EXPECT_EQ(body.keys(), c.keys);
         EXPECT_EQ(body.value("points").toString(), "");
         EXPECT_EQ(body.value("held_on").toString(), QDate::currentDate().toString(Qt::ISODate));
@@ -319,8 +319,8 @@ TEST_F(MeetingScreensTest, NewNotesAskTheKindAndSendOnlyTheirFields)
 
 TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
 {
-    server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team", false)));
-    server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonObject{}).after(100));
+    _server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "team", false)));
+    _server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::json(QJsonObject{}).after(100));
     openAt("/meeting/m1");
     ASSERT_TRUE(test::waitUntil([&] { return visible("meeting.noComments") != nullptr; }));
     EXPECT_EQ(title(), "Team meeting");
@@ -334,18 +334,18 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
     screen->composer()->setText("   ");
     visible<Pressable>("meeting.send")->click();
     test::settle();
-    EXPECT_EQ(server.count("POST", "/api/v1/meetings/m1/comments/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/meetings/m1/comments/"), 0);
     screen->composer()->setText(" Looks good ");
     visible<Pressable>("meeting.send")->click();
     visible<Pressable>("meeting.send")->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/meetings/m1/comments/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/meetings/m1/comments/", 1));
     ASSERT_TRUE(test::waitUntil([&] { return screen->composer()->text().isEmpty(); }));
-    EXPECT_EQ(server.count("POST", "/api/v1/meetings/m1/comments/"), 1);
-    EXPECT_EQ(server.requests("POST", "/api/v1/meetings/m1/comments/").at(0).object(),
+    EXPECT_EQ(_server.count("POST", "/api/v1/meetings/m1/comments/"), 1);
+    EXPECT_EQ(_server.requests("POST", "/api/v1/meetings/m1/comments/").at(0).object(),
               (QJsonObject{{"body", "Looks good"}}));
 
     // A failure keeps the text.
-    server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::error(400, "Too long"));
+    _server.on("POST", "/api/v1/meetings/m1/comments/", test::Reply::error(400, "Too long"));
     screen->composer()->setText("Again");
     visible<Pressable>("meeting.send")->click();
     ASSERT_TRUE(waitForToast("Too long"));
@@ -355,12 +355,12 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
 TEST_F(MeetingScreensTest, OwnRecentCommentsCanBeRemovedOutsidePreview)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "client", true, "u1")));
-    server.on("GET", "/api/v1/meetings/m1/comments/",
-              test::Reply::json(QJsonArray{commentJson("c1", true, now.addSecs(600)),
-                                           commentJson("c2", false, now.addSecs(600)),
-                                           commentJson("c3", true, now.addSecs(-5))}));
-    server.on("DELETE", "/api/v1/meetings/m1/comments/c1/", test::Reply::withStatus(204));
+    _server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson("m1", "client", true, "u1")));
+    _server.on("GET", "/api/v1/meetings/m1/comments/",
+               test::Reply::json(QJsonArray{commentJson("c1", true, now.addSecs(600)),
+                                            commentJson("c2", false, now.addSecs(600)),
+                                            commentJson("c3", true, now.addSecs(-5))}));
+    _server.on("DELETE", "/api/v1/meetings/m1/comments/c1/", test::Reply::withStatus(204));
     openAt("/meeting/m1");
     ASSERT_TRUE(test::waitUntil([&] { return all("comment:").size() == 3; }));
     EXPECT_EQ(title(), "Client meeting");
@@ -380,16 +380,16 @@ TEST_F(MeetingScreensTest, OwnRecentCommentsCanBeRemovedOutsidePreview)
     ASSERT_TRUE(test::waitUntil([&] { return visible("meeting.more") != nullptr; }));
 
     all<BarButton>("comment.remove").at(0)->click();
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/meetings/m1/comments/c1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/meetings/m1/comments/c1/", 1));
 }
 
 TEST_F(MeetingScreensTest, ChangingNeverAsksTheKindAndRemovingClosesTheScreen)
 {
     QJsonObject client = meetingJson("m1", "client");
     client.insert("place", "");
-    server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(client));
-    server.on("PATCH", "/api/v1/meetings/m1/", test::Reply::json(QJsonObject{}));
-    server.on("DELETE", "/api/v1/meetings/m1/", test::Reply::withStatus(204));
+    _server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(client));
+    _server.on("PATCH", "/api/v1/meetings/m1/", test::Reply::json(QJsonObject{}));
+    _server.on("DELETE", "/api/v1/meetings/m1/", test::Reply::withStatus(204));
     openAt("/meeting/m1");
     ASSERT_TRUE(test::waitUntil([&] { return visible<BarButton>("meeting.more") != nullptr; }));
 
@@ -397,8 +397,8 @@ TEST_F(MeetingScreensTest, ChangingNeverAsksTheKindAndRemovingClosesTheScreen)
     ASSERT_TRUE(test::waitUntil([&] { return pick("Change the notes"); }));
     ASSERT_TRUE(test::waitUntil([&] { return visible<VeButton>("question.main") != nullptr; }));
     visible<VeButton>("question.main")->click();
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/meetings/m1/", 1));
-    const QJsonObject body = server.requests("PATCH", "/api/v1/meetings/m1/").at(0).object();
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/meetings/m1/", 1));
+    const QJsonObject body = _server.requests("PATCH", "/api/v1/meetings/m1/").at(0).object();
     EXPECT_EQ(body.value("place").toString(), "At the client");
     EXPECT_EQ(body.value("kind").toString(), "client");
     EXPECT_EQ(body.value("client_people").toString(), "Mr Kest");
@@ -407,6 +407,6 @@ TEST_F(MeetingScreensTest, ChangingNeverAsksTheKindAndRemovingClosesTheScreen)
     visible<BarButton>("meeting.more")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("Remove the notes"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Remove"); }));
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/meetings/m1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/meetings/m1/", 1));
     ASSERT_TRUE(test::waitUntil([&] { return !visible<MeetingScreen>("MeetingScreen"); }));
 }

@@ -132,8 +132,8 @@ protected:
     // The app's own routes, starting at `first`.
     void open(QSize size, const QString& first)
     {
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
         // What the last screen watched is let go first, so that this one fetches afresh.
         test::settle(30);
         show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
@@ -142,10 +142,10 @@ protected:
     template<class T = QWidget>
     T* shown(const QString& name) const
     {
-        if (!window)
+        if (!_window)
             return nullptr;
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisibleTo(window.get()))
+        for (T* w : _window->findChildren<T*>(name))
+            if (w->isVisibleTo(_window.get()))
                 return w;
         return nullptr;
     }
@@ -168,7 +168,7 @@ protected:
     // A local file to choose later; make it before the picker opens, which lists the folder once.
     QString make(const QString& name)
     {
-        const QString path = dir.filePath(name);
+        const QString path = _dir.filePath(name);
         QFile f(path);
         if (f.open(QIODevice::WriteOnly))
             f.write("%PDF-1.4\n%%EOF\n");
@@ -180,7 +180,7 @@ protected:
         QFileDialog* d = openPicker();
         if (!d)
             return false;
-        d->setDirectory(dir.path());
+        d->setDirectory(_dir.path());
         // As if typed: the dialog takes a typed name whether or not it has listed the folder yet.
         if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->setText(QFileInfo(path).fileName());
@@ -194,7 +194,7 @@ protected:
             field->setText(text);
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir _dir;
 };
 
 } // namespace moneytest

@@ -20,19 +20,19 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        server.on("GET", "/api/v1/projects/p1/", test::Reply::json(QJsonObject{{"id", "p1"}, {"name", "Villa"}}));
+        _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(QJsonObject{{"id", "p1"}, {"name", "Villa"}}));
     }
     void sheet(const QJsonObject& finance)
     {
-        server.on("GET", kFinance, test::Reply::json(finance));
+        _server.on("GET", kFinance, test::Reply::json(finance));
         open({420, 860}, "/project/p1/money");
         ASSERT_TRUE(waitShown("money.po"));
     }
     QJsonObject sent(const QByteArray& method, const QString& path, int n = 1)
     {
-        if (!server.waitForRequests(method, path, n))
+        if (!_server.waitForRequests(method, path, n))
             return {{"missing", true}};
-        return server.requests(method, path).at(n - 1).object();
+        return _server.requests(method, path).at(n - 1).object();
     }
 };
 
@@ -41,7 +41,7 @@ protected:
 TEST_F(MoneyTest, ThePoFormSendsOnlyTheInverseWhenSwitchedOff)
 {
     sheet(financeJson(true));
-    server.on("PATCH", kFinance, test::Reply::json(financeJson(true)));
+    _server.on("PATCH", kFinance, test::Reply::json(financeJson(true)));
     ASSERT_TRUE(press("money.changePo"));
     ASSERT_TRUE(waitShown("askForm.field.po_number"));
     EXPECT_EQ(shown<VeField>("askForm.field.po_value")->text(), "125000");
@@ -97,15 +97,15 @@ TEST_F(MoneyTest, NoPoNeededShowsOnlyTheLineAndChange)
 TEST_F(MoneyTest, ThePoFileIsAddedAndMovedToTheQuotation)
 {
     sheet(financeJson(true));
-    server.on("POST", kFinance + "po-file/", test::Reply::json(QJsonObject{}, 201));
-    server.on("POST", kFinance + "po-file/to-quotation/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", kFinance + "po-file/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", kFinance + "po-file/to-quotation/", test::Reply::json(QJsonObject{}));
     EXPECT_EQ(shown<VeButton>("money.poFileButton")->label(), "Replace the file");
 
     const QString file = make("PO scan.jpg");
     ASSERT_TRUE(press("money.poFileButton"));
     ASSERT_TRUE(choose(file));
-    ASSERT_TRUE(server.waitForRequests("POST", kFinance + "po-file/", 1));
-    EXPECT_EQ(server.requests("POST", kFinance + "po-file/").at(0).part("file")->fileName, "PO scan.jpg");
+    ASSERT_TRUE(_server.waitForRequests("POST", kFinance + "po-file/", 1));
+    EXPECT_EQ(_server.requests("POST", kFinance + "po-file/").at(0).part("file")->fileName, "PO scan.jpg");
     ASSERT_TRUE(waitForToast("File added"));
 
     ASSERT_TRUE(press("money.move"));
@@ -119,8 +119,8 @@ TEST_F(MoneyTest, ThePoFileIsAddedAndMovedToTheQuotation)
     // Once the record has no PO file the card offers to add one and no move.
     QJsonObject without = financeJson(true);
     without.insert("po_file", QJsonValue::Null);
-    server.on("GET", kFinance, test::Reply::json(without));
-    box->invalidate(financeProvider("p1"));
+    _server.on("GET", kFinance, test::Reply::json(without));
+    _box->invalidate(financeProvider("p1"));
     ASSERT_TRUE(test::waitUntil([&] {
         auto* b = shown<VeButton>("money.poFileButton");
         return b && b->label() == "Add the PO file";
@@ -131,8 +131,8 @@ TEST_F(MoneyTest, ThePoFileIsAddedAndMovedToTheQuotation)
 TEST_F(MoneyTest, APaymentIsEnteredAndChanged)
 {
     sheet(financeJson(true));
-    server.on("POST", kFinance + "payments/", test::Reply::json(payment("pay3", "Second", "5000", false), 201));
-    server.on("PATCH", kFinance + "payments/pay2/", test::Reply::json(payment("pay2", "On delivery", "75000", false)));
+    _server.on("POST", kFinance + "payments/", test::Reply::json(payment("pay3", "Second", "5000", false), 201));
+    _server.on("PATCH", kFinance + "payments/pay2/", test::Reply::json(payment("pay2", "On delivery", "75000", false)));
     ASSERT_TRUE(press("money.addPayment"));
     ASSERT_TRUE(waitShown("askForm.field.label"));
     EXPECT_EQ(shown<VText>("question.title")->text(), "Payment from the client");
@@ -165,22 +165,22 @@ TEST_F(MoneyTest, APaymentIsEnteredAndChanged)
 TEST_F(MoneyTest, ARefusedPaymentKeepsTheFormWithTheServersMessage)
 {
     sheet(financeJson(true));
-    server.on("POST", kFinance + "payments/",
-              test::Reply::error(400, "Enter the amount.", QJsonObject{{"amount", QJsonArray{"Enter the amount."}}}));
+    _server.on("POST", kFinance + "payments/",
+               test::Reply::error(400, "Enter the amount.", QJsonObject{{"amount", QJsonArray{"Enter the amount."}}}));
     ASSERT_TRUE(press("money.addPayment"));
     ASSERT_TRUE(waitShown("askForm.field.label"));
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", kFinance + "payments/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", kFinance + "payments/", 1));
     test::settle(100);
     EXPECT_TRUE(shown("askForm.field.amount"));
-    EXPECT_EQ(server.count("GET", kFinance), 1);
+    EXPECT_EQ(_server.count("GET", kFinance), 1);
 }
 
 TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
 {
-    server.on("GET", kFinance, test::Reply::json(financeJson(true)));
+    _server.on("GET", kFinance, test::Reply::json(financeJson(true)));
     show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {1280, 720});
-    auto* tab = new MoneyTab("p1", window.get());
+    auto* tab = new MoneyTab("p1", _window.get());
     tab->setGeometry(0, 0, 900, 700);
     tab->show();
     ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("money.twoColumns") != nullptr; }));
@@ -196,7 +196,7 @@ TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
 
     // In the slide-over on a wide window the sheet is narrower than 860: one column.
     delete tab;
-    router->push("/project/p1/money");
+    _router->push("/project/p1/money");
     ASSERT_TRUE(waitShown("money.po"));
     EXPECT_FALSE(shown<MoneyTab>("MoneyTab")->inTwoColumns());
 }
@@ -220,17 +220,17 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/finance/",
-                  test::Reply::json(QJsonObject{{"results",
-                                                 QJsonArray{row("p1", "Villa", "waiting", "0.00", "1200.50", "300"),
-                                                            row("p2", "Cafe", "received", "640000", "", "", "closed"),
-                                                            row("p3", "Shop", "not_needed", "0", "x", "10")}}}));
-        server.on("GET", "/api/v1/orgs/o1/finance/summary/",
-                  test::Reply::json(QJsonObject{{"po_value", "640000"},
-                                                {"received", "200"},
-                                                {"outstanding", "1800"},
-                                                {"count", QJsonObject{}}})
-                      .after(300));
+        _server.on("GET", "/api/v1/orgs/o1/finance/",
+                   test::Reply::json(QJsonObject{{"results",
+                                                  QJsonArray{row("p1", "Villa", "waiting", "0.00", "1200.50", "300"),
+                                                             row("p2", "Cafe", "received", "640000", "", "", "closed"),
+                                                             row("p3", "Shop", "not_needed", "0", "x", "10")}}}));
+        _server.on("GET", "/api/v1/orgs/o1/finance/summary/",
+                   test::Reply::json(QJsonObject{{"po_value", "640000"},
+                                                 {"received", "200"},
+                                                 {"outstanding", "1800"},
+                                                 {"count", QJsonObject{}}})
+                       .after(300));
     }
     QStringList cells(VeTableRow* r) const
     {
@@ -255,7 +255,7 @@ TEST_F(OverviewTest, TheWideTableAndTotalsOnceTheSummaryCame)
 {
     open({1280, 720}, "/money");
     ASSERT_TRUE(waitShown("money.table"));
-    auto* screen = window->findChild<MoneyScreen*>();
+    auto* screen = _window->findChild<MoneyScreen*>();
     EXPECT_EQ(screen->totals(), nullptr); // the summary is still on its way
     const QList<VeTableRow*> rows = shown<VeTable>("money.table")->rows();
     ASSERT_EQ(rows.size(), 3);
@@ -273,8 +273,8 @@ TEST_F(OverviewTest, TheWideTableAndTotalsOnceTheSummaryCame)
     // The summary's arrival left the rows as they were.
     EXPECT_EQ(shown<VeTable>("money.table")->rows(), rows);
     rows[1]->click();
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/p2?tab=money"; }))
-        << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/project/p2?tab=money"; }))
+        << _router->location().toStdString();
 }
 
 TEST_F(OverviewTest, NarrowCardsChipOnlyAMissingPoAndTwoTotals)
@@ -293,19 +293,19 @@ TEST_F(OverviewTest, NarrowCardsChipOnlyAMissingPoAndTwoTotals)
     EXPECT_EQ(chips(cards[1]), QStringList{"Closed"});
     EXPECT_EQ(chips(cards[2]), QStringList{});
     EXPECT_EQ(cards[0]->findChild<Kv*>("money.spent")->valueText()->text(), "₹1,500.50");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<MoneyScreen*>()->totals() != nullptr; }));
-    EXPECT_EQ(window->findChild<MoneyScreen*>()->totals()->findChildren<VText*>().size() >= 2, true);
-    EXPECT_EQ(qobject_cast<Tiles*>(window->findChild<MoneyScreen*>()->totals())->values().size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<MoneyScreen*>()->totals() != nullptr; }));
+    EXPECT_EQ(_window->findChild<MoneyScreen*>()->totals()->findChildren<VText*>().size() >= 2, true);
+    EXPECT_EQ(qobject_cast<Tiles*>(_window->findChild<MoneyScreen*>()->totals())->values().size(), 2);
 }
 
 TEST_F(OverviewTest, AFailedSummaryHidesTheTotalsAndAFailedListOffersTryAgain)
 {
-    server.on("GET", "/api/v1/orgs/o1/finance/summary/", test::Reply::error(500, "Down."));
-    server.on(
+    _server.on("GET", "/api/v1/orgs/o1/finance/summary/", test::Reply::error(500, "Down."));
+    _server.on(
         "GET", "/api/v1/orgs/o1/finance/",
         {test::Reply::error(500, "The list is down."), test::Reply::json(QJsonObject{{"results", QJsonArray{}}})});
     open({420, 860}, "/money");
-    auto* screen = window->findChild<MoneyScreen*>();
+    auto* screen = _window->findChild<MoneyScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return screen->loaded()->view() == LoadedBase::View::error; }));
     EXPECT_EQ(screen->loaded()->errorMessage(), "The list is down.");
     screen->loaded()->retryButton()->click();

@@ -21,29 +21,29 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        server.on("GET", kTasks, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+        _server.on("GET", kTasks, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         // Both choices of the list stay alive while the test looks at them.
-        filterWatch =
-            std::make_unique<rx::Subscription>(box->listen(quotation::_quotationFilter, [](const QString&) {}));
-        openWatch = std::make_unique<rx::Subscription>(
-            box->listen(quotation::_openQuotation, [](const std::optional<QString>&) {}));
+        _filterWatch =
+            std::make_unique<rx::Subscription>(_box->listen(quotation::_quotationFilter, [](const QString&) {}));
+        _openWatch = std::make_unique<rx::Subscription>(
+            _box->listen(quotation::_openQuotation, [](const std::optional<QString>&) {}));
     }
     void TearDown() override
     {
-        filterWatch.reset();
-        openWatch.reset();
+        _filterWatch.reset();
+        _openWatch.reset();
         Fixture::TearDown();
     }
     void show(const QJsonObject& q, QSize size = {420, 860})
     {
-        server.on("GET", kOne, test::Reply::json(q));
+        _server.on("GET", kOne, test::Reply::json(q));
         open(size, "/quotation/q1");
         ASSERT_TRUE(waitShown("quotation.sections"));
     }
-    QString filter() const { return box->read(quotation::_quotationFilter); }
-    std::optional<QString> openOne() const { return box->read(quotation::_openQuotation); }
+    QString filter() const { return _box->read(quotation::_quotationFilter); }
+    std::optional<QString> openOne() const { return _box->read(quotation::_openQuotation); }
 
-    std::unique_ptr<rx::Subscription> filterWatch, openWatch;
+    std::unique_ptr<rx::Subscription> _filterWatch, _openWatch;
 };
 
 } // namespace
@@ -90,19 +90,19 @@ TEST_F(QuotationTest, FooterAndTopBarFollowTheServersActions)
 TEST_F(QuotationTest, AStepPostsAndMovesTheListToWhereTheQuotationStands)
 {
     show(quotationJson("q1", "sent", "approve rework reject"));
-    server.on("POST", kOne + "approve/", test::Reply::json(quotationJson("q1", "approved", "start_project reopen")));
+    _server.on("POST", kOne + "approve/", test::Reply::json(quotationJson("q1", "approved", "start_project reopen")));
     ASSERT_TRUE(press("quotation.approve"));
-    ASSERT_TRUE(server.waitForRequests("POST", kOne + "approve/", 1));
-    EXPECT_EQ(server.requests("POST", kOne + "approve/").at(0).object(), QJsonObject{});
+    ASSERT_TRUE(_server.waitForRequests("POST", kOne + "approve/", 1));
+    EXPECT_EQ(_server.requests("POST", kOne + "approve/").at(0).object(), QJsonObject{});
     ASSERT_TRUE(waitForToast("Approved"));
     EXPECT_EQ(filter(), "approved");
     EXPECT_EQ(openOne(), "q1");
     // The announced topics fetch the quotation again.
-    EXPECT_TRUE(server.waitForRequests("GET", kOne, 2));
+    EXPECT_TRUE(_server.waitForRequests("GET", kOne, 2));
 
     // A refused step says why and moves nothing.
-    box->read(quotation::_quotationFilter.notifier)->setState("rejected");
-    server.on("POST", kOne + "approve/", test::Reply::error(400, "The client has not answered."));
+    _box->read(quotation::_quotationFilter.notifier)->setState("rejected");
+    _server.on("POST", kOne + "approve/", test::Reply::error(400, "The client has not answered."));
     ASSERT_TRUE(press("quotation.approve"));
     ASSERT_TRUE(waitForToast("The client has not answered."));
     EXPECT_EQ(filter(), "rejected");
@@ -111,12 +111,12 @@ TEST_F(QuotationTest, AStepPostsAndMovesTheListToWhereTheQuotationStands)
 TEST_F(QuotationTest, RejectingSendsTheTrimmedReasonEvenEmptyAndCancelSendsNothing)
 {
     show(quotationJson("q1", "sent", "approve rework reject"));
-    server.on("POST", kOne + "reject/", test::Reply::json(QJsonObject{{"id", "q1"}}));
+    _server.on("POST", kOne + "reject/", test::Reply::json(QJsonObject{{"id", "q1"}}));
     ASSERT_TRUE(press("quotation.reject"));
     ASSERT_TRUE(waitShown("askText.field"));
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", kOne + "reject/", 1));
-    EXPECT_EQ(server.requests("POST", kOne + "reject/").at(0).object(), (QJsonObject{{"reason", ""}}));
+    ASSERT_TRUE(_server.waitForRequests("POST", kOne + "reject/", 1));
+    EXPECT_EQ(_server.requests("POST", kOne + "reject/").at(0).object(), (QJsonObject{{"reason", ""}}));
     ASSERT_TRUE(waitForToast("Marked as rejected"));
     // A reply without a status text leaves the list's choices alone.
     EXPECT_EQ(filter(), "open");
@@ -126,19 +126,19 @@ TEST_F(QuotationTest, RejectingSendsTheTrimmedReasonEvenEmptyAndCancelSendsNothi
     ASSERT_TRUE(press("quotation.reject"));
     ASSERT_TRUE(press("question.cancel"));
     test::settle(100);
-    EXPECT_EQ(server.count("POST", kOne + "reject/"), 1);
+    EXPECT_EQ(_server.count("POST", kOne + "reject/"), 1);
 }
 
 TEST_F(QuotationTest, ClientWantsChangesPostsTheNoteAndDay)
 {
     show(quotationJson("q1", "sent", "approve rework reject"));
-    server.on("POST", kOne + "rework/", test::Reply::json(quotationJson("q1", "rework", "send")));
+    _server.on("POST", kOne + "rework/", test::Reply::json(quotationJson("q1", "rework", "send")));
     ASSERT_TRUE(press("quotation.rework"));
     ASSERT_TRUE(waitShown("askForm.field.note"));
     type("note", "  Cheaper lights  ");
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", kOne + "rework/", 1));
-    EXPECT_EQ(server.requests("POST", kOne + "rework/").at(0).object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", kOne + "rework/", 1));
+    EXPECT_EQ(_server.requests("POST", kOne + "rework/").at(0).object(),
               (QJsonObject{{"note", "Cheaper lights"}, {"prepare_by", QJsonValue::Null}}));
     EXPECT_TRUE(test::waitUntil([&] { return filter() == "open" && openOne() == "q1"; }));
 }
@@ -146,12 +146,12 @@ TEST_F(QuotationTest, ClientWantsChangesPostsTheNoteAndDay)
 TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
 {
     QJsonObject q = quotationJson("q1", "preparing", "add_file");
-    server.on("GET", kOne,
-              {test::Reply::json(q),
-               test::Reply::json(quotationJson(
-                   "q1", "preparing", "add_file",
-                   QJsonArray{quotationFile("f1", "first.pdf", 1), quotationFile("f2", "second.pdf", 2)}))});
-    server.on("POST", kOne + "files/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("GET", kOne,
+               {test::Reply::json(q),
+                test::Reply::json(quotationJson(
+                    "q1", "preparing", "add_file",
+                    QJsonArray{quotationFile("f1", "first.pdf", 1), quotationFile("f2", "second.pdf", 2)}))});
+    _server.on("POST", kOne + "files/", test::Reply::json(QJsonObject{}, 201));
     open({420, 860}, "/quotation/q1");
     ASSERT_TRUE(waitShown("quotation.noPdf"));
     EXPECT_EQ(shown<LinkText>("quotation.upload")->text(), "Upload");
@@ -162,8 +162,8 @@ TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"Files (*.pdf) (*.pdf)"});
     ASSERT_TRUE(choose(pdf));
-    ASSERT_TRUE(server.waitForRequests("POST", kOne + "files/", 1)) << toasts.last().toStdString();
-    const auto part = server.requests("POST", kOne + "files/").at(0).part("file");
+    ASSERT_TRUE(_server.waitForRequests("POST", kOne + "files/", 1)) << _toasts.last().toStdString();
+    const auto part = _server.requests("POST", kOne + "files/").at(0).part("file");
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(part->fileName, "quote.pdf");
     ASSERT_TRUE(waitForToast("PDF added"));
@@ -178,31 +178,31 @@ TEST_F(QuotationTest, UploadingAPdfAddsItAndTheNewestStandsFirst)
 TEST_F(QuotationTest, DeleteAsksAndLeavesOnlyOnceTheServerAgreed)
 {
     show(quotationJson("q1", "preparing", "edit delete"));
-    server.on("DELETE", kOne, test::Reply::error(409, "It has tasks."));
+    _server.on("DELETE", kOne, test::Reply::error(409, "It has tasks."));
     ASSERT_TRUE(press("quotation.delete"));
     ASSERT_TRUE(press("question.main"));
     ASSERT_TRUE(waitForToast("It has tasks."));
-    EXPECT_EQ(router->location(), "/quotation/q1");
+    EXPECT_EQ(_router->location(), "/quotation/q1");
 
     test::waitUntil([&] { return shown("sheet") == nullptr; });
-    server.on("DELETE", kOne, test::Reply::withStatus(204));
+    _server.on("DELETE", kOne, test::Reply::withStatus(204));
     ASSERT_TRUE(press("quotation.delete"));
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() != "/quotation/q1"; }));
-    EXPECT_EQ(server.count("DELETE", kOne), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() != "/quotation/q1"; }));
+    EXPECT_EQ(_server.count("DELETE", kOne), 2);
 }
 
 TEST_F(QuotationTest, ChangeSendsEveryKeyTrimmed)
 {
     show(quotationJson("q1", "preparing", "edit"));
-    server.on("PATCH", kOne, test::Reply::json(quotationJson("q1", "preparing", "edit")));
+    _server.on("PATCH", kOne, test::Reply::json(quotationJson("q1", "preparing", "edit")));
     ASSERT_TRUE(press("quotation.edit"));
     ASSERT_TRUE(waitShown("askForm.field.client"));
     type("client", "  Mehra & Co ");
     type("requirement_notes", "   ");
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(server.waitForRequests("PATCH", kOne, 1));
-    EXPECT_EQ(server.requests("PATCH", kOne).at(0).object(),
+    ASSERT_TRUE(_server.waitForRequests("PATCH", kOne, 1));
+    EXPECT_EQ(_server.requests("PATCH", kOne).at(0).object(),
               (QJsonObject{{"client", "Mehra & Co"},
                            {"title", "Machine guarding"},
                            {"requirement_notes", ""},
@@ -212,7 +212,7 @@ TEST_F(QuotationTest, ChangeSendsEveryKeyTrimmed)
 TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
 {
     bool approved = false;
-    server.on("GET", kList, [&](const test::Request& r) {
+    _server.on("GET", kList, [&](const test::Request& r) {
         QJsonArray out;
         const bool wantsApproved = r.query("status") == QString("approved");
         if (approved == wantsApproved && (wantsApproved || r.query("state") == QString("open")))
@@ -220,11 +220,11 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
                                 : quotationJson("q1", "sent", "approve rework reject"));
         return test::Reply::json(QJsonObject{{"results", out}});
     });
-    server.on("GET", kOne, [&](const test::Request&) {
+    _server.on("GET", kOne, [&](const test::Request&) {
         return test::Reply::json(approved ? quotationJson("q1", "approved", "start_project reopen")
                                           : quotationJson("q1", "sent", "approve rework reject"));
     });
-    server.on("POST", kOne + "approve/", [&](const test::Request&) {
+    _server.on("POST", kOne + "approve/", [&](const test::Request&) {
         approved = true;
         return test::Reply::json(quotationJson("q1", "approved", "start_project reopen"));
     });
@@ -237,23 +237,23 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
         auto* t = shown<VeTable>("quotations.table");
         return filter() == "approved" && t && t->findChild<VeButton*>("quotation.start");
     }));
-    EXPECT_GE(server.requests("GET", kList).size(), 2);
-    EXPECT_EQ(server.requests("GET", kList).last().query("status"), "approved");
-    EXPECT_EQ(window->findChild<QuotationsScreen*>()->shown(), "q1");
+    EXPECT_GE(_server.requests("GET", kList).size(), 2);
+    EXPECT_EQ(_server.requests("GET", kList).last().query("status"), "approved");
+    EXPECT_EQ(_window->findChild<QuotationsScreen*>()->shown(), "q1");
 
     shown<VeTable>("quotations.table")->findChild<VeButton*>("quotation.start")->click();
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/project/start?quotation=q1"; }))
-        << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/project/start?quotation=q1"; }))
+        << _router->location().toStdString();
 }
 
 TEST_F(QuotationTest, EmptySegmentsAndTheEmptyPane)
 {
-    server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+    _server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
     open({1280, 720}, "/quotations");
     ASSERT_TRUE(waitShown("quotations.empty"));
     EXPECT_EQ(shown<EmptyNote>("quotations.empty")->textView()->text(), "No open quotation.");
     EXPECT_TRUE(waitShown("quotations.nothingOpen"));
-    box->read(quotation::_quotationFilter.notifier)->setState("rejected");
+    _box->read(quotation::_quotationFilter.notifier)->setState("rejected");
     EXPECT_TRUE(test::waitUntil([&] {
         auto* e = shown<EmptyNote>("quotations.empty");
         return e && e->textView()->text() == "Nothing here.";
@@ -262,22 +262,22 @@ TEST_F(QuotationTest, EmptySegmentsAndTheEmptyPane)
 
 TEST_F(QuotationTest, TheOwnersNewQuotationOpensOnThePhone)
 {
-    server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
-    server.on("POST", kList, test::Reply::json(quotationJson("q9", "preparing", "edit"), 201));
-    server.on("GET", "/api/v1/quotations/q9/", test::Reply::json(quotationJson("q9", "preparing", "edit")));
+    _server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+    _server.on("POST", kList, test::Reply::json(quotationJson("q9", "preparing", "edit"), 201));
+    _server.on("GET", "/api/v1/quotations/q9/", test::Reply::json(quotationJson("q9", "preparing", "edit")));
     open({420, 860}, "/quotations");
     ASSERT_TRUE(press("quotations.new"));
     ASSERT_TRUE(waitShown("askForm.field.client"));
     type("client", " Rao Logistics ");
     type("title", "Partitions");
     ASSERT_TRUE(press("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", kList, 1));
-    EXPECT_EQ(server.requests("POST", kList).at(0).object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", kList, 1));
+    EXPECT_EQ(_server.requests("POST", kList).at(0).object(),
               (QJsonObject{{"client", "Rao Logistics"},
                            {"title", "Partitions"},
                            {"requirement_notes", ""},
                            {"prepare_by", QJsonValue::Null}}));
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/quotation/q9"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/quotation/q9"; }));
     EXPECT_EQ(filter(), "open");
 }
 
@@ -290,16 +290,16 @@ protected:
 
 TEST_F(MemberQuotationTest, AMemberHasNoNewQuotation)
 {
-    server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{quotationJson("q1", "sent", "")}}}));
+    _server.on("GET", kList, test::Reply::json(QJsonObject{{"results", QJsonArray{quotationJson("q1", "sent", "")}}}));
     open({420, 860}, "/quotations");
     ASSERT_TRUE(waitShown("quotation.card"));
-    EXPECT_EQ(window->findChild<QWidget*>("quotations.new"), nullptr);
+    EXPECT_EQ(_window->findChild<QWidget*>("quotations.new"), nullptr);
 }
 
 TEST_F(QuotationTest, AFileThatCannotBeFetchedSaysWhyInAToast)
 {
     show(quotationJson("q1", "sent", "", QJsonArray{quotationFile("f1", "first.pdf", 1)}));
-    server.on("GET", "/api/media/files/f1", test::Reply::error(404, "The file is gone."));
+    _server.on("GET", "/api/media/files/f1", test::Reply::error(404, "The file is gone."));
     ASSERT_TRUE(waitShown("quotation.files"));
     shown("quotation.files")->findChild<VeRow*>()->click();
     EXPECT_TRUE(waitForToast("The file is gone."));

@@ -135,22 +135,22 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m1"},
-                                  {"role", "employee"},
-                                  {"created_at", "2025-01-01T00:00:00Z"},
-                                  {"user", userJson("u2", "anna Kay", "anna@x.in")}},
-                      QJsonObject{{"id", "m2"},
-                                  {"role", "employee"},
-                                  {"created_at", "2025-01-01T00:00:00Z"},
-                                  {"user", userJson("u3", "Bob Rao", "bob@x.in")}},
-                      QJsonObject{{"id", "m0"},
-                                  {"role", "owner"},
-                                  {"created_at", "2025-01-01T00:00:00Z"},
-                                  {"user", userJson("u1", "Zia Owner", "zia@x.in")}},
-                  }));
-        server.on(
+        _server.on("GET", "/api/v1/orgs/o1/members/",
+                   test::Reply::json(QJsonArray{
+                       QJsonObject{{"id", "m1"},
+                                   {"role", "employee"},
+                                   {"created_at", "2025-01-01T00:00:00Z"},
+                                   {"user", userJson("u2", "anna Kay", "anna@x.in")}},
+                       QJsonObject{{"id", "m2"},
+                                   {"role", "employee"},
+                                   {"created_at", "2025-01-01T00:00:00Z"},
+                                   {"user", userJson("u3", "Bob Rao", "bob@x.in")}},
+                       QJsonObject{{"id", "m0"},
+                                   {"role", "owner"},
+                                   {"created_at", "2025-01-01T00:00:00Z"},
+                                   {"user", userJson("u1", "Zia Owner", "zia@x.in")}},
+                   }));
+        _server.on(
             "GET", "/api/v1/orgs/o1/join-requests/",
             test::Reply::json(QJsonObject{{"results",
                                            QJsonArray{QJsonObject{{"id", "j1"},
@@ -162,17 +162,17 @@ protected:
                                                                   {"reviewed_at", QJsonValue()},
                                                                   {"user", userJson("u9", "Nina Sen", "nina@x.in")},
                                                                   {"created_at", "2025-03-15T09:00:00Z"}}}}}));
-        server.on("GET", "/api/v1/me/badges/",
-                  test::Reply::json(QJsonObject{{"expenses_to_pay", 2}, {"join_requests", 0}}));
-        server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
-                  test::Reply::json(QJsonObject{{"waiting", "500.00"}, {"waiting_count", 0}}));
-        server.on("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", test::Reply::json(QJsonObject{}));
-        server.on("POST", "/api/v1/orgs/o1/transfer/", test::Reply::json(QJsonObject{}));
+        _server.on("GET", "/api/v1/me/badges/",
+                   test::Reply::json(QJsonObject{{"expenses_to_pay", 2}, {"join_requests", 0}}));
+        _server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
+                   test::Reply::json(QJsonObject{{"waiting", "500.00"}, {"waiting_count", 0}}));
+        _server.on("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", test::Reply::json(QJsonObject{}));
+        _server.on("POST", "/api/v1/orgs/o1/transfer/", test::Reply::json(QJsonObject{}));
     }
     void make(bool owner)
     {
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(owner),
-                prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
+                prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
     }
     void open(const QString& first, QSize size = {420, 900})
     {
@@ -186,7 +186,7 @@ protected:
     QStringList items() const
     {
         QStringList out;
-        for (auto* r : window->findChildren<VeRow*>())
+        for (auto* r : _window->findChildren<VeRow*>())
             if (r->objectName().startsWith("more.item:") && r->isVisible())
                 out << r->title();
         return out;
@@ -194,7 +194,7 @@ protected:
     // Picks the row of the open sheet whose label is `label`.
     bool pick(const QString& label)
     {
-        for (auto* r : window->findChildren<VeRow*>())
+        for (auto* r : _window->findChildren<VeRow*>())
             if (r->title() == label && sheets::Sheet::of(r)) {
                 r->click();
                 return true;
@@ -205,14 +205,14 @@ protected:
     QStringList sheetTitles() const
     {
         QStringList out;
-        for (auto* r : window->findChildren<VeRow*>())
+        for (auto* r : _window->findChildren<VeRow*>())
             if (sheets::Sheet::of(r) && r->isVisible())
                 out << r->title();
         return out;
     }
     bool press(const QString& label)
     {
-        for (auto* b : window->findChildren<VeButton*>())
+        for (auto* b : _window->findChildren<VeButton*>())
             if (b->label() == label && sheets::Sheet::of(b)) {
                 b->click();
                 return true;
@@ -220,7 +220,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir dir;
+    QTemporaryDir _dir;
 };
 
 } // namespace
@@ -233,19 +233,19 @@ TEST_F(ScreensTest, MoreShowsTheOwnersCompanyListAfterSignOut)
     EXPECT_EQ(items(),
               (QStringList{"Notifications", "Quotations", "Expenses to pay back", "People", "Everyone’s numbers",
                            "Money, all projects", "Standard steps"}));
-    auto* signOut = window->findChild<QWidget*>("more.signOut");
-    auto* company = window->findChild<QWidget*>("more.company");
+    auto* signOut = _window->findChild<QWidget*>("more.signOut");
+    auto* company = _window->findChild<QWidget*>("more.company");
     ASSERT_TRUE(signOut && company);
-    EXPECT_GT(company->mapTo(window.get(), QPoint()).y(), signOut->mapTo(window.get(), QPoint()).y());
-    EXPECT_EQ(window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "CEO · profile");
+    EXPECT_GT(company->mapTo(_window.get(), QPoint()).y(), signOut->mapTo(_window.get(), QPoint()).y());
+    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "CEO · profile");
     // A waiting count of 0 reads "Nothing waiting" whatever the amount.
     ASSERT_TRUE(test::waitUntil(
-        [&] { return window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
-    EXPECT_EQ(window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>()->text(), "2");
-    EXPECT_FALSE(window->findChild<VeRow*>("more.item:People")->findChild<CountDot*>());
-    auto* expenses = window->findChild<QWidget*>("more.tile:My expenses");
+        [&] { return _window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
+    EXPECT_EQ(_window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>()->text(), "2");
+    EXPECT_FALSE(_window->findChild<VeRow*>("more.item:People")->findChild<CountDot*>());
+    auto* expenses = _window->findChild<QWidget*>("more.tile:My expenses");
     EXPECT_EQ(expenses->findChild<VText*>("more.tileSub")->text(), "Nothing waiting");
-    auto sections = window->findChildren<SectionTitle*>();
+    auto sections = _window->findChildren<SectionTitle*>();
     EXPECT_TRUE(
         std::any_of(sections.begin(), sections.end(), [](auto* t) { return t->titleText()->text() == "This PC"; }));
 }
@@ -256,8 +256,8 @@ TEST_F(ScreensTest, MoreForAMemberEndsWithSignOutAndListsPeopleWithoutACount)
     open("/more");
     ASSERT_TRUE(test::waitUntil([&] { return items().contains("People"); }));
     EXPECT_EQ(items(), (QStringList{"People", "Notifications"}));
-    EXPECT_FALSE(window->findChild<QWidget*>("more.company"));
-    EXPECT_EQ(window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "Employee · profile");
+    EXPECT_FALSE(_window->findChild<QWidget*>("more.company"));
+    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "Employee · profile");
 }
 
 TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
@@ -266,27 +266,27 @@ TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)
     open("/people");
     ASSERT_TRUE(waitFor<VeRow>("people.member:m2"));
     QStringList order;
-    for (auto* r : window->findChildren<VeRow*>())
+    for (auto* r : _window->findChildren<VeRow*>())
         if (r->objectName().startsWith("people.member:"))
             order << r->title();
     EXPECT_EQ(order, (QStringList{"Zia Owner", "Bob Rao", "anna Kay"}));
 
     ASSERT_TRUE(waitFor<QWidget>("people.approve:j1"));
-    static_cast<VeButton*>(window->findChild<QWidget*>("people.approve:j1"))->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", 1));
+    static_cast<VeButton*>(_window->findChild<QWidget*>("people.approve:j1"))->click();
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/join-requests/j1/approve/", 1));
     ASSERT_TRUE(waitForToast("Nina is in"));
 
     // The owner looking at themself is offered only the e-mail.
-    window->findChild<VeRow*>("people.member:m0")->click();
+    _window->findChild<VeRow*>("people.member:m0")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("zia@x.in"); }));
     ASSERT_TRUE(waitForToast("Email copied"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "zia@x.in");
 
-    window->findChild<VeRow*>("people.member:m2")->click();
+    _window->findChild<VeRow*>("people.member:m2")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("Make them the owner"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Hand over the company"); }));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/transfer/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/transfer/").at(0).object(),
               (QJsonObject{{"membership_id", "m2"}}));
     ASSERT_TRUE(waitForToast("Bob is the CEO now"));
 }
@@ -297,33 +297,33 @@ TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
     auto handedOver = std::make_shared<bool>(false);
     QJsonObject me = userJson("u1", "Zia Owner", "zia@x.in");
     me["created_at"] = "2025-01-01T00:00:00Z";
-    server.on("GET", "/api/v1/me/", test::Reply::json(me));
-    server.on("GET", "/api/v1/orgs/", [handedOver](const test::Request&) {
+    _server.on("GET", "/api/v1/me/", test::Reply::json(me));
+    _server.on("GET", "/api/v1/orgs/", [handedOver](const test::Request&) {
         return test::Reply::json(QJsonArray{QJsonObject{{"id", "o1"},
                                                         {"name", "Co"},
                                                         {"join_code", "K7Q2ZP"},
                                                         {"my_role", *handedOver ? "employee" : "owner"},
                                                         {"created_at", "2025-01-01T00:00:00Z"}}});
     });
-    server.on("POST", "/api/v1/orgs/o1/transfer/", [handedOver](const test::Request&) {
+    _server.on("POST", "/api/v1/orgs/o1/transfer/", [handedOver](const test::Request&) {
         *handedOver = true;
         return test::Reply::json(QJsonObject{});
     });
-    server.on("GET", "/api/v1/orgs/o1/projects/",
-              test::Reply::json(QJsonObject{
-                  {"results",
-                   QJsonArray{QJsonObject{{"id", "p1"},
-                                          {"kind", "client"},
-                                          {"name", "Roof works"},
-                                          {"status", "active"},
-                                          {"created_at", "2025-01-01T00:00:00Z"},
-                                          {"updated_at", "2025-01-01T00:00:00Z"},
-                                          {"manager", userJson("u3", "Bob Rao", "bob@x.in")},
-                                          {"helpers", QJsonArray{userJson("u2", "anna Kay", "anna@x.in")}}}}}}));
+    _server.on("GET", "/api/v1/orgs/o1/projects/",
+               test::Reply::json(QJsonObject{
+                   {"results",
+                    QJsonArray{QJsonObject{{"id", "p1"},
+                                           {"kind", "client"},
+                                           {"name", "Roof works"},
+                                           {"status", "active"},
+                                           {"created_at", "2025-01-01T00:00:00Z"},
+                                           {"updated_at", "2025-01-01T00:00:00Z"},
+                                           {"manager", userJson("u3", "Bob Rao", "bob@x.in")},
+                                           {"helpers", QJsonArray{userJson("u2", "anna Kay", "anna@x.in")}}}}}}));
     signIn({myIdProvider.overrideWithValue(QString("u1")),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))});
-    ASSERT_TRUE(test::run(box->read(sessionProvider.notifier)->reload()).ok());
-    ASSERT_TRUE(box->read(isOwnerProvider));
+            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
+    ASSERT_TRUE(test::run(_box->read(sessionProvider.notifier)->reload()).ok());
+    ASSERT_TRUE(_box->read(isOwnerProvider));
     open("/people", {1280, 800});
 
     // The wide table says each person's jobs in the projects.
@@ -349,7 +349,7 @@ TEST_F(ScreensTest, HandingOverOnAWideWindowTakesTheOwnersPartsAwayAtOnce)
     ASSERT_TRUE(waitForToast("Bob is the CEO now"));
     // No longer the owner: the code and the requests go without a reload by hand, and a member's
     // sheet offers only the e-mail.
-    ASSERT_TRUE(test::waitUntil([&] { return !box->read(isOwnerProvider); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !_box->read(isOwnerProvider); }));
     ASSERT_TRUE(test::waitUntil([&] { return !find("people.codeCard") && !find("people.requests"); }));
     ASSERT_TRUE(test::waitUntil([&] { return rowOf("m1") != nullptr; }));
     rowOf("m1")->click();
@@ -362,9 +362,9 @@ TEST_F(ScreensTest, PeopleForAMemberOffersOnlyTheEmail)
     make(false);
     open("/people");
     ASSERT_TRUE(waitFor<VeRow>("people.member:m1"));
-    EXPECT_FALSE(window->findChild<QWidget*>("people.requests"));
-    EXPECT_FALSE(window->findChild<QWidget*>("people.codeCard"));
-    window->findChild<VeRow*>("people.member:m1")->click();
+    EXPECT_FALSE(_window->findChild<QWidget*>("people.requests"));
+    EXPECT_FALSE(_window->findChild<QWidget*>("people.codeCard"));
+    _window->findChild<VeRow*>("people.member:m1")->click();
     ASSERT_TRUE(test::waitUntil([&] { return pick("anna@x.in"); }));
-    EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/transfer/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/orgs/o1/transfer/"), 0);
 }

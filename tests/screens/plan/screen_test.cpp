@@ -75,32 +75,32 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        project = QJsonObject{{"id", "p1"},
-                              {"kind", "project"},
-                              {"name", "Villa"},
-                              {"status", "active"},
-                              {"manager", brief("u2", "Ravi Kumar")},
-                              {"helpers", QJsonArray{}},
-                              {"checker", QJsonValue::Null},
-                              {"can_change_plan", true},
-                              {"steps_total", 5},
-                              {"created_at", "2026-03-01T09:00:00Z"},
-                              {"updated_at", "2026-03-01T09:00:00Z"}};
+        _project = QJsonObject{{"id", "p1"},
+                               {"kind", "project"},
+                               {"name", "Villa"},
+                               {"status", "active"},
+                               {"manager", brief("u2", "Ravi Kumar")},
+                               {"helpers", QJsonArray{}},
+                               {"checker", QJsonValue::Null},
+                               {"can_change_plan", true},
+                               {"steps_total", 5},
+                               {"created_at", "2026-03-01T09:00:00Z"},
+                               {"updated_at", "2026-03-01T09:00:00Z"}};
         const QJsonArray moves{"move", "rename", "leave_out", "remove"};
-        steps = QJsonArray{stepJson("A", "Wiring", "hardware", "work", "in_progress", 1, moves),
-                           stepJson("X", "App", "software", "work", "finished", 2, QJsonArray{"reopen", "move"}),
-                           stepJson("B", "Doors", "hardware", "work", "in_progress", 3, moves),
-                           stepJson("K", "Quality check", "common", "check", "in_progress", 4),
-                           stepJson("M", "Paint", "mechanical", "work", "waiting_check", 5),
-                           stepJson("L", "Lights", "software", "work", "left_out", 6, QJsonArray{"bring_back"}),
-                           stepJson("C", "Handover", "common", "close", "not_started", 7, QJsonArray{"finish"})};
-        QJsonObject a = steps[0].toObject();
+        _steps = QJsonArray{stepJson("A", "Wiring", "hardware", "work", "in_progress", 1, moves),
+                            stepJson("X", "App", "software", "work", "finished", 2, QJsonArray{"reopen", "move"}),
+                            stepJson("B", "Doors", "hardware", "work", "in_progress", 3, moves),
+                            stepJson("K", "Quality check", "common", "check", "in_progress", 4),
+                            stepJson("M", "Paint", "mechanical", "work", "waiting_check", 5),
+                            stepJson("L", "Lights", "software", "work", "left_out", 6, QJsonArray{"bring_back"}),
+                            stepJson("C", "Handover", "common", "close", "not_started", 7, QJsonArray{"finish"})};
+        QJsonObject a = _steps[0].toObject();
         a.insert("task_total", 2);
         a.insert("task_done", 1);
-        steps[0] = a;
-        server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
+        _steps[0] = a;
+        _server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
             return test::Reply::json(
-                QJsonObject{{"project", project},
+                QJsonObject{{"project", _project},
                             {"tasks", QJsonObject{}},
                             {"purchases", QJsonObject{}},
                             {"lists",
@@ -108,17 +108,17 @@ protected:
                                          {"component", QJsonObject{{"lines", 0}, {"not_requested", 0}}}}},
                             {"last_meeting", QJsonValue::Null}});
         });
-        server.on("GET", "/api/v1/projects/p1/", [this](const test::Request&) { return test::Reply::json(project); });
-        server.on("GET", "/api/v1/projects/p1/steps/",
-                  [this](const test::Request&) { return test::Reply::json(steps); });
-        server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
+        _server.on("GET", "/api/v1/projects/p1/", [this](const test::Request&) { return test::Reply::json(_project); });
+        _server.on("GET", "/api/v1/projects/p1/steps/",
+                   [this](const test::Request&) { return test::Reply::json(_steps); });
+        _server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
             const QJsonArray tasks = r.query("step") == "A"
                 ? QJsonArray{stepTask("t1", "Run cables", "in_progress"), stepTask("t2", "Old plan", "cancelled")}
                 : QJsonArray{};
             return test::Reply::json(QJsonObject{{"results", tasks}});
         });
-        server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/steps/S/", [this](const test::Request&) { return test::Reply::json(step); });
+        _server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/steps/S/", [this](const test::Request&) { return test::Reply::json(_step); });
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
     }
 
@@ -136,25 +136,25 @@ protected:
              Route{.path = "/task/:id", .builder = stub},
              Route{.path = "/step/:id", .builder = [](const RouteState& s) { return new StepScreen(s.param("id")); }}},
             "/home");
-        router->push(first);
+        _router->push(first);
     }
     void openPlan(QSize size)
     {
         open(size, "/project/p1?tab=plan");
         const bool ok = waitFor("plan.tree") != nullptr;
         if (!ok) {
-            for (const auto& r : server.requests())
+            for (const auto& r : _server.requests())
                 qWarning("request %s %s", r.method.constData(), qPrintable(r.path));
-            if (auto* l = window->findChild<LoadedBase*>("plan.loaded"))
+            if (auto* l = _window->findChild<LoadedBase*>("plan.loaded"))
                 qWarning("plan %d %s", int(l->view()), qPrintable(l->errorMessage()));
-            if (auto* l = window->findChild<LoadedBase*>("project.loaded"))
+            if (auto* l = _window->findChild<LoadedBase*>("project.loaded"))
                 qWarning("project %d %s", int(l->view()), qPrintable(l->errorMessage()));
         }
         ASSERT_TRUE(ok);
     }
     void openStep(QJsonObject s, QSize size = {420, 860})
     {
-        step = std::move(s);
+        _step = std::move(s);
         open(size, "/step/S");
         ASSERT_TRUE(test::waitUntil([&] { return shown<VText>("step.name") != nullptr; }));
     }
@@ -162,8 +162,8 @@ protected:
     template<class T = QWidget>
     T* shown(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisibleTo(window.get()))
+        for (T* w : _window->findChildren<T*>(name))
+            if (w->isVisibleTo(_window.get()))
                 return w;
         return nullptr;
     }
@@ -171,8 +171,8 @@ protected:
     QList<T*> allShown(const QString& name) const
     {
         QList<T*> out;
-        for (T* w : window->findChildren<T*>(name))
-            if (w->isVisibleTo(window.get()))
+        for (T* w : _window->findChildren<T*>(name))
+            if (w->isVisibleTo(_window.get()))
                 out << w;
         return out;
     }
@@ -197,7 +197,7 @@ protected:
     template<class T = QWidget>
     T* inSheet(const QString& name) const
     {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->findChild<T*>(name) : nullptr;
     }
     bool pressInSheet(const QString& name) const
@@ -212,7 +212,7 @@ protected:
     {
         if (!test::waitUntil([&] { return inSheet<QWidget>("pickOne.list") != nullptr; }))
             return false;
-        for (auto* row : OverlayHost::of(window.get())->top()->findChildren<VeRow*>("pickOne.row"))
+        for (auto* row : OverlayHost::of(_window.get())->top()->findChildren<VeRow*>("pickOne.row"))
             if (row->title() == label) {
                 row->click();
                 return true;
@@ -237,13 +237,13 @@ protected:
     }
     QJsonObject lastBody(const QByteArray& method, const QString& path) const
     {
-        const auto all = server.requests(method, path);
+        const auto all = _server.requests(method, path);
         return all.isEmpty() ? QJsonObject{} : all.last().object();
     }
 
-    QJsonObject project;
-    QJsonArray steps;
-    QJsonObject step;
+    QJsonObject _project;
+    QJsonArray _steps;
+    QJsonObject _step;
 };
 
 } // namespace
@@ -282,16 +282,16 @@ TEST_F(PlanScreens, TheTreeByTrackWithCountsLampsAndItsTaps)
 
     // A left-out row does nothing; a check row opens the step screen.
     ASSERT_TRUE(press("plan.row:L"));
-    EXPECT_EQ(router->location(), "/project/p1?tab=plan");
+    EXPECT_EQ(_router->location(), "/project/p1?tab=plan");
     ASSERT_TRUE(press("plan.row:K"));
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/step/K"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/step/K"; }));
 }
 
 TEST_F(PlanScreens, TheSidePanelFromTwelveHundredWide)
 {
     openPlan({1199, 800});
     EXPECT_FALSE(shown<QWidget>("plan.stepPanel"));
-    window->resize(1200, 800);
+    _window->resize(1200, 800);
     // Nothing tapped: the first live work step being worked on.
     ASSERT_TRUE(test::waitUntil([&] { return shown<QWidget>("plan.stepPanel") != nullptr; }));
     EXPECT_EQ(shown<VText>("plan.panelName")->text(), "Wiring");
@@ -302,9 +302,9 @@ TEST_F(PlanScreens, TheSidePanelFromTwelveHundredWide)
     ASSERT_TRUE(press("plan.row:X"));
     ASSERT_TRUE(test::waitUntil([&] { return shown<VText>("plan.panelName")->text() == "App"; }));
     EXPECT_TRUE(shown<QWidget>("plan.panelReopen"));
-    const int reads = server.count("GET", "/api/v1/projects/p1/steps/");
-    box->read(syncHubProvider)->changed({"project:p1"});
-    ASSERT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/projects/p1/steps/") > reads; }));
+    const int reads = _server.count("GET", "/api/v1/projects/p1/steps/");
+    _box->read(syncHubProvider)->changed({"project:p1"});
+    ASSERT_TRUE(test::waitUntil([&] { return _server.count("GET", "/api/v1/projects/p1/steps/") > reads; }));
     QTest::qWait(50);
     EXPECT_EQ(shown<VText>("plan.panelName")->text(), "App");
     EXPECT_EQ(shown<VText>("plan.panelTrack")->text(), "Step · Software");
@@ -312,10 +312,10 @@ TEST_F(PlanScreens, TheSidePanelFromTwelveHundredWide)
 
 TEST_F(PlanScreens, ChangingThePlanNeedsThePermissionAndATasksOnlyProjectSaysSo)
 {
-    project.insert("can_change_plan", false);
-    project.insert("kind", "internal");
-    project.insert("steps_total", 1);
-    steps = QJsonArray{stepJson("C", "Close", "common", "close", "not_started", 1)};
+    _project.insert("can_change_plan", false);
+    _project.insert("kind", "internal");
+    _project.insert("steps_total", 1);
+    _steps = QJsonArray{stepJson("C", "Close", "common", "close", "not_started", 1)};
     openPlan({420, 860});
     EXPECT_FALSE(shown<QWidget>("plan.change"));
     EXPECT_TRUE(shown<QWidget>("plan.justTasks"));
@@ -323,18 +323,18 @@ TEST_F(PlanScreens, ChangingThePlanNeedsThePermissionAndATasksOnlyProjectSaysSo)
 
 TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
 {
-    server.on("PATCH", "/api/v1/steps/B/", [this](const test::Request&) {
+    _server.on("PATCH", "/api/v1/steps/B/", [this](const test::Request&) {
         // The server puts B first; the plan fetched after it shows that.
-        QJsonObject b = steps[2].toObject();
+        QJsonObject b = _steps[2].toObject();
         b.insert("position", 0);
-        steps[2] = b;
+        _steps[2] = b;
         return test::Reply::json(b);
     });
-    server.on("PATCH", "/api/v1/steps/A/", test::Reply::json(QJsonObject{}));
-    server.on("POST", "/api/v1/projects/p1/steps/", test::Reply::json(QJsonObject{}, 201));
-    server.on("POST", "/api/v1/steps/A/leave-out/", test::Reply::error(400, "Not while tasks are open."));
-    server.on("POST", "/api/v1/steps/L/bring-back/", test::Reply::json(QJsonObject{}));
-    server.on("DELETE", "/api/v1/steps/B/", test::Reply::withStatus(204));
+    _server.on("PATCH", "/api/v1/steps/A/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/projects/p1/steps/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/steps/A/leave-out/", test::Reply::error(400, "Not while tasks are open."));
+    _server.on("POST", "/api/v1/steps/L/bring-back/", test::Reply::json(QJsonObject{}));
+    _server.on("DELETE", "/api/v1/steps/B/", test::Reply::withStatus(204));
     openPlan({1000, 860});
     ASSERT_TRUE(press("plan.change"));
     ASSERT_TRUE(waitFor("plan.editor"));
@@ -353,11 +353,11 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
 
     // Down: after the neighbour below in the track.
     button("A", "plan.moveDown")->click();
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/steps/A/", 1));
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/steps/A/", 1));
     EXPECT_EQ(lastBody("PATCH", "/api/v1/steps/A/"), (QJsonObject{{"after", "B"}}));
     // Up: B's neighbour A is the first step of the plan, so "after" is null.
     button("B", "plan.moveUp")->click();
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/steps/B/", 1));
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/steps/B/", 1));
     const QJsonObject up = lastBody("PATCH", "/api/v1/steps/B/");
     ASSERT_TRUE(up.contains("after"));
     EXPECT_TRUE(up.value("after").isNull());
@@ -366,62 +366,62 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
     EXPECT_TRUE(button("A", "plan.moveUp")->isEnabled());
 
     // A track with no steps but the closing one: no "after".
-    steps = QJsonArray{stepJson("A", "Wiring", "hardware", "work", "in_progress", 1, QJsonArray{"leave_out"}),
-                       stepJson("C", "Handover", "common", "close", "not_started", 2)};
-    box->read(syncHubProvider)->changed({"project:p1"});
+    _steps = QJsonArray{stepJson("A", "Wiring", "hardware", "work", "in_progress", 1, QJsonArray{"leave_out"}),
+                        stepJson("C", "Handover", "common", "close", "not_started", 2)};
+    _box->read(syncHubProvider)->changed({"project:p1"});
     ASSERT_TRUE(test::waitUntil([&] { return shown<QWidget>("plan.addLink:software") != nullptr && !rowOf("X"); }));
     ASSERT_TRUE(press("plan.addTo:common"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askForm.field.name") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Add a step to Together");
     inSheet<VeField>("askForm.field.name")->setText("  Snag list ");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/projects/p1/steps/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/projects/p1/steps/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/projects/p1/steps/"),
               (QJsonObject{{"name", "Snag list"}, {"needs_check", false}, {"track", "common"}}));
-    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
 
     // A refused change toasts the server's message.
     ASSERT_TRUE(press("plan.small:Leave out"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/A/leave-out/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/steps/A/leave-out/").first().body, "{}");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/A/leave-out/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/steps/A/leave-out/").first().body, "{}");
     EXPECT_TRUE(waitForToast("Not while tasks are open."));
 }
 
 TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)
 {
-    server.on("DELETE", "/api/v1/steps/B/", test::Reply::withStatus(204));
-    server.on("POST", "/api/v1/steps/L/bring-back/", test::Reply::json(QJsonObject{}));
+    _server.on("DELETE", "/api/v1/steps/B/", test::Reply::withStatus(204));
+    _server.on("POST", "/api/v1/steps/L/bring-back/", test::Reply::json(QJsonObject{}));
     openPlan({420, 860});
     // "Turn on" in the tree row.
     ASSERT_TRUE(press("plan.turnOn"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/L/bring-back/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/L/bring-back/", 1));
     EXPECT_TRUE(waitForToast("Back in the plan"));
 
     ASSERT_TRUE(press("plan.change"));
     ASSERT_TRUE(waitFor("plan.editor"));
     // A refused name keeps the renaming sheet open.
-    server.on("PATCH", "/api/v1/steps/B/", test::Reply::error(400, "Too long.", QJsonObject{{"name", "Too long."}}));
+    _server.on("PATCH", "/api/v1/steps/B/", test::Reply::error(400, "Too long.", QJsonObject{{"name", "Too long."}}));
     shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.rename")->click();
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askForm.field.name") != nullptr; }));
     EXPECT_EQ(inSheet<VeField>("askForm.field.name")->text(), "Doors");
     inSheet<VeField>("askForm.field.name")->setText("Doors and all the windows");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/steps/B/", 1));
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/steps/B/", 1));
     EXPECT_EQ(lastBody("PATCH", "/api/v1/steps/B/"), (QJsonObject{{"name", "Doors and all the windows"}}));
     QTest::qWait(50);
     ASSERT_TRUE(inSheet<VeField>("askForm.field.name"));
     ASSERT_TRUE(pressInSheet("question.cancel"));
-    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
 
     shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.remove")->click();
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Remove “Doors”?");
     ASSERT_TRUE(pressInSheet("question.cancel"));
     QTest::qWait(30);
-    EXPECT_EQ(server.count("DELETE", "/api/v1/steps/B/"), 0);
+    EXPECT_EQ(_server.count("DELETE", "/api/v1/steps/B/"), 0);
     shown<QWidget>("plan.editRow:B")->findChild<QAbstractButton*>("plan.remove")->click();
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/steps/B/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/steps/B/", 1));
     EXPECT_TRUE(waitForToast("Step removed"));
 }
 
@@ -442,11 +442,11 @@ TEST_F(PlanScreens, TheStepScreensBlocksByKindAndState)
                                                  {"url", "/api/media/step-files/f1"},
                                                  {"uploaded_by", brief("u2", "Ravi Kumar")},
                                                  {"created_at", "2026-03-15T09:00:00Z"}}}}});
-    steps = QJsonArray{stepJson("Q", "Off", "hardware", "work", "left_out", 0),
-                       stepJson("S", "Wiring", "hardware", "work", "in_progress", 1),
-                       stepJson("T", "Doors", "hardware", "work", "in_progress", 2)};
-    server.on("POST", "/api/v1/steps/S/approve/", test::Reply::error(400, "Hand in the photos first."));
-    server.on("GET", "/api/media/step-files/f1", test::Reply::raw("%PDF-1.4", "application/pdf"));
+    _steps = QJsonArray{stepJson("Q", "Off", "hardware", "work", "left_out", 0),
+                        stepJson("S", "Wiring", "hardware", "work", "in_progress", 1),
+                        stepJson("T", "Doors", "hardware", "work", "in_progress", 2)};
+    _server.on("POST", "/api/v1/steps/S/approve/", test::Reply::error(400, "Hand in the photos first."));
+    _server.on("GET", "/api/media/step-files/f1", test::Reply::raw("%PDF-1.4", "application/pdf"));
     Opened opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     openStep(s);
@@ -466,16 +466,16 @@ TEST_F(PlanScreens, TheStepScreensBlocksByKindAndState)
     ASSERT_TRUE(press("step.menu"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<QWidget>("pickOne.list") != nullptr; }));
     QStringList menu;
-    for (auto* row : OverlayHost::of(window.get())->top()->findChildren<VeRow*>("pickOne.row"))
+    for (auto* row : OverlayHost::of(_window.get())->top()->findChildren<VeRow*>("pickOne.row"))
         menu << row->title();
     EXPECT_EQ(menu, QStringList{"Open this step again"});
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
 
     // A refused approval: the server's words, the step as it was.
     allShown<VeButton>("step.foot").first()->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/approve/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/steps/S/approve/").first().body, "{}");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/approve/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/steps/S/approve/").first().body, "{}");
     EXPECT_TRUE(waitForToast("Hand in the photos first."));
 
     // The file opens through its own copy.
@@ -534,8 +534,8 @@ TEST_F(PlanScreens, SentBackBlockedApprovedAndTheClientsDay)
         SCOPED_TRACE(c.name);
         openStep(c.step);
         QStringList boxes;
-        for (auto* b : window->findChildren<InfoBox*>())
-            if (b->isVisibleTo(window.get()) && b->objectName().startsWith("step."))
+        for (auto* b : _window->findChildren<InfoBox*>())
+            if (b->isVisibleTo(_window.get()) && b->objectName().startsWith("step."))
                 boxes << b->textView()->text()
                         + (b->subView() && !b->subView()->text().isEmpty() ? " | " + b->subView()->text() : QString());
         EXPECT_EQ(boxes, c.boxes);
@@ -548,25 +548,25 @@ TEST_F(PlanScreens, SentBackBlockedApprovedAndTheClientsDay)
         if (c.step.value("kind") == "check" && c.files) {
             EXPECT_EQ(shown<QWidget>("step.files")->findChild<GroupTitle*>()->titleText()->text(), "Look at these");
         }
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
     }
 }
 
 TEST_F(PlanScreens, HandInAndTheClientsApprovalAskFirst)
 {
-    server.on("POST", "/api/v1/steps/S/hand-in/", test::Reply::json(QJsonObject{}));
-    server.on("POST", "/api/v1/steps/S/finish/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/steps/S/hand-in/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/steps/S/finish/", test::Reply::json(QJsonObject{}));
     openStep(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1, QJsonArray{"hand_in"}));
     ASSERT_TRUE(press("step.foot"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askForm.field.note") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Hand in for checking");
     inSheet<VeField>("askForm.field.note")->setText("Photos attached");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/hand-in/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/hand-in/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/hand-in/"), (QJsonObject{{"note", "Photos attached"}}));
-    router.reset();
-    window.reset();
+    _router.reset();
+    _window.reset();
 
     openStep(stepJson("S", "Sign-off", "common", "client", "in_progress", 1, QJsonArray{"finish"}));
     EXPECT_EQ(footLabels(), QStringList{"The client approved"});
@@ -574,27 +574,27 @@ TEST_F(PlanScreens, HandInAndTheClientsApprovalAskFirst)
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<QWidget>("askForm.field.client_approved_on") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Client validation");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/finish/"),
               (QJsonObject{{"client_approved_on", timing::today().toString(Qt::ISODate)}, {"note", ""}}));
 }
 
 TEST_F(PlanScreens, ClosingTheProjectAndRemovingTheStepLeaveOrSendAfterTheQuestion)
 {
-    server.on("POST", "/api/v1/steps/S/finish/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/steps/S/finish/", test::Reply::json(QJsonObject{}));
     openStep(stepJson("S", "Handover", "common", "close", "in_progress", 1, QJsonArray{"finish"}));
     EXPECT_EQ(footLabels(), QStringList{"Close the project"});
     ASSERT_TRUE(press("step.foot"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Close the project?");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
-    EXPECT_EQ(server.requests("POST", "/api/v1/steps/S/finish/").first().body, "{}");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/steps/S/finish/").first().body, "{}");
     EXPECT_TRUE(waitForToast("The project is closed"));
-    router.reset();
-    window.reset();
+    _router.reset();
+    _window.reset();
 
-    server.on("DELETE", "/api/v1/steps/S/", test::Reply::withStatus(204));
+    _server.on("DELETE", "/api/v1/steps/S/", test::Reply::withStatus(204));
     openStep(stepJson("S", "Doors", "hardware", "work", "in_progress", 1, QJsonArray{"remove"}));
     EXPECT_TRUE(footLabels().isEmpty());
     ASSERT_TRUE(press("step.menu"));
@@ -602,21 +602,21 @@ TEST_F(PlanScreens, ClosingTheProjectAndRemovingTheStepLeaveOrSendAfterTheQuesti
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Remove this step?");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/steps/S/", 1));
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/steps/S/", 1));
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 }
 
 TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
 {
-    server.on("GET", "/api/v1/steps/S/",
-              QList<test::Reply>{test::Reply::error(500, "The server is down."),
-                                 test::Reply::json(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1))});
+    _server.on("GET", "/api/v1/steps/S/",
+               QList<test::Reply>{test::Reply::error(500, "The server is down."),
+                                  test::Reply::json(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1))});
     open({420, 860}, "/step/S");
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* s = window->findChild<StepScreen*>();
+        auto* s = _window->findChild<StepScreen*>();
         return s && s->loaded()->view() == LoadedBase::View::error;
     }));
-    auto* s = window->findChild<StepScreen*>();
+    auto* s = _window->findChild<StepScreen*>();
     EXPECT_EQ(s->loaded()->errorMessage(), "The server is down.");
     EXPECT_EQ(shown<VText>("step.title")->text(), "Step");
     EXPECT_FALSE(shown<QWidget>("step.menu"));
@@ -627,8 +627,8 @@ TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
 
 TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
 {
-    server.on("POST", "/api/v1/steps/S/return/", test::Reply::json(QJsonObject{}));
-    server.on("POST", "/api/v1/steps/S/reopen/", test::Reply::error(400, "The project is closed."));
+    _server.on("POST", "/api/v1/steps/S/return/", test::Reply::json(QJsonObject{}));
+    _server.on("POST", "/api/v1/steps/S/reopen/", test::Reply::error(400, "The project is closed."));
     auto type = [&](const QString& text) {
         ASSERT_TRUE(test::waitUntil([&] { return inSheet<VeField>("askText.field") != nullptr; }));
         inSheet<VeField>("askText.field")->setText(text);
@@ -640,11 +640,11 @@ TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
     type("Label the wires");
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Send back to the team");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/return/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/return/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/return/"), (QJsonObject{{"reason", "Label the wires"}}));
     EXPECT_TRUE(waitForToast("Sent back"));
-    router.reset();
-    window.reset();
+    _router.reset();
+    _window.reset();
 
     openStep(stepJson("S", "Wiring", "hardware", "work", "finished", 1, QJsonArray{"reopen"}));
     ASSERT_TRUE(press("step.foot"));
@@ -652,18 +652,18 @@ TEST_F(PlanScreens, SendingBackAndOpeningAgainAskWhyFirst)
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Open “Wiring” again?");
     ASSERT_TRUE(pressInSheet("question.cancel"));
     QTest::qWait(30);
-    EXPECT_EQ(server.count("POST", "/api/v1/steps/S/reopen/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/steps/S/reopen/"), 0);
     ASSERT_TRUE(press("step.foot"));
     type("  The client changed the size ");
     ASSERT_TRUE(pressInSheet("question.main"));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/reopen/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/reopen/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/reopen/"), (QJsonObject{{"reason", "The client changed the size"}}));
     EXPECT_TRUE(waitForToast("The project is closed."));
 }
 
 TEST_F(PlanScreens, AFileIsAddedToTheStep)
 {
-    server.on("POST", "/api/v1/steps/S/attachments/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/steps/S/attachments/", test::Reply::json(QJsonObject{}, 201));
     QTemporaryDir dir;
     const QString local = dir.filePath("board photo.png");
     {
@@ -672,17 +672,17 @@ TEST_F(PlanScreens, AFileIsAddedToTheStep)
         f.write("PNGDATA");
     }
     openStep(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1));
-    const int reads = server.count("GET", "/api/v1/steps/S/");
+    const int reads = _server.count("GET", "/api/v1/steps/S/");
     ASSERT_TRUE(press("step.addFile"));
     ASSERT_TRUE(test::chooseFile(local));
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << toasts.last().toStdString();
-    const auto part = server.requests("POST", "/api/v1/steps/S/attachments/").first().part("file");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/attachments/", 1)) << _toasts.last().toStdString();
+    const auto part = _server.requests("POST", "/api/v1/steps/S/attachments/").first().part("file");
     ASSERT_TRUE(part);
     EXPECT_EQ(part->fileName, "board photo.png");
     EXPECT_EQ(part->body, "PNGDATA");
     EXPECT_TRUE(waitForToast("File added"));
     // "project:p1" fetches the step again.
-    EXPECT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/steps/S/") > reads; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _server.count("GET", "/api/v1/steps/S/") > reads; }));
 }
 
 #include "screen_test.moc"

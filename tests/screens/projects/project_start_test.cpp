@@ -35,44 +35,44 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
-        server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
-        server.on("GET", "/api/v1/quotations/q1/",
-                  test::Reply::json(QJsonObject{
-                      {"id", "q1"},
-                      {"org", "o1"},
-                      {"number", 12},
-                      {"title", "Lobby"},
-                      {"client", "Acme"},
-                      {"status", "approved"},
-                      {"revision", 1},
-                      {"prepare_by", QJsonValue::Null},
-                      {"is_late", false},
-                      {"sent_at", QJsonValue::Null},
-                      {"decided_at", QJsonValue::Null},
-                      {"created_by", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
-                      {"file_count", 0},
-                      {"open_tasks", 0},
-                      {"allowed_actions", QJsonArray{}},
-                      {"created_at", "2025-03-15T09:00:00Z"},
-                      {"updated_at", "2025-03-15T09:00:00Z"},
-                      {"requirement_notes", ""},
-                      {"files", QJsonArray{}},
-                      {"project", QJsonValue::Null}}));
-        server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}));
-        server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
+        _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+        _server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/quotations/q1/",
+                   test::Reply::json(QJsonObject{
+                       {"id", "q1"},
+                       {"org", "o1"},
+                       {"number", 12},
+                       {"title", "Lobby"},
+                       {"client", "Acme"},
+                       {"status", "approved"},
+                       {"revision", 1},
+                       {"prepare_by", QJsonValue::Null},
+                       {"is_late", false},
+                       {"sent_at", QJsonValue::Null},
+                       {"decided_at", QJsonValue::Null},
+                       {"created_by", QJsonObject{{"id", "u1"}, {"email", "a@b.c"}, {"full_name", "Asha Rao"}}},
+                       {"file_count", 0},
+                       {"open_tasks", 0},
+                       {"allowed_actions", QJsonArray{}},
+                       {"created_at", "2025-03-15T09:00:00Z"},
+                       {"updated_at", "2025-03-15T09:00:00Z"},
+                       {"requirement_notes", ""},
+                       {"files", QJsonArray{}},
+                       {"project", QJsonValue::Null}}));
+        _server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}));
+        _server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
     }
 
     void open(QSize size, const QString& form)
     {
         show(starttest::startRouter(stub), size);
-        router->push(form);
+        _router->push(form);
         const bool shown = test::waitUntil(
-            [&] { return window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
+            [&] { return _window->findChild<TickRow*>() != nullptr || find<SwitchRow>("startProject.stepsNeeded"); });
         if (!shown)
-            for (const auto& r : server.requests())
-                qWarning("%s %s -> loc %s", r.method.constData(), qPrintable(r.path), qPrintable(router->location()));
+            for (const auto& r : _server.requests())
+                qWarning("%s %s -> loc %s", r.method.constData(), qPrintable(r.path), qPrintable(_router->location()));
         ASSERT_TRUE(shown);
     }
 
@@ -138,7 +138,7 @@ TEST_F(StartTest, EachStartSendsItsBodyAndReplacesTheForm)
          "/project/p9?tab=plan"},
     };
     for (const Case& c : cases) {
-        server.clearLog();
+        _server.clearLog();
         open({420, 860}, c.form);
         if (c.form.contains("quotation")) {
             ASSERT_TRUE(test::waitUntil([&] { return find("startProject.quotation") != nullptr; })) << c.what;
@@ -153,26 +153,26 @@ TEST_F(StartTest, EachStartSendsItsBodyAndReplacesTheForm)
             ASSERT_TRUE(waitFor<TickRow>("startProject.tick:t1"));
         }
         startNow();
-        ASSERT_TRUE(test::waitUntil([&] { return router->location() == c.opened; })) << c.what;
-        const auto posts = server.requests("POST", c.path);
+        ASSERT_TRUE(test::waitUntil([&] { return _router->location() == c.opened; })) << c.what;
+        const auto posts = _server.requests("POST", c.path);
         ASSERT_EQ(posts.size(), 1) << c.what;
         EXPECT_EQ(posts[0].object(), c.body)
             << c.what << " " << QJsonDocument(posts[0].object()).toJson(QJsonDocument::Compact).toStdString();
         // The form is gone from the stack: back leads home.
-        router->pop();
-        ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; })) << c.what;
-        router.reset();
-        window.reset();
+        _router->pop();
+        ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; })) << c.what;
+        _router.reset();
+        _window.reset();
     }
 }
 
 TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
 {
-    server.on("POST", "/api/v1/orgs/o1/projects/",
-              test::Reply::error(400, "Check the form.",
-                                 QJsonObject{{"name", QJsonArray{"Give it a name."}},
-                                             {"manager_id", QJsonArray{"Choose a manager."}},
-                                             {"steps", QJsonArray{"Pick a step."}}}));
+    _server.on("POST", "/api/v1/orgs/o1/projects/",
+               test::Reply::error(400, "Check the form.",
+                                  QJsonObject{{"name", QJsonArray{"Give it a name."}},
+                                              {"manager_id", QJsonArray{"Choose a manager."}},
+                                              {"steps", QJsonArray{"Pick a step."}}}));
     open({420, 860}, "/project/start");
     find<VeField>("startProject.client")->setText("Kapoor");
     auto* t1 = find<TickRow>("startProject.tick:t1");
@@ -192,8 +192,8 @@ TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
     EXPECT_EQ(find<VText>("startProject.stepsError")->text(), "Pick a step.");
     EXPECT_EQ(find<VeField>("startProject.client")->text(), "Kapoor");
     EXPECT_FALSE(find<TickRow>("startProject.tick:t1")->isTicked());
-    EXPECT_EQ(router->location(), "/project/start");
-    const auto posts = server.requests("POST", "/api/v1/orgs/o1/projects/");
+    EXPECT_EQ(_router->location(), "/project/start");
+    const auto posts = _server.requests("POST", "/api/v1/orgs/o1/projects/");
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].object().value("steps").toArray(),
               (QJsonArray{QJsonObject{{"template", "t3"}}, QJsonObject{{"template", "t5"}}}));

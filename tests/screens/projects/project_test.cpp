@@ -257,24 +257,24 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        project = QJsonObject{{"id", "p1"},
-                              {"kind", "project"},
-                              {"name", "Villa"},
-                              {"client", "Rao family"},
-                              {"status", "active"},
-                              {"manager", brief("u2", "Ravi Kumar")},
-                              {"helpers", QJsonArray{brief("u3", "Meena Shah")}},
-                              {"checker", QJsonValue::Null},
-                              {"steps_total", 4},
-                              {"steps_done", 1},
-                              {"steps_working", 1},
-                              {"steps_waiting", 1},
-                              {"warnings", QJsonArray{}},
-                              {"created_at", "2025-03-01T09:00:00Z"},
-                              {"updated_at", "2025-03-01T09:00:00Z"}};
-        server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
+        _project = QJsonObject{{"id", "p1"},
+                               {"kind", "project"},
+                               {"name", "Villa"},
+                               {"client", "Rao family"},
+                               {"status", "active"},
+                               {"manager", brief("u2", "Ravi Kumar")},
+                               {"helpers", QJsonArray{brief("u3", "Meena Shah")}},
+                               {"checker", QJsonValue::Null},
+                               {"steps_total", 4},
+                               {"steps_done", 1},
+                               {"steps_working", 1},
+                               {"steps_waiting", 1},
+                               {"warnings", QJsonArray{}},
+                               {"created_at", "2025-03-01T09:00:00Z"},
+                               {"updated_at", "2025-03-01T09:00:00Z"}};
+        _server.on("GET", "/api/v1/projects/p1/overview/", [this](const test::Request&) {
             return test::Reply::json(
-                QJsonObject{{"project", project},
+                QJsonObject{{"project", _project},
                             {"lists",
                              QJsonObject{{"material", QJsonObject{{"lines", 3}, {"not_requested", 1}}},
                                          {"component", QJsonObject{{"lines", 2}, {"not_requested", 1}}}}},
@@ -282,59 +282,59 @@ protected:
                             {"purchases", QJsonObject{}},
                             {"last_meeting", QJsonValue::Null}});
         });
-        server.on("GET", "/api/v1/projects/p1/steps/",
-                  [this](const test::Request&) { return test::Reply::json(steps); });
-        server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
+        _server.on("GET", "/api/v1/projects/p1/steps/",
+                   [this](const test::Request&) { return test::Reply::json(_steps); });
+        _server.on("GET", "/api/v1/projects/p1/tasks/", [](const test::Request& r) {
             const bool done = r.query("status") == "done";
             return test::Reply::json(QJsonObject{
                 {"results",
                  done ? QJsonArray{stepTask("t2", "Paint", "done")} : QJsonArray{stepTask("t1", "Wire", "todo")}}});
         });
-        server.on("PATCH", "/api/v1/projects/p1/", [this](const test::Request& r) {
+        _server.on("PATCH", "/api/v1/projects/p1/", [this](const test::Request& r) {
             const QJsonObject body = r.object();
             for (const QString& key : {QString("status"), QString("name")})
                 if (body.contains(key))
-                    project.insert(key, body.value(key));
-            return test::Reply::json(project);
+                    _project.insert(key, body.value(key));
+            return test::Reply::json(_project);
         });
-        server.on("POST", "/api/v1/projects/p1/reopen/", [this](const test::Request&) {
-            project.insert("status", "active");
-            return test::Reply::json(project);
+        _server.on("POST", "/api/v1/projects/p1/reopen/", [this](const test::Request&) {
+            _project.insert("status", "active");
+            return test::Reply::json(_project);
         });
-        server.on("POST", "/api/v1/steps/s-close/finish/", test::Reply::json(QJsonObject{}));
-        server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{
-                      QJsonObject{{"id", "m1"},
-                                  {"user", brief("u1", "Asha Rao")},
-                                  {"role", "owner"},
-                                  {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m2"},
-                                  {"user", brief("u2", "Ravi Kumar")},
-                                  {"role", "member"},
-                                  {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m3"},
-                                  {"user", brief("u3", "Meena Shah")},
-                                  {"role", "member"},
-                                  {"created_at", "2025-03-01T09:00:00Z"}},
-                      QJsonObject{{"id", "m4"},
-                                  {"user", brief("u4", "Kiran Das")},
-                                  {"role", "member"},
-                                  {"created_at", "2025-03-01T09:00:00Z"}},
-                  }));
-        server.on("GET", "/api/v1/projects/p1/plan-events/",
-                  test::Reply::json(QJsonObject{{"results",
-                                                 QJsonArray{
-                                                     QJsonObject{{"type", "approved"},
-                                                                 {"step_name", "Wiring"},
-                                                                 {"actor", brief("u1", "Asha Rao")},
-                                                                 {"note", "Looks right"},
-                                                                 {"created_at", "2025-03-15T09:00:00Z"}},
-                                                     QJsonObject{{"type", "opened"},
-                                                                 {"step_name", "Doors"},
-                                                                 {"actor", QJsonValue::Null},
-                                                                 {"note", ""},
-                                                                 {"created_at", "2025-03-14T09:00:00Z"}},
-                                                 }}}));
+        _server.on("POST", "/api/v1/steps/s-close/finish/", test::Reply::json(QJsonObject{}));
+        _server.on("GET", "/api/v1/orgs/o1/members/",
+                   test::Reply::json(QJsonArray{
+                       QJsonObject{{"id", "m1"},
+                                   {"user", brief("u1", "Asha Rao")},
+                                   {"role", "owner"},
+                                   {"created_at", "2025-03-01T09:00:00Z"}},
+                       QJsonObject{{"id", "m2"},
+                                   {"user", brief("u2", "Ravi Kumar")},
+                                   {"role", "member"},
+                                   {"created_at", "2025-03-01T09:00:00Z"}},
+                       QJsonObject{{"id", "m3"},
+                                   {"user", brief("u3", "Meena Shah")},
+                                   {"role", "member"},
+                                   {"created_at", "2025-03-01T09:00:00Z"}},
+                       QJsonObject{{"id", "m4"},
+                                   {"user", brief("u4", "Kiran Das")},
+                                   {"role", "member"},
+                                   {"created_at", "2025-03-01T09:00:00Z"}},
+                   }));
+        _server.on("GET", "/api/v1/projects/p1/plan-events/",
+                   test::Reply::json(QJsonObject{{"results",
+                                                  QJsonArray{
+                                                      QJsonObject{{"type", "approved"},
+                                                                  {"step_name", "Wiring"},
+                                                                  {"actor", brief("u1", "Asha Rao")},
+                                                                  {"note", "Looks right"},
+                                                                  {"created_at", "2025-03-15T09:00:00Z"}},
+                                                      QJsonObject{{"type", "opened"},
+                                                                  {"step_name", "Doors"},
+                                                                  {"actor", QJsonValue::Null},
+                                                                  {"note", ""},
+                                                                  {"created_at", "2025-03-14T09:00:00Z"}},
+                                                  }}}));
     }
     void open(QSize size, const QString& first, bool owner = true)
     {
@@ -354,14 +354,14 @@ protected:
                              Route{.path = "/chat/:room", .builder = stub},
                              Route{.path = "/step/:id", .builder = stub}},
                             "/home");
-        router->push(first);
+        _router->push(first);
         const bool loaded = test::waitUntil([&] { return screen() && screen()->findChild<QWidget*>("project.more"); });
         if (!loaded) {
-            for (const auto& r : server.requests())
+            for (const auto& r : _server.requests())
                 qWarning("request %s", qPrintable(r.path));
             qWarning("screen %p top %s", (void*)screen(),
-                     router->topPage() ? qPrintable(router->topPage()->child()->objectName()) : "-");
-            if (auto* l = window->findChild<LoadedBase*>("project.loaded"))
+                     _router->topPage() ? qPrintable(_router->topPage()->child()->objectName()) : "-");
+            if (auto* l = _window->findChild<LoadedBase*>("project.loaded"))
                 qWarning("loaded %d %s", int(l->view()), qPrintable(l->errorMessage()));
         }
         ASSERT_TRUE(loaded);
@@ -369,13 +369,13 @@ protected:
 
     ProjectScreen* screen() const
     {
-        auto* page = router->topPage();
+        auto* page = _router->topPage();
         return page ? qobject_cast<ProjectScreen*>(page->child()) : nullptr;
     }
     template<class T = QWidget>
     T* find(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
+        for (T* w : _window->findChildren<T*>(name))
             if (w->isVisible())
                 return w;
         return nullptr;
@@ -388,7 +388,7 @@ protected:
     }
     QWidget* layer() const
     {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->content() : nullptr;
     }
     // Picks the row of the open choice sheet with this label.
@@ -416,7 +416,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return layer() && layer()->findChild<QAbstractButton*>("question.main"); }));
         layer()->findChild<QAbstractButton*>("question.main")->click();
     }
-    int overviewReads() const { return server.requests("GET", "/api/v1/projects/p1/overview/").size(); }
+    int overviewReads() const { return _server.requests("GET", "/api/v1/projects/p1/overview/").size(); }
     QString topButton() const
     {
         auto* b = find<TopButton>("topButton");
@@ -428,10 +428,10 @@ protected:
         return b ? b->label() : QString();
     }
 
-    QJsonObject project;
-    QJsonArray steps{stepJson("s1", "Wiring", "work", "in_progress", true, 5, 2),
-                     stepJson("s2", "Check", "check", "in_progress", true),
-                     stepJson("s3", "Doors", "work", "waiting_check", true, 3, 1)};
+    QJsonObject _project;
+    QJsonArray _steps{stepJson("s1", "Wiring", "work", "in_progress", true, 5, 2),
+                      stepJson("s2", "Check", "check", "in_progress", true),
+                      stepJson("s3", "Doors", "work", "waiting_check", true, 3, 1)};
 };
 
 } // namespace
@@ -466,7 +466,7 @@ TEST_F(ProjectTest, PhoneTabsFootBarsAndSwipes)
     ASSERT_TRUE(test::waitUntil([&] { return screen()->currentTab() == 2; }));
     EXPECT_EQ(footButton(), "New task");
     click("project.footButton");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/task/new?project=p1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/new?project=p1"; }));
 }
 
 TEST_F(ProjectTest, WideNewButtonAndOpenChatByTabAndRole)
@@ -491,13 +491,13 @@ TEST_F(ProjectTest, WideNewButtonAndOpenChatByTabAndRole)
     click("project.tab.plan");
     ASSERT_TRUE(test::waitUntil([&] { return find("project.openChat"); }));
     click("project.openChat");
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/chat/p1?title=Villa"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/chat/p1?title=Villa"; }));
 }
 
 TEST_F(ProjectTest, AClosedProjectOffersOnlyTheChat)
 {
-    project.insert("status", "closed");
-    project.insert("warnings", QJsonArray{"Invoice unpaid", "Snags open"});
+    _project.insert("status", "closed");
+    _project.insert("warnings", QJsonArray{"Invoice unpaid", "Snags open"});
     open({1280, 720}, "/project/p1?tab=tasks");
     EXPECT_EQ(topButton(), "");
     EXPECT_TRUE(find("project.openChat"));
@@ -513,7 +513,7 @@ TEST_F(ProjectTest, AClosedProjectOffersOnlyTheChat)
 
 TEST_F(ProjectTest, TheOverviewsCards)
 {
-    project.insert("checker", brief("u1", "Asha Rao"));
+    _project.insert("checker", brief("u1", "Asha Rao"));
     open({420, 860}, "/project/p1");
     ASSERT_TRUE(test::waitUntil([&] { return find("project.workingNow"); }));
     EXPECT_TRUE(find<InfoBox>("project.statusBox") == nullptr);
@@ -534,7 +534,7 @@ TEST_F(ProjectTest, TheOverviewsCards)
     click("project.tab.overview");
     ASSERT_TRUE(test::waitUntil([&] { return find<VeRow>("step:s1"); }));
     find<VeRow>("step:s1")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/step/s1"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/step/s1"; }));
 }
 
 TEST_F(ProjectTest, TheMenuChangesTheProjectAndFetchesItAgain)
@@ -542,8 +542,8 @@ TEST_F(ProjectTest, TheMenuChangesTheProjectAndFetchesItAgain)
     open({1280, 720}, "/project/p1");
     click("project.more");
     ASSERT_TRUE(pick("Put the project on hold"));
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("PATCH", "/api/v1/projects/p1/").size() == 1; }));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/projects/p1/").at(0).object(), (QJsonObject{{"status", "on_hold"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("PATCH", "/api/v1/projects/p1/").size() == 1; }));
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/projects/p1/").at(0).object(), (QJsonObject{{"status", "on_hold"}}));
     const int before = overviewReads();
     ASSERT_TRUE(waitForToast("The project is on hold"));
     ASSERT_TRUE(test::waitUntil([&] { return overviewReads() > before; }));
@@ -553,41 +553,41 @@ TEST_F(ProjectTest, TheMenuChangesTheProjectAndFetchesItAgain)
     ASSERT_TRUE(test::waitUntil([&] { return menuLabels().contains("Continue the project"); }));
     EXPECT_FALSE(menuLabels().contains("Put the project on hold"));
     ASSERT_TRUE(pick("Continue the project"));
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("PATCH", "/api/v1/projects/p1/").size() == 2; }));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/projects/p1/").at(1).object(), (QJsonObject{{"status", "active"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("PATCH", "/api/v1/projects/p1/").size() == 2; }));
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/projects/p1/").at(1).object(), (QJsonObject{{"status", "active"}}));
 }
 
 TEST_F(ProjectTest, ClosingATasksOnlyProjectFinishesItsClosingStep)
 {
-    project.insert("kind", "internal");
-    project.insert("steps_total", 1);
-    steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true),
-                       stepJson("s-close", "Close", "close", "not_started", false)};
+    _project.insert("kind", "internal");
+    _project.insert("steps_total", 1);
+    _steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true),
+                        stepJson("s-close", "Close", "close", "not_started", false)};
     open({1280, 720}, "/project/p1");
     click("project.more");
     ASSERT_TRUE(pick("Close the project"));
     pressMain();
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("POST", "/api/v1/steps/s-close/finish/").size() == 1; }));
-    EXPECT_EQ(server.requests("POST", "/api/v1/steps/s-close/finish/").at(0).object(), QJsonObject{});
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("POST", "/api/v1/steps/s-close/finish/").size() == 1; }));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/steps/s-close/finish/").at(0).object(), QJsonObject{});
     ASSERT_TRUE(waitForToast("The project is closed"));
 
     // Without a closing step nothing is sent and the toast says why. First the page's fetch
     // after the close lands (the opening's and that one).
     ASSERT_TRUE(test::waitUntil([&] { return overviewReads() == 2; }));
-    steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true)};
+    _steps = QJsonArray{stepJson("s-work", "Work", "work", "finished", true)};
     const int reads = overviewReads();
     click("project.more");
     ASSERT_TRUE(pick("Close the project"));
     pressMain();
     ASSERT_TRUE(waitForToast("This project has no closing step."));
-    EXPECT_EQ(server.requests("POST", "/api/v1/steps/s-close/finish/").size(), 1);
+    EXPECT_EQ(_server.requests("POST", "/api/v1/steps/s-close/finish/").size(), 1);
     test::settle(60);
     EXPECT_EQ(overviewReads(), reads);
 }
 
 TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
 {
-    project.insert("status", "closed");
+    _project.insert("status", "closed");
     open({420, 860}, "/project/p1");
     click("project.more");
     ASSERT_TRUE(pick("Open the project again"));
@@ -598,8 +598,8 @@ TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
     layer()->findChild<VeField*>("askText.field")->setText("  Client asked for more ");
     EXPECT_FALSE(main->looksDisabled());
     main->click();
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("POST", "/api/v1/projects/p1/reopen/").size() == 1; }));
-    EXPECT_EQ(server.requests("POST", "/api/v1/projects/p1/reopen/").at(0).object(),
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("POST", "/api/v1/projects/p1/reopen/").size() == 1; }));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/projects/p1/reopen/").at(0).object(),
               (QJsonObject{{"reason", "Client asked for more"}}));
     ASSERT_TRUE(waitForToast("The project is open again"));
     ASSERT_TRUE(test::waitUntil(
@@ -609,7 +609,7 @@ TEST_F(ProjectTest, OpeningAClosedProjectAgainNeedsAReason)
 // Off until the heap fault after a save through this sheet is found (see the closing note).
 TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
 {
-    server.on(
+    _server.on(
         "PATCH", "/api/v1/projects/p1/",
         QList<test::Reply>{test::Reply::error(400, "Choose at least one helper."), test::Reply::json(QJsonObject{})});
     open({1280, 720}, "/project/p1");
@@ -617,8 +617,8 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
     click("project.changePeople");
     const bool shown = test::waitUntil([&] { return layer() && layer()->findChild<QWidget*>("peopleSheet"); });
     if (!shown)
-        qWarning("toast %s requests %d", qPrintable(toasts.last()),
-                 int(server.requests("GET", "/api/v1/orgs/o1/members/").size()));
+        qWarning("toast %s requests %d", qPrintable(_toasts.last()),
+                 int(_server.requests("GET", "/api/v1/orgs/o1/members/").size()));
     ASSERT_TRUE(shown);
     auto field = [&](const QString& name) { return layer()->findChild<PickerField*>(name)->valueText()->text(); };
     EXPECT_EQ(field("people.manager"), "Ravi Kumar");
@@ -646,8 +646,8 @@ TEST_F(ProjectTest, ThePeopleSheetKeepsItsRulesAndSavesAllThreeKeys)
     EXPECT_EQ(field("people.checker"), "Kiran Das");
     const int reads = overviewReads();
     layer()->findChild<QAbstractButton*>("question.main")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return server.requests("PATCH", "/api/v1/projects/p1/").size() == 2; }));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/projects/p1/").at(1).object(),
+    ASSERT_TRUE(test::waitUntil([&] { return _server.requests("PATCH", "/api/v1/projects/p1/").size() == 2; }));
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/projects/p1/").at(1).object(),
               (QJsonObject{{"manager_id", "u2"}, {"checker_id", "u4"}, {"helper_ids", QJsonArray{"u3"}}}));
     ASSERT_TRUE(test::waitUntil([&] { return !layer() && overviewReads() > reads; }));
 }
@@ -656,18 +656,18 @@ TEST_F(ProjectTest, TheTasksFilterIsSharedAcrossProjectScreens)
 {
     open({1280, 720}, "/project/p1?tab=tasks");
     ASSERT_TRUE(
-        test::waitUntil([&] { return find<TaskRow>("") != nullptr || !window->findChildren<TaskRow*>().isEmpty(); }));
-    const auto first = server.requests("GET", "/api/v1/projects/p1/tasks/").at(0);
+        test::waitUntil([&] { return find<TaskRow>("") != nullptr || !_window->findChildren<TaskRow*>().isEmpty(); }));
+    const auto first = _server.requests("GET", "/api/v1/projects/p1/tasks/").at(0);
     EXPECT_EQ(first.query("state"), "open");
     EXPECT_EQ(first.query("page_size"), "100");
     auto* filter = find<SwitcherBase>("project.taskFilter");
     filter->segments().at(1)->click();
     ASSERT_TRUE(test::waitUntil(
-        [&] { return server.requests("GET", "/api/v1/projects/p1/tasks/").last().query("status") == "done"; }));
+        [&] { return _server.requests("GET", "/api/v1/projects/p1/tasks/").last().query("status") == "done"; }));
 
     // Another project's screen on top shows "Done" as well.
-    server.on("GET", "/api/v1/projects/p2/overview/", [this](const test::Request&) {
-        QJsonObject other = project;
+    _server.on("GET", "/api/v1/projects/p2/overview/", [this](const test::Request&) {
+        QJsonObject other = _project;
         other.insert("id", "p2");
         return test::Reply::json(
             QJsonObject{{"project", other},
@@ -675,10 +675,10 @@ TEST_F(ProjectTest, TheTasksFilterIsSharedAcrossProjectScreens)
                         {"tasks", QJsonObject{}},
                         {"purchases", QJsonObject{}}});
     });
-    server.on("GET", "/api/v1/projects/p2/tasks/", test::Reply::json(QJsonArray{}));
-    router->push("/project/p2?tab=tasks");
-    ASSERT_TRUE(test::waitUntil([&] { return !server.requests("GET", "/api/v1/projects/p2/tasks/").isEmpty(); }));
-    EXPECT_EQ(server.requests("GET", "/api/v1/projects/p2/tasks/").at(0).query("status"), "done");
+    _server.on("GET", "/api/v1/projects/p2/tasks/", test::Reply::json(QJsonArray{}));
+    _router->push("/project/p2?tab=tasks");
+    ASSERT_TRUE(test::waitUntil([&] { return !_server.requests("GET", "/api/v1/projects/p2/tasks/").isEmpty(); }));
+    EXPECT_EQ(_server.requests("GET", "/api/v1/projects/p2/tasks/").at(0).query("status"), "done");
     ASSERT_TRUE(test::waitUntil([&] {
         auto* f = screen()->findChild<SwitcherBase*>("project.taskFilter");
         return f && f->selectedIndex() == 1;
@@ -688,10 +688,10 @@ TEST_F(ProjectTest, TheTasksFilterIsSharedAcrossProjectScreens)
 TEST_F(ProjectTest, ThePlanHistoryTellsWhoDidWhat)
 {
     open({1280, 720}, "/project/p1");
-    router->push("/project/p1/history");
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChild<HistoryList*>(); }));
+    _router->push("/project/p1/history");
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<HistoryList*>(); }));
     QStringList lines;
-    for (const HistoryItem& item : window->findChild<HistoryList*>()->fields().items)
+    for (const HistoryItem& item : _window->findChild<HistoryList*>()->fields().items)
         lines << item.text + (item.quote.isEmpty() ? "" : " / " + item.quote) + (item.automatic() ? " (auto)" : "");
     EXPECT_EQ(lines, (QStringList{"Asha approved Wiring / Looks right", "Doors opened (auto)"}));
 }

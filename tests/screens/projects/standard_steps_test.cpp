@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+        _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
@@ -49,22 +49,22 @@ protected:
     // The phone's list and the wide columns are both built; the one shown counts.
     VeRow* row(const QString& id) const
     {
-        for (VeRow* r : window->findChildren<VeRow*>("standardSteps.row:" + id))
-            if (r->isVisibleTo(window.get()))
+        for (VeRow* r : _window->findChildren<VeRow*>("standardSteps.row:" + id))
+            if (r->isVisibleTo(_window.get()))
                 return r;
         return nullptr;
     }
     QStringList pickLabels() const
     {
         QStringList out;
-        for (VeRow* r : window->findChildren<VeRow*>("pickOne.row"))
+        for (VeRow* r : _window->findChildren<VeRow*>("pickOne.row"))
             out << r->titleText()->text();
         return out;
     }
     void pick(const QString& label)
     {
         ASSERT_TRUE(test::waitUntil([&] { return pickLabels().contains(label); }));
-        for (VeRow* r : window->findChildren<VeRow*>("pickOne.row"))
+        for (VeRow* r : _window->findChildren<VeRow*>("pickOne.row"))
             if (r->titleText()->text() == label) {
                 r->click();
                 return;
@@ -75,7 +75,7 @@ protected:
         find<VeButton>("question.main")->click();
         QApplication::processEvents();
     }
-    int fetches() const { return server.count("GET", "/api/v1/orgs/o1/step-template/"); }
+    int fetches() const { return _server.count("GET", "/api/v1/orgs/o1/step-template/"); }
 };
 
 } // namespace
@@ -107,10 +107,11 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
     }
     EXPECT_TRUE(find<VeButton>("standardSteps.add")->isVisible()) << "the phone adds from its foot bar";
 
-    router.reset();
-    window.reset();
+    _router.reset();
+    _window.reset();
     open({1280, 720});
-    EXPECT_FALSE(find<VeButton>("standardSteps.add")->isVisibleTo(window.get())) << "wide windows add from the top bar";
+    EXPECT_FALSE(find<VeButton>("standardSteps.add")->isVisibleTo(_window.get()))
+        << "wide windows add from the top bar";
     for (const Case& c : cases) {
         VeRow* r = row(c.id);
         EXPECT_EQ(r->titleText()->text(), c.title) << c.id;
@@ -130,7 +131,7 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
 TEST_F(StandardStepsTest, AddingSendsTheTrimmedAnswersAndFetchesAgain)
 {
     QList<QJsonObject> bodies;
-    server.on("POST", "/api/v1/orgs/o1/step-template/", [&bodies](const test::Request& r) {
+    _server.on("POST", "/api/v1/orgs/o1/step-template/", [&bodies](const test::Request& r) {
         bodies << r.json().toObject();
         return bodies.size() == 1 ? test::Reply::error(400, "Check the name.", {{"name", QJsonArray{"Already there."}}})
                                   : test::Reply::json(QJsonObject{{"id", "t9"}}, 201);
@@ -151,7 +152,7 @@ TEST_F(StandardStepsTest, AddingSendsTheTrimmedAnswersAndFetchesAgain)
     EXPECT_EQ(bodies.at(1),
               (QJsonObject{{"name", "Painting"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}));
     EXPECT_TRUE(test::waitUntil([&] { return fetches() > before; }));
-    EXPECT_EQ(toasts.texts(), QStringList());
+    EXPECT_EQ(_toasts.texts(), QStringList());
 }
 
 TEST_F(StandardStepsTest, TheChoicesAndTheChangeFormFollowTheKind)
@@ -174,7 +175,7 @@ TEST_F(StandardStepsTest, TheChoicesAndTheChangeFormFollowTheKind)
     open({420, 860});
     for (const Case& c : cases) {
         const QString path = QString("/api/v1/orgs/o1/step-template/%1/").arg(c.id);
-        server.on("PATCH", path, test::Reply::json(QJsonObject{{"id", c.id}}));
+        _server.on("PATCH", path, test::Reply::json(QJsonObject{{"id", c.id}}));
         const int before = fetches();
         row(c.id)->click();
         ASSERT_TRUE(test::waitUntil([&] { return pickLabels().size() == c.choices.size(); })) << c.id;
@@ -188,21 +189,21 @@ TEST_F(StandardStepsTest, TheChoicesAndTheChangeFormFollowTheKind)
         EXPECT_EQ(shown, c.fields) << c.id;
         find<VeField>("askForm.field.name")->setText("New");
         submit();
-        ASSERT_TRUE(server.waitForRequests("PATCH", path, 1)) << c.id;
-        EXPECT_EQ(server.requests("PATCH", path).last().json().toObject(), c.sent) << c.id;
+        ASSERT_TRUE(_server.waitForRequests("PATCH", path, 1)) << c.id;
+        EXPECT_EQ(_server.requests("PATCH", path).last().json().toObject(), c.sent) << c.id;
         ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("askForm") == nullptr && fetches() > before; })) << c.id;
     }
 }
 
 TEST_F(StandardStepsTest, RemovingAsksNothingAndARefusalLeavesTheList)
 {
-    server.on("DELETE", "/api/v1/orgs/o1/step-template/t3/", test::Reply::withStatus(204));
-    server.on("DELETE", "/api/v1/orgs/o1/step-template/t4/", test::Reply::error(409, "It is in use."));
+    _server.on("DELETE", "/api/v1/orgs/o1/step-template/t3/", test::Reply::withStatus(204));
+    _server.on("DELETE", "/api/v1/orgs/o1/step-template/t4/", test::Reply::error(409, "It is in use."));
     open({1280, 720});
     int before = fetches();
     row("t3")->click();
     pick("Remove from the standard steps");
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/orgs/o1/step-template/t3/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/orgs/o1/step-template/t3/", 1));
     ASSERT_TRUE(waitForToast("Removed"));
     EXPECT_FALSE(find<QWidget>("question")) << "no question before removing";
     EXPECT_TRUE(test::waitUntil([&] { return fetches() > before; }));

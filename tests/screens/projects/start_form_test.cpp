@@ -53,14 +53,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
-        server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
+        _server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
+        _server.on("POST", "/api/v1/quotations/q1/start-project/", test::Reply::json(QJsonObject{{"id", "p9"}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true)});
     }
     void open(QSize size, const QString& form)
     {
         show(starttest::startRouter(stub), size);
-        router->push(form);
+        _router->push(form);
         ASSERT_TRUE(test::waitUntil([&] { return find("startProject.start") != nullptr; }));
     }
 };
@@ -69,8 +69,8 @@ protected:
 
 TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
 {
-    server.on("GET", "/api/v1/orgs/o1/step-template/",
-              QList<test::Reply>{test::Reply::error(500, "Steps are down."), test::Reply::json(kTemplates)});
+    _server.on("GET", "/api/v1/orgs/o1/step-template/",
+               QList<test::Reply>{test::Reply::error(500, "Steps are down."), test::Reply::json(kTemplates)});
     open({420, 860}, "/project/start");
     auto* button = find<ActionButton>("startProject.start");
     EXPECT_FALSE(button->isEnabled());
@@ -86,7 +86,7 @@ TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
 
 TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
 {
-    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
     open({1280, 720}, "/project/start");
     VText* count = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (count = find<VText>("startProject.count")) != nullptr; }));
@@ -108,8 +108,8 @@ TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
 
 TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
 {
-    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
-    server.on("GET", "/api/v1/quotations/q1/", test::Reply::json(quotation()).after(150));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("GET", "/api/v1/quotations/q1/", test::Reply::json(quotation()).after(150));
     open({420, 860}, "/project/start?quotation=q1");
     auto* name = find<VeField>("startProject.name");
     name->setText("Typed first");
@@ -125,13 +125,13 @@ TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
     QStringList heard;
     std::vector<rx::Subscription> subs;
     for (const QString topic : {"projects", "quotations", "quotation:q1"})
-        subs.push_back(box->listen(tickProvider(topic), [&heard, topic](int) { heard << topic; }));
+        subs.push_back(_box->listen(tickProvider(topic), [&heard, topic](int) { heard << topic; }));
     auto* button = find<ActionButton>("startProject.start");
     ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
     button->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/project/p9?tab=plan"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/project/p9?tab=plan"; }));
     EXPECT_TRUE(test::waitUntil([&] { return heard.size() == 3; })) << heard.join(", ").toStdString();
-    const auto posts = server.requests("POST", "/api/v1/quotations/q1/start-project/");
+    const auto posts = _server.requests("POST", "/api/v1/quotations/q1/start-project/");
     ASSERT_EQ(posts.size(), 1);
     EXPECT_EQ(posts[0].object().value("name").toString(), "Lobby, phase 2");
     EXPECT_TRUE(posts[0].object().value("po_not_needed").toBool());
@@ -139,17 +139,17 @@ TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
 
 TEST_F(StartFormTest, AStartThatEndsAfterTheFormClosedIsStillAnnounced)
 {
-    server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
-    server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}).after(150));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}).after(150));
     open({420, 860}, "/project/start");
     int heard = 0;
-    auto sub = box->listen(tickProvider("projects"), [&heard](int) { ++heard; });
+    auto sub = _box->listen(tickProvider("projects"), [&heard](int) { ++heard; });
     auto* button = find<ActionButton>("startProject.start");
     ASSERT_TRUE(test::waitUntil([&] { return button->isEnabled(); }));
     button->click();
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/projects/", 1));
-    router->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/projects/", 1));
+    _router->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
     EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }));
-    EXPECT_EQ(router->location(), "/home");
+    EXPECT_EQ(_router->location(), "/home");
 }

@@ -39,14 +39,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/orgs/o1/stats/people/",
-                  test::Reply::json(QJsonObject{{"date_from", "2026-11-01"},
-                                                {"date_to", "2026-11-30"},
-                                                {"people",
-                                                 QJsonArray{row("me", "Asha Rao", 20), row("u5", "Bina Shah", 5),
-                                                            row("u9", "Chetan Iyer", 9)}}}));
-        server.on("GET", "/api/v1/orgs/o1/stats/people/u5/", test::Reply::json(row("u5", "Bina Shah", 5)));
-        server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
+        _server.on("GET", "/api/v1/orgs/o1/stats/people/",
+                   test::Reply::json(QJsonObject{{"date_from", "2026-11-01"},
+                                                 {"date_to", "2026-11-30"},
+                                                 {"people",
+                                                  QJsonArray{row("me", "Asha Rao", 20), row("u5", "Bina Shah", 5),
+                                                             row("u9", "Chetan Iyer", 9)}}}));
+        _server.on("GET", "/api/v1/orgs/o1/stats/people/u5/", test::Reply::json(row("u5", "Bina Shah", 5)));
+        _server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/stats/people"), {1280, 720});
@@ -59,42 +59,42 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
 {
     PeopleStatsScreen* screen = nullptr;
     ASSERT_TRUE(
-        test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+        test::waitUntil([&] { return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     VeTable* table = nullptr;
     ASSERT_TRUE(test::waitUntil(
-        [&] { return (table = window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
-    const QString before = router->location();
+        [&] { return (table = _window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
+    const QString before = _router->location();
 
     table->rows().at(1)->click(); // Bina, below the most finished
     ASSERT_TRUE(test::waitUntil([&] { return screen->openPerson() == std::optional<QString>("u5"); }));
-    EXPECT_EQ(router->location(), before);
+    EXPECT_EQ(_router->location(), before);
     StatsScreen* pane = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = window->findChildren<StatsScreen*>();
+        const auto all = _window->findChildren<StatsScreen*>();
         return all.size() == 1 && (pane = all.first())->title() == QString("Bina\u2019s numbers");
     }));
     EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
     EXPECT_EQ(*pane->person(), "u5");
     // The open person's row is the marked one.
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* t = window->findChild<VeTable*>("peopleStats.table");
+        auto* t = _window->findChild<VeTable*>("peopleStats.table");
         return t && t->rows().size() == 2 && t->rows().at(1)->isSelected() && !t->rows().at(0)->isSelected();
     }));
 }
 
 TEST_F(PeoplePaneTest, GrowingToFullWidthBringsThePaneAndShrinkingTakesItAway)
 {
-    window->resize(1000, 700);
+    _window->resize(1000, 700);
     PeopleStatsScreen* screen = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (screen = window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide;
+        return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide;
     }));
     EXPECT_FALSE(screen->openPerson());
-    window->resize(1280, 720);
+    _window->resize(1280, 720);
     ASSERT_TRUE(
         test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::full && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
-    window->resize(1000, 700);
+    _window->resize(1000, 700);
     ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::wide; }));
     EXPECT_FALSE(screen->openPerson());
 }

@@ -65,21 +65,21 @@ TEST_F(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
 {
     const QJsonArray active{projectRecord("a", "internal", 1, 0, 0), projectRecord("b", "project", 4, 2, 0),
                             projectRecord("c", "project", 0, 0, 1)};
-    server.on("GET", "/api/v1/orgs/o1/projects/", [active](const test::Request& r) {
+    _server.on("GET", "/api/v1/orgs/o1/projects/", [active](const test::Request& r) {
         return test::Reply::json(
             QJsonObject{{"results", r.query("status") == QString("active") ? active : QJsonArray{}}});
     });
-    server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
-    server.on("GET", "/api/v1/orgs/o1/finance/",
-              test::Reply::json(
-                  QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
+    _server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
+    _server.on("GET", "/api/v1/orgs/o1/finance/",
+               test::Reply::json(
+                   QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
             sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {1280, 720});
 
     VeTable* table = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        table = window->findChild<VeTable*>("projects.table");
+        table = _window->findChild<VeTable*>("projects.table");
         return table && table->rows().size() == 3 && table->columns().size() == 6;
     }));
     QStringList labels;

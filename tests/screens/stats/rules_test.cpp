@@ -171,12 +171,12 @@ protected:
     {
         ScreenFixture::SetUp();
         for (const char* s : {"active", "on_hold", "closed"})
-            server.on(
+            _server.on(
                 "GET", "/api/v1/orgs/o1/projects/",
                 [s](const test::Request& r) { return r.query("status") == QString(s); },
                 test::Reply::json(QJsonObject{{"results", QJsonArray{projectJson(QString("p-") + s, s)}}}));
-        server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::json(projectJson("g/1", "active", 1)));
-        server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
+        _server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::json(projectJson("g/1", "active", 1)));
+        _server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
@@ -188,18 +188,18 @@ protected:
 TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpenTasks)
 {
     ASSERT_TRUE(waitFor<VeRow>("projects.generalRow"));
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<ProjectCard*>().size() == 2; }));
-    auto* general = window->findChild<VeRow*>("projects.generalRow");
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<ProjectCard*>().size() == 2; }));
+    auto* general = _window->findChild<VeRow*>("projects.generalRow");
     EXPECT_EQ(general->subtitleText()->text(), "1 open tasks");
     general->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location().startsWith("/tasks"); }));
-    EXPECT_EQ(router->location(), "/tasks?title=General%20work&path=%2Fprojects%2Fg%252F1%2Ftasks%2F%3Fstate%3Dopen");
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location().startsWith("/tasks"); }));
+    EXPECT_EQ(_router->location(), "/tasks?title=General%20work&path=%2Fprojects%2Fg%252F1%2Ftasks%2F%3Fstate%3Dopen");
     TaskListScreen* list = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (list = window->findChild<TaskListScreen*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return (list = _window->findChild<TaskListScreen*>()) != nullptr; }));
     ASSERT_TRUE(list->path());
     EXPECT_EQ(*list->path(), "/projects/g%2F1/tasks/?state=open");
     EXPECT_EQ(list->title(), QString("General work"));
     // What the task list itself sends for that path (the loopback server shows the path decoded).
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/projects/g/1/tasks/", 1));
-    EXPECT_EQ(server.requests("GET", "/api/v1/projects/g/1/tasks/").last().rawQuery, "state=open&page_size=100");
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/projects/g/1/tasks/", 1));
+    EXPECT_EQ(_server.requests("GET", "/api/v1/projects/g/1/tasks/").last().rawQuery, "state=open&page_size=100");
 }

@@ -34,33 +34,33 @@ TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
         return [status](const test::Request& r) { return r.query("status") == QString(status); };
     };
     int activeAsked = 0;
-    server.on("GET", "/api/v1/orgs/o1/projects/", when("active"), [&activeAsked](const test::Request&) {
+    _server.on("GET", "/api/v1/orgs/o1/projects/", when("active"), [&activeAsked](const test::Request&) {
         return ++activeAsked == 1 ? test::Reply::error(500, "The list is down.").after(150)
                                   : test::Reply::json(page({projectRecord("a1", "active")}));
     });
-    server.on("GET", "/api/v1/orgs/o1/projects/", when("on_hold"),
-              test::Reply::json(page({projectRecord("h1", "on_hold")})));
-    server.on("GET", "/api/v1/orgs/o1/projects/", when("closed"), test::Reply::json(page({})));
-    server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
+    _server.on("GET", "/api/v1/orgs/o1/projects/", when("on_hold"),
+               test::Reply::json(page({projectRecord("h1", "on_hold")})));
+    _server.on("GET", "/api/v1/orgs/o1/projects/", when("closed"), test::Reply::json(page({})));
+    _server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
             sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
 
     LoadedBase* loaded = nullptr;
     ASSERT_TRUE(
-        test::waitUntil([&] { return (loaded = window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));
+        test::waitUntil([&] { return (loaded = _window->findChild<LoadedBase*>("projects.loaded")) != nullptr; }));
     // The on-hold list has come, but the running list waits for "active".
-    ASSERT_TRUE(server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 3));
+    ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 3));
     EXPECT_EQ(loaded->view(), LoadedBase::View::loading);
-    EXPECT_TRUE(window->findChildren<ProjectCard*>().isEmpty());
+    EXPECT_TRUE(_window->findChildren<ProjectCard*>().isEmpty());
 
     ASSERT_TRUE(test::waitUntil([&] { return loaded->view() == LoadedBase::View::error; }));
     EXPECT_EQ(loaded->errorMessage(), "The list is down.");
-    EXPECT_TRUE(window->findChildren<ProjectCard*>().isEmpty());
+    EXPECT_TRUE(_window->findChildren<ProjectCard*>().isEmpty());
     ASSERT_TRUE(loaded->retryButton());
 
     loaded->retryButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return window->findChildren<ProjectCard*>().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<ProjectCard*>().size() == 2; }));
     EXPECT_EQ(loaded->view(), LoadedBase::View::content);
-    EXPECT_EQ(window->findChildren<ProjectCard*>().at(0)->fields().project.id, "a1");
+    EXPECT_EQ(_window->findChildren<ProjectCard*>().at(0)->fields().project.id, "a1");
 }

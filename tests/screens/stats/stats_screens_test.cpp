@@ -47,7 +47,7 @@ protected:
     {
         ScreenFixture::SetUp();
         // The period asked for decides the days the server says it used.
-        server.on("GET", "/api/v1/orgs/o1/stats/people/", [](const test::Request& r) {
+        _server.on("GET", "/api/v1/orgs/o1/stats/people/", [](const test::Request& r) {
             return test::Reply::json(
                 QJsonObject{{"date_from", r.query("from").value_or("")},
                             {"date_to", r.query("to").value_or("")},
@@ -57,8 +57,8 @@ protected:
         });
         for (const auto& [id, name] :
              QList<std::pair<QString, QString>>{{"me", "Asha Rao"}, {"u5", "Bina Shah"}, {"u9", "Chetan Iyer"}})
-            server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
-        server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
+            _server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
+        _server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
@@ -69,7 +69,7 @@ protected:
     QStringList tableNames() const
     {
         QStringList out;
-        if (auto* t = window->findChild<VeTable*>("peopleStats.table"))
+        if (auto* t = _window->findChild<VeTable*>("peopleStats.table"))
             for (VeTableRow* r : t->rows())
                 out << qobject_cast<VText*>(r->cells().at(0)->findChildren<VText*>().value(0))->text();
         return out;
@@ -83,20 +83,20 @@ TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheS
     open({1280, 720}, "/stats/people");
     PeopleStatsScreen* screen = nullptr;
     ASSERT_TRUE(
-        test::waitUntil([&] { return (screen = window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+        test::waitUntil([&] { return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     EXPECT_EQ(tableNames(), (QStringList{"Chetan", "Bina"}));
-    auto* pane = window->findChild<StatsScreen*>();
+    auto* pane = _window->findChild<StatsScreen*>();
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
     EXPECT_FALSE(pane->periodSwitch());
     ASSERT_TRUE(test::waitUntil([&] { return pane->title() == QString("Chetan\u2019s numbers"); }));
 
     // Another period: both ask for it, and the first column names the server's days.
-    box->read(stats::_period.notifier)->setState("last_month");
+    _box->read(stats::_period.notifier)->setState("last_month");
     const QJsonObject last = periodQuery("last_month");
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* t = window->findChild<VeTable*>("peopleStats.table");
+        auto* t = _window->findChild<VeTable*>("peopleStats.table");
         return t
             && t->columns().at(0).label
             == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
@@ -108,12 +108,12 @@ TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
 {
     open({1000, 700}, "/stats/people");
     ASSERT_TRUE(waitFor<VeTable>("peopleStats.table"));
-    EXPECT_FALSE(window->findChild<PeopleStatsScreen*>()->openPerson());
-    window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/stats/person/u9"; }));
+    EXPECT_FALSE(_window->findChild<PeopleStatsScreen*>()->openPerson());
+    _window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/stats/person/u9"; }));
     StatsScreen* slide = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (slide = window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers");
+        return (slide = _window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers");
     }));
     EXPECT_EQ(slide->place(), StatsScreen::Place::narrow);
     EXPECT_TRUE(slide->periodSwitch());
@@ -133,18 +133,18 @@ TEST_F(StatsScreensTest, MyOwnNumbersAreMineEvenThroughMyPersonRoute)
         {"/stats/person/me", {420, 860}, StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/people/me/"},
     };
     for (const Case& c : cases) {
-        router.reset();
+        _router.reset();
         open(c.size, c.location);
         StatsScreen* s = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
-            return (s = window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses");
+            return (s = _window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses");
         })) << c.location.toStdString();
         EXPECT_EQ(s->title(), "My numbers");
         EXPECT_EQ(s->place(), c.place) << c.location.toStdString();
         EXPECT_EQ(s->findChild<QWidget*>(c.place == StatsScreen::Place::wide ? "stats.across" : "stats.column")
                       != nullptr,
                   true);
-        EXPECT_GE(server.count("GET", c.request), 1) << c.request;
+        EXPECT_GE(_server.count("GET", c.request), 1) << c.request;
         auto* money = s->findChild<QWidget*>("stats.expenses")->findChild<SectionTitle*>();
         EXPECT_EQ(money->titleText()->text(), "My expenses");
     }

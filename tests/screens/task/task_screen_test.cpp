@@ -84,12 +84,12 @@ public:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", kTask, [this](const test::Request&) { return test::Reply::json(task); });
-        server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
+        _server.on("GET", kTask, [this](const test::Request&) { return test::Reply::json(task); });
+        _server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
             return test::Reply::json(QJsonObject{{"results", comments}});
         });
-        server.on("GET", "/api/v1/tasks/t1/reminders/",
-                  [this](const test::Request&) { return test::Reply::json(reminders); });
+        _server.on("GET", "/api/v1/tasks/t1/reminders/",
+                   [this](const test::Request&) { return test::Reply::json(reminders); });
         signIn({myIdProvider.overrideWithValue(QString("me"))});
     }
 
@@ -101,7 +101,7 @@ public:
              Route{.path = "/task/:id", .builder = [](const RouteState& s) { return new TaskScreen(s.param("id")); }}},
             first);
     }
-    TaskScreen* screen() const { return window ? window->findChild<TaskScreen*>() : nullptr; }
+    TaskScreen* screen() const { return _window ? _window->findChild<TaskScreen*>() : nullptr; }
     bool loaded() const
     {
         return test::waitUntil([&] { return screen() && screen()->loaded()->view() == LoadedBase::View::content; });
@@ -109,15 +109,15 @@ public:
     QStringList texts(const QString& name) const
     {
         QStringList out;
-        for (auto* v : window->findChildren<VText*>(name))
-            if (v->isVisibleTo(window.get()))
+        for (auto* v : _window->findChildren<VText*>(name))
+            if (v->isVisibleTo(_window.get()))
                 out << v->text();
         return out;
     }
     QStringList stateLines() const
     {
         QStringList out;
-        for (auto* b : window->findChildren<InfoBox*>("task.stateLine"))
+        for (auto* b : _window->findChildren<InfoBox*>("task.stateLine"))
             out << b->textView()->text() + (b->subView() ? " | " + b->subView()->text() : QString());
         return out;
     }
@@ -125,7 +125,7 @@ public:
     template<class T = QWidget>
     T* inSheet(const QString& name) const
     {
-        Overlay* top = OverlayHost::of(window.get())->top();
+        Overlay* top = OverlayHost::of(_window.get())->top();
         return top ? top->findChild<T*>(name) : nullptr;
     }
     bool press(QAbstractButton* b) const
@@ -143,8 +143,8 @@ public:
     }
     VeButton* footerButton(const QString& label) const
     {
-        for (auto* b : window->findChildren<VeButton*>())
-            if (b->label() == label && b->isVisibleTo(window.get()) && b->objectName().startsWith("footer."))
+        for (auto* b : _window->findChildren<VeButton*>())
+            if (b->label() == label && b->isVisibleTo(_window.get()) && b->objectName().startsWith("footer."))
                 return b;
         return nullptr;
     }
@@ -153,7 +153,7 @@ public:
     {
         if (!test::waitUntil([&] { return inSheet<QWidget>("pickOne.list") != nullptr; }))
             return false;
-        for (auto* row : OverlayHost::of(window.get())->top()->findChildren<VeRow*>("pickOne.row"))
+        for (auto* row : OverlayHost::of(_window.get())->top()->findChildren<VeRow*>("pickOne.row"))
             if (row->title() == label)
                 return press(row);
         return false;
@@ -162,7 +162,7 @@ public:
     {
         QStringList out;
         test::waitUntil([&] { return inSheet<QWidget>("pickOne.list") != nullptr; });
-        if (Overlay* top = OverlayHost::of(window.get())->top())
+        if (Overlay* top = OverlayHost::of(_window.get())->top())
             for (auto* row : top->findChildren<VeRow*>("pickOne.row"))
                 out << row->title();
         return out;
@@ -174,7 +174,7 @@ public:
         field->setText(text);
         QApplication::processEvents();
     }
-    int gets() const { return server.count("GET", kTask); }
+    int gets() const { return _server.count("GET", kTask); }
 
     QJsonObject task = taskJson();
     QJsonArray comments;
@@ -246,7 +246,7 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
     open();
     for (const Case& c : cases) {
         task = c.task;
-        box->invalidate(taskProvider("t1"));
+        _box->invalidate(taskProvider("t1"));
         ASSERT_TRUE(test::waitUntil([&] {
             auto* t = find<VText>("task.title");
             return loaded() && t && texts("person.state").size() == (c.people.size() > 4 ? 3 : 0)
@@ -255,13 +255,13 @@ TEST_F(TaskScreenTest, EachKindOfTaskShowsItsHeaderLinesFactsAndPeople)
         test::settle(30);
         EXPECT_EQ(stateLines(), c.lines) << c.name;
         QStringList facts;
-        for (auto* f : window->findChildren<QWidget*>(QRegularExpression("^fact:")))
-            if (f->isVisibleTo(window.get()))
+        for (auto* f : _window->findChildren<QWidget*>(QRegularExpression("^fact:")))
+            if (f->isVisibleTo(_window.get()))
                 facts << f->objectName().mid(5);
         EXPECT_EQ(facts, c.facts) << c.name;
         QStringList people;
-        for (auto* row : window->findChildren<QWidget*>(QRegularExpression("^person:")))
-            if (row->isVisibleTo(window.get()))
+        for (auto* row : _window->findChildren<QWidget*>(QRegularExpression("^person:")))
+            if (row->isVisibleTo(_window.get()))
                 for (auto* v : row->findChildren<VText*>())
                     if (v->objectName().isEmpty())
                         people << v->text();
@@ -295,7 +295,7 @@ TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
                                        {"note", QJsonValue::Null},
                                        {"is_mine", false},
                                        {"sent_at", QJsonValue::Null}}};
-    server.on("DELETE", "/api/v1/tasks/t1/reminders/r1/", test::Reply::withStatus(204));
+    _server.on("DELETE", "/api/v1/tasks/t1/reminders/r1/", test::Reply::withStatus(204));
     open();
     ASSERT_TRUE(waitFor<QWidget>("reminder:r3"));
     EXPECT_TRUE(find<QWidget>("reminder:r1")->findChild<QWidget*>("reminder.remove"));
@@ -303,10 +303,10 @@ TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
     EXPECT_FALSE(find<QWidget>("reminder:r3")->findChild<QWidget*>("reminder.remove"));
     EXPECT_EQ(find<LinkText>("reminder.add")->text(), "+ Add");
     press(find<QWidget>("reminder:r1")->findChild<QAbstractButton*>("reminder.remove"));
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/tasks/t1/reminders/r1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/tasks/t1/reminders/r1/", 1));
 
     reminders = QJsonArray{};
-    box->invalidate(taskRemindersProvider("t1"));
+    _box->invalidate(taskRemindersProvider("t1"));
     ASSERT_TRUE(test::waitUntil([&] {
         return find<LinkText>("reminder.add") && find<LinkText>("reminder.add")->text() == "+ Add a reminder";
     }));
@@ -314,25 +314,25 @@ TEST_F(TaskScreenTest, RemindersCanBeRemovedOnlyWhereAllowedAndAddedWhileOpen)
 
 TEST_F(TaskScreenTest, AMissingTaskShowsItsErrorAndAFailedReloadKeepsTheTask)
 {
-    server.on("GET", kTask,
-              QList<test::Reply>{test::Reply::error(404, "This task does not exist."), test::Reply::json(taskJson())});
+    _server.on("GET", kTask,
+               QList<test::Reply>{test::Reply::error(404, "This task does not exist."), test::Reply::json(taskJson())});
     open();
     ASSERT_TRUE(test::waitUntil([&] { return screen() && screen()->loaded()->view() == LoadedBase::View::error; }));
     EXPECT_EQ(screen()->loaded()->errorMessage(), "This task does not exist.");
-    EXPECT_FALSE(find<QWidget>("task.more")->isVisibleTo(window.get()));
-    EXPECT_FALSE(find<QWidget>("task.footer")->isVisibleTo(window.get()));
+    EXPECT_FALSE(find<QWidget>("task.more")->isVisibleTo(_window.get()));
+    EXPECT_FALSE(find<QWidget>("task.footer")->isVisibleTo(_window.get()));
     press(screen()->loaded()->retryButton());
     ASSERT_TRUE(loaded());
-    EXPECT_TRUE(find<QWidget>("task.more")->isVisibleTo(window.get()));
+    EXPECT_TRUE(find<QWidget>("task.more")->isVisibleTo(_window.get()));
     EXPECT_TRUE(footerButton("Mark as finished"));
 
-    server.on("GET", kTask, test::Reply::error(500, "Resting."));
+    _server.on("GET", kTask, test::Reply::error(500, "Resting."));
     const int before = gets();
-    box->invalidate(taskProvider("t1"));
+    _box->invalidate(taskProvider("t1"));
     ASSERT_TRUE(test::waitUntil([&] { return gets() > before; }));
     test::settle(50);
     EXPECT_EQ(screen()->loaded()->view(), LoadedBase::View::content);
-    EXPECT_TRUE(find<QWidget>("task.more")->isVisibleTo(window.get()));
+    EXPECT_TRUE(find<QWidget>("task.more")->isVisibleTo(_window.get()));
     EXPECT_TRUE(footerButton("Mark as finished"));
 }
 
@@ -436,24 +436,24 @@ TEST_F(TaskScreenTest, FooterActionsAskPostToastAndFollowTheRefetch)
     open();
     for (const Case& c : cases) {
         task = c.task;
-        server.on("POST", c.path, [this, c](const test::Request&) {
+        _server.on("POST", c.path, [this, c](const test::Request&) {
             task = taskJson({{"status", "done"}, {"allowed_actions", QJsonArray{"reopen"}}});
             return test::Reply::json(QJsonObject{{"status", "done"}});
         });
-        box->invalidate(taskProvider("t1"));
+        _box->invalidate(taskProvider("t1"));
         ASSERT_TRUE(test::waitUntil([&] { return footerButton(c.button) != nullptr; })) << c.name;
         test::settle(20);
-        const int posts = server.count("POST", c.path);
+        const int posts = _server.count("POST", c.path);
         ASSERT_TRUE(press(footerButton(c.button))) << c.name;
         c.answer(*this);
-        ASSERT_TRUE(server.waitForRequests("POST", c.path, posts + 1)) << c.name;
-        EXPECT_EQ(server.requests("POST", c.path).last().object(), c.body) << c.name;
+        ASSERT_TRUE(_server.waitForRequests("POST", c.path, posts + 1)) << c.name;
+        EXPECT_EQ(_server.requests("POST", c.path).last().object(), c.body) << c.name;
         if (!c.toast.isEmpty()) {
-            EXPECT_TRUE(waitForToast(c.toast)) << c.name << " " << toasts.last().toStdString();
+            EXPECT_TRUE(waitForToast(c.toast)) << c.name << " " << _toasts.last().toStdString();
         }
         // The refetch brings the new status and actions.
         EXPECT_TRUE(test::waitUntil([&] { return footerButton("Open it again") != nullptr; })) << c.name;
-        test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); });
+        test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); });
     }
 }
 
@@ -467,10 +467,10 @@ TEST_F(TaskScreenTest, ADismissedSheetOrAClosedScreenSendsNothing)
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<QWidget>("askText.field") != nullptr; }));
     typeInSheet("Machine not free");
     // The screen goes while its question is open.
-    router->go("/home");
+    _router->go("/home");
     ASSERT_TRUE(test::waitUntil([&] { return screen() == nullptr; }));
     test::settle(50);
-    for (const test::Request& r : server.requests())
+    for (const test::Request& r : _server.requests())
         EXPECT_EQ(r.method, "GET") << r.path.toStdString();
 }
 
@@ -482,23 +482,23 @@ TEST_F(TaskScreenTest, TickingSendsItsPatchAndTheRowFollowsTheRefetch)
     QJsonObject after = task;
     after["checklist"] = QJsonArray{itemJson("c1", true), itemJson("c2", false)};
     after["checklist_done"] = 1;
-    server.on("PATCH", "/api/v1/tasks/t1/checklist/c1/",
-              [&](const test::Request&) { return test::Reply::json(QJsonObject{}).after(100); });
+    _server.on("PATCH", "/api/v1/tasks/t1/checklist/c1/",
+               [&](const test::Request&) { return test::Reply::json(QJsonObject{}).after(100); });
     open();
     ASSERT_TRUE(waitFor<TickRow>("item:c1"));
     EXPECT_EQ(footerButton("Mark as finished")->looksDisabled(), true);
-    EXPECT_EQ(window->findChild<FootBar*>()->noteText()->text(), "Tick the checklist first: 2 items left");
+    EXPECT_EQ(_window->findChild<FootBar*>()->noteText()->text(), "Tick the checklist first: 2 items left");
     EXPECT_EQ(texts("checklist.count"), QStringList{"0 of 2 done"});
 
     press(find<TickRow>("item:c1"));
-    ASSERT_TRUE(server.waitForRequests("PATCH", "/api/v1/tasks/t1/checklist/c1/", 1));
-    EXPECT_EQ(server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(),
+    ASSERT_TRUE(_server.waitForRequests("PATCH", "/api/v1/tasks/t1/checklist/c1/", 1));
+    EXPECT_EQ(_server.requests("PATCH", "/api/v1/tasks/t1/checklist/c1/").at(0).object(),
               (QJsonObject{{"is_done", true}}));
     EXPECT_FALSE(find<TickRow>("item:c1")->isTicked()); // nothing changes before the server says so
     task = after;
     ASSERT_TRUE(test::waitUntil([&] { return find<TickRow>("item:c1") && find<TickRow>("item:c1")->isTicked(); }));
     EXPECT_TRUE(test::waitUntil([&] { return texts("checklist.count") == QStringList{"1 of 2 done"}; }));
-    EXPECT_EQ(window->findChild<FootBar*>()->noteText()->text(), "Tick the checklist first: 1 item left");
+    EXPECT_EQ(_window->findChild<FootBar*>()->noteText()->text(), "Tick the checklist first: 1 item left");
 }
 
 TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
@@ -524,9 +524,9 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
                                       {"edited_at", QJsonValue::Null},
                                       {"created_at", now},
                                       {"changeable_until", soon}}};
-    server.on("POST", "/api/v1/tasks/t1/comments/",
-              QList<test::Reply>{test::Reply::error(500, "Not now."), test::Reply::json(QJsonObject{}, 201)});
-    server.on("DELETE", "/api/v1/tasks/t1/comments/k1/", test::Reply::withStatus(204));
+    _server.on("POST", "/api/v1/tasks/t1/comments/",
+               QList<test::Reply>{test::Reply::error(500, "Not now."), test::Reply::json(QJsonObject{}, 201)});
+    _server.on("DELETE", "/api/v1/tasks/t1/comments/k1/", test::Reply::withStatus(204));
     open();
     ASSERT_TRUE(waitFor<QWidget>("note:k3"));
     EXPECT_TRUE(find<QWidget>("note:k1")->findChild<QWidget*>("note.remove"));
@@ -539,26 +539,26 @@ TEST_F(TaskScreenTest, NotesAreSentWithEnterAndRemoved)
     QTest::keyClicks(editor, "   ");
     QTest::keyClick(editor, Qt::Key_Return);
     test::settle(30);
-    EXPECT_EQ(server.count("POST", "/api/v1/tasks/t1/comments/"), 0);
+    EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/comments/"), 0);
     // A failed send keeps the text.
     QTest::keyClicks(editor, "Done by noon");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 1));
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 1));
     ASSERT_TRUE(waitForToast("Not now."));
     EXPECT_EQ(screen()->composer()->text().trimmed(), "Done by noon");
-    const int noteGets = server.count("GET", "/api/v1/tasks/t1/comments/");
+    const int noteGets = _server.count("GET", "/api/v1/tasks/t1/comments/");
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 2));
-    EXPECT_EQ(server.requests("POST", "/api/v1/tasks/t1/comments/").at(1).object(),
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t1/comments/", 2));
+    EXPECT_EQ(_server.requests("POST", "/api/v1/tasks/t1/comments/").at(1).object(),
               (QJsonObject{{"body", "Done by noon"}}));
     ASSERT_TRUE(test::waitUntil([&] { return screen()->composer()->text().isEmpty(); }));
-    EXPECT_TRUE(test::waitUntil([&] { return server.count("GET", "/api/v1/tasks/t1/comments/") > noteGets; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _server.count("GET", "/api/v1/tasks/t1/comments/") > noteGets; }));
 
     press(find<QWidget>("note:k1")->findChild<QAbstractButton*>("note.remove"));
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Remove this note?");
     pressInSheet("question.main");
-    ASSERT_TRUE(server.waitForRequests("DELETE", "/api/v1/tasks/t1/comments/k1/", 1));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/tasks/t1/comments/k1/", 1));
 }
 
 TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
@@ -567,8 +567,8 @@ TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
                       QJsonArray{fileJson("f1", "wall.jpg", true, "/api/media/f1", false),
                                  fileJson("f2", "plan.pdf", false, "/api/media/f2", false),
                                  fileJson("f3", "elsewhere.pdf", false, "https://other.example/f3", false)}}});
-    server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
-    server.on("GET", "/api/media/f2", test::Reply::raw("%PDF-1.4", "application/pdf"));
+    _server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("GET", "/api/media/f2", test::Reply::raw("%PDF-1.4", "application/pdf"));
     Opened opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     QTemporaryDir dir;
@@ -587,33 +587,33 @@ TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
 
     press(find<VeRow>("file:f2"));
     ASSERT_TRUE(test::waitUntil([&] { return !opened.urls.isEmpty(); }));
-    EXPECT_EQ(server.count("GET", "/api/media/f2"), 1);
+    EXPECT_EQ(_server.count("GET", "/api/media/f2"), 1);
     EXPECT_TRUE(opened.urls.first().toLocalFile().endsWith("plan.pdf"));
     QFile copy(opened.urls.first().toLocalFile());
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "%PDF-1.4");
     QDesktopServices::unsetUrlHandler("file");
-    for (const test::Request& r : server.requests())
+    for (const test::Request& r : _server.requests())
         EXPECT_FALSE(r.path.contains("f3"));
 }
 
 TEST_F(TaskScreenTest, TheMenuOffersItsEntriesAndDeleteLeavesTheRoute)
 {
     task = taskJson({{"allowed_actions", QJsonArray{"submit", "hold", "edit", "delete"}}});
-    server.on("DELETE", kTask, test::Reply::withStatus(204));
-    server.on("GET", "/api/v1/tasks/t1/events/",
-              test::Reply::json(QJsonArray{QJsonObject{{"id", "e1"},
-                                                       {"type", "created"},
-                                                       {"actor", boss},
-                                                       {"note", ""},
-                                                       {"created_at", "2026-03-01T08:00:00Z"}},
-                                           QJsonObject{{"id", "e2"},
-                                                       {"type", "returned"},
-                                                       {"actor", me},
-                                                       {"note", "Again"},
-                                                       {"created_at", "2026-03-01T09:00:00Z"}}}));
+    _server.on("DELETE", kTask, test::Reply::withStatus(204));
+    _server.on("GET", "/api/v1/tasks/t1/events/",
+               test::Reply::json(QJsonArray{QJsonObject{{"id", "e1"},
+                                                        {"type", "created"},
+                                                        {"actor", boss},
+                                                        {"note", ""},
+                                                        {"created_at", "2026-03-01T08:00:00Z"}},
+                                            QJsonObject{{"id", "e2"},
+                                                        {"type", "returned"},
+                                                        {"actor", me},
+                                                        {"note", "Again"},
+                                                        {"created_at", "2026-03-01T09:00:00Z"}}}));
     open({420, 860}, "/home");
-    router->push("/task/t1");
+    _router->push("/task/t1");
     ASSERT_TRUE(loaded());
     ASSERT_TRUE(press(find<QAbstractButton>("task.more")));
     EXPECT_EQ(pickRows(), (QStringList{"Edit task", "Put on hold", "Delete", "What happened so far"}));
@@ -626,21 +626,21 @@ TEST_F(TaskScreenTest, TheMenuOffersItsEntriesAndDeleteLeavesTheRoute)
         lines << v->text();
     EXPECT_TRUE(lines.contains("Anil created the task")) << lines.join(" / ").toStdString();
     EXPECT_TRUE(lines.contains("Maya sent it back for changes: “Again”")) << lines.join(" / ").toStdString();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(window.get())->top(); }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
 
     ASSERT_TRUE(press(find<QAbstractButton>("task.more")));
     pick("Delete");
     ASSERT_TRUE(test::waitUntil([&] { return inSheet<VText>("question.title") != nullptr; }));
     EXPECT_EQ(inSheet<VText>("question.title")->text(), "Delete this task?");
     pressInSheet("question.main");
-    ASSERT_TRUE(server.waitForRequests("DELETE", kTask, 1));
-    ASSERT_TRUE(test::waitUntil([&] { return router->location() == "/home"; }));
+    ASSERT_TRUE(_server.waitForRequests("DELETE", kTask, 1));
+    ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
 }
 
 TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
 {
-    server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
+    _server.on("POST", "/api/v1/tasks/t1/attachments/", test::Reply::json(QJsonObject{}, 201));
     QTemporaryDir dir;
     const QString local = dir.filePath("site photo.png");
     {
@@ -655,11 +655,11 @@ TEST_F(TaskScreenTest, APhotoAndAFileAreUploadedWithTheirProofFlag)
         ASSERT_TRUE(test::chooseFile(local));
     };
     choose("task.addPhoto");
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500))
-        << toasts.last().toStdString();
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 1, 1500))
+        << _toasts.last().toStdString();
     choose("task.addFile");
-    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 2));
-    const auto ups = server.requests("POST", "/api/v1/tasks/t1/attachments/");
+    ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/tasks/t1/attachments/", 2));
+    const auto ups = _server.requests("POST", "/api/v1/tasks/t1/attachments/");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(ups[i].part("file"));
         EXPECT_EQ(ups[i].part("file")->fileName, "site photo.png");

@@ -403,9 +403,9 @@ class Contract : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(files.isValid());
-        picture = files.filePath("site.png");
-        QFile f(picture);
+        ASSERT_TRUE(_files.isValid());
+        _picture = _files.filePath("site.png");
+        QFile f(_picture);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromBase64(
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="));
@@ -427,13 +427,13 @@ protected:
         case Method::post: return test::run(api.post(path, a.body));
         case Method::patch: return test::run(api.patch(path, a.body));
         case Method::del: return test::run(api.delete_(path));
-        case Method::upload: return test::run(api.upload(path, UploadFile{"site.png", picture}, a.field, a.body));
+        case Method::upload: return test::run(api.upload(path, UploadFile{"site.png", _picture}, a.field, a.body));
         }
         return {};
     }
 
-    QTemporaryDir files;
-    QString picture;
+    QTemporaryDir _files;
+    QString _picture;
 };
 
 TEST_F(Contract, EveryRequestOfTheClientIsAnsweredAndReads)

@@ -237,8 +237,8 @@ TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)
     for (const Write& w : writes()) {
         SCOPED_TRACE(w.name);
         // A fresh world for each write (the old server goes before its world).
-        server.reset();
-        world.reset();
+        _server.reset();
+        _world.reset();
         SetUp();
         const std::shared_ptr<Api> listenerApi = as(w.listener);
         auto live = std::make_unique<Realtime>(listenerApi);

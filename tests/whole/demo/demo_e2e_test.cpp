@@ -30,7 +30,7 @@ namespace {
 
 class DemoRun : public ::testing::Test {
 protected:
-    demo::World world{[] {
+    demo::World _world{[] {
         demo::Options o;
         o.seedDir = QStringLiteral(VELMO_DEMO_SEED);
         o.accessTtlMs = 800; // long enough to sign in, short enough to wait for
@@ -38,43 +38,43 @@ protected:
         o.quiet = true;
         return o;
     }()};
-    demo::ServerPtr server;
-    QString base;
-    QTemporaryDir dir;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
+    demo::ServerPtr _server;
+    QString _base;
+    QTemporaryDir _dir;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
 
     void SetUp() override
     {
         kit::setAnimationsEnabled(false);
         QString why;
-        ASSERT_TRUE(world.load(&why)) << why.toStdString();
-        server = demo::startServer(world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
-        base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server));
+        ASSERT_TRUE(_world.load(&why)) << why.toStdString();
+        _server = demo::startServer(_world, 0, &why);
+        ASSERT_TRUE(_server) << why.toStdString();
+        _base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server));
     }
 
     void TearDown() override
     {
         qunsetenv("VELMO_STORE_SERVICE");
-        window.reset();
-        box.reset();
-        server.reset();
+        _window.reset();
+        _box.reset();
+        _server.reset();
     }
 
     // The application against the demo; without a store, the real secure store of the run.
     void start(std::shared_ptr<TokenStore> store = nullptr)
     {
         std::vector<rx::Override> overrides{
-            serverProvider.overrideWithValue(base),
-            prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini")))};
+            serverProvider.overrideWithValue(_base),
+            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))};
         if (store)
             overrides.push_back(tokenStoreProvider.overrideWithValue(store));
-        box = std::make_unique<rx::Container>(overrides);
-        window = test::showApp(*box);
+        _box = std::make_unique<rx::Container>(overrides);
+        _window = test::showApp(*_box);
     }
 
-    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
     bool reach(const QString& path, int ms = 5000)
     {
         return test::waitUntil([&] { return router()->location() == path; }, ms);
@@ -82,13 +82,13 @@ protected:
     template<class T = QWidget>
     T* find(const QString& name)
     {
-        return drive::find<T>(window.get(), name);
+        return drive::find<T>(_window.get(), name);
     }
-    void type(const QString& name, const QString& text) { drive::type(window.get(), name, text); }
-    void press(const QString& name) { drive::press(window.get(), name); }
+    void type(const QString& name, const QString& text) { drive::type(_window.get(), name, text); }
+    void press(const QString& name) { drive::press(_window.get(), name); }
     QString toast()
     {
-        Toast* t = ToastHost::of(window.get())->current();
+        Toast* t = ToastHost::of(_window.get())->current();
         return t ? t->text() : QString();
     }
 };
@@ -108,26 +108,27 @@ TEST_F(DemoRun, SignsInRenewsUnnoticedAndHearsAnotherPersonsChange)
     press("signIn.submit");
     ASSERT_TRUE(reach("/home"));
     EXPECT_NE(router()->shell(), nullptr);
-    auto live = box->read(realtimeProvider);
+    auto live = _box->read(realtimeProvider);
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
     QStringList heard;
-    QObject::connect(live.get(), &Realtime::events, window.get(), [&](const LiveEvent& e) { heard << e.type; });
+    QObject::connect(live.get(), &Realtime::events, _window.get(), [&](const LiveEvent& e) { heard << e.type; });
 
     // The access token runs out; the next request renews it once and goes through.
-    auto api = box->read(apiProvider);
+    auto api = _box->read(apiProvider);
     const QString first = api->accessToken().value_or(QString());
-    ASSERT_TRUE(test::waitUntil([&] { return world.check(first, nullptr) == demo::World::TokenState::expired; }, 3000));
-    const int renewals = world.renewals();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return _world.check(first, nullptr) == demo::World::TokenState::expired; }, 3000));
+    const int renewals = _world.renewals();
     const auto me = test::run(api->get("/me/"));
     ASSERT_TRUE(me.ok());
     EXPECT_EQ(me.get().toObject().value("first_name"), "Anita");
-    EXPECT_EQ(world.renewals(), renewals + 1);
+    EXPECT_EQ(_world.renewals(), renewals + 1);
     EXPECT_NE(api->accessToken(), first);
     EXPECT_EQ(router()->location(), "/home");
     EXPECT_EQ(toast(), "");
 
     // Another person asks to join: the owner hears of it, and of the answer.
-    Api other(base, std::make_shared<test::MemoryTokenStore>());
+    Api other(_base, std::make_shared<test::MemoryTokenStore>());
     const auto signedIn =
         test::run(other.post("/auth/login/", {{"email", "divya@mail.example"}, {"password", "velmo-demo"}}));
     ASSERT_TRUE(signedIn.ok());
@@ -159,15 +160,15 @@ TEST_F(DemoRun, ANewAccountWaitsUntilTheOwnerLetsItIn)
     type("join.name", "Sam Fernandes");
     type("join.email", "sam@mail.example");
     press("join.send");
-    ASSERT_TRUE(test::waitUntil([&] { return world.codeFor("sam@mail.example", "register").has_value(); }));
-    type("join.code", world.codeFor("sam@mail.example", "register").value());
+    ASSERT_TRUE(test::waitUntil([&] { return _world.codeFor("sam@mail.example", "register").has_value(); }));
+    type("join.code", _world.codeFor("sam@mail.example", "register").value());
     type("join.password", "long enough");
     type("join.joinCode", "BRIGHT-2417");
     press("join.create");
     ASSERT_TRUE(reach("/waiting"));
     // The owner's yes arrives live; nobody presses anything.
     EXPECT_TRUE(reach("/home", 3000));
-    EXPECT_EQ(box->read(sessionProvider).org->name, "Brightline Interiors");
+    EXPECT_EQ(_box->read(sessionProvider).org->name, "Brightline Interiors");
 }
 
 } // namespace

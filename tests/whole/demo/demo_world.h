@@ -48,11 +48,11 @@ class DemoWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::startDemo(world, server);
-        ASSERT_TRUE(server);
+        test::startDemo(_world, _server);
+        ASSERT_TRUE(_server);
     }
     // An Api signed in as `user` of the seed.
-    std::shared_ptr<Api> signedIn(const QString& user) { return test::signedInto(*world, *server, user); }
+    std::shared_ptr<Api> signedIn(const QString& user) { return test::signedInto(*_world, *_server, user); }
     static QJsonValue get(Api& api, const QString& path, const QJsonObject& query = {})
     {
         const auto out = test::run(api.get(path, query));
@@ -60,6 +60,6 @@ protected:
         return out.ok() ? out.get() : QJsonValue();
     }
 
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
+    std::unique_ptr<demo::World> _world;
+    demo::ServerPtr _server;
 };

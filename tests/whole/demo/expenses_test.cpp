@@ -19,8 +19,8 @@ protected:
         DemoWorld::SetUp();
         if (HasFatalFailure())
             return;
-        owner = signedIn("u-anita");
-        member = signedIn("u-rahul");
+        _owner = signedIn("u-anita");
+        _member = signedIn("u-rahul");
     }
     // Every listed expense reads as the client's record.
     QList<models::Expense> list(Api& api, const QString& query)
@@ -40,15 +40,15 @@ protected:
         return models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
     }
 
-    std::shared_ptr<Api> owner;
-    std::shared_ptr<Api> member;
+    std::shared_ptr<Api> _owner;
+    std::shared_ptr<Api> _member;
 };
 
 } // namespace
 
 TEST_F(DemoExpenses, TheSeedReadsInEveryStateAndAMemberSeesOnlyTheirOwn)
 {
-    const QList<models::Expense> all = list(*owner, "");
+    const QList<models::Expense> all = list(*_owner, "");
     QSet<QString> states, people;
     for (const models::Expense& e : all) {
         states << e.status;
@@ -56,11 +56,11 @@ TEST_F(DemoExpenses, TheSeedReadsInEveryStateAndAMemberSeesOnlyTheirOwn)
     }
     EXPECT_EQ(states, (QSet<QString>{"submitted", "paid", "rejected"}));
     EXPECT_GE(people.size(), 4);
-    for (const models::Expense& e : list(*member, ""))
+    for (const models::Expense& e : list(*_member, ""))
         EXPECT_EQ(e.user.id, "u-rahul");
-    for (const models::Expense& e : list(*owner, "status=submitted"))
+    for (const models::Expense& e : list(*_owner, "status=submitted"))
         EXPECT_EQ(e.status, "submitted");
-    const QList<models::Expense> mine = list(*member, "user=u-rahul");
+    const QList<models::Expense> mine = list(*_member, "user=u-rahul");
     ASSERT_FALSE(mine.isEmpty());
     for (const models::Expense& e : mine)
         if (e.status == "submitted") {
@@ -80,26 +80,26 @@ TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
     QJsonObject fields{
         {"spent_on", QDate::currentDate().toString(Qt::ISODate)}, {"amount", "75.50"}, {"description", "Bus"}};
     const auto refused =
-        test::run(member->post("/orgs/o-brightline/expenses/", QJsonObject{{"amount", ""}, {"description", ""}}));
+        test::run(_member->post("/orgs/o-brightline/expenses/", QJsonObject{{"amount", ""}, {"description", ""}}));
     ASSERT_FALSE(refused.ok());
     const auto added =
-        test::run(member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
+        test::run(_member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
     ASSERT_TRUE(added.ok());
     const models::Expense e = models::Expense::fromJson(added.get().toObject());
     ASSERT_EQ(e.receipts.size(), 1);
     EXPECT_EQ(e.receipts[0].file.name, "ticket.png");
-    const auto file = test::run(member->bytes(e.receipts[0].file.url));
+    const auto file = test::run(_member->bytes(e.receipts[0].file.url));
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(file.get(), "PNG");
 
-    const QString before = summary(*owner).paid;
+    const QString before = summary(*_owner).paid;
     const auto paid = test::run(
-        owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
+        _owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
     ASSERT_TRUE(paid.ok());
-    const QList<models::Expense> after = list(*member, "user=u-rahul");
+    const QList<models::Expense> after = list(*_member, "user=u-rahul");
     const auto it = std::find_if(after.begin(), after.end(), [&](const models::Expense& x) { return x.id == e.id; });
     ASSERT_NE(it, after.end());
     EXPECT_EQ(it->status, "paid");
     EXPECT_EQ(it->paidHow, "Cash");
-    EXPECT_NE(summary(*owner).paid, before);
+    EXPECT_NE(summary(*_owner).paid, before);
 }

@@ -59,12 +59,12 @@ protected:
         DemoWorld::SetUp();
         if (HasFatalFailure())
             return;
-        api = signedIn("u-anita");
+        _api = signedIn("u-anita");
     }
 
-    QJsonValue get(const QString& path) { return DemoWorld::get(*api, path); }
+    QJsonValue get(const QString& path) { return DemoWorld::get(*_api, path); }
 
-    std::shared_ptr<Api> api;
+    std::shared_ptr<Api> _api;
 };
 
 QJsonObject byId(const QJsonArray& list, const QString& id)
@@ -140,7 +140,7 @@ TEST_F(DemoShared, ATaskTheFormMadeOpensAndItsChecklistTakesEditsAndTicks)
                      {"assignee_id", "u-rahul"},
                      {"step_id", "s-sv-2"},
                      {"checklist", QJsonArray{QJsonObject{{"text", "Unpack"}}, QJsonObject{{"text", "Fix"}}}}};
-    const auto out = test::run(api->post("/projects/p-seaview/tasks/", made));
+    const auto out = test::run(_api->post("/projects/p-seaview/tasks/", made));
     ASSERT_TRUE(out.ok());
     const QString id = out.get().toObject().value("id").toString();
 
@@ -166,7 +166,7 @@ TEST_F(DemoShared, ATaskTheFormMadeOpensAndItsChecklistTakesEditsAndTicks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto answer = test::run(api->patch("/tasks/" + id + "/checklist/" + first + "/", c.body));
+        const auto answer = test::run(_api->patch("/tasks/" + id + "/checklist/" + first + "/", c.body));
         ASSERT_TRUE(answer.done);
         if (c.field.isEmpty()) {
             EXPECT_TRUE(answer.ok());

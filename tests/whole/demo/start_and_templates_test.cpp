@@ -14,9 +14,9 @@ protected:
         DemoWorld::SetUp();
         if (HasFatalFailure())
             return;
-        api = signedIn("u-anita");
+        _api = signedIn("u-anita");
     }
-    QJsonValue get(const QString& path) { return DemoWorld::get(*api, path); }
+    QJsonValue get(const QString& path) { return DemoWorld::get(*_api, path); }
     QStringList names(const QJsonValue& list, const char* key = "name")
     {
         QStringList out;
@@ -25,7 +25,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<Api> api;
+    std::shared_ptr<Api> _api;
 };
 
 } // namespace
@@ -35,7 +35,7 @@ TEST_F(DemoStart, StandardStepsAreAddedBeforeTheCloseChangedAndRemovedButNotTheC
     const QString base = "/orgs/o-brightline/step-template/";
     const QStringList before = names(get(base));
     ASSERT_FALSE(before.isEmpty());
-    auto added = test::run(api->post(
+    auto added = test::run(_api->post(
         base,
         QJsonObject{{"name", "Snag list"}, {"track", "hardware"}, {"needs_check", false}, {"default_on", false}}));
     ASSERT_TRUE(added.ok());
@@ -44,20 +44,20 @@ TEST_F(DemoStart, StandardStepsAreAddedBeforeTheCloseChangedAndRemovedButNotTheC
     EXPECT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(after.value(after.size() - 2), "Snag list") << "the closing step stays last";
 
-    ASSERT_TRUE(test::run(api->patch(base + id + "/", QJsonObject{{"name", "Snags"}, {"default_on", true}})).ok());
+    ASSERT_TRUE(test::run(_api->patch(base + id + "/", QJsonObject{{"name", "Snags"}, {"default_on", true}})).ok());
     const QJsonArray list = get(base).toArray();
     for (const QJsonValue& v : list)
         if (v.toObject().value("id").toString() == id) {
             EXPECT_EQ(v.toObject().value("name").toString(), "Snags");
             EXPECT_TRUE(v.toObject().value("default_on").toBool());
         }
-    ASSERT_TRUE(test::run(api->delete_(base + id + "/")).ok());
+    ASSERT_TRUE(test::run(_api->delete_(base + id + "/")).ok());
     EXPECT_EQ(names(get(base)), before);
 
-    const auto refused = test::run(api->delete_(base + "tpl-close/"));
+    const auto refused = test::run(_api->delete_(base + "tpl-close/"));
     ASSERT_TRUE(refused.errorAs<ApiError>());
     EXPECT_EQ(refused.errorAs<ApiError>()->status, 409);
-    const auto unnamed = test::run(api->post(base, QJsonObject{{"name", " "}, {"track", "common"}}));
+    const auto unnamed = test::run(_api->post(base, QJsonObject{{"name", " "}, {"track", "common"}}));
     ASSERT_TRUE(unnamed.errorAs<ApiError>());
     EXPECT_TRUE(unnamed.errorAs<ApiError>()->field("name"));
 }
@@ -71,7 +71,7 @@ TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
         {"helper_ids", QJsonArray{"u-priya"}},
         {"po_not_needed", true},
         {"steps", QJsonArray{QJsonObject{{"template", "tpl-survey"}}, QJsonObject{{"template", "tpl-close"}}}}};
-    auto made = test::run(api->post("/orgs/o-brightline/projects/", body));
+    auto made = test::run(_api->post("/orgs/o-brightline/projects/", body));
     ASSERT_TRUE(made.ok());
     const QJsonObject project = made.get().toObject();
     const QString id = project.value("id").toString();
@@ -85,11 +85,11 @@ TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
     QJsonObject unmanaged = body;
     unmanaged.insert("manager_id", QJsonValue::Null);
     unmanaged.insert("helper_ids", QJsonArray{});
-    const auto refused = test::run(api->post("/orgs/o-brightline/projects/", unmanaged));
+    const auto refused = test::run(_api->post("/orgs/o-brightline/projects/", unmanaged));
     ASSERT_TRUE(refused.errorAs<ApiError>());
     EXPECT_TRUE(refused.errorAs<ApiError>()->field("manager_id"));
     EXPECT_TRUE(refused.errorAs<ApiError>()->field("helper_ids"));
-    auto internal = test::run(api->post(
+    auto internal = test::run(_api->post(
         "/orgs/o-brightline/projects/",
         QJsonObject{
             {"name", "Tidy the store"}, {"kind", "internal"}, {"steps_needed", false}, {"helper_ids", QJsonArray{}}}));
@@ -100,7 +100,7 @@ TEST_F(DemoStart, AStartedProjectCarriesItsPeopleAndTheTickedStepsInOrder)
 
 TEST_F(DemoStart, AQuotationStartsOneProjectOnly)
 {
-    world->table("quotations")
+    _world->table("quotations")
         .append(QJsonObject{{"id", "q-test"},
                             {"org", "o-brightline"},
                             {"number", 7},
@@ -110,11 +110,11 @@ TEST_F(DemoStart, AQuotationStartsOneProjectOnly)
     const QJsonObject body{{"name", "Lobby"},         {"client", "Acme"},
                            {"manager_id", "u-rahul"}, {"helper_ids", QJsonArray{"u-priya"}},
                            {"po_not_needed", false},  {"steps", QJsonArray{}}};
-    auto first = test::run(api->post("/quotations/q-test/start-project/", body));
+    auto first = test::run(_api->post("/quotations/q-test/start-project/", body));
     ASSERT_TRUE(first.ok());
-    EXPECT_EQ(world->find("quotations", "q-test")->value("project").toString(),
+    EXPECT_EQ(_world->find("quotations", "q-test")->value("project").toString(),
               first.get().toObject().value("id").toString());
-    const auto again = test::run(api->post("/quotations/q-test/start-project/", body));
+    const auto again = test::run(_api->post("/quotations/q-test/start-project/", body));
     ASSERT_TRUE(again.errorAs<ApiError>());
     EXPECT_EQ(again.errorAs<ApiError>()->status, 409);
 }

@@ -24,8 +24,8 @@ protected:
         EXPECT_TRUE(w->load(&why)) << why.toStdString();
         return w;
     }
-    QTemporaryDir dir;
-    QString key() const { return dir.filePath("data/token-key"); }
+    QTemporaryDir _dir;
+    QString key() const { return _dir.filePath("data/token-key"); }
 };
 
 TEST_F(Tokens, ARestartedWorldTakesTheTokensItGaveBefore)
@@ -66,7 +66,7 @@ TEST_F(Tokens, ForeignWornOrBentTokensAreRefused)
 {
     auto w = world(key(), 1);
     const demo::World::Tokens t = w->issue("u-anita");
-    const auto other = world(dir.filePath("elsewhere/token-key"));
+    const auto other = world(_dir.filePath("elsewhere/token-key"));
     EXPECT_EQ(other->check(t.access, nullptr), demo::World::TokenState::unknown);
     EXPECT_FALSE(other->renew(t.refresh));
 

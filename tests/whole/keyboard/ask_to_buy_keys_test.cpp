@@ -33,22 +33,22 @@ class AskToBuyKeys : public test::ScreenFixture {
 protected:
     void open()
     {
-        server.on("GET", "/api/v1/orgs/o1/members/",
-                  test::Reply::json(QJsonArray{QJsonObject{
-                      {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
-        server.on("GET", "/api/v1/orgs/o1/projects/",
-                  test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
-        server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/orgs/o1/members/",
+                   test::Reply::json(QJsonArray{QJsonObject{
+                       {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
+        _server.on("GET", "/api/v1/orgs/o1/projects/",
+                   test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
+        _server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(false),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {420, 860});
-        router->push("/buy?project=p1");
-        ASSERT_TRUE(test::waitUntil([&] { return window->findChild<AskToBuyScreen*>() != nullptr; }));
+        _router->push("/buy?project=p1");
+        ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() != nullptr; }));
         ASSERT_TRUE(waitFor<VeField>("ask.itemName"));
     }
     VeField* shown(const QString& name) const
     {
-        for (VeField* f : window->findChildren<VeField*>(name))
+        for (VeField* f : _window->findChildren<VeField*>(name))
             if (f->isVisible())
                 return f;
         return nullptr;
@@ -79,9 +79,9 @@ TEST_F(AskToBuyKeys, FocusAfterARefusedSend)
         ASSERT_TRUE(test::waitUntil([&] { return !send->isBusy() && shown(c.focused) != nullptr; }));
         EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == shown(c.focused)->editor(); }))
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
-        EXPECT_EQ(server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
+        EXPECT_EQ(_server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
         // Space now types into the field; nothing closes.
-        EXPECT_TRUE(window->findChild<AskToBuyScreen*>());
+        EXPECT_TRUE(_window->findChild<AskToBuyScreen*>());
     }
 }
 

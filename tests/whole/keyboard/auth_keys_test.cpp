@@ -34,7 +34,7 @@ protected:
 
 TEST_F(AuthKeys, EmailTabPasswordEnterSignsIn)
 {
-    server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     ASSERT_TRUE(focusOn(editorOf("signIn.email"))) << "the e-mail field has the focus when the screen opens";
@@ -56,8 +56,8 @@ TEST_F(AuthKeys, FirstFieldHasTheFocusOnEveryFormBeforeTheShell)
         SCOPED_TRACE(path);
         openForm(path);
         EXPECT_TRUE(focusOn(editorOf(name)));
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -114,7 +114,7 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        server.on("POST", api + c.post, Reply(c.reply).after(150));
+        _server.on("POST", api + c.post, Reply(c.reply).after(150));
         openForm(c.path, c.typed);
         // Pressed from the keyboard: Tab put the focus on it, Space presses it.
         auto* button = find<ActionButton>(c.button);
@@ -136,8 +136,8 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
             EXPECT_EQ(location(), c.path);
             EXPECT_EQ(field(c.typed.first().first)->text(), c.typed.first().second);
         }
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -145,8 +145,8 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
 // next field instead; Enter on a focused button presses that button only.
 TEST_F(AuthKeys, EnterOnEachForm)
 {
-    server.on("POST", api + "/auth/login/", Reply::error(400, "No."));
-    server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", api + "/auth/login/", Reply::error(400, "No."));
+    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
     struct Case {
         const char* what;
         QString path;
@@ -199,8 +199,8 @@ TEST_F(AuthKeys, EnterOnEachForm)
                 << "moving on sends nothing";
         }
         EXPECT_EQ(location(), c.path);
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 
     // Enter on a focused button: that button alone.
@@ -216,8 +216,8 @@ TEST_F(AuthKeys, EnterOnEachForm)
 // The second stage of joining: Enter presses "Ask to join", the button shown now.
 TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
 {
-    server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-    server.on("POST", api + "/auth/otp/verify/", Reply::error(400, "Check.", {{"code", QJsonArray{"Wrong code."}}}));
+    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", api + "/auth/otp/verify/", Reply::error(400, "Check.", {{"code", QJsonArray{"Wrong code."}}}));
     openForm("/join", {{"join.name", "Ann"}, {"join.email", "ann@example.com"}});
     editorOf("join.email")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
@@ -240,8 +240,8 @@ TEST_F(AuthKeys, EscapeGoesBackFromJoiningAndReset)
         keys("typed");
         key(Qt::Key_Escape);
         EXPECT_TRUE(reach("/signin"));
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
     // Sign-in has no way back: Esc leaves it where it is.
     start(false);

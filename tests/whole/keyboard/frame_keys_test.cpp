@@ -67,8 +67,8 @@ TEST_F(FrameKeys, TabGoesSideBarTopBarThenContent)
             break;
         }
     ASSERT_TRUE(start);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    _window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(_window.get()));
     start->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return start->hasFocus(); }));
     QList<int> parts{partOf(start)};

@@ -64,23 +64,23 @@ protected:
     }
     void TearDown() override
     {
-        router.reset();
-        window.reset();
+        _router.reset();
+        _window.reset();
         test::settle(10);
         ScreenFixture::TearDown();
     }
-    QLineEdit* field() const { return window->findChild<QLineEdit*>("search.field"); }
+    QLineEdit* field() const { return _window->findChild<QLineEdit*>("search.field"); }
     // Opens the panel, types the query and waits for `rows` matches.
     bool searchFor(const QString& q, int rows)
     {
-        _task = std::make_unique<QCoro::Task<>>(openSearch(router->topPage()));
+        _task = std::make_unique<QCoro::Task<>>(openSearch(_router->topPage()));
         if (!test::waitUntil([&] { return field() && field()->hasFocus(); }))
             return false;
         QTest::keyClicks(field(), q);
         const bool found =
-            test::waitUntil([&] { return kit::rowsOf(window->findChild<QWidget*>("search.results")).size() == rows; });
+            test::waitUntil([&] { return kit::rowsOf(_window->findChild<QWidget*>("search.results")).size() == rows; });
         if (!found)
-            for (QWidget* r : kit::rowsOf(window->findChild<QWidget*>("search.results")))
+            for (QWidget* r : kit::rowsOf(_window->findChild<QWidget*>("search.results")))
                 ADD_FAILURE() << "row " << titleOf(r).toStdString() << " " << r->metaObject()->className();
         return found;
     }
@@ -89,10 +89,10 @@ protected:
 
 TEST_F(SearchKeys, UpAndDownGoThroughTheMatchesAndEnterOpensOne)
 {
-    server.on("GET", searchPath,
-              test::Reply::json(QJsonObject{
-                  {"tasks",
-                   QJsonArray{task("t1", "Fix the roof"), task("t2", "Paint the door"), task("t3", "Order tiles")}}}));
+    _server.on("GET", searchPath,
+               test::Reply::json(QJsonObject{
+                   {"tasks",
+                    QJsonArray{task("t1", "Fix the roof"), task("t2", "Paint the door"), task("t3", "Order tiles")}}}));
     ASSERT_TRUE(searchFor("ro", 3));
     struct Step {
         Qt::Key key;
@@ -111,7 +111,8 @@ TEST_F(SearchKeys, UpAndDownGoThroughTheMatchesAndEnterOpensOne)
         }
     }
     key(Qt::Key_Return);
-    EXPECT_TRUE(test::waitUntil([&] { return router->location() == "/task/t2"; })) << router->location().toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/task/t2"; }))
+        << _router->location().toStdString();
 }
 
 TEST_F(SearchKeys, EnterInTheFieldOpensASingleMatchOnly)
@@ -126,13 +127,13 @@ TEST_F(SearchKeys, EnterInTheFieldOpensASingleMatchOnly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tasks.size());
-        server.on("GET", searchPath, test::Reply::json(QJsonObject{{"tasks", c.tasks}}));
+        _server.on("GET", searchPath, test::Reply::json(QJsonObject{{"tasks", c.tasks}}));
         ASSERT_TRUE(searchFor("ro", int(c.tasks.size())));
         QTest::keyClick(field(), Qt::Key_Return);
         test::settle(30);
-        EXPECT_EQ(router->location(), c.location);
-        router->go("/home");
-        test::waitUntil([&] { return OverlayHost::of(window.get())->top() == nullptr; }, 1000);
+        EXPECT_EQ(_router->location(), c.location);
+        _router->go("/home");
+        test::waitUntil([&] { return OverlayHost::of(_window.get())->top() == nullptr; }, 1000);
         _task.reset();
     }
 }

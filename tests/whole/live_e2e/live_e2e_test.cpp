@@ -35,7 +35,7 @@ protected:
         Fixture::SetUp();
         if (HasFatalFailure())
             return;
-        box->read(syncHubProvider);
+        _box->read(syncHubProvider);
 
         QJsonObject work{{"summary", QJsonObject()}};
         for (const char* k :
@@ -57,9 +57,9 @@ protected:
             {"/me/work/", work},
         };
         for (const auto& [path, reply] : replies)
-            server.on("GET", QString("/api/v1") + path, Reply::json(reply));
+            _server.on("GET", QString("/api/v1") + path, Reply::json(reply));
 
-        screens = {
+        _screens = {
             watched("/tasks/t1/", taskProvider("t1")),
             watched("/tasks/t1/comments/", taskCommentsProvider("t1")),
             watched("/projects/p1/", projectProvider("p1")),
@@ -74,38 +74,38 @@ protected:
             watched("/me/work/", myWorkProvider),
         };
         auto self = std::make_shared<rx::ConsumerRef*>();
-        screen = std::make_unique<rx::ConsumerRef>(*box, nullptr, [self, this] { watchAll(**self); });
-        *self = screen.get();
-        watchAll(*screen);
-        ASSERT_TRUE(server.waitForRequests(int(screens.size())));
+        _screen = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [self, this] { watchAll(**self); });
+        *self = _screen.get();
+        watchAll(*_screen);
+        ASSERT_TRUE(_server.waitForRequests(int(_screens.size())));
         ASSERT_TRUE(quiet());
     }
 
     void TearDown() override
     {
-        screen.reset();
+        _screen.reset();
         Fixture::TearDown();
     }
 
     void watchAll(rx::ConsumerRef& c)
     {
-        for (const Watched& w : screens)
+        for (const Watched& w : _screens)
             w.watch(c);
     }
 
     std::map<QString, int> counts() const
     {
         std::map<QString, int> out;
-        for (const Watched& w : screens)
-            out[w.path] = server.count("GET", "/api/v1" + w.path);
+        for (const Watched& w : _screens)
+            out[w.path] = _server.count("GET", "/api/v1" + w.path);
         return out;
     }
 
     bool quiet()
     {
         return test::waitUntil([&] {
-            for (const Watched& w : screens)
-                if (w.loading(*box))
+            for (const Watched& w : _screens)
+                if (w.loading(*_box))
                     return false;
             return true;
         });
@@ -122,12 +122,12 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return counts() == want; }));
         ASSERT_TRUE(quiet());
         test::settle(100); // five gathering windows: anything more would be here by now
-        for (const Watched& w : screens)
+        for (const Watched& w : _screens)
             EXPECT_EQ(counts()[w.path], want[w.path]) << w.path.toStdString();
     }
 
-    std::vector<Watched> screens;
-    std::unique_ptr<rx::ConsumerRef> screen;
+    std::vector<Watched> _screens;
+    std::unique_ptr<rx::ConsumerRef> _screen;
 };
 
 TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
@@ -170,7 +170,7 @@ TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
         expectRefetch(
             [&] {
                 for (const QJsonObject& f : c.frames)
-                    server.send(f);
+                    _server.send(f);
             },
             c.refetched);
     }
@@ -179,13 +179,13 @@ TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)
 TEST_F(LiveToRequests, AConnectionBackAfterALossRefetchesEverythingButTheSettings)
 {
     QStringList all;
-    for (const Watched& w : screens)
+    for (const Watched& w : _screens)
         if (w.path != "/me/notification-settings/")
             all.append(w.path);
 
-    expectRefetch([&] { server.drop(); }, all);
-    EXPECT_EQ(server.wsCount(), 2);
-    EXPECT_TRUE(live->connected());
+    expectRefetch([&] { _server.drop(); }, all);
+    EXPECT_EQ(_server.wsCount(), 2);
+    EXPECT_TRUE(_live->connected());
     // The held topics went out again on the new connection.
     const QStringList again = topicFrames().mid(2);
     EXPECT_EQ(again, (QStringList{"subscribe task:t1", "subscribe project:p2"}));

@@ -42,30 +42,30 @@ class HiddenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        scope = std::make_unique<rx::ContainerScope>(box);
-        auto* column = new QVBoxLayout(&window);
-        stack = new QStackedWidget;
-        column->addWidget(stack);
-        first = new QWidget;
-        second = new QWidget;
-        auto* inFirst = new QVBoxLayout(first);
-        counter = new Counter(box);
-        inFirst->addWidget(counter);
-        stack->addWidget(first);
-        stack->addWidget(second);
-        window.resize(400, 300);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        _scope = std::make_unique<rx::ContainerScope>(_box);
+        auto* column = new QVBoxLayout(&_window);
+        _stack = new QStackedWidget;
+        column->addWidget(_stack);
+        _first = new QWidget;
+        _second = new QWidget;
+        auto* inFirst = new QVBoxLayout(_first);
+        _counter = new Counter(_box);
+        inFirst->addWidget(_counter);
+        _stack->addWidget(_first);
+        _stack->addWidget(_second);
+        _window.resize(400, 300);
+        _window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&_window));
     }
-    void bump() { box.read(countProvider.notifier)->setState(box.read(countProvider.notifier)->state() + 1); }
+    void bump() { _box.read(countProvider.notifier)->setState(_box.read(countProvider.notifier)->state() + 1); }
 
-    rx::Container box;
-    std::unique_ptr<rx::ContainerScope> scope;
-    QWidget window;
-    QStackedWidget* stack = nullptr;
-    QWidget* first = nullptr;
-    QWidget* second = nullptr;
-    Counter* counter = nullptr;
+    rx::Container _box;
+    std::unique_ptr<rx::ContainerScope> _scope;
+    QWidget _window;
+    QStackedWidget* _stack = nullptr;
+    QWidget* _first = nullptr;
+    QWidget* _second = nullptr;
+    Counter* _counter = nullptr;
 };
 
 } // namespace
@@ -73,39 +73,39 @@ protected:
 TEST_F(HiddenTest, AHiddenPageRebuildsOnceWhenShownToTheLatestValue)
 {
     bump();
-    ASSERT_TRUE(test::waitUntil([&] { return counter->shown == 1; }));
-    const int shownRebuilds = counter->rebuilds;
+    ASSERT_TRUE(test::waitUntil([&] { return _counter->shown == 1; }));
+    const int shownRebuilds = _counter->rebuilds;
 
-    stack->setCurrentWidget(second);
+    _stack->setCurrentWidget(_second);
     for (int i = 0; i < 3; ++i) {
         bump();
         test::settle(10);
     }
-    EXPECT_EQ(counter->rebuilds, shownRebuilds) << "no rebuild while hidden";
-    EXPECT_EQ(counter->shown, 1);
+    EXPECT_EQ(_counter->rebuilds, shownRebuilds) << "no rebuild while hidden";
+    EXPECT_EQ(_counter->shown, 1);
 
-    stack->setCurrentWidget(first);
-    ASSERT_TRUE(test::waitUntil([&] { return counter->shown == 4; }));
+    _stack->setCurrentWidget(_first);
+    ASSERT_TRUE(test::waitUntil([&] { return _counter->shown == 4; }));
     test::settle(10);
-    EXPECT_EQ(counter->rebuilds, shownRebuilds + 1) << "one rebuild, to the latest value";
+    EXPECT_EQ(_counter->rebuilds, shownRebuilds + 1) << "one rebuild, to the latest value";
 
     // Shown again, it follows every change as before.
     bump();
-    ASSERT_TRUE(test::waitUntil([&] { return counter->shown == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _counter->shown == 5; }));
 }
 
 TEST_F(HiddenTest, AComponentThatHidItselfStillRebuilds)
 {
-    counter->hide();
+    _counter->hide();
     bump();
-    ASSERT_TRUE(test::waitUntil([&] { return counter->shown == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _counter->shown == 1; }));
 }
 
 TEST_F(HiddenTest, AWindowNotShownYetRebuilds)
 {
     // Built before it is placed: nothing waits for a window that never showed.
     QWidget alone;
-    auto* c = new Counter(box);
+    auto* c = new Counter(_box);
     (new QVBoxLayout(&alone))->addWidget(c);
     bump();
     ASSERT_TRUE(test::waitUntil([&] { return c->shown == 1; }));

@@ -177,70 +177,70 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class PlaceTest : public test::ScreenFixture, public ::testing::WithParamInterface<Case> {
 public:
     // What the cases' own functions use of the fixture.
-    using ScreenFixture::box;
+    using ScreenFixture::_box;
     using ScreenFixture::find;
     using ScreenFixture::open;
-    using ScreenFixture::router;
-    using ScreenFixture::server;
+    using ScreenFixture::_router;
+    using ScreenFixture::_server;
     using ScreenFixture::show;
     using ScreenFixture::toast;
-    using ScreenFixture::toasts;
+    using ScreenFixture::_toasts;
     using ScreenFixture::waitFor;
-    using ScreenFixture::window;
+    using ScreenFixture::_window;
 
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        server.on("GET", "/api/v1/tasks/t1/", [this](const test::Request&) { return test::Reply::json(task); });
-        server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
+        _server.on("GET", "/api/v1/tasks/t1/", [this](const test::Request&) { return test::Reply::json(task); });
+        _server.on("GET", "/api/v1/tasks/t1/comments/", [this](const test::Request&) {
             return test::Reply::json(QJsonObject{{"results", comments}});
         });
-        server.on("GET", "/api/v1/tasks/t1/reminders/", test::Reply::json(QJsonArray{}));
+        _server.on("GET", "/api/v1/tasks/t1/reminders/", test::Reply::json(QJsonArray{}));
         for (int i = 1; i <= 30; ++i)
-            server.on("PATCH", "/api/v1/tasks/t1/checklist/c" + QString::number(i) + "/",
-                      [this, i](const test::Request& r) {
-                          if (r.object().value("is_done").toBool())
-                              done.insert(i);
-                          else
-                              done.remove(i);
-                          task = taskWithLines(30, done);
-                          return test::Reply::json(QJsonObject{});
-                      });
-        server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
-        server.on("GET", "/api/v1/me/badges/",
-                  test::Reply::json(QJsonObject{{"notifications", 0},
-                                                {"to_approve", 0},
-                                                {"steps_to_check", 0},
-                                                {"purchases_to_approve", 0},
-                                                {"expenses_to_pay", 0},
-                                                {"join_requests", 0},
-                                                {"chat", 0}}));
-        server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
-        server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({})));
-        server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({})));
-        server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(members()));
-        server.on("GET", "/api/v1/me/tasks/", [](const test::Request& r) {
+            _server.on("PATCH", "/api/v1/tasks/t1/checklist/c" + QString::number(i) + "/",
+                       [this, i](const test::Request& r) {
+                           if (r.object().value("is_done").toBool())
+                               done.insert(i);
+                           else
+                               done.remove(i);
+                           task = taskWithLines(30, done);
+                           return test::Reply::json(QJsonObject{});
+                       });
+        _server.on("GET", "/api/v1/me/work/", test::Reply::json(work()));
+        _server.on("GET", "/api/v1/me/badges/",
+                   test::Reply::json(QJsonObject{{"notifications", 0},
+                                                 {"to_approve", 0},
+                                                 {"steps_to_check", 0},
+                                                 {"purchases_to_approve", 0},
+                                                 {"expenses_to_pay", 0},
+                                                 {"join_requests", 0},
+                                                 {"chat", 0}}));
+        _server.on("GET", "/api/v1/orgs/o1/tasks/", test::Reply::json(page({})));
+        _server.on("GET", "/api/v1/orgs/o1/projects/", test::Reply::json(page({})));
+        _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({})));
+        _server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(members()));
+        _server.on("GET", "/api/v1/me/tasks/", [](const test::Request& r) {
             if (r.query("bucket"))
                 return test::Reply::json(page({}));
             return test::Reply::json(page({card("t1"), card("t2"), card("t3")}));
         });
-        server.on("GET", "/api/v1/projects/p1/",
-                  test::Reply::json(QJsonObject{{"id", "p1"},
-                                                {"kind", "client"},
-                                                {"name", "Kothari residence"},
-                                                {"client", ""},
-                                                {"color", "#336699"},
-                                                {"status", "active"},
-                                                {"manager", boss},
-                                                {"helpers", QJsonArray{}},
-                                                {"created_at", "2025-01-01T00:00:00Z"},
-                                                {"updated_at", "2025-01-01T00:00:00Z"}}));
-        server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson()));
+        _server.on("GET", "/api/v1/projects/p1/",
+                   test::Reply::json(QJsonObject{{"id", "p1"},
+                                                 {"kind", "client"},
+                                                 {"name", "Kothari residence"},
+                                                 {"client", ""},
+                                                 {"color", "#336699"},
+                                                 {"status", "active"},
+                                                 {"manager", boss},
+                                                 {"helpers", QJsonArray{}},
+                                                 {"created_at", "2025-01-01T00:00:00Z"},
+                                                 {"updated_at", "2025-01-01T00:00:00Z"}}));
+        _server.on("GET", "/api/v1/meetings/m1/", test::Reply::json(meetingJson()));
         for (int i = 0; i < 14; ++i)
             meetingComments.append(meetingComment(i));
-        server.on("GET", "/api/v1/meetings/m1/comments/",
-                  [this](const test::Request&) { return test::Reply::json(meetingComments); });
-        server.on("POST", "/api/v1/meetings/m1/comments/", [this](const test::Request& r) {
+        _server.on("GET", "/api/v1/meetings/m1/comments/",
+                   [this](const test::Request&) { return test::Reply::json(meetingComments); });
+        _server.on("POST", "/api/v1/meetings/m1/comments/", [this](const test::Request& r) {
             QJsonObject c = meetingComment(100 + int(meetingComments.size()));
             c["body"] = r.object().value("body");
             meetingComments.append(c);
@@ -248,19 +248,19 @@ public:
         });
         for (int i = 0; i < 30; ++i)
             expenses.append(expense(i, {"reject"}));
-        server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request&) {
+        _server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request&) {
             return test::Reply::json(QJsonObject{{"results", expenses}});
         });
-        server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
-                  test::Reply::json(QJsonObject{{"date_from", "2026-03-01"},
-                                                {"date_to", "2026-03-20"},
-                                                {"my_waiting", "0"},
-                                                {"my_paid", "0"},
-                                                {"waiting", "3000"},
-                                                {"waiting_count", 30},
-                                                {"paid", "0"},
-                                                {"people", QJsonArray{}}}));
-        server.on("POST", "/api/v1/expenses/e20/reject/", [this](const test::Request&) {
+        _server.on("GET", "/api/v1/orgs/o1/expenses/summary/",
+                   test::Reply::json(QJsonObject{{"date_from", "2026-03-01"},
+                                                 {"date_to", "2026-03-20"},
+                                                 {"my_waiting", "0"},
+                                                 {"my_paid", "0"},
+                                                 {"waiting", "3000"},
+                                                 {"waiting_count", 30},
+                                                 {"paid", "0"},
+                                                 {"people", QJsonArray{}}}));
+        _server.on("POST", "/api/v1/expenses/e20/reject/", [this](const test::Request&) {
             expenses[20] = expense(20, {});
             return test::Reply::json(QJsonObject{});
         });
@@ -291,7 +291,7 @@ public:
         ASSERT_TRUE(waitFor<HomeScreen>());
         ASSERT_TRUE(
             test::waitUntil([&] { return homeScroll() && homeScroll()->verticalScrollBar()->maximum() > 100; }));
-        router->push("/task/t1");
+        _router->push("/task/t1");
         ASSERT_TRUE(taskLoaded());
     }
 
@@ -330,17 +330,17 @@ public:
     template<class T = QWidget>
     T* visible(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
+        for (T* w : _window->findChildren<T*>(name))
             if (w->isVisible())
                 return w;
-        for (T* w : window->findChildren<T*>())
+        for (T* w : _window->findChildren<T*>())
             if (w->isVisible() && keep::keyOf(w) == name)
                 return w;
         return nullptr;
     }
     TaskScreen* taskScreen() const
     {
-        for (TaskScreen* s : window->findChildren<TaskScreen*>())
+        for (TaskScreen* s : _window->findChildren<TaskScreen*>())
             if (s->isVisible())
                 return s;
         return nullptr;
@@ -401,7 +401,7 @@ public:
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, w->height() / 2));
     }
     // The number of times the task was fetched.
-    int taskFetches() const { return server.count("GET", "/api/v1/tasks/t1/"); }
+    int taskFetches() const { return _server.count("GET", "/api/v1/tasks/t1/"); }
     // The same row of that name was made again.
     bool remade(const QString& name, QPointer<QWidget>& before) const
     {
@@ -409,7 +409,7 @@ public:
         return now && now != before;
     }
     // What a live notice of a change does once it arrives: the hub bumps its topics.
-    void liveChange(const QStringList& topics) { box->read(syncHubProvider)->changed(topics); }
+    void liveChange(const QStringList& topics) { _box->read(syncHubProvider)->changed(topics); }
 
     QJsonArray meetingComments;
     QJsonArray expenses;
@@ -429,7 +429,7 @@ MessageField* composerOf(PlaceTest& t) { return t.taskScreen() ? t.taskScreen()-
 int formItemCount(PlaceTest& t)
 {
     int n = 0;
-    for (QWidget* w : t.window->findChildren<QWidget*>())
+    for (QWidget* w : t._window->findChildren<QWidget*>())
         if (w->objectName().startsWith("checklist.item:") && w->isVisible())
             ++n;
     return n;
@@ -601,7 +601,7 @@ const Case kCases[] = {
         .more =
             [](PlaceTest& t) {
                 QStringList texts;
-                for (QLabel* l : t.window->findChildren<QLabel*>())
+                for (QLabel* l : t._window->findChildren<QLabel*>())
                     if (l->isVisible() && l->parentWidget() && l->parentWidget()->objectName() == "checklist.text")
                         texts << l->text();
                 EXPECT_EQ(texts, (QStringList{"Unpack", "Fix", "Align"}));
@@ -619,13 +619,13 @@ const Case kCases[] = {
                 t.scrolls = {[&t] { return t.pickerScroll(); }};
                 t.typed = [&t] {
                     QStringList order;
-                    for (QWidget* row : t.window->findChildren<QWidget*>("peoplePicker.row"))
+                    for (QWidget* row : t._window->findChildren<QWidget*>("peoplePicker.row"))
                         if (row->isVisible())
                             order << row->property("userId").toString();
                     return order.join(",");
                 };
                 QWidget* priya = nullptr;
-                for (QWidget* row : t.window->findChildren<QWidget*>("peoplePicker.row"))
+                for (QWidget* row : t._window->findChildren<QWidget*>("peoplePicker.row"))
                     if (row->property("userId").toString() == "u10")
                         priya = row;
                 PlaceTest::scrollTo(t.pickerScroll(), priya, 120);
@@ -657,9 +657,9 @@ const Case kCases[] = {
         .act =
             [](PlaceTest& t) {
                 // Narrower than full width the list stands alone; back again the task returns.
-                t.window->resize(1100, 800);
+                t._window->resize(1100, 800);
                 ASSERT_TRUE(test::waitUntil([&] { return t.taskScreen() == nullptr; }));
-                t.window->resize(1280, 800);
+                t._window->resize(1280, 800);
             },
         .rebuilt = [](PlaceTest& t) { return t.taskLoaded() && t.taskScreen() != t.mark; },
         .more =
@@ -679,7 +679,7 @@ const Case kCases[] = {
                         Route{.path = "/meeting/:id",
                               .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
                        "/home");
-                t.router->push("/meeting/m1");
+                t._router->push("/meeting/m1");
                 ASSERT_TRUE(test::waitUntil([&] { return t.visible("comment:mc13") != nullptr; }));
                 auto* screen = t.visible<MeetingScreen>("MeetingScreen");
                 t.scrolls = {[&t] { return t.scrollIn(t.visible("MeetingScreen")); }};
@@ -713,16 +713,16 @@ const Case kCases[] = {
         .act =
             [](PlaceTest& t) {
                 t.click(t.mark);
-                ASSERT_TRUE(test::pickInSheet(t.window.get(), "Reject with a reason"));
+                ASSERT_TRUE(test::pickInSheet(t._window.get(), "Reject with a reason"));
                 Overlay* top = nullptr;
                 ASSERT_TRUE(test::waitUntil([&] {
-                    top = OverlayHost::of(t.window.get())->top();
+                    top = OverlayHost::of(t._window.get())->top();
                     return top && top->findChild<VeField*>("askText.field");
                 }));
                 QTest::keyClicks(top->findChild<VeField*>("askText.field")->editor(), "No bill");
                 top->findChild<VeButton*>("question.main")->click();
             },
-        .rebuilt = [](PlaceTest& t) { return t.toasts.last() == "Rejected" && t.remade("expenses.row:e20", t.mark); },
+        .rebuilt = [](PlaceTest& t) { return t._toasts.last() == "Rejected" && t.remade("expenses.row:e20", t.mark); },
         .owner = true,
     },
 };

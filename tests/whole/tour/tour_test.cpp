@@ -112,20 +112,20 @@ protected:
         QString path;
         int status;
     };
-    QList<Answer> answers;
-    demo::World world{[this] {
+    QList<Answer> _answers;
+    demo::World _world{[this] {
         demo::Options o;
         o.seedDir = QStringLiteral(VELMO_DEMO_SEED);
         o.quiet = true;
         o.onReply = [this](const QByteArray& method, const QString& path, int status) {
-            answers << Answer{method, path, status};
+            _answers << Answer{method, path, status};
         };
         return o;
     }()};
-    demo::ServerPtr server;
-    QTemporaryDir dir;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
+    demo::ServerPtr _server;
+    QTemporaryDir _dir;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
 
     static void SetUpTestSuite() { registerFonts(); }
 
@@ -134,34 +134,34 @@ protected:
         kit::setAnimationsEnabled(false);
         timing::setScale(0.02);
         QString why;
-        ASSERT_TRUE(world.load(&why)) << why.toStdString();
-        server = demo::startServer(world, 0, &why);
-        ASSERT_TRUE(server) << why.toStdString();
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server));
-        box = std::make_unique<rx::Container>(
+        ASSERT_TRUE(_world.load(&why)) << why.toStdString();
+        _server = demo::startServer(_world, 0, &why);
+        ASSERT_TRUE(_server) << why.toStdString();
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server));
+        _box = std::make_unique<rx::Container>(
             std::vector<rx::Override>{serverProvider.overrideWithValue(base),
-                                      prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
+                                      prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
                                       tokenStoreProvider.overrideWithValue(
                                           std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
-        window = test::showApp(*box, GetParam().size);
+        _window = test::showApp(*_box, GetParam().size);
     }
 
     void TearDown() override
     {
-        window.reset();
-        box.reset();
-        server.reset();
+        _window.reset();
+        _box.reset();
+        _server.reset();
         timing::setScale(1.0);
     }
 
-    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
 
     bool loading()
     {
-        for (LoadedBase* l : shown<LoadedBase>(window.get()))
+        for (LoadedBase* l : shown<LoadedBase>(_window.get()))
             if (l->view() == LoadedBase::View::loading)
                 return true;
-        return !shown<Spinner>(window.get()).isEmpty();
+        return !shown<Spinner>(_window.get()).isEmpty();
     }
 
     // What is wrong with the screen on show; empty when nothing is.
@@ -169,7 +169,7 @@ protected:
     {
         QStringList out;
         bool told = false;
-        for (LoadedBase* l : shown<LoadedBase>(window.get())) {
+        for (LoadedBase* l : shown<LoadedBase>(_window.get())) {
             if (l->view() != LoadedBase::View::error)
                 continue;
             if (refused && l->errorMessage() == QLatin1String("You cannot do that."))
@@ -180,12 +180,12 @@ protected:
         if (refused && !told)
             out << QStringLiteral("does not say that a member cannot see it");
         for (const char* name : {"notFoundScreen", "taskForm.loadError"})
-            if (QWidget* w = window->findChild<QWidget*>(name); w && w->isVisible())
+            if (QWidget* w = _window->findChild<QWidget*>(name); w && w->isVisible())
                 out << QStringLiteral("shows %1").arg(QLatin1String(name));
-        ToastHost* host = ToastHost::of(window.get());
+        ToastHost* host = ToastHost::of(_window.get());
         if (host && host->current())
             out << "shows the toast \"" + host->current()->text() + "\"";
-        for (const Answer& a : answers)
+        for (const Answer& a : _answers)
             if (a.status == 404 || a.status >= 500)
                 out << QStringLiteral("the demo answered %1 %2 with %3")
                            .arg(QString::fromLatin1(a.method), a.path)
@@ -200,18 +200,18 @@ TEST_P(Tour, EveryRouteSettlesOnItsContent)
     const std::string who =
         std::string(v.user) + " at " + std::to_string(v.size.width()) + "x" + std::to_string(v.size.height());
     ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/signin"; }));
-    drive::type(window.get(), "signIn.email", v.email);
-    drive::type(window.get(), "signIn.password", "velmo-demo");
-    drive::press(window.get(), "signIn.submit");
+    drive::type(_window.get(), "signIn.email", v.email);
+    drive::type(_window.get(), "signIn.password", "velmo-demo");
+    drive::press(_window.get(), "signIn.submit");
     ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/home"; })) << who;
-    auto live = box->read(realtimeProvider);
+    auto live = _box->read(realtimeProvider);
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); })) << who;
 
     QStringList nowReady;
     for (const Stop& stop : stops) {
         const QString path = QString::fromLatin1(stop.path);
         const std::string where = std::string(stop.path) + " as " + who;
-        answers.clear();
+        _answers.clear();
         router()->go(path);
         const bool arrived = test::waitUntil([&] { return router()->location() == path; }, 3000);
         EXPECT_TRUE(arrived) << where << ": went to " << router()->location().toStdString();

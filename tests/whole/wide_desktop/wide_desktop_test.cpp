@@ -55,34 +55,34 @@ protected:
     {
         kit::setAnimationsEnabled(false);
         timing::setScale(0.02);
-        test::startDemo(world, server);
-        ASSERT_TRUE(server);
+        test::startDemo(_world, _server);
+        ASSERT_TRUE(_server);
     }
 
     void TearDown() override
     {
-        window.reset();
-        box.reset();
-        server.reset();
-        world.reset();
+        _window.reset();
+        _box.reset();
+        _server.reset();
+        _world.reset();
         timing::setScale(1.0);
     }
 
     // Signs `email` in and shows the client at `size` on "/home", then goes to `path`.
     void start(const char* email, QSize size, const QString& path = {}, const QString& mode = QStringLiteral("light"))
     {
-        const QJsonObject* person = world->personByEmail(QString::fromLatin1(email));
+        const QJsonObject* person = _world->personByEmail(QString::fromLatin1(email));
         ASSERT_TRUE(person);
-        myId = person->value("id").toString();
-        const auto tokens = world->issue(myId);
-        auto prefs = Prefs::openFile(dir.filePath("prefs.ini"));
+        _myId = person->value("id").toString();
+        const auto tokens = _world->issue(_myId);
+        auto prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
         prefs->setString("theme", mode);
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*server))),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server))),
             prefsProvider.overrideWithValue(prefs),
             tokenStoreProvider.overrideWithValue(
                 std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>(tokens.access, tokens.refresh)))});
-        window = test::showApp(*box, size);
+        _window = test::showApp(*_box, size);
         ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/home"; }, 10000));
         if (!path.isEmpty())
             go(path);
@@ -94,12 +94,12 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return router()->location() == path; }));
     }
 
-    std::shared_ptr<routing::Router> router() { return box->read(routerProvider); }
+    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
 
     template<class T = QWidget>
     T* find(const QString& name) const
     {
-        for (T* w : window->findChildren<T*>(name))
+        for (T* w : _window->findChildren<T*>(name))
             if (w->isVisible())
                 return w;
         return nullptr;
@@ -133,12 +133,12 @@ protected:
     }
     bool slideOverOpen() const { return find("slideOverPage") != nullptr || find("slideOverPanel") != nullptr; }
 
-    std::unique_ptr<demo::World> world;
-    demo::ServerPtr server;
-    QTemporaryDir dir;
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<QWidget> window;
-    QString myId;
+    std::unique_ptr<demo::World> _world;
+    demo::ServerPtr _server;
+    QTemporaryDir _dir;
+    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<QWidget> _window;
+    QString _myId;
 };
 
 // ---- full-width lists
@@ -272,8 +272,8 @@ TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
                     }
                 }
             }
-            window.reset();
-            box.reset();
+            _window.reset();
+            _box.reset();
         }
     }
 }
@@ -283,7 +283,7 @@ TEST_F(WideDesktop, BarsInOneColumnHaveOneLength)
     start(kOwner, {1280, 720}, "/projects");
     ASSERT_TRUE(table("projects.table"));
     QList<int> widths;
-    for (QWidget* steps : window->findChildren<QWidget*>("projects.steps"))
+    for (QWidget* steps : _window->findChildren<QWidget*>("projects.steps"))
         widths << steps->width();
     ASSERT_GE(widths.size(), 2);
     for (int w : widths)
@@ -316,8 +316,8 @@ TEST_F(WideDesktop, TheScreensThatMoreLeadsToAreTwoClicksFromTheSideBar)
             EXPECT_TRUE(test::waitUntil([&] { return router()->location() == QString::fromLatin1(w.lands); }));
             go("/home");
         }
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -360,7 +360,7 @@ TEST_F(WideDesktop, MoreShowsTheMembersOwnExpensesFigure)
     start(kMember, {420, 860}, "/more");
     ASSERT_TRUE(waitFor("more.tile:My expenses"));
     const auto reply = test::run(
-        box->read(apiProvider)->get(QStringLiteral("/orgs/") + box->read(orgIdProvider) + "/expenses/summary/"));
+        _box->read(apiProvider)->get(QStringLiteral("/orgs/") + _box->read(orgIdProvider) + "/expenses/summary/"));
     ASSERT_TRUE(reply.ok());
     const QJsonObject summary = reply.value->toObject();
     const QString mine = summary.value("my_waiting").toString();
@@ -393,7 +393,7 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     // Once the form holds the request it changes.
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            auto* form = window->findChild<AskToBuyScreen*>();
+            auto* form = _window->findChild<AskToBuyScreen*>();
             return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
         },
         8000));
@@ -403,10 +403,10 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     send->click();
     ASSERT_TRUE(test::waitUntil([&] { return router()->location() == "/buying"; }, 8000))
         << "the form closes; at " << router()->location().toStdString() << ", toast: "
-        << (ToastHost::of(window.get())->current() ? ToastHost::of(window.get())->current()->text().toStdString()
-                                                   : "none");
+        << (ToastHost::of(_window.get())->current() ? ToastHost::of(_window.get())->current()->text().toStdString()
+                                                    : "none");
     // The list stands on the stage the request went to, with the request open and marked.
-    EXPECT_TRUE(test::waitUntil([&] { return box->read(buying::_where) == "wait"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _box->read(buying::_where) == "wait"; }));
     EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
     EXPECT_TRUE(test::waitUntil([&] {
         VeTable* t = find<VeTable>("purchases.table");
@@ -434,20 +434,20 @@ TEST_F(WideDesktop, AToastStandsAboveTheFootersButtons)
         QWidget* footer = nullptr;
         ASSERT_TRUE(test::waitUntil(
             [&] {
-                for (QWidget* w : window->findChildren<QWidget*>("footBar"))
+                for (QWidget* w : _window->findChildren<QWidget*>("footBar"))
                     if (w->isVisible())
                         footer = w;
                 return footer != nullptr;
             },
             8000));
-        kit::toast(window.get(), "Saved");
-        ToastHost* host = ToastHost::of(window.get());
+        kit::toast(_window.get(), "Saved");
+        ToastHost* host = ToastHost::of(_window.get());
         ASSERT_TRUE(host && host->current());
         const QRect bar = host->current()->bar().translated(host->current()->pos());
-        const QRect foot(footer->mapTo(window.get(), QPoint()), footer->size());
+        const QRect foot(footer->mapTo(_window.get(), QPoint()), footer->size());
         EXPECT_LE(bar.bottom(), foot.top()) << "toast " << bar.bottom() << ", footer " << foot.top();
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -463,7 +463,7 @@ TEST_F(WideDesktop, EveryScrollBarIsTheKitsThinOneInBothThemes)
         ASSERT_TRUE(waitFor("ask.send"));
         test::settle(30);
         int seen = 0;
-        for (QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+        for (QScrollBar* bar : _window->findChildren<QScrollBar*>()) {
             if (!bar->isVisible())
                 continue;
             ++seen;
@@ -473,8 +473,8 @@ TEST_F(WideDesktop, EveryScrollBarIsTheKitsThinOneInBothThemes)
         }
         EXPECT_GT(seen, 0);
         EXPECT_TRUE(kit::thinScrollBarSheet().contains(theme::current().c.strongLine.name(QColor::HexArgb)));
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -567,15 +567,15 @@ TEST_F(WideDesktop, PeopleShowsTheMembersAndTheCompanyCodeSideBySideFrom1280)
         QWidget* members = waitFor("people.table");
         QWidget* code = waitFor("people.code");
         ASSERT_TRUE(members && code);
-        const QRect m(members->mapTo(window.get(), QPoint()), members->size());
-        const QRect k(code->mapTo(window.get(), QPoint()), code->size());
+        const QRect m(members->mapTo(_window.get(), QPoint()), members->size());
+        const QRect k(code->mapTo(_window.get(), QPoint()), code->size());
         EXPECT_GT(k.left(), m.right()) << "the code stands beside the members, not under them";
         EXPECT_LT(k.top(), m.bottom());
         auto* t = qobject_cast<VeTable*>(members);
         ASSERT_TRUE(t);
         EXPECT_FALSE(t->scrolls());
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
