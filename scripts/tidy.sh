@@ -52,17 +52,6 @@ if ((errors)); then
 fi
 if ((fix)); then
   ((status == 0)) || { echo "tidy: clang-tidy failed (the whole output: $log)"; exit 1; }
-  # clang-tidy only adds the prefix: a member written name_ became _name_, which is _name.
-  cd "$here"
-  mapfile -t trailing < <(grep -oE "member '[A-Za-z0-9_]+_'" "$build/tidy.found" | sed -E "s/member '(.*)'/\1/" | sort -u)
-  if ((${#trailing[@]})); then
-    mapfile -d '' files < <(git ls-files -z -- src tests bench fuzz gallery tools | grep -zE '\.(cpp|h)$')
-    for name in "${trailing[@]}"; do
-      short="${name%%_}"
-      printf '%s\0' "${files[@]}" | { xargs -0 grep -lZw -- "_$name" || true; } \
-        | xargs -0 -r sed -i -E "s/\b_${name}\b/_${short}/g"
-    done
-  fi
   bash "$here/scripts/format.sh"
   echo "tidy: $found names renamed; build and test before committing"
   exit 0
