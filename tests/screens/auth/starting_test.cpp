@@ -59,16 +59,16 @@ protected:
     // The application in a window, its store not answering yet.
     void startHeld(QSize size = {1280, 720})
     {
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(server.base()),
+        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+            serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(held)),
-            prefsProvider.overrideWithValue(prefs),
+            prefsProvider.overrideWithValue(_prefs),
         });
-        window = test::showApp(*box, size);
-        test::require(QTest::qWaitForWindowExposed(window.get()), "the window shown");
+        _window = test::showApp(*_box, size);
+        test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
 
-    QList<SignInScreen*> signIns() { return window->findChildren<SignInScreen*>(); }
+    QList<SignInScreen*> signIns() { return _window->findChildren<SignInScreen*>(); }
 
     // Where the sign-in page's parts stand in the window, and what its notes show.
     QStringList look()
@@ -77,12 +77,12 @@ protected:
         for (const char* name : {"authFrame.card", "signIn.email", "signIn.password", "signIn.submit", "signIn.create",
                                  "signIn.endedByServer", "signIn.keyring"}) {
             // The notes may be hidden: looked up without waiting for them to show.
-            auto* w = window->findChild<QWidget*>(QString::fromLatin1(name));
+            auto* w = _window->findChild<QWidget*>(QString::fromLatin1(name));
             if (!w) {
                 out << QStringLiteral("%1 missing").arg(QLatin1String(name));
                 continue;
             }
-            const QRect at(w->mapTo(window.get(), QPoint(0, 0)), w->size());
+            const QRect at(w->mapTo(_window.get(), QPoint(0, 0)), w->size());
             out << QStringLiteral("%1 %2,%3 %4x%5 %6")
                        .arg(QLatin1String(name))
                        .arg(at.x())
@@ -111,7 +111,7 @@ TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSigned
     if (c.tokens)
         held->tokens = TokenPair{"a1", "r1"};
     if (c.meStatus != 200)
-        server.on("GET", api + "/me/", Reply::error(c.meStatus, "Not any more."));
+        _server.on("GET", api + "/me/", Reply::error(c.meStatus, "Not any more."));
     startHeld();
     ASSERT_EQ(location(), "/starting");
     // Built once the starting page is drawn, and not shown.
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartingCases,
 // store had answered at once: the same places, the same notes, and the form works.
 TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
 {
-    server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
     for (const QSize size : {QSize(1280, 720), QSize(390, 800)}) {
         SCOPED_TRACE(size.width());
         start(false, size);
@@ -154,8 +154,8 @@ TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
         test::settle(30);
         const QStringList fresh = look();
         ASSERT_FALSE(fresh.join(' ').contains("missing")) << fresh.join('\n').toStdString();
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
 
         held = std::make_shared<HeldTokenStore>();
         startHeld(size);
@@ -170,8 +170,8 @@ TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
         press("signIn.submit");
         EXPECT_TRUE(reach("/home"));
         EXPECT_EQ(lastBody("POST", "/auth/login/").value("email").toString(), "ann@example.com");
-        window.reset();
-        box.reset();
+        _window.reset();
+        _box.reset();
     }
 }
 
