@@ -15,8 +15,10 @@
 // window), watches the frames from inside, and quits after the first frame painted of a page
 // other than the starting one. Like the host it carries none of the application's code itself
 // (only the toolkit, to watch the frames), so that it loads no more than the host does. The
-// parent times each child from spawn to exit and takes its peak resident memory from wait4, the
-// same way for the yardsticks.
+// parent times each child from spawn to the mark it writes once that frame is drawn (a byte on
+// the pipe named by VELMO_FRAME_FD; the tear-down after it is not the frame's), and takes its
+// peak resident memory and CPU time (tear-down included) from wait4, the same way for the
+// yardsticks.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include "../src/platform/engine/velmo_engine.h"
+#include "minimal/first_frame.h"
 
 extern char** environ;
 
@@ -116,6 +119,7 @@ protected:
         pageMs = double(sinceStart.nsecsElapsed()) / 1e6;
         // Once this frame has been drawn.
         QTimer::singleShot(0, this, [this] {
+            markFirstFrame();
             rssKb = residentKb();
             quit();
         });
@@ -228,6 +232,16 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // The child writes one byte here once its frame is drawn.
+    int mark[2] = {-1, -1};
+    if (pipe2(mark, O_CLOEXEC) != 0 || fcntl(mark[1], F_SETFD, 0) != 0)
+        return Run{};
+    env.push_back("VELMO_FRAME_FD=" + std::to_string(mark[1]));
+    envp.clear();
+    for (auto& kv : env)
+        envp.push_back(kv.data());
+    envp.push_back(nullptr);
+
     char outPath[] = "/tmp/velmo-bench-XXXXXX";
     const int outFd = mkstemp(outPath);
     posix_spawn_file_actions_t actions;
@@ -242,16 +256,20 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(mark[1]);
     if (spawned == 0) {
         int status = 0;
         rusage usage{};
+        pollfd p{mark[0], POLLIN, 0};
+        char byte = 0;
+        const bool marked = poll(&p, 1, kChildLimitMs) > 0 && read(mark[0], &byte, 1) == 1;
+        clock_gettime(CLOCK_MONOTONIC, &end);
         if (!exitsWithin(pid, kChildLimitMs)) {
             kill(pid, SIGKILL);
             run.timedOut = true;
         }
         if (wait4(pid, &status, 0, &usage) == pid && !run.timedOut) {
-            clock_gettime(CLOCK_MONOTONIC, &end);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            if (marked && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
                 run.ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
                 run.peakKb = usage.ru_maxrss;
                 run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
@@ -259,6 +277,7 @@ Run spawnAndWait(const std::string& program, const std::vector<std::string>& arg
             }
         }
     }
+    close(mark[0]);
     if (outFd >= 0) {
         char buf[512];
         lseek(outFd, 0, SEEK_SET);

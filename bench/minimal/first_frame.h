@@ -6,13 +6,26 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+#include <unistd.h>
+
+// Tells the bench the frame is drawn: it times the frame by this mark, not by the exit.
+inline void markFirstFrame()
+{
+    if (const char* fd = std::getenv("VELMO_FRAME_FD"))
+        (void)!write(std::atoi(fd), "f", 1);
+}
+
 class FirstFrameWindow : public QWidget {
 protected:
     bool event(QEvent* e) override
     {
         const bool r = QWidget::event(e);
         if (e->type() == QEvent::Paint)
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, qApp, [] {
+                markFirstFrame();
+                QCoreApplication::quit();
+            });
         return r;
     }
 };

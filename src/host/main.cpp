@@ -23,7 +23,10 @@ std::string programFolder()
 
 void quitAfterFirstFrame(void*)
 {
-    velmo_engine_quit(); // start-up measurements only
+    // Start-up measurements only: the bench times the frame by this mark, not by the exit.
+    if (const char* fd = std::getenv("VELMO_FRAME_FD"))
+        (void)!write(std::atoi(fd), "f", 1);
+    velmo_engine_quit();
 }
 
 } // namespace
