@@ -20,7 +20,7 @@
 #include "core/theme.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
-#include "stores.h"
+#include "support/gated_store.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
 #include "support/session_print.h"

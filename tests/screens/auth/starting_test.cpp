@@ -2,59 +2,15 @@
 // ahead, hidden, and is the page the router shows when the start ends signed out; it then looks
 // and behaves as one built on the spot.
 #include "fixture.h"
-
-#include <coroutine>
-#include <utility>
-#include <vector>
+#include "support/gated_store.h"
 
 using namespace authtest;
 
 namespace {
 
-// A secure store that answers its reads only when told to.
-class HeldTokenStore final : public TokenStore {
-public:
-    std::optional<TokenPair> tokens;
-
-    void answer()
-    {
-        _answered = true;
-        for (std::coroutine_handle<> h : std::exchange(_waiting, {}))
-            h.resume();
-    }
-
-    QCoro::Task<std::optional<TokenPair>> read() override
-    {
-        if (!_answered)
-            co_await UntilAnswered{this};
-        co_return tokens;
-    }
-    QCoro::Task<> write(QString access, QString refresh) override
-    {
-        tokens = TokenPair{std::move(access), std::move(refresh)};
-        co_return;
-    }
-    QCoro::Task<> clear() override
-    {
-        tokens.reset();
-        co_return;
-    }
-
-private:
-    struct UntilAnswered {
-        HeldTokenStore* store;
-        bool await_ready() const noexcept { return store->_answered; }
-        void await_suspend(std::coroutine_handle<> h) { store->_waiting.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-
-    bool _answered = false;
-    std::vector<std::coroutine_handle<>> _waiting;
-};
-
 class Starting : public Screens {
 protected:
-    std::shared_ptr<HeldTokenStore> held = std::make_shared<HeldTokenStore>();
+    std::shared_ptr<test::GatedTokenStore> held = std::make_shared<test::GatedTokenStore>();
 
     // The application in a window, its store not answering yet.
     void startHeld(QSize size = {1280, 720})
@@ -121,7 +77,7 @@ TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSigned
     test::settle(30);
     EXPECT_EQ(signIns().size(), 1) << "built once";
 
-    held->answer();
+    held->open();
     ASSERT_TRUE(reach(c.landing));
     if (c.landing == "/signin") {
         ASSERT_TRUE(ahead);
@@ -157,10 +113,10 @@ TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
         _window.reset();
         _box.reset();
 
-        held = std::make_shared<HeldTokenStore>();
+        held = std::make_shared<test::GatedTokenStore>();
         startHeld(size);
         ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
-        held->answer();
+        held->open();
         ASSERT_TRUE(reach("/signin"));
         test::settle(30);
         EXPECT_EQ(look(), fresh);
