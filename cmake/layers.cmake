@@ -31,7 +31,11 @@ function(velmo_layer name)
   if(L_SOURCES)
     add_library(${target} OBJECT ${L_SOURCES})
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      set_source_files_properties(${L_SOURCES} PROPERTIES COMPILE_OPTIONS -Wshadow)
+      # On the target, not its files: files with options of their own leave the unity batches.
+      # moc's code names its parameters as our members are named.
+      target_compile_options(${target} PRIVATE -Wshadow)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
     endif()
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     set(scope PUBLIC)

@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh 60            every target for 60 seconds each
 #   scripts/fuzz.sh 60 records    one target (a name of fuzz/<name>.cpp)
 #   scripts/fuzz.sh --corpus      every target once over its seeds only
-# .ci/run does both: the seeds, then 20 s of each target.
+# .ci/run does both: the seeds, then 20 s of each target; as many targets run at once as there
+# are cores (VELMO_FUZZ_JOBS).
 # Seeds are read from fuzz/corpus/<target>, the words of fuzz/<target>.dict when there is one;
 # what a run adds goes to build-fuzz/corpus/<target>, and an input that fails is kept as
 # build-fuzz/found/<target>-crash-... .
@@ -19,12 +20,12 @@ fi
 
 bash "$here/scripts/setup.sh"
 build="$here/build-fuzz"
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g"
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 [ -n "${VELMO_WERROR:-}" ] && launcher+=(-DVELMO_WERROR="$VELMO_WERROR")
 cmake -S "$here" -B "$build" -G Ninja -DVELMO_ONLY= -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_COMPILER=clang++-16 "${launcher[@]}" \
+  -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only "${launcher[@]}" \
   -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF -DVELMO_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="$flags -Wno-unused-command-line-argument" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
@@ -36,20 +37,39 @@ export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_
 export QT_QPA_PLATFORM=offscreen
 command -v llvm-symbolizer >/dev/null 2>&1 && export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer)}"
 mkdir -p "$build/found"
-status=0
-for t in "${targets[@]}"; do
-  seeds="$here/fuzz/corpus/$t"
-  log="$build/fuzz-$t.log"
+
+# One target's run, its output in its log and its exit status beside it.
+run_one() {
+  local t="$1" seeds="$here/fuzz/corpus/$1" args
   if [ "$seconds" = "--corpus" ]; then
-    echo "== $t: over its $(ls "$seeds" | wc -l) seeds"
     args=(-runs=0 "$seeds")
   else
     mkdir -p "$build/corpus/$t"
-    echo "== $t: $seconds s"
     args=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1536 "$build/corpus/$t" "$seeds")
     [ -f "$here/fuzz/$t.dict" ] && args=(-dict="$here/fuzz/$t.dict" "${args[@]}")
   fi
-  if ! "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
+  local rc=0
+  "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$build/fuzz-$t.log" 2>&1 || rc=$?
+  echo "$rc" >"$build/fuzz-$t.status"
+}
+
+# Each run is one thread: as many at once as there are cores (VELMO_FUZZ_JOBS), then the
+# reports in order.
+at_once="${VELMO_FUZZ_JOBS:-$(nproc)}"
+for t in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= at_once)); do wait -n || true; done
+  run_one "$t" &
+done
+wait
+status=0
+for t in "${targets[@]}"; do
+  log="$build/fuzz-$t.log"
+  if [ "$seconds" = "--corpus" ]; then
+    echo "== $t: over its $(ls "$here/fuzz/corpus/$t" | wc -l) seeds"
+  else
+    echo "== $t: $seconds s"
+  fi
+  if [ "$(cat "$build/fuzz-$t.status")" != 0 ]; then
     status=1
     echo "   FAILED (the whole output: $log)"
     grep -a -E -A12 "==[0-9]+==ERROR|runtime error|deadly signal" "$log" | head -n 40 || true

@@ -12,7 +12,7 @@ packages=(
   fonts-material-design-icons-iconfont
   dbus dbus-bin gnome-keyring libsecret-1-0
   xvfb xauth
-  clang-16 libclang-rt-16-dev clang-format clang-tidy-16
+  clang-16 libclang-rt-16-dev clang-format
   locales
 )
 

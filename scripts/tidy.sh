@@ -18,7 +18,14 @@ case "${1:-}" in
 esac
 jobs="${VELMO_JOBS:-4}"
 
-command -v run-clang-tidy-16 >/dev/null 2>&1 || bash "$here/scripts/setup.sh"
+bash "$here/scripts/setup.sh"
+# Only this script uses clang-tidy: the set-up of every other command leaves it out.
+if ! command -v run-clang-tidy-16 >/dev/null 2>&1; then
+  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends clang-tidy-16
+fi
 build="$here/build-tidy"
 cmake -S "$here" -B "$build" -G Ninja -DVELMO_ONLY= -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++-16 -DVELMO_PCH=OFF \
