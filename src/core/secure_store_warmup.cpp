@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,8 @@ QString secureStoreService()
 }
 
 #if !defined(Q_OS_LINUX)
+
+void startTokenLookUp(const QString&) {}
 
 std::shared_ptr<TokenStore> warmUpSecureStore(const QString& service)
 {
@@ -178,27 +181,61 @@ private:
 struct Mailbox {
     std::mutex mutex;
     QObject* receiver = nullptr;
+    std::function<void()> tell; // run on the receiver's thread once the answer is in
     std::optional<Answer> answer;
 };
+
+// Starts the worker for `service`: it looks the tokens up and leaves the answer in the mailbox.
+std::shared_ptr<Mailbox> startLookUp(const QString& service)
+{
+    auto mailbox = std::make_shared<Mailbox>();
+    std::thread([mailbox, service] {
+        Answer answer = lookUpTokens(service);
+        const std::lock_guard lock(mailbox->mutex);
+        mailbox->answer = std::move(answer);
+        // Runs on the UI thread, and only while the receiver, and so the store, exists.
+        if (mailbox->receiver)
+            QMetaObject::invokeMethod(mailbox->receiver, mailbox->tell, Qt::QueuedConnection);
+    }).detach();
+    return mailbox;
+}
+
+// A look-up started before the application's store exists, for the store to take over.
+struct EarlyLookUp {
+    std::mutex mutex;
+    QString service;
+    std::shared_ptr<Mailbox> mailbox;
+};
+EarlyLookUp& earlyLookUp()
+{
+    static EarlyLookUp early;
+    return early;
+}
+
+// The early look-up for `service` when there is one (once), else a new one.
+std::shared_ptr<Mailbox> lookUpFor(const QString& service)
+{
+    EarlyLookUp& early = earlyLookUp();
+    const std::lock_guard lock(early.mutex);
+    if (early.mailbox && early.service == service)
+        return std::exchange(early.mailbox, nullptr);
+    return startLookUp(service);
+}
 
 class WarmedTokenStore final : public TokenStore {
 public:
     WarmedTokenStore(const QString& service, qint64 longestWaitMs)
-        : _inner(std::make_shared<SecureTokenStore>(service)), _mailbox(std::make_shared<Mailbox>())
+        : _inner(std::make_shared<SecureTokenStore>(service)), _mailbox(lookUpFor(service))
     {
         _receiver = new QObject;
-        _mailbox->receiver = _receiver;
         // A store that does not answer holds nobody for long: the read then asks on its own.
         QTimer::singleShot(timing::ms(longestWaitMs), _receiver, [this] { _settle(); });
-        std::thread([mailbox = _mailbox, service, store = this] {
-            Answer answer = lookUpTokens(service);
-            const std::lock_guard lock(mailbox->mutex);
-            mailbox->answer = std::move(answer);
-            // Runs on the UI thread, and only while the receiver, and so the store, exists.
-            if (mailbox->receiver)
-                QMetaObject::invokeMethod(
-                    mailbox->receiver, [store] { store->_settle(); }, Qt::QueuedConnection);
-        }).detach();
+        const std::lock_guard lock(_mailbox->mutex);
+        _mailbox->receiver = _receiver;
+        _mailbox->tell = [this] { _settle(); };
+        // An early look-up may have answered already.
+        if (_mailbox->answer)
+            QMetaObject::invokeMethod(_receiver, _mailbox->tell, Qt::QueuedConnection);
     }
 
     ~WarmedTokenStore() override
@@ -282,6 +319,18 @@ TokenLookUp lookUpTokens(const QString& service)
         return {};
     lib.prepare();
     return lib.read(service);
+}
+
+void startTokenLookUp(const QString& service)
+{
+    if (!keychainUsesSecretService())
+        return;
+    EarlyLookUp& early = earlyLookUp();
+    const std::lock_guard lock(early.mutex);
+    if (early.mailbox)
+        return;
+    early.service = service;
+    early.mailbox = startLookUp(service);
 }
 
 std::shared_ptr<TokenStore> warmUpSecureStore(const QString& service)

@@ -17,6 +17,10 @@
 
 std::shared_ptr<TokenStore> warmUpSecureStore(const QString& service);
 
+// Starts the worker's look-up for `service` sooner, from any thread, even before the
+// QApplication exists; warmUpSecureStore() for the same service then takes its answer.
+void startTokenLookUp(const QString& service);
+
 // The worker's part: both tokens looked up in the Secret Service, on the calling thread, which
 // it blocks for the round trips (never the UI thread in the application).
 struct TokenLookUp {

@@ -20,11 +20,24 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 
 namespace {
 
 using AppStart = void* (*)(int, const char* const*);
 using AppStop = void (*)();
+using AppPrepare = void (*)();
+
+// Loads the application library and lets it begin the work it can do before Qt exists (its
+// optional velmo_app_prepare).
+void* loadApplication(const char* path)
+{
+    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
+    if (lib)
+        if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(lib, "velmo_app_prepare")))
+            prepare();
+    return lib;
+}
 
 std::unique_ptr<QApplication> g_app;
 int g_views = 0;
@@ -133,21 +146,27 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
     try {
         if (!project || project->struct_size < sizeof(velmo_project) || !project->app_library_path)
             return nullptr;
+        void* lib = nullptr;
         if (!QCoreApplication::instance()) {
             if (!displayReachable())
                 return nullptr;
+            // The library loads while Qt starts (each takes about as long), so its early work
+            // begins before the QApplication is made.
+            std::jthread loader([&lib, path = project->app_library_path] { lib = loadApplication(path); });
             // Qt sees no outside arguments: those belong to the application.
             static int qtArgc = 1;
             static char name[] = "velmo";
             static char* qtArgv[] = {name, nullptr};
             g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
+            loader.join();
             // Added, never in place of Qt's own: the TLS backend and the image formats load
             // from there later, on first use.
             const QString libDir = QFileInfo(QString::fromUtf8(project->app_library_path)).absolutePath();
             QCoreApplication::addLibraryPath(QFileInfo(libDir).absolutePath());
             QCoreApplication::addLibraryPath(libDir);
+        } else {
+            lib = loadApplication(project->app_library_path);
         }
-        void* lib = dlopen(project->app_library_path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
         if (!lib)
             return nullptr;
         auto start = reinterpret_cast<AppStart>(dlsym(lib, "velmo_app_start"));

@@ -168,6 +168,34 @@ TEST(StoreWarmupLater, ReadsAfterAWriteOrTheFirstReadAskTheStore)
     }
 }
 
+// A look-up started before the store (as the engine's loading thread starts it, before Qt):
+// the store takes its answer whether it came in before the store was made or after, and a
+// head start for another service is not taken for this one.
+TEST(StoreWarmupLater, AHeadStartIsTakenOverByTheStore)
+{
+    if (const auto why = unavailable())
+        GTEST_SKIP() << *why;
+    ASSERT_TRUE(test::run(SecureTokenStore(service).write("early-a", "early-r"), 10000).ok());
+    for (const int headStartMs : {300, 0}) {
+        SCOPED_TRACE(headStartMs);
+        startTokenLookUp(service);
+        test::settle(headStartMs);
+        std::shared_ptr<TokenStore> store = warmUpSecureStore(service);
+        const auto read = test::run(store->read(), 10000);
+        ASSERT_TRUE(read.ok());
+        ASSERT_TRUE(read.value->has_value());
+        EXPECT_EQ((*read.value)->access, "early-a");
+        EXPECT_EQ((*read.value)->refresh, "early-r");
+    }
+    startTokenLookUp(QStringLiteral("Velmo-warmup-test-other"));
+    test::settle(300);
+    const auto read = test::run(warmUpSecureStore(service)->read(), 10000);
+    ASSERT_TRUE(read.ok());
+    ASSERT_TRUE(read.value->has_value());
+    EXPECT_EQ((*read.value)->access, "early-a");
+    ASSERT_TRUE(test::run(SecureTokenStore(service).clear(), 10000).ok());
+}
+
 // The store goes while its worker may still be looking: nothing reaches the gone store.
 TEST(StoreWarmupLater, AStoreDroppedBeforeItsAnswerLeavesNothingBehind)
 {
