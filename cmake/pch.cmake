@@ -17,11 +17,15 @@ endif()
 option(VELMO_PCH "Precompile the common standard, Qt and QCoro headers" ${velmo_pch_default})
 
 # The compiler cache takes a unit built with a precompiled header only when told to ignore
-# what such a header changes: its time stamps and the macros it defines.
-if(VELMO_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
-    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-    ${CMAKE_CXX_COMPILER_LAUNCHER})
+# what such a header changes: its time stamps and the macros it defines. Its depend mode reads
+# a unit's headers from the compiler's own dependency list: a miss then costs no second run of
+# the preprocessor (about a sixth of a unit's time here).
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(velmo_ccache_env CCACHE_DEPEND=1)
+  if(VELMO_PCH)
+    list(APPEND velmo_ccache_env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
+  endif()
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${velmo_ccache_env} ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
 set(VELMO_PCH_CORE
