@@ -4,8 +4,8 @@
 #   scripts/fuzz.sh 60            every target for 60 seconds each
 #   scripts/fuzz.sh 60 records    one target (a name of fuzz/<name>.cpp)
 #   scripts/fuzz.sh --corpus      every target once over its seeds only
-# .ci/run does both: the seeds, then 20 s of each target; as many targets run at once as there
-# are cores (VELMO_FUZZ_JOBS).
+# .ci/run does both: the seeds, then 20 s of each target. VELMO_FUZZ_JOBS=<n> runs n targets
+# at once.
 # Seeds are read from fuzz/corpus/<target>, the words of fuzz/<target>.dict when there is one;
 # what a run adds goes to build-fuzz/corpus/<target>, and an input that fails is kept as
 # build-fuzz/found/<target>-crash-... .
@@ -57,9 +57,10 @@ run_one() {
   echo "$rc" >"$build/fuzz-$t.status"
 }
 
-# Each run is one thread: as many at once as there are cores (VELMO_FUZZ_JOBS), then the
-# reports in order.
-at_once="${VELMO_FUZZ_JOBS:-$(nproc)}"
+# One run at a time unless VELMO_FUZZ_JOBS says more; the reports follow in order. Runs that
+# share a core make the network threads of close_codes' many short-lived managers race inside
+# Qt (a crash in Qt's own thread, seen with three runs on one core).
+at_once="${VELMO_FUZZ_JOBS:-1}"
 for t in "${targets[@]}"; do
   while (($(jobs -rp | wc -l) >= at_once)); do wait -n || true; done
   run_one "$t" &
