@@ -4,8 +4,8 @@
 #   scripts/fuzz.sh 60            every target for 60 seconds each
 #   scripts/fuzz.sh 60 records    one target (a name of fuzz/<name>.cpp)
 #   scripts/fuzz.sh --corpus      every target once over its seeds only
-# .ci/run does both: the seeds, then 20 s of each target. VELMO_FUZZ_JOBS=<n> runs n targets
-# at once.
+# .ci/run does both: the seeds, then 20 s of each target, one at a time: runs sharing a core
+# make the network threads of close_codes' many short-lived managers race inside Qt.
 # Seeds are read from fuzz/corpus/<target>, the words of fuzz/<target>.dict when there is one;
 # what a run adds goes to build-fuzz/corpus/<target>, and an input that fails is kept as
 # build-fuzz/found/<target>-crash-... .
@@ -41,40 +41,20 @@ export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_
 export QT_QPA_PLATFORM=offscreen
 command -v llvm-symbolizer >/dev/null 2>&1 && export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer)}"
 mkdir -p "$build/found"
-
-# One target's run, its output in its log and its exit status beside it.
-run_one() {
-  local t="$1" seeds="$here/fuzz/corpus/$1" args
+status=0
+for t in "${targets[@]}"; do
+  seeds="$here/fuzz/corpus/$t"
+  log="$build/fuzz-$t.log"
   if [ "$seconds" = "--corpus" ]; then
+    echo "== $t: over its $(ls "$seeds" | wc -l) seeds"
     args=(-runs=0 "$seeds")
   else
     mkdir -p "$build/corpus/$t"
+    echo "== $t: $seconds s"
     args=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1536 "$build/corpus/$t" "$seeds")
     [ -f "$here/fuzz/$t.dict" ] && args=(-dict="$here/fuzz/$t.dict" "${args[@]}")
   fi
-  local rc=0
-  "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$build/fuzz-$t.log" 2>&1 || rc=$?
-  echo "$rc" >"$build/fuzz-$t.status"
-}
-
-# One run at a time unless VELMO_FUZZ_JOBS says more; the reports follow in order. Runs that
-# share a core make the network threads of close_codes' many short-lived managers race inside
-# Qt (a crash in Qt's own thread, seen with three runs on one core).
-at_once="${VELMO_FUZZ_JOBS:-1}"
-for t in "${targets[@]}"; do
-  while (($(jobs -rp | wc -l) >= at_once)); do wait -n || true; done
-  run_one "$t" &
-done
-wait
-status=0
-for t in "${targets[@]}"; do
-  log="$build/fuzz-$t.log"
-  if [ "$seconds" = "--corpus" ]; then
-    echo "== $t: over its $(ls "$here/fuzz/corpus/$t" | wc -l) seeds"
-  else
-    echo "== $t: $seconds s"
-  fi
-  if [ "$(cat "$build/fuzz-$t.status")" != 0 ]; then
+  if ! "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
     status=1
     echo "   FAILED (the whole output: $log)"
     grep -a -E -A12 "==[0-9]+==ERROR|runtime error|deadly signal" "$log" | head -n 40 || true

@@ -150,7 +150,7 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
         if (!QCoreApplication::instance()) {
             if (!displayReachable())
                 return nullptr;
-            // The library loads while Qt starts (each takes about as long), so its early work
+            // The library loads while Qt starts, so its early work (the stored tokens' look-up)
             // begins before the QApplication is made.
             std::jthread loader([&lib, path = project->app_library_path] { lib = loadApplication(path); });
             // Qt sees no outside arguments: those belong to the application.
