@@ -8,13 +8,10 @@
 # A precompiled header serves only units compiled with the same options, so every user is
 # position-independent, as the owners are; -Winvalid-pch names a set that a unit cannot use
 # rather than leave a silent slow build (a warning even in CI's build: the unit still builds).
-# Off for clang (the fuzz build): its precompiled headers refuse any change of options.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(velmo_pch_default ON)
-else()
-  set(velmo_pch_default OFF)
-endif()
-option(VELMO_PCH "Precompile the common standard, Qt and QCoro headers" ${velmo_pch_default})
+# clang's sets also instantiate the templates their headers use (CMake's default there), so
+# their users do not. The fuzz build turns them off: its layers differ in their options, which
+# clang's sets refuse.
+option(VELMO_PCH "Precompile the common standard, Qt and QCoro headers" ON)
 
 # The compiler cache takes a unit built with a precompiled header only when told to ignore
 # what such a header changes: its time stamps and the macros it defines. Its depend mode reads

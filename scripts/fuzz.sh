@@ -30,7 +30,7 @@ fi
 [ -n "${VELMO_WERROR:-}" ] && launcher+=(-DVELMO_WERROR="$VELMO_WERROR")
 cmake -S "$here" -B "$build" -G Ninja -DVELMO_ONLY= -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only "${launcher[@]}" \
-  -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF -DVELMO_FUZZ=ON \
+  -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF -DVELMO_FUZZ=ON -DVELMO_PCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags -Wno-unused-command-line-argument" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" -j "${VELMO_JOBS:-4}" --target "${targets[@]/#/fuzz_}"
