@@ -47,13 +47,14 @@ qint64 residentBytes()
 void expectMemoryBack(qint64 before, const char* what)
 {
     // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
-    // it; what was freed goes back to the system, not only to the allocator's free lists.
+    // it (seconds when the suite fills the machine); what was freed goes back to the system,
+    // not only to the allocator's free lists.
     test::waitUntil(
         [&] {
             ::malloc_trim(0);
             return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
         },
-        2000);
+        10000);
     const qint64 after = residentBytes();
     std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
     if (kFreedMemoryIsKept)
