@@ -124,17 +124,6 @@ void stop()
 
 } // namespace app
 
-// Before the QApplication exists, on the engine's loading thread: the stored tokens' look-up
-// starts at once.
-extern "C" __attribute__((visibility("default"))) void velmo_app_prepare()
-{
-    try {
-        startTokenLookUp(secureStoreService());
-    } catch (...) {
-        // the store's own read then looks, as without the head start
-    }
-}
-
 extern "C" __attribute__((visibility("default"))) void* velmo_app_start(int argc, const char* const* argv)
 {
     (void)argc;

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
+#include "platform/keyring/token_lookup.h"
 #include "platform/state/state.h"
 
 #include <QList>
@@ -82,11 +83,6 @@ private:
 struct UploadFile {
     QString name; // the file's name with its extension, as the picker reports it
     QString path; // the full local path
-};
-
-struct TokenPair {
-    QString access;
-    QString refresh;
 };
 
 // A failure of the secure store while writing or deleting. Its text never holds a token.

@@ -9,27 +9,10 @@
 // without the warm-up. Elsewhere it is that SecureTokenStore. Call once, on the UI thread, after
 // the QApplication exists.
 #include "core/api.h"
+#include "platform/keyring/token_lookup.h"
 
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 std::shared_ptr<TokenStore> warmUpSecureStore(const QString& service);
-
-// Starts the worker's look-up for `service` sooner, from any thread, even before the
-// QApplication exists; warmUpSecureStore() for the same service then takes its answer.
-void startTokenLookUp(const QString& service);
-
-// The worker's part: both tokens looked up in the Secret Service, on the calling thread, which
-// it blocks for the round trips (never the UI thread in the application).
-struct TokenLookUp {
-    bool sure = false;     // false: the keychain layer has to look for itself
-    bool unusable = false; // the store is missing, locked or refused, not merely empty
-    std::optional<TokenPair> tokens;
-};
-TokenLookUp lookUpTokens(const QString& service);
-
-// The service the tokens are filed under: $VELMO_STORE_SERVICE, else "Velmo" (as
-// tokenStoreProvider names it).
-QString secureStoreService();

@@ -29,11 +29,18 @@ using AppStop = void (*)();
 using AppPrepare = void (*)();
 
 // Loads the application library and lets it begin the work it can do before Qt exists (its
-// optional velmo_app_prepare).
+// optional velmo_app_prepare). That export may come in a small library beside it, app_early.so,
+// loaded and called first: the application library takes longer to load than the early work
+// takes to start.
 void* loadApplication(const char* path)
 {
+    const std::string folder = QFileInfo(QString::fromUtf8(path)).absolutePath().toStdString();
+    void* early = dlopen((folder + "/app_early.so").c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
+    if (early)
+        if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(early, "velmo_app_prepare")))
+            prepare();
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
-    if (lib)
+    if (lib && !early)
         if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(lib, "velmo_app_prepare")))
             prepare();
     return lib;
