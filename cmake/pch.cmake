@@ -24,6 +24,12 @@ if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   endif()
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env ${velmo_ccache_env} ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
+# clang writes the header files' times into its sets and checks them: without that, the cache
+# can take a set and the units built with it.
+set(velmo_pch_options)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(velmo_pch_options "SHELL:-Xclang -fno-pch-timestamp")
+endif()
 
 set(VELMO_PCH_CORE
   <algorithm> <array> <cmath> <cstdint> <exception> <functional> <map> <memory> <optional>
@@ -60,7 +66,7 @@ function(velmo_pch_owner kind)
   endif()
   set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_precompile_headers(${owner} PRIVATE ${VELMO_PCH_${upper}})
-  target_compile_options(${owner} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
+  target_compile_options(${owner} PRIVATE -Winvalid-pch -Wno-error=invalid-pch ${velmo_pch_options})
   set_property(GLOBAL PROPERTY VELMO_PCH_OWNER_${kind} ${owner})
 endfunction()
 
@@ -81,6 +87,6 @@ function(velmo_pch kind)
     endif()
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_precompile_headers(${target} REUSE_FROM ${owner})
-    target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
+    target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch ${velmo_pch_options})
   endforeach()
 endfunction()
