@@ -280,7 +280,10 @@ void LazyColumn::make(int index)
     setHeight(index, measure(w));
     w->setGeometry(_f.margins.left(), topOf(index), innerWidth(), _items[index].height);
     itemMade(index, w);
-    w->show();
+    if (_syncing)
+        _toShow.emplace_back(w);
+    else
+        w->show();
 }
 
 void LazyColumn::chainTabs()
@@ -301,6 +304,7 @@ void LazyColumn::letGo(int index)
     QWidget* w = std::exchange(_items[index].widget, nullptr);
     if (!w)
         return;
+    std::erase_if(_toShow, [w](const QPointer<QWidget>& made) { return made == w; });
     // Later: the item may be the one whose event led here.
     w->hide();
     w->deleteLater();
@@ -353,6 +357,22 @@ void LazyColumn::sync(bool mayScroll)
     if (_syncing || !isVisible())
         return;
     QScopedValueRollback<bool> guard(_syncing, true);
+    struct ShowMade {
+        LazyColumn* column;
+        ~ShowMade()
+        {
+            for (const QPointer<QWidget>& w : std::exchange(column->_toShow, {})) {
+                if (!w)
+                    continue;
+                w->show();
+                // Showing asks for the item's paint on the next turn, after the paint this turn
+                // already asked for: asked now, both are one paint.
+                QCoreApplication::sendPostedEvents(w, QEvent::UpdateLater);
+                for (QWidget* inner : w->findChildren<QWidget*>())
+                    QCoreApplication::sendPostedEvents(inner, QEvent::UpdateLater);
+            }
+        }
+    } showMade{this};
     findArea();
     const int inner = std::max(0, width() - _f.margins.left() - _f.margins.right());
     QRect v = view();

@@ -112,6 +112,9 @@ private:
     QPointer<QScrollBar> _bar;
     bool _syncing = false;
     bool _syncQueued = false;
+    // Items made during a sync, shown once the view stands where it will: an item shown before
+    // the view scrolls to it marks the view dirty, and the scroll then repaints all of it.
+    std::vector<QPointer<QWidget>> _toShow;
     bool _remeasure = false; // an item asked to be measured again
     bool _atEnd = true;
 };

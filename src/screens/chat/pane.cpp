@@ -398,8 +398,14 @@ void ChatPane::makeList()
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("chat.messages"));
+    // Opaque and growing at its end only, so that a new message scrolls what is in view by
+    // copying it and only the new bubble is painted. The space below the last bubble is the
+    // column's own: the column then grows below the view, never inside it.
+    content->setAttribute(Qt::WA_OpaquePaintEvent);
+    content->setAttribute(Qt::WA_StaticContents);
+    scaffold::onPaint(content, [](QPainter& p, QWidget* w) { p.fillRect(w->rect(), VeContext::c(w).page); });
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 8, 16, 12);
+    column->setContentsMargins(16, 8, 16, 0);
     column->setSpacing(0);
     // A short room sits at the bottom, next to the composer.
     column->addStretch(1);
@@ -417,6 +423,7 @@ void ChatPane::makeList()
     column->addWidget(_older, 0, Qt::AlignHCenter);
     LazyColumn::Fields fields{.make = [this](int i) { return bubbleAt(i); },
                               .estimate = [this](int i, int width) { return estimate(i, width); },
+                              .margins = QMargins(0, 0, 0, 12),
                               .followEnd = true};
     _list = new MessageColumn(std::move(fields), [this](int index) {
         if (index == 0 && !_reachedOldest) {
@@ -425,6 +432,7 @@ void ChatPane::makeList()
         }
     });
     _list->setObjectName(QStringLiteral("chat.column"));
+    _list->setAttribute(Qt::WA_StaticContents);
     column->addWidget(_list);
     _scroll->setWidget(content);
 }

@@ -193,6 +193,47 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     EXPECT_EQ(pane(), paneBefore.data());
 }
 
+// A message that comes in while the newest are in view scrolls them by copying what is on the
+// screen: only the new bubble is painted, not every bubble above it again.
+TEST_F(ChatLiveTest, ALiveMessageAtTheEndPaintsItsOwnBubbleOnly)
+{
+    const auto message = [&](int n) {
+        send("chat.message", "p1",
+             messageJson(QString("m%1").arg(n), "p1", brief("u2", "Ravi Kumar"), QString("Message %1").arg(n)));
+    };
+    // Enough for the view to be full and to follow the newest.
+    for (int n = 1; n <= 20; ++n)
+        message(n);
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m20") != nullptr; }, 20000));
+    test::settle(300);
+
+    struct Paints : QObject {
+        QHash<QString, int> byName;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && o->objectName().startsWith("message:"))
+                ++byName[o->objectName()];
+            return false;
+        }
+    } paints;
+    QStringList inView;
+    for (int n = 1; n <= 20; ++n)
+        if (QWidget* w = pane()->messageWidget(QString("m%1").arg(n)); w && !w->visibleRegion().isEmpty())
+            inView << w->objectName();
+    ASSERT_GE(inView.size(), 3);
+    qApp->installEventFilter(&paints);
+    message(21);
+    ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m21") != nullptr; }));
+    test::settle(300);
+    qApp->removeEventFilter(&paints);
+
+    const QWidget* added = pane()->messageWidget("m21");
+    EXPECT_FALSE(added->visibleRegion().isEmpty()); // the view followed it
+    EXPECT_GE(paints.byName.value(added->objectName()), 1);
+    for (const QString& name : inView)
+        EXPECT_EQ(paints.byName.value(name), 0) << name.toStdString() << " was painted again";
+}
+
 TEST_F(ChatLiveTest, MessagesElsewhereCountAsUnreadOnceAndTheUsersOwnDoNot)
 {
     const int roomsBefore = _server.count("GET", kRooms);
