@@ -24,9 +24,24 @@ TokenLookUp lookUpWith(SecretLibrary&, const QString&) { return {}; }
 
 bool keychainUsesSecretService() { return false; }
 
-TokenLookUp lookUpTokens(const QString&) { return {}; }
-
 #else
+
+// The keychain layer picks the Secret Service unless told otherwise or on a KDE desktop,
+// where it may prefer the wallet: only then is the worker's answer the one it would give.
+bool keychainUsesSecretService()
+{
+    const QByteArray forced = qgetenv("QTKEYCHAIN_BACKEND");
+    if (forced == "libsecret")
+        return true;
+    if (forced == "gnome" || forced.startsWith("kwallet"))
+        return false;
+    if (qgetenv("XDG_CURRENT_DESKTOP").contains("KDE"))
+        return false;
+    const QByteArray session = qgetenv("DESKTOP_SESSION");
+    if (session == "kde" || session == "kde4")
+        return false;
+    return qEnvironmentVariableIsEmpty("KDE_FULL_SESSION") && qEnvironmentVariableIsEmpty("KDE_SESSION_VERSION");
+}
 
 namespace {
 
@@ -147,27 +162,6 @@ private:
     ErrorDomain _errorDomain = nullptr;
 };
 
-} // namespace
-
-// The keychain layer picks the Secret Service unless told otherwise or on a KDE desktop,
-// where it may prefer the wallet: only then is the worker's answer the one it would give.
-bool keychainUsesSecretService()
-{
-    const QByteArray forced = qgetenv("QTKEYCHAIN_BACKEND");
-    if (forced == "libsecret")
-        return true;
-    if (forced == "gnome" || forced.startsWith("kwallet"))
-        return false;
-    if (qgetenv("XDG_CURRENT_DESKTOP").contains("KDE"))
-        return false;
-    const QByteArray session = qgetenv("DESKTOP_SESSION");
-    if (session == "kde" || session == "kde4")
-        return false;
-    return qEnvironmentVariableIsEmpty("KDE_FULL_SESSION") && qEnvironmentVariableIsEmpty("KDE_SESSION_VERSION");
-}
-
-namespace {
-
 TokenLookUp lookUpWith(SecretLibrary& lib, const QString& service)
 {
     if (!lib.loaded())
@@ -178,13 +172,13 @@ TokenLookUp lookUpWith(SecretLibrary& lib, const QString& service)
 
 } // namespace
 
+#endif
+
 TokenLookUp lookUpTokens(const QString& service)
 {
     SecretLibrary lib;
     return lookUpWith(lib, service);
 }
-
-#endif
 
 namespace {
 
