@@ -3,14 +3,18 @@
 #include "velmo_engine.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
@@ -31,14 +35,17 @@ using AppPrepare = void (*)();
 // Loads the application library and lets it begin the work it can do before Qt exists (its
 // optional velmo_app_prepare). That export may come in a small library beside it, app_early.so,
 // loaded and called first: the application library takes longer to load than the early work
-// takes to start.
-void* loadApplication(const char* path)
+// takes to start. With `qtMade`, the application library waits for it to be set: loading
+// libraries is one at a time in a process, and Qt's own start loads its platform's.
+void* loadApplication(const char* path, std::atomic_flag* qtMade = nullptr)
 {
     const std::string folder = QFileInfo(QString::fromUtf8(path)).absolutePath().toStdString();
     void* early = dlopen((folder + "/app_early.so").c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
     if (early)
         if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(early, "velmo_app_prepare")))
             prepare();
+    if (qtMade)
+        qtMade->wait(false);
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
     if (lib && !early)
         if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(lib, "velmo_app_prepare")))
@@ -48,6 +55,31 @@ void* loadApplication(const char* path)
 
 std::unique_ptr<QApplication> g_app;
 int g_views = 0;
+std::jthread g_fontList; // ends before the QApplication goes
+
+// The system's font list is read once per process, by the first text laid out: here, on a
+// thread of its own while the application library loads.
+void readFontList()
+{
+    g_fontList = std::jthread([] { (void)QFontDatabase::families(); });
+}
+
+void joinFontList()
+{
+    if (g_fontList.joinable())
+        g_fontList.join();
+}
+
+// Sets the flag and wakes its waiter, once, however the scope is left.
+struct SetOnExit {
+    std::atomic_flag& flag;
+    void set()
+    {
+        if (!flag.test_and_set())
+            flag.notify_all();
+    }
+    ~SetOnExit() { set(); }
+};
 
 // Qt ends the process when the X server cannot be reached; look for the server first so that
 // a missing display is an ordinary failure. Only its socket is tried, never an X connection: a
@@ -130,6 +162,27 @@ protected:
         }
         return r;
     }
+
+public:
+    // Made, sized and painted once, never shown, while the application library loads: most of
+    // a first paint into a new window is the first touch of its memory and of the painter.
+    void prepareFirstPaint()
+    {
+        create();
+        QBackingStore* store = backingStore();
+        if (!store)
+            return;
+        store->resize(size());
+        const QRect all = rect();
+        store->beginPaint(QRegion(all));
+        if (QPaintDevice* device = store->paintDevice()) {
+            QPainter p(device);
+            p.fillRect(all, palette().window());
+        }
+        store->endPaint();
+    }
+
+protected:
     void closeEvent(QCloseEvent* e) override
     {
         QWidget::closeEvent(e);
@@ -154,17 +207,27 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
         if (!project || project->struct_size < sizeof(velmo_project) || !project->app_library_path)
             return nullptr;
         void* lib = nullptr;
+        std::unique_ptr<TopWindow> window;
         if (!QCoreApplication::instance()) {
             if (!displayReachable())
                 return nullptr;
-            // The library loads while Qt starts, so its early work (the stored tokens' look-up)
-            // begins before the QApplication is made.
-            std::jthread loader([&lib, path = project->app_library_path] { lib = loadApplication(path); });
+            // The library's early work (the stored tokens' look-up) begins before the
+            // QApplication is made; the library itself loads once Qt has started, while this
+            // thread makes the window ready for its first paint and the font list is read.
+            std::atomic_flag qtMade;
+            std::jthread loader(
+                [&lib, &qtMade, path = project->app_library_path] { lib = loadApplication(path, &qtMade); });
+            SetOnExit qtStarted{qtMade}; // before the loader is joined, whatever happens
             // Qt sees no outside arguments: those belong to the application.
             static int qtArgc = 1;
             static char name[] = "velmo";
             static char* qtArgv[] = {name, nullptr};
             g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
+            qtStarted.set();
+            readFontList();
+            window = std::make_unique<TopWindow>();
+            window->setGeometry(x, y, width, height);
+            window->prepareFirstPaint();
             loader.join();
             // Added, never in place of Qt's own: the TLS backend and the image formats load
             // from there later, on first use.
@@ -181,7 +244,7 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
             return nullptr;
         auto top = std::make_unique<velmo_toplevel>();
         top->stop = reinterpret_cast<AppStop>(dlsym(lib, "velmo_app_stop"));
-        top->window = std::make_unique<TopWindow>();
+        top->window = window ? std::move(window) : std::make_unique<TopWindow>();
         top->window->setWindowTitle(QString::fromUtf8(title ? title : ""));
         auto* root = static_cast<QWidget*>(start(project->argc, project->argv));
         if (!root)
@@ -246,8 +309,10 @@ void velmo_toplevel_destroy(velmo_toplevel* top)
     top->window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete top;
-    if (--g_views == 0)
+    if (--g_views == 0) {
+        joinFontList();
         g_app.reset(); // only when the engine made it
+    }
 }
 
 } // extern "C"

@@ -2,11 +2,13 @@
 
 #include <QByteArray>
 
+#include <initializer_list>
 #include <thread>
 #include <utility>
 
 #if defined(Q_OS_LINUX)
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 QString secureStoreService()
@@ -18,8 +20,8 @@ QString secureStoreService()
 #if !defined(Q_OS_LINUX)
 
 namespace {
-struct SecretLibrary {};
-TokenLookUp lookUpWith(SecretLibrary&, const QString&) { return {}; }
+struct Libraries {};
+TokenLookUp lookUpWith(Libraries&, const QString&) { return {}; }
 } // namespace
 
 bool keychainUsesSecretService() { return false; }
@@ -162,8 +164,172 @@ private:
     ErrorDomain _errorDomain = nullptr;
 };
 
-TokenLookUp lookUpWith(SecretLibrary& lib, const QString& service)
+// The session bus through the system's D-Bus library, for the one question a start without
+// stored tokens needs: is an access token filed for the service at all? One round trip, where
+// the store's library first loads and sets up a session of its own. Its types are used only
+// through pointers and buffers it fills.
+class BusLibrary {
+public:
+    BusLibrary()
+    {
+        _lib = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL); // stays loaded: the toolkit's bus uses it
+        if (!_lib)
+            return;
+        resolve(_initError, "dbus_error_init");
+        resolve(_errorIsSet, "dbus_error_is_set");
+        resolve(_freeError, "dbus_error_free");
+        resolve(_getBus, "dbus_bus_get_private");
+        resolve(_exitOnDisconnect, "dbus_connection_set_exit_on_disconnect");
+        resolve(_close, "dbus_connection_close");
+        resolve(_unrefConnection, "dbus_connection_unref");
+        resolve(_newCall, "dbus_message_new_method_call");
+        resolve(_unrefMessage, "dbus_message_unref");
+        resolve(_hasSignature, "dbus_message_has_signature");
+        resolve(_initAppend, "dbus_message_iter_init_append");
+        resolve(_openContainer, "dbus_message_iter_open_container");
+        resolve(_closeContainer, "dbus_message_iter_close_container");
+        resolve(_appendBasic, "dbus_message_iter_append_basic");
+        resolve(_initIter, "dbus_message_iter_init");
+        resolve(_recurse, "dbus_message_iter_recurse");
+        resolve(_argType, "dbus_message_iter_get_arg_type");
+        resolve(_next, "dbus_message_iter_next");
+        resolve(_call, "dbus_connection_send_with_reply_and_block");
+    }
+
+    bool loaded() const
+    {
+        return _initError && _errorIsSet && _freeError && _getBus && _exitOnDisconnect && _close && _unrefConnection
+            && _newCall && _unrefMessage && _hasSignature && _initAppend && _openContainer && _closeContainer
+            && _appendBasic && _initIter && _recurse && _argType && _next && _call;
+    }
+
+    // Whether the store holds an entry for the access token under the attributes the keychain
+    // layer files it with (of any type, locked or not); nothing when the store could not be
+    // asked or gave an answer of another shape.
+    std::optional<bool> holdsAccessToken(const QString& service)
+    {
+        // Where the bus has to be found or started first, the store's own library does it.
+        if (!loaded() || !sessionBusKnown())
+            return std::nullopt;
+        Error error;
+        _initError(&error);
+        void* bus = _getBus(sessionBus, &error);
+        if (!bus) {
+            _freeError(&error);
+            return std::nullopt;
+        }
+        _exitOnDisconnect(bus, 0); // a bus that goes away is a failed question, not the end of the run
+        std::optional<bool> held;
+        if (void* call = _newCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                  "org.freedesktop.Secret.Service", "SearchItems")) {
+            const QByteArray server = service.toUtf8();
+            if (appendAttributes(call, {{"user", "access"}, {"server", server.constData()}})) {
+                if (void* reply = _call(bus, call, kReplyWithinMs, &error)) {
+                    held = anyPath(reply); // the unlocked items, then the locked ones
+                    _unrefMessage(reply);
+                }
+            }
+            _unrefMessage(call);
+        }
+        if (_errorIsSet(&error))
+            _freeError(&error);
+        _close(bus);
+        _unrefConnection(bus);
+        return held;
+    }
+
+private:
+    // The library's structures, as opaque room larger than they are.
+    struct alignas(void*) Error {
+        unsigned char room[64];
+    };
+    struct alignas(void*) Iter {
+        unsigned char room[128];
+    };
+    static constexpr int sessionBus = 0; // DBUS_BUS_SESSION
+    static constexpr int kReplyWithinMs = 5000;
+
+    static bool sessionBusKnown()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return true;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        return !runtime.isEmpty() && access((runtime + "/bus").constData(), F_OK) == 0;
+    }
+
+    bool appendAttributes(void* call, std::initializer_list<std::pair<const char*, const char*>> attributes)
+    {
+        Iter args, dict;
+        _initAppend(call, &args);
+        if (!_openContainer(&args, 'a', "{ss}", &dict))
+            return false;
+        for (const auto& [key, value] : attributes) {
+            Iter entry;
+            if (!_openContainer(&dict, 'e', nullptr, &entry) || !_appendBasic(&entry, 's', &key)
+                || !_appendBasic(&entry, 's', &value) || !_closeContainer(&dict, &entry))
+                return false;
+        }
+        return _closeContainer(&args, &dict) != 0;
+    }
+
+    // The reply is two lists of object paths; nothing when it is not.
+    std::optional<bool> anyPath(void* reply)
+    {
+        if (!_hasSignature(reply, "aoao"))
+            return std::nullopt;
+        Iter args;
+        if (!_initIter(reply, &args))
+            return std::nullopt;
+        for (bool more = true; more; more = _next(&args) != 0) {
+            Iter paths;
+            _recurse(&args, &paths);
+            if (_argType(&paths) == 'o')
+                return true;
+        }
+        return false;
+    }
+
+    template<class F>
+    void resolve(F& f, const char* name)
+    {
+        f = reinterpret_cast<F>(dlsym(_lib, name));
+    }
+
+    void* _lib = nullptr;
+    void (*_initError)(Error*) = nullptr;
+    unsigned (*_errorIsSet)(const Error*) = nullptr;
+    void (*_freeError)(Error*) = nullptr;
+    void* (*_getBus)(int type, Error* error) = nullptr;
+    void (*_exitOnDisconnect)(void* connection, unsigned exit) = nullptr;
+    void (*_close)(void* connection) = nullptr;
+    void (*_unrefConnection)(void* connection) = nullptr;
+    void* (*_newCall)(const char* destination, const char* path, const char* interface, const char* method) = nullptr;
+    void (*_unrefMessage)(void* message) = nullptr;
+    unsigned (*_hasSignature)(void* message, const char* signature) = nullptr;
+    void (*_initAppend)(void* message, Iter* iter) = nullptr;
+    unsigned (*_openContainer)(Iter* iter, int type, const char* signature, Iter* sub) = nullptr;
+    unsigned (*_closeContainer)(Iter* iter, Iter* sub) = nullptr;
+    unsigned (*_appendBasic)(Iter* iter, int type, const void* value) = nullptr;
+    unsigned (*_initIter)(void* message, Iter* iter) = nullptr;
+    void (*_recurse)(Iter* iter, Iter* sub) = nullptr;
+    int (*_argType)(Iter* iter) = nullptr;
+    unsigned (*_next)(Iter* iter) = nullptr;
+    void* (*_call)(void* connection, void* message, int timeoutMs, Error* error) = nullptr;
+};
+
+// The bus, loaded where the look-up is made; the store's library only when a token is filed.
+struct Libraries {
+    BusLibrary bus;
+};
+
+TokenLookUp lookUpWith(Libraries& libs, const QString& service)
 {
+    if (libs.bus.holdsAccessToken(service) == false) {
+        TokenLookUp none;
+        none.sure = true;
+        return none;
+    }
+    SecretLibrary lib;
     if (!lib.loaded())
         return {};
     lib.prepare();
@@ -176,21 +342,21 @@ TokenLookUp lookUpWith(SecretLibrary& lib, const QString& service)
 
 TokenLookUp lookUpTokens(const QString& service)
 {
-    SecretLibrary lib;
-    return lookUpWith(lib, service);
+    Libraries libs;
+    return lookUpWith(libs, service);
 }
 
 namespace {
 
-// The worker; with `loadHere`, the store's library is loaded and its functions found on the
-// calling thread first. Both hold the process's loader lock, so a worker doing them would wait
-// for the application library, which the caller loads next.
+// The worker; with `loadHere`, the bus library is loaded and its functions found on the calling
+// thread first. Both hold the process's loader lock, so a worker doing them would wait for the
+// application library, which the caller loads next.
 std::shared_ptr<LookUpMailbox> startLookUp(const QString& service, bool loadHere)
 {
     auto mailbox = std::make_shared<LookUpMailbox>();
-    auto lib = loadHere ? std::make_shared<SecretLibrary>() : nullptr;
-    std::thread([mailbox, service, lib] {
-        TokenLookUp answer = lib ? lookUpWith(*lib, service) : lookUpTokens(service);
+    auto libs = loadHere ? std::make_shared<Libraries>() : nullptr;
+    std::thread([mailbox, service, libs] {
+        TokenLookUp answer = libs ? lookUpWith(*libs, service) : lookUpTokens(service);
         const std::lock_guard lock(mailbox->mutex);
         mailbox->answer = std::move(answer);
         if (mailbox->tell)

@@ -1,9 +1,10 @@
 #pragma once
 // The stored tokens' look-up in the Secret Service, made as the keychain layer makes it, and a
-// head start on it for the run's store. On Linux this is a small library of its own
-// (data/app_early.so): the engine loads it and calls velmo_app_prepare() before it loads the
-// application library, whose loading takes about as long as the look-up's set-up; the
-// application links it, so both see the one head start.
+// head start on it for the run's store. It asks the session bus first whether an access token
+// is filed at all (one round trip); only then is the store's own library loaded to read the
+// tokens. On Linux this is a small library of its own (data/app_early.so): the engine loads it
+// and calls velmo_app_prepare() before it loads the application library; the application
+// links it, so both see the one head start.
 #include <QString>
 
 #include <functional>

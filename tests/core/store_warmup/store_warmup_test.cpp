@@ -249,3 +249,22 @@ TEST(StoreWarmupLater, TheServiceNameComesFromTheEnvironment)
     else
         qunsetenv("VELMO_STORE_SERVICE");
 }
+
+// The look-up asks the bus first whether a token is filed; a bus it cannot reach is no answer:
+// it never reads as "nothing stored", which would sign the person out.
+TEST(StoreWarmupLater, ABusThatCannotBeAskedIsNeverReadAsNothingStored)
+{
+    if (const auto why = unavailable())
+        GTEST_SKIP() << *why;
+    ASSERT_TRUE(test::run(SecureTokenStore(service).write("kept-a", "kept-r"), 10000).ok());
+    const QByteArray before = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmo-test-bus");
+    const TokenLookUp found = lookUpOffThread();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", before);
+    // The store's own library may still reach the store over the connection it keeps.
+    if (found.sure && !found.unusable) {
+        ASSERT_TRUE(found.tokens.has_value());
+        EXPECT_EQ(found.tokens->access, "kept-a");
+    }
+    ASSERT_TRUE(test::run(SecureTokenStore(service).clear(), 10000).ok());
+}
