@@ -80,8 +80,8 @@ struct Figures {
     int requests = 0; // sent by the screen itself: 0 when the replies were at hand
 };
 
-// Shows the list for `n` tasks once their reply is at hand and scrolls through it.
-Figures run(test::TestServer& server, int n)
+// Shows the list for `n` tasks once their reply is at hand and, with `scroll`, scrolls through it.
+Figures run(test::TestServer& server, int n, bool scroll = true)
 {
     const QJsonObject page{{"count", n}, {"results", tasks(n)}, {"next", QJsonValue::Null}};
     server.clearScript();
@@ -144,7 +144,7 @@ Figures run(test::TestServer& server, int n)
 
     auto* area = list->findChild<QScrollArea*>("screen.list");
     std::vector<double> frames;
-    if (area) {
+    if (area && scroll) {
         QScrollBar* bar = area->verticalScrollBar();
         for (int y = 0; y <= bar->maximum(); y += kStep) {
             timer.restart();
@@ -200,14 +200,24 @@ int main(int argc, char** argv)
 
     run(server, 100); // warm-up: fonts, styles, caches
     const double kit = kitRows();
-    const Figures small = run(server, 100);
-    const Figures large = run(server, 1000);
+    // A first frame is a few milliseconds long, and one sample of it mostly measures the
+    // machine: each is the median of five, the scroll once.
+    auto measured = [&](int n) {
+        Figures f = run(server, n);
+        std::vector<double> firsts{f.firstFrameMs};
+        for (int i = 0; i < 4; ++i)
+            firsts.push_back(run(server, n, false).firstFrameMs);
+        f.firstFrameMs = bench::median(firsts);
+        return f;
+    };
+    const Figures small = measured(100);
+    const Figures large = measured(1000);
     std::printf("task list at %dx%d (target: first frame <= 16 ms, no scroll frame > 16 ms)\n", kWindow.width(),
                 kWindow.height());
     std::printf("  kit list card, 100 rows:  first frame %7.1f ms (one painted frame of the window)\n", kit);
     for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
         std::printf(
-            "  task list, %4d tasks:    first frame %7.1f ms   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
+            "  task list, %4d tasks:    first frame %7.1f ms (median of 5)   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
             "   (fetched again: %d)\n",
             n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs, f.requests);
     return 0;

@@ -7,6 +7,7 @@
 #include "data/follow.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
+#include "platform/time/timing.h"
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
@@ -94,8 +95,11 @@ QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCar
                           QStringLiteral("Sent back to ") + name);
 }
 
-std::optional<QString> dueText(const models::TaskCard& task, const std::optional<QDateTime>& now)
+std::optional<QString> dueText(const models::TaskCard& task, const std::optional<QDateTime>& asked)
 {
+    // One reading of the clock for every step: each reading of the local time asks the system
+    // for its time zone again.
+    const std::optional<QDateTime> now = asked ? asked : std::optional<QDateTime>(timing::now());
     std::optional<QDate> day = task.dueDate;
     if (!day && task.dueAt && task.dueAt->isValid())
         day = task.dueAt->toLocalTime().date();

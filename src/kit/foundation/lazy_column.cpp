@@ -390,7 +390,11 @@ void LazyColumn::sync(bool mayScroll)
                 setHeight(i, measure(w));
     }
     _remeasure = false;
-    const int reach = _area ? std::max(v.height() / 2, 120) : 0;
+    // Items are made ahead of the view, so that a scroll finds them ready; a column with none
+    // made yet makes only what the view shows, and its first frame comes sooner: the next
+    // scroll makes the rest.
+    const bool first = std::none_of(_items.begin(), _items.end(), [](const Item& i) { return i.widget; });
+    const int reach = _area && !first ? std::max(v.height() / 2, 120) : 0;
     // A view that follows the end will stand at the end, wherever the bar is now: making the
     // items it passes on the way there would be wasted.
     const bool follow = _f.followEnd && _atEnd && _bar;
