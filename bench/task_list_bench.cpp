@@ -1,7 +1,9 @@
 // The task list with 1,000 tasks from the loopback test server: from the reply at hand to the
-// first painted frame, then one scroll through the whole list frame by frame; beside it, in the
-// same run, the same list with 100 tasks and a list card of 100 kit rows. Targets: the first
-// frame within 16 ms whatever the length, and no scroll frame above 16 ms. Prints; checks nothing.
+// first painted frame (the end of the first paint that shows rows, when none of them moves
+// after it; else the frame once the list's layout has settled), then one scroll through the
+// whole list frame by frame; beside it, in the same run, the same list with 100 tasks and a
+// list card of 100 kit rows. Targets: the first frame within 16 ms whatever the length, and no
+// scroll frame above 16 ms. Prints; checks nothing.
 #include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
@@ -21,6 +23,8 @@
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QHash>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,7 +77,10 @@ QJsonArray tasks(int n)
 }
 
 struct Figures {
-    double firstFrameMs = 0;
+    double firstFrameMs = 0; // to the end of the first paint that shows rows
+    double settledMs = 0;    // to the list's layout settled, painted once more
+    int repainted = 0;       // rows painted again until then
+    int moved = 0;           // ...somewhere else: the first frame was not the final one
     double worstScrollMs = 0;
     double medianScrollMs = 0;
     int frames = 0;
@@ -123,6 +130,35 @@ Figures run(test::TestServer& server, int n, bool scroll = true)
 
     Figures f;
     QElapsedTimer timer;
+    // The first paint that shows rows, and the rows painted after it: marked once that paint
+    // is done, on the loop's next turn, as the start-up bench marks its frames.
+    struct Paints : QObject {
+        QElapsedTimer* timer = nullptr;
+        double doneMs = -1;
+        bool painting = false;
+        QHash<QObject*, QRect> firstAt; // where each row was when first painted
+        int again = 0, moved = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() != QEvent::Paint || !qobject_cast<TaskRow*>(o))
+                return false;
+            auto* row = static_cast<QWidget*>(o);
+            const QRect at(row->mapTo(row->window(), QPoint()), row->size());
+            if (const auto it = firstAt.constFind(o); it != firstAt.constEnd()) {
+                ++again;
+                moved += *it != at;
+            } else {
+                firstAt.insert(o, at);
+            }
+            if (!painting) {
+                painting = true;
+                QTimer::singleShot(0, this, [this] { doneMs = double(timer->nsecsElapsed()) / 1e6; });
+            }
+            return false;
+        }
+    } paints;
+    paints.timer = &timer;
+    qApp->installEventFilter(&paints);
     timer.start();
     auto* list = new TaskListScreen({});
     column->addWidget(list);
@@ -138,9 +174,14 @@ Figures run(test::TestServer& server, int n, bool scroll = true)
         same = holder->height() == last ? same + 1 : 0;
         last = holder->height();
     }
+    qApp->removeEventFilter(&paints);
     // One frame of the window as it stands, painted where the window paints, as for the kit card.
     window.repaint();
-    f.firstFrameMs = timer.nsecsElapsed() / 1e6;
+    f.settledMs = timer.nsecsElapsed() / 1e6;
+    // A first frame whose rows then move was not the list's frame: the settled one is.
+    f.firstFrameMs = paints.doneMs >= 0 && paints.moved == 0 ? paints.doneMs : f.settledMs;
+    f.repainted = paints.again;
+    f.moved = paints.moved;
 
     auto* area = list->findChild<QScrollArea*>("screen.list");
     std::vector<double> frames;
@@ -204,10 +245,16 @@ int main(int argc, char** argv)
     // machine: each is the median of five, the scroll once.
     auto measured = [&](int n) {
         Figures f = run(server, n);
-        std::vector<double> firsts{f.firstFrameMs};
-        for (int i = 0; i < 4; ++i)
-            firsts.push_back(run(server, n, false).firstFrameMs);
+        std::vector<double> firsts{f.firstFrameMs}, settled{f.settledMs};
+        for (int i = 0; i < 4; ++i) {
+            const Figures again = run(server, n, false);
+            firsts.push_back(again.firstFrameMs);
+            settled.push_back(again.settledMs);
+            f.repainted += again.repainted;
+            f.moved += again.moved;
+        }
         f.firstFrameMs = bench::median(firsts);
+        f.settledMs = bench::median(settled);
         return f;
     };
     const Figures small = measured(100);
@@ -217,8 +264,10 @@ int main(int argc, char** argv)
     std::printf("  kit list card, 100 rows:  first frame %7.1f ms (one painted frame of the window)\n", kit);
     for (const auto& [n, f] : {std::pair{100, small}, std::pair{1000, large}})
         std::printf(
-            "  task list, %4d tasks:    first frame %7.1f ms (median of 5)   scroll: %d frames, median %5.1f ms, worst %5.1f ms"
-            "   (fetched again: %d)\n",
-            n, f.firstFrameMs, f.frames, f.medianScrollMs, f.worstScrollMs, f.requests);
+            "  task list, %4d tasks:    first frame %7.1f ms (median of 5; settled and painted once more %.1f ms; rows "
+            "painted again until settled %d, moved %d)   scroll: %d frames, median %5.1f ms, worst %5.1f ms   "
+            "(fetched again: %d)\n",
+            n, f.firstFrameMs, f.settledMs, f.repainted, f.moved, f.frames, f.medianScrollMs, f.worstScrollMs,
+            f.requests);
     return 0;
 }
