@@ -47,15 +47,29 @@ bool keychainUsesSecretService()
 
 namespace {
 
-// The store's library, as the keychain layer loads it; its default service, once made with an
-// open session, is kept by the library for every later request of the process, the keychain
-// layer's included.
-class SecretLibrary {
-public:
-    SecretLibrary()
+// A system library loaded by its name and kept loaded, its functions found by their names.
+class SystemLibrary {
+protected:
+    explicit SystemLibrary(const char* name) : _lib(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
+    bool opened() const { return _lib != nullptr; }
+    template<class F>
+    void resolve(F& f, const char* name)
     {
-        _lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL); // stays loaded: the keychain uses it
-        if (!_lib)
+        f = reinterpret_cast<F>(dlsym(_lib, name));
+    }
+
+private:
+    void* _lib;
+};
+
+// The store's library, as the keychain layer loads it (and then uses, loaded already); its
+// default service, once made with an open session, is kept by the library for every later
+// request of the process, the keychain layer's included.
+class SecretLibrary : SystemLibrary {
+public:
+    SecretLibrary() : SystemLibrary("libsecret-1.so.0")
+    {
+        if (!opened())
             return;
         resolve(_getService, "secret_service_get_sync");
         resolve(_unref, "g_object_unref");
@@ -122,12 +136,6 @@ private:
     using FreePassword = void (*)(char*);
     using ErrorDomain = quint32 (*)();
 
-    template<class F>
-    void resolve(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(_lib, name));
-    }
-
     // False when the store failed; `out` stays empty when the entry is not there.
     bool lookUp(void* schema, const char* key, const QByteArray& server, std::optional<QString>& out)
     {
@@ -153,7 +161,6 @@ private:
         return true;
     }
 
-    void* _lib = nullptr;
     GetService _getService = nullptr;
     Unref _unref = nullptr;
     FreeError _freeError = nullptr;
@@ -168,12 +175,11 @@ private:
 // stored tokens needs: is an access token filed for the service at all? One round trip, where
 // the store's library first loads and sets up a session of its own. Its types are used only
 // through pointers and buffers it fills.
-class BusLibrary {
+class BusLibrary : SystemLibrary {
 public:
-    BusLibrary()
+    BusLibrary() : SystemLibrary("libdbus-1.so.3") // the toolkit's bus uses it too
     {
-        _lib = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL); // stays loaded: the toolkit's bus uses it
-        if (!_lib)
+        if (!opened())
             return;
         resolve(_initError, "dbus_error_init");
         resolve(_errorIsSet, "dbus_error_is_set");
@@ -289,13 +295,6 @@ private:
         return false;
     }
 
-    template<class F>
-    void resolve(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(_lib, name));
-    }
-
-    void* _lib = nullptr;
     void (*_initError)(Error*) = nullptr;
     unsigned (*_errorIsSet)(const Error*) = nullptr;
     void (*_freeError)(Error*) = nullptr;
