@@ -20,8 +20,8 @@ QString secureStoreService()
 #if !defined(Q_OS_LINUX)
 
 namespace {
-struct Libraries {};
-TokenLookUp lookUpWith(Libraries&, const QString&) { return {}; }
+struct BusLibrary {};
+TokenLookUp lookUpWith(BusLibrary&, const QString&) { return {}; }
 } // namespace
 
 bool keychainUsesSecretService() { return false; }
@@ -49,6 +49,10 @@ namespace {
 
 // A system library loaded by its name and kept loaded, its functions found by their names.
 class SystemLibrary {
+public:
+    // Loaded, with every function it was asked for.
+    bool loaded() const { return _lib && _complete; }
+
 protected:
     explicit SystemLibrary(const char* name) : _lib(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
     bool opened() const { return _lib != nullptr; }
@@ -56,16 +60,18 @@ protected:
     void resolve(F& f, const char* name)
     {
         f = reinterpret_cast<F>(dlsym(_lib, name));
+        _complete = _complete && f;
     }
 
 private:
     void* _lib;
+    bool _complete = true;
 };
 
 // The store's library, as the keychain layer loads it (and then uses, loaded already); its
 // default service, once made with an open session, is kept by the library for every later
 // request of the process, the keychain layer's included.
-class SecretLibrary : SystemLibrary {
+class SecretLibrary : public SystemLibrary {
 public:
     SecretLibrary() : SystemLibrary("libsecret-1.so.0")
     {
@@ -79,12 +85,6 @@ public:
         resolve(_lookup, "secret_password_lookup_sync");
         resolve(_freePassword, "secret_password_free");
         resolve(_errorDomain, "secret_error_get_quark");
-    }
-
-    bool loaded() const
-    {
-        return _getService && _unref && _freeError && _newSchema && _unrefSchema && _lookup && _freePassword
-            && _errorDomain;
     }
 
     // Makes the default service with its session; a failure shows in the lookups after it.
@@ -175,7 +175,7 @@ private:
 // stored tokens needs: is an access token filed for the service at all? One round trip, where
 // the store's library first loads and sets up a session of its own. Its types are used only
 // through pointers and buffers it fills.
-class BusLibrary : SystemLibrary {
+class BusLibrary : public SystemLibrary {
 public:
     BusLibrary() : SystemLibrary("libdbus-1.so.3") // the toolkit's bus uses it too
     {
@@ -200,13 +200,6 @@ public:
         resolve(_argType, "dbus_message_iter_get_arg_type");
         resolve(_next, "dbus_message_iter_next");
         resolve(_call, "dbus_connection_send_with_reply_and_block");
-    }
-
-    bool loaded() const
-    {
-        return _initError && _errorIsSet && _freeError && _getBus && _exitOnDisconnect && _close && _unrefConnection
-            && _newCall && _unrefMessage && _hasSignature && _initAppend && _openContainer && _closeContainer
-            && _appendBasic && _initIter && _recurse && _argType && _next && _call;
     }
 
     // Whether the store holds an entry for the access token under the attributes the keychain
@@ -316,14 +309,11 @@ private:
     void* (*_call)(void* connection, void* message, int timeoutMs, Error* error) = nullptr;
 };
 
-// The bus, loaded where the look-up is made; the store's library only when a token is filed.
-struct Libraries {
-    BusLibrary bus;
-};
-
-TokenLookUp lookUpWith(Libraries& libs, const QString& service)
+// The bus library is loaded where the look-up is made; the store's library only when a token is
+// filed.
+TokenLookUp lookUpWith(BusLibrary& bus, const QString& service)
 {
-    if (libs.bus.holdsAccessToken(service) == false) {
+    if (bus.holdsAccessToken(service) == false) {
         TokenLookUp none;
         none.sure = true;
         return none;
@@ -341,8 +331,8 @@ TokenLookUp lookUpWith(Libraries& libs, const QString& service)
 
 TokenLookUp lookUpTokens(const QString& service)
 {
-    Libraries libs;
-    return lookUpWith(libs, service);
+    BusLibrary bus;
+    return lookUpWith(bus, service);
 }
 
 namespace {
@@ -353,9 +343,9 @@ namespace {
 std::shared_ptr<LookUpMailbox> startLookUp(const QString& service, bool loadHere)
 {
     auto mailbox = std::make_shared<LookUpMailbox>();
-    auto libs = loadHere ? std::make_shared<Libraries>() : nullptr;
-    std::thread([mailbox, service, libs] {
-        TokenLookUp answer = libs ? lookUpWith(*libs, service) : lookUpTokens(service);
+    auto bus = loadHere ? std::make_shared<BusLibrary>() : nullptr;
+    std::thread([mailbox, service, bus] {
+        TokenLookUp answer = bus ? lookUpWith(*bus, service) : lookUpTokens(service);
         const std::lock_guard lock(mailbox->mutex);
         mailbox->answer = std::move(answer);
         if (mailbox->tell)
