@@ -31,4 +31,4 @@ fi
 # VELMO_WERROR=ON (as .ci/run sets it) makes every warning an error.
 [ -n "${VELMO_WERROR:-}" ] && args+=(-DVELMO_WERROR="$VELMO_WERROR")
 cmake -S "$here" -B "$here/build" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$here/build" -j "$(nproc)"
+cmake --build "$here/build" -j "${VELMO_JOBS:-$(nproc)}" ${VELMO_TARGETS:+--target $VELMO_TARGETS}
