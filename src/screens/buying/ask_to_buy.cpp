@@ -514,8 +514,8 @@ QWidget* AskToBuyScreen::whenSection()
 {
     auto* col = new Col({.gap = 12});
     col->add(kit::text(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
-    auto when = [this](const QString& key, const QString& label) {
-        auto* pill = new Pill(label);
+    auto when = [this](const QString& key, const QString& label, Icon icon = Icon::none) {
+        auto* pill = new Pill(label, icon);
         pill->setObjectName(QStringLiteral("ask.when:") + key);
         pill->setChosen(key == _neededWhen);
         pill->onPressed = [this, key] { tapWhen(key); };
@@ -526,7 +526,7 @@ QWidget* AskToBuyScreen::whenSection()
     col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
                       .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
     col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")),
-                      .second = when(QStringLiteral("pick"), day)}));
+                      .second = when(QStringLiteral("pick"), day, Icon::calendar_today)}));
     return col;
 }
 

@@ -269,6 +269,16 @@ TEST_F(AskToBuy, LocalChecksComeItemsFirstAndSendNothing)
     EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/purchases/").size(), 0);
 }
 
+TEST_F(AskToBuy, OnlyTheDatePillCarriesTheCalendar)
+{
+    open(false, "/buy");
+    ASSERT_TRUE(waitFor("ask.when:pick"));
+    EXPECT_EQ(find<Pill>("ask.when:pick")->icon(), Icon::calendar_today);
+    EXPECT_EQ(find<Pill>("ask.when:pick")->label(), "Pick a date");
+    for (const char* key : {"today", "tomorrow", "week"})
+        EXPECT_EQ(find<Pill>(QString("ask.when:") + key)->icon(), Icon::none) << key;
+}
+
 TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
 {
     QJsonObject r = detail("pr-5", "returned", {"edit", "resend"}, "me");
