@@ -465,6 +465,33 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
     EXPECT_FALSE(screen->openId());
 }
 
+TEST_F(BuyingScreens, BesideThePaneTheProjectGivesWayBeforeTheRequestersName)
+{
+    QJsonObject longOne = card("a", "requested", "project", "u3");
+    longOne.insert("requested_by", brief("u3", "Venkataraman Subramanian"));
+    longOne.insert("project", QJsonObject{{"id", "p1"}, {"name", "Showroom lighting and signage for the new wing"}});
+    _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({longOne, card("b", "requested")})));
+    for (const char* id : {"a", "b"})
+        _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
+    start(true, {1280, 720}, "/buying");
+    auto* screen = _window->findChild<PurchasesScreen*>();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->openId() == QString("a"); }));
+    QApplication::processEvents();
+    const QList<QWidget*> rows = _window->findChildren<QWidget*>("purchases.rowFacts");
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget* facts : rows) {
+        auto* name = facts->findChild<VText*>("fact.text");
+        auto* place = facts->findChild<VText*>("purchases.rowPlace");
+        ASSERT_TRUE(name && place);
+        EXPECT_FALSE(name->isTruncated()) << name->text().toStdString() << " " << name->width();
+        EXPECT_LE(place->geometry().right(), facts->width());
+        if (place->text() == "Villa")
+            EXPECT_FALSE(place->isTruncated());
+        else
+            EXPECT_TRUE(place->isTruncated()) << "the place gave way";
+    }
+}
+
 // ---- one purchase and its steps
 
 TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
