@@ -55,6 +55,7 @@ public:
         setObjectName(QStringLiteral("askForm"));
         _box = new InfoBox({.icon = Icon::error_outline, .text = {}, .tone = QStringLiteral("red")});
         _box->setObjectName(QStringLiteral("askForm.error"));
+        _box->setProperty(kit::kShowsMessage, true); // while shown
         _box->hide();
         insertBlock(-1, _box);
         for (const Ask& a : _fields) {
@@ -219,6 +220,7 @@ private:
                 else
                     picker->setValue(a.hint.value_or(QStringLiteral("No date")), true);
                 picker->setNote(err ? err : a.note);
+                picker->setProperty(kit::kShowsMessage, err.has_value());
                 break;
             }
             case AskKind::choice: {
@@ -232,6 +234,7 @@ private:
                     line->setText(text.value_or(QString()));
                     line->setStyle(ts(this, {.size = 13, .height = 18, .color = err ? c.danger : c.muted}));
                     line->setVisible(text.has_value());
+                    line->setProperty(kit::kShowsMessage, err.has_value());
                 }
                 break;
             }

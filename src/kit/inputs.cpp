@@ -598,7 +598,9 @@ QFont labelFont(qreal size)
 }
 } // namespace
 
-Pill::Pill(const QString& label, QWidget* parent) : Pressable(parent), _label(label)
+Pill::Pill(const QString& label, QWidget* parent) : Pill(label, Icon::none, parent) {}
+
+Pill::Pill(const QString& label, Icon icon, QWidget* parent) : Pressable(parent), _label(label), _icon(icon)
 {
     setObjectName(QStringLiteral("pill"));
     setAccessibleName(label);
@@ -625,7 +627,16 @@ QColor Pill::textColour() const
     return isChosen() ? c.onPrimary : c.ink;
 }
 
-QSize Pill::sizeHint() const { return {qCeil(36 + QFontMetricsF(labelFont(15)).horizontalAdvance(_label)), kHeight}; }
+namespace {
+constexpr qreal kPillIcon = 18;
+constexpr qreal kPillIconGap = 8;
+} // namespace
+
+QSize Pill::sizeHint() const
+{
+    const qreal icon = _icon == Icon::none ? 0 : kPillIcon + kPillIconGap;
+    return {qCeil(36 + icon + QFontMetricsF(labelFont(15)).horizontalAdvance(_label)), kHeight};
+}
 
 QSize Pill::minimumSizeHint() const { return {kHeight, kHeight}; }
 
@@ -644,9 +655,22 @@ void Pill::paintContent(QPainter& p)
     const QFont font = labelFont(15);
     p.setFont(font);
     p.setPen(textColour());
-    const QRectF text = QRectF(rect()).adjusted(18, 0, -18, 0);
-    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetricsF(font).elidedText(_label, Qt::ElideRight, text.width()));
+    const QRectF room = QRectF(rect()).adjusted(18, 0, -18, 0);
+    if (_icon == Icon::none) {
+        p.drawText(room, Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetricsF(font).elidedText(_label, Qt::ElideRight, room.width()));
+        return;
+    }
+    // The icon and the label centred together.
+    const QFontMetricsF m(font);
+    const qreal lead = kPillIcon + kPillIconGap;
+    const QString shown = m.elidedText(_label, Qt::ElideRight, std::max<qreal>(0, room.width() - lead));
+    const qreal x = room.left() + std::max<qreal>(0, (room.width() - lead - m.horizontalAdvance(shown)) / 2);
+    drawIcon(p, _icon, QRectF(x, (height() - kPillIcon) / 2, kPillIcon, kPillIcon), textColour(), kPillIcon);
+    p.setFont(font);
+    p.setPen(textColour());
+    p.drawText(QRectF(x + lead, 0, room.right() - x - lead, height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }
 
 // ---- PillsBase

@@ -234,12 +234,15 @@ private:
 
 // ---- Pills and segments: the generic wrappers below map values to positions.
 
-// A stadium 46 high with 18 px at the sides and its label at 15/600 (objectName "pill").
+// A stadium 46 high with 18 px at the sides and its label at 15/600 (objectName "pill"), with
+// an 18 px icon 8 before the label when given.
 class Pill : public Pressable {
     Q_OBJECT
 public:
     explicit Pill(const QString& label, QWidget* parent = nullptr);
+    Pill(const QString& label, Icon icon, QWidget* parent = nullptr);
     QString label() const { return _label; }
+    Icon icon() const { return _icon; }
     QColor fillColour() const;
     QColor outlineColour() const;
     QColor textColour() const;
@@ -255,6 +258,7 @@ protected:
 
 private:
     QString _label;
+    Icon _icon = Icon::none;
 };
 
 // Pills by position.

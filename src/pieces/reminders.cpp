@@ -8,6 +8,7 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
+#include "kit/foundation/keys.h"
 #include "kit/ask_form.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
@@ -137,6 +138,7 @@ public:
         _error =
             new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("reminderSheet.error"));
+        _error->setProperty(kit::kShowsMessage, true);
         insertBlock(-1, _error);
         refresh();
     }
@@ -176,6 +178,7 @@ private:
         self->_busy = false;
         self->_errorText = errors.join(u'\n');
         self->refresh();
+        kit::focusFirstMessage(self);
     }
 
     QPointer<sheets::Sheet> _sheet;

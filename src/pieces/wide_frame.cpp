@@ -374,9 +374,14 @@ void SideBar::showEvent(QShowEvent* event)
         _followed = router;
         connect(router, &routing::Router::locationChanged, this, [this] { follow(); });
     }
-    _compact = !isFullSize(window()->size());
+    // Built before it stood in the window, the bar may have the wrong form; a page whose area
+    // has no entry (More) gives follow() nothing else to rebuild it for.
+    const bool compact = !isFullSize(window()->size());
+    const bool stale = _inner && compact != _compact;
+    _compact = compact;
+    const QPointer<QWidget> before = _inner;
     follow();
-    if (!_inner)
+    if (!_inner || (stale && _inner == before))
         rebuild();
 }
 

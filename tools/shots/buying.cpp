@@ -37,6 +37,17 @@ SHOTS(buying)
              run.type("ask.itemName", "Plywood 18 mm");
              return run.waitFor([&] { return run.find("ask.pick") != nullptr; });
          }});
+    // Sent empty from the foot of the form: the first message is brought into sight.
+    shots::add({.name = "ask-to-buy-refused",
+                .user = member,
+                .go = "/buy?project=proj-kapoor-villa",
+                .then = [](shots::Run& run) {
+                    if (!run.waitFor([&] { return run.find("ask.send") != nullptr; }) || !run.press("ask.send")
+                        || !run.waitFor([&] { return run.find("ask.linesError") != nullptr; }))
+                        return false;
+                    test::settle(300); // after the message is brought into sight
+                    return true;
+                }});
     shots::add({.name = "project-purchase",
                 .user = owner,
                 .go = "/project/proj-kapoor-villa?tab=purchase",

@@ -4,6 +4,7 @@
 
 #include "platform/router/router.h"
 #include "screens/task.h"
+#include "kit/kit.h"
 #include "kit/loaded.h"
 #include "kit/wide_layout.h"
 
@@ -66,6 +67,24 @@ SHOTS(task)
                     .sizes = wide,
                     .then = shown});
     }
+    // The history sheet over the task.
+    shots::add({.name = "task-history", .user = kAnita, .go = "/task/t-102", .then = [](shots::Run& run) {
+                    if (!shown(run) || !run.press("task.more"))
+                        return false;
+                    VeRow* entry = nullptr;
+                    if (!run.waitFor([&] {
+                            for (auto* r : run.window.findChildren<VeRow*>("pickOne.row"))
+                                if (r->title() == QStringLiteral("What happened so far"))
+                                    entry = r;
+                            return entry != nullptr;
+                        }))
+                        return false;
+                    entry->click();
+                    if (!run.waitFor([&] { return run.find("task.history") != nullptr; }))
+                        return false;
+                    test::settle(600); // the sheet's slide ends
+                    return true;
+                }});
     shots::add(
         {.name = "task-shared-pane", .user = kAnita, .go = "/tasks", .sizes = {{1400, 800}}, .then = inPane("t-102")});
     shots::add(

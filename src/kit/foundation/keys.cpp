@@ -1,5 +1,6 @@
 #include "kit/foundation/keys.h"
 
+#include "kit/foundation/lookup.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/pressable.h"
 
@@ -273,10 +274,19 @@ bool focusFirstMessage(const QWidget* from)
     if (marked.isEmpty())
         return false;
     sortByReading(marked, root);
-    QWidget* target = marked.first();
+    QWidget* first = marked.first();
+    // Into sight in every scroll area around it, innermost first: a message below the fold
+    // would make the press look like nothing happened.
+    for (auto* area = findAncestor<QScrollArea>(first); area && root->isAncestorOf(area);
+         area = findAncestor<QScrollArea>(area))
+        if (area->widget() && area->widget()->isAncestorOf(first))
+            area->ensureWidgetVisible(first, 0, kMessageRoom);
+    QWidget* target = first;
     while (target->focusProxy())
         target = target->focusProxy();
-    target->setFocus(Qt::OtherFocusReason);
+    // A message line of its own (no field, no proxy) is only shown.
+    if (target->focusPolicy() != Qt::NoFocus)
+        target->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -3,7 +3,7 @@
 //
 //   kit::pressOnEnter(form, save);               // Enter in a one-line field presses Save
 //   kit::arrowsThrough(panel, [this] { return _results; }, _field);
-//   kit::focusFirstMessage(button);              // after a refused action
+//   kit::focusFirstMessage(button);              // after a refused action: into view, focused
 //
 // Enter in a one-line field of `form` presses its main action; Ctrl+Enter does so from a
 // multi-line field. A field that moves on with Enter (InputAction::next) does that instead,
@@ -19,7 +19,9 @@ class QAbstractButton;
 
 namespace kit {
 
-// The dynamic property a field sets on itself while it shows a message under it.
+// The dynamic property a field sets on itself while it shows a message under it, and that a
+// form's message line of its own carries (a line that belongs to a control names that control
+// as its focus proxy).
 inline constexpr char kShowsMessage[] = "kitShowsMessage";
 
 // Presses `button` as its key would: false (and nothing happens) when it is absent, hidden,
@@ -39,10 +41,12 @@ void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* fiel
 // The rows arrowsThrough moves through, in reading order.
 QList<QWidget*> rowsOf(const QWidget* list);
 
-// After a refused action: the focus goes to the first field, in reading order, that shows a
-// message in the layer (or, outside any layer, the window) of `from`; with none it stays.
-// True when it moved.
+// After a refused action: the first widget, in reading order, that shows a message in the layer
+// (or, outside any layer, the window) of `from` is scrolled into view, with kMessageRoom around
+// it, in every scroll area that holds it, and the focus goes to it (or its focus proxy) unless
+// it takes no focus; with none nothing moves. True when one was found.
 bool focusFirstMessage(const QWidget* from);
+inline constexpr int kMessageRoom = 16;
 
 // Once per application (the kit calls it): the page keys scroll the focused page.
 void installPageKeys();

@@ -391,6 +391,7 @@ QWidget* AskToBuyScreen::forSection()
         h->addWidget(tile, 1);
     }
     col->add(tiles);
+    QWidget* chooser = nullptr;
     if (_purchaseKind == QLatin1String("project")) {
         const models::Project* chosen = nullptr;
         for (const models::Project& p : _active)
@@ -415,12 +416,14 @@ QWidget* AskToBuyScreen::forSection()
         r->addWidget(new IconView(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
         auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
         card->setObjectName(QStringLiteral("ask.project"));
-        card->setProperty(kit::kShowsMessage, !errorOf(_error, "project_id").isEmpty());
         col->add(card);
+        chooser = card->tapArea();
     }
     if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
         VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.projectError"));
+        t->setProperty(kit::kShowsMessage, true);
+        t->setFocusProxy(chooser);
         col->add(t);
     }
     return col;
@@ -433,7 +436,7 @@ QWidget* AskToBuyScreen::itemsSection()
     col->add(kit::text(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
     auto* card = new ListCard;
     const QString linesError = errorOf(_error, "lines");
-    bool marked = false;
+    VeField* refusedAmount = nullptr;
     VeField* firstName = nullptr;
     for (int i = 0; i < _items.size(); ++i) {
         const Item& item = _items[i];
@@ -475,18 +478,14 @@ QWidget* AskToBuyScreen::itemsSection()
         p->addSpacing(44);
         v->addWidget(pair);
         card->add(row);
-        // Where the focus goes after a refused send: the refused amount, else the first item.
+        // Where the focus goes after a refused send: the first refused amount, else the first item.
         if (!linesError.isEmpty()) {
-            if (!money::readTyped(item.amount->text()).problem.isEmpty()) {
-                amount->setProperty(kit::kShowsMessage, true);
-                marked = true;
-            } else if (i == 0) {
+            if (!refusedAmount && !money::readTyped(item.amount->text()).problem.isEmpty())
+                refusedAmount = amount;
+            else if (i == 0)
                 firstName = name;
-            }
         }
     }
-    if (firstName && !marked)
-        firstName->setProperty(kit::kShowsMessage, true);
     auto* add = new VeRow({.title = QStringLiteral("Add another item"),
                            .leading = new IconView(Icon::add, 22, c.link),
                            .onTap = [this] { addItem(); },
@@ -499,6 +498,9 @@ QWidget* AskToBuyScreen::itemsSection()
     if (const QString e = errorOf(_error, "lines"); !e.isEmpty()) {
         VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.linesError"));
+        // The message is what a refused send brings into sight; the focus goes to its field.
+        t->setProperty(kit::kShowsMessage, true);
+        t->setFocusProxy(refusedAmount ? refusedAmount : firstName);
         col->add(t);
     }
     if (_purchaseKind == QLatin1String("project") && !pickable().isEmpty()) {
@@ -514,8 +516,8 @@ QWidget* AskToBuyScreen::whenSection()
 {
     auto* col = new Col({.gap = 12});
     col->add(kit::text(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
-    auto when = [this](const QString& key, const QString& label) {
-        auto* pill = new Pill(label);
+    auto when = [this](const QString& key, const QString& label, Icon icon = Icon::none) {
+        auto* pill = new Pill(label, icon);
         pill->setObjectName(QStringLiteral("ask.when:") + key);
         pill->setChosen(key == _neededWhen);
         pill->onPressed = [this, key] { tapWhen(key); };
@@ -526,7 +528,7 @@ QWidget* AskToBuyScreen::whenSection()
     col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
                       .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
     col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")),
-                      .second = when(QStringLiteral("pick"), day)}));
+                      .second = when(QStringLiteral("pick"), day, Icon::calendar_today)}));
     return col;
 }
 

@@ -15,6 +15,7 @@
 #include "screens/buying/rules.h"
 #include "pieces/rebuilding.h"
 #include "pieces/avatar.h"
+#include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "kit/loaded.h"
 #include "pieces/purchase_rows.h"
@@ -375,7 +376,16 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
                                                                  : QString();
         VText* placeText = place.isEmpty() ? nullptr : kit::text(this, place, {.size = 14, .color = c.ink2}, 1);
         kit::tipWhenCut(placeText);
-        auto* facts = buying::rowOf({who, placeText}, 10);
+        // The name keeps its width; the place beside it gives way first.
+        auto* facts = new QWidget;
+        facts->setObjectName(QStringLiteral("purchases.rowFacts"));
+        auto* factsRow = new RowColumnLayout(0, facts);
+        factsRow->setRowSpacing(10);
+        factsRow->addWidget(who);
+        if (placeText) {
+            placeText->setObjectName(QStringLiteral("purchases.rowPlace"));
+            factsRow->addWidget(placeText, {.stretch = 1});
+        }
         auto* request = new Col({.gap = 4, .children = {title, facts}});
         const KindChip::Fields kf = p.kind == QLatin1String("general") ? KindChip::general
             : p.kind == QLatin1String("company")                       ? KindChip::company

@@ -246,11 +246,6 @@ void MoreScreen::rebuild()
         col->add(company);
     }
 
-    // On a wide page the content keeps to one column at most 720 wide.
-    auto* limit = new QWidget;
-    auto* lay = new QHBoxLayout(limit);
-    lay->setContentsMargins(0, 0, 0, 0);
-    col->setMaximumWidth(720);
-    lay->addWidget(col, 1, Qt::AlignLeft | Qt::AlignTop);
-    _body->set(limit);
+    // The screen's own list gives the width: the phone's margins, at most 720 on a wide page.
+    _body->set(col);
 }

@@ -1,6 +1,7 @@
 // The project's "Plan" tab: the header with the plan's progress, the tree of steps by track
 // (work steps open in place below full width, or in the side panel at full width) and, for
 // those who may change the plan, the switch into the editor.
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -41,6 +42,9 @@ namespace {
 // asks.
 class RowHead : public Pressable {
 public:
+    // Where the progress bar ends: this far from the row's right edge.
+    static constexpr int kBarEnd = 40;
+
     RowHead(const Project& project, const PlanStep& step, bool open, bool inPlace, std::function<void()> toggle)
     {
         setObjectName(QStringLiteral("plan.row:") + step.id);
@@ -48,18 +52,23 @@ public:
         const VeColors& c = VeContext::c(this);
         const bool leftOut = isLeftOut(step);
         const Lamp lamp = stepLamp(step);
-        auto* h = scaffold::bareRow(this, 14);
+        // A grid, so that the progress bar can run under the arrow's column and end 40 px
+        // before the row's right edge, wherever the texts end.
+        auto* h = new QGridLayout(this);
         h->setContentsMargins(16, 12, 16, 12);
+        h->setHorizontalSpacing(14);
+        h->setVerticalSpacing(0);
+        h->setColumnStretch(1, 1);
         if (leftOut) {
             auto* empty = new QWidget;
             empty->setFixedSize(36, 36);
             auto* dashed = new DashedBox({.child = empty, .radius = 20});
             dashed->setObjectName(QStringLiteral("plan.rowDashed"));
-            h->addWidget(dashed, 0, Qt::AlignTop);
+            h->addWidget(dashed, 0, 0, 2, 1, Qt::AlignTop);
         } else {
             auto* mark = new StatusLamp({.word = lamp.word, .size = 36, .square = isCheck(step)});
             mark->setObjectName(QStringLiteral("plan.rowLamp"));
-            h->addWidget(mark, 0, Qt::AlignTop);
+            h->addWidget(mark, 0, 0, 2, 1, Qt::AlignTop);
         }
         auto* texts = new Col({.gap = 4});
         auto* name = kit::text(this, step.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
@@ -88,20 +97,22 @@ public:
             flow->addWidget(turnOn);
         }
         texts->add(words);
+        h->addWidget(texts, 0, 1);
         if (showsProgress(step)) {
             auto* bar = new QWidget;
+            bar->setObjectName(QStringLiteral("plan.rowProgress"));
             auto* b = new QHBoxLayout(bar);
-            b->setContentsMargins(0, 4, 40, 0);
+            // The row's own 16 at the right, and 24 more: 40 from its edge.
+            b->setContentsMargins(0, 8, kBarEnd - 16, 0);
             b->addWidget(progressBar(qreal(step.taskDone) / qreal(step.taskTotal), 5));
-            texts->add(bar);
+            h->addWidget(bar, 1, 1, 1, 2);
         }
-        h->addWidget(texts, 1);
         if (!leftOut && !(isCheck(step) && inPlace)) {
             const bool down = open && inPlace;
             auto* arrow = new IconView(down ? Icon::expand_more : Icon::chevron_right, 24,
                                        [](const VeColors& colours) { return colours.ink2; });
             arrow->setObjectName(down ? QStringLiteral("plan.arrowDown") : QStringLiteral("plan.arrowRight"));
-            h->addWidget(arrow, 0, Qt::AlignVCenter);
+            h->addWidget(arrow, 0, 2, 2, 1, Qt::AlignVCenter);
         }
         for (QWidget* child : findChildren<QWidget*>())
             if (!_link || (child != _link && !_link->isAncestorOf(child)))

@@ -13,6 +13,7 @@
 #include "screens/projects/rules.h"
 #include "core/theme.h"
 #include "pieces/avatar.h"
+#include "kit/foundation/keys.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
 #include "pieces/people_picker.h"
@@ -46,6 +47,7 @@ public:
         _error =
             new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("people.error"));
+        _error->setProperty(kit::kShowsMessage, true);
         _save = new VeButton({.label = QStringLiteral("Save")});
         _save->setObjectName(QStringLiteral("people.save"));
         _save->setOnPressed([this] { save(); });
@@ -163,6 +165,7 @@ private:
         if (self) {
             self->_busy = false;
             self->refresh();
+            kit::focusFirstMessage(self);
         }
     }
 

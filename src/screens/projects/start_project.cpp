@@ -16,6 +16,7 @@
 #include "screens/projects/start_rules.h"
 #include "core/theme.h"
 #include "pieces/avatar.h"
+#include "kit/foundation/keys.h"
 #include "kit/cols.h"
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
@@ -334,6 +335,7 @@ private:
         if (const auto e = err("steps")) {
             auto* line = muted(*e, 13, VeContext::c(this).danger);
             line->setObjectName(QStringLiteral("startProject.stepsError"));
+            line->setProperty(kit::kShowsMessage, true);
             out->add(line);
         }
         return out;

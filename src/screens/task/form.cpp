@@ -381,7 +381,7 @@ void NewTaskScreen::fillProject()
                                  [this] { start(&NewTaskScreen::chooseProject); });
     projectBox->setObjectName(QStringLiteral("taskForm.projectBox"));
     QList<QWidget*> kids{label(QStringLiteral("Project")), projectBox,
-                         errorLine(err ? err->field(QStringLiteral("project")) : std::nullopt)};
+                         errorLine(err ? err->field(QStringLiteral("project")) : std::nullopt, false, projectBox)};
     if (showsStepBox(*_s, _sec->projects, _sec->steps)) {
         const bool internal = chosen && chosen->kind == QLatin1String("internal");
         const PlanStep* step = nullptr;
@@ -397,7 +397,8 @@ void NewTaskScreen::fillProject()
         stepBox->setObjectName(QStringLiteral("taskForm.stepBox"));
         auto* stepLabel = label(internal ? QStringLiteral("Step (optional)") : QStringLiteral("Step"));
         stepLabel->setObjectName(QStringLiteral("taskForm.stepLabel"));
-        kids << stepLabel << stepBox << errorLine(err ? err->field(QStringLiteral("step_id")) : std::nullopt);
+        kids << stepLabel << stepBox
+             << errorLine(err ? err->field(QStringLiteral("step_id")) : std::nullopt, false, stepBox);
     }
     _sec->project->set(kids);
 }
@@ -464,7 +465,7 @@ void NewTaskScreen::fillWho()
     }
     box->addEnd();
     _sec->who->set({label(QStringLiteral("Who does it?"), QStringLiteral("Everyone you choose works on it together.")),
-                    box, errorLine(message, true)});
+                    box, errorLine(message, true, box)});
 }
 
 void NewTaskScreen::fillTakePart()
@@ -511,7 +512,7 @@ void NewTaskScreen::fillChecks()
     box->addShown(shown, 1);
     box->addEnd();
     box->setAccessibleName("Who checks it? " + text.value_or(QString()));
-    QList<QWidget*> kids{label(QStringLiteral("Who checks it?")), box, errorLine(message)};
+    QList<QWidget*> kids{label(QStringLiteral("Who checks it?")), box, errorLine(message, false, box)};
     if (const std::optional<QString> note = doerNote(*_s, _sec->myId)) {
         auto* info = new InfoBox(
             {.icon = Icon::info,

@@ -118,16 +118,32 @@ public:
         column->addWidget(scroll, 1);
         _ref = scaffold::link(this, [this] { rebuild(); });
         rebuild();
+        // A fixed height: the sheet's layout asks this content's layout, not its hints.
+        fitToWindow();
+        if (QWidget* window = hostWindow())
+            window->installEventFilter(this);
     }
-    QSize sizeHint() const override
+    QSize sizeHint() const override { return {480, height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        const QWidget* window = _sheet && _sheet->hostWindow() ? _sheet->hostWindow() : this->window();
-        return {480, int(window->height() * 0.6)};
+        if (event->type() == QEvent::Resize && watched == hostWindow())
+            fitToWindow();
+        return QWidget::eventFilter(watched, event);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return sizeHint().height(); }
 
 private:
+    QWidget* hostWindow() const { return _sheet && _sheet->hostWindow() ? _sheet->hostWindow() : window(); }
+
+    // The whole sheet, its own frame included, is 60% of the window high, however few the events.
+    void fitToWindow()
+    {
+        const QWidget* window = hostWindow();
+        const QMargins frame = _sheet && _sheet->layout() ? _sheet->layout()->contentsMargins() : QMargins();
+        setFixedHeight(std::max(0, qRound(window->height() * 0.6) - frame.top() - frame.bottom()));
+    }
+
     void rebuild()
     {
         if (!_ref)

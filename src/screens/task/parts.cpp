@@ -8,6 +8,7 @@
 
 #include "core/theme.h"
 #include "pieces/avatar.h"
+#include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
@@ -48,7 +49,7 @@ QWidget* label(const QString& title, const std::optional<QString>& sub)
     return col;
 }
 
-QWidget* errorLine(const std::optional<QString>& message, bool withIcon)
+QWidget* errorLine(const std::optional<QString>& message, bool withIcon, QWidget* field)
 {
     if (!message)
         return nullptr;
@@ -63,6 +64,8 @@ QWidget* errorLine(const std::optional<QString>& message, bool withIcon)
     auto* text = new VText(*message, ts({.size = 14, .height = 20, .color = danger}));
     text->setObjectName(QStringLiteral("taskForm.errorText"));
     row->addWidget(text, 1);
+    box->setProperty(kit::kShowsMessage, true);
+    box->setFocusProxy(field);
     return box;
 }
 

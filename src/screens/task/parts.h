@@ -145,8 +145,9 @@ namespace task {
 
 // The title (16, w600) and an optional second line (14, muted), 2 apart.
 QWidget* label(const QString& title, const std::optional<QString>& sub = std::nullopt);
-// A message in the error colour (14), or nullptr without one.
-QWidget* errorLine(const std::optional<QString>& message, bool withIcon = false);
+// A message in the error colour (14), or nullptr without one. It is what a refused send brings
+// into sight; the focus then goes to `field`, the control it is about, when given.
+QWidget* errorLine(const std::optional<QString>& message, bool withIcon = false, QWidget* field = nullptr);
 
 // A small round icon button (the remove cross, a chip's delete button, the add button).
 class IconButton : public Pressable {

@@ -19,6 +19,7 @@
 #include "core/sync.h"
 #include "core/theme.h"
 #include "platform/time/timing.h"
+#include "screens/auth.h"
 #include "screens/task.h"
 #include "support/gated_store.h"
 #include "support/memory_token_store.h"
@@ -322,6 +323,28 @@ TEST_F(AppTest, CtrlKOnAGateScreenIsNotTaken)
         EXPECT_FALSE(keys.press());
         EXPECT_FALSE(keys.press(Qt::ControlModifier | Qt::ShiftModifier));
     }
+}
+
+TEST_F(AppTest, AServerThatFailsAtStartShowsTheOfflineScreenAtTheFirstFailureThenRetriesFromThere)
+{
+    _server.on("GET", mePath, Reply::error(503, "Down for maintenance."));
+    start(std::make_shared<test::MemoryTokenStore>("a1", "r1"));
+    ASSERT_TRUE(test::waitUntil([&] { return find("OfflineScreen") && find("OfflineScreen")->isVisible(); }));
+    EXPECT_EQ(location(), "/offline");
+    EXPECT_EQ(_server.count("GET", mePath), 1) << "shown at the first failure";
+    auto* offline = static_cast<OfflineScreen*>(find("OfflineScreen"));
+    EXPECT_EQ(offline->ownTries(), 0);
+
+    // From there the screen's own schedule: a second ask a second later, and the screen stays.
+    ASSERT_TRUE(test::waitUntil([&] { return _server.count("GET", mePath) == 2; }, 3000));
+    EXPECT_EQ(location(), "/offline");
+    EXPECT_EQ(find("OfflineScreen"), offline) << "the same screen, its schedule going on";
+    EXPECT_EQ(offline->ownTries(), 1);
+
+    // The server is back: the next try leaves.
+    script();
+    ASSERT_TRUE(test::waitUntil([&] { return location() == "/home"; }, 5000));
+    EXPECT_EQ(_server.count("GET", mePath), 3);
 }
 
 TEST_F(AppTest, ComingBackWhileReadyWakesTheConnectionAndRefreshesEverything)

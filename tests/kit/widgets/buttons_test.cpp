@@ -4,9 +4,14 @@
 
 #include "core/api.h"
 #include "support/wait.h"
+#include "kit/foundation/keys.h"
+#include "kit/inputs.h"
 #include "kit/kit.h"
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -159,6 +164,54 @@ TEST(ActionButtonTest, BusyWhileRunningAndClearedHoweverItEnds)
         EXPECT_EQ(runs, 2);
         gate.open();
         ASSERT_TRUE(test::waitUntil([&] { return !b->isBusy(); }, 2000));
+    }
+}
+
+TEST(ActionButtonTest, ARefusedActionBringsTheFirstMessageIntoSightAndFocusesItsField)
+{
+    struct Case {
+        const char* what;
+        bool ofAField; // the line names the field it is about
+    };
+    for (const Case c : {Case{"a line about a field", true}, Case{"a line of its own", false}}) {
+        SCOPED_TRACE(c.what);
+        kittest::Window win({600, 400});
+        auto* scroll = new QScrollArea(&win.w);
+        scroll->setGeometry(0, 0, 600, 300);
+        auto* form = new QWidget;
+        auto* column = new QVBoxLayout(form);
+        auto* field = new VeField({.label = "Name"});
+        column->addWidget(field);
+        column->addSpacing(1200);
+        auto* line = new VText(QString(), TextStyle{});
+        column->addWidget(line);
+        column->addSpacing(600);
+        scroll->setWidget(form);
+        scroll->setWidgetResizable(true);
+        scroll->show();
+        // The action refuses and shows the message below the fold, as a form does.
+        auto* send = new ActionButton({.label = "Send",
+                                       .onPressed = [line, field, c]() -> QCoro::Task<> {
+                                           line->setText("Write a name.");
+                                           line->setProperty(kit::kShowsMessage, true);
+                                           line->setFocusProxy(c.ofAField ? field : nullptr);
+                                           co_return;
+                                       }},
+                                      &win.w);
+        send->setGeometry(10, 320, 200, 52);
+        send->show();
+        send->setFocus();
+        QTest::mouseClick(send, Qt::LeftButton);
+        const auto inSight = [&] {
+            const QRect at(line->mapTo(scroll->viewport(), QPoint(0, 0)), line->size());
+            return scroll->viewport()->rect().contains(at);
+        };
+        EXPECT_TRUE(test::waitUntil(inSight, 2000));
+        QTest::qWait(20);
+        if (c.ofAField)
+            EXPECT_EQ(QApplication::focusWidget(), field->editor());
+        else
+            EXPECT_EQ(QApplication::focusWidget(), send) << "a line of its own takes no focus";
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -26,6 +28,7 @@
 #include "support/wait.h"
 #include "support/records.h"
 #include "kit/foundation/animation.h"
+#include "kit/foundation/lookup.h"
 #include "kit/foundation/text.h"
 #include "pieces/history.h"
 #include "kit/inputs.h"
@@ -134,7 +137,7 @@ protected:
 
 class AskToBuy : public BuyingScreens {
 protected:
-    void open(bool owner, const QString& location)
+    void open(bool owner, const QString& location, QSize size = {420, 860})
     {
         _server.on("GET", "/api/v1/orgs/o1/projects/",
                    test::Reply::json(
@@ -144,7 +147,7 @@ protected:
                    test::Reply::json(QJsonArray{line("l1", "material", "not_requested", "1500"),
                                                 line("l2", "material", "requested"),
                                                 line("l3", "material", "not_requested", "0")}));
-        start(owner, {420, 860}, "/home");
+        start(owner, size, "/home");
         _router->push(location);
         ASSERT_TRUE(test::waitUntil([&] { return (_form = _window->findChild<AskToBuyScreen*>()) != nullptr; }));
     }
@@ -164,6 +167,16 @@ protected:
             if (r.method != "GET")
                 out << QString::fromLatin1(r.method) + ' ' + r.path;
         return out;
+    }
+    // Whether `w` is wholly inside the view of every scroll area that holds it.
+    static bool inSight(QWidget* w)
+    {
+        for (auto* area = findAncestor<QScrollArea>(w); area; area = findAncestor<QScrollArea>(area)) {
+            const QRect at(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+            if (!area->viewport()->rect().contains(at))
+                return false;
+        }
+        return true;
     }
     QTemporaryDir _dir;
     AskToBuyScreen* _form = nullptr;
@@ -267,6 +280,53 @@ TEST_F(AskToBuy, LocalChecksComeItemsFirstAndSendNothing)
     EXPECT_TRUE(test::waitUntil([&] { return find("ask.linesError") == nullptr; }));
     EXPECT_EQ(_toasts.texts(), QStringList());
     EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/purchases/").size(), 0);
+}
+
+TEST_F(AskToBuy, OnlyTheDatePillCarriesTheCalendar)
+{
+    open(false, "/buy");
+    ASSERT_TRUE(waitFor("ask.when:pick"));
+    EXPECT_EQ(find<Pill>("ask.when:pick")->icon(), Icon::calendar_today);
+    EXPECT_EQ(find<Pill>("ask.when:pick")->label(), "Pick a date");
+    for (const char* key : {"today", "tomorrow", "week"})
+        EXPECT_EQ(find<Pill>(QString("ask.when:") + key)->icon(), Icon::none) << key;
+}
+
+TEST_F(AskToBuy, ARefusedSendBringsItsFirstMessageIntoSightAndFocusesItsField)
+{
+    _server.on("POST", "/api/v1/orgs/o1/purchases/",
+               test::Reply::error(400, "Choose an active project.",
+                                  QJsonObject{{"project_id", QJsonArray{"Choose an active project."}}}));
+    open(false, "/buy?project=p1", {1280, 720});
+    ASSERT_TRUE(waitFor("ask.send"));
+    // Scrolled to the foot, where the send button stands: the items are above the view.
+    for (QScrollArea* area : _form->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+
+    // The form's own check: the message under the items, the focus in the first item's name.
+    press();
+    ASSERT_TRUE(waitFor("ask.linesError"));
+    auto* lines = find<VText>("ask.linesError");
+    EXPECT_TRUE(test::waitUntil([&] { return inSight(lines); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && find<VeField>("ask.itemName")->isAncestorOf(focus);
+    }));
+
+    // The server's refusal: the message under the project, the focus on the project's chooser.
+    _form->items()[0].name->setText("Cement");
+    for (QScrollArea* area : _form->findChildren<QScrollArea*>())
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    press();
+    ASSERT_TRUE(waitFor("ask.projectError"));
+    EXPECT_TRUE(test::waitUntil([&] { return inSight(find<VText>("ask.projectError")); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* chooser = focus ? focus->parentWidget() : nullptr;
+        while (chooser && chooser->objectName() != "ask.project")
+            chooser = chooser->parentWidget();
+        return chooser && chooser->isVisible();
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 }
 
 TEST_F(AskToBuy, ChangingARequestFillsTheFormPatchesItAndResendsWhenAllowed)
@@ -403,6 +463,33 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
     _box->read(buying::_where.notifier)->setState(QString("received"));
     ASSERT_TRUE(waitFor("purchases.nothing"));
     EXPECT_FALSE(screen->openId());
+}
+
+TEST_F(BuyingScreens, BesideThePaneTheProjectGivesWayBeforeTheRequestersName)
+{
+    QJsonObject longOne = card("a", "requested", "project", "u3");
+    longOne.insert("requested_by", brief("u3", "Venkataraman Subramanian"));
+    longOne.insert("project", QJsonObject{{"id", "p1"}, {"name", "Showroom lighting and signage for the new wing"}});
+    _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({longOne, card("b", "requested")})));
+    for (const char* id : {"a", "b"})
+        _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
+    start(true, {1280, 720}, "/buying");
+    auto* screen = _window->findChild<PurchasesScreen*>();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->openId() == QString("a"); }));
+    QApplication::processEvents();
+    const QList<QWidget*> rows = _window->findChildren<QWidget*>("purchases.rowFacts");
+    ASSERT_EQ(rows.size(), 2);
+    for (QWidget* facts : rows) {
+        auto* name = facts->findChild<VText*>("fact.text");
+        auto* place = facts->findChild<VText*>("purchases.rowPlace");
+        ASSERT_TRUE(name && place);
+        EXPECT_FALSE(name->isTruncated()) << name->text().toStdString() << " " << name->width();
+        EXPECT_LE(place->geometry().right(), facts->width());
+        if (place->text() == "Villa")
+            EXPECT_FALSE(place->isTruncated());
+        else
+            EXPECT_TRUE(place->isTruncated()) << "the place gave way";
+    }
 }
 
 // ---- one purchase and its steps

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include "core/prefs.h"
@@ -258,6 +259,40 @@ TEST_F(ScreensTest, MoreForAMemberEndsWithSignOutAndListsPeopleWithoutACount)
     EXPECT_EQ(items(), (QStringList{"People", "Notifications"}));
     EXPECT_FALSE(_window->findChild<QWidget*>("more.company"));
     EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "Employee · profile");
+}
+
+TEST_F(ScreensTest, MoreFillsTheScreensColumnAndAWideWindowKeepsTheFullSideBar)
+{
+    make(false);
+    struct Case {
+        QSize size;
+        int side;  // the list's margin at each side
+        int width; // the column's widest
+        int bar;   // the side bar's width; 0: none
+    };
+    for (const Case c :
+         {Case{{420, 900}, 16, 640, 0}, Case{{1280, 720}, 32, 720, 232}, Case{{1000, 720}, 32, 720, 64}}) {
+        SCOPED_TRACE(c.size.width());
+        open("/more", c.size);
+        ASSERT_TRUE(test::waitUntil([&] { return items().contains("People"); }));
+        QCoreApplication::processEvents();
+        auto* list = _window->findChild<QScrollArea*>("screen.list");
+        ASSERT_TRUE(list);
+        QWidget* view = list->viewport();
+        const int room = std::min(view->width(), c.width);
+        const int left = (view->width() - room) / 2 + c.side;
+        for (const char* name : {"more.profile", "more.signOut", "more.item:Notifications"}) {
+            QWidget* w = _window->findChild<QWidget*>(name);
+            // A row stands in its card: the card is the list's child that holds it.
+            while (w->parentWidget() && w->parentWidget()->objectName() != "screen.list.column")
+                w = w->parentWidget();
+            const QRect at(w->mapTo(view, QPoint(0, 0)), w->size());
+            EXPECT_EQ(at.left(), left) << name;
+            EXPECT_EQ(at.width(), room - 2 * c.side) << name;
+        }
+        auto* bar = _window->findChild<QWidget*>("sideBar");
+        EXPECT_EQ(bar && bar->isVisible() ? bar->width() : 0, c.bar);
+    }
 }
 
 TEST_F(ScreensTest, PeopleForTheOwnerSortsApprovesAndHandsOver)

@@ -287,6 +287,23 @@ TEST_F(PlanScreens, TheTreeByTrackWithCountsLampsAndItsTaps)
     EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/step/K"; }));
 }
 
+TEST_F(PlanScreens, TheProgressBarEndsFortyBeforeTheRowsRightEdge)
+{
+    for (const QSize size : {QSize(420, 860), QSize(1000, 720), QSize(1280, 720)}) {
+        SCOPED_TRACE(size.width());
+        openPlan(size);
+        QWidget* row = shown<QWidget>("plan.row:A");
+        ASSERT_TRUE(row);
+        QWidget* bar = row->findChild<QWidget*>("plan.progress");
+        ASSERT_TRUE(bar);
+        QApplication::processEvents();
+        const QRect onRow(bar->mapTo(row, QPoint(0, 0)), bar->size());
+        EXPECT_EQ(row->width() - (onRow.right() + 1), 40);
+        // Under the texts, starting where the name starts.
+        EXPECT_EQ(onRow.left(), row->findChild<QWidget*>("plan.rowName")->mapTo(row, QPoint(0, 0)).x());
+    }
+}
+
 TEST_F(PlanScreens, TheSidePanelFromTwelveHundredWide)
 {
     openPlan({1199, 800});

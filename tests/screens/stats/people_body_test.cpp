@@ -1,9 +1,11 @@
 // The phone body of everyone's numbers, built from a value as the server sends it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 #include "api/models/search.h"
 #include "core/theme.h"
@@ -89,4 +91,24 @@ TEST(PeopleBody, OnlyMeGivesTheEmptyNote)
     body->setParent(&host);
     EXPECT_EQ(body->objectName(), "peopleStats.empty");
     EXPECT_TRUE(body->findChildren<QWidget*>(QRegularExpression("^peopleStats\\.row:")).isEmpty());
+}
+
+TEST(PeopleBody, ALongJobsLineWrapsOnThePhone)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(16, 0, 16, 0);
+    const QJsonArray people{person("u2", "Chetan Iyer", 9, 2, 1, 2, "0",
+                                   {"manager", "manager", "manager", "manager", "manager", "helper", "helper"})};
+    QWidget* body = stats::peopleBody(everyone(people), "me");
+    column->addWidget(body);
+    column->addStretch(1);
+    host.resize(420, 860);
+    host.show();
+    QApplication::processEvents();
+    auto* jobs = body->findChild<VText*>("peopleStats.jobs");
+    ASSERT_TRUE(jobs);
+    EXPECT_EQ(jobs->text(), "Manager of 5 projects · Helper on 2 projects");
+    EXPECT_FALSE(jobs->isTruncated()) << jobs->width();
+    EXPECT_EQ(jobs->height(), 2 * 18);
 }

@@ -597,6 +597,34 @@ TEST_F(TaskScreenTest, PhotosAndFilesAreAddedAndOpened)
         EXPECT_FALSE(r.path.contains("f3"));
 }
 
+TEST_F(TaskScreenTest, TheHistorySheetIsSixTenthsOfTheWindowHighWhateverItHolds)
+{
+    task = taskJson({{"allowed_actions", QJsonArray{"submit"}}});
+    _server.on("GET", "/api/v1/tasks/t1/events/",
+               test::Reply::json(QJsonArray{QJsonObject{{"id", "e1"},
+                                                        {"type", "created"},
+                                                        {"actor", boss},
+                                                        {"note", ""},
+                                                        {"created_at", "2026-03-01T08:00:00Z"}}}));
+    for (const QSize size : {QSize(420, 860), QSize(1280, 720)}) {
+        SCOPED_TRACE(size.width());
+        open(size, "/home");
+        _router->push("/task/t1");
+        ASSERT_TRUE(loaded());
+        ASSERT_TRUE(press(find<QAbstractButton>("task.more")));
+        pick("What happened so far");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return inSheet<QWidget>("task.history") && inSheet<QWidget>("task.history")->findChild<HistoryList*>();
+        }));
+        Overlay* layer = OverlayHost::of(_window.get())->top();
+        ASSERT_TRUE(layer);
+        QApplication::processEvents();
+        EXPECT_NEAR(layer->cardRect().height(), 0.6 * _window->height(), 1.0) << "one event, yet not shorter";
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
+    }
+}
+
 TEST_F(TaskScreenTest, TheMenuOffersItsEntriesAndDeleteLeavesTheRoute)
 {
     task = taskJson({{"allowed_actions", QJsonArray{"submit", "hold", "edit", "delete"}}});
