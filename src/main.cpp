@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "core/secure_store_warmup.h"
 #include "core/theme.h"
+#include "kit/kit_toast.h"
 #include "kit/sheets.h"
 #include "app.h"
 #include "velmo_app.h"
@@ -74,6 +75,13 @@ QCoro::Task<bool> askBeforeRunning(QString name)
     co_return co_await sheets::confirm(over, QStringLiteral("Open anyway"), title, options);
 }
 
+// Said once, where the person is, at the first setting that could not be written.
+void sayPrefsNotSaved()
+{
+    QWidget* over = QApplication::activeWindow() ? QApplication::activeWindow() : g_root.data();
+    kit::toast(over, QStringLiteral("Velmo could not save your settings, so changes last only until it closes."));
+}
+
 } // namespace
 
 namespace app {
@@ -94,6 +102,7 @@ QWidget* main()
         QTimer::singleShot(0, qApp, [] { files::removeOldCopies(); });
         // The one wait before the first frame: the preferences are read here, in full.
         std::shared_ptr<Prefs> prefs = Prefs::open();
+        prefs->onCannotSave = &sayPrefsNotSaved;
         g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
             prefsProvider.overrideWithValue(prefs), tokenStoreProvider.overrideWithValue(std::move(store))});
         g_root = new VelmoApp(*g_container);

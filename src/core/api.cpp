@@ -5,6 +5,7 @@
 #include "core/server.h"
 #include "core/token_replies.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -36,6 +37,10 @@ const QString tooBig = QStringLiteral("This file is too big.");
 const QString replyTooLarge = QStringLiteral("The server's reply was too large.");
 const QString serverProblem = QStringLiteral("The server had a problem. Try again in a moment.");
 const QString somethingWrong = QStringLiteral("Something went wrong.");
+const QString mayHaveGone = QStringLiteral(
+    "The connection broke before the server answered, so this may or may not have gone through. Check before you "
+    "try again.");
+const QString unreadable = QStringLiteral("The file to upload could not be read: ");
 
 // QJsonDocument refuses a top-level scalar ("true", "2"); inside an array it is fine.
 std::optional<QJsonValue> parseJson(const QByteArray& body)
@@ -70,6 +75,52 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// Failures that leave no doubt that the server never saw the request.
+bool neverConnected(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::NetworkSessionFailedError: return true;
+    default: return false;
+    }
+}
+
+// A request body that is read once only. The network layer resends a request whose connection
+// closed before an answer came, and starts its body again for that; refused, it ends the reply
+// with ContentReSendError instead, so that a change never reaches the server twice.
+class ReadOnce final : public QIODevice {
+public:
+    // Takes `source`, open for reading, as its child.
+    ReadOnce(QIODevice* source, QObject* parent) : QIODevice(parent), _source(source)
+    {
+        source->setParent(this);
+        open(QIODevice::ReadOnly);
+    }
+    static ReadOnce* of(QByteArray data, QObject* parent)
+    {
+        auto* buffer = new QBuffer;
+        buffer->setData(std::move(data));
+        buffer->open(QIODevice::ReadOnly);
+        return new ReadOnce(buffer, parent);
+    }
+    qint64 size() const override { return _source->size(); }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return _source->read(data, maxSize); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* _source;
+};
+
 // Qt has no connect, send or receive time-outs of its own: one timer per reply, restarted on
 // every sign of progress with the limit of the current phase, and one for the whole exchange,
 // which progress never restarts (a reply that trickles a byte at a time still ends). When
@@ -89,12 +140,17 @@ void watch(QNetworkReply* reply, const Api::Limits& limits, qint64 totalMs)
         *phase = Phase::receiving;
         restart();
     };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, [phase, restart](qint64 sent, qint64) {
-        if (sent <= 0 || *phase == Phase::receiving)
-            return;
-        *phase = Phase::sending;
-        restart();
-    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer,
+                     [phase, restart, receiving](qint64 sent, qint64 total) {
+                         if (*phase == Phase::receiving)
+                             return;
+                         if (sent == 0 && total == 0) // an empty body (a DELETE's): nothing more to send
+                             return receiving();
+                         if (sent <= 0)
+                             return;
+                         *phase = Phase::sending;
+                         restart();
+                     });
     QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
     QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
@@ -448,6 +504,8 @@ struct Api::Answer {
     QByteArray contentType;
     bool tooLarge = false;    // stopped at its limit
     bool writeFailed = false; // the sink refused a part
+    // A change without an answer, unless it surely never reached the server: it may have been made.
+    bool mayHaveArrived = false;
 };
 
 namespace {
@@ -529,19 +587,21 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
 
     const bool transfer = bool(body.form) || sink;
+    const bool changes = method != "GET";
     QNetworkReply* raw = nullptr;
     if (body.form) {
+        // Its file part is read once only (see Api::upload).
         raw = method == "POST" ? _http->post(request, body.form.get())
                                : _http->sendCustomRequest(request, method, body.form.get());
         body.form.release()->setParent(raw);
-    } else if (body.json) {
-        raw = method == "POST" ? _http->post(request, body.data) : _http->sendCustomRequest(request, method, body.data);
-    } else if (method == "GET") {
-        raw = _http->get(request);
-    } else if (method == "DELETE") {
-        raw = _http->deleteResource(request);
+    } else if (changes) {
+        // Even a DELETE carries its (empty) body: the body is what cannot be sent twice.
+        ReadOnce* once = ReadOnce::of(body.data, nullptr);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
+        raw = method == "POST" ? _http->post(request, once) : _http->sendCustomRequest(request, method, once);
+        once->setParent(raw);
     } else {
-        raw = _http->sendCustomRequest(request, method);
+        raw = _http->get(request);
     }
     QPointer<QNetworkReply> reply(raw);
     // Without a bound the network thread reads on for as long as a fast server keeps sending,
@@ -550,14 +610,32 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
     watch(raw, _limits, transfer ? _limits.transferMs : _limits.totalMs);
 
     // The body is taken as it comes, so that a reply past its limit ends there and is never
-    // held whole: a success with a sink goes to the sink, anything else to memory.
+    // held whole: a success with a sink goes to the sink, anything else to memory, counted in
+    // what the Api holds for as long as the intake keeps it.
     struct Intake {
+        std::shared_ptr<Holding> holding;
         QByteArray body;
         qint64 written = 0;
         bool tooLarge = false;
         bool writeFailed = false;
+
+        void keep(const QByteArray& chunk)
+        {
+            body += chunk;
+            holding->bodyBytes += chunk.size();
+            holding->mostBodyBytes = std::max(holding->mostBodyBytes, holding->bodyBytes);
+        }
+        QByteArray release()
+        {
+            holding->bodyBytes -= body.size();
+            return std::exchange(body, QByteArray());
+        }
+        ~Intake() { holding->bodyBytes -= body.size(); }
     };
     auto intake = std::make_shared<Intake>();
+    intake->holding = _holding;
+    ++_holding->replies;
+    QObject::connect(raw, &QObject::destroyed, [holding = _holding] { --holding->replies; });
     const qint64 inMemory = _limits.maxReply;
     const qint64 onDisk = _limits.maxDownload;
     auto toSink = [raw, sink] {
@@ -577,10 +655,10 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
         } else if (intake->body.size() + chunk.size() > inMemory) {
             intake->tooLarge = true;
         } else {
-            intake->body += chunk;
+            intake->keep(chunk);
         }
         if (intake->tooLarge || intake->writeFailed) {
-            intake->body = QByteArray();
+            intake->release();
             raw->abort();
         }
     };
@@ -602,10 +680,11 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool timedOut = reply->property(timedOutProperty).toBool();
     answer.status = timedOut || !status.isValid() ? 0 : status.toInt();
-    answer.body = std::move(intake->body);
+    answer.body = intake->release();
     answer.contentType = reply->rawHeader("Content-Type");
     answer.tooLarge = intake->tooLarge;
     answer.writeFailed = intake->writeFailed;
+    answer.mayHaveArrived = changes && answer.status == 0 && !answer.tooLarge && !neverConnected(reply->error());
     answer.ok = answer.status >= 200 && answer.status <= 299 && reply->error() == QNetworkReply::NoError
         && !answer.tooLarge && !answer.writeFailed;
     // A success whose body broke off is no answer at all.
@@ -669,7 +748,7 @@ ApiError Api::_error(const Answer& answer)
         return ApiError(answer.status, message, inServerOrder(fields.toObject(), answer.body));
     }
     if (answer.status == 0)
-        return ApiError(0, cannotReach);
+        return ApiError(0, answer.mayHaveArrived ? mayHaveGone : cannotReach);
     if (answer.status == 413)
         return ApiError(413, tooBig);
     return ApiError(answer.status, serverProblem);
@@ -764,16 +843,16 @@ QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field
             part.setBody(text->toUtf8());
             b.form->append(part);
         }
-        auto* device = new QFile(file.path, b.form.get());
+        auto device = std::make_unique<QFile>(file.path);
         if (!device->open(QIODevice::ReadOnly))
-            throw std::runtime_error("the file to upload cannot be read");
+            throw ApiError(0, unreadable + device->errorString()); // nothing was sent: the reason is ours
         QHttpPart part;
         part.setHeader(
             QNetworkRequest::ContentDispositionHeader,
             QByteArray("form-data; name=\"" + quotedParam(field) + "\"; filename=\"" + quotedParam(file.name) + "\""));
         part.setHeader(QNetworkRequest::ContentTypeHeader,
                        _mediaType(file.name).value_or(QByteArrayLiteral("application/octet-stream")));
-        part.setBodyDevice(device);
+        part.setBodyDevice(new ReadOnce(device.release(), b.form.get()));
         b.form->append(part);
         return b;
     };

@@ -151,12 +151,15 @@ public:
     // their own query, which is kept as it is. Query entries whose value is null are dropped.
     // The decoded reply: JSON when the server marks it as JSON (scalars included), else its
     // text; null for an empty body. Failures of the exchange throw ApiError.
+    // A request that changes something (all but GET) is sent once: the network layer never
+    // sends it again, and when its connection breaks after it went out, its ApiError (status 0)
+    // says that it may or may not have gone through.
     QCoro::Task<QJsonValue> get(QString path, QJsonObject query = {});
     QCoro::Task<QJsonValue> post(QString path, QJsonObject body = {}); // without a body: {}
     QCoro::Task<QJsonValue> patch(QString path, QJsonObject body);
     QCoro::Task<QJsonValue> delete_(QString path);
     // A multipart form: `file` under the part `field`, every entry of `fields` as a text part.
-    // A file that cannot be read throws std::runtime_error (not an ApiError).
+    // A file that cannot be read sends nothing and throws an ApiError of status 0 that says why.
     QCoro::Task<QJsonValue> upload(QString path, UploadFile file, QString field = QStringLiteral("file"),
                                    QJsonObject fields = {});
     // The raw body (stored files and photos, whose paths begin "/api/").
@@ -170,6 +173,15 @@ public:
     void setLimits(const Limits& limits) { _limits = limits; }
     // The message of an ApiError for a reply past its limit.
     static const QString& tooLargeMessage();
+
+    // What the exchanges hold: the replies not yet deleted, the bytes of reply bodies kept in
+    // memory while they arrive, and the most such bytes kept at once since the Api was made.
+    struct Holding {
+        int replies = 0;
+        qint64 bodyBytes = 0;
+        qint64 mostBodyBytes = 0;
+    };
+    Holding holding() const { return *_holding; }
 
     // Reads the store once, at the start of the session.
     QCoro::Task<> load();
@@ -224,7 +236,8 @@ private:
     std::optional<QString> _refresh;
     bool _inMemoryOnly = false;
     std::shared_ptr<Flight> _pending;
-    std::shared_ptr<char> _life = std::make_shared<char>(); // gone with the Api: checked after waits
+    std::shared_ptr<Holding> _holding = std::make_shared<Holding>(); // shared with the replies
+    std::shared_ptr<char> _life = std::make_shared<char>();          // gone with the Api: checked after waits
 };
 
 // The base address of the run (server::baseAddress: $VELMO_SERVER or the built-in one).

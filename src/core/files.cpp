@@ -165,6 +165,10 @@ RunsCodeQuestion& runsCodeQuestion()
     return question;
 }
 constexpr char copiesFolder[] = "velmo-files";
+
+// An open copy that takes fewer bytes than it is given is out of room: a full disk or quota, or
+// a file past the size limit (Qt reports such a short write with no reason of its own).
+const QString noRoom = QStringLiteral("There is no room left for a copy of this file.");
 } // namespace
 
 bool isPicture(const QString& path)
@@ -231,7 +235,12 @@ bool fetchable(const models::StoredFile& file)
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file)
 {
     const std::shared_ptr<Api> api = ref.read(apiProvider); // before the reference can go
-    const QString folder = privateTempFolder(QLatin1String(copiesFolder));
+    QString folder;
+    try {
+        folder = privateTempFolder(QLatin1String(copiesFolder));
+    } catch (const std::runtime_error& e) {
+        throw ApiError(0, QString::fromUtf8(e.what())); // shown as it stands
+    }
     int maxName = 255;
 #ifdef Q_OS_UNIX
     if (const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX); limit > 0)
@@ -239,13 +248,24 @@ QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file
 #endif
     const QString path = pathInside(folder, localName(file, maxName));
     {
+        // Straight to the disk; an unfinished copy never replaces a finished one, and one that
+        // is not whole is removed with `out` (an uncommitted QSaveFile takes its file with it).
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            throw std::runtime_error("The file could not be saved: " + out.errorString().toStdString());
-        // Straight to the disk; an unfinished copy never replaces a finished one.
-        co_await api->download(file.url, &out);
-        if (!out.commit())
-            throw std::runtime_error("The file could not be saved: " + out.errorString().toStdString());
+            throw ApiError(0, QStringLiteral("A copy of this file could not be made: ") + out.errorString());
+        bool written = true;
+        try {
+            co_await api->download(file.url, &out);
+        } catch (const ApiError&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            written = false; // the disk refused a part
+        }
+        // commit() reports success when the last flush fails, so the flush is checked first,
+        // and the file must hold every byte it was given.
+        written = written && out.flush() && out.size() == out.pos();
+        if (!written || !out.commit())
+            throw ApiError(0, noRoom);
     }
     // A copy never runs by itself: no execute permission, and on Windows the web's mark.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

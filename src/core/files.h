@@ -40,9 +40,11 @@ bool fetchable(const models::StoredFile& file);
 
 // Downloads `file` through the Api of `ref` into a folder of the user's own inside the
 // temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its
-// application (a file that runs code only after the question says so, see runsCode). A failed download is its ApiError; no application for it is an ApiError with
-// status 0 naming the file as the server gave it; a failure to write the copy is a
-// std::runtime_error.
+// application (a file that runs code only after the question says so, see runsCode). A failed
+// download is its ApiError; no application for it is an ApiError with status 0 naming the file
+// as the server gave it. A copy is handed on only when written whole: a folder or a copy that
+// cannot be written is an ApiError with status 0 that gives the reason ("There is no room left
+// for a copy of this file."), and nothing of the copy stays.
 QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file);
 
 // The local name of a stored file's copy, at most `maxBytes` bytes long (the file system's

@@ -34,10 +34,28 @@ std::optional<QString> Prefs::getString(const QString& key) const
     return v.toString();
 }
 
-void Prefs::setString(const QString& key, const QString& value) { _settings->setValue(key, value); }
+void Prefs::setString(const QString& key, const QString& value)
+{
+    _settings->setValue(key, value);
+    _save();
+}
 
 void Prefs::remove(const QString& key)
 {
-    if (!key.isEmpty()) // QSettings takes the empty key as "every key"
-        _settings->remove(key);
+    if (key.isEmpty()) // QSettings takes the empty key as "every key"
+        return;
+    _settings->remove(key);
+    _save();
+}
+
+void Prefs::_save()
+{
+    // QSettings would write later, and only say in its status that it could not.
+    _settings->sync();
+    if (_failed || _settings->status() != QSettings::AccessError) // a format error is the file read, not written
+        return;
+    _failed = true;
+    qWarning("The settings could not be saved (status %d)", int(_settings->status()));
+    if (onCannotSave)
+        onCannotSave();
 }

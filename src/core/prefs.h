@@ -1,11 +1,12 @@
 #pragma once
-// The preferences store: texts by key. A write is visible at once and reaches the disk later.
+// The preferences store: texts by key. A write is visible at once and goes to the disk with it.
 // The entry point opens it and installs it as `prefsProvider`'s value:
 //     rx::Container container({prefsProvider.overrideWithValue(Prefs::open())});
 #include "platform/state/state.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,8 +29,18 @@ public:
     void setString(const QString& key, const QString& value);
     void remove(const QString& key);
 
+    // False once a write could not reach the disk (a folder that cannot be written, a full
+    // disk): what was set then lasts for this run only.
+    bool saving() const { return !_failed; }
+    // Called at the first write that could not reach the disk, once a run; the application
+    // tells the person.
+    std::function<void()> onCannotSave;
+
 private:
+    void _save();
+
     std::unique_ptr<QSettings> _settings;
+    bool _failed = false;
 };
 
 // Keys: "org", "theme", "home_whose", "push_device_id". Without its override, reading it fails

@@ -352,7 +352,12 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
         throw UpdateError(QStringLiteral("The package address is not an https address."));
 
     // The package and the script's working files lie in the update's own folder.
-    const QString folder = files::privateTempFolder(QStringLiteral("velmo-update-files"));
+    QString folder;
+    try {
+        folder = files::privateTempFolder(QStringLiteral("velmo-update-files"));
+    } catch (const std::runtime_error& e) {
+        throw UpdateError(QString::fromUtf8(e.what())); // its reason, on screen
+    }
     const QString package = files::pathInside(folder, files::safeName(release.fileName));
     auto out = std::make_shared<QFile>(package);
     if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -9,6 +9,8 @@
 #include "support/wait.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -262,6 +264,93 @@ TEST_F(ApiTest, FiredTimeOutIsNoAnswer)
         EXPECT_EQ(e->status, 0);
         EXPECT_EQ(e->message, "Cannot reach the server. Check the connection and try again.");
     }
+}
+
+// Reads each request whole (its head and its Content-Length of body), notes it and closes the
+// connection without a word, as a proxy in the middle that drops it.
+class HangUp final : public QTcpServer {
+public:
+    HangUp()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection())
+                take(s);
+        });
+    }
+    QString base() const { return "http://127.0.0.1:" + QString::number(serverPort()); }
+    QStringList heard; // "POST /api/v1/x/", one per request read whole
+
+private:
+    void take(QTcpSocket* s)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+            *buffer += s->readAll();
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer->left(end);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer->size() - end - 4 < length)
+                return;
+            heard << QString::fromLatin1(head.left(head.indexOf('\r'))).section(' ', 0, 1);
+            buffer->clear();
+            s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+};
+
+TEST_F(ApiTest, AWriteWhoseConnectionDropsIsSentOnceAndMayHaveGoneThrough)
+{
+    HangUp proxy;
+    Api api(proxy.base(), _store);
+    QTemporaryDir dir;
+    const UploadFile file{"a.pdf", writeFile(dir, "a.pdf", "%PDF")};
+    const struct {
+        const char* what;
+        std::function<QCoro::Task<QJsonValue>()> send;
+    } writes[] = {
+        {"POST /api/v1/approve/",
+         [&] {
+             return api.post("/approve/", {{"ok", true}});
+         }},
+        {"POST /api/v1/empty/", [&] { return api.post("/empty/"); }},
+        {"PATCH /api/v1/tasks/t1/",
+         [&] {
+             return api.patch("/tasks/t1/", {{"title", "T"}});
+         }},
+        {"DELETE /api/v1/tasks/t1/", [&] { return api.delete_("/tasks/t1/"); }},
+        {"POST /api/v1/files/", [&] { return api.upload("/files/", file); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        proxy.heard.clear();
+        const auto e = test::run(w.send()).errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->status, 0);
+        EXPECT_EQ(e->message,
+                  "The connection broke before the server answered, so this may or may not have gone "
+                  "through. Check before you try again.");
+        test::settle(200); // a resend would come within milliseconds
+        EXPECT_EQ(proxy.heard, QStringList{w.what});
+    }
+    // A read may be asked again by the network layer, and ends as any other no answer.
+    proxy.heard.clear();
+    const auto read = test::run(api.get("/me/")).errorAs<ApiError>();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->status, 0);
+    EXPECT_EQ(read->message, "Cannot reach the server. Check the connection and try again.");
+    EXPECT_FALSE(proxy.heard.isEmpty());
+    // A write that never reached anyone did not go through.
+    Api nowhere("http://127.0.0.1:1", _store);
+    const auto refused = test::run(nowhere.post("/approve/")).errorAs<ApiError>();
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->message, "Cannot reach the server. Check the connection and try again.");
 }
 
 TEST_F(ApiTest, DestroyedWhileWaitingIsQuiet)
@@ -582,12 +671,15 @@ TEST_F(ApiTest, UploadRepeatedAfterRenewalSendsTheWholeFileAgain)
     }
 }
 
-TEST_F(ApiTest, UnreadableFileIsNotAnApiErrorAndSendsNothing)
+TEST_F(ApiTest, AnUnreadableFileSaysWhyAndSendsNothing)
 {
     const auto out = test::run(_api->upload("/up/", UploadFile{"gone.pdf", "/nonexistent/gone.pdf"}));
     ASSERT_TRUE(out.failed());
-    EXPECT_FALSE(out.errorAs<ApiError>().has_value());
-    EXPECT_TRUE(out.errorAs<std::runtime_error>().has_value());
+    // Not the server's: nothing was sent. Its reason is for the person, as a toast shows it.
+    const auto e = out.errorAs<ApiError>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->message, "The file to upload could not be read: No such file or directory");
     test::settle(20);
     EXPECT_TRUE(_server.requests().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "support/file_dialog.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
+#include "support/toasts.h"
 #include "support/wait.h"
 
 #include <QApplication>
@@ -21,6 +22,10 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "kit/kit_toast.h"
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,9 +281,96 @@ TEST_F(StoredFiles, AFolderOfSomeoneElsesIsRefused)
     _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
     auto out = test::run(files::openStoredFile(*_ref, stored("pqrstuvw", "a.pdf")));
     ASSERT_TRUE(out.failed());
-    EXPECT_FALSE(out.errorAs<ApiError>().has_value()); // a file system error, not the server's
+    const auto e = out.errorAs<ApiError>(); // nothing the server said, but a reason to show
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->message, "The folder for local copies is not this user's own.");
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_TRUE(_opener.opened.isEmpty());
+}
+
+// Files past `bytes` cannot grow while it lives: the write that passes it fails as on a full disk
+// (short, then "File too large"), and the signal that would end the process is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        _signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit _old{};
+    void (*_signal)(int) = nullptr;
+};
+
+TEST_F(StoredFiles, ACopyThatTheDiskCannotHoldIsNeverOpenedAndSaysWhy)
+{
+    // A copy in the write buffer until the end, which fails in the last flush, and one past it,
+    // which the disk takes short on the way.
+    const struct {
+        const char* what;
+        int size;
+    } cases[] = {{"small", 10 * 1024}, {"large", 300 * 1024}};
+    const QString local = QDir(folder()).filePath("pqrstuvw-plan.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A whole copy opened before stays as it was.
+        _server.on("GET", "/api/files/f1", test::Reply::raw("the earlier copy", "application/pdf"));
+        ASSERT_TRUE(test::run(files::openStoredFile(*_ref, stored("pqrstuvwxyz", "plan.pdf"))).ok());
+        _opener.opened.clear();
+        _server.on("GET", "/api/files/f1", test::Reply::raw(QByteArray(c.size, 'p'), "application/pdf"));
+        test::Outcome<void> out;
+        {
+            FileSizeLimit full(4096);
+            out = test::run(files::openStoredFile(*_ref, stored("pqrstuvwxyz", "plan.pdf")));
+        }
+        ASSERT_TRUE(out.failed());
+        const auto e = out.errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->status, 0);
+        EXPECT_EQ(e->message, "There is no room left for a copy of this file.");
+        EXPECT_TRUE(_opener.opened.isEmpty());
+        // Neither the partial copy nor anything half-written is left beside the earlier one.
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"pqrstuvw-plan.pdf"});
+        QFile earlier(local);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "the earlier copy");
+    }
+}
+
+TEST_F(StoredFiles, AFolderThatCannotBeMadeSaysSoOnScreen)
+{
+    // The temporary folder is a file: nothing can be made inside it, whoever runs the test.
+    const QString notAFolder = _temp.filePath("plain-file");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("TMPDIR", notAFolder.toUtf8());
+    _server.on("GET", "/api/files/f1", test::Reply::raw("x", "application/pdf"));
+    QWidget window;
+    window.show();
+    test::ToastLog toasts;
+    const models::StoredFile file = stored("pqrstuvw", "a.pdf");
+    const std::shared_ptr<rx::ConsumerRef> ref(_ref.get(), [](rx::ConsumerRef*) {});
+    kit::Action open = [ref, file]() -> QCoro::Task<> { co_await files::openStoredFile(*ref, file); };
+    const auto out = test::run(kit::attempt(&window, open));
+    ASSERT_TRUE(out.ok());
+    EXPECT_FALSE(*out.value);
+    EXPECT_EQ(toasts.texts(), QStringList{"The folder for local copies could not be made."});
+    EXPECT_TRUE(_opener.opened.isEmpty());
+    EXPECT_TRUE(_server.requests().isEmpty());
 }
 
 namespace asked {

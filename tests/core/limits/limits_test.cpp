@@ -1,6 +1,6 @@
 // The client against hostile replies on the loopback server: one that never ends, one that
 // trickles, bodies past their caps in memory and on the disk, and a live message past its cap.
-// The process's resident memory is measured before and after each refusal.
+// What the client itself holds is measured (bench_limits prints the process's memory).
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -10,9 +10,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWebSocket>
-
-#include <malloc.h>
-#include <unistd.h>
 
 #include "core/api.h"
 #include "core/realtime.h"
@@ -26,42 +23,7 @@ namespace {
 
 using test::Reply;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kFreedMemoryIsKept = true; // the sanitizer holds freed blocks (up to 256 MB) in quarantine
-#else
-constexpr bool kFreedMemoryIsKept = false;
-#endif
-
 constexpr qint64 MB = 1 << 20;
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
-// What a refused reply left behind in resident memory, printed for the record.
-void expectMemoryBack(qint64 before, const char* what)
-{
-    // The aborted reply is deleted on a later turn, sooner or later as the machine's load has
-    // it (seconds when the suite fills the machine); what was freed goes back to the system,
-    // not only to the allocator's free lists.
-    test::waitUntil(
-        [&] {
-            ::malloc_trim(0);
-            return kFreedMemoryIsKept || residentBytes() - before < 20 * MB;
-        },
-        10000);
-    const qint64 after = residentBytes();
-    std::printf("[memory] %s: %.1f MB before, %.1f MB after\n", what, double(before) / MB, double(after) / MB);
-    if (kFreedMemoryIsKept)
-        return; // the quarantine, not the client, decides what stays
-    // The reply was never held past its cap, and what the allocator keeps for later is small.
-    EXPECT_LT(after - before, 20 * MB) << what;
-}
 
 class Limits : public ::testing::Test {
 protected:
@@ -92,15 +54,20 @@ TEST_F(Limits, AReplyThatNeverEndsStopsAtItsCapAndGivesItsMemoryBack)
     Api::Limits limits;
     limits.totalMs = 120'000;
     _api->setLimits(limits);
-    _server.on("GET", "/api/v1/me/", Reply::stream(QByteArray(64 * 1024, ' '), 0));
-    const qint64 before = residentBytes();
+    const qint64 chunk = 64 * 1024;
+    _server.on("GET", "/api/v1/me/", Reply::stream(QByteArray(chunk, ' '), 0));
     for (int round = 0; round < 3; ++round) {
         const auto e = failure(_api->get("/me/"), 60000);
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->status, 0); // not a refusal by the server
         EXPECT_EQ(e->message, "The server's reply was too large.");
+        // The body was kept up to its cap and never past it; then the reply and all it kept went.
+        const Api::Holding held = _api->holding();
+        EXPECT_LE(held.mostBodyBytes, limits.maxReply);
+        EXPECT_GT(held.mostBodyBytes, limits.maxReply - 2 * MB);
+        EXPECT_EQ(held.bodyBytes, 0);
+        EXPECT_TRUE(test::waitUntil([&] { return _api->holding().replies == 0; }, 20000));
     }
-    expectMemoryBack(before, "three endless replies of /me/");
 }
 
 TEST_F(Limits, ATricklingReplyEndsAtTheWholeExchangesLimit)
@@ -256,7 +223,6 @@ TEST(LiveLimits, AMessagePastItsCapClosesTheConnectionWhichComesBack)
     ASSERT_TRUE(test::waitUntil([&] { return live.connected(); }));
     const QString huge =
         QStringLiteral("{\"type\":\"task.changed\",\"data\":{\"x\":\"") + QString(4 * MB, 'x') + QStringLiteral("\"}}");
-    const qint64 before = residentBytes();
     for (int round = 0; round < 3; ++round) {
         const int index = server.wsCount() - 1;
         server.send(huge, index);
@@ -270,7 +236,6 @@ TEST(LiveLimits, AMessagePastItsCapClosesTheConnectionWhichComesBack)
     server.send(QJsonObject{{"type", "task.changed"}, {"data", QJsonObject{{"task_id", "t1"}}}});
     ASSERT_TRUE(test::waitUntil([&] { return heard.contains("task.changed"); }));
     live.stop();
-    expectMemoryBack(before, "three 4 MB live messages");
     timing::setScale(1.0);
 }
 

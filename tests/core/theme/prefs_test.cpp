@@ -1,6 +1,7 @@
 // The preferences store over a real INI file.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -38,4 +39,40 @@ TEST(Prefs, ValueThatIsNotATextReadsAsNone)
     }
     auto prefs = Prefs::openFile(path);
     EXPECT_EQ(prefs->getString("theme"), std::nullopt);
+}
+
+TEST(Prefs, AWriteReachesTheFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings/prefs.ini");
+    auto prefs = Prefs::openFile(path);
+    int told = 0;
+    prefs->onCannotSave = [&] { ++told; };
+    prefs->setString("theme", "dark");
+    // Not when the store goes: a run that ends abruptly keeps it.
+    EXPECT_EQ(Prefs::openFile(path)->getString("theme"), "dark");
+    EXPECT_TRUE(prefs->saving());
+    EXPECT_EQ(told, 0);
+}
+
+TEST(Prefs, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsTheRunsSettings)
+{
+    // Its folder would have to be made inside a file: nobody can write it, whoever runs the test.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plain-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto prefs = Prefs::openFile(file + "/settings/prefs.ini");
+    int told = 0;
+    prefs->onCannotSave = [&] { ++told; };
+    prefs->setString("theme", "dark");
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(prefs->saving());
+    prefs->setString("theme", "light");
+    prefs->setString("org", "o2");
+    prefs->remove("org");
+    EXPECT_EQ(told, 1);                            // not on every change
+    EXPECT_EQ(prefs->getString("theme"), "light"); // this run still has it
 }
