@@ -56,6 +56,9 @@ constexpr char apiPrefix[] = "/api/v1";
 constexpr qint64 kBodyLimit = qint64(1) << 20;
 constexpr qint64 kUploadLimit = qint64(25) << 20;
 constexpr qsizetype kHeadLimit = 64 * 1024;
+// A refused body up to this size is read to its end and dropped, so that the client, done
+// sending, reads the answer; a larger one's connection is closed at once.
+constexpr qint64 kDrainLimit = qint64(100) << 20;
 
 bool isMultipart(const QByteArray& contentType)
 {
@@ -159,13 +162,16 @@ private:
         QByteArray head;     // the head read so far
         qint64 bodyLeft = 0; // bytes of the current request's body still to come
         bool refused = false;
+        qint64 drainLeft = 0; // bytes of a refused body still to drop before the connection closes
         bool upgraded = false;
     };
 
     void look(QTcpSocket* socket, Framing& f)
     {
         if (f.refused) {
-            socket->readAll(); // dropped as it comes
+            f.drainLeft -= socket->readAll().size(); // dropped as it comes
+            if (f.drainLeft <= 0)
+                socket->disconnectFromHost();
             return;
         }
         if (f.upgraded)
@@ -184,7 +190,7 @@ private:
             const qsizetype end = f.head.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (f.head.size() > kHeadLimit)
-                    refuse(socket, f, Reply::error(431, QStringLiteral("The request's headers are too large.")));
+                    refuse(socket, f, Reply::error(431, QStringLiteral("The request's headers are too large.")), 0, -1);
                 return;
             }
             const QByteArray head = f.head.left(end + 4);
@@ -209,7 +215,7 @@ private:
                                                     QStringLiteral("length_required")))
                 : _judge(head, length);
             if (refusal) {
-                refuse(socket, f, *refusal);
+                refuse(socket, f, *refusal, at, chunked || length > kDrainLimit ? -1 : length);
                 return;
             }
             if (upgrade) {
@@ -220,16 +226,19 @@ private:
         }
     }
 
-    void refuse(QTcpSocket* socket, Framing& f, const Reply& reply)
+    // Answers the request whose body begins at `bodyAt` of the bytes not yet read, and drops
+    // `length` bytes of body (-1: closes at once).
+    void refuse(QTcpSocket* socket, Framing& f, const Reply& reply, qsizetype bodyAt, qint64 length)
     {
         f.refused = true;
         // The HTTP server stops reading this connection and the bytes it held are dropped.
         QObject::disconnect(socket, &QTcpSocket::readyRead, _server, nullptr);
         if (socket->isTransactionStarted())
             socket->commitTransaction();
-        socket->readAll();
+        f.drainLeft = length - (socket->readAll().size() - bodyAt);
         write(socket, reply, true);
-        socket->disconnectFromHost();
+        if (length < 0 || f.drainLeft <= 0)
+            socket->disconnectFromHost();
     }
 
     QObject* _server;
@@ -367,6 +376,11 @@ private:
         const Routes::Match match = _routes.find(request[0], path);
         if (!match.handler)
             return std::nullopt; // answered by the server's own rules
+        // A sign-in that has only run out is a known person's: the body comes, and the answer
+        // (401, renew) is the usual one.
+        if (auth.startsWith("Bearer ")
+            && _world.check(QString::fromLatin1(auth.mid(7)), nullptr) == World::TokenState::expired)
+            return std::nullopt;
         QString userId;
         return refusedToken(match, auth, &userId);
     }

@@ -129,11 +129,11 @@ TEST_F(DemoLimits, WhatTheRecordsCannotHoldIsRefusedUnderItsField)
         {"a quantity of 20 digits", "/projects/proj-kapoor-villa/materials/",
          QJsonObject{{"item", "Edge band"}, {"quantity", "12345678901234567890"}, {"unit", "m"}}, "quantity"},
         {"a line's cost inside a purchase", "/orgs/o-brightline/purchases/",
-         QJsonObject{{"kind", "company"},
-                     {"lines", QJsonArray{QJsonObject{{"item", "Toner"},
-                                                      {"quantity", "1"},
-                                                      {"unit", "pc"},
-                                                      {"estimated_cost", "100000000000000.00"}}}}},
+         QJsonObject{
+             {"kind", "company"},
+             {"lines",
+              QJsonArray{QJsonObject{
+                  {"item", "Toner"}, {"quantity", "1"}, {"unit", "pc"}, {"estimated_cost", "100000000000000.00"}}}}},
          "estimated_cost"},
     };
     for (const Case& c : cases) {
@@ -161,6 +161,23 @@ TEST_F(DemoLimits, WhatTheRecordsCannotHoldIsRefusedUnderItsField)
     EXPECT_TRUE(got.startsWith("HTTP/1.1 400")) << got.toStdString();
 }
 
+// The client, still sending a file too large, reads the refusal as its message.
+TEST_F(DemoLimits, AFileTooLargeReachesTheClientAsItsMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath("scan.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(26 << 20, 'x'));
+    f.close();
+    const auto api = signedIn("u-rahul");
+    const auto out = test::run(api->upload("/tasks/t-101/attachments/", UploadFile{"scan.pdf", f.fileName()}), 20000);
+    const auto e = out.errorAs<ApiError>();
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->status, 413);
+    EXPECT_EQ(e->message, "This file is too big.");
+}
+
 TEST_F(DemoLimits, AnUploadKeepsItsWholeNameAndStaysReachable)
 {
     QTemporaryDir dir;
@@ -170,8 +187,8 @@ TEST_F(DemoLimits, AnUploadKeepsItsWholeNameAndStaysReachable)
     f.write("%PDF-1.4\n%%EOF\n");
     f.close();
     const auto api = signedIn("u-rahul");
-    for (const QString& name : {QStringLiteral("a/b#c?d%e.pdf"), QStringLiteral("plan 50%.pdf"),
-                               QStringLiteral("..%2F..%2Fkey.pdf")}) {
+    for (const QString& name :
+         {QStringLiteral("a/b#c?d%e.pdf"), QStringLiteral("plan 50%.pdf"), QStringLiteral("..%2F..%2Fkey.pdf")}) {
         const auto sent =
             test::run(api->upload("/orgs/o-brightline/chat/messages/", UploadFile{name, f.fileName()}, "file", {}));
         ASSERT_TRUE(sent.ok()) << name.toStdString();
