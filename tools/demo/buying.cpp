@@ -182,9 +182,9 @@ void changed(World& w, const QJsonObject& p)
 {
     followLines(w, p);
     const QString project = idOf(p.value("project"));
-    w.notifyAll("purchase.changed", {{"purchase_id", p.value("id")}, {"project_id", project}});
+    w.notify("purchase.changed", {{"purchase_id", p.value("id")}, {"project_id", project}}, p.value("org").toString());
     if (!project.isEmpty())
-        w.notifyAll("project.changed", {{"project_id", project}});
+        w.notify("project.changed", {{"project_id", project}});
 }
 
 // The lines and the other fields of a new or changed request; a message per field when it is
@@ -247,6 +247,19 @@ QJsonObject* lineFor(Call& c)
     QJsonObject* m = c.world.find("materials", c.param("id"));
     const QJsonObject* pr = m ? c.world.find("projects", m->value("project").toString()) : nullptr;
     return pr && member(c, pr->value("org").toString()) ? m : nullptr;
+}
+
+Reply notOnProject()
+{
+    return Reply::error(403, QStringLiteral("Only the project's people can change its lists."), {},
+                        QStringLiteral("forbidden"));
+}
+
+// The project of a material line, when the user is one of its people.
+bool mayChangeLine(Call& c, const QJsonObject& line)
+{
+    const QJsonObject* pr = c.world.find("projects", line.value("project").toString());
+    return pr && onProject(c.world, *pr, c.userId);
 }
 
 } // namespace
@@ -402,6 +415,9 @@ DEMO_AREA(buying)
             return Reply::notFound();
         const QString step = c.param("step");
         if (step == u"attachments") {
+            if (idOf(p->value("requested_by")) != c.userId && !w.isOwner(p->value("org").toString(), c.userId))
+                return Reply::error(403, QStringLiteral("Only the person who asked can add files to this request."), {},
+                                    QStringLiteral("forbidden"));
             const Multipart form = readMultipart(c.rawBody);
             const QString name = form.fileName;
             const bool bill = form.fields.value("is_bill") == u"true";
@@ -426,7 +442,8 @@ DEMO_AREA(buying)
             : step == u"reject"                ? QStringLiteral("approve")
                                                : step;
         if (!allowedFor(w, *p, c.userId).contains(word))
-            return Reply::error(400, QStringLiteral("This request cannot take that step now."));
+            return Reply::error(403, QStringLiteral("This request cannot take that step now."), {},
+                                QStringLiteral("forbidden"));
         const QString reason = c.text("reason").trimmed();
         if ((step == u"return" || step == u"reject" || step == u"cancel") && reason.isEmpty())
             return Reply::field("reason", QStringLiteral("Say why."));
@@ -520,6 +537,8 @@ DEMO_AREA(buying)
         const QJsonObject* pr = c.world.find("projects", c.param("id"));
         if (!pr || !member(c, pr->value("org").toString()))
             return Reply::notFound();
+        if (!onProject(c.world, *pr, c.userId))
+            return notOnProject();
         if (c.text("item").trimmed().isEmpty())
             return Reply::field("item", QStringLiteral("Write what it is."));
         const QString kind = c.text("kind") == u"component" ? QStringLiteral("component") : QStringLiteral("material");
@@ -536,7 +555,7 @@ DEMO_AREA(buying)
         if (c.body.contains("estimated_cost"))
             line.insert("estimated_cost", c.text("estimated_cost"));
         const QJsonObject made = c.world.insert("materials", line, "ml");
-        c.world.notifyAll("project.changed", {{"project_id", c.param("id")}});
+        c.world.notify("project.changed", {{"project_id", c.param("id")}});
         return Reply::json(made, 201);
     });
 
@@ -544,6 +563,8 @@ DEMO_AREA(buying)
         QJsonObject* m = lineFor(c);
         if (!m)
             return Reply::notFound();
+        if (!mayChangeLine(c, *m))
+            return notOnProject();
         if (m->value("purchase").isObject())
             return Reply::error(400, QStringLiteral("A purchase request holds this line."));
         if (c.body.contains("item") && c.text("item").trimmed().isEmpty())
@@ -556,7 +577,7 @@ DEMO_AREA(buying)
             m->insert("state", c.body.value("in_stock").toBool() ? "in_stock" : "not_requested");
         }
         m->insert("updated_at", World::now());
-        c.world.notifyAll("project.changed", {{"project_id", m->value("project")}});
+        c.world.notify("project.changed", {{"project_id", m->value("project")}});
         return Reply::json(*m);
     });
 
@@ -564,6 +585,8 @@ DEMO_AREA(buying)
         QJsonObject* m = lineFor(c);
         if (!m)
             return Reply::notFound();
+        if (!mayChangeLine(c, *m))
+            return notOnProject();
         if (m->value("purchase").isObject())
             return Reply::error(400, QStringLiteral("A purchase request holds this line."));
         const QString project = m->value("project").toString();
@@ -571,7 +594,7 @@ DEMO_AREA(buying)
         for (qsizetype i = 0; i < list.size(); ++i)
             if (list[i].value("id").toString() == c.param("id"))
                 list.removeAt(i--);
-        c.world.notifyAll("project.changed", {{"project_id", project}});
+        c.world.notify("project.changed", {{"project_id", project}});
         return Reply::json(QJsonValue::Null, 204);
     });
 }

@@ -148,7 +148,7 @@ Reply post(Call& c, const QString& org, const QString& room)
         if (up.fileName.isEmpty())
             return Reply::field("file", "Choose a file.");
         const QString fileId = w.newId("cf");
-        const QString url = "/api/media/chat-files/" + fileId + "-" + up.fileName;
+        const QString url = "/api/media/chat-files/" + fileId + "-" + addressName(up.fileName);
         chatFiles().insert(url.mid(int(qstrlen("/api"))), {up.bytes, typeOf(up.fileName).toUtf8()});
         m.insert("file",
                  QJsonObject{{"id", fileId},
@@ -167,9 +167,8 @@ Reply post(Call& c, const QString& org, const QString& room)
     }
     const QJsonObject made = w.insert("chat_messages", m, "cm");
     const QJsonObject out = messageJson(w, made);
-    w.notifyAll(
-        "chat.message",
-        {{"org_id", org}, {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)}, {"message", out}});
+    w.notify("chat.message",
+             {{"org_id", org}, {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)}, {"message", out}});
     w.log("chat message in " + (room.isEmpty() ? QStringLiteral("the company room") : room));
     return Reply::json(out, 201);
 }
@@ -237,7 +236,7 @@ std::optional<Reply> takeMeeting(Call& c, QJsonObject& m)
     return std::nullopt;
 }
 
-void meetingChanged(World& w, const QString& projectId) { w.notifyAll("project.changed", {{"project_id", projectId}}); }
+void meetingChanged(World& w, const QString& projectId) { w.notify("project.changed", {{"project_id", projectId}}); }
 
 // ---- Settings
 
@@ -458,10 +457,10 @@ DEMO_AREA(conversation)
         }
         const QJsonObject out = messageJson(w, *m);
         const QString room = roomOf(*m);
-        w.notifyAll("chat.changed",
-                    {{"org_id", m->value("org")},
-                     {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)},
-                     {"message", out}});
+        w.notify("chat.changed",
+                 {{"org_id", m->value("org")},
+                  {"project_id", room.isEmpty() ? QJsonValue::Null : QJsonValue(room)},
+                  {"message", out}});
         return remove ? Reply::ok() : Reply::json(out);
     };
     routes.patch("/chat/messages/:id/", [change](Call& c) { return change(c, false); });
@@ -597,7 +596,7 @@ DEMO_AREA(conversation)
             if (c.body.contains(key))
                 p->insert(key, c.text(key).trimmed());
         w.log("profile changed for " + c.userId);
-        w.notifyAll("membership.changed", {{"user_id", c.userId}});
+        w.notify("membership.changed", {{"user_id", c.userId}});
         return Reply::json(meJson(w, *p));
     });
     routes.post("/me/avatar/", [](Call& c) {
@@ -608,10 +607,10 @@ DEMO_AREA(conversation)
             return Reply::notFound();
         if (up.fileName.isEmpty())
             return Reply::field("avatar", "Choose a picture.");
-        const QString path = "/api/media/avatars/" + w.newId("photo") + "-" + up.fileName;
+        const QString path = "/api/media/avatars/" + w.newId("photo") + "-" + addressName(up.fileName);
         w.setPhoto(path, up.bytes, typeOf(up.fileName).toUtf8());
         p->insert("avatar_url", path);
-        w.notifyAll("membership.changed", {{"user_id", c.userId}});
+        w.notify("membership.changed", {{"user_id", c.userId}});
         return Reply::json(meJson(w, *p));
     });
     routes.del("/me/avatar/", [](Call& c) {
@@ -620,7 +619,7 @@ DEMO_AREA(conversation)
         if (!p)
             return Reply::notFound();
         p->remove("avatar_url");
-        w.notifyAll("membership.changed", {{"user_id", c.userId}});
+        w.notify("membership.changed", {{"user_id", c.userId}});
         return Reply::ok();
     });
     routes.post("/me/delete/", [](Call& c) {
@@ -656,7 +655,7 @@ DEMO_AREA(conversation)
         w.table("orgs").removeIf([&](const QJsonObject& o) { return alone.contains(o.value("id").toString()); });
         w.table("people").removeIf([&](const QJsonObject& x) { return x.value("id").toString() == user; });
         w.log("account deleted: " + user);
-        w.notifyAll("membership.changed", {{"user_id", user}});
+        w.notify("membership.changed", {{"user_id", user}});
         return Reply::ok();
     });
     routes.get("/me/notification-settings/", [](Call& c) { return Reply::json(settingsJson(c.world, c.userId)); });

@@ -194,6 +194,12 @@ public:
     // Memberships.
     QJsonObject* membership(const QString& orgId, const QString& userId);
     bool isOwner(const QString& orgId, const QString& userId);
+    // The organisation a record belongs to ("tasks", "t-101"): its own "org", or its project's;
+    // empty for a record that is not there.
+    QString orgOf(const QString& table, const QString& id);
+    // The organisation a live topic ("org:<id>", "project:<id>", "task:<id>") is about; empty
+    // for a topic of no known record.
+    QString orgOfTopic(const QString& topic);
 
     // Tokens: access tokens live accessTtlMs, refresh tokens until they are revoked. Both are
     // signed (user, sign-in, expiry), so they outlive the process when the key is kept.
@@ -218,9 +224,12 @@ public:
     // The code the e-mail would have carried, while it is valid (for tests and tools).
     std::optional<QString> codeFor(const QString& email, const QString& purpose) const;
 
-    // Live notices: {"type", "data"} to every authenticated connection, to one user's, or to
-    // those that subscribed to a topic ("project:<id>").
-    void notifyAll(const QString& type, const QJsonObject& data = {});
+    // Live notices: {"type", "data"} to the members of the organisation the data names (its
+    // "org_id", or the record of its "project_id", "task_id", ...; without one, the members of
+    // every organisation of its "user_id"), to one user's connections, or to those that
+    // subscribed to a topic ("project:<id>").
+    // `orgId` names the organisation where the data cannot (its record is gone).
+    void notify(const QString& type, const QJsonObject& data = {}, const QString& orgId = {});
     void notifyUser(const QString& userId, const QString& type, const QJsonObject& data = {});
     void notifyTopic(const QString& topic, const QString& type, const QJsonObject& data = {});
     // Stores a notice in the user's inbox and tells them live ("notification.new").
@@ -228,9 +237,9 @@ public:
     void addNotice(const QString& userId, const QString& orgId, const QString& type, const QString& title,
                    const QString& body, const QString& actorId = {}, const QString& targetType = {},
                    const QString& targetId = {});
-    // Set by the server: sends a frame to the connections of the user (empty: everyone's) that
+    // Set by the server: sends a frame to the connections of the users (none: everyone's) that
     // hold the topic (empty: whatever they hold).
-    std::function<void(const QString& userId, const QString& topic, const QJsonObject& message)> send;
+    std::function<void(const QStringList& userIds, const QString& topic, const QJsonObject& message)> send;
 
     // Runs fn after ms on the event loop (the demo's own "later": the owner answering); never
     // once the world is gone.

@@ -107,7 +107,10 @@ QJsonObject* expenseFor(Call& c)
     return e && c.world.membership(e->value("org").toString(), c.userId) ? e : nullptr;
 }
 
-void changed(World& w, const QString& id) { w.notifyAll("expense.changed", {{"expense_id", id}}); }
+void changed(World& w, const QString& id, const QString& org = {})
+{
+    w.notify("expense.changed", {{"expense_id", id}}, org);
+}
 
 QString ownerOf(World& w, const QString& org)
 {
@@ -272,8 +275,9 @@ DEMO_AREA(expenses)
         if (!allowedFor(c.world, *e, c.userId).contains("delete"))
             return Reply::forbidden();
         const QString id = e->value("id").toString();
+        const QString org = e->value("org").toString();
         c.world.table("expenses").removeIf([&](const QJsonObject& x) { return x.value("id").toString() == id; });
-        changed(c.world, id);
+        changed(c.world, id, org);
         return Reply::json(QJsonValue::Null, 204);
     });
 

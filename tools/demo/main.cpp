@@ -19,7 +19,7 @@
 //      Paths are those after /api/v1; c.userId is the signed-in user (Access::open for routes
 //      without a token); c.world.table("projects") / find / where / insert read and change the
 //      data; Reply::fields({...}) gives the error envelope with messages under form fields.
-//   3. After every write, tell the clients: c.world.notifyAll("project.changed",
+//   3. After every write, tell the clients: c.world.notify("project.changed",
 //      {{"project_id", id}}) (or notifyUser, notifyTopic for "project:<id>" subscribers, or
 //      addNotice for an inbox entry), so that every open window follows.
 //   The build picks up the new .cpp by itself; records.h holds the shapes areas share.
@@ -57,8 +57,22 @@ void printSignIns(demo::World& w)
         return m ? m->value("user").toString() : QString();
     };
     std::printf("demo sign-ins:\n");
-    signIn("owner", member("owner"));
+    const QString owner = member("owner");
+    signIn("owner", owner);
     signIn("member", member("member"));
+    // Someone of another company, and someone of none, to try what each may not see or change.
+    const QJsonObject* ours = w.first("memberships", [&](const QJsonObject& x) { return x.value("user") == owner; });
+    if (const QJsonObject* other =
+            w.first("memberships", [&](const QJsonObject& x) { return ours && x.value("org") != ours->value("org"); }))
+        signIn("other", other->value("user").toString());
+    if (const QJsonObject* none = w.first("people", [&](const QJsonObject& p) {
+            const QJsonValue id = p.value("id");
+            return !w.first("memberships", [&](const QJsonObject& x) { return x.value("user") == id; })
+                && !w.first("join_requests", [&](const QJsonObject& x) {
+                       return x.value("user") == id && x.value("status").toString() == QLatin1String("pending");
+                   });
+        }))
+        signIn("none", none->value("id").toString());
     if (const QJsonObject* r = w.first("join_requests", [](const QJsonObject& x) {
             return x.value("status").toString() == QLatin1String("pending");
         }))

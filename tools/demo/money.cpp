@@ -140,7 +140,7 @@ QJsonObject sheetJson(World& w, const QJsonObject& project, const QString& userI
 void announce(Call& c, const QString& projectId)
 {
     c.world.log("money of " + projectId + " changed");
-    c.world.notifyAll("project.changed", {{"project_id", projectId}});
+    c.world.notify("project.changed", {{"project_id", projectId}});
 }
 
 std::optional<Reply> refuseUnlessEditor(Call& c, const QJsonObject* p)
@@ -324,7 +324,7 @@ DEMO_AREA(money)
         f->remove("po_file");
         settle(c.world, id);
         announce(c, id);
-        c.world.notifyAll("quotation.changed", {{"quotation_id", q->value("id")}});
+        c.world.notify("quotation.changed", {{"quotation_id", q->value("id")}});
         return Reply::json(sheetJson(c.world, *p, c.userId));
     });
 

@@ -104,7 +104,7 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org)
         if (!w.membership(orgId, userId))
             w.insert("memberships", QJsonObject{{"org", orgId}, {"user", userId}, {"role", "member"}}, "m");
         w.log("the owner let " + userId + " in");
-        w.notifyAll("membership.changed", QJsonObject{{"user_id", userId}, {"org_id", orgId}});
+        w.notify("membership.changed", QJsonObject{{"user_id", userId}, {"org_id", orgId}});
     });
     return request;
 }

@@ -19,7 +19,7 @@ void orgChanged(World& w, const QString& org, const QString& user = {})
         data.insert("user_id", user);
         w.notifyUser(user, "membership.changed", data);
     }
-    w.notifyAll("membership.changed", data);
+    w.notify("membership.changed", data);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ void changed(World& w, const QString& projectId)
 {
     if (QJsonObject* p = w.find("projects", projectId))
         p->insert("updated_at", World::now());
-    w.notifyAll("project.changed", {{"project_id", projectId}});
+    w.notify("project.changed", {{"project_id", projectId}});
 }
 
 struct Found {
@@ -54,6 +54,12 @@ struct Found {
 };
 
 // The step and its project when the caller is a member of the project's organisation.
+Reply refusedStep()
+{
+    return Reply::error(403, QStringLiteral("Only the project's people can do that with its plan."), {},
+                        QStringLiteral("forbidden"));
+}
+
 Found stepFor(Call& c)
 {
     Found f;
@@ -133,9 +139,31 @@ QJsonArray stepActions(World& w, const QJsonObject& s)
     return QJsonArray::fromStringList(a);
 }
 
-void dressStep(World& w, QJsonObject& s)
+QJsonArray stepActions(World& w, const QJsonObject& s, const QString& userId)
 {
-    s.insert("allowed_actions", stepActions(w, s));
+    const QJsonObject* p = w.find("projects", s.value("project").toString());
+    if (!p)
+        return {};
+    const bool owner = w.isOwner(p->value("org").toString(), userId);
+    const bool manager = idOf(p->value("manager")) == userId;
+    bool helper = false;
+    for (const QJsonValue& h : p->value("helpers").toArray())
+        helper = helper || idOf(h) == userId;
+    const bool checker = idOf(p->value("checker")) == userId;
+    QJsonArray out;
+    for (const QJsonValue& word : stepActions(w, s)) {
+        const QString a = word.toString();
+        const bool may =
+            owner || manager || ((a == u"finish" || a == u"hand_in") && helper) || (a == u"approve" && checker);
+        if (may)
+            out.append(word);
+    }
+    return out;
+}
+
+void dressStep(World& w, QJsonObject& s, const QString& userId)
+{
+    s.insert("allowed_actions", stepActions(w, s, userId));
     for (const char* key : {"handed_in_by", "checked_by", "finished_by"})
         s.insert(key, briefOf(w, s.value(QLatin1String(key))));
     QJsonArray files;
@@ -175,13 +203,15 @@ DEMO_AREA(plan)
 {
     routes.get("/steps/:id/", [](Call& c) {
         const Found f = stepFor(c);
-        return f.step ? Reply::json(stepJson(c.world, *f.step)) : Reply::notFound();
+        return f.step ? Reply::json(stepJson(c.world, *f.step, c.userId)) : Reply::notFound();
     });
 
     routes.post("/projects/:id/steps/", [](Call& c) {
         QJsonObject* p = c.world.find("projects", c.param("id"));
         if (!p || !c.world.membership(p->value("org").toString(), c.userId))
             return Reply::notFound();
+        if (!c.world.isOwner(p->value("org").toString(), c.userId) && idOf(p->value("manager")) != c.userId)
+            return refusedStep();
         const QString name = c.text("name").trimmed();
         if (name.isEmpty())
             return Reply::field("name", "Give the step a name.");
@@ -206,13 +236,17 @@ DEMO_AREA(plan)
         renumber(order);
         note(c.world, c.param("id"), "added", name, c.userId);
         changed(c.world, c.param("id"));
-        return Reply::json(stepJson(c.world, *s), 201);
+        return Reply::json(stepJson(c.world, *s, c.userId), 201);
     });
 
     routes.patch("/steps/:id/", [](Call& c) {
         const Found f = stepFor(c);
         if (!f.step)
             return Reply::notFound();
+        const QJsonArray may = stepActions(c.world, *f.step, c.userId);
+        if ((c.body.contains("name") && !may.contains(QJsonValue("rename")))
+            || (c.body.contains("after") && !may.contains(QJsonValue("move"))))
+            return refusedStep();
         const QString projectId = f.project->value("id").toString();
         if (c.body.contains("name")) {
             const QString name = c.text("name").trimmed();
@@ -234,7 +268,7 @@ DEMO_AREA(plan)
             note(c.world, projectId, "moved", f.step->value("name").toString(), c.userId);
         }
         changed(c.world, projectId);
-        return Reply::json(stepJson(c.world, *f.step));
+        return Reply::json(stepJson(c.world, *f.step, c.userId));
     });
 
     routes.del("/steps/:id/", [](Call& c) {
@@ -243,6 +277,8 @@ DEMO_AREA(plan)
             return Reply::notFound();
         if (f.step->value("kind").toString() == QLatin1String("close"))
             return Reply::error(400, "The closing step stays in the plan.");
+        if (!stepActions(c.world, *f.step, c.userId).contains(QJsonValue("remove")))
+            return refusedStep();
         const QString projectId = f.project->value("id").toString();
         const QString id = c.param("id");
         const QString name = f.step->value("name").toString();
@@ -268,13 +304,15 @@ DEMO_AREA(plan)
                 return Reply::notFound();
             if (!stepActions(c.world, *f.step).contains(QJsonValue(allowed)))
                 return Reply::error(400, "This step cannot do that now.");
+            if (!stepActions(c.world, *f.step, c.userId).contains(QJsonValue(allowed)))
+                return refusedStep();
             if (std::optional<Reply> refused = change(c, f))
                 return *refused;
             const QString projectId = f.project->value("id").toString();
             note(c.world, projectId, event, f.step->value("name").toString(), c.userId,
                  c.text("reason").isEmpty() ? c.text("note") : c.text("reason"));
             changed(c.world, projectId);
-            return Reply::json(stepJson(c.world, *f.step));
+            return Reply::json(stepJson(c.world, *f.step, c.userId));
         });
     };
 
@@ -387,6 +425,8 @@ DEMO_AREA(plan)
         const Found f = stepFor(c);
         if (!f.step)
             return Reply::notFound();
+        if (stepActions(c.world, *f.step, c.userId).isEmpty() && idOf(f.project->value("checker")) != c.userId)
+            return refusedStep();
         const auto upload = firstFile(c.rawBody);
         if (!upload || upload->first.isEmpty())
             return Reply::field("file", QStringLiteral("Choose a file."));

@@ -55,7 +55,7 @@ void changed(World& w, const QString& projectId)
 {
     if (QJsonObject* p = w.find("projects", projectId))
         p->insert("updated_at", World::now());
-    w.notifyAll("project.changed", {{"project_id", projectId}});
+    w.notify("project.changed", {{"project_id", projectId}});
 }
 
 // The project when the caller may see it (a member of its organisation), else null.
@@ -82,7 +82,17 @@ QJsonObject page(const QJsonArray& results)
 
 } // namespace
 
-QJsonObject stepJson(World& w, const QJsonObject& s)
+bool onProject(World& w, const QJsonObject& p, const QString& userId)
+{
+    if (w.isOwner(orgOf(p), userId) || idOf(p.value("manager")) == userId || idOf(p.value("checker")) == userId)
+        return true;
+    for (const QJsonValue& h : p.value("helpers").toArray())
+        if (idOf(h) == userId)
+            return true;
+    return false;
+}
+
+QJsonObject stepJson(World& w, const QJsonObject& s, const QString& userId)
 {
     const QString id = s.value("id").toString();
     int total = 0, done = 0;
@@ -95,7 +105,7 @@ QJsonObject stepJson(World& w, const QJsonObject& s)
     out.insert("task_total", total);
     out.insert("task_done", done);
     out.insert("task_open", total - done);
-    dressStep(w, out);
+    dressStep(w, out, userId);
     return out;
 }
 
@@ -284,7 +294,7 @@ DEMO_AREA(project)
             return Reply::notFound();
         QJsonArray out;
         for (const QJsonObject* s : stepsOf(c.world, c.param("id")))
-            out.append(stepJson(c.world, *s));
+            out.append(stepJson(c.world, *s, c.userId));
         return Reply::json(out);
     });
 

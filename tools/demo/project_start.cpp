@@ -101,7 +101,7 @@ std::variant<QJsonObject, Reply> start(Call& c, const QString& org, const QJsonO
                      QStringLiteral("st"));
     }
     w.log("project started: " + name);
-    w.notifyAll("project.changed", {{"project_id", id}});
+    w.notify("project.changed", {{"project_id", id}});
     return projectJson(w, project, c.userId);
 }
 
@@ -131,7 +131,7 @@ DEMO_AREA(project_start)
             // The table may have moved while the project was added.
             if (QJsonObject* again = c.world.find("quotations", quotationId))
                 again->insert("project", made->value("id"));
-            c.world.notifyAll("quotation.changed", {{"quotation_id", quotationId}});
+            c.world.notify("quotation.changed", {{"quotation_id", quotationId}});
         }
         return replyOf(std::move(result));
     });

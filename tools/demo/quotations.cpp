@@ -121,7 +121,7 @@ QJsonObject* quotationFor(Call& c)
 void announce(Call& c, const QJsonObject& q)
 {
     c.world.log("quotation " + q.value("id").toString() + " " + q.value("status").toString());
-    c.world.notifyAll("quotation.changed", {{"quotation_id", q.value("id")}});
+    c.world.notify("quotation.changed", {{"quotation_id", q.value("id")}});
 }
 
 // Texts trimmed, the day as "YYYY-MM-DD" or null; messages under the fields a quotation needs.
@@ -153,6 +153,8 @@ Reply step(Call& c, const QString& verb, const std::function<void(QJsonObject&)>
     QJsonObject* q = quotationFor(c);
     if (!q)
         return Reply::notFound();
+    if (!c.world.isOwner(q->value("org").toString(), c.userId))
+        return Reply::forbidden();
     if (!allowedFor(c.world, *q, c.userId).contains(verb))
         return Reply::error(400, QStringLiteral("This quotation cannot take that step now."));
     apply(*q);
@@ -244,9 +246,10 @@ DEMO_AREA(quotations)
         if (!allowedFor(c.world, *q, c.userId).contains("delete"))
             return Reply::forbidden();
         const QString id = q->value("id").toString();
+        const QString org = q->value("org").toString();
         Table& all = c.world.table("quotations");
         all.removeIf([&](const QJsonObject& x) { return x.value("id").toString() == id; });
-        c.world.notifyAll("quotation.changed", {{"quotation_id", id}});
+        c.world.notify("quotation.changed", {{"quotation_id", id}}, org);
         return Reply::json(QJsonValue::Null, 204);
     });
 

@@ -31,17 +31,28 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org);
 
 // A project as its member sees it (my_job, can_change_plan and the step counts follow the data).
 QJsonObject projectJson(World& w, const QJsonObject& project, const QString& userId);
+// Whether the user is one of the project's people: the organisation's owner, the manager, a
+// helper or the checker.
+bool onProject(World& w, const QJsonObject& project, const QString& userId);
 // A plan step with its task counts.
-QJsonObject stepJson(World& w, const QJsonObject& step);
-// What a step allows now, by its kind and state (nothing in a closed project); and the step
-// as the client reads it: those actions, its people as briefs, its files' uploaders too.
+QJsonObject stepJson(World& w, const QJsonObject& step, const QString& userId);
+// What a step allows now, by its kind and state (nothing in a closed project); what of that the
+// user may do (the plan is the owner's and the manager's, the work also the helpers', the check
+// also the checker's); and the step as the user reads it: those actions, its people as briefs,
+// its files' uploaders too.
 QJsonArray stepActions(World& w, const QJsonObject& step);
-void dressStep(World& w, QJsonObject& step);
+QJsonArray stepActions(World& w, const QJsonObject& step, const QString& userId);
+void dressStep(World& w, QJsonObject& step, const QString& userId);
 // Tells every client that a task changed ("task.changed", or "task.deleted"): its id and its
 // project's id as texts, the project left out when the task has none.
 void notifyTask(World& w, const QJsonObject& task, const QString& type = QStringLiteral("task.changed"));
 // The chat rooms of the user in the organisation of the query, with their unread counts.
 Reply chatRooms(Call& c);
+// What the user may do with the task now: the words of its "allowed_actions".
+QStringList taskActions(World& w, const QJsonObject& task, const QString& userId);
+// A file's name as it may stand in an address: letters, digits, ".", "-" and "_" only (the
+// record keeps the whole name).
+QString addressName(const QString& fileName);
 // A task card: its project and step as references, its people as briefs.
 QJsonObject taskCardJson(World& w, const QJsonObject& task);
 

@@ -1,12 +1,18 @@
 // The HTTP side (routing, tokens, the error envelope) and the live connection of the demo.
 #include "demo.h"
 
+#include "records.h"
+
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QWebSocket>
+
+#include <cmath>
 
 namespace demo {
 
@@ -37,12 +43,207 @@ QByteArray reason(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
     default: return "Status";
     }
 }
 
 constexpr char apiPrefix[] = "/api/v1";
+
+// What one request may carry: a form of fields, or a file.
+constexpr qint64 kBodyLimit = qint64(1) << 20;
+constexpr qint64 kUploadLimit = qint64(25) << 20;
+constexpr qsizetype kHeadLimit = 64 * 1024;
+// A refused body up to this size is read to its end and dropped, so that the client, done
+// sending, reads the answer; a larger one's connection is closed at once.
+constexpr qint64 kDrainLimit = qint64(100) << 20;
+
+bool isMultipart(const QByteArray& contentType)
+{
+    return contentType.trimmed().toLower().startsWith("multipart/form-data");
+}
+
+// Money and quantities as the records hold them: ten digits before the point, two after
+// (quantities nine and three). A text that is no number is the handler's to judge.
+std::optional<Reply> beyondRecords(const QString& key, const QJsonValue& v)
+{
+    static const QSet<QString> amounts{"amount", "estimated_cost", "actual_cost", "po_amount", "po_value"};
+    const bool amount = amounts.contains(key);
+    if (!amount && key != QLatin1String("quantity"))
+        return std::nullopt;
+    const int whole = amount ? 10 : 9;
+    const int places = amount ? 2 : 3;
+    const QString large =
+        amount ? QStringLiteral("That amount is too large.") : QStringLiteral("That quantity is too large.");
+    if (v.isDouble())
+        return std::abs(v.toDouble()) < std::pow(10.0, whole) ? std::optional<Reply>() : Reply::field(key, large);
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const auto m = number.match(v.toString());
+    if (!v.isString() || !m.hasMatch())
+        return std::nullopt;
+    const QString digits = m.captured(1).remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+    if (digits.size() > whole)
+        return Reply::field(key, large);
+    if (m.captured(2).size() > places)
+        return Reply::field(key, QStringLiteral("Use at most %1 digits after the point.").arg(places));
+    return std::nullopt;
+}
+
+std::optional<Reply> beyondRecords(const QJsonObject& body)
+{
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (auto refused = beyondRecords(it.key(), it.value()))
+            return refused;
+        for (const QJsonValue& line : it.value().toArray())
+            if (auto refused = beyondRecords(line.toObject()))
+                return refused;
+    }
+    return std::nullopt;
+}
+
+// The organisation of the record a route names by its first segment, e.g. "/tasks/:id/...";
+// empty for the user's own routes and for records that are not there.
+QString orgOfRoute(World& w, const QString& path, const QHash<QString, QString>& params)
+{
+    static const QHash<QString, QString> tables{
+        {"projects", "projects"},   {"tasks", "tasks"},         {"steps", "plan_steps"},
+        {"purchases", "purchases"}, {"materials", "materials"}, {"chat", "chat_messages"},
+        {"meetings", "meetings"},   {"expenses", "expenses"},   {"quotations", "quotations"}};
+    const QString first = path.section(u'/', 1, 1);
+    if (first == QLatin1String("orgs"))
+        return params.contains("org") && w.find("orgs", params.value("org")) ? params.value("org") : QString();
+    const auto table = tables.find(first);
+    return table == tables.end() || !params.contains("id") ? QString() : w.orgOf(*table, params.value("id"));
+}
+
+// Takes the connections before the HTTP server does, so that each request's head is judged
+// before its body is kept: QAbstractHttpServer buffers a whole request (inside a read
+// transaction) before it hands it over, and has no hook of its own for the head. The gate's
+// slot is connected first, so on every readyRead it peeks at the new bytes ahead of the
+// server's parser; a refused request is answered at once, its connection taken away from the
+// server and the rest of its bytes dropped as they come.
+class Gate : public QTcpServer {
+public:
+    // The refusal of a request, given its head (request line and headers); none lets it in.
+    using Judge = std::function<std::optional<Reply>(const QByteArray& head, qint64 length)>;
+    Gate(QObject* server, Judge judge) : _server(server), _judge(std::move(judge)) {}
+
+    static void write(QTcpSocket* socket, const Reply& reply, bool close = false)
+    {
+        if (!socket || !socket->isOpen())
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status) + "\r\n";
+        if (!reply.body.isEmpty())
+            out += "Content-Type: " + reply.type + "\r\n";
+        if (close)
+            out += "Connection: close\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+        out += reply.body;
+        socket->write(out);
+    }
+
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        auto state = std::make_shared<Framing>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, state] { look(socket, *state); });
+        addPendingConnection(socket);
+    }
+
+private:
+    struct Framing {
+        QByteArray head;     // the head read so far
+        qint64 bodyLeft = 0; // bytes of the current request's body still to come
+        bool refused = false;
+        qint64 drainLeft = 0; // bytes of a refused body still to drop before the connection closes
+        bool upgraded = false;
+    };
+
+    void look(QTcpSocket* socket, Framing& f)
+    {
+        if (f.refused) {
+            f.drainLeft -= socket->readAll().size(); // dropped as it comes
+            if (f.drainLeft <= 0)
+                socket->disconnectFromHost();
+            return;
+        }
+        if (f.upgraded)
+            return;
+        const QByteArray fresh = socket->peek(socket->bytesAvailable());
+        qsizetype at = 0;
+        while (at < fresh.size()) {
+            if (f.bodyLeft > 0) {
+                const qint64 take = std::min<qint64>(f.bodyLeft, fresh.size() - at);
+                f.bodyLeft -= take;
+                at += qsizetype(take);
+                continue;
+            }
+            const qsizetype had = f.head.size();
+            f.head += fresh.mid(at);
+            const qsizetype end = f.head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (f.head.size() > kHeadLimit)
+                    refuse(socket, f, Reply::error(431, QStringLiteral("The request's headers are too large.")), 0, -1);
+                return;
+            }
+            const QByteArray head = f.head.left(end + 4);
+            at += end + 4 - had;
+            f.head.clear();
+            qint64 length = 0;
+            bool chunked = false;
+            bool upgrade = false;
+            for (const QByteArray& line : head.split('\n').mid(1)) {
+                const qsizetype colon = line.indexOf(':');
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                const QByteArray value = line.mid(colon + 1).trimmed();
+                if (name == "content-length")
+                    length = value.toLongLong();
+                else if (name == "transfer-encoding")
+                    chunked = true;
+                else if (name == "upgrade")
+                    upgrade = true;
+            }
+            const std::optional<Reply> refusal = chunked
+                ? std::optional<Reply>(Reply::error(411, QStringLiteral("Send the length of the request's body."), {},
+                                                    QStringLiteral("length_required")))
+                : _judge(head, length);
+            if (refusal) {
+                refuse(socket, f, *refusal, at, chunked || length > kDrainLimit ? -1 : length);
+                return;
+            }
+            if (upgrade) {
+                f.upgraded = true; // the live connection's frames are the WebSocket's to judge
+                return;
+            }
+            f.bodyLeft = length;
+        }
+    }
+
+    // Answers the request whose body begins at `bodyAt` of the bytes not yet read, and drops
+    // `length` bytes of body (-1: closes at once).
+    void refuse(QTcpSocket* socket, Framing& f, const Reply& reply, qsizetype bodyAt, qint64 length)
+    {
+        f.refused = true;
+        // The HTTP server stops reading this connection and the bytes it held are dropped.
+        QObject::disconnect(socket, &QTcpSocket::readyRead, _server, nullptr);
+        if (socket->isTransactionStarted())
+            socket->commitTransaction();
+        f.drainLeft = length - (socket->readAll().size() - bodyAt);
+        write(socket, reply, true);
+        if (length < 0 || f.drainLeft <= 0)
+            socket->disconnectFromHost();
+    }
+
+    QObject* _server;
+    Judge _judge;
+};
 
 } // namespace
 
@@ -52,9 +253,20 @@ public:
     {
         registerAreas(_routes);
         connect(this, &QAbstractHttpServer::newWebSocketConnection, this, &Server::takeSockets);
-        _world.send = [this](const QString& user, const QString& topic, const QJsonObject& message) {
-            broadcast(user, topic, message);
+        _world.send = [this](const QStringList& users, const QString& topic, const QJsonObject& message) {
+            broadcast(users, topic, message);
         };
+    }
+
+    bool listenGated(quint16 port)
+    {
+        auto* gate = new Gate(this, [this](const QByteArray& head, qint64 length) { return judgeHead(head, length); });
+        if (!gate->listen(QHostAddress::LocalHost, port)) {
+            delete gate;
+            return false;
+        }
+        bind(gate);
+        return true;
     }
 
     ~Server() override
@@ -103,14 +315,82 @@ private:
                 : Reply::notFound();
 
         Call call{_world, method, path, QUrlQuery(req.url()), {}, req.body(), match.params, {}};
-        const QJsonDocument doc = QJsonDocument::fromJson(req.body());
-        if (doc.isObject())
+        if (auto refused = refusedToken(match, req.value("authorization"), &call.userId))
+            return *refused;
+        const bool form = isMultipart(req.value("content-type"));
+        if (!form && !req.body().trimmed().isEmpty()) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(req.body(), &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject())
+                return Reply::error(400, QStringLiteral("The request could not be read."), {},
+                                    QStringLiteral("parse_error"));
             call.body = doc.object();
+        }
+        // A record of an organisation is for its members only.
+        if (const QString org = orgOfRoute(_world, path, match.params);
+            !org.isEmpty() && !call.userId.isEmpty() && !_world.membership(org, call.userId))
+            return method == "GET" ? Reply::notFound() : Reply::forbidden();
+        if (form) {
+            QJsonObject fields;
+            const Multipart parts = readMultipart(req.body());
+            for (auto it = parts.fields.begin(); it != parts.fields.end(); ++it)
+                fields.insert(it.key(), it.value());
+            if (auto refused = beyondRecords(fields))
+                return *refused;
+        } else if (auto refused = beyondRecords(call.body)) {
+            return *refused;
+        }
+        try {
+            return (*match.handler)(call);
+        } catch (const std::exception& e) {
+            _world.log(QStringLiteral("handler failed: %1").arg(QString::fromUtf8(e.what())));
+            return Reply::error(500, QStringLiteral("The demo server failed."), {}, QStringLiteral("server"));
+        }
+    }
 
-        const QByteArray auth = req.value("authorization");
+    static void write(QTcpSocket* socket, const Reply& reply) { Gate::write(socket, reply); }
+
+    // The answer a request's head already decides: too large, or needing a sign-in it lacks.
+    std::optional<Reply> judgeHead(const QByteArray& head, qint64 length)
+    {
+        const QList<QByteArray> request = head.left(head.indexOf("\r\n")).split(' ');
+        QByteArray contentType;
+        QByteArray auth;
+        for (const QByteArray& line : head.split('\n').mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "content-type")
+                contentType = line.mid(colon + 1).trimmed();
+            else if (name == "authorization")
+                auth = line.mid(colon + 1).trimmed();
+        }
+        if (length > (isMultipart(contentType) ? kUploadLimit : kBodyLimit))
+            return isMultipart(contentType)
+                ? Reply::error(413, QStringLiteral("This file is too big."), {}, "too_large")
+                : Reply::error(413, QStringLiteral("The request is too large."), {}, "too_large");
+        if (length <= 0 || request.size() < 2)
+            return std::nullopt;
+        QString path = QUrl(QString::fromLatin1(request[1])).path();
+        if (path.startsWith(QLatin1String(apiPrefix) + u'/'))
+            path = path.mid(int(sizeof apiPrefix) - 1);
+        const Routes::Match match = _routes.find(request[0], path);
+        if (!match.handler)
+            return std::nullopt; // answered by the server's own rules
+        // A sign-in that has only run out is a known person's: the body comes, and the answer
+        // (401, renew) is the usual one.
+        if (auth.startsWith("Bearer ")
+            && _world.check(QString::fromLatin1(auth.mid(7)), nullptr) == World::TokenState::expired)
+            return std::nullopt;
+        QString userId;
+        return refusedToken(match, auth, &userId);
+    }
+
+    // The 401 of a route that needs a sign-in, by the request's Authorization header.
+    std::optional<Reply> refusedToken(const Routes::Match& match, const QByteArray& auth, QString* userId) const
+    {
         const QString token = auth.startsWith("Bearer ") ? QString::fromLatin1(auth.mid(7)) : QString();
         if (!token.isEmpty()) {
-            switch (_world.check(token, &call.userId)) {
+            switch (_world.check(token, userId)) {
             case World::TokenState::valid: break;
             case World::TokenState::expired:
                 if (match.access == Access::user)
@@ -123,26 +403,9 @@ private:
                 break;
             }
         }
-        if (match.access == Access::user && call.userId.isEmpty())
+        if (match.access == Access::user && userId->isEmpty())
             return Reply::error(401, QStringLiteral("Please sign in."), {}, QStringLiteral("not_authenticated"));
-        try {
-            return (*match.handler)(call);
-        } catch (const std::exception& e) {
-            _world.log(QStringLiteral("handler failed: %1").arg(QString::fromUtf8(e.what())));
-            return Reply::error(500, QStringLiteral("The demo server failed."), {}, QStringLiteral("server"));
-        }
-    }
-
-    static void write(QTcpSocket* socket, const Reply& reply)
-    {
-        if (!socket || !socket->isOpen())
-            return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " " + reason(reply.status) + "\r\n";
-        if (!reply.body.isEmpty())
-            out += "Content-Type: " + reply.type + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-        out += reply.body;
-        socket->write(out);
+        return std::nullopt;
     }
 
     void takeSockets()
@@ -152,6 +415,7 @@ private:
             if (!socket)
                 break;
             QWebSocket* s = socket.get();
+            s->setMaxAllowedIncomingMessageSize(64 * 1024);
             _conns.push_back(Conn{std::move(socket), {}, {}});
             connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString& text) { hear(s, text); });
             connect(s, &QWebSocket::disconnected, this, [this, s] {
@@ -200,6 +464,15 @@ private:
             s->close(QWebSocketProtocol::CloseCode(4401), QStringLiteral("auth first"));
         } else if (type == QLatin1String("subscribe")) {
             const QString topic = msg.value("topic").toString();
+            const QString org = _world.orgOfTopic(topic);
+            if (org.isEmpty() || !_world.membership(org, c->userId)) {
+                say(s,
+                    QJsonObject{{"type", "error"},
+                                {"topic", topic},
+                                {"code", "forbidden"},
+                                {"message", "You cannot follow that."}});
+                return;
+            }
             if (!c->topics.contains(topic))
                 c->topics.append(topic);
             say(s, QJsonObject{{"type", "subscribed"}, {"topic", topic}});
@@ -210,11 +483,11 @@ private:
         }
     }
 
-    void broadcast(const QString& user, const QString& topic, const QJsonObject& message)
+    void broadcast(const QStringList& users, const QString& topic, const QJsonObject& message)
     {
         int sent = 0;
         for (Conn& c : _conns) {
-            if (c.userId.isEmpty() || (!user.isEmpty() && c.userId != user)
+            if (c.userId.isEmpty() || (!users.isEmpty() && !users.contains(c.userId))
                 || (!topic.isEmpty() && !c.topics.contains(topic)))
                 continue;
             say(c.socket.get(), message);
@@ -233,8 +506,7 @@ void ServerDeleter::operator()(Server* server) const { delete server; }
 ServerPtr startServer(World& world, quint16 port, QString* why)
 {
     ServerPtr server(new Server(world));
-    const quint16 got = server->listen(QHostAddress::LocalHost, port);
-    if (got == 0) {
+    if (!server->listenGated(port)) {
         *why = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port);
         return nullptr;
     }

@@ -32,7 +32,7 @@ const QStringList kTracks{"hardware", "software", "common"};
 
 namespace {
 // The standard steps are the organisation's: the clients' "org" topic follows them.
-void templatesChanged(Call& c) { c.world.notifyAll("membership.changed", {{"org_id", c.param("org")}}); }
+void templatesChanged(Call& c) { c.world.notify("membership.changed", {{"org_id", c.param("org")}}); }
 } // namespace
 
 DEMO_AREA(standard_steps)

@@ -363,7 +363,7 @@ std::optional<Reply> apply(Call& c, QJsonObject& t, const QString& action)
     const QString now = World::now();
     const QString word = action == QLatin1String("remind-missing") ? QStringLiteral("remind_missing") : action;
     if (!allowedFor(w, t, user).contains(word))
-        return Reply::error(400, QStringLiteral("You cannot do that with this task now."), {}, "not_allowed");
+        return Reply::error(403, QStringLiteral("You cannot do that with this task now."), {}, "not_allowed");
     const QString reason = c.text("reason").trimmed();
     if ((word == u"hold" || word == u"decline" || word == u"cancel" || word == u"reopen" || word == u"return")
         && reason.isEmpty())
@@ -515,13 +515,18 @@ DEMO_SEED(task_notes)
             n.insert("created_at", World::now());
 }
 
+QStringList demo::taskActions(World& w, const QJsonObject& task, const QString& userId)
+{
+    return allowedFor(w, task, userId);
+}
+
 void demo::notifyTask(World& w, const QJsonObject& task, const QString& type)
 {
     QJsonObject data{{"task_id", task.value("id").toString()}};
     const QString project = projectIdOf(task).toString();
     if (!project.isEmpty())
         data.insert("project_id", project);
-    w.notifyAll(type, data);
+    w.notify(type, data, task.value("org").toString());
 }
 
 DEMO_AREA(task)
@@ -566,6 +571,10 @@ DEMO_AREA(task)
         if (!t)
             return Reply::notFound();
         const bool edits = c.body.contains("text") || c.body.contains("owner_id") || c.body.contains("position");
+        const bool manages = allowedFor(c.world, *t, c.userId).contains("edit");
+        if (edits && !manages)
+            return Reply::error(403, QStringLiteral("Only the person who gave this task can change its checklist."), {},
+                                QStringLiteral("forbidden"));
         if ((c.body.contains("is_done") || !edits) && !c.body.value("is_done").isBool())
             return Reply::field("is_done", QStringLiteral("Say whether it is done."));
         if (c.body.contains("text") && c.text("text").trimmed().isEmpty())
@@ -575,6 +584,9 @@ DEMO_AREA(task)
             QJsonObject item = list[i].toObject();
             if (item.value("id").toString() != c.param("item"))
                 continue;
+            const QString itemOwner = item.value("owner").toString();
+            if (!manages && (!peopleIds(*t).contains(c.userId) || (!itemOwner.isEmpty() && itemOwner != c.userId)))
+                return Reply::error(403, QStringLiteral("You cannot tick this item."), {}, QStringLiteral("forbidden"));
             if (c.body.contains("text"))
                 item.insert("text", c.text("text").trimmed());
             if (c.body.contains("owner_id"))
@@ -704,6 +716,9 @@ DEMO_AREA(task)
             return Reply::notFound();
         if (r->value("kind").toString() == u"auto")
             return Reply::error(400, QStringLiteral("This reminder is the system's own."));
+        if (r->value("owner").toString() != c.userId)
+            return Reply::error(403, QStringLiteral("This reminder is someone else's."), {},
+                                QStringLiteral("forbidden"));
         Table& list = c.world.table("task_reminders");
         for (qsizetype i = 0; i < list.size(); ++i)
             if (list[i].value("id").toString() == c.param("rid"))
@@ -716,6 +731,9 @@ DEMO_AREA(task)
         QJsonObject* t = taskFor(c);
         if (!t)
             return Reply::notFound();
+        if (!peopleIds(*t).contains(c.userId) && !allowedFor(c.world, *t, c.userId).contains("edit"))
+            return Reply::error(403, QStringLiteral("Only the people on this task can add files to it."), {},
+                                QStringLiteral("forbidden"));
         const Multipart form = readMultipart(c.rawBody);
         if (form.fileName.isEmpty())
             return Reply::field("file", QStringLiteral("Choose a file."));

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QTime>
 
+#include <variant>
+
 namespace {
 
 using demo::Call;
@@ -171,6 +173,18 @@ Reply createTask(Call& c, const QString& org, const QString& projectId)
 
 void changed(Call& c, const QJsonObject& task) { notifyTask(c.world, task); }
 
+// The task when the user may change it (its "allowed_actions" hold "edit"), else the refusal.
+std::variant<QJsonObject*, Reply> editable(Call& c)
+{
+    QJsonObject* t = c.world.find("tasks", c.param("id"));
+    if (!t || !isMember(c.world, t->value("org").toString(), c.userId))
+        return Reply::notFound();
+    if (!demo::taskActions(c.world, *t, c.userId).contains("edit"))
+        return Reply::error(403, QStringLiteral("Only the person who gave this task can change it."), {},
+                            QStringLiteral("forbidden"));
+    return t;
+}
+
 // After a change of doers, a task that has a people list keeps the states of those who stay.
 void followDoers(QJsonObject& t)
 {
@@ -201,15 +215,16 @@ DEMO_AREA(task_form)
 
     routes.post("/projects/:id/tasks/", [](Call& c) {
         const QJsonObject* p = c.world.find("projects", c.param("id"));
-        if (!p)
+        if (!p || !isMember(c.world, p->value("org").toString(), c.userId))
             return Reply::notFound();
         return createTask(c, p->value("org").toString(), c.param("id"));
     });
 
     routes.post("/tasks/:id/reassign/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
+        auto found = editable(c);
+        if (Reply* refused = std::get_if<Reply>(&found))
+            return *refused;
+        QJsonObject* t = std::get<QJsonObject*>(found);
         const QString to = c.text("assignee_id");
         if (!isMember(c.world, t->value("org").toString(), to))
             return Reply::field("assignee_id", "Choose someone in the company.");
@@ -224,9 +239,10 @@ DEMO_AREA(task_form)
     });
 
     routes.patch("/tasks/:id/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
+        auto found = editable(c);
+        if (Reply* refused = std::get_if<Reply>(&found))
+            return *refused;
+        QJsonObject* t = std::get<QJsonObject*>(found);
         QJsonObject probe = c.body;
         probe.insert("assignee_id", t->value("assignee"));
         QJsonObject fields = judge(c.world, t->value("org").toString(), probe, false);
@@ -260,9 +276,10 @@ DEMO_AREA(task_form)
     });
 
     routes.post("/tasks/:id/checklist/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
+        auto found = editable(c);
+        if (Reply* refused = std::get_if<Reply>(&found))
+            return *refused;
+        QJsonObject* t = std::get<QJsonObject*>(found);
         const QString text = c.text("text").trimmed();
         if (text.isEmpty())
             return Reply::field("text", "Write what the item is.");
@@ -285,9 +302,10 @@ DEMO_AREA(task_form)
     });
 
     routes.del("/tasks/:id/checklist/:item/", [](Call& c) {
-        QJsonObject* t = c.world.find("tasks", c.param("id"));
-        if (!t)
-            return Reply::notFound();
+        auto found = editable(c);
+        if (Reply* refused = std::get_if<Reply>(&found))
+            return *refused;
+        QJsonObject* t = std::get<QJsonObject*>(found);
         QJsonArray lines = t->value("checklist").toArray();
         for (int i = 0; i < lines.size(); ++i)
             if (lines[i].toObject().value("id").toString() == c.param("item")) {

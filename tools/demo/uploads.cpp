@@ -45,6 +45,15 @@ Multipart readMultipart(const QByteArray& raw)
     return out;
 }
 
+QString addressName(const QString& fileName)
+{
+    QString out;
+    for (const QChar ch : fileName)
+        out +=
+            (ch.isLetterOrNumber() && ch.unicode() < 128) || ch == u'.' || ch == u'-' || ch == u'_' ? ch : QChar(u'_');
+    return out.isEmpty() ? QStringLiteral("file") : out;
+}
+
 std::optional<std::pair<QString, QByteArray>> firstFile(const QByteArray& raw)
 {
     Multipart form = readMultipart(raw);

@@ -529,16 +529,73 @@ void World::forgetCode(const QString& email, const QString& purpose)
     _codes.remove(purpose + u'\n' + email.toLower());
 }
 
-void World::notifyAll(const QString& type, const QJsonObject& data)
+QString World::orgOf(const QString& table, const QString& id)
 {
-    if (send)
-        send({}, {}, QJsonObject{{"type", type}, {"data", data}});
+    const QJsonObject* r = id.isEmpty() ? nullptr : find(table, id);
+    if (!r)
+        return {};
+    if (r->value("org").isString())
+        return r->value("org").toString();
+    const QJsonValue project = r->value("project");
+    const QString projectId = project.isObject() ? project.toObject().value("id").toString() : project.toString();
+    if (table == QLatin1String("projects") || projectId.isEmpty())
+        return {};
+    return orgOf(QStringLiteral("projects"), projectId);
+}
+
+QString World::orgOfTopic(const QString& topic)
+{
+    const qsizetype colon = topic.indexOf(u':');
+    const QString kind = topic.left(colon);
+    const QString id = colon < 0 ? QString() : topic.mid(colon + 1);
+    if (kind == QLatin1String("org"))
+        return find(QStringLiteral("orgs"), id) ? id : QString();
+    static const QHash<QString, QString> tables{{QStringLiteral("project"), QStringLiteral("projects")},
+                                                {QStringLiteral("task"), QStringLiteral("tasks")},
+                                                {QStringLiteral("purchase"), QStringLiteral("purchases")},
+                                                {QStringLiteral("quotation"), QStringLiteral("quotations")},
+                                                {QStringLiteral("step"), QStringLiteral("plan_steps")}};
+    const auto table = tables.find(kind);
+    return table == tables.end() ? QString() : orgOf(*table, id);
+}
+
+void World::notify(const QString& type, const QJsonObject& data, const QString& orgId)
+{
+    if (!send)
+        return;
+    // The organisation the notice is about decides who hears it.
+    QString org = orgId.isEmpty() ? data.value("org_id").toString() : orgId;
+    static const QList<std::pair<const char*, const char*>> records{{"project_id", "projects"},
+                                                                    {"task_id", "tasks"},
+                                                                    {"purchase_id", "purchases"},
+                                                                    {"quotation_id", "quotations"},
+                                                                    {"expense_id", "expenses"}};
+    for (const auto& [key, table] : records)
+        if (org.isEmpty())
+            org = orgOf(QLatin1String(table), data.value(QLatin1String(key)).toString());
+    QSet<QString> orgs;
+    if (!org.isEmpty()) {
+        orgs.insert(org);
+    } else if (const QString user = data.value("user_id").toString(); !user.isEmpty()) {
+        // A person's own change (their name, their photo): the people of their organisations.
+        for (const QJsonObject& m : _tables[QStringLiteral("memberships")])
+            if (m.value("user").toString() == user)
+                orgs.insert(m.value("org").toString());
+        if (orgs.isEmpty())
+            notifyUser(user, type, data);
+    }
+    QStringList told;
+    for (const QJsonObject& m : _tables[QStringLiteral("memberships")])
+        if (orgs.contains(m.value("org").toString()) && !told.contains(m.value("user").toString()))
+            told << m.value("user").toString();
+    if (!told.isEmpty()) // nobody is nobody, not everyone
+        send(told, {}, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::notifyUser(const QString& userId, const QString& type, const QJsonObject& data)
 {
     if (send && !userId.isEmpty())
-        send(userId, {}, QJsonObject{{"type", type}, {"data", data}});
+        send({userId}, {}, QJsonObject{{"type", type}, {"data", data}});
 }
 
 void World::notifyTopic(const QString& topic, const QString& type, const QJsonObject& data)

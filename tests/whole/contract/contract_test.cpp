@@ -1,7 +1,9 @@
 // One contract for both sides: every request the client sends (its fetching providers and the
 // writes of its screens and kit), filled with the seed's ids, asked of the real demo server over
 // loopback through the client's own Api, once as the owner and once as a member. None may be
-// answered 404 or 5xx, and each answer must read with the client's own records.
+// answered 404 or 5xx, and each answer must read with the client's own records. Then who may
+// do what: each write as the owner, a member who may, a member who may not and a person of
+// another company, with the status each must get.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -39,6 +41,8 @@ const QString kMeeting = QStringLiteral("mt-1");
 const QString kPurchase = QStringLiteral("pr-301");
 const QString kQuotation = QStringLiteral("q-101");
 const QString kExpense = QStringLiteral("e-311");
+const QString kStranger = QStringLiteral("u-meera"); // the owner of another company
+const QString kNobody = QStringLiteral("u-divya");   // of no company
 
 enum class Method { get, post, patch, del, upload };
 
@@ -471,6 +475,158 @@ TEST_F(Contract, EveryRequestOfTheClientIsAnsweredAndReads)
         }
     }
     std::printf("contract: %d requests tried\n", tried);
+    std::fflush(stdout);
+}
+
+// ---- Who may do what
+
+// One write and the status each person must get; a column without a person is not asked.
+struct Rule {
+    Ask ask;
+    int owner;
+    QString may = {};
+    int mayStatus = 0;
+    QString mayNot = {};
+    int mayNotStatus = 403;
+    // A write made first (as `madeBy`), whose new record's id stands for "{made}" in the path.
+    Ask make = {};
+    QString madeBy = {};
+};
+
+std::vector<Rule> rules()
+{
+    const QString rahul = kMember, priya = "u-priya", neha = "u-neha";
+    const QString task = "/tasks/" + kTask + "/";
+    const QString project = "/projects/" + kProject + "/";
+    const QString org = "/orgs/" + kOrg;
+    const Ask message = post(org + "/chat/messages/", {{"body", "On my way"}});
+    return {
+        // t-101: given by the member, done by the owner; Priya has nothing to do with it.
+        {patch(task, {{"title", "Measure it twice"}}), 200, rahul, 200, priya},
+        {post(task + "reassign/", {{"assignee_id", priya}}), 200, rahul, 200, priya},
+        {post(task + "checklist/", {{"text", "Note the window"}}), 201, rahul, 201, priya},
+        {del(task + "checklist/c-1013/"), 200, rahul, 200, priya},
+        {patch(task + "checklist/c-1011/", {{"is_done", true}}), 200, rahul, 200, priya},
+        {patch(task + "checklist/c-1012/", {{"text", "Mark the points"}}), 200, rahul, 200, priya},
+        {upload(task + "attachments/"), 201, rahul, 201, priya},
+        {post(task + "comments/", {{"body", "Seen it."}}), 201, priya, 201},
+        // t-104: the owner's, done by Vikram; the member may do nothing with it.
+        {patch("/tasks/t-104/", {{"title", "Order the tiles"}}), 200, {}, 0, rahul},
+        {post("/tasks/t-104/reassign/", {{"assignee_id", rahul}}), 200, {}, 0, rahul},
+        {del("/tasks/t-104/"), 204, {}, 0, rahul},
+        // Reminders and notes are their own person's.
+        {del(task + "reminders/r-1011/"), 204, {}, 0, rahul},
+        {del("/tasks/t-105/reminders/r-1051/"), 403, rahul, 204, priya},
+        {del("/tasks/t-105/comments/k-1053/"), 204, {}, 0, rahul},
+        // Chat messages: only their writer changes or removes them.
+        {patch("/chat/messages/{made}/", {{"body", "Late"}}), 403, rahul, 200, priya, 403, message, rahul},
+        {del("/chat/messages/{made}/"), 403, rahul, 200, priya, 403, message, rahul},
+        // The member's purchase request and expenses.
+        {patch("/purchases/" + kPurchase + "/",
+               {{"kind", "project"},
+                {"project_id", kProject},
+                {"vendor", "Gupta Hardware"},
+                {"description", ""},
+                {"needed_by", day(6)},
+                {"lines",
+                 QJsonArray{QJsonObject{
+                     {"item", "Laminate"}, {"quantity", "12"}, {"unit", "sheets"}, {"estimated_cost", "14000.00"}}}}}),
+         403, rahul, 200, priya},
+        {upload("/purchases/" + kPurchase + "/attachments/", "file", {{"is_bill", "false"}}), 201, rahul, 201, priya},
+        {post("/purchases/pr-301/approve/"), 200, {}, 0, rahul},
+        {patch("/expenses/" + kExpense + "/",
+               {{"amount", "480.00"}, {"spent_on", day(-1)}, {"description", "Site travel"}}),
+         403, rahul, 200, priya},
+        {del("/expenses/e-312/"), 403, rahul, 204, priya},
+        {post("/expenses/" + kExpense + "/reject/", {{"reason", "No bill"}}), 200, {}, 0, rahul},
+        {post(org + "/expenses/pay/", {{"ids", QJsonArray{kExpense}}, {"paid_how", "UPI"}}), 200, {}, 0, rahul},
+        // The project: the owner's; its plan also the manager's, its work also the helpers'.
+        {patch(project, {{"name", "Kapoor villa"}}), 200, {}, 0, rahul},
+        {patch(project + "finance/", {{"po_number", "PO-9"}, {"po_amount", "1250000.00"}}), 200, {}, 0, rahul},
+        {post(project + "steps/", {{"name", "Snag list"}, {"track", "common"}}), 201, rahul, 201, priya},
+        {patch("/steps/" + kStep + "/", {{"name", "Survey"}}), 200, rahul, 200, priya},
+        {del("/steps/st-kapoor-villa-11/"), 204, rahul, 204, priya},
+        {post("/steps/st-kapoor-villa-5/finish/"), 200, priya, 200, neha},
+        {patch("/materials/ml-kapoor-villa-1/", {{"quantity", "12"}}), 200, priya, 200, neha},
+        {post(project + "materials/", {{"list", "material"}, {"item", "Edge band"}, {"quantity", "40"}, {"unit", "m"}}),
+         201, priya, 201, neha},
+        {patch("/meetings/" + kMeeting + "/",
+               {{"held_on", day(0)}, {"title", "Design review"}, {"points", "Samples."}}),
+         200, rahul, 200, priya},
+        {del("/meetings/mt-3/"), 200, {}, 0, rahul},
+        // Quotations and the organisation are the owner's.
+        {post(org + "/quotations/",
+              {{"client", "Rao"}, {"title", "Flat"}, {"requirement_notes", ""}, {"prepare_by", day(7)}}),
+         201,
+         {},
+         0,
+         rahul},
+        {post(org + "/join-code/rotate/"), 200, {}, 0, rahul},
+        {del(org + "/members/m-priya/"), 200, {}, 0, rahul},
+        {post(org + "/step-template/",
+              {{"name", "Polishing"}, {"track", "common"}, {"needs_check", false}, {"default_on", true}}),
+         201,
+         {},
+         0,
+         rahul},
+    };
+}
+
+// Every request of the contract that names a record of the organisation.
+bool namesTheOrganisation(const QString& path)
+{
+    for (const char* start : {"/orgs/o-brightline/", "/projects/", "/tasks/", "/steps/", "/purchases/", "/materials/",
+                              "/meetings/", "/expenses/", "/quotations/"})
+        if (path.startsWith(QLatin1String(start)))
+            return true;
+    return false;
+}
+
+TEST_F(Contract, WhoMayDoWhatIsTheRecordsOwn)
+{
+    int tried = 0;
+    auto expect = [&](const Ask& a, const QString& user, int status, const Ask& make = {}, const QString& madeBy = {}) {
+        Demo d;
+        Ask asked = a;
+        if (!madeBy.isEmpty()) {
+            const auto made = send(*d.as(madeBy), make);
+            ASSERT_TRUE(made.ok()) << make.path.toStdString();
+            asked.path.replace("{made}", made.get().toObject().value("id").toString());
+        }
+        auto api = d.as(user);
+        d.lastStatus = 0;
+        (void)send(*api, asked);
+        ++tried;
+        EXPECT_EQ(d.lastStatus, status) << methodName(a.method) << " " << asked.path.toStdString() << " as "
+                                        << user.toStdString();
+    };
+    for (const Rule& r : rules()) {
+        expect(r.ask, kOwner, r.owner, r.make, r.madeBy);
+        if (!r.may.isEmpty())
+            expect(r.ask, r.may, r.mayStatus, r.make, r.madeBy);
+        if (!r.mayNot.isEmpty())
+            expect(r.ask, r.mayNot, r.mayNotStatus, r.make, r.madeBy);
+        expect(r.ask, kStranger, 403, r.make, r.madeBy);
+    }
+    // Every other write of the contract on the organisation's records: refused to a person of
+    // another company and to one of none; its reads find nothing.
+    for (const Ask& a : asks()) {
+        if (!namesTheOrganisation(a.path))
+            continue;
+        for (const QString& user : {kStranger, kNobody}) {
+            if (a.method == Method::get) {
+                Demo d;
+                auto api = d.as(user);
+                (void)send(*api, a);
+                ++tried;
+                EXPECT_TRUE(d.lastStatus == 403 || d.lastStatus == 404)
+                    << a.path.toStdString() << " as " << user.toStdString() << " answered " << d.lastStatus;
+            } else {
+                expect(a, user, 403);
+            }
+        }
+    }
+    std::printf("access table: %d cases tried\n", tried);
     std::fflush(stdout);
 }
 

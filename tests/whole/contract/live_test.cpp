@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebSocket>
 
 #include <memory>
 
@@ -276,6 +278,70 @@ TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)
         live->stop();
         live.reset();
     }
+}
+
+// A live connection of its own, frame by frame, as the person `user`.
+struct Listener {
+    QWebSocket socket;
+    QList<QJsonObject> frames;
+
+    Listener(demo::World& world, demo::Server& server, const QString& user)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                         [this](const QString& text) { frames << QJsonDocument::fromJson(text.toUtf8()).object(); });
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws/").arg(demo::portOf(server))));
+        test::require(test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }), "connected");
+        say({{"type", "auth"}, {"token", world.issue(user).access}});
+        test::require(test::waitUntil([&] { return seen("ready"); }), "ready");
+    }
+    void say(const QJsonObject& frame)
+    {
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+    }
+    bool seen(const QString& type, const QString& topic = {}) const
+    {
+        return std::any_of(frames.begin(), frames.end(), [&](const QJsonObject& f) {
+            return f.value("type").toString() == type && (topic.isEmpty() || f.value("topic").toString() == topic);
+        });
+    }
+};
+
+// Someone of another company, and someone of none, hear nothing of Brightline: no chat, no
+// change, and no topic of it to follow.
+TEST_F(Live, APersonOfAnotherCompanyHearsNothingOfIt)
+{
+    Listener meera(*_world, *_server, "u-meera");
+    Listener divya(*_world, *_server, "u-divya");
+    for (const QString& topic : {QStringLiteral("org:o-brightline"), QStringLiteral("project:proj-kapoor-villa"),
+                                 QStringLiteral("task:t-101")}) {
+        meera.say({{"type", "subscribe"}, {"topic", topic}});
+        ASSERT_TRUE(test::waitUntil([&] { return meera.seen("error", topic); })) << topic.toStdString();
+        EXPECT_FALSE(meera.seen("subscribed", topic)) << topic.toStdString();
+    }
+    meera.say({{"type", "subscribe"}, {"topic", "org:o-harbour"}});
+    ASSERT_TRUE(test::waitUntil([&] { return meera.seen("subscribed", "org:o-harbour"); }));
+
+    const std::shared_ptr<Api> rahul = as("u-rahul");
+    ASSERT_TRUE(
+        test::run(rahul->post("/orgs/o-brightline/chat/messages/", {{"body", "The keys are under the mat"}})).ok());
+    ASSERT_TRUE(test::run(rahul->post("/projects/proj-kapoor-villa/chat/messages/", {{"body", "Site at ten"}})).ok());
+    ASSERT_TRUE(test::run(rahul->patch("/tasks/t-101/", {{"title", "Measure again"}})).ok());
+    // Then a notice each of them must hear: whatever Brightline's writes sent them came before.
+    const std::shared_ptr<Api> own = as("u-meera");
+    ASSERT_TRUE(test::run(own->post("/orgs/o-harbour/chat/messages/", {{"body", "Hello"}})).ok());
+    ASSERT_TRUE(test::run(as("u-divya")->patch("/me/", {{"job_title", "Designer"}})).ok());
+    ASSERT_TRUE(test::waitUntil([&] { return meera.seen("chat.message") && divya.seen("membership.changed"); }));
+
+    for (const Listener* l : {&meera, &divya})
+        for (const QJsonObject& f : l->frames) {
+            const QString type = f.value("type").toString();
+            if (type == u"ready" || type == u"error" || type == u"subscribed")
+                continue; // the answers to its own frames
+            const QString text = QString::fromUtf8(QJsonDocument(f).toJson(QJsonDocument::Compact));
+            EXPECT_FALSE(text.contains("o-brightline") || text.contains("kapoor") || text.contains("t-101")
+                         || text.contains("under the mat") || text.contains("Site at ten"))
+                << text.toStdString();
+        }
 }
 
 // Ids travel as texts: the client reads an id only when it is a text.
