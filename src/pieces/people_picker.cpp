@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
+#include "kit/foundation/unsent.h"
 #include "kit/keep.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
@@ -278,6 +279,7 @@ QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myI
     });
     if (!result || !result->canConvert<QStringList>())
         co_return std::nullopt;
+    unsent::Draft::choseAt(context);
     co_return result->toStringList();
 }
 
