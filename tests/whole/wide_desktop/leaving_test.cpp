@@ -268,6 +268,15 @@ QList<Form> forms()
              QApplication::processEvents();
          },
          "pane.close", true},
+        {"task panel: a reason sheet answered and sent", kOwner, kWide, "/task/t-106", "task.composer",
+         [](Leaving& t) { t.typeInto("task.composer", "On my way"); },
+         [](Leaving& t) {
+             ASSERT_TRUE(t.press("Send back for changes"));
+             ASSERT_TRUE(t.typeInto("askText.field", "The left hinges are loose"));
+             ASSERT_TRUE(t.press("question.main"));
+             ASSERT_TRUE(test::waitUntil([&] { return t.count("POST", "/tasks/t-106/return/") == 1; }, 10000));
+         },
+         "pane.close", true},
         {"the meeting list: a filter tapped",
          kOwner,
          kWide,
