@@ -448,6 +448,9 @@ TEST_P(LeavingAfterSuccess, LeavesAtOnceHavingSentOnce)
     test::settle(300);
     EXPECT_FALSE(asking());
     EXPECT_EQ(count(s.method, path), 1) << "the request went out once";
+    for (const Answer& a : *_answers)
+        EXPECT_LT(a.status, 400) << "nothing asks for what is gone: " << a.method.constData() << " "
+                                 << a.path.toStdString();
     // Nothing left to press: whatever is on screen now is not the form.
     if (!s.again.isEmpty())
         EXPECT_EQ(pressable(s.again), nullptr);
