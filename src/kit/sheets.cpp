@@ -554,6 +554,8 @@ private:
 QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> rows, QString title,
                                           std::optional<int> selected)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         QPointer<Sheet> s(sheet);
         auto* list = new Col(ColFields{});
@@ -580,12 +582,14 @@ QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> row
     });
     if (!result || !result->canConvert<int>())
         co_return std::nullopt;
-    unsent::Draft::choseAt(context);
+    unsent::Draft::choseAt(chooser);
     co_return result->toInt();
 }
 
 QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<ChoiceRow> rows)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         QPointer<Sheet> s(sheet);
         auto ticked = std::make_shared<QList<int>>();
@@ -618,7 +622,7 @@ QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<Choice
     });
     if (!result || !result->canConvert<QList<int>>())
         co_return std::nullopt;
-    unsent::Draft::choseAt(context);
+    unsent::Draft::choseAt(chooser);
     co_return result->value<QList<int>>();
 }
 
@@ -701,6 +705,8 @@ OverlayOptions pickerOptions(QWidget* context, qreal width)
 
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate> initial, DayBounds bounds)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const QDate today = timing::today();
     const auto [defFirst, defLast] = defaultDayRange(today);
     const QDate first = bounds.first.value_or(defFirst);
@@ -743,7 +749,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     const auto result = co_await runLayer(context, box, pickerOptions(context, 360));
     if (!result || !result->canConvert<QDate>() || !result->toDate().isValid())
         co_return std::nullopt;
-    unsent::Draft::choseAt(context);
+    unsent::Draft::choseAt(chooser);
     co_return result->toDate();
 }
 
@@ -958,6 +964,8 @@ void TimePicker::setTime(QTime time)
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     auto* picker = new QWidget;
     picker->setObjectName(QStringLiteral("timePicker.question"));
     auto* col = new QVBoxLayout(picker);
@@ -975,7 +983,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
     const auto result = co_await runLayer(context, box, pickerOptions(context, 320));
     if (!result || !result->canConvert<QTime>() || !result->toTime().isValid())
         co_return std::nullopt;
-    unsent::Draft::choseAt(context);
+    unsent::Draft::choseAt(chooser);
     co_return result->toTime();
 }
 
