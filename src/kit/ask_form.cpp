@@ -6,6 +6,7 @@
 #include "core/typed_amount.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
+#include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
 #include "kit/kit_base.h"
 #include "kit/kit_buttons.h"
@@ -71,6 +72,9 @@ public:
                 _values[a.key] = a.initial.toString();
             }
         }
+        // Its choices are unsent while they differ from what it opened with.
+        auto* draft = new unsent::Draft(this);
+        draft->setChoices([this, opened = _values] { return _values != opened; });
         for (const Ask& a : _fields) {
             QWidget* block = build(a);
             block->setProperty("askKey", a.key);
@@ -300,6 +304,8 @@ private:
         if (!self)
             co_return;
         if (!failed) {
+            if (unsent::Draft* draft = unsent::Draft::of(self))
+                draft->sent();
             if (self->_sheet)
                 self->_sheet->close(true);
             co_return;

@@ -5,8 +5,8 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/lookup.h"
 #include "kit/foundation/metrics.h"
-#include "kit/foundation/overlay.h"
 #include "kit/foundation/text.h"
+#include "kit/foundation/unsent.h"
 #include "kit/kit_base.h"
 #include "kit/kit_marks.h"
 
@@ -67,9 +67,16 @@ QPainterPath stadium(const QRectF& r)
 
 // ---- TextController
 
-TextController::TextController(QString text, QObject* parent) : QObject(parent), _text(std::move(text)) {}
+TextController::TextController(QString text, QObject* parent) : QObject(parent), _text(std::move(text)), _given(_text)
+{}
 
 void TextController::setText(const QString& text)
+{
+    _given = text;
+    type(text);
+}
+
+void TextController::type(const QString& text)
 {
     if (text == _text)
         return;
@@ -294,6 +301,7 @@ VeField::VeField(VeFieldFields fields, QWidget* parent) : QWidget(parent), _f(st
 {
     setObjectName(QStringLiteral("veField"));
     _controller = _f.controller ? _f.controller : new TextController({}, this);
+    new unsent::Work(this, [c = QPointer<TextController>(_controller)] { return c && c->isUnsent(); });
     build();
     restyle();
     kit::onThemeChange(this, [this] { restyle(); });
@@ -455,10 +463,9 @@ bool VeField::eventFilter(QObject* watched, QEvent* event)
 
 void VeField::userEdited(const QString& text)
 {
-    Overlay::touch(this);
     _syncing = true;
     if (_controller)
-        _controller->setText(text);
+        _controller->type(text);
     _syncing = false;
     if (_f.onChanged)
         guarded("VeField onChanged", [&] { _f.onChanged(text); });
@@ -1001,6 +1008,7 @@ MessageField::MessageField(MessageFieldFields fields, QWidget* parent) : QWidget
 {
     setObjectName(QStringLiteral("messageField"));
     _controller = _f.controller ? _f.controller : new TextController({}, this);
+    new unsent::Work(this, [c = QPointer<TextController>(_controller)] { return c && c->isUnsent(); });
     _f.maxLines = std::max(1, _f.maxLines);
 
     auto* col = new ColLayout(6, this);
@@ -1025,11 +1033,9 @@ MessageField::MessageField(MessageFieldFields fields, QWidget* parent) : QWidget
     }
 
     connect(_editor, &QTextEdit::textChanged, this, [this] {
-        if (!_syncing)
-            Overlay::touch(this);
         if (!_syncing && _controller) {
             _syncing = true;
-            _controller->setText(_editor->text());
+            _controller->type(_editor->text());
             _syncing = false;
         }
         fit();

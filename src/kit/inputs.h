@@ -45,15 +45,21 @@ class TextController : public QObject {
 public:
     explicit TextController(QString text = {}, QObject* parent = nullptr);
     QString text() const { return _text; }
-    // Emits changed when the text differs.
+    // The program's text (loaded, suggested, cleared after a send): nothing typed is pending
+    // after it. Emits changed when the text differs.
     void setText(const QString& text);
     void clear() { setText({}); }
+    // What the person typed.
+    void type(const QString& text);
+    // Typed text that differs from what the program last put here (white space aside).
+    bool isUnsent() const { return _text.trimmed() != _given.trimmed(); }
 
 signals:
     void changed(const QString& text);
 
 private:
     QString _text;
+    QString _given;
 };
 
 // The keyboard a field asks for. On a desktop these are only hints to an input method;

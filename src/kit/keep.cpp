@@ -433,6 +433,20 @@ QString keyOf(const QWidget* w)
     return name.startsWith(QLatin1String("qt_")) ? QString() : name;
 }
 
+void forgetTyped(const QWidget* root)
+{
+    if (!root)
+        return;
+    QList<const QWidget*> under{root};
+    for (const QWidget* w : root->findChildren<QWidget*>())
+        under.append(w);
+    for (const QWidget* w : std::as_const(under)) {
+        const auto it = keys().constFind(w);
+        if (it != keys().constEnd())
+            drafts().remove(*it);
+    }
+}
+
 Place::Place(QWidget* root, Scrolls scrolls) : _root(root), _offsets(scrolls == Scrolls::offsets)
 {
     if (!root)

@@ -36,6 +36,9 @@ namespace keep {
 void setKey(QWidget* w, const QString& key);
 // The key of `w`: its "keepKey" property, else its objectName; "" for none.
 QString keyOf(const QWidget* w);
+// Drops what was typed in the keyed fields under `root` (the person discarded it): a field
+// made later with one of their keys starts empty.
+void forgetTyped(const QWidget* root);
 
 class Place {
 public:

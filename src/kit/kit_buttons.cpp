@@ -1,6 +1,7 @@
 #include "kit/kit_buttons.h"
 
 #include "kit/foundation/keys.h"
+#include "kit/foundation/unsent.h"
 
 #include "core/theme.h"
 #include "kit/foundation/animation.h"
@@ -303,6 +304,9 @@ void ActionButton::start()
 {
     if (isBusy() || !_af.onPressed)
         return;
+    // A form that was sent sends nothing again, whatever presses this (a second tap, Enter).
+    if (const unsent::Draft* form = unsent::Draft::of(this); form && form->isSent())
+        return;
     // Copies: the action must outlive this button if the screen closes meanwhile.
     run(_af.onPressed, _af.done);
 }
@@ -320,6 +324,12 @@ QCoro::Task<> ActionButton::run(kit::Action action, QString done)
     }
     if (!self)
         co_return;
+    if (const unsent::Draft* form = unsent::Draft::of(self); form && form->isSent()) {
+        // Off for good: the form is leaving.
+        self->_af.onPressed = {};
+        self->VeButton::setFields(buttonFieldsOf(self->_af, false));
+        co_return;
+    }
     self->setBusy(false);
     // A refused form shows its messages now: the focus goes to the first of them (else it
     // stays, on this button if it was here: a busy button keeps the focus).

@@ -6,7 +6,9 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/lookup.h"
 #include "kit/foundation/overlay.h"
+#include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
+#include "kit/keep.h"
 #include "kit/kit_base.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_cards.h"
@@ -74,17 +76,23 @@ QCoro::Task<std::optional<QVariant>> runLayer(QWidget* context, QWidget* content
         if (guard && !guard->isFinished())
             guard->dismiss();
     });
-    QPointer<QWidget> from(context);
     std::optional<QVariant> answer = co_await awaitResult(layer);
-    // An answer chosen in a question over another layer is something chosen in that layer.
-    if (answer && from)
-        Overlay::touch(from);
     co_return answer;
 }
 
-// The discard question stands for every layer of the kit.
+// The discard question of every layer of the kit: "Discard" throws the typing away for good,
+// so the fields do not bring it back when the screen opens again.
+QCoro::Task<bool> discardTyped(QWidget* over)
+{
+    const QPointer<QWidget> at(over);
+    const bool discard = co_await askDiscard(over);
+    if (discard && at)
+        keep::forgetTyped(at);
+    co_return discard;
+}
+
 [[maybe_unused]] const bool kDiscardAsked = [] {
-    Overlay::setDiscardQuestion([](QWidget* over) { return askDiscard(over); });
+    Overlay::setDiscardQuestion(discardTyped);
     return true;
 }();
 
@@ -435,7 +443,7 @@ public:
             for (const QString& q : _quick)
                 items.append({q, q});
             _pills = new Pills<QString>({.items = items,
-                                         .onTap = [this](const QString& v) { _text->setText(v); },
+                                         .onTap = [this](const QString& v) { _text->type(v); },
                                          .title = QStringLiteral("Or pick a common reason")});
             _pills->setObjectName(QStringLiteral("askText.quick"));
             insertBlock(-1, _pills);
@@ -546,6 +554,8 @@ private:
 QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> rows, QString title,
                                           std::optional<int> selected)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         QPointer<Sheet> s(sheet);
         auto* list = new Col(ColFields{});
@@ -572,11 +582,14 @@ QCoro::Task<std::optional<int>> pickOneAt(QWidget* context, QList<ChoiceRow> row
     });
     if (!result || !result->canConvert<int>())
         co_return std::nullopt;
+    unsent::Draft::choseAt(chooser);
     co_return result->toInt();
 }
 
 QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<ChoiceRow> rows)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
         QPointer<Sheet> s(sheet);
         auto ticked = std::make_shared<QList<int>>();
@@ -609,6 +622,7 @@ QCoro::Task<std::optional<QList<int>>> pickManyAt(QWidget* context, QList<Choice
     });
     if (!result || !result->canConvert<QList<int>>())
         co_return std::nullopt;
+    unsent::Draft::choseAt(chooser);
     co_return result->value<QList<int>>();
 }
 
@@ -691,6 +705,8 @@ OverlayOptions pickerOptions(QWidget* context, qreal width)
 
 QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate> initial, DayBounds bounds)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const QDate today = timing::today();
     const auto [defFirst, defLast] = defaultDayRange(today);
     const QDate first = bounds.first.value_or(defFirst);
@@ -733,6 +749,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     const auto result = co_await runLayer(context, box, pickerOptions(context, 360));
     if (!result || !result->canConvert<QDate>() || !result->toDate().isValid())
         co_return std::nullopt;
+    unsent::Draft::choseAt(chooser);
     co_return result->toDate();
 }
 
@@ -947,6 +964,8 @@ void TimePicker::setTime(QTime time)
 
 QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     auto* picker = new QWidget;
     picker->setObjectName(QStringLiteral("timePicker.question"));
     auto* col = new QVBoxLayout(picker);
@@ -964,6 +983,7 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
     const auto result = co_await runLayer(context, box, pickerOptions(context, 320));
     if (!result || !result->canConvert<QTime>() || !result->toTime().isValid())
         co_return std::nullopt;
+    unsent::Draft::choseAt(chooser);
     co_return result->toTime();
 }
 

@@ -282,26 +282,7 @@ void openPath(const QWidget* context, const QString& path)
         router->push(path);
 }
 
-namespace {
-void leaveNow(const QWidget* context);
-} // namespace
-
 void leave(const QWidget* context)
-{
-    // A slide-over or dialog with something typed or chosen in it asks first, as Esc does.
-    if (Overlay* layer = context ? Overlay::of(context) : nullptr; layer && layer->isTouched()) {
-        QPointer<QWidget> from(const_cast<QWidget*>(context));
-        layer->whenDiscarded([from] {
-            if (from)
-                leaveNow(from);
-        });
-        return;
-    }
-    leaveNow(context);
-}
-
-namespace {
-void leaveNow(const QWidget* context)
 {
     if (const PaneScope* scope = PaneScope::of(context); scope && scope->kind() == PaneKind::pane) {
         // A copy: closing the pane may destroy the scope.
@@ -317,7 +298,20 @@ void leaveNow(const QWidget* context)
     else
         router->go(QStringLiteral("/home"));
 }
-} // namespace
+
+void close(const QWidget* context)
+{
+    Overlay* layer = context ? Overlay::of(context) : nullptr;
+    if (!layer) {
+        leave(context);
+        return;
+    }
+    QPointer<QWidget> from(const_cast<QWidget*>(context));
+    layer->whenDiscarded([from] {
+        if (from)
+            leave(from);
+    });
+}
 
 std::optional<QString> idIn(const QString& location, const QString& prefix)
 {

@@ -110,9 +110,13 @@ routing::Router* routerOf(const QWidget* context);
 // pushed on the router.
 void openPath(const QWidget* context, const QString& path);
 
-// Leaves the current screen: in a detail pane runs the pane's onClose (nothing without one);
-// elsewhere pops the top route, or goes to "/home" when nothing can be popped.
+// Leaves the current screen at once, asking nobody (after a save, a delete or any action that
+// ends the screen): in a detail pane runs the pane's onClose (nothing without one); elsewhere
+// pops the top route, or goes to "/home" when nothing can be popped.
 void leave(const QWidget* context);
+// The person's close or back button: a slide-over or dialog that holds unsent work asks the
+// discard question first, as Esc does; then leaves.
+void close(const QWidget* context);
 
 // The identifier right after `prefix` in `location`: none when the rest is empty, holds "/" or
 // "?", or is "new" ("/task/new" is a form, not a task).

@@ -6,6 +6,7 @@
 #include "core/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
+#include "kit/foundation/unsent.h"
 #include "kit/keep.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
@@ -273,11 +274,14 @@ private:
 QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId, QList<models::Membership> members,
                                                    QStringList chosen, QString title, PickOptions options)
 {
+    // The choice counts in the form it was made for, if that is still there.
+    const QPointer<QWidget> chooser(context);
     const auto result = co_await sheets::showSheet(context, [&](sheets::Sheet* sheet) -> QWidget* {
         return new PickerContent(sheet, myId, members, chosen, title, options);
     });
     if (!result || !result->canConvert<QStringList>())
         co_return std::nullopt;
+    unsent::Draft::choseAt(chooser);
     co_return result->toStringList();
 }
 

@@ -756,7 +756,7 @@ QWidget* Screen::buildHeader(const QString& name, int height, bool filled, const
     for (QWidget* a : takeActions())
         row->addWidget(a, 0, Qt::AlignVCenter);
     if (!closeName.isEmpty()) {
-        auto* close = new BarButton({.icon = Icon::close, .tooltip = closeTip, .onTap = [this] { wide::leave(this); }});
+        auto* close = new BarButton({.icon = Icon::close, .tooltip = closeTip, .onTap = [this] { wide::close(this); }});
         close->setObjectName(closeName);
         row->addWidget(close, 0, Qt::AlignVCenter);
     }

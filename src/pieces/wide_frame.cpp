@@ -607,7 +607,7 @@ public:
         _row = bareRow(this);
 
         _back = new BarButton(
-            {.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"), .onTap = [this] { wide::leave(this); }});
+            {.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"), .onTap = [this] { wide::close(this); }});
         _back->setObjectName(QStringLiteral("topBar.back"));
         _row->addWidget(_back, 0, Qt::AlignVCenter);
         _backGap = new QWidget;

@@ -24,6 +24,9 @@ namespace rx {
 class ConsumerRef;
 }
 class Col;
+namespace unsent {
+class Draft;
+}
 class ListDetail;
 class LoadedBase;
 class Opener;
@@ -210,6 +213,7 @@ private:
     std::optional<QString> _createdId;
     QString _sentSignature;
     bool _sending = false;
+    unsent::Draft* _draft = nullptr;
 
     QPointer<Screen> _screen;
     int _form = -1;

@@ -24,6 +24,9 @@ struct Item;
 struct State;
 class DragList;
 } // namespace task
+namespace unsent {
+class Draft;
+}
 class ActionButton;
 class BarButton;
 class Col;
@@ -204,6 +207,7 @@ private:
 
     Args _args;
     std::shared_ptr<task::State> _s;
+    unsent::Draft* _draft = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
     QPointer<QWidget> _page;   // the loading page or the form

@@ -290,6 +290,22 @@ bool focusFirstMessage(const QWidget* from)
     return true;
 }
 
+bool focusFirstField(const QWidget* stage)
+{
+    if (!stage || !stage->isVisible())
+        return false;
+    // In tab order, which is the form's own: a stage just shown is not laid out yet.
+    auto* start = const_cast<QWidget*>(stage);
+    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        const bool editor = qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w);
+        if (editor && stage->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void installPageKeys()
 {
     static QPointer<PageKeys> keys;

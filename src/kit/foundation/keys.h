@@ -48,6 +48,11 @@ QList<QWidget*> rowsOf(const QWidget* list);
 bool focusFirstMessage(const QWidget* from);
 inline constexpr int kMessageRoom = 16;
 
+// After a form changed its stage (its fields swapped): the focus goes to the first field, in
+// reading order, that `stage` shows, never to whatever the focus chain holds next (a back
+// button). True when it moved.
+bool focusFirstField(const QWidget* stage);
+
 // Once per application (the kit calls it): the page keys scroll the focused page.
 void installPageKeys();
 

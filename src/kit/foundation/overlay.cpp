@@ -4,6 +4,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/lookup.h"
 #include "kit/foundation/shadow.h"
+#include "kit/foundation/unsent.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -373,17 +374,15 @@ Overlay::DiscardQuestion& discardQuestion()
 
 void Overlay::setDiscardQuestion(DiscardQuestion question) { discardQuestion() = std::move(question); }
 
-void Overlay::touch(const QWidget* w)
-{
-    if (Overlay* layer = w ? Overlay::of(w) : nullptr)
-        layer->markTouched();
-}
+bool Overlay::holdsUnsentWork() const { return _content && unsent::under(_content); }
+
+bool Overlay::asksFirst() const { return _options.asksToDiscard && discardQuestion() && holdsUnsentWork(); }
 
 void Overlay::whenDiscarded(std::function<void()> then)
 {
     if (_closing || _asking)
         return;
-    if (!_touched || !_options.asksToDiscard || !discardQuestion()) {
+    if (!asksFirst()) {
         if (then)
             then();
         return;
@@ -425,7 +424,7 @@ bool Overlay::requestDismiss()
 {
     if (_closing || _asking)
         return false;
-    if (_touched && _options.asksToDiscard && discardQuestion()) {
+    if (asksFirst()) {
         const QPointer<Overlay> self(this);
         askThen([self] {
             if (self)

@@ -46,8 +46,8 @@ struct OverlayOptions {
     // Asked before Esc or a barrier tap closes the layer; false keeps it open (the caller may
     // then close it itself, say after asking the navigator).
     std::function<bool()> canDismiss = {};
-    // Once something was typed or chosen in the layer, Esc, a barrier tap and a close button
-    // ask the kit's discard question first.
+    // While the layer holds unsent work (kit/foundation/unsent.h), Esc, a barrier tap and a
+    // close button ask the kit's discard question first.
     bool asksToDiscard = true;
 
     // A dialog card: black at 0x73, not dismissible, in 150 ms, out 120 ms, radius 16,
@@ -81,11 +81,8 @@ public:
     bool isFinished() const { return _finished; }
     std::optional<QVariant> result() const { return _result; }
 
-    // Something was typed or chosen in the layer (the kit's inputs report it).
-    bool isTouched() const { return _touched; }
-    void markTouched() { _touched = true; }
-    // Marks the layer that holds `w`, if any.
-    static void touch(const QWidget* w);
+    // Closing now would throw away text typed or a choice made in it that was not sent.
+    bool holdsUnsentWork() const;
     // True while the discard question is open over this layer.
     bool isAsking() const { return _asking; }
 
@@ -93,8 +90,8 @@ public:
     // closes at once.
     using DiscardQuestion = std::function<QCoro::Task<bool>(QWidget* over)>;
     static void setDiscardQuestion(DiscardQuestion question);
-    // Runs `then` now when nothing was typed or chosen, else after the person chose "Discard"
-    // (never when they keep editing or the layer goes meanwhile).
+    // Runs `then` now when the layer holds no unsent work, else after the person chose
+    // "Discard" (never when they keep editing or the layer goes meanwhile).
     void whenDiscarded(std::function<void()> then);
 
 public slots:
@@ -133,6 +130,8 @@ private:
     bool takesTabFocus(const QWidget* w) const;
     void focusInside();
     bool dismissNow();
+    // Leaving now asks the discard question first.
+    bool asksFirst() const;
     QCoro::Task<> askThen(std::function<void()> then);
     // Where the card is drawn and how opaque, at the current progress.
     QRectF visualCardRect() const;
@@ -149,7 +148,6 @@ private:
     qreal _t = 0;
     bool _closing = false;
     bool _finished = false;
-    bool _touched = false;
     bool _asking = false;
     std::optional<QVariant> _result;
     QPointer<QWidget> _previousFocus;

@@ -2,7 +2,7 @@
 
 #include "core/theme.h"
 #include "kit/foundation/keys.h"
-#include "kit/foundation/overlay.h"
+#include "kit/foundation/unsent.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -26,9 +26,10 @@ void Pressable::runPressed()
 {
     if (!onPressed)
         return;
-    // A choice (a pill, a segment, a switch) made in a layer counts as something chosen there.
+    // A choice (a pill, a segment, a switch) made in a form is unsent until the form is sent;
+    // elsewhere (a filter, a tick) it is no work.
     if (isCheckable())
-        Overlay::touch(this);
+        unsent::Draft::choseAt(this);
     try {
         onPressed();
     } catch (const std::exception& e) {

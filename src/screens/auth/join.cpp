@@ -128,8 +128,12 @@ QCoro::Task<> JoinScreen::_sendCode()
     co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("register"));
     if (!self)
         co_return;
+    const bool moved = !_codeSent;
     _codeSent = true; // for as long as the screen lives
     applyStage();
+    // The button that was pressed has gone with its stage: the next one starts at its code.
+    if (moved)
+        kit::focusFirstField(_codeField);
 }
 
 QCoro::Task<> JoinScreen::_create()

@@ -78,8 +78,12 @@ QCoro::Task<> ResetPasswordScreen::_sendCode()
     co_await writes::auth::sendCode(api, _email->text().trimmed(), QStringLiteral("reset"));
     if (!self)
         co_return;
+    const bool moved = !_codeSent;
     _codeSent = true;
     applyStage();
+    // The button that was pressed has gone with its stage: the next one starts at its code.
+    if (moved)
+        kit::focusFirstField(_stageTwo);
 }
 
 QCoro::Task<> ResetPasswordScreen::_save()

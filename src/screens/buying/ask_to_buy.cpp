@@ -3,6 +3,7 @@
 #include "screens/buying.h"
 
 #include "core/typed_amount.h"
+#include "kit/foundation/unsent.h"
 #include "kit/foundation/keys.h"
 
 #include <QHBoxLayout>
@@ -95,6 +96,7 @@ AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
     : QWidget(parent), _project(std::move(args.project)), _lines(std::move(args.lines)), _edit(std::move(args.edit))
 {
     setObjectName(QStringLiteral("AskToBuyScreen"));
+    _draft = new unsent::Draft(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _vendor = new TextController(QString(), this);
@@ -746,7 +748,7 @@ QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
 QCoro::Task<> AskToBuyScreen::send()
 {
     const QPointer<AskToBuyScreen> self(this);
-    if (!_ref || _sending)
+    if (!_ref || _sending || _draft->isSent())
         co_return;
     _error.reset();
     refreshParts();
@@ -828,6 +830,7 @@ QCoro::Task<> AskToBuyScreen::send()
         throw;
     }
     _sending = false;
+    _draft->sent();
     QStringList topics{QStringLiteral("purchases"), QStringLiteral("purchase:") + id};
     if (project)
         topics << QStringLiteral("project:") + *project;

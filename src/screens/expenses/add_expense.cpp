@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QVBoxLayout>
 
+#include "kit/foundation/unsent.h"
 #include "kit/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
@@ -33,6 +34,9 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
     : QWidget(parent), _project(std::move(project)), _chosen(_project), _day(timing::now().date())
 {
     setObjectName(QStringLiteral("AddExpenseScreen"));
+    _draft = new unsent::Draft(this);
+    // What is chosen differs from how the form opened; the typed texts are the fields' own.
+    _draft->setChoices([this, firstDay = _day] { return _day != firstDay || _chosen != _project || _receipt; });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -66,7 +70,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
 
     auto* close =
         new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
-                           wide::leave(this);
+                           wide::close(this);
                        }});
     close->setObjectName(QStringLiteral("addExpense.close"));
     _screen = new Screen({.title = QStringLiteral("Add an expense"),
@@ -198,7 +202,7 @@ QCoro::Task<> AddExpenseScreen::chooseFileIn()
 QCoro::Task<> AddExpenseScreen::send()
 {
     const QPointer<AddExpenseScreen> self(this);
-    if (!self->_ref)
+    if (!self->_ref || self->_draft->isSent())
         co_return;
     self->_error.reset();
     const money::Typed amount = money::readTyped(self->_amountText->text());
@@ -230,6 +234,7 @@ QCoro::Task<> AddExpenseScreen::send()
     }
     if (!self)
         co_return;
+    self->_draft->sent();
     Doing::changed(*self->_ref, {QStringLiteral("expenses")});
     kit::toast(self, QStringLiteral("Sent to the CEO"));
     wide::leave(self);

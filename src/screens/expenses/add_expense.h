@@ -15,6 +15,9 @@ namespace rx {
 class ConsumerRef;
 }
 class ActionButton;
+namespace unsent {
+class Draft;
+}
 class PickerField;
 class Screen;
 class TextController;
@@ -58,5 +61,6 @@ private:
     PickerField* _projectField = nullptr;
     QWidget* _receiptBox = nullptr;
     ActionButton* _button = nullptr;
+    unsent::Draft* _draft = nullptr;
     Screen* _screen = nullptr;
 };

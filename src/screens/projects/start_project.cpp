@@ -99,7 +99,7 @@ public:
         wl->setContentsMargins(0, 0, 0, 0);
         auto* close =
             new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
-                               wide::leave(this);
+                               wide::close(this);
                            }});
         close->setObjectName(QStringLiteral("startProject.close"));
         _screen =

@@ -16,6 +16,7 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "data/writes/tasks.h"
+#include "kit/foundation/unsent.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -105,6 +106,7 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     : QWidget(parent), _args(std::move(args)), _sec(std::make_unique<Sections>())
 {
     setObjectName(QStringLiteral("NewTaskScreen"));
+    _draft = new unsent::Draft(this);
     _s = std::make_shared<State>(
         presetNew({.project = _args.project, .step = _args.step, .quotation = _args.quotation, .id = _args.task}));
     _column = new QVBoxLayout(this);
@@ -158,7 +160,7 @@ QWidget* NewTaskScreen::closeButton()
 {
     auto* close =
         new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {
-                           wide::leave(this);
+                           wide::close(this);
                        }});
     close->setObjectName(QStringLiteral("taskForm.close"));
     return close;
@@ -751,6 +753,7 @@ void NewTaskScreen::tapWhen(const QString& key)
         return;
     }
     task::tapWhen(*_s, key, dayFor(key, timing::today()));
+    _draft->chose();
     schedule();
 }
 
@@ -783,12 +786,14 @@ void NewTaskScreen::addItem()
         return;
     _s->addLine(text);
     _newItem->clear();
+    _draft->chose();
     schedule();
 }
 
 void NewTaskScreen::moveItem(int from, int drop)
 {
     task::moveItem(_s->items, from, drop);
+    _draft->chose();
     schedule();
 }
 
@@ -817,6 +822,7 @@ QCoro::Task<> NewTaskScreen::renameItem(quint64 key)
         co_return;
     if (Item* now = itemByKey(*self->_s, key)) {
         now->text = text->trimmed();
+        self->_draft->chose();
         self->schedule();
     }
 }
@@ -839,6 +845,7 @@ QCoro::Task<> NewTaskScreen::removeItem(quint64 key)
             co_return;
     }
     self->_s->items.removeIf([key](const Item& i) { return i.key == key; });
+    self->_draft->chose();
     self->schedule();
 }
 
@@ -944,7 +951,8 @@ QCoro::Task<> NewTaskScreen::runSave()
 {
     const QPointer<NewTaskScreen> self(this);
     const std::shared_ptr<State> s = self->_s;
-    if (s->busy)
+    // A task is given once: the form leaves after it, and a press meanwhile sends nothing.
+    if (s->busy || self->_draft->isSent())
         co_return;
     s->error.reset();
     const rx::Async<QList<Project>> projects = self->_ref->read(projectsProvider(kActive));
@@ -981,6 +989,7 @@ QCoro::Task<> NewTaskScreen::runSave()
     const QStringList refused = co_await reminders::saveReminders(doing, id, std::move(moment), std::move(offsets));
     if (!self)
         co_return;
+    self->_draft->sent();
     kit::toast(self, savedText(QStringLiteral("Task given"), refused));
     wide::leave(self);
 }
@@ -1016,6 +1025,7 @@ QCoro::Task<> NewTaskScreen::saveChanges(Doing::Taken doing)
     s->busy = false;
     if (!self)
         co_return;
+    self->_draft->sent();
     kit::toast(self, savedText(QStringLiteral("Task saved"), refused));
     wide::leave(self);
 }

@@ -231,6 +231,52 @@ TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
     EXPECT_TRUE(focusOn(editorOf("join.code"))) << "the refused code's field";
 }
 
+// "Send me a code" pressed from the keyboard takes its stage away: the focus goes to the code
+// field that came with the next one, never to the back button, so Space types into the form
+// instead of going back to sign-in.
+TEST_F(AuthKeys, AfterTheCodeIsSentTheFocusIsOnTheCodeField)
+{
+    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}).after(100));
+    struct Case {
+        const char* path;
+        QList<std::pair<QString, QString>> typed;
+        const char* send;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"/join", {{"join.name", "Ann"}, {"join.email", "ann@example.com"}}, "join.send", "join.code"},
+        {"/reset", {{"reset.email", "ann@example.com"}}, "reset.send", "reset.code"},
+    };
+    for (bool byEnter : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (byEnter ? " Enter in the last field" : " Space on the button"));
+            openForm(c.path, c.typed);
+            const int before = count("POST", "/auth/otp/send/");
+            if (byEnter) {
+                editorOf(c.typed.last().first)->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Return);
+            } else {
+                find<ActionButton>(c.send)->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Space);
+            }
+            ASSERT_TRUE(waitCount("POST", "/auth/otp/send/", before + 1));
+            ASSERT_TRUE(test::waitUntil([&] { return shows(c.code); }));
+            EXPECT_TRUE(focusOn(editorOf(c.code))) << (focus() ? focus()->objectName().toStdString() : "nothing");
+            // It stays there once the press has ended, and the next keys type the code.
+            test::settle(100);
+            EXPECT_EQ(focus(), editorOf(c.code));
+            key(Qt::Key_Space);
+            keys("123456");
+            test::settle(50);
+            EXPECT_EQ(location(), c.path);
+            EXPECT_EQ(field(c.code)->text().trimmed(), "123456");
+            EXPECT_EQ(field(c.typed.first().first)->text(), c.typed.first().second) << "what was typed stays";
+            _window.reset();
+            _box.reset();
+        }
+    }
+}
+
 TEST_F(AuthKeys, EscapeGoesBackFromJoiningAndReset)
 {
     for (const char* path : {"/join", "/reset"}) {
