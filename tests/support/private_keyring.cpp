@@ -66,8 +66,8 @@ const QDBusArgument& operator>>(const QDBusArgument& a, Secret& s)
 
 QDBusObjectPath defaultCollection()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("ReadAlias"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
     call << QStringLiteral("default");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0));
@@ -111,7 +111,8 @@ Rerun runOnPrivateBus(const char* variable, const QString& filter)
     env.insert(QString::fromLatin1(variable), QStringLiteral("1"));
     // A keyring daemon of the outer run keeps its control socket in its runtime folder.
     const QString runtime = scratch.filePath(QStringLiteral("run"));
-    if (!QDir().mkpath(runtime) || !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+    if (!QDir().mkpath(runtime)
+        || !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return out;
     env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
@@ -119,8 +120,9 @@ Rerun runOnPrivateBus(const char* variable, const QString& filter)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runner, {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
+    child.start(runner,
+                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=") + filter});
     if (!child.waitForStarted(10000))
         return out;
     out.finished = child.waitForFinished(240000) && child.exitStatus() == QProcess::NormalExit;
@@ -150,8 +152,8 @@ bool PrivateKeyring::start(QString* why)
     }
     _daemon = std::make_unique<QProcess>();
     _daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _daemon->start(daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                            QStringLiteral("--components=secrets")});
+    _daemon->start(
+        daemon, {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
     if (!_daemon->waitForStarted(10000)) {
         *why = QStringLiteral("gnome-keyring-daemon did not start");
         return false;
@@ -175,8 +177,8 @@ bool PrivateKeyring::start(QString* why)
 
 bool PrivateKeyring::lock()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("Lock"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
     call << QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()});
     return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
@@ -184,13 +186,15 @@ bool PrivateKeyring::lock()
 bool PrivateKeyring::unlock()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage open = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"),
-                                                       QStringLiteral("OpenSession"));
+    QDBusMessage open = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
     open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
     const QDBusMessage opened = bus.call(open);
     if (opened.type() != QDBusMessage::ReplyMessage)
         return false;
-    const Secret secret{qvariant_cast<QDBusObjectPath>(opened.arguments().value(1)), {}, QByteArray(kPassword),
+    const Secret secret{qvariant_cast<QDBusObjectPath>(opened.arguments().value(1)),
+                        {},
+                        QByteArray(kPassword),
                         QStringLiteral("text/plain")};
     QDBusMessage call = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),

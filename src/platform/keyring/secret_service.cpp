@@ -29,9 +29,8 @@ QCoro::Task<KeyringState> keyring::askSecretService()
     if (!bus.isConnected())
         co_return KeyringState::missing;
     // One round trip: the default collection answers under its alias's path too.
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kDefaultCollection,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kDefaultCollection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kCollectionInterface << QStringLiteral("Locked");
     const QDBusPendingCall call = bus.asyncCall(get, kReplyWithinMs);
     const QDBusMessage reply = co_await call;

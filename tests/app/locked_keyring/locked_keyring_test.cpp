@@ -151,6 +151,23 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     EXPECT_EQ(fresh->keyring(), KeyringState::unlocked);
 }
 
+// The read started at the start answers the first read, unless a write came first.
+TEST_F(Inside, AReadStartedAheadGivesWayToAWrite)
+{
+    SecureTokenStore ahead(service);
+    ahead.readAhead();
+    const auto first = test::run(ahead.read(), 60000);
+    ASSERT_TRUE(first.ok() && first.value->has_value());
+    EXPECT_EQ((*first.value)->access, "a1");
+
+    ahead.readAhead();
+    ASSERT_TRUE(test::run(ahead.write("a4", "r4"), 60000).ok());
+    const auto after = test::run(ahead.read(), 60000);
+    ASSERT_TRUE(after.ok() && after.value->has_value());
+    EXPECT_EQ((*after.value)->access, "a4");
+    EXPECT_EQ((*after.value)->refresh, "r4");
+}
+
 TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
 {
     ASSERT_TRUE(keyring->lock());
