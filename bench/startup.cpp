@@ -370,11 +370,12 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
     return out;
 }
 
-void report(const char* page, const Figures& app, const Figures& text, const Figures& empty, int runs)
+// `target`: the ratio to the text window the page's first frame should stay within.
+void report(const char* page, double target, const Figures& app, const Figures& text, const Figures& empty, int runs)
 {
     std::printf("first frame of %s, median of %d: velmo %.1f ms, text window %.1f ms, empty window %.1f ms; "
-                "ratio to the text window %.2f (target <= 1.3), to the empty window %.2f\n",
-                page, runs, app.ms, text.ms, empty.ms, text.ms > 0 ? app.ms / text.ms : 0.0,
+                "ratio to the text window %.2f (target <= %.1f), to the empty window %.2f\n",
+                page, runs, app.ms, text.ms, empty.ms, text.ms > 0 ? app.ms / text.ms : 0.0, target,
                 empty.ms > 0 ? app.ms / empty.ms : 0.0);
     std::printf("  peak memory: velmo %.1f MB, text window %.1f MB, empty window %.1f MB; above the text window "
                 "%.1f MB (target <= 15)",
@@ -411,8 +412,8 @@ int main(int argc, char** argv)
         {{dir + "/../velmo", {}}, {dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {empty, {}}}, env, runs);
     if (figures.size() != 4)
         return 1;
-    report("/starting", figures[0], figures[2], figures[3], runs);
-    report(figures[1].shown.c_str(), figures[1], figures[2], figures[3], runs);
+    report("/starting", 1.1, figures[0], figures[2], figures[3], runs);
+    report(figures[1].shown.c_str(), 1.3, figures[1], figures[2], figures[3], runs);
     if (figures[1].shown != "/signin")
         std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", figures[1].shown.c_str());
     return 0;

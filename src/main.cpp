@@ -12,7 +12,6 @@
 #include "core/files.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/secure_store_warmup.h"
 #include "core/theme.h"
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
@@ -92,9 +91,10 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
-    // Off this thread, while the first frame is made: the tokens are read by the time the
-    // session asks for them.
-    std::shared_ptr<TokenStore> store = warmUpSecureStore(secureStoreService());
+    // The keychain layer's read starts now and goes on while the first frame is made: the
+    // tokens are read by the time the session asks for them.
+    auto store = std::make_shared<SecureTokenStore>(secureStoreService());
+    store->readAhead();
     registerFontsAside();
     try {
         files::setRunsCodeQuestion(&askBeforeRunning);
@@ -104,7 +104,8 @@ QWidget* main()
         std::shared_ptr<Prefs> prefs = Prefs::open();
         prefs->onCannotSave = &sayPrefsNotSaved;
         g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            prefsProvider.overrideWithValue(prefs), tokenStoreProvider.overrideWithValue(std::move(store))});
+            prefsProvider.overrideWithValue(prefs),
+            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::move(store)))});
         g_root = new VelmoApp(*g_container);
     } catch (...) {
         g_container.reset();
@@ -117,7 +118,7 @@ QWidget* main()
 void stop()
 {
     g_fonts.join();
-    // Tokens the secure store could not keep are lost with the run: their server session ends
+    // A sign-in the secure store never held is lost with the run: its server session ends
     // with it.
     if (g_container) {
         try {

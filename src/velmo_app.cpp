@@ -27,6 +27,7 @@
 #include "kit/appearance.h"
 #include "kit/foundation/animation.h"
 #include "kit/scroll_bars.h"
+#include "pieces/keyring_note.h"
 #include "pieces/search.h"
 #include "pieces/warm_up.h"
 #include "kit/update_dialog.h"
@@ -109,6 +110,9 @@ VelmoApp::VelmoApp(rx::Container& container, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     initState();
+    // Above every page: what the secure store's state means for staying signed in. Made after
+    // the hold on the session's restore, which its watch of the session starts.
+    layout->addWidget(new KeyringNote(this));
     build();
 }
 

@@ -435,57 +435,110 @@ QCoro::Task<ReadResult> readKey(QString service, QString key)
     co_return ReadResult{j->error(), j->error() == QKeychain::NoError ? j->textData() : QString()};
 }
 
+const char* nameOf(KeyringState state)
+{
+    switch (state) {
+    case KeyringState::unlocked: return "unlocked";
+    case KeyringState::locked: return "locked";
+    case KeyringState::missing: return "missing";
+    case KeyringState::refusing: return "refusing";
+    }
+    return "unknown";
+}
+
+// What a failed job says of the store. The keychain layer gives an entry not found for a
+// locked store whose unlock prompt was dismissed (or could not show) and a plain error for a
+// missing one: the Secret Service itself tells them from an empty or refusing store.
+QCoro::Task<KeyringState> standingAfter(QKeychain::Error error)
+{
+    const KeyringState asked = co_await keyring::askSecretService();
+    if (asked != KeyringState::unlocked)
+        co_return asked;
+    co_return error == QKeychain::EntryNotFound ? KeyringState::unlocked : KeyringState::refusing;
+}
+
+// Both tokens through the keychain layer; a locked store prompts to be unlocked on the way.
+QCoro::Task<SecureTokenStore::Found> readTokens(QString service)
+{
+    const ReadResult access = co_await readKey(service, accessKey);
+    ReadResult refresh;
+    if (access.error == QKeychain::NoError)
+        refresh = co_await readKey(service, refreshKey);
+    const QKeychain::Error failed = access.error != QKeychain::NoError ? access.error : refresh.error;
+    SecureTokenStore::Found found;
+    if (failed == QKeychain::NoError) {
+        found.tokens = TokenPair{access.text, refresh.text};
+        co_return found;
+    }
+    found.keyring = co_await standingAfter(failed);
+    if (found.keyring != KeyringState::unlocked)
+        qWarning("The secure store could not be read: it is %s (error %d)", nameOf(found.keyring), int(failed));
+    co_return found;
+}
+
 } // namespace
+
+QString secureStoreService()
+{
+    const QString service = qEnvironmentVariable("VELMO_STORE_SERVICE").trimmed();
+    return service.isEmpty() ? QStringLiteral("Velmo") : service;
+}
 
 SecureTokenStore::SecureTokenStore(QString service) : _service(std::move(service)) {}
 
+void SecureTokenStore::readAhead()
+{
+    if (!_ahead)
+        _ahead.emplace(readTokens(_service));
+}
+
 QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
 {
+    std::optional<QCoro::Task<Found>> ahead = std::exchange(_ahead, std::nullopt);
     const QString service = _service;
-    const ReadResult access = co_await readKey(service, accessKey);
-    if (access.error != QKeychain::NoError) {
-        // A missing entry means nobody is signed in; any other error is an unusable store,
-        // which counts as no tokens too but is worth a line in the log.
-        if (access.error != QKeychain::EntryNotFound) {
-            qWarning("The secure store could not be read (error %d)", int(access.error));
-            setUnusable();
-        }
-        co_return std::nullopt;
-    }
-    const ReadResult refresh = co_await readKey(service, refreshKey);
-    if (refresh.error != QKeychain::NoError) {
-        if (refresh.error != QKeychain::EntryNotFound) {
-            qWarning("The secure store could not be read (error %d)", int(refresh.error));
-            setUnusable();
-        }
-        co_return std::nullopt;
-    }
-    co_return TokenPair{access.text, refresh.text};
+    Found found;
+    if (ahead)
+        found = co_await std::move(*ahead);
+    else
+        found = co_await readTokens(service);
+    setKeyring(found.keyring);
+    co_return found.tokens;
 }
 
 QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
 {
+    _ahead.reset(); // it would answer with what the store held before
     const QString service = _service;
     for (const auto& [key, value] : {std::pair{accessKey, access}, std::pair{refreshKey, refresh}}) {
         auto j = job<QKeychain::WritePasswordJob>(service, key);
         j->setTextData(value);
         co_await finish(j.get());
-        if (j->error() != QKeychain::NoError)
-            throw TokenStoreError("The secure store could not be written (error " + std::to_string(int(j->error()))
-                                  + ")");
+        if (j->error() != QKeychain::NoError) {
+            const QKeychain::Error error = j->error();
+            const KeyringState state = co_await standingAfter(error);
+            setKeyring(state == KeyringState::unlocked ? KeyringState::refusing : state);
+            throw TokenStoreError(std::string("The secure store could not be written: it is ") + nameOf(keyring())
+                                  + " (error " + std::to_string(int(error)) + ")");
+        }
     }
+    setKeyring(KeyringState::unlocked);
 }
 
 QCoro::Task<> SecureTokenStore::clear()
 {
+    _ahead.reset();
     const QString service = _service;
     for (const QString& key : {accessKey, refreshKey}) {
         auto j = job<QKeychain::DeletePasswordJob>(service, key);
         co_await finish(j.get());
         // Deleting what is not there leaves the store as wanted.
-        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound)
-            throw TokenStoreError("The secure store could not be cleared (error " + std::to_string(int(j->error()))
-                                  + ")");
+        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound) {
+            const QKeychain::Error error = j->error();
+            const KeyringState state = co_await standingAfter(error);
+            setKeyring(state == KeyringState::unlocked ? KeyringState::refusing : state);
+            throw TokenStoreError(std::string("The secure store could not be cleared: it is ") + nameOf(keyring())
+                                  + " (error " + std::to_string(int(error)) + ")");
+        }
     }
 }
 
@@ -882,11 +935,12 @@ QCoro::Task<> Api::load()
 {
     std::weak_ptr<char> life = _life;
     auto store = _store;
+    const std::uint64_t changes = _tokenChanges;
     const auto pair = co_await store->read();
-    if (life.expired())
+    // Tokens set or cleared meanwhile are newer than what the store held.
+    if (life.expired() || changes != _tokenChanges)
         co_return;
-    if (store->unusable())
-        _inMemoryOnly = true;
+    _keeping = store->unusable() ? Keeping::memoryAlone : Keeping::stored;
     if (pair) {
         _access = pair->access;
         _refresh = pair->refresh;
@@ -896,33 +950,52 @@ QCoro::Task<> Api::load()
     }
 }
 
-QCoro::Task<> Api::setTokens(QString access, QString refresh)
+KeyringState Api::keyring() const { return _store->keyring(); }
+
+QCoro::Task<> Api::setTokens(QString access, QString refresh) { co_await _keep(access, refresh, false); }
+
+QCoro::Task<> Api::keepAgain()
 {
+    if (!_access || !_refresh)
+        co_return;
+    const QString access = *_access;
+    const QString refresh = *_refresh;
+    co_await _keep(access, refresh, true);
+}
+
+QCoro::Task<> Api::_keep(QString access, QString refresh, bool sameSignIn)
+{
+    ++_tokenChanges;
     _access = access;
     _refresh = refresh;
     std::weak_ptr<char> life = _life;
     auto store = _store;
+    // Whether the store held this sign-in before this write.
+    const bool heldBefore = sameSignIn && _keeping != Keeping::memoryAlone;
+    Keeping keeping = Keeping::stored;
     try {
         co_await store->write(access, refresh);
     } catch (const TokenStoreError& e) {
         // Signing in still works for this run; the session tells the person what it means.
         qWarning("The tokens are kept for this run only (%s)", e.what());
-        if (life.expired())
-            co_return;
-        _inMemoryOnly = true;
+        keeping = heldBefore ? Keeping::waitingInStore : Keeping::memoryAlone;
     }
     if (life.expired())
         co_return;
+    _keeping = keeping;
+    if (onKeepingChanged)
+        onKeepingChanged();
     if (onAccessToken)
         onAccessToken(access);
 }
 
 QCoro::Task<> Api::clearTokens()
 {
+    ++_tokenChanges;
     _access.reset();
     _refresh.reset();
     auto store = _store;
-    const bool failedBefore = _inMemoryOnly;
+    const bool failedBefore = _keeping != Keeping::stored;
     try {
         co_await store->clear();
     } catch (const TokenStoreError&) {
@@ -986,7 +1059,7 @@ QCoro::Task<bool> Api::_renew()
     const TokenPair renewed = tokens::fromRenewal(_decode(answer), refresh);
     const QString token = renewed.access;
     const QString next = renewed.refresh;
-    co_await setTokens(token, next);
+    co_await _keep(token, next, true);
     co_return true;
 }
 
@@ -995,12 +1068,9 @@ QCoro::Task<bool> Api::_renew()
 const rx::Provider<QString> serverProvider =
     rx::provider<QString>(rx::keepAlive, [](rx::Ref&) { return server::baseAddress(); });
 
-// A run against another server (the demo run) names a service of its own in
-// $VELMO_STORE_SERVICE, so that it never reads or replaces the tokens of a real sign-in.
 const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider =
     rx::provider<std::shared_ptr<TokenStore>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> {
-        const QString service = qEnvironmentVariable("VELMO_STORE_SERVICE").trimmed();
-        return service.isEmpty() ? std::make_shared<SecureTokenStore>() : std::make_shared<SecureTokenStore>(service);
+        return std::make_shared<SecureTokenStore>(secureStoreService());
     });
 
 const rx::Provider<std::shared_ptr<Api>> apiProvider =

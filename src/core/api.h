@@ -10,12 +10,13 @@
 #include <QUrl>
 #include <qcoro/qcorotask.h>
 
-#include "platform/keyring/token_lookup.h"
+#include "platform/keyring/secret_service.h"
 #include "platform/state/state.h"
 
 #include <QList>
 #include <QStringList>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -91,6 +92,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+struct TokenPair {
+    QString access;
+    QString refresh;
+};
+
 // Where the tokens are kept between runs.
 class TokenStore {
 public:
@@ -99,29 +105,46 @@ public:
     virtual QCoro::Task<std::optional<TokenPair>> read() = 0;
     virtual QCoro::Task<> write(QString access, QString refresh) = 0;
     virtual QCoro::Task<> clear() = 0;
-    // True once a read found the store itself unusable (missing, locked, refused), not merely
-    // empty.
-    bool unusable() const { return _unusable; }
+    // What the store's last answer showed of it: a read that found nothing in a locked store
+    // leaves it locked, not empty.
+    KeyringState keyring() const { return _keyring; }
+    bool unusable() const { return _keyring != KeyringState::unlocked; }
 
 protected:
-    void setUnusable() { _unusable = true; }
+    void setKeyring(KeyringState state) { _keyring = state; }
 
 private:
-    bool _unusable = false;
+    KeyringState _keyring = KeyringState::unlocked;
 };
 
-// The tokens in the system's secure credential store (the Secret Service on Linux), under the
-// keys "access" and "refresh", never in a file.
+// The service the tokens are filed under: $VELMO_STORE_SERVICE, else "Velmo". A run against
+// another server (the demo run) names a service of its own, so that it never reads or replaces
+// the tokens of a real sign-in.
+QString secureStoreService();
+
+// The tokens in the system's secure credential store (the Secret Service on Linux, through the
+// keychain layer), under the keys "access" and "refresh", never in a file.
 class SecureTokenStore final : public TokenStore {
 public:
     explicit SecureTokenStore(QString service = QStringLiteral("Velmo"));
+
+    // Starts the first read now, for the first read() to take, unless a write or a clear comes
+    // first. The keychain layer's jobs run on this thread's event loop, so nothing waits here.
+    void readAhead();
 
     QCoro::Task<std::optional<TokenPair>> read() override;
     QCoro::Task<> write(QString access, QString refresh) override; // throws TokenStoreError
     QCoro::Task<> clear() override;                                // throws TokenStoreError
 
+    // What one read found.
+    struct Found {
+        KeyringState keyring = KeyringState::unlocked;
+        std::optional<TokenPair> tokens;
+    };
+
 private:
     QString _service;
+    std::optional<QCoro::Task<Found>> _ahead;
 };
 
 class QIODevice;
@@ -185,13 +208,22 @@ public:
 
     // Reads the store once, at the start of the session.
     QCoro::Task<> load();
-    // Keeps both tokens, writes them to the store, then tells onAccessToken. A store that
-    // cannot take them leaves them in memory for this run (tokensKept() turns false).
+    // Keeps both tokens of a new sign-in, writes them to the store, then tells onAccessToken. A
+    // store that cannot take them leaves them in memory for this run (tokensKept() turns false).
     QCoro::Task<> setTokens(QString access, QString refresh);
+    // Writes the tokens held again, after the store failed to take them (a keyring unlocked
+    // since, say); nothing when none are held.
+    QCoro::Task<> keepAgain();
     // Drops both tokens, then clears the store (whose failure is not thrown once it failed).
     QCoro::Task<> clearTokens();
-    // False once the store failed: the tokens then last only as long as the run.
-    bool tokensKept() const { return !_inMemoryOnly; }
+    // Whether the store holds the tokens of this run: false once it failed to take them.
+    bool tokensKept() const { return _keeping == Keeping::stored; }
+    // Whether this run's sign-in lives in memory alone: its tokens were never in the store.
+    // False while an earlier refresh token of the same sign-in waits in the store (a keyring
+    // locked since it was written or read), which ending the server session would kill.
+    bool tokensInMemoryAlone() const { return _keeping == Keeping::memoryAlone; }
+    // The store's own state, as its last answer showed.
+    KeyringState keyring() const;
     // True when a new access token was obtained. At most one renewal runs at a time; everyone
     // who asks while it runs waits for the same one.
     QCoro::Task<bool> renew();
@@ -208,6 +240,8 @@ public:
     std::function<void()> onSignedOut;
     // Called with every new access token.
     std::function<void(const QString&)> onAccessToken;
+    // Called when tokensKept(), tokensInMemoryAlone() or keyring() may have changed.
+    std::function<void()> onKeepingChanged;
 
 private:
     struct Body;
@@ -224,6 +258,8 @@ private:
     QCoro::Task<QJsonValue> _call(QByteArray method, QString path, BodyFn body, QJsonObject query);
     QCoro::Task<> _fly(std::shared_ptr<Flight> flight);
     QCoro::Task<bool> _renew();
+    // setTokens; `sameSignIn` for renewed tokens of the sign-in held.
+    QCoro::Task<> _keep(QString access, QString refresh, bool sameSignIn);
     static ApiError _error(const Answer& answer);
     static std::optional<QByteArray> _mediaType(const QString& name);
     static QJsonValue _decode(const Answer& answer);
@@ -234,7 +270,13 @@ private:
     std::unique_ptr<QNetworkAccessManager> _http;
     std::optional<QString> _access;
     std::optional<QString> _refresh;
-    bool _inMemoryOnly = false;
+    enum class Keeping {
+        stored,         // the store holds the tokens held
+        waitingInStore, // it holds an earlier refresh token of this sign-in, not the latest
+        memoryAlone,    // this sign-in was never in the store
+    };
+    Keeping _keeping = Keeping::stored;
+    std::uint64_t _tokenChanges = 0; // every setting and clearing of the tokens
     std::shared_ptr<Flight> _pending;
     std::shared_ptr<Holding> _holding = std::make_shared<Holding>(); // shared with the replies
     std::shared_ptr<char> _life = std::make_shared<char>();          // gone with the Api: checked after waits
@@ -242,7 +284,7 @@ private:
 
 // The base address of the run (server::baseAddress: $VELMO_SERVER or the built-in one).
 extern const rx::Provider<QString> serverProvider;
-// A SecureTokenStore.
+// A SecureTokenStore for secureStoreService().
 extern const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
 // The one Api of the run, over the two above.
 extern const rx::Provider<std::shared_ptr<Api>> apiProvider;

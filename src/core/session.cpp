@@ -13,8 +13,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 
-#include <coroutine>
 #include <utility>
 #include <vector>
 
@@ -29,9 +29,13 @@ QString orgTopic(const QString& id) { return QStringLiteral("org:") + id; }
 // and signing the person out for it would lose the session over a bad moment.
 bool refusesPerson(int status, bool renewed) { return status == 403 || (status == 401 && renewed); }
 
-struct RestoreGate {
+// Opens once the last hold is let go.
+class RestoreGate final : public QObject {
+    Q_OBJECT
+public:
     int holds = 0;
-    std::vector<std::coroutine_handle<>> waiting;
+signals:
+    void opened();
 };
 
 RestoreGate& restoreGate()
@@ -39,13 +43,6 @@ RestoreGate& restoreGate()
     static RestoreGate gate;
     return gate;
 }
-
-// Suspends while a hold is on; releaseRestore() resumes it.
-struct UntilRestoreAllowed {
-    bool await_ready() const noexcept { return restoreGate().holds == 0; }
-    void await_suspend(std::coroutine_handle<> h) { restoreGate().waiting.push_back(h); }
-    void await_resume() const noexcept {}
-};
 
 } // namespace
 
@@ -56,8 +53,7 @@ void releaseRestore()
     RestoreGate& gate = restoreGate();
     if (gate.holds == 0 || --gate.holds > 0)
         return;
-    for (std::coroutine_handle<> h : std::exchange(gate.waiting, {}))
-        h.resume();
+    emit gate.opened();
 }
 
 QString toString(SessionStatus status)
@@ -86,9 +82,14 @@ SessionState SessionState::signedOut()
 SessionController::SessionController(rx::Ref ref)
     : rx::StateNotifier<SessionState>(SessionState::start()), _ref(std::move(ref))
 {
-    _api()->onSignedOut = [life = std::weak_ptr<char>(_life), this] {
+    const std::shared_ptr<Api> api = _api();
+    api->onSignedOut = [life = std::weak_ptr<char>(_life), this] {
         if (!life.expired())
             _signedOutByServer();
+    };
+    api->onKeepingChanged = [life = std::weak_ptr<char>(_life), this] {
+        if (!life.expired())
+            _keepingChanged();
     };
     _hub = _ref.read(syncHubProvider);
     _listener = _hub->addListener([life = std::weak_ptr<char>(_life), this](const LiveEvent& event) {
@@ -141,20 +142,64 @@ void SessionController::_setSignedOut(bool byServer)
 void SessionController::_put(SessionState next)
 {
     try {
-        next.tokensInMemoryOnly = !_api()->tokensKept();
+        const std::shared_ptr<Api> api = _api();
+        next.tokensInMemoryOnly = !api->tokensKept();
+        next.keyring = api->keyring();
     } catch (...) {
         next.tokensInMemoryOnly = state().tokensInMemoryOnly;
+        next.keyring = state().keyring;
     }
     setState(std::move(next));
+}
+
+void SessionController::_keepingChanged()
+{
+    if (_disposed)
+        return;
+    SessionState same = state();
+    _put(std::move(same));
+}
+
+QCoro::Task<> SessionController::askKeyringAgain()
+{
+    if (_askingKeyring || _signingOut > 0)
+        co_return;
+    const std::weak_ptr<char> life = _life;
+    const std::uint64_t epoch = _epoch;
+    _askingKeyring = true;
+    bool restored = false;
+    try {
+        const std::shared_ptr<Api> api = _api();
+        if (api->refreshToken()) {
+            co_await api->keepAgain(); // tells _keepingChanged
+        } else if (state().status == SessionStatus::signedOut) {
+            // Nobody signed in meanwhile: a sign-in's tokens are not replaced by the store's.
+            co_await api->load();
+            if (life.expired())
+                co_return;
+            restored = !_overtaken(epoch) && api->refreshToken();
+            if (!restored && !_overtaken(epoch))
+                _keepingChanged();
+        }
+    } catch (const std::exception& e) {
+        qWarning("session: the secure store could not be asked again (%s)", e.what());
+    }
+    if (life.expired())
+        co_return;
+    _askingKeyring = false;
+    if (restored)
+        co_await reload();
 }
 
 QCoro::Task<> SessionController::_restore()
 {
     const std::weak_ptr<char> life = _life;
     const std::uint64_t epoch = _epoch;
-    co_await UntilRestoreAllowed{};
-    if (life.expired())
-        co_return;
+    if (restoreGate().holds > 0) {
+        co_await qCoro(&restoreGate(), &RestoreGate::opened);
+        if (life.expired())
+            co_return;
+    }
     try {
         const std::shared_ptr<Api> api = _api();
         co_await api->load();
@@ -397,7 +442,7 @@ QCoro::Task<> SessionController::_logoutUnkept()
 {
     const std::shared_ptr<Api> api = _api();
     const std::optional<QString> refresh = api->refreshToken();
-    if (api->tokensKept() || !refresh)
+    if (!api->tokensInMemoryAlone() || !refresh)
         co_return;
     QJsonObject body;
     body.insert(QStringLiteral("refresh"), *refresh);
@@ -448,3 +493,5 @@ const rx::Provider<QString> myIdProvider = rx::provider<QString>(rx::keepAlive, 
 const rx::Provider<bool> isOwnerProvider = rx::provider<bool>(rx::keepAlive, [](rx::Ref& ref) {
     return ref.watch(sessionProvider.select([](const SessionState& s) { return s.isOwner(); }));
 });
+
+#include "session.moc"

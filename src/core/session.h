@@ -3,6 +3,7 @@
 // server could be reached. The router picks the screen by the status; organisation-wide
 // requests name orgIdProvider's organisation; owner-only parts follow isOwnerProvider.
 #include "api/models/people.h"
+#include "platform/keyring/secret_service.h"
 #include "platform/state/state.h"
 
 #include <QJsonValue>
@@ -41,8 +42,11 @@ struct SessionState {
     // In signedOut: the server ended the session (a refused renewal or reload, the live
     // connection's 4403), not the person's own sign-out nor a start without tokens.
     bool endedByServer = false;
-    // This computer's secure store cannot keep the tokens: they last for this run only.
+    // This computer's secure store does not hold the tokens of this run.
     bool tokensInMemoryOnly = false;
+    // The secure store's state, as its last answer showed: anything but unlocked is said on
+    // screen. A store locked at the start leaves signedOut with locked, not a plain sign-out.
+    KeyringState keyring = KeyringState::unlocked;
 
     // The chosen organisation is headed by the user ("my_role" is "owner").
     bool isOwner() const;
@@ -80,9 +84,14 @@ public:
     void chooseOrg(const QString& orgId);
     // Stops hearing live events. Also done when the instance goes.
     void dispose();
-    // At the end of a run whose tokens could not be kept: ends the server's session they
-    // belong to ("/auth/logout/"), waiting at most `ms`, so that none is left open. Nothing
-    // when the tokens are kept or nobody is signed in.
+    // Asks the secure store again, after the person unlocked it, say: signed out, the stored
+    // tokens are read again (the store prompts to be unlocked) and the session restored from
+    // them; signed in, the tokens held are written again. Never throws.
+    QCoro::Task<> askKeyringAgain();
+    // At the end of a run whose sign-in the secure store never held: ends the server's session
+    // it belongs to ("/auth/logout/"), waiting at most `ms`, so that none is left open. Nothing
+    // when the tokens are kept, when an earlier refresh token of the sign-in waits in a locked
+    // store, or when nobody is signed in.
     void closeUnkeptSession(int ms);
 
 private:
@@ -93,6 +102,9 @@ private:
     void _setSignedOut(bool byServer = false);
     // setState, with what the Api knows of the store.
     void _put(SessionState next);
+    // The store's state changed while the session stays: the state again, with it.
+    void _keepingChanged();
+
     QCoro::Task<> _logoutUnkept();
     std::optional<QString> _heldOrgTopic(const Realtime& live) const;
     void _releaseOrgTopic(Realtime& live);
@@ -114,12 +126,14 @@ private:
     // nothing.
     std::uint64_t _epoch = 0;
     int _signingOut = 0;
+    bool _askingKeyring = false;
     bool _disposed = false;
+
     std::shared_ptr<char> _life = std::make_shared<char>(); // gone with this object: checked after waits
 };
 
 // Holds every session's first read of the secure store (a D-Bus round trip) while a hold is
-// on, so that none happens before the window's first frame. The root takes one hold when it is
+// on, so that none waits before the window's first frame. The root takes one hold when it is
 // made and lets it go once the frame is drawn; without a hold the restore reads at once.
 // Each holdRestore() needs one releaseRestore(); the last release resumes the waiting restores.
 void holdRestore();

@@ -14,7 +14,8 @@ public:
     int clears = 0;
     bool failWrites = false;
     bool failClears = false;
-    bool failReads = false; // like a missing or locked secure store
+    bool failReads = false;                         // like a missing or locked secure store
+    KeyringState failingAs = KeyringState::missing; // what a failed read or write says of the store
 
     MemoryTokenStore() = default;
     MemoryTokenStore(QString a, QString r) : access(std::move(a)), refresh(std::move(r)) {}
@@ -23,9 +24,10 @@ public:
     {
         ++reads;
         if (failReads) {
-            setUnusable();
+            setKeyring(failingAs);
             co_return std::nullopt;
         }
+        setKeyring(KeyringState::unlocked);
         if (!access || !refresh)
             co_return std::nullopt;
         co_return TokenPair{*access, *refresh};
@@ -34,8 +36,11 @@ public:
     QCoro::Task<> write(QString a, QString r) override
     {
         ++writes;
-        if (failWrites)
+        if (failWrites) {
+            setKeyring(failingAs);
             throw TokenStoreError("write refused");
+        }
+        setKeyring(KeyringState::unlocked);
         access = std::move(a);
         refresh = std::move(r);
         co_return;

@@ -2,6 +2,7 @@
 // waiting for a company (a pending and a refused request), starting and offline.
 #include "shots.h"
 
+#include "platform/router/router.h"
 #include "screens/auth.h"
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
@@ -31,6 +32,14 @@ SHOTS(auth)
     shots::add({.name = "waiting-pending", .user = "kiran@mail.example", .expect = "/waiting"});
     shots::add({.name = "waiting-refused", .user = "divya@mail.example", .expect = "/waiting"});
     shots::add({.name = "starting", .start = shots::Start::restoring, .expect = "/starting"});
+    shots::add({.name = "keyring-locked", .start = shots::Start::locked});
+    shots::add(
+        {.name = "keyring-missing-home", .start = shots::Start::noKeyring, .expect = "/signin", .then = [](Run& run) {
+             run.type("signIn.email", "anita@brightline.example");
+             run.type("signIn.password", "velmo-demo");
+             return run.press("signIn.submit")
+                 && run.waitFor([&] { return run.router.location() == QStringLiteral("/home"); }, 10000);
+         }});
     shots::add({.name = "offline",
                 .user = "anita@brightline.example",
                 .start = shots::Start::unreachable,

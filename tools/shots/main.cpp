@@ -81,6 +81,11 @@ bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const
     std::shared_ptr<SlowStore> slow;
     if (shot.start == Start::restoring) {
         store = slow = std::make_shared<SlowStore>();
+    } else if (shot.start == Start::locked || shot.start == Start::noKeyring) {
+        auto failing = std::make_shared<test::MemoryTokenStore>();
+        failing->failReads = failing->failWrites = true;
+        failing->failingAs = shot.start == Start::locked ? KeyringState::locked : KeyringState::missing;
+        store = failing;
     } else if (!shot.user.isEmpty()) {
         const QJsonObject* person = demo.world.personByEmail(shot.user);
         if (!person) {

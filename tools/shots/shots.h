@@ -35,6 +35,8 @@ enum class Start {
     session,     // the demo server, with `user`'s tokens when a user is named
     unreachable, // `user`'s tokens, but no server answers at the address
     restoring,   // the secure store has not answered yet
+    locked,      // the secure store is locked and stays so
+    noKeyring,   // there is no secure store
 };
 
 struct Run {

@@ -30,27 +30,13 @@ namespace {
 
 using AppStart = void* (*)(int, const char* const*);
 using AppStop = void (*)();
-using AppPrepare = void (*)();
-
-// Loads the application library and lets it begin the work it can do before Qt exists (its
-// optional velmo_app_prepare). That export may come in a small library beside it, app_early.so,
-// loaded and called first: the application library takes longer to load than the early work
-// takes to start. With `qtMade`, the application library waits for it to be set: loading
+// Loads the application library. With `qtMade`, it waits for that to be set first: loading
 // libraries is one at a time in a process, and Qt's own start loads its platform's.
 void* loadApplication(const char* path, std::atomic_flag* qtMade = nullptr)
 {
-    const std::string folder = QFileInfo(QString::fromUtf8(path)).absolutePath().toStdString();
-    void* early = dlopen((folder + "/app_early.so").c_str(), RTLD_NOW | RTLD_LOCAL); // kept loaded
-    if (early)
-        if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(early, "velmo_app_prepare")))
-            prepare();
     if (qtMade)
         qtMade->wait(false);
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
-    if (lib && !early)
-        if (auto prepare = reinterpret_cast<AppPrepare>(dlsym(lib, "velmo_app_prepare")))
-            prepare();
-    return lib;
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
 }
 
 std::unique_ptr<QApplication> g_app;
@@ -211,9 +197,8 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
         if (!QCoreApplication::instance()) {
             if (!displayReachable())
                 return nullptr;
-            // The library's early work (the stored tokens' look-up) begins before the
-            // QApplication is made; the library itself loads once Qt has started, while this
-            // thread makes the window ready for its first paint and the font list is read.
+            // The library loads once Qt has started, while this thread makes the window ready
+            // for its first paint and the font list is read.
             std::atomic_flag qtMade;
             std::jthread loader(
                 [&lib, &qtMade, path = project->app_library_path] { lib = loadApplication(path, &qtMade); });

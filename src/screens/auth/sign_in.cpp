@@ -49,23 +49,17 @@ SignInScreen::SignInScreen(QWidget* parent)
     auto* title = auth::themedText(QStringLiteral("Sign in"), {.size = 30, .height = 38, .weight = 600});
     auto* lead = auth::themedText(QStringLiteral("Use the email you joined your company with."), {.size = 15}, true);
     auto* texts = new Col({.gap = 6, .children = {title, lead}});
-    // Why the person is here, when it was not their own doing, and what a missing keyring
-    // means for staying signed in.
+    // Why the person is here, when it was not their own doing. What the keyring's state means
+    // for staying signed in the root's note says, above every page.
     auto* endedNote = new InfoBox({.icon = Icon::info,
                                    .text = QStringLiteral("You were signed out. Sign in again to go on."),
                                    .tone = QStringLiteral("blue")});
     endedNote->setObjectName(QStringLiteral("signIn.endedByServer"));
-    auto* keyringNote = new InfoBox({.icon = Icon::info,
-                                     .text = QStringLiteral("Velmo cannot use this computer's keyring, so you stay "
-                                                            "signed in only until you close Velmo."),
-                                     .tone = QStringLiteral("amber")});
-    keyringNote->setObjectName(QStringLiteral("signIn.keyring"));
-    auto* head = new Col({.gap = 18, .children = {logo, texts, endedNote, keyringNote}});
-    auto showNotes = [endedNote, keyringNote](const SessionState& state) {
+    auto* head = new Col({.gap = 18, .children = {logo, texts, endedNote}});
+    auto showNote = [endedNote](const SessionState& state) {
         endedNote->setVisible(state.status == SessionStatus::signedOut && state.endedByServer);
-        keyringNote->setVisible(state.tokensInMemoryOnly);
     };
-    _ref->listen(sessionProvider, showNotes, true);
+    _ref->listen(sessionProvider, showNote, true);
 
     _emailField = new VeField({.label = QStringLiteral("Email"),
                                .controller = _email,

@@ -7,18 +7,16 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app.h"
 #include "core/api.h"
 #include "core/prefs.h"
-#include "core/secure_store_warmup.h"
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "support/app_window.h"
+#include "support/private_keyring.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
@@ -27,56 +25,14 @@ namespace {
 
 constexpr char insideVariable[] = "VELMO_TEST_NO_KEYRING";
 
-bool inside() { return qEnvironmentVariable(insideVariable) == QLatin1String("1"); }
-
-// A session bus that starts no service on demand: no keyring daemon can appear on it.
-const char busConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
+bool inside() { return test::insidePrivateBus(insideVariable); }
 
 TEST(NoKeyring, TheTestsPassOnABusWithoutASecretService)
 {
     if (inside())
         GTEST_SKIP() << "already inside";
-    const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
-    if (runner.isEmpty())
-        GTEST_SKIP() << "dbus-run-session is not installed";
-    QTemporaryDir scratch;
-    ASSERT_TRUE(scratch.isValid());
-    const QString config = scratch.filePath(QStringLiteral("bus.conf"));
-    {
-        QFile f(config);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(busConfig);
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(insideVariable), QStringLiteral("1"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
-    env.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(runner,
-                {QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=Inside*")});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const bool finished = child.waitForFinished(240000);
-    const QByteArray output = child.readAll();
-    std::printf("%s\n", output.constData());
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0);
-    EXPECT_TRUE(output.contains("[  PASSED  ]")) << "the inside tests did not run";
-    EXPECT_FALSE(output.contains("[  FAILED  ]"));
+    const test::Rerun run = test::runOnPrivateBus(insideVariable, QStringLiteral("Inside*"));
+    EXPECT_TRUE(run.passed()) << "the inside tests did not all pass";
 }
 
 class Inside : public ::testing::Test {
@@ -127,6 +83,7 @@ protected:
         });
     }
     QString location() { return _box->read(routerProvider)->location(); }
+    QString noteText() { return test::keyringNoteText(*_window); }
 
     test::TestServer _server;
     QTemporaryDir _dir;
@@ -135,27 +92,23 @@ protected:
     std::unique_ptr<QWidget> _window;
 };
 
-TEST_F(Inside, TheStoreSaysItCannotBeUsed)
+TEST_F(Inside, TheStoreSaysItIsMissing)
 {
     const auto read = test::run(_store->read(), 60000);
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(read.value->has_value());
-    EXPECT_TRUE(_store->unusable());
+    EXPECT_EQ(_store->keyring(), KeyringState::missing);
     const auto write = test::run(_store->write("a", "r"), 60000);
     EXPECT_TRUE(write.errorAs<TokenStoreError>().has_value());
-}
+    EXPECT_EQ(_store->keyring(), KeyringState::missing);
 
-// The start's early read finds the same: the run keeps its tokens in memory only.
-TEST_F(Inside, TheEarlyReadSaysItCannotBeUsed)
-{
-    const TokenLookUp found = lookUpTokens(QStringLiteral("velmo-no-keyring-test"));
-    EXPECT_TRUE(found.sure);
-    EXPECT_TRUE(found.unusable);
-    EXPECT_FALSE(found.tokens.has_value());
-
-    Api api(_server.base(), warmUpSecureStore(QStringLiteral("velmo-no-keyring-test")));
+    // The read started ahead finds the same: the run keeps its tokens in memory only.
+    auto ahead = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
+    ahead->readAhead();
+    Api api(_server.base(), ahead);
     ASSERT_TRUE(test::run(api.load(), 60000).ok());
     EXPECT_FALSE(api.tokensKept());
+    EXPECT_EQ(api.keyring(), KeyringState::missing);
     EXPECT_FALSE(api.refreshToken().has_value());
 }
 
@@ -163,11 +116,14 @@ TEST_F(Inside, SigningInWorksForTheRunAndItsServerSessionEndsWithIt)
 {
     openApp();
     ASSERT_TRUE(test::waitUntil([&] { return location() == "/signin"; }, 60000));
-    EXPECT_TRUE(shows("signIn.keyring"));
+    EXPECT_TRUE(shows("keyring.note"));
+    EXPECT_EQ(noteText(),
+              "Velmo cannot use this computer's keyring, so you stay signed in only until you close Velmo.");
     const auto session = _box->read(sessionProvider.notifier);
     ASSERT_TRUE(test::run(session->signIn("ann@example.com", "pw"), 60000).ok());
     EXPECT_EQ(_box->read(sessionProvider).status, SessionStatus::ready);
     EXPECT_TRUE(test::waitUntil([&] { return location() == "/home"; }));
+    EXPECT_TRUE(shows("keyring.note")); // wherever the person is
     EXPECT_EQ(_box->read(apiProvider)->accessToken(), "a2");
     EXPECT_EQ(_server.count("POST", "/api/v1/auth/login/"), 1);
 

@@ -39,7 +39,7 @@ TEST_F(Recovery, TheSignInScreenSaysWhenTheServerSignedThePersonOut)
     start(true);
     ASSERT_TRUE(reach("/signin"));
     EXPECT_TRUE(noteShown("signIn.endedByServer"));
-    EXPECT_FALSE(shows("signIn.keyring"));
+    EXPECT_FALSE(shows("keyring.note"));
     EXPECT_FALSE(_store->refresh);
 }
 
@@ -49,7 +49,7 @@ TEST_F(Recovery, AStartWithoutTokensSaysNothing)
     ASSERT_TRUE(reach("/signin"));
     test::settle(50);
     EXPECT_FALSE(shows("signIn.endedByServer"));
-    EXPECT_FALSE(shows("signIn.keyring"));
+    EXPECT_FALSE(shows("keyring.note"));
 }
 
 TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsWithIt)
@@ -62,7 +62,7 @@ TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsW
         s.failClears = true;
     });
     ASSERT_TRUE(reach("/signin"));
-    EXPECT_TRUE(noteShown("signIn.keyring"));
+    EXPECT_TRUE(noteShown("keyring.note"));
     EXPECT_FALSE(shows("signIn.endedByServer"));
 
     type("signIn.email", "ann@example.com");
@@ -73,7 +73,8 @@ TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsW
     EXPECT_EQ(count("POST", "/auth/login/"), 1);
     EXPECT_TRUE(_box->read(sessionProvider).tokensInMemoryOnly);
     EXPECT_EQ(_box->read(apiProvider)->accessToken(), "a2");
-    EXPECT_FALSE(_store->access); // nothing reached the store
+    EXPECT_FALSE(_store->access);           // nothing reached the store
+    EXPECT_TRUE(noteShown("keyring.note")); // where the person is now, not only on the sign-in page
 
     // The run ends: the server's session of these tokens is closed.
     _box->read(sessionProvider.notifier)->closeUnkeptSession(5000);

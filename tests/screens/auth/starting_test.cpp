@@ -31,7 +31,7 @@ protected:
     {
         QStringList out;
         for (const char* name : {"authFrame.card", "signIn.email", "signIn.password", "signIn.submit", "signIn.create",
-                                 "signIn.endedByServer", "signIn.keyring"}) {
+                                 "signIn.endedByServer", "keyring.note"}) {
             // The notes may be hidden: looked up without waiting for them to show.
             auto* w = _window->findChild<QWidget*>(QString::fromLatin1(name));
             if (!w) {
@@ -85,7 +85,7 @@ TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSigned
         ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
         EXPECT_EQ(signIns().first(), ahead.data());
         EXPECT_EQ(shows("signIn.endedByServer"), c.endedByServer);
-        EXPECT_FALSE(shows("signIn.keyring"));
+        EXPECT_FALSE(shows("keyring.note"));
     } else {
         // It went with the starting page.
         EXPECT_TRUE(test::waitUntil([&] { return !ahead; }));
