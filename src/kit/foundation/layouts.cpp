@@ -593,6 +593,13 @@ void ShrinkScrollArea::setContent(QWidget* content)
         // After setWidget, which turns the fill on.
         content->setAutoFillBackground(false);
         content->installEventFilter(this);
+        // A content that wraps is as tall as its width makes it. Its minimum height is its height
+        // at its narrowest width, to which the area would hold it, ending it in an empty stretch.
+        if (content->layout() && content->layout()->hasHeightForWidth()) {
+            QSizePolicy policy = content->sizePolicy();
+            policy.setVerticalPolicy(QSizePolicy::Ignored);
+            content->setSizePolicy(policy);
+        }
     }
     updateGeometry();
 }
