@@ -11,7 +11,8 @@
 #include "whole/tour/stops.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -27,14 +28,14 @@ double threadMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// Runs the event loop for `ms` of wall time; gives the main thread's time spent in it.
+// Runs the event loop for `ms` of wall time, asleep whenever nothing waits; gives the main
+// thread's time spent in it.
 double busyFor(int ms)
 {
     const double from = threadMs();
-    QElapsedTimer wall;
-    wall.start();
-    while (wall.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return threadMs() - from;
 }
 
@@ -59,11 +60,9 @@ int main(int argc, char** argv)
         const char* name;
     };
     const Crossing crossings[] = {{{1000, 720}, "1280->1000"}, {{420, 860}, "1000->420"}, {{1280, 720}, "420->1280"}};
-    // What the idle loop itself costs over the same time, taken off each figure.
-    const double idle = busyFor(300);
-    std::printf("resize: the main thread's time per crossing, ms (target %.0f; idle loop %.1f ms per 300 ms "
-                "taken off)\n",
-                kTargetMs, idle);
+    std::printf("resize: the main thread's time per crossing, ms (target %.0f; what the same 300 ms cost just "
+                "before, idle, taken off)\n",
+                kTargetMs);
     std::printf("%-44s %10s %10s %10s\n", "route", crossings[0].name, crossings[1].name, crossings[2].name);
     double worst = 0;
     QString worstAt;
@@ -78,6 +77,7 @@ int main(int argc, char** argv)
         busyFor(100);
         std::printf("%-44s", stop.path);
         for (const Crossing& c : crossings) {
+            const double idle = busyFor(300);
             const double from = threadMs();
             run.window()->resize(c.to);
             busyFor(300);

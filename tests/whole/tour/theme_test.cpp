@@ -73,12 +73,12 @@ protected:
             ASSERT_TRUE(fill && text) << part.text;
             const QImage under = paintedUnder(_app.window(), text);
             const QColor background = paintedUnder(_app.window(), fill).pixelColor(2, 2);
-            EXPECT_LE(distance(background, c.surface), 2) << when << ": " << part.fill << " is filled with "
-                                                          << background.name().toStdString();
+            EXPECT_LE(distance(background, c.surface), 2)
+                << when << ": " << part.fill << " is filled with " << background.name().toStdString();
             const QColor ink = strongest(under, background);
-            EXPECT_LE(distance(ink, c.ink), 24) << when << ": " << part.text << " is drawn in "
-                                                << ink.name().toStdString() << ", not in "
-                                                << QColor(c.ink).name().toStdString();
+            EXPECT_LE(distance(ink, c.ink), 24)
+                << when << ": " << part.text << " is drawn in " << ink.name().toStdString() << ", not in "
+                << QColor(c.ink).name().toStdString();
         }
     }
 };
