@@ -60,6 +60,8 @@ TEST_F(Phone, PurchaseAfterTasksShowsWhatCameWhileItWasHidden)
     ASSERT_TRUE(_app.settle());
     tap(QStringLiteral("project.tab.tasks"));
     ASSERT_TRUE(_app.settle());
+    // A while on the tab, as a person reads it: what the hidden tabs fetch comes in meanwhile.
+    test::settle(1500);
     tap(QStringLiteral("project.tab.purchase"));
     QWidget* page = nullptr;
     test::waitUntil(
