@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QResource>
 
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -14,6 +15,33 @@ namespace {
 QColor hex(QRgb rgb) { return QColor::fromRgb(rgb); }
 
 LampColors lampOf(QRgb dot, QRgb text, QRgb background) { return {hex(dot), hex(text), hex(background)}; }
+
+// The roles, by number: the fields of the set, then three for each lamp word.
+constexpr ThemeColour VeColors::*kFields[] = {
+    &VeColors::page,       &VeColors::surface, &VeColors::soft,   &VeColors::track,      &VeColors::line,
+    &VeColors::ink,        &VeColors::ink2,    &VeColors::muted,  &VeColors::strongLine, &VeColors::primary,
+    &VeColors::onPrimary,  &VeColors::link,    &VeColors::danger, &VeColors::warn,       &VeColors::warnSoft,
+    &VeColors::ok,         &VeColors::chip,    &VeColors::button, &VeColors::onButton,   &VeColors::disabled,
+    &VeColors::onDisabled, &VeColors::band,    &VeColors::focus,
+};
+constexpr int kFieldCount = int(std::size(kFields));
+constexpr ThemeColour LampColors::*kLampParts[] = {&LampColors::dot, &LampColors::text, &LampColors::background};
+const char* const kLampWords[] = {"todo", "working", "waiting", "hold", "late", "done", "rejected", "cancelled", "off"};
+
+// Names every colour of a set by its role.
+VeColors tagged(VeColors c)
+{
+    for (int i = 0; i < kFieldCount; ++i)
+        c.*kFields[i] = ThemeColour::ofRole(c.*kFields[i], i);
+    for (int w = 0; w < int(std::size(kLampWords)); ++w) {
+        const auto it = c.lamps.find(QString::fromLatin1(kLampWords[w]));
+        if (it == c.lamps.end())
+            continue;
+        for (int part = 0; part < 3; ++part)
+            (*it).*kLampParts[part] = ThemeColour::ofRole((*it).*kLampParts[part], kFieldCount + w * 3 + part);
+    }
+    return c;
+}
 
 VeColors makeLight()
 {
@@ -111,8 +139,8 @@ QPalette paletteFor(const VeColors& c, Brightness b)
         p.setColor(g, QPalette::Light, b == Brightness::light ? c.surface : c.strongLine);
         p.setColor(g, QPalette::Midlight, c.line);
         p.setColor(g, QPalette::Mid, c.strongLine);
-        p.setColor(g, QPalette::Dark, b == Brightness::light ? c.strongLine.darker(120) : c.track);
-        p.setColor(g, QPalette::Shadow, b == Brightness::light ? c.ink2 : QColor(Qt::black));
+        p.setColor(g, QPalette::Dark, b == Brightness::light ? c.strongLine.darker(120) : QColor(c.track));
+        p.setColor(g, QPalette::Shadow, b == Brightness::light ? QColor(c.ink2) : QColor(Qt::black));
         p.setColor(g, QPalette::NoRole, c.page);
     }
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
@@ -188,13 +216,13 @@ ToneColors VeColors::tone(const QString& name) const
 
 const VeColors& VeColors::light()
 {
-    static const VeColors set = makeLight();
+    static const VeColors set = tagged(makeLight());
     return set;
 }
 
 const VeColors& VeColors::dark()
 {
-    static const VeColors set = makeDark();
+    static const VeColors set = tagged(makeDark());
     return set;
 }
 
@@ -334,6 +362,26 @@ Brightness brightnessOfWindow(const QColor& window)
 }
 
 } // namespace theme
+
+ThemeColour ThemeColour::ofRole(const QColor& value, int role)
+{
+    ThemeColour c(value);
+    c._role = role;
+    return c;
+}
+
+QColor ThemeColour::now() const
+{
+    if (_role < 0)
+        return *this;
+    const VeColors& c = VeContext::c();
+    if (_role < kFieldCount)
+        return c.*kFields[_role];
+    const int lamp = (_role - kFieldCount) / 3;
+    if (lamp >= int(std::size(kLampWords)))
+        return *this;
+    return c.lamp(QString::fromLatin1(kLampWords[lamp])).*kLampParts[(_role - kFieldCount) % 3];
+}
 
 namespace VeContext {
 const VeColors& c(const QWidget*)

@@ -8,8 +8,11 @@
 //     const VeColors& c = VeContext::c(this);
 //     p.fillRect(rect(), c.surface);
 //     auto [dot, text, background] = c.lamp("late");
-// A theme change repaints every widget (the palette change reaches them all); widgets that
-// cache colours listen to `theme::notifier()`'s `changed` signal.
+// A theme change repaints every widget (the palette change reaches them all). Each colour of the
+// set carries its role (core/theme_colour.h): a text style made from it paints in the new theme's
+// colour at once; widgets that keep a colour of their own listen to `theme::notifier()`'s
+// `changed` signal.
+#include "core/theme_colour.h"
 #include "platform/state/state.h"
 
 #include <QColor>
@@ -24,44 +27,44 @@ class QWidget;
 
 // The colours of one status lamp.
 struct LampColors {
-    QColor dot;        // the solid colour of a lamp or bar
-    QColor text;       // the status word and tinted text
-    QColor background; // tinted boxes and chips
+    ThemeColour dot;        // the solid colour of a lamp or bar
+    ThemeColour text;       // the status word and tinted text
+    ThemeColour background; // tinted boxes and chips
     bool operator==(const LampColors&) const = default;
 };
 
 // The colours of a tone word ("red", "amber", "green", "blue"; anything else is neutral).
 struct ToneColors {
-    QColor background;
-    QColor foreground;
+    ThemeColour background;
+    ThemeColour foreground;
     bool operator==(const ToneColors&) const = default;
 };
 
 class VeColors {
 public:
-    QColor page;       // behind everything
-    QColor surface;    // cards, bars, sheets, filled inputs, grey and outline buttons
-    QColor soft;       // note boxes, the search box, row tints
-    QColor track;      // progress tracks, neutral icon tiles, the selected navigation item
-    QColor line;       // 1-px borders and dividers
-    QColor ink;        // main text, focused input outline, text cursor
-    QColor ink2;       // secondary text
-    QColor muted;      // muted text, hints, text buttons, disabled button text
-    QColor strongLine; // outlines of inputs, outline buttons and chips
-    QColor primary;    // primary buttons, selected pills and ticks, progress indicators
-    QColor onPrimary;
-    QColor link;
-    QColor danger; // errors, danger text, count badges
-    QColor warn;
-    QColor warnSoft; // the connection strip
-    QColor ok;       // good figures
-    QColor chip;     // neutral chips and tones without a colour
-    QColor button;   // selected segments, count dots, round icon buttons, snack bars
-    QColor onButton;
-    QColor disabled; // fill of a disabled primary button
-    QColor onDisabled;
-    QColor band;                     // dark band behind white text (head of a highlighted card)
-    QColor focus;                    // the ring around whatever has the keyboard focus
+    ThemeColour page;       // behind everything
+    ThemeColour surface;    // cards, bars, sheets, filled inputs, grey and outline buttons
+    ThemeColour soft;       // note boxes, the search box, row tints
+    ThemeColour track;      // progress tracks, neutral icon tiles, the selected navigation item
+    ThemeColour line;       // 1-px borders and dividers
+    ThemeColour ink;        // main text, focused input outline, text cursor
+    ThemeColour ink2;       // secondary text
+    ThemeColour muted;      // muted text, hints, text buttons, disabled button text
+    ThemeColour strongLine; // outlines of inputs, outline buttons and chips
+    ThemeColour primary;    // primary buttons, selected pills and ticks, progress indicators
+    ThemeColour onPrimary;
+    ThemeColour link;
+    ThemeColour danger; // errors, danger text, count badges
+    ThemeColour warn;
+    ThemeColour warnSoft; // the connection strip
+    ThemeColour ok;       // good figures
+    ThemeColour chip;     // neutral chips and tones without a colour
+    ThemeColour button;   // selected segments, count dots, round icon buttons, snack bars
+    ThemeColour onButton;
+    ThemeColour disabled; // fill of a disabled primary button
+    ThemeColour onDisabled;
+    ThemeColour band;                // dark band behind white text (head of a highlighted card)
+    ThemeColour focus;               // the ring around whatever has the keyboard focus
     QMap<QString, LampColors> lamps; // lamp word -> colours
 
     // The colours of a lamp word; an unknown or empty word gives those of "todo".

@@ -341,29 +341,43 @@ private:
 
 // ---- holding back rebuilds under a hidden page
 
+// Wakes the rebuilds held back for a component when the component itself is shown.
 class Waker : public QObject {
 public:
-    explicit Waker(QWidget* hidden) : QObject(hidden) { hidden->installEventFilter(this); }
+    explicit Waker(QWidget* held) : QObject(held) { held->installEventFilter(this); }
     void add(std::function<void()> wake) { _wakes.push_back(std::move(wake)); }
 
-    static Waker* on(QWidget* hidden)
+    static Waker* on(QWidget* held)
     {
-        for (QObject* o : hidden->children())
+        for (QObject* o : held->children())
             if (auto* w = dynamic_cast<Waker*>(o))
                 return w;
-        return new Waker(hidden);
+        return new Waker(held);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == parent() && event->type() == QEvent::Show && !_wakes.empty()) {
-            auto wakes = std::exchange(_wakes, {});
-            for (auto& wake : wakes)
-                wake();
+        // Once the show is over: the rebuild may take down widgets that the show is still going
+        // through, the component's own and, with what else it settles, others'.
+        if (watched == parent() && event->type() == QEvent::Show && !_wakes.empty() && !_queued) {
+            _queued = true;
+            QMetaObject::invokeMethod(
+                this, [this] { wakeAll(); }, Qt::QueuedConnection);
         }
         return false;
     }
+
+private:
+    void wakeAll()
+    {
+        _queued = false;
+        auto wakes = std::exchange(_wakes, {});
+        for (auto& wake : wakes)
+            wake();
+    }
+
+    bool _queued = false;
 
 private:
     std::vector<std::function<void()>> _wakes;
@@ -372,19 +386,16 @@ private:
 bool readyToRebuild(QObject* owner, std::function<void()> wake)
 {
     auto* w = qobject_cast<QWidget*>(owner);
-    if (!w || w->isVisible())
+    // A widget that hid itself rebuilds (its rebuild may show it).
+    if (!w || w->isVisible() || w->isHidden())
         return true;
     QWidget* window = w->window();
     if (window == w || !window->isVisible())
         return true;
-    // A widget that hid itself rebuilds (its rebuild may show it); one under a hidden page or
-    // tab waits for that to be shown.
-    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        if (p->isHidden()) {
-            Waker::on(p)->add(std::move(wake));
-            return false;
-        }
-    return true;
+    // Under a hidden page or tab: it rebuilds when it is shown itself, wherever it stands by then;
+    // the page that hides it now may be taken down and the component moved into another.
+    Waker::on(w)->add(std::move(wake));
+    return false;
 }
 
 } // namespace

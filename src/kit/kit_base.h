@@ -16,11 +16,11 @@ struct TsArgs {
     qreal size = 15;
     qreal height = 0; // line height in logical pixels; 0: size + 7
     int weight = 400;
-    QColor color = {}; // invalid: ink
+    ThemeColour color = {}; // invalid: ink
 };
 
-// A text style on the kit's type scale. The colour is resolved now from the current theme;
-// a control that keeps a style across a theme change builds it again (kit::onThemeChange).
+// A text style on the kit's type scale. A colour of the theme's set (the default ink included)
+// keeps its role, so the text paints in the theme in effect; any other colour stays as given.
 TextStyle ts(const QWidget* context, TsArgs args = {});
 TextStyle ts(TsArgs args = {});
 

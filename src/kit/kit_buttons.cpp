@@ -466,6 +466,6 @@ void Spinner::hideEvent(QHideEvent* event)
 void Spinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QColor colour = _f.color.isValid() ? _f.color : VeContext::c(this).primary;
+    const QColor colour = _f.color.isValid() ? ThemeColour(_f.color) : VeContext::c(this).primary;
     kit::paintSpinner(p, QRectF(0, 0, _f.size, _f.size), colour, _f.stroke, phaseOf(_spin));
 }

@@ -347,9 +347,10 @@ void VeRow::restyle()
                         {.size = 16,
                          .height = 22,
                          .weight = _f.titleWeight,
-                         .color = _f.titleColor.isValid() ? _f.titleColor : c.ink}));
+                         .color = _f.titleColor.isValid() ? ThemeColour(_f.titleColor) : c.ink}));
     _subtitle->setStyle(
-        ts(this, {.size = 13, .height = 18, .color = _f.subtitleColor.isValid() ? _f.subtitleColor : c.muted}));
+        ts(this,
+           {.size = 13, .height = 18, .color = _f.subtitleColor.isValid() ? ThemeColour(_f.subtitleColor) : c.muted}));
     update();
 }
 
@@ -702,7 +703,8 @@ void Kv::restyle()
 {
     const VeColors& c = VeContext::c(this);
     _label->setStyle(ts(this, {.color = c.muted}));
-    TextStyle v = ts(this, {.weight = _f.strong ? 600 : 500, .color = _f.valueColor.isValid() ? _f.valueColor : c.ink});
+    TextStyle v = ts(
+        this, {.weight = _f.strong ? 600 : 500, .color = _f.valueColor.isValid() ? ThemeColour(_f.valueColor) : c.ink});
     v.tabular = true;
     _value->setStyle(v);
 }

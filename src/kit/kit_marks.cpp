@@ -242,7 +242,7 @@ void IconView::paintEvent(QPaintEvent*)
 {
     const VeColors& c = VeContext::c(this);
     QPainter p(this);
-    drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : c.ink2, _px);
+    drawIcon(p, _icon, QRectF(rect()), _colour ? _colour(c) : QColor(c.ink2), _px);
 }
 
 Divider::Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)

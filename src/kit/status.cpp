@@ -175,7 +175,7 @@ void StatusLamp::paintEvent(QPaintEvent*)
     }
     const Icon icon = iconFor(_f.word, _f.square);
     if (icon != Icon::none)
-        drawIcon(p, icon, box, ring ? colours.dot : QColor(Qt::white), iconScale(_f.word) * s);
+        drawIcon(p, icon, box, ring ? QColor(colours.dot) : QColor(Qt::white), iconScale(_f.word) * s);
 }
 
 // ---- StatusWord

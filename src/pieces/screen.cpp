@@ -133,7 +133,7 @@ QPainterPath BarButton::shape() const
 
 void BarButton::paintContent(QPainter& p)
 {
-    const QColor colour = _f.colour.isValid() ? _f.colour : VeContext::c(this).ink;
+    const QColor colour = _f.colour.isValid() ? ThemeColour(_f.colour) : VeContext::c(this).ink;
     drawIcon(p, _f.icon, QRectF(rect()), colour, _f.iconSize);
 }
 
@@ -481,11 +481,41 @@ Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::
         for (QWidget* w : *_f.actions)
             if (w)
                 w->setParent(this);
-    kit::followWide(this, [this](bool) { updateForm(); });
+    forgetWhenGone();
+    // A hidden screen (a page under another, a screen its owner is replacing) moves into its new
+    // form when it is shown again, once, whatever it crossed meanwhile.
+    kit::followWide(this, [this](bool) {
+        if (isVisible())
+            updateForm();
+    });
     updateForm();
 }
 
-Screen::~Screen() = default;
+void Screen::forgetWhenGone()
+{
+    // What the screen was given may be deleted by its owner: the screen never touches it then.
+    auto forget = [this](auto*& slot) {
+        if (slot)
+            _forgets << connect(slot, &QObject::destroyed, this, [&slot] { slot = nullptr; });
+    };
+    forget(_f.titleWidget);
+    forget(_f.body);
+    forget(_f.wideBody);
+    forget(_f.footer);
+    forget(_f.leading);
+    forget(_f.newButton);
+    if (_f.actions)
+        for (QWidget* w : *_f.actions)
+            if (w)
+                _forgets << connect(w, &QObject::destroyed, this, [this, w] { _f.actions->removeAll(w); });
+}
+
+Screen::~Screen()
+{
+    // The fields go before the children that the screen deletes as a widget.
+    for (const QMetaObject::Connection& c : std::as_const(_forgets))
+        disconnect(c);
+}
 
 Screen::Form Screen::formFor(PaneKind kind, bool wide)
 {
@@ -541,7 +571,8 @@ void Screen::followScope()
 
 void Screen::park(QWidget* w)
 {
-    if (!w)
+    // Nothing, or moved out by its owner into another place: no longer the screen's to hide.
+    if (!w || (w->parentWidget() && w->parentWidget() != this && !isAncestorOf(w)))
         return;
     // A widget the screen hid itself stays hidden; the others are hidden only while parked.
     const bool hiddenByScreen =

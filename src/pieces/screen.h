@@ -253,6 +253,7 @@ private:
     enum class Leading { none, given, menu, back };
     Leading leadingNow() const;
     void build(Form form, Leading leading);
+    void forgetWhenGone();
     void park(QWidget* w);
     QWidget* buildPhone(Leading leading);
     QWidget* buildWide();
@@ -278,4 +279,5 @@ private:
     QPointer<PaneScope> _scope;
     QMetaObject::Connection _scopeLink;
     QList<QPointer<QWidget>> _parked; // hidden by the scaffold while no form uses them
+    QList<QMetaObject::Connection> _forgets;
 };

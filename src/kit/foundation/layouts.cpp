@@ -39,6 +39,8 @@ QLayoutItem* ItemsLayout::takeAt(int index)
 void ItemsLayout::invalidate()
 {
     _hfwWidth = -1;
+    _hint.reset();
+    _least.reset();
     QLayout::invalidate();
 }
 
@@ -101,9 +103,19 @@ int ItemsLayout::heightForWidth(int width) const
 
 QSize ItemsLayout::sizeHint() const
 {
-    const QMargins m = contentsMargins();
-    const int w = contentWidth() + m.left() + m.right();
-    return {w, heightForWidth(w)};
+    if (!_hint) {
+        const QMargins m = contentsMargins();
+        const int w = contentWidth() + m.left() + m.right();
+        _hint = QSize(w, heightForWidth(w));
+    }
+    return *_hint;
+}
+
+QSize ItemsLayout::minimumSize() const
+{
+    if (!_least)
+        _least = leastSize();
+    return *_least;
 }
 
 // ---- ColLayout
@@ -156,7 +168,7 @@ int ColLayout::contentWidth() const
     return w;
 }
 
-QSize ColLayout::minimumSize() const { return stackedMinimum(_gap); }
+QSize ColLayout::leastSize() const { return stackedMinimum(_gap); }
 
 Qt::Orientations ColLayout::expandingDirections() const
 {
@@ -245,7 +257,7 @@ int EqualRowLayout::contentWidth() const
     return items.isEmpty() ? 0 : widest * int(items.size()) + _gap * int(items.size() - 1);
 }
 
-QSize EqualRowLayout::minimumSize() const
+QSize EqualRowLayout::leastSize() const
 {
     const auto items = shown();
     int widest = 0;
@@ -346,7 +358,7 @@ int FlowLayout::contentWidth() const
     return items.isEmpty() ? 0 : w + _across * int(items.size() - 1);
 }
 
-QSize FlowLayout::minimumSize() const
+QSize FlowLayout::leastSize() const
 {
     int w = 0;
     for (const Slot* s : shown())
@@ -467,7 +479,7 @@ int RowColumnLayout::contentWidth() const
     return items.isEmpty() ? 0 : w + _rowSpacing * int(items.size() - 1);
 }
 
-QSize RowColumnLayout::minimumSize() const { return stackedMinimum(_columnSpacing); }
+QSize RowColumnLayout::leastSize() const { return stackedMinimum(_columnSpacing); }
 
 void RowColumnLayout::setGeometry(const QRect& rect)
 {
@@ -542,7 +554,7 @@ int MaxWidthLayout::contentWidth() const
     return items.isEmpty() ? 0 : std::min(items.first()->item->sizeHint().width(), _maxWidth);
 }
 
-QSize MaxWidthLayout::minimumSize() const
+QSize MaxWidthLayout::leastSize() const
 {
     const auto items = shown();
     const QMargins m = contentsMargins();
@@ -593,6 +605,13 @@ void ShrinkScrollArea::setContent(QWidget* content)
         // After setWidget, which turns the fill on.
         content->setAutoFillBackground(false);
         content->installEventFilter(this);
+        // A content that wraps is as tall as its width makes it. Its minimum height is its height
+        // at its narrowest width, to which the area would hold it, ending it in an empty stretch.
+        if (content->layout() && content->layout()->hasHeightForWidth()) {
+            QSizePolicy policy = content->sizePolicy();
+            policy.setVerticalPolicy(QSizePolicy::Ignored);
+            content->setSizePolicy(policy);
+        }
     }
     updateGeometry();
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QScrollArea>
 
+#include <optional>
+
 // Common bookkeeping: a list of items with a few values each.
 class ItemsLayout : public QLayout {
     Q_OBJECT
@@ -19,7 +21,10 @@ public:
     void invalidate() override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    // Both kept until the layout is invalidated (a child's size or visibility changed): a nested
+    // layout asks its children for them many times over in one pass, each asking its own.
+    QSize sizeHint() const final;
+    QSize minimumSize() const final;
 
 protected:
     struct Slot {
@@ -40,12 +45,16 @@ protected:
     virtual int contentHeight(int width) const = 0;
     // Natural content width.
     virtual int contentWidth() const = 0;
+    // The least size, margins included.
+    virtual QSize leastSize() const = 0;
 
     QList<Slot> _slots;
 
 private:
     mutable int _hfwWidth = -1;
     mutable int _hfwHeight = 0;
+    mutable std::optional<QSize> _hint;
+    mutable std::optional<QSize> _least;
 };
 
 // A column: children full width (or by their alignment), `gap` apart. A child added with a
@@ -58,7 +67,7 @@ public:
     int gap() const { return _gap; }
     void setGap(int gap);
 
-    QSize minimumSize() const override;
+    QSize leastSize() const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override;
 
@@ -79,7 +88,7 @@ public:
     int gap() const { return _gap; }
     void setGap(int gap);
 
-    QSize minimumSize() const override;
+    QSize leastSize() const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
@@ -105,7 +114,7 @@ public:
     void setCentred(bool centred);
     bool centred() const { return _centred; }
 
-    QSize minimumSize() const override;
+    QSize leastSize() const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return {}; }
 
@@ -150,7 +159,7 @@ public:
     bool isRow() const { return isRowAt(geometry().width()); }
 
     int heightForWidth(int width) const override;
-    QSize minimumSize() const override;
+    QSize leastSize() const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
@@ -179,7 +188,7 @@ public:
     int maxWidth() const { return _maxWidth; }
     void setMaxWidth(int maxWidth);
 
-    QSize minimumSize() const override;
+    QSize leastSize() const override;
     void setGeometry(const QRect& rect) override;
     Qt::Orientations expandingDirections() const override;
 

@@ -48,7 +48,7 @@ QList<QTextLayout::FormatRange> formatsFor(const QString& text, int offset, cons
         r.start = from;
         r.length = to - from;
         if (span.colour.isValid())
-            r.format.setForeground(span.colour);
+            r.format.setForeground(span.colour.now());
         if (span.weight > 0)
             r.format.setFontWeight(span.weight);
         out.append(r);
@@ -104,6 +104,17 @@ void installAccessibleOnce()
 }
 
 } // namespace
+
+bool TextStyle::operator==(const TextStyle& o) const
+{
+    return size == o.size && lineHeight == o.lineHeight && weight == o.weight && colour.same(o.colour)
+        && letterSpacing == o.letterSpacing && families == o.families && tabular == o.tabular;
+}
+
+bool TextSpan::operator==(const TextSpan& o) const
+{
+    return start == o.start && length == o.length && colour.same(o.colour) && weight == o.weight;
+}
 
 QFont TextStyle::font() const
 {
@@ -387,8 +398,12 @@ void VText::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
 void VText::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        // A theme change: spans in a colour of the theme are shaped again in the new one.
+        if (std::any_of(_f.spans.begin(), _f.spans.end(), [](const TextSpan& s) { return s.colour.follows(); }))
+            changed();
         update();
+    }
 }
 
 void VText::paintEvent(QPaintEvent*)
@@ -396,7 +411,7 @@ void VText::paintEvent(QPaintEvent*)
     const Laid& laid = laidAt(width());
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(_f.style.colour.isValid() ? _f.style.colour : palette().color(QPalette::WindowText));
+    p.setPen(_f.style.colour.isValid() ? _f.style.colour.now() : palette().color(QPalette::WindowText));
     p.translate(0, blockTop(laid));
     if (laid.scale != 1)
         p.scale(laid.scale, laid.scale);

@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include "core/theme_colour.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,23 +20,23 @@ struct TextStyle {
     qreal size = 15;         // font size, logical pixels (rounded to whole pixels)
     qreal lineHeight = 0;    // line box height, logical pixels; 0 means size + 7
     int weight = 400;        // 100..900
-    QColor colour = {};      // invalid: the widget palette's WindowText
+    ThemeColour colour = {}; // invalid: the widget palette's WindowText; a role: its colour now
     qreal letterSpacing = 0; // logical pixels after each character
     QStringList families = {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto")};
     bool tabular = false; // every digit as wide as the widest
 
     qreal lineHeightPx() const { return lineHeight > 0 ? lineHeight : size + 7; }
     QFont font() const;
-    bool operator==(const TextStyle&) const = default;
+    bool operator==(const TextStyle& other) const;
 };
 
 // A run drawn in another colour and/or weight (0 keeps the style's weight).
 struct TextSpan {
     int start = 0;
     int length = 0;
-    QColor colour = {};
+    ThemeColour colour = {};
     int weight = 0;
-    bool operator==(const TextSpan&) const = default;
+    bool operator==(const TextSpan& other) const;
 };
 
 struct VTextFields {

@@ -297,7 +297,7 @@ VText* themedText(const QString& text, TsArgs args, bool muted, Qt::Alignment al
     auto* view = new VText({.text = text, .alignment = alignment});
     auto restyle = [view, args, muted] {
         TsArgs a = args;
-        a.color = muted ? VeContext::c(view).muted : QColor();
+        a.color = muted ? VeContext::c(view).muted : ThemeColour();
         view->setStyle(ts(view, a));
     };
     restyle();

@@ -107,11 +107,11 @@ void AddExpenseScreen::rebuild()
                 match = &p;
     QWidget* host = findChild<QWidget*>(QStringLiteral("addExpense.projectHost"));
     expenses::emptyLayout(host->layout());
-    _projectField =
-        new PickerField({.label = QStringLiteral("Project"),
-                         .value = match ? match->name : QStringLiteral("Not for a project"),
-                         .onTap = [this] { pickProject(); },
-                         .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : c.strongLine})});
+    _projectField = new PickerField(
+        {.label = QStringLiteral("Project"),
+         .value = match ? match->name : QStringLiteral("Not for a project"),
+         .onTap = [this] { pickProject(); },
+         .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : QColor(c.strongLine)})});
     _projectField->setObjectName(QStringLiteral("addExpense.project"));
     host->layout()->addWidget(_projectField);
 }

@@ -308,7 +308,7 @@ QWidget* ExpensesScreen::list(const QList<models::Expense>& all)
                 new Col({.gap = 4, .children = {amount, expenses::statusChip(e.status)}, .crossAxis = Qt::AlignRight});
             auto* row = new VeRow({.title = e.description,
                                    .subtitle = expenses::line(e, who),
-                                   .subtitleColor = e.status == QLatin1String("rejected") ? c.danger : QColor(),
+                                   .subtitleColor = e.status == QLatin1String("rejected") ? c.danger : ThemeColour(),
                                    .trailing = trailing,
                                    .onTap = [this, e] { open(e); }});
             row->setObjectName(QStringLiteral("expenses.row:") + e.id);
@@ -365,7 +365,7 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
                 new Avatar({.name = e.user.fullName, .ownerId = e.user.id, .size = 24, .photoUrl = e.user.avatarUrl}));
             whoRow->addWidget(wide::cellText(this, expenses::shortName(e.user)), 1);
             auto* what = wide::cellTwo(this, e.description, expenses::line(e),
-                                       {.subColor = e.status == QLatin1String("rejected") ? c.danger : QColor()});
+                                       {.subColor = e.status == QLatin1String("rejected") ? c.danger : ThemeColour()});
             what->setObjectName(QStringLiteral("expenses.what"));
             VText* amount = wide::cellText(this, format::money(e.amount), {.weight = 600});
             TextStyle s = amount->style();

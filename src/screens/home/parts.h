@@ -35,7 +35,7 @@ private:
 };
 
 // A plain text in a colour of the theme, restyled when the theme changes.
-using Role = QColor VeColors::*;
+using Role = ThemeColour VeColors::*;
 VText* label(const QString& text, TsArgs args, Role role = nullptr, int maxLines = 0);
 
 // A titled group of task rows: the title with an optional "See all <total>" link, then the

@@ -208,7 +208,7 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
                                      .weight = 600}),
                       new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon}),
                       amount(this, finance::poValueText(r.poState, r.poValue), 500,
-                             finance::readsAsZero(r.poValue) ? c.muted : QColor()),
+                             finance::readsAsZero(r.poValue) ? c.muted : ThemeColour()),
                       amount(this, format::money(r.received), 500, c.ok),
                       amount(this, format::money(r.outstanding), 600),
                       amount(this, finance::spentText(r.spent, r.expenses), 500), chevron},

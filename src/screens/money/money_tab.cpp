@@ -297,7 +297,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
                      {.size = 15, .weight = p.isReceived ? 600 : 500, .color = p.isReceived ? c.ink : c.muted})),
                  .onTap = tap,
                  .chevron = false,
-                 .titleColor = p.isReceived ? QColor() : c.muted,
+                 .titleColor = p.isReceived ? ThemeColour() : c.muted,
                  .titleWeight = 500}));
         }
         block->add(card);
@@ -312,9 +312,9 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     QList<TRow> rows;
     for (const Payment& p : f.payments) {
         QList<QWidget*> cells = {
-            wide::cellText(this, p.label, {.color = p.isReceived ? QColor() : c.muted, .weight = 500}),
+            wide::cellText(this, p.label, {.color = p.isReceived ? ThemeColour() : c.muted, .weight = 500}),
             wide::cellText(this, finance::paymentWhen(p, now),
-                           {.color = p.isReceived ? QColor() : c.muted, .size = 14}),
+                           {.color = p.isReceived ? ThemeColour() : c.muted, .size = 14}),
             wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference,
                            {.color = c.muted, .size = 14}),
             tabular(wide::cellText(this, format::money(p.amount),

@@ -137,7 +137,8 @@ private:
     {
         const VeColors& c = VeContext::c(this);
         return new VText(
-            {.text = text, .style = ts(this, {.size = qreal(size), .color = colour.isValid() ? colour : c.muted})});
+            {.text = text,
+             .style = ts(this, {.size = qreal(size), .color = colour.isValid() ? ThemeColour(colour) : c.muted})});
     }
 
     PickerField* picker(const QString& name, const QString& label, const QString& value, bool placeholder,

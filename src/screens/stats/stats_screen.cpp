@@ -171,14 +171,14 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
 
     // 3. Right now.
     const bool lateNow = s.overdueNow > 0;
-    auto* nowLines =
-        new Col({.gap = 6,
-                 .children = {
-                     kv(QStringLiteral("Open"), QString::number(s.openNow)),
-                     kv(QStringLiteral("Late"), QString::number(s.overdueNow), lateNow ? c.danger : QColor(), lateNow),
-                     kv(QStringLiteral("On hold"), QString::number(s.onHoldNow)),
-                     kv(QStringLiteral("Waiting for approval"), QString::number(s.waitingApprovalNow)),
-                 }});
+    auto* nowLines = new Col(
+        {.gap = 6,
+         .children = {
+             kv(QStringLiteral("Open"), QString::number(s.openNow)),
+             kv(QStringLiteral("Late"), QString::number(s.overdueNow), lateNow ? c.danger : ThemeColour(), lateNow),
+             kv(QStringLiteral("On hold"), QString::number(s.onHoldNow)),
+             kv(QStringLiteral("Waiting for approval"), QString::number(s.waitingApprovalNow)),
+         }});
     QWidget* rightNow =
         section(QStringLiteral("Right now"), new VeCard({.child = nowLines}), QStringLiteral("stats.rightNow"));
 
@@ -209,7 +209,7 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
          .children = {
              kv(QStringLiteral("Claimed"), format::money(s.expensesClaimed)),
              kv(QStringLiteral("Paid back"), format::money(s.expensesPaid), c.ok),
-             kv(QStringLiteral("Waiting"), format::money(s.expensesWaiting), waiting ? c.warn : QColor(), waiting),
+             kv(QStringLiteral("Waiting"), format::money(s.expensesWaiting), waiting ? c.warn : ThemeColour(), waiting),
          }});
     QWidget* expenses = section(own ? QStringLiteral("My expenses") : QStringLiteral("Expenses"),
                                 new VeCard({.child = moneyLines}), QStringLiteral("stats.expenses"));

@@ -232,7 +232,7 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
     if (const auto due = task_widgets::dueText(t, timing::now())) {
         const bool past = t.status == u"submitted" || t.status == u"done";
         col->add(factRow(this, Icon::calendar_today, past ? QStringLiteral("Due") : QStringLiteral("Finish by"),
-                         valueText(this, *due, t.isOverdue ? c.danger : QColor())));
+                         valueText(this, *due, t.isOverdue ? c.danger : ThemeColour())));
     }
     if (task::openForWork(t) || !_reminders.isEmpty())
         col->add(factRow(this, Icon::notifications_none, QStringLiteral("Remind"), reminderLines(t)));

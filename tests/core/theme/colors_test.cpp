@@ -14,7 +14,7 @@ namespace {
 
 struct FieldCase {
     const char* name;
-    QColor VeColors::*field;
+    ThemeColour VeColors::*field;
     QRgb light, dark;
 };
 
@@ -87,6 +87,24 @@ TEST(Colors, EveryLampOfBothSets)
         EXPECT_EQ(rgb(dark.dot), rgb(l.darkDot));
         EXPECT_EQ(rgb(dark.text), rgb(l.darkText));
         EXPECT_EQ(rgb(dark.background), rgb(l.darkBg));
+    }
+}
+
+// A colour taken from either set, copied on through a text's style, stands for its role: it gives
+// the colour of the theme in effect; one made otherwise stays as it is.
+TEST(Colors, ACopiedColourOfASetGivesItsRoleInTheThemeInEffect)
+{
+    const ThemeColour fixed = QColor(0x123456);
+    for (const Brightness b : {Brightness::dark, Brightness::light}) {
+        theme::setCurrent(veTheme(b));
+        const VeColors& now = b == Brightness::dark ? VeColors::dark() : VeColors::light();
+        for (const auto& f : kFields) {
+            const ThemeColour copy = VeColors::light().*f.field;
+            EXPECT_EQ(copy.now(), QColor(now.*f.field)) << f.name;
+        }
+        const ThemeColour lampText = VeColors::dark().lamp(QStringLiteral("late")).text;
+        EXPECT_EQ(lampText.now(), QColor(now.lamp(QStringLiteral("late")).text));
+        EXPECT_EQ(fixed.now(), QColor(0x123456));
     }
 }
 
