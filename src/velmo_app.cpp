@@ -29,7 +29,7 @@
 #include "kit/scroll_bars.h"
 #include "pieces/search.h"
 #include "pieces/warm_up.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 
 namespace {
 

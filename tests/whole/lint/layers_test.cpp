@@ -46,11 +46,11 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
         const char* reachedFrom;
     };
     const Case cases[] = {
-        {"kit", "screens/task.h", "screens"},   {"kit", "pieces/screen.h", "pieces"},
-        {"kit", "data/data.h", "pieces"},
-        {"core", "kit/kit.h", "pieces"},        {"core", "data/data.h", "data"},
-        {"data", "kit/holder.h", "pieces"},     {"api", "core/api.h", "core"},
-        {"platform", "core/api.h", "core"},     {"router", "kit/kit.h", "pieces"},
+        {"kit", "screens/task.h", "screens"},    {"kit", "pieces/screen.h", "pieces"},
+        {"kit", "data/data.h", "pieces"},        {"kit", "core/files.h", "pieces"},
+        {"core", "kit/kit.h", "pieces"},         {"core", "data/data.h", "data"},
+        {"data", "kit/holder.h", "pieces"},      {"api", "core/api.h", "core"},
+        {"platform", "core/api.h", "core"},      {"router", "kit/kit.h", "pieces"},
         {"pieces", "screens/task.h", "screens"},
     };
     QTemporaryDir dir;
@@ -64,8 +64,7 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
         for (const char* spelling : {"#include <%1>\n", "#include \"%1\"\n"}) {
             const QString probe = dir.filePath(QStringLiteral("probe.cpp"));
             writeFile(probe, QString::fromLatin1(spelling).arg(QString::fromLatin1(c.header)).toUtf8());
-            const Ran r = runTool(QStringLiteral(VELMO_CXX),
-                              {"-fsyntax-only", "-I" + kRoots + u'/' + c.layer, probe});
+            const Ran r = runTool(QStringLiteral(VELMO_CXX), {"-fsyntax-only", "-I" + kRoots + u'/' + c.layer, probe});
             EXPECT_NE(r.code, 0) << r.output.toStdString();
             EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.header))) << r.output.toStdString();
         }
@@ -89,14 +88,16 @@ TEST(Layers, TheCheckNamesAnAngledIncludeOfAHigherLayer)
     writeFile(dir.filePath("map.txt"), map);
     const QString script = QStringLiteral(VELMO_SOURCE_DIR "/cmake/check_layers.cmake");
     const auto check = [&](const QString& layer) {
-        return runTool(QStringLiteral(VELMO_CMAKE), {"-DLAYER=" + layer, "-DROOT=" + root, "-DMAP=" + dir.filePath("map.txt"),
-                                                 "-DSTAMP=" + dir.filePath("stamp"), "-P", script});
+        return runTool(QStringLiteral(VELMO_CMAKE),
+                       {"-DLAYER=" + layer, "-DROOT=" + root, "-DMAP=" + dir.filePath("map.txt"),
+                        "-DSTAMP=" + dir.filePath("stamp"), "-P", script});
     };
     const Ran kit = check(QStringLiteral("kit"));
     EXPECT_NE(kit.code, 0);
     const QString out = kit.output.simplified();
     EXPECT_TRUE(out.contains("kit/holder.cpp:3: includes <screens/task.h> of the screens layer")) << out.toStdString();
-    EXPECT_TRUE(out.contains("kit/row.cpp:1: includes \"../screens/task.h\" of the screens layer")) << out.toStdString();
+    EXPECT_TRUE(out.contains("kit/row.cpp:1: includes \"../screens/task.h\" of the screens layer"))
+        << out.toStdString();
     EXPECT_TRUE(out.contains("the kit layer may include only kit, platform, core/theme.h")) << out.toStdString();
     EXPECT_FALSE(out.contains("fine.cpp")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("stamp")));
