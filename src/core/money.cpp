@@ -37,6 +37,20 @@ QByteArray subtracted(const QByteArray& a, const QByteArray& b)
     return out;
 }
 
+// The digits without their leading and trailing zeros; each trailing zero dropped raises the
+// exponent of their last place by one.
+QByteArray withoutZeros(const QByteArray& digits, qint64& exponent)
+{
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == '0')
+        ++first;
+    qsizetype last = digits.size();
+    while (last > first && digits[last - 1] == '0')
+        --last;
+    exponent += digits.size() - last;
+    return digits.mid(first, last - first);
+}
+
 } // namespace
 
 Amount Amount::of(const std::optional<QString>& text)
@@ -99,16 +113,10 @@ Amount Amount::of(const std::optional<QString>& text)
     if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(value) || value == 0)
         return zero;
 
-    qsizetype first = 0;
-    while (first < mantissa.size() && mantissa[first] == '0')
-        ++first;
-    qsizetype last = mantissa.size();
-    while (last > first && mantissa[last - 1] == '0')
-        --last;
     Amount a;
     a._negative = negative;
-    a._digits = mantissa.mid(first, last - first);
-    a._exponent = exponent - fractionDigits + (mantissa.size() - last);
+    a._exponent = exponent - fractionDigits;
+    a._digits = withoutZeros(mantissa, a._exponent);
     return a;
 }
 
@@ -135,16 +143,12 @@ Amount& Amount::operator+=(const Amount& other)
         sum = subtracted(b, a);
         _negative = other._negative;
     }
-    qsizetype first = 0;
-    while (first < sum.size() && sum[first] == '0')
-        ++first;
-    qsizetype last = sum.size();
-    while (last > first && sum[last - 1] == '0')
-        --last;
-    _digits = sum.mid(first, last - first);
-    _exponent = _digits.isEmpty() ? 0 : e + (sum.size() - last);
-    if (_digits.isEmpty())
+    _exponent = e;
+    _digits = withoutZeros(sum, _exponent);
+    if (_digits.isEmpty()) { // one zero: no sign, no exponent
         _negative = false;
+        _exponent = 0;
+    }
     return *this;
 }
 
