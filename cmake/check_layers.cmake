@@ -1,6 +1,8 @@
-# Run by the build for one layer (cmake/layers.cmake): every quoted include of the layer's
-# files must name a file of the same layer or of a layer it may use. Includes of files the map
-# does not know (generated files, system headers) are not checked.
+# Run by the build for one layer (cmake/layers.cmake): every include of the layer's files,
+# quoted or angled, must name a file of the same layer or of a layer it may use. Includes of
+# files the map does not know (generated files, system headers) are not checked. The include
+# roots already keep a higher layer out of reach; this names the rule, and also the layers
+# below that a layer reaches only through another.
 #   cmake -DLAYER=<name> -DROOT=<source folder> -DMAP=<map file> -DSTAMP=<file> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${MAP} entries)
@@ -30,19 +32,34 @@ set(allowed ${uses_of_${LAYER}})
 string(REPLACE ";" ", " allowed_text "${allowed}")
 set(failures 0)
 foreach(path ${own})
-  file(STRINGS ${ROOT}/${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  file(STRINGS ${ROOT}/${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
   get_filename_component(folder ${path} DIRECTORY)
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
-    # As the compiler looks: beside the including file first, then from the source root.
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"].*$" "\\1;\\2" found "${line}")
+    list(GET found 0 quote)
+    list(GET found 1 included)
+    # As the compiler looks: a quoted name beside the including file first (with any "../"
+    # resolved), then from the roots.
     set(target "")
-    if(folder AND DEFINED "layer_of_${folder}/${included}")
-      set(target ${layer_of_${folder}/${included}})
-    elseif(DEFINED "layer_of_${included}")
-      set(target ${layer_of_${included}})
+    set(beside "")
+    if(quote STREQUAL "\"" AND folder)
+      cmake_path(SET beside NORMALIZE "${folder}/${included}")
     endif()
-    if(target STREQUAL "" OR target IN_LIST allowed)
+    cmake_path(SET plain NORMALIZE "${included}")
+    if(beside AND DEFINED "layer_of_${beside}")
+      set(target ${layer_of_${beside}})
+      set(file ${beside})
+    elseif(DEFINED "layer_of_${plain}")
+      set(target ${layer_of_${plain}})
+      set(file ${plain})
+    endif()
+    # A layer or a single header of one that the layer may use.
+    if(target STREQUAL "" OR target IN_LIST allowed OR file IN_LIST allowed)
       continue()
+    endif()
+    set(close ${quote})
+    if(quote STREQUAL "<")
+      set(close ">")
     endif()
     # The line number, found only for a failure.
     file(READ ${ROOT}/${path} text)
@@ -52,7 +69,7 @@ foreach(path ${own})
     list(LENGTH breaks number)
     math(EXPR number "${number} + 1")
     message(SEND_ERROR
-      "${ROOT}/${path}:${number}: includes \"${included}\" of the ${target} layer; "
+      "${ROOT}/${path}:${number}: includes ${quote}${included}${close} of the ${target} layer; "
       "the ${LAYER} layer may include only ${allowed_text} (layers in src/CMakeLists.txt)")
     math(EXPR failures "${failures} + 1")
   endforeach()

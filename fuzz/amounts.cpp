@@ -1,7 +1,8 @@
-// Money amounts read from any text: never undefined behaviour, never a wrapped sign, and what
-// an amount writes reads back as the same amount.
+// Money amounts read from any text: never undefined behaviour, never a wrapped sign, what an
+// amount writes reads back as the same amount, and a text shows as what it counts as.
 #include "fuzz.h"
 
+#include "core/format.h"
 #include "core/money.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -14,9 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A text with no minus sign never reads as a negative amount.
     if (!t.contains(u'-') && written.startsWith(u'-'))
         fuzz::fail();
+    if (format::money(t) != format::money(a) || format::isZero(t) != a.isZero())
+        fuzz::fail();
     money::Amount sum = a;
-    sum += money::Amount::of(t); // saturates, never wraps
+    sum += money::Amount::of(t); // exact, never wraps
     if (!a.isZero() && (sum.text().startsWith(u'-') != written.startsWith(u'-')))
+        fuzz::fail();
+    if (!(sum - a == a))
         fuzz::fail();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "core/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/shadow.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 
 #include <QPainter>
 

@@ -30,7 +30,7 @@
 #include "pieces/keyring_note.h"
 #include "pieces/search.h"
 #include "pieces/warm_up.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 
 namespace {
 

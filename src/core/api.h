@@ -12,6 +12,7 @@
 
 #include "platform/keyring/secret_service.h"
 #include "platform/state/state.h"
+#include "platform/state/told.h"
 
 #include <QList>
 #include <QStringList>
@@ -58,7 +59,7 @@ private:
 
 // A failed exchange with the server. The message is meant for the user; what() names only the
 // status, so that nothing the server said about a record ends up in a log.
-class ApiError : public std::exception {
+class ApiError : public std::exception, public told::Failure {
 public:
     ApiError(int status, QString message, FieldMessages fields = {});
 
@@ -75,6 +76,8 @@ public:
     bool onlyFields() const;
 
     const char* what() const noexcept override;
+    QString toldMessage() const override { return message; }
+    bool unanswered() const override { return status == 0; }
 
 private:
     QByteArray _what;

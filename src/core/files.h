@@ -1,5 +1,5 @@
 #pragma once
-// Local files: the filters of the open-file pickers (kit/file_picker.h), and opening a file the
+// Local files: the filters of the open-file pickers (pieces/file_picker.h), and opening a file the
 // server keeps with the application the system picks for its type.
 #include "api/models/common.h"
 #include "core/api.h"

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace format {
 namespace {
@@ -37,98 +36,6 @@ QDateTime localNow(const std::optional<QDateTime>& now) { return (now ? *now : t
 
 QDate localDate(const QDateTime& instant) { return instant.isValid() ? instant.toLocalTime().date() : QDate(); }
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal text, exactly: +-digits * 10^exponent, with `digits` free of leading and trailing
-// zeros (empty for zero), and the nearest double for the helpers that need one. Money is
-// rounded from the exact digits, so 2.675 gives 2.68 and not the 2.67 of its binary neighbour.
-struct Decimal {
-    bool negative = false;
-    QByteArray digits;
-    qint64 exponent = 0;
-    double value = 0;
-};
-
-// Reads by one rule for every decimal: white space at both ends ignored, then an optional sign,
-// digits with an optional point, an optional exponent; nothing else (no grouping commas, no
-// "inf" or "nan", no digits outside ASCII). A value too large or too small for a double counts
-// as 0 as well, so that no helper has to deal with infinities.
-Decimal readDecimal(const std::optional<QString>& text)
-{
-    const Decimal zero;
-    if (!text)
-        return zero;
-    const QString trimmed = text->trimmed();
-    QByteArray ascii;
-    ascii.reserve(trimmed.size());
-    for (QChar c : trimmed) {
-        if (c.unicode() > 0x7f)
-            return zero;
-        ascii.append(char(c.unicode()));
-    }
-    const char* p = ascii.constData();
-    const char* const end = p + ascii.size();
-
-    Decimal d;
-    if (p != end && (*p == '+' || *p == '-')) {
-        d.negative = *p == '-';
-        ++p;
-    }
-    const char* const unsignedStart = p;
-    QByteArray mantissa;
-    qint64 fractionDigits = 0;
-    while (p != end && isAsciiDigit(*p))
-        mantissa.append(*p++);
-    if (p != end && *p == '.') {
-        ++p;
-        while (p != end && isAsciiDigit(*p)) {
-            mantissa.append(*p++);
-            ++fractionDigits;
-        }
-    }
-    if (mantissa.isEmpty())
-        return zero;
-    qint64 exponent = 0;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p != end && (*p == '+' || *p == '-')) {
-            negativeExponent = *p == '-';
-            ++p;
-        }
-        if (p == end || !isAsciiDigit(*p))
-            return zero;
-        // Saturates far beyond any double, so a long exponent cannot overflow.
-        while (p != end && isAsciiDigit(*p))
-            exponent = std::min<qint64>(exponent * 10 + (*p++ - '0'), 1'000'000'000);
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (p != end)
-        return zero;
-
-    // from_chars never looks at the locale; it takes no "+", so the sign stays ours.
-    double value = 0;
-    const auto parsed = std::from_chars(unsignedStart, end, value);
-    if (parsed.ec != std::errc() || parsed.ptr != end || !std::isfinite(value))
-        return zero;
-    d.value = d.negative ? -value : value;
-
-    qsizetype first = 0;
-    while (first < mantissa.size() && mantissa[first] == '0')
-        ++first;
-    qsizetype last = mantissa.size();
-    while (last > first && mantissa[last - 1] == '0')
-        --last;
-    d.digits = mantissa.mid(first, last - first);
-    d.exponent = exponent - fractionDigits + (mantissa.size() - last);
-    if (d.digits.isEmpty() || value == 0) {
-        d.digits.clear();
-        d.exponent = 0;
-    }
-    return d;
-}
-
 // Adds one to a text of decimal digits.
 QByteArray plusOne(QByteArray n)
 {
@@ -142,21 +49,23 @@ QByteArray plusOne(QByteArray n)
     return n;
 }
 
-// |d| * 100 rounded to whole paise, halves away from zero, as decimal digits without leading
-// zeros ("" for zero).
-QByteArray paiseOf(const Decimal& d)
+// |a| * 100 rounded to whole paise, halves away from zero, as decimal digits without leading
+// zeros ("" for zero). Rounded from the exact digits, so 2.675 gives 2.68 and not the 2.67 of
+// its binary neighbour.
+QByteArray paiseOf(const money::Amount& a)
 {
-    if (d.digits.isEmpty())
+    const QByteArray& digits = a.digits();
+    if (digits.isEmpty())
         return {};
-    const qint64 shift = d.exponent + 2;
+    const qint64 shift = a.exponent() + 2;
     if (shift >= 0)
-        return d.digits + QByteArray(shift, '0');
+        return digits + QByteArray(shift, '0');
     const qint64 dropped = -shift;
-    const qint64 size = d.digits.size();
+    const qint64 size = digits.size();
     if (dropped > size)
         return {}; // below half a paisa: the first dropped digit is a leading zero
-    const QByteArray kept = d.digits.left(size - dropped);
-    return d.digits[size - dropped] >= '5' ? plusOne(kept) : kept;
+    const QByteArray kept = digits.left(size - dropped);
+    return digits[size - dropped] >= '5' ? plusOne(kept) : kept;
 }
 
 // 1234567 gives 12,34,567: the last three digits, then pairs.
@@ -246,17 +155,16 @@ int wholeModulo(const QString& piece, int mod)
 
 } // namespace
 
-QString money(const std::optional<QString>& amount)
+QString money(const money::Amount& amount)
 {
-    const Decimal d = readDecimal(amount);
-    QByteArray paise = paiseOf(d);
+    QByteArray paise = paiseOf(amount);
     if (paise.size() < 3)
         paise.prepend(QByteArray(3 - paise.size(), '0'));
     const QByteArray rupees = paise.left(paise.size() - 2);
     const QByteArray cents = paise.right(2);
     const bool nothing = rupees == "0" && cents == "00";
     // An amount that rounds to nothing shows no minus sign.
-    QString out = d.negative && !nothing ? QStringLiteral("-") : QString();
+    QString out = amount.isNegative() && !nothing ? QStringLiteral("-") : QString();
     out += QStringView(u"\u20B9");
     out += groupIndian(rupees);
     if (cents != "00")
@@ -264,17 +172,23 @@ QString money(const std::optional<QString>& amount)
     return out;
 }
 
-QString quantity(const std::optional<QString>& amount)
+QString money(const std::optional<QString>& amount) { return money(money::Amount::of(amount)); }
+
+QString quantity(const money::Amount& amount)
 {
-    const double v = readDecimal(amount).value;
+    const double v = amount.toDouble();
     if (v == 0)
-        return QStringLiteral("0"); // also -0
+        return QStringLiteral("0");
+    if (!std::isfinite(v))
+        return amount.text(); // a sum past a double's range: its exact digits
     if (std::trunc(v) == v && std::fabs(v) < 9223372036854775808.0)
         return digits(qint64(v));
     return shortestText(v);
 }
 
-bool isZero(const std::optional<QString>& amount) { return readDecimal(amount).value == 0; }
+QString quantity(const std::optional<QString>& amount) { return quantity(money::Amount::of(amount)); }
+
+bool isZero(const std::optional<QString>& amount) { return money::Amount::of(amount).isZero(); }
 
 QString day(QDate date, const std::optional<QDateTime>& now)
 {

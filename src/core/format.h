@@ -4,6 +4,8 @@
 // number is written by our own code, so nothing follows the machine's language, number or
 // locale settings. Days are QDate; instants are QDateTime and are always read in local time.
 // The helpers about "today" read timing::now() when they are given no `now`.
+#include "core/money.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -11,10 +13,13 @@
 
 namespace format {
 
-// Decimal texts as the server writes them ("1234.50"). No text, an empty text or a text that
-// is not a plain decimal number (optional sign, digits, optional point and exponent) counts as 0.
+// Decimal texts as the server writes them ("1234.50"), read by money::Amount::of: no text, an
+// empty text or a text that is not a decimal number (optional sign, digits, optional point and
+// exponent) counts as 0. A total is shown from its Amount.
 QString money(const std::optional<QString>& amount);    // rupees: "1,23,456.50" after the rupee sign
+QString money(const money::Amount& amount);             // rounded to paise, halves away from zero
 QString quantity(const std::optional<QString>& amount); // "3", "2.5", "1e-7"
+QString quantity(const money::Amount& amount);
 bool isZero(const std::optional<QString>& amount);
 
 // "Wed 5 Mar", with " 2024" when the year is not the year of now.

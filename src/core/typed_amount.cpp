@@ -23,6 +23,7 @@ Typed readTyped(const QString& typed)
         ++i;
     int points = 0;
     int places = 0;
+    int whole = 0; // figures before the point, leading zeros left out
     bool digits = false;
     bool nonZero = false;
     for (; i < t.size(); ++i) {
@@ -39,6 +40,8 @@ Typed readTyped(const QString& typed)
         nonZero = nonZero || c != u'0';
         if (points > 0)
             ++places;
+        else if (nonZero)
+            ++whole;
     }
     if (!digits || points > 1) {
         out.problem = QStringLiteral("Type the amount in figures, like 1,250.50.");
@@ -48,13 +51,11 @@ Typed readTyped(const QString& typed)
         out.problem = QStringLiteral("Use at most 4 figures after the point.");
         return out;
     }
-    const Amount a = Amount::of(t);
-    // A readable text that still reads as 0 is past what an amount can hold.
-    if (a.isZero() && nonZero) {
+    if (whole > kMostWholeFigures) {
         out.problem = QStringLiteral("That amount is too large.");
         return out;
     }
-    out.amount = a;
+    out.amount = Amount::of(t);
     if (negative && nonZero)
         out.problem = QStringLiteral("The amount can't be below zero.");
     if (t[0] == u'+')

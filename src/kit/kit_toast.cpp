@@ -1,8 +1,8 @@
 #include "kit/kit_toast.h"
 
-#include "core/api.h"
 #include "core/theme.h"
 #include "platform/time/timing.h"
+#include "platform/state/told.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/text.h"
@@ -182,8 +182,9 @@ QCoro::Task<bool> attempt(QWidget* context, Action action, QString done)
         ok = true;
         if (!done.isEmpty())
             say = done;
-    } catch (const ApiError& e) {
-        say = e.message.isEmpty() ? QString::fromLatin1(kSomethingWentWrong) : e.message;
+    } catch (const told::Failure& e) {
+        const QString message = e.toldMessage();
+        say = message.isEmpty() ? QString::fromLatin1(kSomethingWentWrong) : message;
     } catch (const std::exception& e) {
         qWarning() << "action failed:" << e.what();
         say = QString::fromLatin1(kSomethingWentWrong);

@@ -1,7 +1,7 @@
 #include "kit/loaded.h"
 
-#include "core/api.h"
 #include "core/theme.h"
+#include "platform/state/told.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit_base.h"
@@ -108,8 +108,8 @@ std::pair<Icon, QString> LoadedBase::describe(const std::exception_ptr& error)
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        return {e.status == 0 ? Icon::wifi_off : Icon::error_outline, e.message};
+    } catch (const told::Failure& e) {
+        return {e.unanswered() ? Icon::wifi_off : Icon::error_outline, e.toldMessage()};
     } catch (...) {}
     return {Icon::error_outline, QString::fromLatin1(kGeneralError)};
 }

@@ -53,12 +53,13 @@ public:
 
     void setOnRetry(std::function<void()> onRetry);
 
-    // The text for an error that is not an ApiError, and for a content that failed to build.
+    // The text for an error that is not a told::Failure (an ApiError), and for a content that
+    // failed to build.
     static constexpr const char* kGeneralError = "Something went wrong on this screen.";
 
-    // What the error view shows for an error: wifi-off and the message for an ApiError that
-    // got no answer (status 0), error-outline and the message for any other ApiError, and
-    // error-outline with the general text for anything else.
+    // What the error view shows for an error: wifi-off and the message for a told::Failure
+    // that got no answer (an ApiError of status 0), error-outline and the message for any
+    // other, and error-outline with the general text for anything else.
     static std::pair<Icon, QString> describe(const std::exception_ptr& error);
 
 protected:

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

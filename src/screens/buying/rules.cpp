@@ -35,12 +35,7 @@ QString twoDecimals(const money::Amount& amount)
     return negative && cents != 0 ? u'-' + out : out;
 }
 
-money::Amount minus(const money::Amount& a, const money::Amount& b)
-{
-    QString t = b.text();
-    t = t.startsWith(u'-') ? t.mid(1) : u'-' + t;
-    return a + money::Amount::of(t);
-}
+money::Amount minus(const money::Amount& a, const money::Amount& b) { return a - b; }
 
 QuantityUnit quantityAndUnit(const QString& howMany)
 {

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/foundation/unsent.h"
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/api.h"
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"

@@ -18,7 +18,7 @@
 #include "pieces/screen.h"
 #include "pieces/sign_out.h"
 #include "pieces/task_rows.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 #include "kit/wide.h"
 
 namespace more {

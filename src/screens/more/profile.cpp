@@ -7,7 +7,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/data.h"
@@ -25,7 +25,7 @@
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
 #include "pieces/task_rows.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 #include "kit/wide_layout.h"
 
 namespace more {

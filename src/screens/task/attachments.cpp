@@ -6,7 +6,7 @@
 
 #include "core/api.h"
 #include "core/files.h"
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/theme.h"
 #include "data/data.h"

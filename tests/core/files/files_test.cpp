@@ -2,7 +2,7 @@
 // folder, its permissions and the failure messages, against the loopback server.
 #include "core/api.h"
 #include "core/files.h"
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 #include "platform/state/state.h"
 #include "support/file_dialog.h"
 #include "support/memory_token_store.h"

@@ -5,7 +5,7 @@
 #include "kit/foundation/text.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_toast.h"
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 
 #include <QJsonDocument>
 #include <QKeyEvent>

@@ -130,25 +130,27 @@ TEST(HomeRules, TeamChipAndMoney)
     EXPECT_EQ(money::Amount::of("1,000").text(), "0");
 }
 
-TEST(HomeRules, AmountsPastTheUnitsAreZeroNeverWrapped)
+TEST(HomeRules, AmountsOfAnySizeCountExactlyNeverWrapped)
 {
     const struct {
         const char* text;
         const char* amount;
     } cases[] = {
-        {"922337203685477.5807", "922337203685477.5807"}, // the largest
+        {"922337203685477.5807", "922337203685477.5807"},
         {"-922337203685477.5807", "-922337203685477.5807"},
-        {"922337203685477.5808", "0"},
-        {"922337203685477.5809", "0"},
+        {"922337203685477.5808", "922337203685477.5808"}, // past what ten-thousandths in 64 bits hold
         {"922337203685477.58", "922337203685477.58"},
-        {"922337203685478", "0"},
-        {"9223372036854775809", "0"},
-        {"99999999999999999999999", "0"},
+        {"9223372036854775809", "9223372036854775809"},
+        {"99999999999999999999999", "99999999999999999999999"},
         {"-0.0001", "-0.0001"},
         {"0000000000000000000000001", "1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(money::Amount::of(QString::fromLatin1(c.text)).text(), QString::fromLatin1(c.amount)) << c.text;
+    // A total past 64 bits keeps its sign and every figure.
+    const money::Amount big = money::Amount::of(QStringLiteral("9223372036854775807"));
+    EXPECT_EQ((big + big).text(), "18446744073709551614");
+    EXPECT_EQ((-big - big).text(), "-18446744073709551614");
 }
 
 TEST(QuotationLine, ByStatus)

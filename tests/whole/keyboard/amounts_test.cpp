@@ -46,6 +46,10 @@ TEST(TypedAmounts, OneReaderForEveryMoneyField)
         {"-300", "-300", "-300", "The amount can't be below zero."},
         {"-0", "-0", "0", ""},
         {"99999999999999999999", "99999999999999999999", "-", "That amount is too large."},
+        // Fifteen figures before the point at most; leading zeros are none of them.
+        {"999,999,999,999,999.9999", "999999999999999.9999", "999999999999999.9999", ""},
+        {"000123456789012345", "000123456789012345", "123456789012345", ""},
+        {"1000000000000000", "1000000000000000", "-", "That amount is too large."},
     };
     for (const Case& c : cases) {
         const money::Typed t = money::readTyped(c.typed);

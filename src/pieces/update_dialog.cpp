@@ -1,4 +1,4 @@
-#include "kit/update_dialog.h"
+#include "pieces/update_dialog.h"
 
 #include "core/theme.h"
 #include "kit/foundation/layouts.h"

@@ -1,4 +1,4 @@
-#include "kit/file_picker.h"
+#include "pieces/file_picker.h"
 
 #include "core/files.h"
 

@@ -1,0 +1,111 @@
+// The layers stay apart however an include is spelt: a layer's include root does not hold a
+// higher layer's headers, so the compiler finds none, and the layer check names the rule for
+// an angled include as for a quoted one.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kRoots = QStringLiteral(VELMO_LAYER_ROOTS);
+const QString kSource = QStringLiteral(VELMO_SOURCE_DIR "/src");
+
+struct Ran {
+    int code = -1;
+    QString output;
+};
+
+Ran runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
+{
+    struct Case {
+        const char* layer;
+        const char* header; // a real header of a layer above it, or one it may not use
+        const char* reachedFrom;
+    };
+    const Case cases[] = {
+        {"kit", "screens/task.h", "screens"},    {"kit", "pieces/screen.h", "pieces"},
+        {"kit", "data/data.h", "pieces"},        {"kit", "core/files.h", "pieces"},
+        {"core", "kit/kit.h", "pieces"},         {"core", "data/data.h", "data"},
+        {"data", "kit/holder.h", "pieces"},      {"api", "core/api.h", "core"},
+        {"platform", "core/api.h", "core"},      {"router", "kit/kit.h", "pieces"},
+        {"pieces", "screens/task.h", "screens"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " including " + c.header);
+        // The header is there, and reached by the layer that may use it.
+        ASSERT_TRUE(QFile::exists(kSource + u'/' + QString::fromLatin1(c.header)));
+        ASSERT_TRUE(QFile::exists(kRoots + u'/' + c.reachedFrom + u'/' + c.header));
+        EXPECT_FALSE(QFile::exists(kRoots + u'/' + c.layer + u'/' + c.header));
+        for (const char* spelling : {"#include <%1>\n", "#include \"%1\"\n"}) {
+            const QString probe = dir.filePath(QStringLiteral("probe.cpp"));
+            writeFile(probe, QString::fromLatin1(spelling).arg(QString::fromLatin1(c.header)).toUtf8());
+            const Ran r = runTool(QStringLiteral(VELMO_CXX), {"-fsyntax-only", "-I" + kRoots + u'/' + c.layer, probe});
+            EXPECT_NE(r.code, 0) << r.output.toStdString();
+            EXPECT_TRUE(r.output.contains(QString::fromLatin1(c.header))) << r.output.toStdString();
+        }
+    }
+}
+
+TEST(Layers, TheCheckNamesAnAngledIncludeOfAHigherLayer)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("src"));
+    writeFile(root + "/kit/holder.cpp", "#include \"kit/holder.h\"\n#include <QWidget>\n#include <screens/task.h>\n");
+    writeFile(root + "/kit/holder.h", "#pragma once\n");
+    writeFile(root + "/kit/row.cpp", "#include \"../screens/task.h\"\n");
+    writeFile(root + "/kit/fine.cpp", "#include <platform/state/state.h>\n#include <core/theme.h>\n");
+    writeFile(root + "/screens/task.h", "#pragma once\n");
+    const QByteArray map = "file kit kit/holder.cpp\nfile kit kit/holder.h\nfile kit kit/row.cpp\n"
+                           "file kit kit/fine.cpp\nfile screens screens/task.h\n"
+                           "file platform platform/state/state.h\nfile core core/theme.h\n"
+                           "file core core/api.h\nuses kit platform,core/theme.h\nuses screens kit\n";
+    writeFile(dir.filePath("map.txt"), map);
+    const QString script = QStringLiteral(VELMO_SOURCE_DIR "/cmake/check_layers.cmake");
+    const auto check = [&](const QString& layer) {
+        return runTool(QStringLiteral(VELMO_CMAKE),
+                       {"-DLAYER=" + layer, "-DROOT=" + root, "-DMAP=" + dir.filePath("map.txt"),
+                        "-DSTAMP=" + dir.filePath("stamp"), "-P", script});
+    };
+    const Ran kit = check(QStringLiteral("kit"));
+    EXPECT_NE(kit.code, 0);
+    const QString out = kit.output.simplified();
+    EXPECT_TRUE(out.contains("kit/holder.cpp:3: includes <screens/task.h> of the screens layer")) << out.toStdString();
+    EXPECT_TRUE(out.contains("kit/row.cpp:1: includes \"../screens/task.h\" of the screens layer"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("the kit layer may include only kit, platform, core/theme.h")) << out.toStdString();
+    EXPECT_FALSE(out.contains("fine.cpp")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("stamp")));
+
+    // Fixed, it passes.
+    writeFile(root + "/kit/holder.cpp", "#include \"kit/holder.h\"\n");
+    writeFile(root + "/kit/row.cpp", "#include \"holder.h\"\n");
+    const Ran fixed = check(QStringLiteral("kit"));
+    EXPECT_EQ(fixed.code, 0) << fixed.output.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath("stamp")));
+}
