@@ -562,7 +562,9 @@ const Case kCases[] = {
                     test::settle();
                 }
                 ASSERT_EQ(formItemCount(t), 8);
-                PlaceTest::scrollTo(t.formScroll(), t.visible("checklist.item:0"), 60);
+                // Far enough from the end that the form's content still fills the view after one
+                // line goes: at the end the scroll rightly follows the shorter content.
+                PlaceTest::scrollTo(t.formScroll(), t.visible("checklist.item:0"), 200);
                 QWidget* line = t.visible("checklist.item:1");
                 QWidget* remove = line ? line->findChild<QWidget*>("checklist.remove") : nullptr;
                 ASSERT_TRUE(remove);
