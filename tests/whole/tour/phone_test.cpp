@@ -8,25 +8,12 @@
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 #include "platform/time/timing.h"
-#include "whole/tour/demo_app.h"
+#include "whole/tour/signed_in.h"
 
 namespace {
 
-class Phone : public ::testing::Test {
+class Phone : public tour::SignedIn<420, 860> {
 protected:
-    tour::DemoApp _app;
-
-    void SetUp() override
-    {
-        registerFonts();
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        QString why;
-        ASSERT_TRUE(_app.start({420, 860}, &why)) << why.toStdString();
-        ASSERT_TRUE(_app.signIn(QStringLiteral("anita@brightline.example")));
-    }
-    void TearDown() override { timing::setScale(1.0); }
-
     void tap(const QString& name)
     {
         auto* button = _app.shown<QAbstractButton>(name);

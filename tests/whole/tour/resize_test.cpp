@@ -10,26 +10,13 @@
 #include "kit/foundation/metrics.h"
 #include "pieces/screen.h"
 #include "platform/time/timing.h"
-#include "whole/tour/demo_app.h"
+#include "whole/tour/signed_in.h"
 #include "whole/tour/stops.h"
 
 namespace {
 
-class Resize : public ::testing::Test {
+class Resize : public tour::SignedIn<1280, 720> {
 protected:
-    tour::DemoApp _app;
-
-    void SetUp() override
-    {
-        registerFonts();
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        QString why;
-        ASSERT_TRUE(_app.start({1280, 720}, &why)) << why.toStdString();
-        ASSERT_TRUE(_app.signIn(QStringLiteral("anita@brightline.example")));
-    }
-    void TearDown() override { timing::setScale(1.0); }
-
     // The screens shown now stand in the form the window's size asks for.
     QStringList misplaced(bool wide) const
     {

@@ -7,7 +7,7 @@
 #include "core/theme.h"
 #include "kit/foundation/animation.h"
 #include "platform/time/timing.h"
-#include "whole/tour/demo_app.h"
+#include "whole/tour/signed_in.h"
 
 namespace {
 
@@ -38,21 +38,8 @@ QColor strongest(const QImage& image, QColor background)
     return best;
 }
 
-class Theme : public ::testing::Test {
+class Theme : public tour::SignedIn<1280, 720> {
 protected:
-    tour::DemoApp _app;
-
-    void SetUp() override
-    {
-        registerFonts();
-        kit::setAnimationsEnabled(false);
-        timing::setScale(0.02);
-        QString why;
-        ASSERT_TRUE(_app.start({1280, 720}, &why)) << why.toStdString();
-        ASSERT_TRUE(_app.signIn(QStringLiteral("anita@brightline.example")));
-    }
-    void TearDown() override { timing::setScale(1.0); }
-
     void set(ThemeMode mode)
     {
         _app.box().read(themeModeProvider.notifier)->set(mode);
