@@ -1,10 +1,27 @@
 #include "kit/foundation/unsent.h"
 
-#include <QtDebug>
+#include <QtGlobal>
 
 #include <exception>
 
 namespace unsent {
+
+namespace {
+
+// A holder's own check, which must not end the program on its way out.
+bool asked(const std::function<bool()>& check, const char* whose)
+{
+    try {
+        return check();
+    } catch (const std::exception& e) {
+        qWarning("unsent: %s check failed: %s", whose, e.what());
+    } catch (...) {
+        qWarning("unsent: %s check failed", whose);
+    }
+    return false;
+}
+
+} // namespace
 
 Work::Work(QWidget* holder, std::function<bool()> pending)
     : QObject(holder), _holder(holder), _pending(std::move(pending))
@@ -16,14 +33,7 @@ bool Work::pending() const
         return false;
     if (const Draft* form = Draft::of(_holder); form && form->isSent())
         return false;
-    try {
-        return _pending();
-    } catch (const std::exception& e) {
-        qWarning() << "unsent: a field's check failed:" << e.what();
-    } catch (...) {
-        qWarning() << "unsent: a field's check failed";
-    }
-    return false;
+    return asked(_pending, "a field's");
 }
 
 bool under(const QWidget* root)
@@ -72,14 +82,7 @@ bool Draft::choicesPending() const
         return false;
     if (!_differ)
         return _chosen;
-    try {
-        return _differ();
-    } catch (const std::exception& e) {
-        qWarning() << "Draft: the form's check failed:" << e.what();
-    } catch (...) {
-        qWarning() << "Draft: the form's check failed";
-    }
-    return false;
+    return asked(_differ, "the form's");
 }
 
 void Draft::sent()

@@ -15,7 +15,7 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "platform/router/router.h"
-#include "support/app_window.h"
+#include "support/store_app.h"
 #include "support/private_keyring.h"
 #include "support/test_server.h"
 #include "support/wait.h"
@@ -40,7 +40,7 @@ TEST(LockedKeyring, TheTestsPassWithAKeyringOfTheirOwn)
     EXPECT_TRUE(run.passed()) << "the inside tests did not all pass";
 }
 
-class Inside : public ::testing::Test {
+class Inside : public test::StoreApp {
 protected:
     static void SetUpTestSuite()
     {
@@ -64,41 +64,14 @@ protected:
         ASSERT_TRUE(startFailure.isEmpty()) << startFailure.toStdString();
         ASSERT_TRUE(keyring->unlock());
         kit::setAnimationsEnabled(false);
-        test::answerLive(_server);
-        _server.on("GET", "/api/v1/me/",
-                   test::Reply::json(QJsonObject{{"id", "u1"},
-                                                 {"email", "ann@example.com"},
-                                                 {"full_name", "Ann Smith"},
-                                                 {"created_at", "2024-03-01T09:00:00Z"}}));
-        _server.on(
-            "GET", "/api/v1/orgs/",
-            test::Reply::json(QJsonArray{QJsonObject{
-                {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
+        answerAnn();
         _server.on("POST", "/api/v1/auth/refresh/", test::Reply::json(QJsonObject{{"access", "a2"}}));
-        _server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
         _store = std::make_shared<SecureTokenStore>(service);
         ASSERT_TRUE(test::run(_store->write("a1", "r1"), 60000).ok());
     }
-    void TearDown() override
-    {
-        _window.reset();
-        _box.reset();
-    }
-
-    void openApp()
-    {
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
-        });
-        _window = test::showApp(*_box);
-        test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
-    }
-    QString location() { return _box->read(routerProvider)->location(); }
     bool noteSays(const QString& text)
     {
-        return test::waitUntil([&] { return test::keyringNoteText(*_window) == text; }, 20000);
+        return test::waitUntil([&] { return noteText() == text; }, 20000);
     }
     // "Try again" on the note, to its end.
     bool askAgain()
@@ -116,11 +89,6 @@ protected:
 
     static inline test::PrivateKeyring* keyring = nullptr;
     static inline QString startFailure;
-    test::TestServer _server;
-    QTemporaryDir _dir;
-    std::shared_ptr<SecureTokenStore> _store;
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<QWidget> _window;
 };
 
 // The keychain layer reads a locked store as if the tokens were not there; the store itself

@@ -15,7 +15,7 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "platform/router/router.h"
-#include "support/app_window.h"
+#include "support/store_app.h"
 #include "support/private_keyring.h"
 #include "support/test_server.h"
 #include "support/wait.h"
@@ -35,43 +35,17 @@ TEST(NoKeyring, TheTestsPassOnABusWithoutASecretService)
     EXPECT_TRUE(run.passed()) << "the inside tests did not all pass";
 }
 
-class Inside : public ::testing::Test {
+class Inside : public test::StoreApp {
 protected:
     void SetUp() override
     {
         if (!inside())
             GTEST_SKIP() << "only on the bus without a Secret Service";
         kit::setAnimationsEnabled(false);
-        test::answerLive(_server);
-        _server.on("GET", "/api/v1/me/",
-                   test::Reply::json(QJsonObject{{"id", "u1"},
-                                                 {"email", "ann@example.com"},
-                                                 {"full_name", "Ann Smith"},
-                                                 {"created_at", "2024-03-01T09:00:00Z"}}));
-        _server.on(
-            "GET", "/api/v1/orgs/",
-            test::Reply::json(QJsonArray{QJsonObject{
-                {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
+        answerAnn();
         _server.on("POST", "/api/v1/auth/login/",
                    test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));
-        _server.on("POST", "/api/v1/auth/logout/", test::Reply::withStatus(204));
         _store = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
-    }
-    void TearDown() override
-    {
-        _window.reset();
-        _box.reset();
-    }
-
-    void openApp()
-    {
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
-        });
-        _window = test::showApp(*_box);
-        test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
     bool shows(const QString& name)
     {
@@ -82,14 +56,6 @@ protected:
             return false;
         });
     }
-    QString location() { return _box->read(routerProvider)->location(); }
-    QString noteText() { return test::keyringNoteText(*_window); }
-
-    test::TestServer _server;
-    QTemporaryDir _dir;
-    std::shared_ptr<SecureTokenStore> _store;
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<QWidget> _window;
 };
 
 TEST_F(Inside, TheStoreSaysItIsMissing)

@@ -10,7 +10,7 @@
 
 namespace tour {
 
-template <int Width, int Height>
+template<int Width, int Height>
 class SignedIn : public ::testing::Test {
 protected:
     DemoApp _app;
