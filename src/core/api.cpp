@@ -457,6 +457,19 @@ QCoro::Task<KeyringState> standingAfter(QKeychain::Error error)
     co_return error == QKeychain::EntryNotFound ? KeyringState::unlocked : KeyringState::refusing;
 }
 
+// What a failed write or removal says of the store: an unlocked one refused it.
+QCoro::Task<KeyringState> refusedBy(QKeychain::Error error)
+{
+    const KeyringState state = co_await standingAfter(error);
+    co_return state == KeyringState::unlocked ? KeyringState::refusing : state;
+}
+
+TokenStoreError storeFailure(const char* doing, KeyringState state, QKeychain::Error error)
+{
+    return TokenStoreError(std::string("The secure store could not be ") + doing + ": it is " + nameOf(state)
+                           + " (error " + std::to_string(int(error)) + ")");
+}
+
 // Both tokens through the keychain layer; a locked store prompts to be unlocked on the way.
 QCoro::Task<SecureTokenStore::Found> readTokens(QString service)
 {
@@ -515,10 +528,9 @@ QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
         co_await finish(j.get());
         if (j->error() != QKeychain::NoError) {
             const QKeychain::Error error = j->error();
-            const KeyringState state = co_await standingAfter(error);
-            setKeyring(state == KeyringState::unlocked ? KeyringState::refusing : state);
-            throw TokenStoreError(std::string("The secure store could not be written: it is ") + nameOf(keyring())
-                                  + " (error " + std::to_string(int(error)) + ")");
+            const KeyringState state = co_await refusedBy(error);
+            setKeyring(state);
+            throw storeFailure("written", state, error);
         }
     }
     setKeyring(KeyringState::unlocked);
@@ -534,10 +546,9 @@ QCoro::Task<> SecureTokenStore::clear()
         // Deleting what is not there leaves the store as wanted.
         if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound) {
             const QKeychain::Error error = j->error();
-            const KeyringState state = co_await standingAfter(error);
-            setKeyring(state == KeyringState::unlocked ? KeyringState::refusing : state);
-            throw TokenStoreError(std::string("The secure store could not be cleared: it is ") + nameOf(keyring())
-                                  + " (error " + std::to_string(int(error)) + ")");
+            const KeyringState state = co_await refusedBy(error);
+            setKeyring(state);
+            throw storeFailure("cleared", state, error);
         }
     }
 }
