@@ -33,11 +33,10 @@ protected:
                                            {"email", "ann@example.com"},
                                            {"full_name", "Ann Smith"},
                                            {"created_at", "2024-03-01T09:00:00Z"}}));
-        _server.on("GET", "/api/v1/orgs/",
-                   Reply::json(QJsonArray{QJsonObject{{"id", "o1"},
-                                                      {"name", "Acme"},
-                                                      {"my_role", "member"},
-                                                      {"created_at", "2024-03-01T09:00:00Z"}}}));
+        _server.on(
+            "GET", "/api/v1/orgs/",
+            Reply::json(QJsonArray{QJsonObject{
+                {"id", "o1"}, {"name", "Acme"}, {"my_role", "member"}, {"created_at", "2024-03-01T09:00:00Z"}}}));
         _server.on("POST", "/api/v1/auth/logout/", Reply::withStatus(204));
     }
     void TearDown() override
