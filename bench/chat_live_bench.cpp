@@ -12,7 +12,7 @@
 #include "core/prefs.h"
 #include "core/realtime.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "screens/chat.h"

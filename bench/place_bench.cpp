@@ -6,7 +6,7 @@
 #include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "screens/task.h"
 #include "support/memory_token_store.h"

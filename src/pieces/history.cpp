@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QtMath>
+
+using namespace kit;
 
 namespace history {
 

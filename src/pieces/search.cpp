@@ -18,7 +18,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -31,6 +31,8 @@
 #include "pieces/rebuilding.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 using models::SearchResults;
 

@@ -4,7 +4,7 @@
 #include "core/push.h"
 #include "core/realtime.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QTransform>
 #include <QtMath>
+
+using namespace kit;
 
 namespace shell_bar {
 

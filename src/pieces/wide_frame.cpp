@@ -13,7 +13,7 @@
 #include <QtMath>
 
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -29,6 +29,8 @@
 #include "pieces/pick_company.h"
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
+
+using namespace kit;
 
 namespace {
 

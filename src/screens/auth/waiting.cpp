@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/auth.h"
 #include "screens/auth/frame.h"

@@ -15,7 +15,7 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
@@ -35,6 +35,8 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
 
 using models::MaterialLine;
 

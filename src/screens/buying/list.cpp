@@ -7,7 +7,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
@@ -27,6 +27,8 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

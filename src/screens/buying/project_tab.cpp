@@ -5,7 +5,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "screens/buying/parts.h"
@@ -20,6 +20,8 @@
 #include "kit/status.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "screens/buying/doing.h"
@@ -30,6 +30,8 @@
 #include "kit/status.h"
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
 
 using models::PurchaseDetail;
 

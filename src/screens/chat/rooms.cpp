@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/chat.h"
 #include "data/data.h"
 #include "platform/state/state.h"
@@ -25,6 +25,8 @@
 #include "kit/wide_layout.h"
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
 
 namespace chat {
 

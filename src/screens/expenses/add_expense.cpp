@@ -9,7 +9,7 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/expenses.h"
 #include "platform/time/timing.h"
@@ -20,6 +20,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/pay.h"
@@ -22,6 +22,8 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 namespace {
 

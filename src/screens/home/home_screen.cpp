@@ -8,7 +8,7 @@
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -28,6 +28,8 @@
 #include "kit/wide_layout.h"
 
 // ---- the mine/all choice
+
+using namespace kit;
 
 Whose::Whose(std::shared_ptr<Prefs> prefs)
     : rx::StateNotifier<QString>(prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -20,6 +20,8 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "data/task_lists.h"
+
+using namespace kit;
 
 namespace home {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
@@ -17,6 +17,8 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "data/task_lists.h"
+
+using namespace kit;
 
 namespace home {
 

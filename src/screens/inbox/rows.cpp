@@ -9,7 +9,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/inbox.h"
 #include "platform/state/state.h"
@@ -17,6 +17,8 @@
 #include "kit/kit.h"
 #include "api/models/conversation.h"
 #include "pieces/rebuilding.h"
+
+using namespace kit;
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

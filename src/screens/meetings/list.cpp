@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "kit/holder.h"
 #include "screens/meetings/editor.h"
@@ -17,6 +17,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace meetings {
 

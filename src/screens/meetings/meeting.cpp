@@ -11,7 +11,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
@@ -26,6 +26,8 @@
 #include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace {
 

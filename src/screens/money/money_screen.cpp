@@ -5,7 +5,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "kit/holder.h"
@@ -17,6 +17,8 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 using models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;

@@ -12,7 +12,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/people.h"
 #include "platform/state/state.h"
@@ -26,6 +26,8 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 namespace people {
 

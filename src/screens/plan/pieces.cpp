@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/tasks.h"
 #include "platform/router/router.h"
@@ -28,6 +28,8 @@
 #include <QUrl>
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
+
+using namespace kit;
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;

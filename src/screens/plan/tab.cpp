@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "data/data.h"
 #include "platform/state/state.h"
@@ -29,6 +29,8 @@
 #include <QUrl>
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
+
+using namespace kit;
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;

@@ -11,7 +11,7 @@
 #include "data/writes/projects.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
@@ -19,6 +19,8 @@
 #include "pieces/people_picker.h"
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
+
+using namespace kit;
 
 namespace project {
 

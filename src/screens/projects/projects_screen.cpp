@@ -8,7 +8,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
@@ -23,6 +23,8 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
+
+using namespace kit;
 
 namespace project {
 

@@ -14,7 +14,7 @@
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/projects/start_rules.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/cols.h"
@@ -30,6 +30,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 using models::Membership;
 using models::StepTemplate;

@@ -4,7 +4,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "screens/stats/people_body.h"
 #include "screens/stats/period_switch.h"
@@ -18,6 +18,8 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
 
 namespace stats {
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =

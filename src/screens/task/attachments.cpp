@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
@@ -23,6 +23,8 @@
 #include "kit/foundation/layouts.h"
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
 
 using models::TaskDetail;
 

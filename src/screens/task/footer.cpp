@@ -7,7 +7,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -18,6 +18,8 @@
 #include "kit/sheets.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"
+
+using namespace kit;
 
 using models::TaskDetail;
 

@@ -13,7 +13,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/writes/tasks.h"
 #include "kit/foundation/unsent.h"
@@ -34,6 +34,8 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 using namespace task;
 using models::Membership;

@@ -10,7 +10,7 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "data/follow.h"
 #include "platform/router/router.h"

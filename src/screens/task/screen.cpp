@@ -6,7 +6,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -22,6 +22,8 @@
 #include "pieces/screen.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"
+
+using namespace kit;
 
 using models::TaskDetail;
 using models::UserBrief;

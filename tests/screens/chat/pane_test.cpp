@@ -23,7 +23,7 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"

@@ -22,7 +22,7 @@
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
 #include "support/wait.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "velmo_app.h"

@@ -28,7 +28,7 @@
 #include "pieces/wide_frame.h"
 #include "kit/table.h"
 #include "pieces/task_rows.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "core/realtime.h"
 
 using routing::Route;

@@ -8,7 +8,7 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"

@@ -11,7 +11,7 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -30,6 +30,8 @@
 #include "kit/kit.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 using routing::Route;
 using routing::RouteState;
