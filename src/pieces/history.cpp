@@ -3,7 +3,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/reads/people.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/icons.h"
@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QtMath>
+
+using namespace data::reads;
 
 namespace history {
 

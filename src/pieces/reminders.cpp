@@ -4,7 +4,7 @@
 #include "core/format.h"
 #include "core/sync.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -17,6 +17,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+using namespace data;
 
 namespace reminders {
 

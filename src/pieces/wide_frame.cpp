@@ -14,7 +14,7 @@
 
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -29,6 +29,8 @@
 #include "pieces/pick_company.h"
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
+
+using namespace data::reads;
 
 namespace {
 

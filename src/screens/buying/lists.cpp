@@ -10,7 +10,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/project.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -32,6 +33,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;

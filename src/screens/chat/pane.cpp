@@ -19,7 +19,6 @@
 #include "core/session.h"
 #include "core/theme.h"
 #include "data/chat.h"
-#include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
@@ -31,6 +30,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/sheets.h"
+
+using namespace data;
 
 namespace chat {
 

@@ -9,7 +9,7 @@
 #include "core/format.h"
 #include "core/sync.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -17,6 +17,8 @@
 #include "pieces/task_rows.h"
 #include "pieces/screen.h"
 #include "kit/sheets.h"
+
+using namespace data;
 
 namespace meetings {
 

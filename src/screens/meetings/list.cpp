@@ -7,7 +7,9 @@
 
 #include "core/format.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/reads/meetings.h"
+#include "data/reads/project.h"
+#include "data/request.h"
 #include "kit/holder.h"
 #include "screens/meetings/editor.h"
 #include "pieces/avatar.h"
@@ -17,6 +19,9 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace data;
+using namespace data::reads;
 
 namespace meetings {
 

@@ -12,7 +12,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
+#include "data/reads/project.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
@@ -24,6 +26,9 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/table.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::FinanceDetail;
 using models::Payment;

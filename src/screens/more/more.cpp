@@ -9,7 +9,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "pieces/avatar.h"
@@ -20,6 +22,8 @@
 #include "pieces/task_rows.h"
 #include "pieces/update_dialog.h"
 #include "kit/wide.h"
+
+using namespace data::reads;
 
 namespace more {
 

@@ -10,7 +10,9 @@
 #include "pieces/file_picker.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
 #include "data/writes/profile.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -27,6 +29,9 @@
 #include "pieces/task_rows.h"
 #include "pieces/update_dialog.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 namespace more {
 

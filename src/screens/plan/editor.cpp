@@ -16,6 +16,8 @@
 #include "kit/kit_marks.h"
 #include "pieces/screen.h"
 
+using namespace data;
+
 using models::PlanStep;
 using models::Project;
 

@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "data/data.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/plan/actions.h"
@@ -12,6 +12,8 @@
 #include "api/models/projects.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 using models::PlanStep;
 

@@ -14,7 +14,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/router/page.h"
 #include "platform/router/router.h"
 #include "screens/projects.h"
@@ -32,6 +32,8 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace data::reads;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
+#include "data/reads/tasks.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -26,6 +28,9 @@
 #include "kit/wide.h"
 #include "kit/text_fit.h"
 #include "data/task_lists.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationDetail;
 

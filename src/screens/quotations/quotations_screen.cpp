@@ -7,7 +7,8 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -21,6 +22,9 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;

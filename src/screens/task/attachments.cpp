@@ -9,7 +9,7 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -23,6 +23,8 @@
 #include "kit/foundation/layouts.h"
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
+
+using namespace data;
 
 using models::TaskDetail;
 

@@ -7,7 +7,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
@@ -15,6 +15,8 @@
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
+
+using namespace data;
 
 using models::ChecklistItem;
 using models::TaskDetail;

@@ -14,7 +14,10 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
 #include "data/writes/tasks.h"
 #include "kit/foundation/unsent.h"
 #include "platform/state/state.h"
@@ -34,6 +37,9 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace data;
+using namespace data::reads;
 
 using namespace task;
 using models::Membership;

@@ -7,7 +7,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "core/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -22,6 +23,9 @@
 #include "pieces/screen.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::TaskDetail;
 using models::UserBrief;
