@@ -13,7 +13,7 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "screens/chat.h"
 #include "support/memory_token_store.h"
@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace data::reads;
 
 namespace {
 

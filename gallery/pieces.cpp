@@ -7,7 +7,6 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"

@@ -3,7 +3,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/people.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/icons.h"
@@ -21,6 +21,7 @@
 #include <QtMath>
 
 using namespace kit;
+using namespace data::reads;
 
 namespace history {
 

@@ -4,7 +4,7 @@
 #include "core/format.h"
 #include "core/sync.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -19,6 +19,7 @@
 #include <QtDebug>
 
 using namespace kit;
+using namespace data;
 
 namespace reminders {
 

@@ -19,7 +19,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/org.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"
@@ -33,6 +34,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::SearchResults;
 

@@ -5,7 +5,8 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
 #include "platform/state/state.h"
@@ -31,6 +32,7 @@
 #include <QtMath>
 
 using namespace kit;
+using namespace data::reads;
 
 namespace shell_bar {
 

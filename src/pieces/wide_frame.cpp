@@ -14,7 +14,7 @@
 
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -31,6 +31,7 @@
 #include "pieces/sign_out.h"
 
 using namespace kit;
+using namespace data::reads;
 
 namespace {
 

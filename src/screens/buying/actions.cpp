@@ -8,7 +8,7 @@
 #include "core/api.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
@@ -20,6 +20,8 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 using models::PurchaseDetail;
 

@@ -16,7 +16,11 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
+#include "data/reads/org.h"
+#include "data/reads/project.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -37,6 +41,8 @@
 #include "kit/text_fit.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::MaterialLine;
 

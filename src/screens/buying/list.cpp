@@ -8,7 +8,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
@@ -29,6 +31,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -10,7 +10,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/project.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -34,6 +35,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;

@@ -12,7 +12,10 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
+#include "data/reads/money.h"
+#include "data/reads/project.h"
 #include "platform/state/state.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
@@ -32,6 +35,7 @@
 #include "kit/text_fit.h"
 
 using namespace kit;
+using namespace data::reads;
 
 using models::PurchaseDetail;
 

@@ -19,7 +19,6 @@
 #include "core/session.h"
 #include "kit/theme.h"
 #include "data/chat.h"
-#include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
@@ -33,6 +32,7 @@
 #include "kit/sheets.h"
 
 using namespace kit;
+using namespace data;
 
 namespace chat {
 

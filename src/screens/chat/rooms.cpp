@@ -10,7 +10,11 @@
 #include "core/session.h"
 #include "kit/theme.h"
 #include "data/chat.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
+#include "data/request.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "kit/keep.h"
@@ -27,6 +31,8 @@
 #include "kit/text_fit.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace chat {
 

@@ -10,7 +10,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
 #include "data/writes/expenses.h"
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
@@ -22,6 +23,8 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

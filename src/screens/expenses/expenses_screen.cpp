@@ -8,7 +8,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
@@ -24,6 +25,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

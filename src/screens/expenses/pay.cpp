@@ -7,7 +7,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
@@ -15,6 +15,7 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
 
 namespace expenses {
 

@@ -8,12 +8,14 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 #include "api/models/common.h"
 #include "pieces/ask_form.h"
+
+using namespace data;
 
 namespace expenses {
 

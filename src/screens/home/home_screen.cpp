@@ -9,7 +9,8 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/home/panels.h"
@@ -26,6 +27,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 // ---- the mine/all choice
 

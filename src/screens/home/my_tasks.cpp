@@ -10,7 +10,7 @@
 
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"
@@ -22,6 +22,7 @@
 #include "data/task_lists.h"
 
 using namespace kit;
+using namespace data;
 
 namespace home {
 

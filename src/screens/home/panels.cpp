@@ -7,7 +7,12 @@
 
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/buying.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
+#include "data/reads/org.h"
+#include "data/reads/tasks.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
@@ -19,6 +24,8 @@
 #include "data/task_lists.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace home {
 

@@ -10,7 +10,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
 #include "data/writes/inbox.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -19,6 +20,8 @@
 #include "pieces/rebuilding.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

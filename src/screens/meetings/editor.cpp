@@ -9,7 +9,7 @@
 #include "core/format.h"
 #include "core/sync.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -19,6 +19,7 @@
 #include "kit/sheets.h"
 
 using namespace kit;
+using namespace data;
 
 namespace meetings {
 

@@ -7,7 +7,9 @@
 
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/meetings.h"
+#include "data/reads/project.h"
+#include "data/request.h"
 #include "kit/holder.h"
 #include "screens/meetings/editor.h"
 #include "pieces/avatar.h"
@@ -19,6 +21,8 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace meetings {
 

@@ -12,7 +12,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/meetings.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -28,6 +29,8 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

@@ -12,7 +12,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
+#include "data/reads/project.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
@@ -27,6 +29,9 @@
 #include "pieces/ask_form.h"
 
 using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::FinanceDetail;
 using models::Payment;

@@ -10,7 +10,9 @@
 #include "core/session.h"
 #include "core/theme_mode.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "pieces/avatar.h"
@@ -23,6 +25,7 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace data::reads;
 
 namespace more {
 

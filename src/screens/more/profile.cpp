@@ -11,7 +11,9 @@
 #include "core/session.h"
 #include "core/theme_mode.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
 #include "data/writes/profile.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -30,6 +32,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace more {
 

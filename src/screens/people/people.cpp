@@ -13,7 +13,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
 #include "data/writes/people.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -28,6 +30,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace people {
 

@@ -7,7 +7,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/plan.h"
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
@@ -15,6 +15,8 @@
 #include "pieces/rebuilding.h"
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
+
+using namespace data;
 
 using models::PlanStep;
 

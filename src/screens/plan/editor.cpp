@@ -17,6 +17,7 @@
 #include "pieces/screen.h"
 
 using namespace kit;
+using namespace data;
 
 using models::PlanStep;
 using models::Project;

@@ -7,7 +7,7 @@
 
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/tasks.h"
 #include "data/writes/tasks.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -26,6 +26,9 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 #include <QUrl>
+
+using namespace data;
+using namespace data::reads;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 

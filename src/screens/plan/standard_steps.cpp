@@ -7,7 +7,8 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
 #include "data/writes/steps.h"
 #include "platform/state/state.h"
 #include "screens/projects/rules.h"
@@ -22,6 +23,9 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::StepTemplate;
 

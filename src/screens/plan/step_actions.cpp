@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "data/data.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/plan/actions.h"
@@ -13,6 +13,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 #include "pieces/ask_form.h"
+
+using namespace data;
 
 using models::PlanStep;
 

@@ -11,7 +11,8 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/project.h"
 #include "data/writes/plan.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -25,6 +26,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include <QUrl>
+
+using namespace data;
+using namespace data::reads;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 

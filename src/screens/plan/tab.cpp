@@ -9,7 +9,7 @@
 
 #include "kit/theme.h"
 #include "platform/router/router.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/state/state.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
@@ -27,6 +27,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 #include <QUrl>
+
+using namespace data::reads;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 

@@ -6,7 +6,7 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/projects/actions.h"
@@ -18,6 +18,8 @@
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 namespace project {
 

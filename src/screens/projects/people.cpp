@@ -7,7 +7,8 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/common.h"
 #include "data/writes/projects.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
@@ -21,6 +22,8 @@
 #include "kit/sheets.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace project {
 

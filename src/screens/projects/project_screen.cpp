@@ -14,7 +14,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/router/page.h"
 #include "platform/router/router.h"
 #include "screens/projects.h"
@@ -34,6 +34,7 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data::reads;
 
 namespace {
 

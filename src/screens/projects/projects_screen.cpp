@@ -9,7 +9,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
+#include "data/reads/org.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
@@ -25,6 +27,8 @@
 #include "data/task_lists.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace project {
 

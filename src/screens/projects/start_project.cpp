@@ -9,7 +9,10 @@
 
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/quotations.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -32,6 +35,8 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::Membership;
 using models::StepTemplate;

@@ -10,7 +10,9 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
+#include "data/reads/tasks.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -29,6 +31,9 @@
 #include "pieces/ask_form.h"
 
 using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationDetail;
 

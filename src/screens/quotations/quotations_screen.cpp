@@ -7,7 +7,8 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -24,6 +25,9 @@
 #include "pieces/ask_form.h"
 
 using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;

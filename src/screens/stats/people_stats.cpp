@@ -5,7 +5,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/people.h"
 #include "screens/stats/people_body.h"
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
@@ -20,6 +20,7 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data::reads;
 
 namespace stats {
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =

@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/people.h"
 #include "platform/router/router.h"
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
@@ -19,6 +19,7 @@
 #include "kit/wide_layout.h"
 
 using namespace kit;
+using namespace data::reads;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -25,6 +25,7 @@
 #include "kit/text_fit.h"
 
 using namespace kit;
+using namespace data;
 
 using models::TaskDetail;
 

@@ -7,7 +7,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
@@ -17,6 +17,7 @@
 #include "pieces/task_rows.h"
 
 using namespace kit;
+using namespace data;
 
 using models::ChecklistItem;
 using models::TaskDetail;

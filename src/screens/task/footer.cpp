@@ -8,7 +8,7 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -20,6 +20,7 @@
 #include "pieces/task_actions.h"
 
 using namespace kit;
+using namespace data;
 
 using models::TaskDetail;
 

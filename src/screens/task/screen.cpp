@@ -7,7 +7,8 @@
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -24,6 +25,8 @@
 #include "pieces/task_actions.h"
 
 using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::TaskDetail;
 using models::UserBrief;

@@ -24,7 +24,6 @@
 #include "core/session.h"
 #include "core/sync.h"
 #include "kit/theme.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"

@@ -17,7 +17,6 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"

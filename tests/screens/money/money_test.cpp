@@ -8,6 +8,9 @@
 #include "screens/money/money_screen.h"
 #include "screens/money/money_tab.h"
 #include "kit/table.h"
+#include "data/reads/money.h"
+
+using namespace data::reads;
 
 using namespace kit;
 

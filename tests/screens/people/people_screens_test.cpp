@@ -14,7 +14,6 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"

@@ -15,7 +15,6 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"

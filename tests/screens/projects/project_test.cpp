@@ -9,7 +9,6 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/plan/history.h"

@@ -12,7 +12,9 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "data/data.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
@@ -32,6 +34,7 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace data::reads;
 
 using routing::Route;
 using routing::RouteState;
