@@ -37,6 +37,10 @@
 #include <ctime>
 #include <vector>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 constexpr int kRoom = 2000;
@@ -160,7 +164,7 @@ int main(int argc, char** argv)
     const QString service = QString("velmo-chat-bench-%1").arg(QCoreApplication::applicationPid());
     qputenv("VELMO_STORE_SERVICE", service.toUtf8());
     QApplication app(argc, argv);
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
 
     ThreadedServer live;
     live.call([](test::TestServer& s) { script(s); });

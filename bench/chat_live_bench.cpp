@@ -36,6 +36,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace kit;
+
 namespace {
 
 constexpr int kRoom = 2000;

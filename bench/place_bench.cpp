@@ -34,6 +34,8 @@
 #include <memory>
 #include <vector>
 
+using namespace kit;
+
 namespace {
 
 constexpr int kLines = 30;

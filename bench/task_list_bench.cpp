@@ -32,6 +32,9 @@
 #include <memory>
 #include <vector>
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 constexpr QSize kWindow{1000, 700};

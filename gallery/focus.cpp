@@ -20,6 +20,9 @@
 #include <functional>
 #include <memory>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 enum class State { rest, hover, press, focus };

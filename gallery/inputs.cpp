@@ -14,6 +14,9 @@
 
 #include <QPainter>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 const QStringList kWords{"todo", "working",  "waiting",   "hold", "late",

@@ -10,6 +10,9 @@
 
 #include <QTimer>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using gallery::caption;

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <cstdio>
 
+using namespace kit;
+
 namespace gallery {
 std::vector<Page>& pages()
 {

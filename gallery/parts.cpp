@@ -10,6 +10,9 @@
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace gallery {
 
 QWidget* page(const QList<QWidget*>& parts, int gap)

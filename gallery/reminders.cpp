@@ -9,6 +9,10 @@
 
 #include <QAbstractButton>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")

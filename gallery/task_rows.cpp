@@ -12,6 +12,10 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 models::UserBrief person(QString id, QString name)

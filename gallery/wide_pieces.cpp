@@ -29,6 +29,10 @@
 #include <QPointer>
 #include <QTimer>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using gallery::caption;

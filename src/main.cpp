@@ -20,6 +20,8 @@
 
 #include <QTimer>
 
+using namespace kit;
+
 namespace {
 
 std::unique_ptr<rx::Container> g_container;

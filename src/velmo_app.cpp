@@ -32,6 +32,10 @@
 #include "pieces/warm_up.h"
 #include "pieces/update_dialog.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 // The panel's task runs to its end on its own; nothing waits for it here.
@@ -188,7 +192,7 @@ void VelmoApp::build()
     const Brightness before = theme::current().brightness;
     QPixmap shot;
     // A change of theme cross-fades over 200 ms.
-    if (_mode && mode != *_mode && kit::animationsEnabled() && window()->isVisible())
+    if (_mode && mode != *_mode && kit::foundation::animationsEnabled() && window()->isVisible())
         shot = window()->grab();
     theme::install(light, dark, mode);
     kit::useThinScrollBars();

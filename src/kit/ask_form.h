@@ -25,6 +25,8 @@
 #include <optional>
 #include <utility>
 
+namespace kit {
+
 namespace sheets {
 
 // The text kinds are typed (text, secret, number, money); the picked kinds hold a value.
@@ -58,3 +60,6 @@ QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fiel
 inline constexpr const char* kScreenWentWrong = "Something went wrong on this screen.";
 
 } // namespace sheets
+
+} // namespace kit
+  // namespace sheets

@@ -30,6 +30,10 @@
 
 #include <exception>
 
+namespace kit {
+
+using namespace foundation;
+
 namespace {
 
 // The application's rules for stock inputs draw their own outline and padding; inside a
@@ -353,7 +357,7 @@ void VeField::build()
             _line->setEchoMode(QLineEdit::Password);
         _line->setText(_controller->text());
         connect(_line, &QLineEdit::textEdited, this, &VeField::userEdited);
-        // Caught before the editor, so a form's Enter (kit::pressOnEnter) never sees it too.
+        // Caught before the editor, so a form's Enter (kit::foundation::pressOnEnter) never sees it too.
         if (_f.textInputAction == InputAction::next || _f.textInputAction == InputAction::done)
             _line->installEventFilter(this);
         _editor = _line;
@@ -420,7 +424,7 @@ void VeField::setError(std::optional<QString> error)
     _frame->setError(_f.error.has_value());
     _errorText->setText(_f.error.value_or(QString()));
     _errorText->setVisible(_f.error && !_f.error->isEmpty());
-    setProperty(kit::kShowsMessage, _f.error && !_f.error->isEmpty());
+    setProperty(kit::foundation::kShowsMessage, _f.error && !_f.error->isEmpty());
     if (_f.error && !_f.error->isEmpty())
         _editor->setAccessibleDescription(*_f.error);
     else
@@ -1112,3 +1116,5 @@ bool MessageField::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace kit

@@ -11,3 +11,5 @@
 #include "kit/status.h"
 #include "kit/sheets.h"
 #include "kit/ask_form.h"
+
+namespace kit {} // namespace kit

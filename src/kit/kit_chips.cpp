@@ -12,6 +12,10 @@
 #include <cmath>
 #include <functional>
 
+namespace kit {
+
+using namespace foundation;
+
 namespace {
 
 // An icon painted at an exact size in a colour read at paint time.
@@ -273,3 +277,5 @@ void NoteBox::paintEvent(QPaintEvent*)
     p.setBrush(c.soft);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }
+
+} // namespace kit

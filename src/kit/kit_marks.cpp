@@ -11,6 +11,8 @@
 
 namespace kit {
 
+using namespace foundation;
+
 StackLight stackLight(qreal side, bool detail)
 {
     const qreal s = side / 200.0;
@@ -128,8 +130,6 @@ void paintDashes(QPainter& p, QSizeF size, qreal radius, const QColor& colour)
         p.drawPolyline(dash);
     p.restore();
 }
-
-} // namespace kit
 
 // ---- AppMark
 
@@ -258,3 +258,5 @@ void Divider::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), VeContext::c(this).line);
 }
+
+} // namespace kit

@@ -42,8 +42,6 @@ QList<QPair<qreal, qreal>> dashRanges(qreal length);
 QList<QPolygonF> dashedOutline(QSizeF size, qreal radius);
 void paintDashes(QPainter& p, QSizeF size, qreal radius, const QColor& colour);
 
-} // namespace kit
-
 struct AppMarkFields {
     qreal size = 52;
 };
@@ -108,9 +106,10 @@ private:
 class IconView : public QWidget {
     Q_OBJECT
 public:
-    IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
-    IconView(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
-    Icon icon() const { return _icon; }
+    IconView(foundation::Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {},
+             QWidget* parent = nullptr);
+    IconView(foundation::Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
+    foundation::Icon icon() const { return _icon; }
     QSize sizeHint() const override;
     void setColour(std::function<QColor(const VeColors&)> colour);
 
@@ -118,7 +117,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Icon _icon;
+    foundation::Icon _icon;
     qreal _px;
     std::function<QColor(const VeColors&)> _colour;
 };
@@ -132,3 +131,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace kit

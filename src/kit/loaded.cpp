@@ -10,6 +10,10 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+namespace kit {
+
+using namespace foundation;
+
 // The error view's icon, drawn at 32 in muted.
 class IconBox : public QWidget {
 public:
@@ -151,3 +155,5 @@ void LoadedBase::show(View view)
         _content->setVisible(view == View::content);
     updateGeometry();
 }
+
+} // namespace kit

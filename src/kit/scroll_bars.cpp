@@ -9,6 +9,8 @@
 
 namespace kit {
 
+using namespace foundation;
+
 namespace {
 
 constexpr int kBreadth = 10; // across the bar

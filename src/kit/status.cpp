@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <array>
 
+namespace kit {
+
+using namespace foundation;
+
 Icon Lamp::icon() const { return status::lampIcon(word); }
 
 namespace status {
@@ -357,3 +361,5 @@ void LampBar::paintEvent(QPaintEvent*)
         p.fillRect(QRectF(bar.left() + s.x, bar.top(), s.width, h), colour);
     }
 }
+
+} // namespace kit

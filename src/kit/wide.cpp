@@ -10,6 +10,10 @@
 #include "platform/router/router.h"
 #include "kit/foundation/lookup.h"
 
+namespace kit {
+
+using namespace foundation;
+
 namespace {
 
 QVBoxLayout* bareColumn(QWidget* owner)
@@ -447,3 +451,5 @@ void WidePresenter::present(routing::Navigator& navigator, const routing::StackC
         base->show();
     }
 }
+
+} // namespace kit

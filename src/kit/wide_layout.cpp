@@ -20,6 +20,10 @@
 #include "kit/kit_chips.h"
 #include "kit/wide.h"
 
+namespace kit {
+
+using namespace foundation;
+
 namespace {
 
 // The 1-px line between a list and its detail.
@@ -407,3 +411,5 @@ void DropFilter::paintContent(QPainter& p)
                QFontMetrics(p.font()).elidedText(_f.value, Qt::ElideRight, w));
     drawIcon(p, Icon::expand_more, QRectF(right, (height() - kArrow) / 2.0, kArrow, kArrow), c.ink, kArrow);
 }
+
+} // namespace kit

@@ -20,6 +20,11 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace history {
 
 QList<LegendKey> legend(const QList<HistoryItem>& items, const QString& myId)
@@ -162,7 +167,7 @@ QColor HistoryList::colourOf(const HistoryItem& item) const
 {
     if (!item.who)
         return VeContext::c(this).strongLine;
-    return kit::personColour(item.who->id, _order);
+    return personColour(item.who->id, _order);
 }
 
 void HistoryList::follow()
@@ -218,7 +223,7 @@ void HistoryList::build()
         for (const auto& key : keys) {
             std::optional<QColor> colour;
             if (!key.automatic)
-                colour = kit::personColour(key.id, _order);
+                colour = personColour(key.id, _order);
             flow->addWidget(legendKey(key, colour));
         }
         col->addWidget(legend);
@@ -230,9 +235,11 @@ void HistoryList::build()
     for (const HistoryItem& item : _f.items) {
         std::optional<QColor> colour;
         if (item.who)
-            colour = kit::personColour(item.who->id, _order);
+            colour = personColour(item.who->id, _order);
         list->addWidget(itemCard(item, colour));
     }
     col->addWidget(cards);
     layout()->addWidget(_content);
 }
+
+} // namespace pieces

@@ -20,6 +20,11 @@
 
 #include <memory>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace people_picker {
 
 QList<models::Membership> offered(const QString& myId, const QList<models::Membership>& members,
@@ -158,7 +163,7 @@ public:
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
         // Down from the search into the rows, Up and Down through them, Enter picks.
-        kit::arrowsThrough(
+        kit::foundation::arrowsThrough(
             this, [this]() -> QWidget* { return _list; }, _search);
         rebuild();
         _search->setFocus();
@@ -286,3 +291,6 @@ QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myI
 }
 
 } // namespace people_picker
+
+} // namespace pieces
+  // namespace people_picker

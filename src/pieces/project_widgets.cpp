@@ -8,6 +8,11 @@
 #include <QPainterPath>
 #include <QtMath>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace project_widgets {
 
 bool tasksOnly(const models::Project& project)
@@ -106,3 +111,5 @@ void ProjectKindTag::paintEvent(QPaintEvent*)
     p.setPen(s.colour);
     p.drawText(QRectF(rect()).adjusted(kTagSide, kTagTop, -kTagSide, -kTagTop), Qt::AlignCenter, label());
 }
+
+} // namespace pieces

@@ -17,6 +17,11 @@
 #include <QPainterPath>
 #include <QUrl>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace purchase_widgets {
 
 std::array<Stop, 4> stopsOf(const QString& status)
@@ -233,3 +238,5 @@ QPainterPath ProjectPurchaseRow::shape() const
     path.closeSubpath();
     return path;
 }
+
+} // namespace pieces

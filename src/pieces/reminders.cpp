@@ -18,6 +18,11 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace reminders {
 
 QString utcText(const QDateTime& moment) { return moment.toUTC().toString(Qt::ISODateWithMs); }
@@ -138,7 +143,7 @@ public:
         _error =
             new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("reminderSheet.error"));
-        _error->setProperty(kit::kShowsMessage, true);
+        _error->setProperty(kit::foundation::kShowsMessage, true);
         insertBlock(-1, _error);
         refresh();
     }
@@ -178,7 +183,7 @@ private:
         self->_busy = false;
         self->_errorText = errors.join(u'\n');
         self->refresh();
-        kit::focusFirstMessage(self);
+        kit::foundation::focusFirstMessage(self);
     }
 
     QPointer<sheets::Sheet> _sheet;
@@ -299,3 +304,5 @@ QCoro::Task<> RemindChips::askMoment()
     if (self->_f.onTime)
         self->_f.onTime(moment);
 }
+
+} // namespace pieces

@@ -20,6 +20,11 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace scaffold {
 
 QVBoxLayout* bareColumn(QWidget* owner)
@@ -842,3 +847,5 @@ QWidget* Screen::buildDialog()
     }
     return card;
 }
+
+} // namespace pieces

@@ -30,6 +30,11 @@
 #include <QTransform>
 #include <QtMath>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace shell_bar {
 
 qreal systemTextScale()
@@ -355,7 +360,7 @@ public:
 
 QAccessibleInterface* tabAccessibleFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("TabButton") && object && object->isWidgetType())
+    if (key == QLatin1String(TabButton::staticMetaObject.className()) && object && object->isWidgetType())
         return new TabAccessible(static_cast<TabButton*>(object));
     return nullptr;
 }
@@ -675,3 +680,5 @@ void LiveStrip::paintEvent(QPaintEvent*)
         drawIcon(p, Icon::cloud_off, QRectF(icon->geometry()), c.warn, 18);
     }
 }
+
+} // namespace pieces

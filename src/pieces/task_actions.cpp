@@ -15,6 +15,11 @@
 #include <QPointer>
 #include <QtDebug>
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace task_widgets {
 
 Doing::Taken doingOf(const rx::ConsumerRef& ref)
@@ -125,3 +130,6 @@ Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me)
 }
 
 } // namespace task_widgets
+
+} // namespace pieces
+  // namespace task_widgets

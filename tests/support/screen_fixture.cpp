@@ -11,13 +11,16 @@
 #include "kit/kit_toast.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace test {
 
 void ScreenFixture::SetUpTestSuite() { registerFonts(); }
 
 void ScreenFixture::SetUp()
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     // UI waits only: the network time-outs (the Api's, the live connection's, the update feed's)
     // are real ones whatever the scale.
     timing::setScale(0.02);

@@ -8,6 +8,9 @@
 #include "data/data.h"
 #include "kit/foundation/text.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 QList<QAbstractButton*> buttons(shots::Run& run, const QString& name)

@@ -1,5 +1,7 @@
 #include "text.h"
 
+using namespace kit;
+
 namespace host {
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text)

@@ -1,5 +1,7 @@
 #include "win32_window.h"
 
+using namespace kit;
+
 namespace host {
 
 namespace {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <iostream>
 
+using namespace kit;
+
 namespace host {
 
 namespace {

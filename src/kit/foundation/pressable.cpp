@@ -11,13 +11,15 @@
 
 #include <exception>
 
+namespace kit::foundation {
+
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, &Pressable::runPressed);
-    kit::installPageKeys();
+    kit::foundation::installPageKeys();
 }
 
 void Pressable::focusByKeyboard() { setFocus(Qt::TabFocusReason); }
@@ -220,3 +222,5 @@ void Pressable::changeEvent(QEvent* event)
         update();
     }
 }
+
+} // namespace kit::foundation

@@ -18,6 +18,9 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace auth {
 
 namespace {

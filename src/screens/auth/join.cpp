@@ -12,6 +12,10 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _name(new TextController({}, this)),
       _email(new TextController({}, this)), _code(new TextController({}, this)),
@@ -89,7 +93,7 @@ JoinScreen::JoinScreen(QWidget* parent)
     QList<QWidget*> children{first};
     children.append(_stageTwo);
     // One main button shows at a time: "Send me a code", then "Ask to join" or "Create my company".
-    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(_createButton)});
+    kit::foundation::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(_createButton)});
     auto* frame = new auth::AuthFrame(QStringLiteral("Create an account"), children, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -133,7 +137,7 @@ QCoro::Task<> JoinScreen::_sendCode()
     applyStage();
     // The button that was pressed has gone with its stage: the next one starts at its code.
     if (moved)
-        kit::focusFirstField(_codeField);
+        kit::foundation::focusFirstField(_codeField);
 }
 
 QCoro::Task<> JoinScreen::_create()

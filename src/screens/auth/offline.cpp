@@ -17,6 +17,10 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 // The no-connection icon, 40 px, muted.

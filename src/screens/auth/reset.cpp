@@ -12,6 +12,10 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),
       _code(new TextController({}, this)), _password(new TextController({}, this))
@@ -46,7 +50,7 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     save->setObjectName(QStringLiteral("reset.save"));
     _stageTwo = new Col({.gap = 16, .children = {_codeField, _passwordField, save}});
 
-    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(save)});
+    kit::foundation::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(save)});
     auto* frame = new auth::AuthFrame(QStringLiteral("New password"), {first, _stageTwo}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +87,7 @@ QCoro::Task<> ResetPasswordScreen::_sendCode()
     applyStage();
     // The button that was pressed has gone with its stage: the next one starts at its code.
     if (moved)
-        kit::focusFirstField(_stageTwo);
+        kit::foundation::focusFirstField(_stageTwo);
 }
 
 QCoro::Task<> ResetPasswordScreen::_save()

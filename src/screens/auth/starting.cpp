@@ -12,6 +12,8 @@
 #include "platform/state/state.h"
 #include "screens/auth/sign_in.h"
 
+using namespace kit;
+
 StartingScreen::StartingScreen(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StartingScreen"));

@@ -14,6 +14,10 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 // The no-entry glyph of the icon font, which the kit's icon list does not name.

@@ -10,6 +10,8 @@
 #include "screens/buying/rules.h"
 #include "kit/kit_toast.h"
 
+using namespace kit;
+
 namespace buying {
 
 const rx::NotifierProvider<MaybeText> _whose = rx::notifierProvider<MaybeText>(

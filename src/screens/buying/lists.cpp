@@ -33,6 +33,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;
 

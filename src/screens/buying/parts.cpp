@@ -7,6 +7,10 @@
 #include "core/theme.h"
 #include "kit/foundation/text.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace buying {
 
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)

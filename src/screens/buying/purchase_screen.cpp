@@ -31,6 +31,10 @@
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::PurchaseDetail;
 
 namespace {

@@ -26,6 +26,10 @@
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace chat {
 
 QString roomKey(const models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }

@@ -21,6 +21,10 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 QWidget* heading(const QWidget* context, const QString& text)
@@ -192,7 +196,7 @@ QCoro::Task<> AddExpenseScreen::chooseFileIn()
 {
     const QPointer<AddExpenseScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await files::pickFile(self); };
+    const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(self); };
     if (!co_await kit::attempt(self, pick) || !self || !file)
         co_return;
     self->_receipt = *file;

@@ -23,6 +23,10 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using Expenses = Loaded<QList<models::Expense>>;
@@ -170,7 +174,7 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
         row->addStretch(0);
         if (owner) {
             // The stand-alone pay-back screen, which the phone reaches from More.
-            f.actions = QList<QWidget*>{wide::linkButton(
+            f.actions = QList<QWidget*>{pieces::linkButton(
                 QStringLiteral("Expenses to pay"), Icon::account_balance_wallet, QStringLiteral("/expenses/pay"))};
             _paneHost = host("expenses.paneHost");
             if (full) {

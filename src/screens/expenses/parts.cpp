@@ -8,6 +8,9 @@
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace expenses {
 
 PayTick::PayTick(const models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent)

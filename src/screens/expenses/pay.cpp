@@ -14,6 +14,9 @@
 #include "kit/kit.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace expenses {
 
 QCoro::Task<> markPaid(QWidget* owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)

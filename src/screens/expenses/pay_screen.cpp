@@ -13,6 +13,10 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using Waiting = Loaded<QList<models::Expense>>;

@@ -7,6 +7,9 @@
 #include "core/session.h"
 #include "data/data.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace expenses {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _whose =

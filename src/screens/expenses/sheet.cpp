@@ -14,6 +14,9 @@
 #include "kit/kit.h"
 #include "api/models/common.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace expenses {
 
 namespace {
@@ -23,7 +26,7 @@ const QStringList kTopic = {QStringLiteral("expenses")};
 QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
     const QPointer<QWidget> at(context);
-    const std::optional<UploadFile> file = co_await files::pickFile(at);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(at);
     if (!at || !file)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(ref);

@@ -27,6 +27,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 // ---- the mine/all choice
 
 Whose::Whose(std::shared_ptr<Prefs> prefs)
@@ -295,7 +299,7 @@ void OrgTitle::choose()
     if (!_ref || !_switch)
         return;
     const SessionState& s = _ref->read(sessionProvider);
-    sheets::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
+    pieces::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
                         QStringLiteral("You are the CEO"));
 }
 

@@ -18,6 +18,10 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace home {
 
 namespace {

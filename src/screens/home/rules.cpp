@@ -12,6 +12,9 @@
 #include "platform/time/timing.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace home {
 
 QString greetingAt(int hour)

@@ -18,6 +18,10 @@
 #include "api/models/conversation.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 // An identifier joined into an app route adds no segment of its own.
 QString routeSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }

@@ -18,6 +18,10 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace meetings {
 
 namespace {

@@ -25,7 +25,7 @@ bool isClient(const models::Meeting& m);
 bool isClient(const QString& kind);
 
 // The editor's fields for a kind, filled from `m` when given (else the defaults, with `today`).
-QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today);
+QList<kit::sheets::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today);
 
 // A card's facts line: client people, "us: " + attendees and place for a client meeting,
 // "with " + attendees for a team one; the parts that are there, joined by " · ".
@@ -37,7 +37,7 @@ QString emptyText(const QString& filter);
 
 // One line of the meeting's facts card.
 struct Fact {
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString label;
     QString value;
     bool operator==(const Fact&) const = default;

@@ -18,6 +18,10 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace meetings {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _meetingFilter =

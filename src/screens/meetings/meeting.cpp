@@ -27,6 +27,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 // The composer's send button: 48 square in the button colours.

@@ -18,6 +18,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;
 

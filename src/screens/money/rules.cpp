@@ -4,6 +4,9 @@
 #include "core/money.h"
 #include "data/data.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace finance {
 
 PoChip poCardChip(const QString& poState)

@@ -21,6 +21,10 @@
 #include "pieces/update_dialog.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace more {
 
 QString roleOf(bool owner, const QString& jobTitle)
@@ -60,7 +64,7 @@ void runUpdateCheck(QWidget* at)
 void runSignOut(QWidget* at)
 {
     if (at)
-        kit::attempt(at, [at] { return sheets::confirmSignOut(at); });
+        kit::attempt(at, [at] { return pieces::confirmSignOut(at); });
 }
 
 } // namespace more

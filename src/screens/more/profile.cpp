@@ -28,6 +28,10 @@
 #include "pieces/update_dialog.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace more {
 
 QString aboutLine(const QString& phone, const QString& jobTitle)
@@ -532,7 +536,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     }
     const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                QStringLiteral("webp")};
-    const std::optional<UploadFile> file = co_await files::pickFile(this, pictures);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(this, pictures);
     if (!self || !file || !_ref)
         co_return;
     // The name says nothing: a path typed into the picker can be any file.

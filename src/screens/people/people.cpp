@@ -27,6 +27,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace people {
 
 QList<models::Membership> sorted(QList<models::Membership> members)

@@ -16,6 +16,9 @@
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
+using namespace kit;
+using namespace pieces;
+
 using models::PlanStep;
 
 namespace plan {

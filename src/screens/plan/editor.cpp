@@ -16,6 +16,10 @@
 #include "kit/kit_marks.h"
 #include "pieces/screen.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::PlanStep;
 using models::Project;
 

@@ -12,6 +12,9 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace plan {
 
 QString planEventLine(const models::PlanEvent& e)

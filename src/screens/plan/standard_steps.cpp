@@ -23,6 +23,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::StepTemplate;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace pieces;
+
 using models::PlanStep;
 
 namespace {

@@ -19,6 +19,9 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace project {
 
 namespace {

@@ -20,6 +20,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace project {
 
 namespace {

@@ -20,6 +20,10 @@
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace project {
 
 namespace {
@@ -47,7 +51,7 @@ public:
         _error =
             new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("people.error"));
-        _error->setProperty(kit::kShowsMessage, true);
+        _error->setProperty(kit::foundation::kShowsMessage, true);
         _save = new VeButton({.label = QStringLiteral("Save")});
         _save->setObjectName(QStringLiteral("people.save"));
         _save->setOnPressed([this] { save(); });
@@ -165,7 +169,7 @@ private:
         if (self) {
             self->_busy = false;
             self->refresh();
-            kit::focusFirstMessage(self);
+            kit::foundation::focusFirstMessage(self);
         }
     }
 

@@ -33,6 +33,10 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using Overview = models::ProjectOverview;
@@ -146,7 +150,7 @@ public:
         index = std::clamp(index, 0, int(_pages.size()) - 1);
         _target = index;
         const qreal end = qreal(_current - index) * width();
-        if (!kit::animationsEnabled() || !isVisible() || qFuzzyCompare(end + 1, _offset + 1)) {
+        if (!kit::foundation::animationsEnabled() || !isVisible() || qFuzzyCompare(end + 1, _offset + 1)) {
             _offset = end;
             settle();
             return;

@@ -24,6 +24,10 @@
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace project {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter =
@@ -207,8 +211,8 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
             f.newButton =
                 new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
             // The phone reaches the money of all projects from More, which a wide window lacks.
-            f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
-                                                         QStringLiteral("/money"))};
+            f.actions = QList<QWidget*>{pieces::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
+                                                           QStringLiteral("/money"))};
         }
     } else {
         QWidget* buttons = nullptr;

@@ -31,6 +31,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::Membership;
 using models::StepTemplate;
 using namespace project;
@@ -336,7 +340,7 @@ private:
         if (const auto e = err("steps")) {
             auto* line = muted(*e, 13, VeContext::c(this).danger);
             line->setObjectName(QStringLiteral("startProject.stepsError"));
-            line->setProperty(kit::kShowsMessage, true);
+            line->setProperty(kit::foundation::kShowsMessage, true);
             out->add(line);
         }
         return out;

@@ -14,6 +14,9 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace project {
 
 const rx::NotifierProvider<TaskFilter> taskFilterProvider = rx::notifierProvider<TaskFilter>(

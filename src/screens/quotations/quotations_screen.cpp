@@ -22,6 +22,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;
 

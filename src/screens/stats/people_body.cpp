@@ -10,6 +10,10 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace stats {
 
 namespace {

@@ -24,6 +24,10 @@
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::TaskDetail;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
@@ -227,7 +231,7 @@ QCoro::Task<> TaskScreen::_addFile(bool proof)
 {
     const QPointer<TaskScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
     if (!file || !self || !_ref || !_task)

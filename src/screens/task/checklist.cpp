@@ -16,6 +16,10 @@
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::ChecklistItem;
 using models::TaskDetail;
 

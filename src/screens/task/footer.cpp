@@ -19,6 +19,10 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::TaskDetail;
 
 // Texts inside an awaited expression (the literal macro does not compile there).

@@ -35,6 +35,10 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using namespace task;
 using models::Membership;
 using models::PlanStep;

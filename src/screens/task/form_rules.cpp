@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+using namespace kit;
+
 namespace task {
 
 using models::Membership;

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+using namespace kit;
+
 namespace task {
 
 namespace {

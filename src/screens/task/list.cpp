@@ -24,6 +24,10 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace task {
 
 QString normalShow(const std::optional<QString>& show)

@@ -23,6 +23,10 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::TaskDetail;
 using models::UserBrief;
 

@@ -33,6 +33,10 @@
 #include "kit/wide.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using test::Reply;
 using test::TestServer;
 
@@ -93,7 +97,7 @@ protected:
         stop();
         setPopupsSupported(std::nullopt);
         onPopUpTap = {};
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(1.0);
     }
 
@@ -454,7 +458,7 @@ TEST_F(AppTest, TheThemeFollowsTheChosenMode)
 TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
 {
     startReady();
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     timing::setScale(0.25); // 200 ms become 50
     _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
     QWidget* fade = nullptr;

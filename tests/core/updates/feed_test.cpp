@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace kit;
+
 namespace {
 
 using updates::Release;

@@ -6,6 +6,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 struct TaskCase {

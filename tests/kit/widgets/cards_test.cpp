@@ -9,6 +9,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 // A fixed-size stand-in child.

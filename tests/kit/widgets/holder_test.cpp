@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 // A holder in a shown window.

@@ -15,6 +15,9 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using kittest::Gate;

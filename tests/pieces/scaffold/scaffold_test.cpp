@@ -21,6 +21,10 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
@@ -67,7 +71,7 @@ Screen* screenIn(QWidget* w) { return w ? w->findChild<Screen*>() : nullptr; }
 class ScaffoldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerFonts(); }
-    void SetUp() override { kit::setAnimationsEnabled(false); }
+    void SetUp() override { kit::foundation::setAnimationsEnabled(false); }
     void TearDown() override
     {
         _router.reset();
@@ -311,7 +315,7 @@ TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndS
 
 TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     struct Case {
         const char* name;
         QSize window;

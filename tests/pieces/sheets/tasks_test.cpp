@@ -19,6 +19,10 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using namespace sheettest;
 
 namespace {

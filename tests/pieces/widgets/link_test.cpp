@@ -9,6 +9,8 @@
 
 #include <stdexcept>
 
+using namespace pieces;
+
 using piecestest::turn;
 
 namespace {

@@ -15,6 +15,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using piecestest::Fixture;
 
 namespace {

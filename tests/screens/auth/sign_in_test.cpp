@@ -1,6 +1,9 @@
 // Signing in, the offline screen's "Try again" and the frame's back button.
 #include "fixture.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace authtest;
 
 namespace {

@@ -22,6 +22,10 @@
 #include "pieces/shell_bar.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 

@@ -29,6 +29,10 @@
 #include "kit/table.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using test::brief;

@@ -9,6 +9,9 @@
 #include "screens/money/money_tab.h"
 #include "kit/table.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace moneytest;
 
 namespace {

@@ -31,6 +31,10 @@
 #include "core/theme.h"
 #include "core/realtime.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;

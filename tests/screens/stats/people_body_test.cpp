@@ -13,6 +13,9 @@
 #include "kit/kit.h"
 #include "support/qt_print.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 QJsonObject person(const char* id, const char* name, int finished, int onTime, int late, int overdue,

@@ -17,6 +17,9 @@
 #include "kit/table.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using test::brief;

@@ -31,6 +31,10 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
@@ -103,7 +107,7 @@ public:
     static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         // Not shorter: the request timeouts follow this scale too.
         timing::setScale(0.2);
         server.onFrame([](test::TestServer& s, int index, const QString& frame) {

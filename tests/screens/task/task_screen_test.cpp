@@ -33,6 +33,10 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;

@@ -19,6 +19,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 struct Control {

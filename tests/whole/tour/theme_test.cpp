@@ -9,6 +9,8 @@
 #include "platform/time/timing.h"
 #include "whole/tour/signed_in.h"
 
+using namespace kit;
+
 namespace {
 
 int distance(QColor a, QColor b)

@@ -27,6 +27,9 @@
 #include "kit/kit_toast.h"
 #include "kit/loaded.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using tour::owners;
@@ -84,7 +87,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         QString why;
         ASSERT_TRUE(_world.load(&why)) << why.toStdString();

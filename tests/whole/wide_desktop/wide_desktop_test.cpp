@@ -41,6 +41,10 @@
 #include "kit/text_fit.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 const char* const kOwner = "anita@brightline.example";
@@ -53,7 +57,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         test::startDemo(_world, _server);
         ASSERT_TRUE(_server);

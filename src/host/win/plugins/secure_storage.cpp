@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace kit;
+
 namespace {
 
 std::wstring TargetOf(const std::string& key) { return L"Velmo/" + plugin::Wide(key); }
