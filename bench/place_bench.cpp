@@ -35,6 +35,7 @@
 #include <vector>
 
 using namespace data::reads;
+using namespace kit;
 
 namespace {
 

@@ -23,18 +23,24 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Col;
-namespace unsent {
-class Draft;
-}
 class ListDetail;
 class LoadedBase;
 class Opener;
-class Screen;
 class TextController;
+} // namespace kit
+namespace kit::foundation::unsent {
+class Draft;
+}
+namespace pieces {
+class Screen;
 class BarButton;
+} // namespace pieces
 
+namespace kit {
 class Holder;
+}
 
 class PurchasesScreen : public QWidget {
     Q_OBJECT
@@ -42,7 +48,7 @@ public:
     explicit PurchasesScreen(QWidget* parent = nullptr);
     ~PurchasesScreen() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // The request in the detail pane; none below full width or with an empty table.
     std::optional<QString> openId() const;
 
@@ -56,7 +62,7 @@ private:
     bool open(const QString& path);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     int _form = -1; // 0 phone, 1 wide, 2 full
     bool _owner = false;
     QString _ceo;
@@ -64,12 +70,12 @@ private:
     QString _tableKey;
     std::optional<QString> _subtitle;
     QList<models::PurchaseCard> _all;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QWidget* _whoseSwitch = nullptr;
-    Holder* _filters = nullptr;
+    kit::Holder* _filters = nullptr;
     QString _filterKey;
-    QPointer<Opener> _opener;
-    QPointer<ListDetail> _detailPane;
+    QPointer<kit::Opener> _opener;
+    QPointer<kit::ListDetail> _detailPane;
     bool _detailShown = false;
 };
 
@@ -81,7 +87,7 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
     QCoro::Task<> menu(models::PurchaseDetail p);
@@ -90,7 +96,7 @@ public:
 
 private:
     void rebuild();
-    void fill(Col* body, const models::PurchaseDetail& p);
+    void fill(kit::Col* body, const models::PurchaseDetail& p);
     QWidget* heading(const models::PurchaseDetail& p);
     QWidget* statusCard(const models::PurchaseDetail& p);
     QWidget* items(const models::PurchaseDetail& p);
@@ -105,9 +111,9 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
-    BarButton* _more = nullptr;
-    Holder* _footHolder = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
+    kit::Holder* _footHolder = nullptr;
     QString _footKey;
     std::optional<models::PurchaseDetail> _purchase;
     QString _me;
@@ -135,9 +141,9 @@ public:
 
     // One item of the form; the controllers belong to the screen.
     struct Item {
-        TextController* name = nullptr;
-        TextController* howMany = nullptr;
-        TextController* amount = nullptr;
+        kit::TextController* name = nullptr;
+        kit::TextController* howMany = nullptr;
+        kit::TextController* amount = nullptr;
         std::optional<QString> lineId;
     };
     const QList<Item>& items() const { return _items; }
@@ -191,9 +197,9 @@ private:
     std::optional<QString> _chosen;
     bool _chosenRead = false;
     QList<Item> _items;
-    TextController* _vendor = nullptr;
-    TextController* _note = nullptr;
-    TextController* _link = nullptr;
+    kit::TextController* _vendor = nullptr;
+    kit::TextController* _note = nullptr;
+    kit::TextController* _link = nullptr;
     std::optional<QDate> _neededBy;
     QString _neededWhen;
     bool _moreOpen = false;
@@ -213,17 +219,17 @@ private:
     std::optional<QString> _createdId;
     QString _sentSignature;
     bool _sending = false;
-    unsent::Draft* _draft = nullptr;
+    kit::foundation::unsent::Draft* _draft = nullptr;
 
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     int _form = -1;
-    Holder* _forSlot = nullptr;
-    Holder* _itemsSlot = nullptr;
-    Holder* _whenSlot = nullptr;
-    Holder* _noteSlot = nullptr;
-    Holder* _filesSlot = nullptr;
-    Holder* _moreSlot = nullptr;
-    Holder* _footSlot = nullptr;
+    kit::Holder* _forSlot = nullptr;
+    kit::Holder* _itemsSlot = nullptr;
+    kit::Holder* _whenSlot = nullptr;
+    kit::Holder* _noteSlot = nullptr;
+    kit::Holder* _filesSlot = nullptr;
+    kit::Holder* _moreSlot = nullptr;
+    kit::Holder* _footSlot = nullptr;
     QWidget* _noteField = nullptr;
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;

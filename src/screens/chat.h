@@ -12,7 +12,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 namespace chat {
 // The room's key: the project's id, or "org" for the organisation's own room.
@@ -34,9 +36,9 @@ private:
     QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _body = nullptr;
-    QPointer<Holder> _phoneList;
-    QPointer<Holder> _wideList;
+    kit::Holder* _body = nullptr;
+    QPointer<kit::Holder> _phoneList;
+    QPointer<kit::Holder> _wideList;
     QString _shape;
 };
 

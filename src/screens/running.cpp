@@ -5,6 +5,9 @@
 #include "kit/kit_toast.h"
 #include "pieces/rebuilding.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace screens {
 
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file)

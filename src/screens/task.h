@@ -13,6 +13,7 @@
 #include "api/models/tasks.h"
 #include "screens/task/rules.h"
 
+class QVBoxLayout;
 namespace rx {
 class ConsumerRef;
 }
@@ -24,18 +25,21 @@ struct Item;
 struct State;
 class DragList;
 } // namespace task
-namespace unsent {
+namespace kit::foundation::unsent {
 class Draft;
 }
+namespace kit {
 class ActionButton;
-class BarButton;
 class Col;
 class LoadedBase;
 class MessageField;
-class QVBoxLayout;
-class Screen;
 class TextController;
 class VeField;
+} // namespace kit
+namespace pieces {
+class BarButton;
+class Screen;
+} // namespace pieces
 
 // The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
 // notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
@@ -49,12 +53,12 @@ public:
 
     const QString& id() const { return _id; }
     // The note composer's field (kept across every refresh).
-    MessageField* composer() const { return _composer; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::MessageField* composer() const { return _composer; }
+    kit::LoadedBase* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(Col* body, const models::TaskDetail& t);
+    void fill(kit::Col* body, const models::TaskDetail& t);
     QWidget* header(const models::TaskDetail& t);
     QWidget* facts(const models::TaskDetail& t);
     QWidget* reminderLines(const models::TaskDetail& t);
@@ -91,14 +95,14 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
-    BarButton* _more = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
     QWidget* _footHolder = nullptr;
     QWidget* _foot = nullptr;
     std::optional<task::Footer> _footShown;
     QString _footKey;
-    TextController* _text = nullptr;
-    MessageField* _composer = nullptr;
+    kit::TextController* _text = nullptr;
+    kit::MessageField* _composer = nullptr;
     QWidget* _composerRow = nullptr;
     bool _sending = false;
     std::optional<models::TaskDetail> _task;
@@ -207,23 +211,23 @@ private:
 
     Args _args;
     std::shared_ptr<task::State> _s;
-    unsent::Draft* _draft = nullptr;
+    kit::foundation::unsent::Draft* _draft = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
-    QPointer<QWidget> _page;   // the loading page or the form
-    Screen* _screen = nullptr; // the form, once shown
+    QPointer<QWidget> _page;           // the loading page or the form
+    pieces::Screen* _screen = nullptr; // the form, once shown
     QWidget* _body = nullptr;
     QWidget* _left = nullptr;
     QWidget* _right = nullptr;
     bool _twoColumns = false;
     bool _scheduled = false;
-    ActionButton* _saveButton = nullptr;
-    TextController* _title = nullptr;
-    TextController* _details = nullptr;
-    TextController* _newItem = nullptr;
-    VeField* _titleField = nullptr;
-    VeField* _detailsField = nullptr;
-    VeField* _newItemField = nullptr;
+    kit::ActionButton* _saveButton = nullptr;
+    kit::TextController* _title = nullptr;
+    kit::TextController* _details = nullptr;
+    kit::TextController* _newItem = nullptr;
+    kit::VeField* _titleField = nullptr;
+    kit::VeField* _detailsField = nullptr;
+    kit::VeField* _newItemField = nullptr;
     struct Sections;
     std::unique_ptr<Sections> _sec;
 };

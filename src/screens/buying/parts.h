@@ -12,7 +12,9 @@
 #include "kit/foundation/pressable.h"
 #include "kit/kit_base.h"
 
+namespace kit::foundation {
 class VText;
+}
 
 namespace buying {
 
@@ -23,10 +25,11 @@ QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);
 
 // A stadium 40 high: an optional icon before the label; filled in the primary colour when
 // selected.
-class FilterPill : public Pressable {
+class FilterPill : public kit::foundation::Pressable {
     Q_OBJECT
 public:
-    FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    FilterPill(QString label, kit::foundation::Icon icon, bool selected, std::function<void()> onTap,
+               QWidget* parent = nullptr);
     QString label() const { return _label; }
     bool isSelected() const { return _selected; }
     QSize sizeHint() const override;
@@ -39,11 +42,11 @@ protected:
 
 private:
     QString _label;
-    Icon _icon;
+    kit::foundation::Icon _icon;
     bool _selected;
 };
 
 // A money amount as a one-line text in tabular figures.
-VText* amountText(const QWidget* context, const QString& text, TsArgs args);
+kit::foundation::VText* amountText(const QWidget* context, const QString& text, kit::TsArgs args);
 
 } // namespace buying

@@ -14,8 +14,10 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
 class Holder;
+} // namespace kit
 
 class ProjectPurchaseTab : public QWidget {
     Q_OBJECT
@@ -24,7 +26,7 @@ public:
     ~ProjectPurchaseTab() override;
 
     const models::Project& project() const { return _project; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -33,7 +35,7 @@ private:
 
     models::Project _project;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     bool _wide = false;
     std::optional<models::FinanceDetail> _finance;
     QString _key;

@@ -36,6 +36,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PurchaseDetail;
 

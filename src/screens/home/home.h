@@ -14,8 +14,12 @@
 
 class Prefs;
 #include "pieces/screen.h"
+namespace kit {
 class LoadedBase;
+}
+namespace kit::foundation {
 class VText;
+}
 namespace rx {
 class ConsumerRef;
 }
@@ -38,8 +42,8 @@ public:
     explicit HomeScreen(QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    Screen* screen() const { return _screen; }
-    LoadedBase* loaded() const { return _loaded; }
+    pieces::Screen* screen() const { return _screen; }
+    kit::LoadedBase* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -47,8 +51,8 @@ private:
     QWidget* body(bool wide);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
-    LoadedBase* _loaded = nullptr;
+    QPointer<pieces::Screen> _screen;
+    kit::LoadedBase* _loaded = nullptr;
     bool _wide = false;
     QString _title;    // the greeting the wide frame was built with
     QString _subtitle; // and the date
@@ -56,7 +60,7 @@ private:
 
 // The chosen organisation's name after the app's mark; with two or more organisations a tap
 // asks "Which company?".
-class OrgTitle : public Pressable {
+class OrgTitle : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     explicit OrgTitle(QWidget* parent = nullptr);
@@ -69,7 +73,7 @@ private:
     void choose();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    VText* _name;
+    kit::foundation::VText* _name;
     QWidget* _more;
     bool _switch = false;
 };

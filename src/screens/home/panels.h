@@ -7,8 +7,10 @@
 
 #include "api/models/tasks.h"
 
+namespace kit {
 class Col;
 class LoadedBase;
+} // namespace kit
 namespace rx {
 class ConsumerRef;
 }
@@ -42,7 +44,7 @@ protected:
 private:
     void rebuild();
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Col* _col;
+    kit::Col* _col;
 };
 
 // The owner's "Waiting for you": steps, tasks, purchase requests, expenses, declined tasks,
@@ -70,7 +72,7 @@ protected:
     QWidget* build() override;
 
 private:
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QString _path;
 };
 

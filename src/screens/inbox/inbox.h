@@ -17,14 +17,16 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
 
 namespace inbox {
 
 // The icon and tone word ("amber", "red", "green", "grey", "blue") of a notice type: the first
 // rule that matches wins.
 struct Look {
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString tone;
     bool operator==(const Look&) const = default;
 };
@@ -48,7 +50,7 @@ public:
     explicit InboxRows(Open open, QWidget* parent = nullptr);
     ~InboxRows() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // What a tap on the row of `notice` does: marks it read when unread, then opens its target.
     QCoro::Task<> openNotice(models::Notice notice);
 
@@ -58,7 +60,7 @@ private:
 
     Open _open;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
 };
 
 class InboxScreen : public QWidget {

@@ -16,7 +16,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
 
 class MoneyTab : public QWidget {
     Q_OBJECT
@@ -26,7 +28,7 @@ public:
     ~MoneyTab() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // Whether the loaded sheet stands in two columns now.
     bool inTwoColumns() const { return _two; }
 
@@ -49,7 +51,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     std::optional<models::FinanceDetail> _shown;
     bool _two = false;
 };

@@ -17,11 +17,17 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace pieces {
 class BarButton;
+}
+namespace kit {
 class Col;
 class LoadedBase;
+} // namespace kit
 
+namespace kit {
 class Holder;
+}
 
 class QuotationScreen : public QWidget {
     Q_OBJECT
@@ -31,11 +37,11 @@ public:
     ~QuotationScreen() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(Col* body, const models::QuotationDetail& q);
+    void fill(kit::Col* body, const models::QuotationDetail& q);
     QWidget* header(const models::QuotationDetail& q);
     QWidget* pdfSection(const models::QuotationDetail& q);
     QWidget* taskSection(const models::QuotationDetail& q);
@@ -51,10 +57,10 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
-    BarButton* _edit = nullptr;
-    BarButton* _delete = nullptr;
-    Holder* _foot = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    pieces::BarButton* _edit = nullptr;
+    pieces::BarButton* _delete = nullptr;
+    kit::Holder* _foot = nullptr;
     std::optional<models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
     QList<models::TaskCard> _tasks;

@@ -37,6 +37,10 @@
 
 using namespace kit;
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using test::Reply;
 using test::TestServer;
 
@@ -97,7 +101,7 @@ protected:
         stop();
         setPopupsSupported(std::nullopt);
         onPopUpTap = {};
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(1.0);
     }
 
@@ -462,7 +466,7 @@ TEST_F(AppTest, TheThemeFollowsTheChosenMode)
 TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
 {
     startReady();
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     timing::setScale(0.25); // 200 ms become 50
     _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     QWidget* fade = nullptr;

@@ -5,6 +5,8 @@
 
 #include "screens/buying/rules.h"
 
+using namespace kit;
+
 using namespace Qt::StringLiterals;
 
 namespace {
