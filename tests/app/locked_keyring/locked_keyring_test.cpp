@@ -111,7 +111,7 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     EXPECT_EQ(fresh->keyring(), KeyringState::locked);
 
     ASSERT_TRUE(keyring->unlock());
-    fresh->readAhead(); // a read started ahead takes the store as it is now
+    fresh->readAhead(); // asked before: nothing is read ahead, and the read takes the store as it is now
     const auto again = test::run(fresh->read(), 60000);
     ASSERT_TRUE(again.ok());
     ASSERT_TRUE(again.value->has_value());
@@ -119,7 +119,9 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     EXPECT_EQ(fresh->keyring(), KeyringState::unlocked);
 }
 
-// The read started at the start answers the first read, unless a write came first.
+// The read started at the start answers the first read, unless a write came first; once the
+// store was asked, nothing is read ahead any more, which would answer a later read with what
+// the store held before.
 TEST_F(Inside, AReadStartedAheadGivesWayToAWrite)
 {
     SecureTokenStore ahead(service);
@@ -128,12 +130,22 @@ TEST_F(Inside, AReadStartedAheadGivesWayToAWrite)
     ASSERT_TRUE(first.ok() && first.value->has_value());
     EXPECT_EQ((*first.value)->access, "a1");
 
-    ahead.readAhead();
-    ASSERT_TRUE(test::run(ahead.write("a4", "r4"), 60000).ok());
-    const auto after = test::run(ahead.read(), 60000);
+    SecureTokenStore writing(service);
+    writing.readAhead();
+    ASSERT_TRUE(test::run(writing.write("a4", "r4"), 60000).ok());
+    const auto after = test::run(writing.read(), 60000);
     ASSERT_TRUE(after.ok() && after.value->has_value());
     EXPECT_EQ((*after.value)->access, "a4");
     EXPECT_EQ((*after.value)->refresh, "r4");
+
+    // Told to read ahead after its read, while another store writes: the next read sees the
+    // write.
+    ahead.readAhead();
+    ASSERT_TRUE(test::run(SecureTokenStore(service).write("a5", "r5"), 60000).ok());
+    const auto later = test::run(ahead.read(), 60000);
+    ASSERT_TRUE(later.ok() && later.value->has_value());
+    EXPECT_EQ((*later.value)->access, "a5");
+    EXPECT_EQ((*later.value)->refresh, "r5");
 }
 
 TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
