@@ -1,7 +1,8 @@
 // A keyring that is locked, at the start or while the client runs: the real Secret Service
 // (gnome-keyring) on a bus of this program's own, where its unlock prompt cannot show and is
 // dismissed. The client says so on screen, keeps the server session whose refresh token waits
-// in the keyring, and signs in from it once the keyring is unlocked and asked again.
+// in the keyring, and signs in from it once the keyring is unlocked: the Secret Service says
+// so, and the client asks again on its own.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -165,8 +166,8 @@ TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
     closeRun();
     EXPECT_EQ(logouts(), 0);
 
+    // Unlocked elsewhere, as in the system's own tool: no "Try again" is needed.
     ASSERT_TRUE(keyring->unlock());
-    ASSERT_TRUE(askAgain());
     ASSERT_TRUE(test::waitUntil([&] { return location() == "/home"; }, 20000));
     EXPECT_EQ(_box->read(apiProvider)->refreshToken(), "r1");
     EXPECT_TRUE(noteSays(QString())); // the note is gone
@@ -192,9 +193,8 @@ TEST_F(Inside, LockedWhileRunningItSaysSoAndKeepsTheSession)
     closeRun();
     EXPECT_EQ(logouts(), 0);
 
-    // Unlocked and asked again, the renewed token is kept.
+    // Unlocked elsewhere, the renewed token is kept, with no "Try again".
     ASSERT_TRUE(keyring->unlock());
-    ASSERT_TRUE(askAgain());
     EXPECT_TRUE(noteSays(QString()));
     SecureTokenStore kept(service);
     const auto stored = test::run(kept.read(), 60000);
