@@ -13,11 +13,11 @@
 
 struct SessionState;
 class InfoBox;
+class ActionButton;
+class QHBoxLayout;
 namespace platform::keyring {
 class CollectionWatch;
 }
-class ActionButton;
-class QHBoxLayout;
 
 class KeyringNote : public QWidget {
     Q_OBJECT

@@ -18,15 +18,12 @@ public:
     explicit CollectionWatch(std::function<void()> changed, QObject* parent = nullptr);
     ~CollectionWatch() override;
 
-    // Whether the bus took the watch.
-    bool listening() const { return _listening; }
-
 private slots:
     void _heard(const QDBusMessage& message);
 
 private:
     std::function<void()> _changed;
-    bool _listening = false;
+    bool _listening = false; // the bus took the watch
 };
 
 } // namespace platform::keyring
