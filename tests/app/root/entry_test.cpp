@@ -64,9 +64,8 @@ TEST_F(Entry, ASettingThatCannotBeSavedTakesEffectAndSaysSoOnce)
     test::ToastLog toasts;
     QWidget* root = start();
     routing::Router* router = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return (router = wide::routerOf(root)) && router->location() == "/home"; },
-        60000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (router = wide::routerOf(root)) && router->location() == "/home"; }, 60000));
     router->go(QStringLiteral("/more"));
     // The screen builds its switcher again at each change of theme.
     SwitcherBase* look = nullptr;
