@@ -6,13 +6,15 @@
 #include <stdexcept>
 
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/auth.h"
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
+
+using namespace data;
 
 namespace {
 

@@ -5,8 +5,10 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/buying.h"
+#include "data/reads/money.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
@@ -20,6 +22,10 @@
 #include "kit/status.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

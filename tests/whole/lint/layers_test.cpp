@@ -47,8 +47,8 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
     };
     const Case cases[] = {
         {"kit", "screens/task.h", "screens"},    {"kit", "pieces/screen.h", "pieces"},
-        {"kit", "data/data.h", "pieces"},        {"kit", "core/files.h", "pieces"},
-        {"core", "kit/kit.h", "pieces"},         {"core", "data/data.h", "data"},
+        {"kit", "data/reads/tasks.h", "pieces"}, {"kit", "core/files.h", "pieces"},
+        {"core", "kit/kit.h", "pieces"},         {"core", "data/reads/tasks.h", "data"},
         {"data", "kit/holder.h", "pieces"},      {"api", "core/api.h", "core"},
         {"platform", "core/api.h", "core"},      {"router", "kit/kit.h", "pieces"},
         {"pieces", "screens/task.h", "screens"},
