@@ -10,12 +10,14 @@
 
 #include "app.h"
 #include "core/api.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/wide.h"
 #include "pieces/task_rows.h"
 #include "support/store_app.h"
 #include "support/toasts.h"
 #include "support/wait.h"
+
+using namespace kit;
 
 namespace {
 
