@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "core/theme.h"
 #include "platform/router/router.h"
 #include "kit/foundation/shadow.h"
@@ -491,6 +493,13 @@ Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::
     updateForm();
 }
 
+bool Screen::placed() const
+{
+    // Outside a shown window the size class is a guess (a screen made before it is placed
+    // stands in a window of its own): the form is decided when the screen is shown.
+    return window()->isVisible();
+}
+
 void Screen::forgetWhenGone()
 {
     // What the screen was given may be deleted by its owner: the screen never touches it then.
@@ -544,6 +553,11 @@ Screen::Leading Screen::leadingNow() const
 
 void Screen::updateForm()
 {
+    if (!placed()) {
+        if (!_built)
+            parkAll();
+        return;
+    }
     const Form form = formFor(PaneScope::kindOf(this), WideContext::isWide(this));
     const Leading leading = form == Form::phone ? leadingNow() : Leading::none;
     if (_built && form == _form && leading == _leading)
@@ -585,12 +599,24 @@ void Screen::park(QWidget* w)
     }
 }
 
+void Screen::parkAll()
+{
+    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton),
+                       static_cast<QWidget*>(_list)})
+        park(w);
+    if (_f.actions)
+        for (QWidget* w : *_f.actions)
+            park(w);
+}
+
 void Screen::take(QWidget* w)
 {
     if (!w)
         return;
+    // Shown with the new form, once it holds them all: unhidden here they would show and be
+    // laid out where they were parked first.
     if (_parked.removeAll(w) > 0)
-        w->setHidden(false);
+        _taken.append(w);
 }
 
 void Screen::build(Form form, Leading leading)
@@ -598,12 +624,7 @@ void Screen::build(Form form, Leading leading)
     // The same content widgets move into the new form; the place keeps focus and scroll.
     keep::Place place(this, keep::Place::Scrolls::offsets);
 
-    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton),
-                       static_cast<QWidget*>(_list)})
-        park(w);
-    if (_f.actions)
-        for (QWidget* w : *_f.actions)
-            park(w);
+    parkAll();
     if (_shown) {
         // Out of the tree now, deleted later: the event that led here may come from inside it.
         layout()->removeWidget(_shown);
@@ -623,8 +644,16 @@ void Screen::build(Form form, Leading leading)
     case Form::slide: next = buildPane(true); break;
     case Form::dialog: next = buildDialog(); break;
     }
+    for (const QPointer<QWidget>& w : std::exchange(_taken, {}))
+        if (w)
+            w->setHidden(false);
     _shown = next;
+    // The screen takes its place first (a screen just added waits for its owner's layout), and
+    // the new form the screen's size, so that the form is laid out once, at the size it keeps.
+    if (QWidget* up = parentWidget(); up && up->layout())
+        up->layout()->activate();
     layout()->addWidget(next);
+    next->setGeometry(contentsRect());
     next->show();
     layout()->activate();
 

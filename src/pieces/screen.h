@@ -254,7 +254,9 @@ private:
     Leading leadingNow() const;
     void build(Form form, Leading leading);
     void forgetWhenGone();
+    bool placed() const;
     void park(QWidget* w);
+    void parkAll();
     QWidget* buildPhone(Leading leading);
     QWidget* buildWide();
     QWidget* buildPane(bool closable);
@@ -279,5 +281,6 @@ private:
     QPointer<PaneScope> _scope;
     QMetaObject::Connection _scopeLink;
     QList<QPointer<QWidget>> _parked; // hidden by the scaffold while no form uses them
+    QList<QPointer<QWidget>> _taken;  // taken by the form being built, shown with it
     QList<QMetaObject::Connection> _forgets;
 };
