@@ -65,4 +65,6 @@ protected:
 private:
     TextStyle style() const;
     bool _internal = false;
+    mutable QSize _hint;
+    mutable QStringList _hintFamilies;
 };
