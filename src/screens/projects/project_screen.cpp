@@ -1,6 +1,7 @@
 // The project screen's two layouts: the phone page with its tab bar and swiping pages, and the
-// wide frame with its tab strip. Both are made again from the same state whenever the tab, the
-// overview, the owner flag or the window's size class changes; the tab contents survive.
+// wide frame with its tab strip. Both are made again from the same state whenever the overview,
+// the owner flag or the window's size class changes; the tab contents survive. A tab switch
+// shows the kept page and changes only what follows the tab.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -452,7 +453,6 @@ void ProjectScreen::build()
 QWidget* ProjectScreen::buildPhone()
 {
     const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
-    const project::TabOffers offers = project::offersFor(_index, p, _owner);
 
     auto* page = new Band(QStringLiteral("project.phone"), 0, true);
     QVBoxLayout* column = bareColumn(page);
@@ -604,7 +604,6 @@ QWidget* ProjectScreen::buildWide()
 {
     _pages = nullptr;
     const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
-    const project::TabOffers offers = project::offersFor(_index, p, _owner);
 
     std::optional<QString> subtitle;
     if (p) {
