@@ -493,13 +493,6 @@ Screen::Screen(ScreenFields fields, QWidget* parent) : QWidget(parent), _f(std::
     updateForm();
 }
 
-bool Screen::placed() const
-{
-    // Outside a shown window the size class is a guess (a screen made before it is placed
-    // stands in a window of its own): the form is decided when the screen is shown.
-    return window()->isVisible();
-}
-
 void Screen::forgetWhenGone()
 {
     // What the screen was given may be deleted by its owner: the screen never touches it then.
@@ -553,11 +546,6 @@ Screen::Leading Screen::leadingNow() const
 
 void Screen::updateForm()
 {
-    if (!placed()) {
-        if (!_built)
-            parkAll();
-        return;
-    }
     const Form form = formFor(PaneScope::kindOf(this), WideContext::isWide(this));
     const Leading leading = form == Form::phone ? leadingNow() : Leading::none;
     if (_built && form == _form && leading == _leading)

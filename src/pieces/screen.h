@@ -254,7 +254,6 @@ private:
     Leading leadingNow() const;
     void build(Form form, Leading leading);
     void forgetWhenGone();
-    bool placed() const;
     void park(QWidget* w);
     void parkAll();
     QWidget* buildPhone(Leading leading);
