@@ -5,6 +5,10 @@
 // moved into their new forms, paint). Target: within 100 ms for any screen. Prints each screen's
 // three figures and the worst; checks nothing. Routes named as arguments are walked alone
 // (e.g. `bench_resize_bench /quotations`).
+//
+// Under callgrind (`valgrind --tool=callgrind --collect-atstart=no bench_resize_bench ...`) only
+// the crossings are counted, each dumped on its own as "<route> <crossing>": instruction counts
+// and calls per crossing, steady however busy the machine is. The waits stretch there.
 #include "bench.h"
 #include "platform/time/timing.h"
 #include "whole/tour/demo_app.h"
@@ -17,6 +21,16 @@
 #include <cstdio>
 #include <ctime>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+
 namespace {
 
 constexpr double kTargetMs = 100;
@@ -28,13 +42,49 @@ double threadMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Counts the events the application delivers, but for the waits' own ticks.
+class EventCount : public QObject {
+public:
+    explicit EventCount(QObject* tick) : _tick(tick) { qApp->installEventFilter(this); }
+    ~EventCount() override { qApp->removeEventFilter(this); }
+    qint64 n = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override
+    {
+        if (watched != _tick)
+            ++n;
+        return false;
+    }
+
+private:
+    QObject* _tick;
+};
+
 // Runs the event loop for `ms` of wall time, asleep whenever nothing waits; gives the main
-// thread's time spent in it.
+// thread's time spent in it. Under valgrind, which runs the code some fifty times slower, until
+// no event came for two seconds (a minute at most).
 double busyFor(int ms)
 {
     const double from = threadMs();
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!RUNNING_ON_VALGRIND) {
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return threadMs() - from;
+    }
+    QTimer tick;
+    EventCount events(&tick);
+    qint64 seen = -1;
+    int quiet = 0;
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        quiet = events.n == seen ? quiet + 1 : 0;
+        seen = events.n;
+        if (quiet >= 10 || ++ticks >= 300)
+            loop.quit();
+    });
+    tick.start(200);
     loop.exec();
     return threadMs() - from;
 }
@@ -47,11 +97,26 @@ int main(int argc, char** argv)
     qputenv("VELMO_TEST", "1");
     QApplication app(argc, argv);
     bench::prepareWidgets();
-    timing::setScale(0.02);
+    // Under valgrind the program's own timeouts keep their length.
+    timing::setScale(RUNNING_ON_VALGRIND ? 1.0 : 0.02);
+    const int wait = RUNNING_ON_VALGRIND ? 300'000 : 3000;
 
     tour::DemoApp run;
     QString why;
-    if (!run.start({1280, 720}, &why) || !run.signIn(QStringLiteral("anita@brightline.example"))) {
+    const auto signedIn = [&] {
+        if (RUNNING_ON_VALGRIND)
+            test::waitUntil([&] { return run.window()->findChild<QWidget*>(QStringLiteral("signIn.submit")); }, wait);
+        if (run.signIn(QStringLiteral("anita@brightline.example")))
+            return true;
+        return RUNNING_ON_VALGRIND
+            && test::waitUntil(
+                   [&] {
+                       return run.router()->location() == QLatin1String("/home")
+                           && run.box().read(realtimeProvider)->connected();
+                   },
+                   wait);
+    };
+    if (!run.start({1280, 720}, &why) || !signedIn()) {
         std::printf("resize: could not start against the demo: %s\n", qPrintable(why));
         return 1;
     }
@@ -72,15 +137,18 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && !only.contains(path))
             continue;
         run.router()->go(path);
-        test::waitUntil([&] { return run.router()->location() == path; }, 3000);
-        run.settle();
+        test::waitUntil([&] { return run.router()->location() == path; }, wait);
+        run.settle(RUNNING_ON_VALGRIND ? wait : 5000);
         busyFor(100);
         std::printf("%-44s", stop.path);
         for (const Crossing& c : crossings) {
             const double idle = busyFor(300);
             const double from = threadMs();
+            CALLGRIND_TOGGLE_COLLECT;
             run.window()->resize(c.to);
             busyFor(300);
+            CALLGRIND_TOGGLE_COLLECT;
+            CALLGRIND_DUMP_STATS_AT(qPrintable(path + QStringLiteral(" ") + QString::fromLatin1(c.name)));
             const double ms = std::max(0.0, threadMs() - from - idle);
             std::printf(" %10.1f", ms);
             if (ms > worst) {

@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QPointer>
+
+#include <algorithm>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -67,14 +69,64 @@ void onThemeChange(QObject* context, std::function<void()> restyle)
 
 namespace {
 
-// Rebinds to the window's metrics whenever the widget is shown, since a widget built before
-// it is placed sits in a window of its own until then.
-class WideFollower : public QObject {
+class SizeFollower;
+
+// The followers of one window's crossings, told outermost first: a screen that makes its whole
+// content again for the new size goes before what it holds, so nothing it is about to take down
+// moves into a new form first.
+class Crossings : public QObject {
 public:
-    WideFollower(QWidget* w, std::function<void(bool)> changed)
-        : QObject(w), _w(w), _changed(std::move(changed)), _last(wideWindow(w))
+    explicit Crossings(WindowMetrics* m) : QObject(m)
+    {
+        connect(m, &WindowMetrics::wideChanged, this, [this] { tell(false); });
+        connect(m, &WindowMetrics::fullChanged, this, [this] { tell(true); });
+    }
+    static Crossings* of(WindowMetrics* m)
+    {
+        for (QObject* o : m->children())
+            if (auto* c = dynamic_cast<Crossings*>(o))
+                return c;
+        return new Crossings(m);
+    }
+    void add(SizeFollower* f, bool full) { (full ? _full : _wide).append(f); }
+    void remove(SizeFollower* f)
+    {
+        _wide.removeAll(f);
+        _full.removeAll(f);
+    }
+
+private:
+    void tell(bool full);
+
+    QList<QPointer<SizeFollower>> _wide;
+    QList<QPointer<SizeFollower>> _full;
+};
+
+// Rebinds to the window's metrics whenever the widget is shown, since a widget built before
+// it is placed sits in a window of its own until then. Under a hidden page or tab (another
+// branch, the page under the one shown) a crossing waits until the widget is shown again: a
+// screen moves into its new form once, whatever it crossed meanwhile.
+class SizeFollower : public QObject {
+public:
+    enum class Line { wide, full };
+    SizeFollower(QWidget* w, Line line, std::function<void(bool)> changed)
+        : QObject(w), _w(w), _line(line), _changed(std::move(changed)), _last(now())
     {
         w->installEventFilter(this);
+    }
+    ~SizeFollower() override
+    {
+        if (_crossings)
+            _crossings->remove(this);
+    }
+
+    QWidget* widget() const { return _w; }
+    void crossed()
+    {
+        // Hidden by something above it in a shown window: its own show checks again.
+        if (!_w->isVisible() && !_w->isHidden() && _w->window() != _w && _w->window()->isVisible())
+            return;
+        check();
     }
 
 protected:
@@ -86,20 +138,28 @@ protected:
     }
 
 private:
+    bool now() const
+    {
+        if (_line == Line::wide)
+            return wideWindow(_w);
+        return isFullSize(_w->window()->size());
+    }
     void bind()
     {
         WindowMetrics* m = WindowMetrics::of(_w);
-        if (m != _metrics) {
-            if (_metrics)
-                disconnect(_metrics, nullptr, this, nullptr);
-            _metrics = m;
-            connect(m, &WindowMetrics::wideChanged, this, [this] { check(); });
+        Crossings* crossings = m ? Crossings::of(m) : nullptr;
+        if (crossings != _crossings) {
+            if (_crossings)
+                _crossings->remove(this);
+            _crossings = crossings;
+            if (crossings)
+                crossings->add(this, _line == Line::full);
         }
         check();
     }
     void check()
     {
-        const bool now = wideWindow(_w);
+        const bool now = this->now();
         if (now == _last)
             return;
         _last = now;
@@ -107,17 +167,46 @@ private:
     }
 
     QWidget* _w;
+    Line _line;
     std::function<void(bool)> _changed;
-    QPointer<WindowMetrics> _metrics;
+    QPointer<Crossings> _crossings;
     bool _last;
 };
+
+int depthOf(const QWidget* w)
+{
+    int depth = 0;
+    for (; w; w = w->parentWidget())
+        ++depth;
+    return depth;
+}
+
+void Crossings::tell(bool full)
+{
+    QList<QPointer<SizeFollower>>& list = full ? _full : _wide;
+    list.removeAll(nullptr);
+    QList<std::pair<int, QPointer<SizeFollower>>> order;
+    for (const QPointer<SizeFollower>& f : std::as_const(list))
+        order.append({depthOf(f->widget()), f});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A follower taken down by one told before it is skipped.
+    for (const auto& [depth, f] : std::as_const(order))
+        if (f)
+            f->crossed();
+}
 
 } // namespace
 
 void followWide(QWidget* w, std::function<void(bool)> changed)
 {
     if (w)
-        new WideFollower(w, std::move(changed));
+        new SizeFollower(w, SizeFollower::Line::wide, std::move(changed));
+}
+
+void followFull(QWidget* w, std::function<void(bool)> changed)
+{
+    if (w)
+        new SizeFollower(w, SizeFollower::Line::full, std::move(changed));
 }
 
 } // namespace kit

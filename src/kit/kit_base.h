@@ -41,7 +41,10 @@ void onThemeChange(QObject* context, std::function<void()> restyle);
 
 // Calls `changed(wide)` whenever the window that holds `w` crosses the wide breakpoint, and
 // when `w` is shown in a window of the other size class than it last saw. Until `w` is first
-// shown, wideWindow(w) is the answer to use.
+// shown, wideWindow(w) is the answer to use. Under a hidden page or tab, `w` hears of a
+// crossing when it is shown again, once.
 void followWide(QWidget* w, std::function<void(bool wide)> changed);
+// The same for the full breakpoint (WindowMetrics::isFull).
+void followFull(QWidget* w, std::function<void(bool full)> changed);
 
 } // namespace kit

@@ -362,6 +362,7 @@ LinkText::LinkText(LinkTextFields fields, QWidget* parent) : Pressable(parent), 
 void LinkText::setText(const QString& text)
 {
     _f.text = text;
+    _hint = {};
     QAbstractButton::setText(text);
     updateGeometry();
     update();
@@ -375,9 +376,15 @@ void LinkText::setOnTap(std::function<void()> onTap)
 
 QSize LinkText::sizeHint() const
 {
-    const TextStyle s = linkStyle(this);
-    const qreal w = QFontMetricsF(s.font()).horizontalAdvance(_f.text);
-    return {int(std::ceil(w)) + 2 * kLinkPad, int(s.lineHeightPx()) + 2 * kLinkPad};
+    // Asked for at every level of a wrapping layout: measured once per text and theme fonts.
+    const QStringList& families = theme::current().families;
+    if (!_hint.isValid() || families != _hintFamilies) {
+        const TextStyle s = linkStyle(this);
+        const qreal w = QFontMetricsF(s.font()).horizontalAdvance(_f.text);
+        _hint = {int(std::ceil(w)) + 2 * kLinkPad, int(s.lineHeightPx()) + 2 * kLinkPad};
+        _hintFamilies = families;
+    }
+    return _hint;
 }
 
 QSize LinkText::minimumSizeHint() const { return {2 * kLinkPad, sizeHint().height()}; }

@@ -124,6 +124,8 @@ protected:
 
 private:
     LinkTextFields _f;
+    mutable QSize _hint; // for _f.text in _hintFamilies
+    mutable QStringList _hintFamilies;
 };
 
 struct IconTileFields {

@@ -4,13 +4,16 @@
 
 #include "core/format.h"
 #include "kit/theme.h"
+#include "data/reads/people.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/unsent.h"
 #include "kit/keep.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
+#include "pieces/rebuilding.h"
 #include "pieces/task_rows.h"
+#include "platform/state/state.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -165,11 +168,26 @@ public:
         // Down from the search into the rows, Up and Down through them, Enter picks.
         kit::foundation::arrowsThrough(
             this, [this]() -> QWidget* { return _list; }, _search);
-        rebuild();
+        // A picker opened before the organisation's people came (the form asked for them as it
+        // opened) fills in when they arrive.
+        _ref = scaffold::link(this, [this] { follow(); });
+        if (_ref)
+            follow();
+        else
+            rebuild();
         _search->setFocus();
     }
 
 private:
+    void follow()
+    {
+        const rx::Async<QList<models::Membership>> now = _ref->watch(data::reads::membersProvider);
+        _loading = now.isLoading() && !now.hasValue() && _members.isEmpty();
+        if (now.hasValue())
+            _members = now.value();
+        rebuild();
+    }
+
     void rebuild()
     {
         // The rows are made again; the one tapped keeps its place and the focus.
@@ -234,7 +252,14 @@ private:
             keep::setKey(row, QStringLiteral("peoplePicker.row:") + id);
             _rows->addWidget(row);
         }
-        if (rows.isEmpty()) {
+        if (rows.isEmpty() && _loading) {
+            auto* holder = new QWidget;
+            holder->setObjectName(QStringLiteral("peoplePicker.loading"));
+            auto* hl = new QVBoxLayout(holder);
+            hl->setContentsMargins(16, 16, 16, 16);
+            hl->addWidget(new Spinner({.size = 24, .stroke = 2.5}), 0, Qt::AlignHCenter);
+            _rows->addWidget(holder);
+        } else if (rows.isEmpty()) {
             auto* holder = new QWidget;
             auto* hl = new QVBoxLayout(holder);
             hl->setContentsMargins(16, 12, 16, 12);
@@ -266,6 +291,8 @@ private:
     QList<models::Membership> _members;
     QStringList _chosen;
     PickOptions _o;
+    bool _loading = false; // no people yet, and they are on their way
+    std::unique_ptr<rx::ConsumerRef> _ref;
     QLineEdit* _search = nullptr;
     QScrollArea* _scroll = nullptr;
     QWidget* _list = nullptr;

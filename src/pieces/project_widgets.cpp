@@ -95,8 +95,14 @@ TextStyle ProjectKindTag::style() const
 
 QSize ProjectKindTag::sizeHint() const
 {
-    const qreal text = QFontMetricsF(style().font()).horizontalAdvance(label());
-    return {qCeil(text + 2 * kTagSide), qCeil(kTagLine + 2 * kTagTop)};
+    // Asked for at every level of a wrapping layout: measured once for the theme's fonts.
+    const QStringList& families = theme::current().families;
+    if (!_hint.isValid() || families != _hintFamilies) {
+        const qreal text = QFontMetricsF(style().font()).horizontalAdvance(label());
+        _hint = {qCeil(text + 2 * kTagSide), qCeil(kTagLine + 2 * kTagTop)};
+        _hintFamilies = families;
+    }
+    return _hint;
 }
 
 void ProjectKindTag::paintEvent(QPaintEvent*)

@@ -67,6 +67,8 @@ protected:
 private:
     kit::foundation::TextStyle style() const;
     bool _internal = false;
+    mutable QSize _hint;
+    mutable QStringList _hintFamilies;
 };
 
 } // namespace pieces

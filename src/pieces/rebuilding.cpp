@@ -41,9 +41,7 @@ std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
 
 void followFull(QWidget* owner, std::function<void()> rebuild)
 {
-    if (WindowMetrics* metrics = WideContext::metrics(owner))
-        QObject::connect(metrics, &WindowMetrics::fullChanged, owner,
-                         [owner, rebuild = std::move(rebuild)] { keep::around(owner, rebuild); });
+    kit::followFull(owner, [owner, rebuild = std::move(rebuild)](bool) { keep::around(owner, rebuild); });
 }
 
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)

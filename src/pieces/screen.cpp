@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <utility>
+
 #include "kit/theme.h"
 #include "platform/router/router.h"
 #include "kit/foundation/shadow.h"
@@ -590,12 +592,24 @@ void Screen::park(QWidget* w)
     }
 }
 
+void Screen::parkAll()
+{
+    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton),
+                       static_cast<QWidget*>(_list)})
+        park(w);
+    if (_f.actions)
+        for (QWidget* w : *_f.actions)
+            park(w);
+}
+
 void Screen::take(QWidget* w)
 {
     if (!w)
         return;
+    // Shown with the new form, once it holds them all: unhidden here they would show and be
+    // laid out where they were parked first.
     if (_parked.removeAll(w) > 0)
-        w->setHidden(false);
+        _taken.append(w);
 }
 
 void Screen::build(Form form, Leading leading)
@@ -603,12 +617,7 @@ void Screen::build(Form form, Leading leading)
     // The same content widgets move into the new form; the place keeps focus and scroll.
     keep::Place place(this, keep::Place::Scrolls::offsets);
 
-    for (QWidget* w : {_f.titleWidget, _f.body, _f.wideBody, _f.footer, _f.leading, static_cast<QWidget*>(_f.newButton),
-                       static_cast<QWidget*>(_list)})
-        park(w);
-    if (_f.actions)
-        for (QWidget* w : *_f.actions)
-            park(w);
+    parkAll();
     if (_shown) {
         // Out of the tree now, deleted later: the event that led here may come from inside it.
         layout()->removeWidget(_shown);
@@ -628,8 +637,16 @@ void Screen::build(Form form, Leading leading)
     case Form::slide: next = buildPane(true); break;
     case Form::dialog: next = buildDialog(); break;
     }
+    for (const QPointer<QWidget>& w : std::exchange(_taken, {}))
+        if (w)
+            w->setHidden(false);
     _shown = next;
+    // The screen takes its place first (a screen just added waits for its owner's layout), and
+    // the new form the screen's size, so that the form is laid out once, at the size it keeps.
+    if (QWidget* up = parentWidget(); up && up->layout())
+        up->layout()->activate();
     layout()->addWidget(next);
+    next->setGeometry(contentsRect());
     next->show();
     layout()->activate();
 

@@ -262,6 +262,7 @@ private:
     void build(Form form, Leading leading);
     void forgetWhenGone();
     void park(QWidget* w);
+    void parkAll();
     QWidget* buildPhone(Leading leading);
     QWidget* buildWide();
     QWidget* buildPane(bool closable);
@@ -286,6 +287,7 @@ private:
     QPointer<kit::PaneScope> _scope;
     QMetaObject::Connection _scopeLink;
     QList<QPointer<QWidget>> _parked; // hidden by the scaffold while no form uses them
+    QList<QPointer<QWidget>> _taken;  // taken by the form being built, shown with it
     QList<QMetaObject::Connection> _forgets;
 };
 

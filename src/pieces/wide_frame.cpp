@@ -370,7 +370,12 @@ void SideBar::showEvent(QShowEvent* event)
         if (_metrics)
             disconnect(_metrics, nullptr, this, nullptr);
         _metrics = m;
-        connect(m, &WindowMetrics::fullChanged, this, [this](bool full) { setCompact(!full); });
+        // A bar out of sight (another branch's, a page under the one shown) takes its form
+        // when shown again, below.
+        connect(m, &WindowMetrics::fullChanged, this, [this](bool full) {
+            if (isVisible())
+                setCompact(!full);
+        });
     }
     if (routing::Router* router = wide::routerOf(this); router && router != _followed) {
         if (_followed)
@@ -478,6 +483,8 @@ void SideBar::rebuild()
 
     layout()->addWidget(inner);
     _inner = inner;
+    // In its place before it shows: laid out once, at the bar's size.
+    inner->setGeometry(rect().marginsRemoved(layout()->contentsMargins()));
     inner->show();
 }
 

@@ -41,6 +41,9 @@ protected:
 private:
     void rebuild();
     void build();
+    void showTab();
+    void showWidePage();
+    void placeOffers();
     QWidget* buildPhone();
     QWidget* buildWide();
     QWidget* tabWidget(int index);
@@ -62,6 +65,10 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<QWidget> _form;
     QPointer<QWidget> _pages;
+    QPointer<QWidget> _tabBar;    // the phone's tab bar or the wide tab strip
+    QPointer<QWidget> _widePages; // the wide form's kept pages
+    QPointer<QWidget> _topOffers; // in the wide top bar: what the tab offers
+    QPointer<QWidget> _offers;    // the phone's foot bar, or the wide top bar's offers
     QList<QPointer<QWidget>> _tabs;
     QList<int> _scroll;
 };

@@ -397,8 +397,7 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
     _body = new Holder;
     column->addWidget(_body);
     kit::followWide(this, [this](bool) { rebuild(); });
-    connect(WideContext::metrics(this), &WindowMetrics::fullChanged, this,
-            [this] { keep::around(this, [this] { rebuild(); }); });
+    kit::followFull(this, [this](bool) { keep::around(this, [this] { rebuild(); }); });
     _ref = scaffold::link(this, [this] { rebuild(); });
     rebuild();
 }

@@ -104,7 +104,12 @@ void Panel::rebuild()
         if (content)
             _col->add(content);
     }
-    setVisible(content != nullptr);
+    // Shown with its parent when it holds something; shown by hand only when it hid itself
+    // (showing a panel not yet placed would lay it out at a size it never has).
+    if (!content)
+        hide();
+    else if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide))
+        show();
 }
 
 WaitingForYou::WaitingForYou(models::MyWork work, QWidget* parent) : Panel(parent), _work(std::move(work))

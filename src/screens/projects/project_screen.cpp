@@ -1,6 +1,7 @@
 // The project screen's two layouts: the phone page with its tab bar and swiping pages, and the
-// wide frame with its tab strip. Both are made again from the same state whenever the tab, the
-// overview, the owner flag or the window's size class changes; the tab contents survive.
+// wide frame with its tab strip. Both are made again from the same state whenever the overview,
+// the owner flag or the window's size class changes; the tab contents survive. A tab switch
+// shows the kept page and changes only what follows the tab.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -144,6 +145,16 @@ public:
     ~SwipePages() override { qApp->removeEventFilter(this); }
 
     int current() const { return _current; }
+
+    // Shows `index` at once.
+    void jumpTo(int index)
+    {
+        _anim->stop();
+        _target = -1;
+        _offset = 0;
+        _current = std::clamp(index, 0, int(_pages.size()) - 1);
+        place();
+    }
 
     // Slides to `index`, then reports it.
     void slideTo(int index)
@@ -309,7 +320,32 @@ void ProjectScreen::setTab(int index, bool animate)
     if (index == _index)
         return;
     _index = index;
-    build();
+    showTab();
+}
+
+void ProjectScreen::showTab()
+{
+    // The pages stay; only what follows the tab changes: the buttons, the offers, the page shown.
+    if (!_form || !_value->hasValue()) {
+        build();
+        return;
+    }
+    // Each page keeps its own scroll; the focus stays in the screen when its page goes.
+    keep::Place place(this, keep::Place::Scrolls::offsets);
+    for (auto* b : _tabBar ? _tabBar->findChildren<Pressable*>() : QList<Pressable*>{}) {
+        const QString name = b->objectName();
+        if (!name.startsWith(QLatin1String("project.tab.")))
+            continue;
+        const bool on = name == QStringLiteral("project.tab.") + project::tabNames()[_index];
+        b->setChosen(on);
+        b->setChecked(on);
+        b->update();
+    }
+    if (_wide)
+        showWidePage();
+    else if (auto* pages = dynamic_cast<SwipePages*>(_pages.data()))
+        pages->jumpTo(_index);
+    placeOffers();
 }
 
 void ProjectScreen::pushPath(const QString& path)
@@ -402,6 +438,9 @@ void ProjectScreen::build()
     const routing::Page* page = routing::Page::of(this);
     _back = page && !page->isFirst();
     _form = _wide ? buildWide() : buildPhone();
+    if (_wide)
+        showWidePage();
+    placeOffers();
     layout()->addWidget(_form);
     _form->show();
     layout()->activate();
@@ -419,7 +458,6 @@ void ProjectScreen::build()
 QWidget* ProjectScreen::buildPhone()
 {
     const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
-    const project::TabOffers offers = project::offersFor(_index, p, _owner);
 
     auto* page = new Band(QStringLiteral("project.phone"), 0, true);
     QVBoxLayout* column = bareColumn(page);
@@ -472,6 +510,7 @@ QWidget* ProjectScreen::buildPhone()
 
     // Tab bar.
     auto* tabs = new Band(QStringLiteral("project.tabBar"), 51);
+    _tabBar = tabs;
     auto* tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(0, 0, 0, 1);
     tabRow->setSpacing(0);
@@ -500,9 +539,9 @@ QWidget* ProjectScreen::buildPhone()
         auto* swipe = new SwipePages(pages, _index, [self](int i) {
             if (self && i != self->_index)
                 QTimer::singleShot(0, self, [self, i] {
-                    if (self) {
+                    if (self && i != self->_index) {
                         self->_index = i;
-                        self->build();
+                        self->showTab();
                     }
                 });
         });
@@ -515,24 +554,61 @@ QWidget* ProjectScreen::buildPhone()
         width->setWidget(loaded);
     }
     column->addWidget(holder, 1);
-
-    if (offers.foot) {
-        const QString path = offers.foot->path;
-        auto* button = new VeButton(
-            {.label = offers.foot->label, .onPressed = [this, path] { pushPath(path); }, .icon = Icon::add});
-        button->setObjectName(QStringLiteral("project.footButton"));
-        auto* foot = new FootBar({.buttons = {button}});
-        foot->setObjectName(QStringLiteral("project.foot"));
-        column->addWidget(foot);
-    }
     return page;
+}
+
+void ProjectScreen::placeOffers()
+{
+    const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
+    const project::TabOffers offers = project::offersFor(_index, p, _owner);
+    if (QWidget* old = _offers.data()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    if (_wide) {
+        // Before the "new" button's place at the end of the top bar: the open chat or that button.
+        auto* holder = _topOffers.data();
+        if (!holder)
+            return;
+        auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("project.offers"));
+        QHBoxLayout* line = scaffold::bareRow(row);
+        if (p && offers.openChat) {
+            auto* open = new VeButton({.label = QStringLiteral("Open chat"),
+                                       .onPressed = [this] { chat(); },
+                                       .kind = Btn::grey,
+                                       .icon = Icon::chat_bubble_outline});
+            open->setObjectName(QStringLiteral("project.openChat"));
+            open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            line->addWidget(open, 0, Qt::AlignVCenter);
+        }
+        if (offers.wideNew) {
+            const QString path = offers.wideNew->path;
+            line->addSpacing(12);
+            line->addWidget(new TopButton({.label = offers.wideNew->label, .onTap = [this, path] { pushPath(path); }}),
+                            0, Qt::AlignVCenter);
+        }
+        holder->layout()->addWidget(row);
+        _offers = row;
+        return;
+    }
+    if (!offers.foot || !_form)
+        return;
+    const QString path = offers.foot->path;
+    auto* button =
+        new VeButton({.label = offers.foot->label, .onPressed = [this, path] { pushPath(path); }, .icon = Icon::add});
+    button->setObjectName(QStringLiteral("project.footButton"));
+    auto* foot = new FootBar({.buttons = {button}});
+    foot->setObjectName(QStringLiteral("project.foot"));
+    _form->layout()->addWidget(foot);
+    _offers = foot;
 }
 
 QWidget* ProjectScreen::buildWide()
 {
     _pages = nullptr;
     const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
-    const project::TabOffers offers = project::offersFor(_index, p, _owner);
 
     std::optional<QString> subtitle;
     if (p) {
@@ -543,24 +619,15 @@ QWidget* ProjectScreen::buildWide()
         subtitle = parts.join(QStringLiteral(" · "));
     }
 
-    QList<QWidget*> actions;
-    if (p && offers.openChat) {
-        auto* open = new VeButton({.label = QStringLiteral("Open chat"),
-                                   .onPressed = [this] { chat(); },
-                                   .kind = Btn::grey,
-                                   .icon = Icon::chat_bubble_outline});
-        open->setObjectName(QStringLiteral("project.openChat"));
-        open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        actions.append(open);
-    }
-    std::optional<NewButtonFields> newButton;
-    if (offers.wideNew) {
-        const QString path = offers.wideNew->path;
-        newButton = NewButtonFields{.onPressed = [this, path] { pushPath(path); }, .label = offers.wideNew->label};
-    }
+    // What the tab offers there follows the tab (placeOffers).
+    auto* topOffers = new QWidget;
+    topOffers->setObjectName(QStringLiteral("project.topOffers"));
+    scaffold::bareRow(topOffers);
+    _topOffers = topOffers;
 
     // The tab strip.
     auto* strip = new Band(QStringLiteral("project.tabStrip"), 53);
+    _tabBar = strip;
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(32, 0, 20, 1);
     stripRow->setSpacing(16);
@@ -580,11 +647,11 @@ QWidget* ProjectScreen::buildWide()
 
     QWidget* body = nullptr;
     if (p) {
-        QWidget* tab = tabWidget(_index);
-        tab->show();
-        auto* pageBody = new WidePage({.children = {tab}, .gap = 22});
-        pageBody->setObjectName(QStringLiteral("project.page.") + project::tabNames()[_index]);
-        body = pageBody;
+        // Each tab's page is made when first shown and kept, hidden, while another shows.
+        body = new QWidget;
+        body->setObjectName(QStringLiteral("project.widePages"));
+        scaffold::bareColumn(body);
+        _widePages = body;
     } else {
         body = loadedBody();
     }
@@ -592,11 +659,33 @@ QWidget* ProjectScreen::buildWide()
     auto* frame = new WideFrame({
         .title = p ? p->name : QStringLiteral("Project"),
         .subtitle = subtitle,
-        .actions = actions,
-        .newButton = newButton,
+        .actions = {topOffers},
         .banner = strip,
         .body = body,
     });
     frame->setObjectName(QStringLiteral("project.wide"));
     return frame;
+}
+
+void ProjectScreen::showWidePage()
+{
+    QWidget* holder = _widePages.data();
+    if (!holder)
+        return;
+    const QString shown = QStringLiteral("project.page.") + project::tabNames()[_index];
+    QWidget* page = nullptr;
+    for (auto* w : holder->findChildren<WidePage*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->objectName() == shown)
+            page = w;
+        else
+            w->hide();
+    }
+    if (!page) {
+        QWidget* tab = tabWidget(_index);
+        tab->show();
+        page = new WidePage({.children = {tab}, .gap = 22});
+        page->setObjectName(shown);
+        holder->layout()->addWidget(page);
+    }
+    page->show();
 }

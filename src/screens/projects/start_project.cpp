@@ -22,6 +22,7 @@
 #include "kit/foundation/keys.h"
 #include "kit/cols.h"
 #include "kit/foundation/text.h"
+#include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
 #include "kit/kit.h"
@@ -82,6 +83,14 @@ public:
         setObjectName(QStringLiteral("startProject.form"));
         _s.quotation = std::move(quotation);
         _s.internal = internal;
+        // What is typed counts in its fields; the choices count while they differ from the start.
+        _draft = new unsent::Draft(this);
+        _draft->setChoices([this, first = _s] {
+            const QList<StepTemplate> templates = _templates.valueOr({});
+            return _s.manager != first.manager || _s.helpers != first.helpers || _s.checker != first.checker
+                || _s.poNotNeeded != first.poNotNeeded || _s.stepsNeeded != first.stepsNeeded
+                || effectiveTicked(_s, templates) != effectiveTicked(first, templates);
+        });
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
 
@@ -409,6 +418,8 @@ private:
     QCoro::Task<> start()
     {
         const QPointer<StartForm> self(this);
+        if (self->_draft->isSent())
+            co_return;
         self->_s.error.reset();
         self->schedule();
         const State s = self->_s;
@@ -445,6 +456,7 @@ private:
             co_return;
         if (projectId.isEmpty())
             throw std::runtime_error("the new project came without an id");
+        self->_draft->sent();
         if (routing::Router* router = wide::routerOf(self))
             router->replace(openedRoute(s, projectId));
     }
@@ -463,6 +475,7 @@ private:
     QWidget* _phoneHost;
     QWidget* _wideHost;
     Screen* _screen;
+    unsent::Draft* _draft;
     bool _scheduled = false;
 };
 

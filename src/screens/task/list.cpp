@@ -210,12 +210,11 @@ TaskListView::~TaskListView() = default;
 
 void TaskListView::buildScreen(bool full)
 {
-    // The header and the list outlive the scaffold they stand in.
+    // The header and the list outlive the scaffold they stand in. Moved out, not hidden: they
+    // show with the next form, rather than here first.
     for (QWidget* w : {_header, static_cast<QWidget*>(_loaded)})
-        if (w) {
-            w->hide();
+        if (w)
             w->setParent(this);
-        }
     if (_screen) {
         // Out of the layout at once: the old form must not hold the window to its size.
         _screen->hide();
@@ -240,8 +239,6 @@ void TaskListView::buildScreen(bool full)
     if (_header)
         children << _header;
     children << _loaded;
-    for (QWidget* w : children)
-        w->show();
 
     ScreenFields f;
     // Links write a space in the title as "+".

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include "platform/time/timing.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
+#include "kit/kit_base.h"
 #include "pieces/shell.h"
 #include "kit/wide.h"
 
@@ -441,4 +443,47 @@ TEST(WideIds, OpenHereFollowsTheNearestOpener)
     EXPECT_FALSE(wide::isOpenHere(row, "/task/2"));
     opener.setPath(std::nullopt);
     EXPECT_FALSE(wide::isOpenHere(row, "/task/1"));
+}
+
+// A crossing reaches what holds a part before the part (a screen that makes its content again
+// goes before what it is about to take down), and a part under a hidden page hears of it only
+// once shown, once, however many crossings it missed.
+TEST(Crossings, OuterFirstAndAHiddenPartWhenShownOnce)
+{
+    QWidget window;
+    window.resize(1280, 720);
+    auto* column = new QVBoxLayout(&window);
+    auto* outer = new QWidget;
+    auto* inner = new QWidget(outer);
+    new QVBoxLayout(outer);
+    outer->layout()->addWidget(inner);
+    auto* page = new QWidget; // a page under the one shown
+    auto* held = new QWidget(page);
+    column->addWidget(outer);
+    column->addWidget(page);
+    QStringList heard;
+    // The inner part follows first, as a screen's own form does.
+    kit::followWide(inner, [&](bool wide) { heard << QStringLiteral("inner %1").arg(wide); });
+    kit::followWide(outer, [&](bool wide) { heard << QStringLiteral("outer %1").arg(wide); });
+    kit::followWide(held, [&](bool wide) { heard << QStringLiteral("held %1").arg(wide); });
+    kit::followFull(outer, [&](bool full) { heard << QStringLiteral("full %1").arg(full); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    page->hide();
+    heard.clear();
+
+    window.resize(420, 860);
+    QApplication::processEvents();
+    EXPECT_EQ(heard, (QStringList{"outer 0", "inner 0", "full 0"}));
+    window.resize(1000, 720);
+    window.resize(420, 860);
+    heard.clear();
+    page->show();
+    EXPECT_EQ(heard, QStringList{"held 0"}) << "three crossings missed, told once";
+    page->hide();
+    window.resize(1280, 720);
+    window.resize(420, 860);
+    heard.clear();
+    page->show();
+    EXPECT_EQ(heard, QStringList{}) << "back in the size class it saw last: nothing to hear";
 }

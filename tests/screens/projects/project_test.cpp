@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "velmo_app.h"
@@ -470,6 +472,45 @@ TEST_F(ProjectTest, PhoneTabsFootBarsAndSwipes)
     EXPECT_EQ(footButton(), "New task");
     click("project.footButton");
     ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/task/new?project=p1"; }));
+}
+
+// A tab switch shows the page that was kept: the same frame, the same tab contents, the page
+// scrolled where it was left; nothing is fetched again.
+TEST_F(ProjectTest, ATabSwitchShowsTheKeptPage)
+{
+    for (const QSize size : {QSize(1280, 720), QSize(420, 860)}) {
+        SCOPED_TRACE(size.width());
+        open(size, "/project/p1");
+        const bool wide = size.width() > 900;
+        QWidget* form = find(wide ? "project.wide" : "project.phone");
+        ASSERT_TRUE(form);
+        QWidget* overview = find("project.overviewTab");
+        ASSERT_TRUE(overview);
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = overview->parentWidget(); up && !scroll; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        ASSERT_TRUE(scroll);
+        _window->resize(size.width(), 480); // room to scroll, in the same size class
+        ASSERT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 40; }));
+        test::settle(50);
+        scroll->verticalScrollBar()->setValue(40);
+        const int reads = overviewReads();
+
+        click("project.tab.plan");
+        ASSERT_TRUE(test::waitUntil([&] { return screen()->currentTab() == 1 && find("PlanTab"); }));
+        QWidget* plan = find("PlanTab");
+        click("project.tab.overview");
+        ASSERT_TRUE(test::waitUntil([&] { return screen()->currentTab() == 0; }));
+        EXPECT_EQ(find("project.overviewTab"), overview);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 40);
+        click("project.tab.plan");
+        ASSERT_TRUE(test::waitUntil([&] { return screen()->currentTab() == 1; }));
+        EXPECT_EQ(find("PlanTab"), plan);
+        EXPECT_EQ(find(wide ? "project.wide" : "project.phone"), form) << "the frame stays";
+        EXPECT_EQ(overviewReads(), reads);
+        _router.reset();
+        _window.reset();
+    }
 }
 
 TEST_F(ProjectTest, WideNewButtonAndOpenChatByTabAndRole)

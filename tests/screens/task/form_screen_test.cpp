@@ -149,7 +149,7 @@ public:
     }
 
     // Opens `path` above "/home", so that closing the form goes back there.
-    void open(const QString& path, QSize size = {420, 860})
+    void open(const QString& path, QSize size = {420, 860}, bool waitForLists = true)
     {
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
@@ -171,7 +171,7 @@ public:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         router->push(path);
         ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
-        if (!path.endsWith("/edit"))
+        if (!path.endsWith("/edit") && waitForLists)
             listsKnown();
     }
     // The pickers offer the members and projects known when they open. Both lists come over
@@ -641,6 +641,24 @@ TEST_F(TaskFormScreenTest, ASecondSaveAfterAFailureSendsOnlyWhatStillDiffers)
     EXPECT_TRUE(toasts.waitFor("Task saved"));
 }
 
+// The people come after the picker opened (a slow server, a busy machine): it turns meanwhile
+// and then offers them, rather than saying nobody is there.
+TEST_F(TaskFormScreenTest, APeoplePickerOpenedBeforeThePeopleCameOffersThemWhenTheyCome)
+{
+    server.on("GET", "/api/v1/orgs/o1/members/",
+              test::Reply::json(QJsonArray{member(me), member(ravi), member(sara)}).after(1500));
+    open("/task/new", {420, 860}, false);
+    ASSERT_TRUE(tap("taskForm.people"));
+    ASSERT_TRUE(test::waitUntil([&] { return top() && top()->findChild<QWidget*>("peoplePicker"); }));
+    ASSERT_FALSE(box->read(membersProvider).hasValue()) << "the picker must open before the people come";
+    EXPECT_TRUE(top()->findChild<QWidget*>("peoplePicker.loading"));
+    EXPECT_FALSE(top()->findChild<QWidget*>("peoplePicker.nobody"));
+    ASSERT_TRUE(pickPeople({"Me", "Ravi Shah"}));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return form()->state().people == QStringList{"me", "ravi"};
+    })) << form()->state().people.join(",").toStdString();
+}
+
 TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCloseButton)
 {
     server.on("GET", "/api/v1/tasks/t1/",
@@ -649,7 +667,7 @@ TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCl
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.loadError") != nullptr; }));
     EXPECT_EQ(find<VText>("taskForm.loadError.text")->text(), "The server is resting.");
     // The close button leads the phone's bar.
-    ASSERT_TRUE(find<QWidget>("appBar.leading"));
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("appBar.leading") != nullptr; }));
     EXPECT_EQ(find<QWidget>("appBar.leading")->toolTip(), "Close without saving");
     ASSERT_TRUE(tap("taskForm.retry"));
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.checklistCard") != nullptr; }));

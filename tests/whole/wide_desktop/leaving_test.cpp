@@ -382,6 +382,22 @@ QList<Success> successes()
                     [](Leaving& t) { t.press("addExpense.send"); }, "POST",
                     [](Leaving&) { return QStringLiteral("/orgs/o-brightline/expenses/"); }, "addExpense.send"});
     }
+    // A page at every size: its start replaces the route with the new project.
+    out.append({"start a project", kOwner, kWide, "/project/start",
+                [](Leaving& t) {
+                    t.typeInto("startProject.name", "Shop fit-out");
+                    t.typeInto("startProject.client", "Mehta and sons");
+                    for (const auto& [field, person] : {std::pair{"startProject.manager", "Rahul Verma"},
+                                                        std::pair{"startProject.helpers", "Priya Nair"}}) {
+                        PickerField* f = nullptr;
+                        ASSERT_TRUE(test::waitUntil([&] { return (f = t.shown<PickerField>(field)) != nullptr; }));
+                        f->box()->click();
+                        ASSERT_TRUE(t.press(person));
+                    }
+                    ASSERT_TRUE(t.press("peoplePicker.done"));
+                },
+                [](Leaving& t) { t.press("startProject.start"); }, "POST",
+                [](Leaving&) { return QStringLiteral("/orgs/o-brightline/projects/"); }, "startProject.start"});
     out.append({"edit task", kOwner, kWide, "/task/t-101/edit",
                 [](Leaving& t) { t.typeInto("taskForm.title", " again"); },
                 [](Leaving& t) { t.press("taskForm.save"); }, "PATCH",
