@@ -9,6 +9,7 @@
 #include "core/theme.h"
 #include "data/data.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"

@@ -17,8 +17,8 @@
 #include "api/models/money.h"
 #include "api/models/projects.h"
 #include "core/api.h"
-#include "screens/buying/project_tab.h"
 #include "screens/buying/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -33,6 +33,9 @@ class Opener;
 class Screen;
 class TextController;
 class BarButton;
+class ActionButton;
+class FootBar;
+class VText;
 
 class Holder;
 
@@ -81,7 +84,7 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::PurchaseDetail>* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
     QCoro::Task<> menu(models::PurchaseDetail p);
@@ -105,10 +108,19 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::PurchaseDetail>* _loaded = nullptr;
     BarButton* _more = nullptr;
     Holder* _footHolder = nullptr;
-    QString _footKey;
+    QPointer<Holder> _sections;
+    // What the footer was made from: it is made again when one of these changes.
+    struct FootShown {
+        QString rule;
+        QString cost;
+        QString ceo;
+        QString requester;
+        bool operator==(const FootShown&) const = default;
+    };
+    std::optional<FootShown> _footShown;
     std::optional<models::PurchaseDetail> _purchase;
     QString _me;
     bool _owner = false;
@@ -224,6 +236,14 @@ private:
     Holder* _filesSlot = nullptr;
     Holder* _moreSlot = nullptr;
     Holder* _footSlot = nullptr;
+    // The foot bar's parts that follow the items.
+    struct Foot {
+        QPointer<FootBar> bar;
+        VText* count = nullptr;
+        VText* total = nullptr;
+        ActionButton* send = nullptr;
+    };
+    Foot _foot;
     QWidget* _noteField = nullptr;
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Signed in without a company: the requests to join that wait or were refused, and the ways to
 // ask again, to start a company, to look again and to sign out.
+#include <QList>
 #include <QWidget>
 
 #include "platform/state/state.h"
@@ -25,4 +26,5 @@ private:
     VText* _hello = nullptr;
     VText* _subline = nullptr;
     Col* _boxes = nullptr;
+    QList<QWidget*> _shownBoxes;
 };

@@ -7,16 +7,17 @@
 
 #include <functional>
 
-#include "screens/task/parts.h"
+#include "core/theme.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
+#include "kit/holder.h"
+#include "kit/kit.h"
 #include "kit/kit_base.h"
-
-class VText;
+#include "kit/loaded.h"
+#include "pieces/screen.h"
 
 namespace buying {
-
-using task::detailFrame;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);
@@ -42,8 +43,5 @@ private:
     Icon _icon;
     bool _selected;
 };
-
-// A money amount as a one-line text in tabular figures.
-VText* amountText(const QWidget* context, const QString& text, TsArgs args);
 
 } // namespace buying

@@ -60,6 +60,7 @@ private:
     VeField* _description = nullptr;
     PickerField* _projectField = nullptr;
     QWidget* _receiptBox = nullptr;
+    QWidget* _projectHost = nullptr;
     ActionButton* _button = nullptr;
     unsent::Draft* _draft = nullptr;
     Screen* _screen = nullptr;

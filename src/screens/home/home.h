@@ -14,7 +14,8 @@
 
 class Prefs;
 #include "pieces/screen.h"
-class LoadedBase;
+#include "kit/loaded.h"
+#include "api/models/tasks.h"
 class VText;
 namespace rx {
 class ConsumerRef;
@@ -39,7 +40,7 @@ public:
     ~HomeScreen() override;
 
     Screen* screen() const { return _screen; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::MyWork>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -48,7 +49,9 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<Screen> _screen;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::MyWork>* _loaded = nullptr;
+    // What the last value put in the loaded body.
+    QList<QPointer<QWidget>> _panels;
     bool _wide = false;
     QString _title;    // the greeting the wide frame was built with
     QString _subtitle; // and the date

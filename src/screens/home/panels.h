@@ -1,14 +1,15 @@
 #pragma once
 // The panels of the home dashboard. Those given the work record are built anew with each
 // value; the others read their own providers and hide until they have something to show.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 #include "api/models/tasks.h"
+#include "kit/loaded.h"
 
 class Col;
-class LoadedBase;
 namespace rx {
 class ConsumerRef;
 }
@@ -43,6 +44,7 @@ private:
     void rebuild();
     std::unique_ptr<rx::ConsumerRef> _ref;
     Col* _col;
+    QPointer<QWidget> _content;
 };
 
 // The owner's "Waiting for you": steps, tasks, purchase requests, expenses, declined tasks,
@@ -70,7 +72,7 @@ protected:
     QWidget* build() override;
 
 private:
-    LoadedBase* _loaded = nullptr;
+    Loaded<QList<models::TaskCard>>* _loaded = nullptr;
     QString _path;
 };
 

@@ -13,11 +13,11 @@
 
 #include "api/models/conversation.h"
 #include "kit/foundation/icons.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
 }
-class LoadedBase;
 
 namespace inbox {
 
@@ -48,7 +48,7 @@ public:
     explicit InboxRows(Open open, QWidget* parent = nullptr);
     ~InboxRows() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::PagedNotice>* loaded() const { return _loaded; }
     // What a tap on the row of `notice` does: marks it read when unread, then opens its target.
     QCoro::Task<> openNotice(models::Notice notice);
 
@@ -58,7 +58,7 @@ private:
 
     Open _open;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::PagedNotice>* _loaded = nullptr;
 };
 
 class InboxScreen : public QWidget {

@@ -12,11 +12,11 @@
 #include <optional>
 
 #include "api/models/money.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
 }
-class LoadedBase;
 
 class MoneyTab : public QWidget {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     ~MoneyTab() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::FinanceDetail>* loaded() const { return _loaded; }
     // Whether the loaded sheet stands in two columns now.
     bool inTwoColumns() const { return _two; }
 
@@ -49,7 +49,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::FinanceDetail>* _loaded = nullptr;
     std::optional<models::FinanceDetail> _shown;
     bool _two = false;
 };

@@ -10,7 +10,7 @@
 #include "data/data.h"
 #include "data/writes/steps.h"
 #include "platform/state/state.h"
-#include "screens/projects/rules.h"
+#include "screens/plan/rules.h"
 #include "kit/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/cols.h"
@@ -39,7 +39,7 @@ QString secondLine(const StepTemplate& t, bool nameTrack)
 {
     QStringList parts;
     if (nameTrack)
-        parts << project::trackLabel(t.track);
+        parts << plan::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << (nameTrack ? QStringLiteral("check") : QStringLiteral("Check step"));
     else if (t.kind == QLatin1String("client"))

@@ -128,7 +128,6 @@ void StepScreen::rebuild()
 {
     if (!_ref)
         return;
-    auto* loaded = static_cast<Loaded<PlanStep>*>(_loaded);
     rx::Async<PlanStep> value;
     try {
         value = _ref->watch(stepProvider(_id));
@@ -152,7 +151,7 @@ void StepScreen::rebuild()
         value = rx::Async<PlanStep>().withError(std::current_exception());
     }
     setTitle();
-    loaded->setValue(value);
+    _loaded->setValue(value);
     setActions();
 }
 

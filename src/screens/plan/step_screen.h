@@ -13,13 +13,13 @@
 
 #include "api/models/projects.h"
 #include "screens/plan/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
 }
 class BarButton;
 class Col;
-class LoadedBase;
 class VText;
 class Holder;
 
@@ -31,7 +31,7 @@ public:
     ~StepScreen() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::PlanStep>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -55,7 +55,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::PlanStep>* _loaded = nullptr;
     BarButton* _more = nullptr;
     Holder* _foot = nullptr;
     VText* _title = nullptr;

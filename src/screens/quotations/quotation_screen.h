@@ -13,13 +13,13 @@
 #include "api/models/buying.h"
 #include "api/models/tasks.h"
 #include "screens/quotations/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
 }
 class BarButton;
 class Col;
-class LoadedBase;
 
 class Holder;
 
@@ -31,7 +31,7 @@ public:
     ~QuotationScreen() override;
 
     const QString& id() const { return _id; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<models::QuotationDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -51,10 +51,11 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    LoadedBase* _loaded = nullptr;
+    Loaded<models::QuotationDetail>* _loaded = nullptr;
     BarButton* _edit = nullptr;
     BarButton* _delete = nullptr;
     Holder* _foot = nullptr;
+    QPointer<Holder> _sections;
     std::optional<models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
     QList<models::TaskCard> _tasks;

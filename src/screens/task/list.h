@@ -15,11 +15,11 @@
 #include "data/task_lists.h"
 #include "platform/state/state.h"
 
-class LoadedBase;
 class Opener;
 class WindowMetrics;
 #include "pieces/screen.h"
 #include "kit/wide_layout.h"
+#include "kit/loaded.h"
 class SegBase;
 class SwitcherBase;
 namespace rx {
@@ -57,7 +57,7 @@ public:
     ~TaskListView() override;
 
     Screen* screen() const { return _screen; }
-    LoadedBase* loaded() const { return _loaded; }
+    Loaded<QList<models::TaskCard>>* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
     std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
     // The merged list as last shown.
@@ -85,7 +85,7 @@ private:
     QWidget* _header = nullptr;
     SwitcherBase* _viewSwitch = nullptr;
     SegBase* _stateSeg = nullptr;
-    LoadedBase* _loaded = nullptr;
+    Loaded<QList<models::TaskCard>>* _loaded = nullptr;
     QPointer<Opener> _opener;
     QPointer<ListDetail> _detailPane;
     QStringList _paths;

@@ -1,6 +1,6 @@
 #pragma once
-// The tasks area's small pieces. For the task screen (and the purchase screen): a progress bar,
-// a row of widgets, the frame of a loaded detail screen. For the form: section labels, the kind
+// The tasks area's small pieces. For the task screen: the send button and a note's bubble. For
+// the form: section labels, the kind
 // and choice cards, the boxes that open a picker, the "By when?" pills, the fold-out cards, a
 // person's chip and the checklist whose rows are dragged by their handle.
 #include <QColor>
@@ -25,21 +25,6 @@
 #include "pieces/screen.h"
 
 namespace task {
-
-// A progress bar 6 high with round ends: the track, then `share` (0 to 1) of it in the dot
-// colour of the lamp word.
-inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& lamp)
-{
-    const VeColors& c = VeContext::c(w);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.track);
-    p.drawRoundedRect(QRectF(w->rect()), 3, 3);
-    if (share > 0) {
-        p.setBrush(c.lamp(lamp).dot);
-        p.drawRoundedRect(QRectF(0, 0, w->width() * qBound(0.0, share, 1.0), w->height()), 3, 3);
-    }
-}
 
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public Pressable {
@@ -90,50 +75,6 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 };
-
-// What a loaded detail screen has around its body: a "More" button for the bar and a footer
-// slot, both hidden until the item is there, and the loaded body that `fill` fills, under a
-// Screen titled `title`. Their object names are "<name>.more", "<name>.footer", "<name>.loaded".
-template<class T>
-struct DetailFrame {
-    BarButton* more = nullptr;
-    Holder* footer = nullptr;
-    Loaded<T>* loaded = nullptr;
-};
-
-template<class T>
-DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
-                           std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
-                           std::function<void()> onRetry)
-{
-    DetailFrame<T> f;
-    f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
-    f.more->setObjectName(name + QStringLiteral(".more"));
-    f.more->hide();
-    f.footer = new Holder({.hidesEmpty = true});
-    f.footer->setObjectName(name + QStringLiteral(".footer"));
-    f.footer->hide();
-    f.loaded = new Loaded<T>({
-        .builder =
-            [fill, gap](const T& item) {
-                auto* body = new Col({.gap = qreal(gap)});
-                fill(body, item);
-                return body;
-            },
-        .update = [fill](QWidget* body, const T& item) { fill(static_cast<Col*>(body), item); },
-        .onRetry = std::move(onRetry),
-    });
-    f.loaded->setObjectName(name + QStringLiteral(".loaded"));
-    auto* column = new QVBoxLayout(screen);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new Screen({
-        .title = title,
-        .children = {f.loaded},
-        .actions = QList<QWidget*>{f.more},
-        .footer = f.footer,
-    }));
-    return f;
-}
 
 } // namespace task
 

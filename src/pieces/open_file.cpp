@@ -1,11 +1,11 @@
-#include "screens/running.h"
+#include "pieces/open_file.h"
 
 #include "core/files.h"
 #include "platform/state/state.h"
 #include "kit/kit_toast.h"
 #include "pieces/rebuilding.h"
 
-namespace screens {
+namespace pieces {
 
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
 {
@@ -18,4 +18,4 @@ QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
     co_await kit::attempt(at, open);
 }
 
-} // namespace screens
+} // namespace pieces
