@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/api.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/animation.h"
 
 namespace bench {
@@ -25,7 +25,7 @@ inline void offscreenUnlessNamed()
 // Once it is made: the fonts the screens draw with, and no animation between frames.
 inline void prepareWidgets()
 {
-    registerFonts();
+    kit::registerFonts();
     kit::setAnimationsEnabled(false);
 }
 

@@ -12,7 +12,6 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/chat.h"
-#include "data/data.h"
 #include "pieces/warm_up.h"
 #include "platform/state/run.h"
 #include "screens/chat.h"
@@ -36,6 +35,8 @@
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+using namespace data;
 
 namespace {
 

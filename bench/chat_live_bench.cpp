@@ -12,8 +12,8 @@
 #include "core/prefs.h"
 #include "core/realtime.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "screens/chat.h"
 #include "support/memory_token_store.h"
@@ -35,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace data::reads;
 
 namespace {
 

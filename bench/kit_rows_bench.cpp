@@ -2,7 +2,7 @@
 // painted offscreen, beside 100 plain QLabels in the same run. Target: the rows within one
 // 16 ms frame. Prints; checks nothing.
 #include "bench.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
@@ -18,6 +18,8 @@
 #include <ctime>
 #include <functional>
 #include <vector>
+
+using namespace kit;
 
 namespace {
 

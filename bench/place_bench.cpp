@@ -6,8 +6,8 @@
 #include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/tasks.h"
 #include "screens/task.h"
 #include "screens/task/screen.h"
 #include "support/memory_token_store.h"
@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+using namespace data::reads;
 
 namespace {
 

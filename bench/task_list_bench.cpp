@@ -7,8 +7,8 @@
 #include "bench.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/tasks.h"
 #include "screens/task.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+using namespace data::reads;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #               [INCLUDES <folders...>])
 #
 # makes velmo_<name>. Its files may include their own layer and the layers named in USES (not
-# the layers those use in turn), or of a layer only the headers USES names ("core/theme.h",
+# the layers those use in turn), or of a layer only the headers USES names ("core/format.h",
 # "screens/plan.h"); such a header's root also holds the headers of its own layer it includes,
 # so that it compiles, but the check allows the named one only. LINKS are its outside
 # libraries, INCLUDES its (public) include
@@ -48,7 +48,7 @@ function(velmo_layer name)
   set_property(GLOBAL APPEND PROPERTY VELMO_LAYERS ${name})
   # What the layer's root holds: its own headers and those of every layer below that it uses,
   # directly or through another (a header of a used layer includes the layers that one uses).
-  # A use that names a header ("core/theme.h") allows that one file of its layer and links
+  # A use that names a header ("core/format.h") allows that one file of its layer and links
   # the layer; the root also gets the headers of that layer it includes, in turn, and its
   # other includes must lie in the layers already reached.
   set(reach ${name})

@@ -17,6 +17,8 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 
+using namespace data;
+
 namespace {
 
 using fuzz::HeldTokens;

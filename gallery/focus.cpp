@@ -2,7 +2,7 @@
 // keyboard's focus, so the ring can be told apart from the other states in both themes.
 #include "gallery.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/pressable.h"
 #include "kit/foundation/text.h"
@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+
+using namespace kit;
 
 namespace {
 

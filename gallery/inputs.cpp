@@ -1,7 +1,7 @@
 // Gallery pages of the status lamps, the inputs and the fetched-value views.
 #include "gallery.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "core/api.h"
@@ -13,6 +13,8 @@
 #include <QLineEdit>
 
 #include <QPainter>
+
+using namespace kit;
 
 namespace {
 

@@ -3,12 +3,14 @@
 #include "parts.h"
 
 #include "core/api.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
 
 #include <QTimer>
+
+using namespace kit;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Usage: velmo-gallery [folder] [page...]   (default folder: gallery-shots)
 #include "gallery.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
 #include "kit/foundation/animation.h"
 #include "kit/pictures.h"
@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
+
+using namespace kit;
 
 namespace gallery {
 std::vector<Page>& pages()

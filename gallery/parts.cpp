@@ -5,10 +5,12 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
+
+using namespace kit;
 
 namespace gallery {
 

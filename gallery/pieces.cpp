@@ -6,8 +6,7 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"

@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 
+using namespace data;
+
 namespace {
 
 models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")

@@ -4,7 +4,7 @@
 #include "sheet_page.h"
 
 #include "core/api.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/foundation/overlay.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
@@ -68,32 +68,32 @@ GALLERY_PAGE(sheets_pick_many)
 GALLERY_PAGE(sheets_form)
 {
     return gallery::sheetPage("A form with an error", [](QWidget* w) {
-        QList<sheets::Ask> fields{
+        QList<pieces::Ask> fields{
             {.key = "title", .label = "Name", .initial = QString("Cable laying")},
-            {.key = "amount", .label = "Amount", .kind = sheets::AskKind::money, .initial = QString("12x")},
-            {.key = "paid_on", .label = "Paid on", .kind = sheets::AskKind::day, .hint = QString("Pick a day")},
+            {.key = "amount", .label = "Amount", .kind = pieces::AskKind::money, .initial = QString("12x")},
+            {.key = "paid_on", .label = "Paid on", .kind = pieces::AskKind::day, .hint = QString("Pick a day")},
             {.key = "mode",
              .label = "Paid by",
-             .kind = sheets::AskKind::choice,
+             .kind = pieces::AskKind::choice,
              .note = QString("How the money went"),
              .choices = {{"bank", "Bank"}, {"cash", "Cash"}, {"upi", "UPI"}}},
             {.key = "po_needed",
              .label = "Client's PO",
-             .kind = sheets::AskKind::toggle,
+             .kind = pieces::AskKind::toggle,
              .initial = true,
              .note = QString("The client sends an order first")},
             {.key = "po_number", .label = "PO number", .showIf = std::pair<QString, bool>("po_needed", true)},
             {.key = "password",
              .label = "Your password",
-             .kind = sheets::AskKind::secret,
+             .kind = pieces::AskKind::secret,
              .initial = QString("secret")},
         };
-        sheets::Submit fail = [](QJsonObject) -> QCoro::Task<> {
+        pieces::Submit fail = [](QJsonObject) -> QCoro::Task<> {
             throw ApiError(400, "Check the form.",
                            {{"amount", QJsonArray{"Enter a number."}}, {"mode", QJsonArray{"Pick one."}}});
             co_return;
         };
-        gallery::leave(sheets::askForm(w, "Record payment", fields, fail, "Record a payment",
+        gallery::leave(pieces::askForm(w, "Record payment", fields, fail, "Record a payment",
                                        {.about = QString("The client paid part of the bill.")}));
         QTimer::singleShot(0, w, [w] {
             if (auto* main = w->window()->findChild<QAbstractButton*>("question.main"))
@@ -105,13 +105,13 @@ GALLERY_PAGE(sheets_form)
 GALLERY_PAGE(sheets_form_box)
 {
     return gallery::sheetPage("A form whose error belongs to no field", [](QWidget* w) {
-        QList<sheets::Ask> fields{{.key = "old", .label = "Current password", .kind = sheets::AskKind::secret},
-                                  {.key = "new", .label = "New password", .kind = sheets::AskKind::secret}};
-        sheets::Submit fail = [](QJsonObject) -> QCoro::Task<> {
+        QList<pieces::Ask> fields{{.key = "old", .label = "Current password", .kind = pieces::AskKind::secret},
+                                  {.key = "new", .label = "New password", .kind = pieces::AskKind::secret}};
+        pieces::Submit fail = [](QJsonObject) -> QCoro::Task<> {
             throw ApiError(400, "The current password is not right.", {{"non_field_errors", QJsonArray{"x"}}});
             co_return;
         };
-        gallery::leave(sheets::askForm(w, "Change password", fields, fail, "Change your password"));
+        gallery::leave(pieces::askForm(w, "Change password", fields, fail, "Change your password"));
         QTimer::singleShot(0, w, [w] {
             if (auto* main = w->window()->findChild<QAbstractButton*>("question.main"))
                 main->click();

@@ -4,13 +4,15 @@
 
 #include "platform/router/router.h"
 #include "kit/kit.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
 #include <QVBoxLayout>
+
+using namespace kit;
 
 namespace {
 

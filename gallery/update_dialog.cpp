@@ -2,7 +2,7 @@
 // update's problem, downloading, installing, and after a failed download.
 #include "gallery.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/shadow.h"
 #include "pieces/update_dialog.h"

@@ -5,7 +5,7 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -28,6 +28,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+
+using namespace kit;
 
 namespace {
 

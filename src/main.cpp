@@ -12,13 +12,15 @@
 #include "core/files.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 #include "app.h"
 #include "velmo_app.h"
 
 #include <QTimer>
+
+using namespace kit;
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "core/theme.h"
+#include "core/theme_mode.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/run.h"
 #include "platform/time/timing.h"
@@ -32,7 +33,20 @@
 #include "pieces/warm_up.h"
 #include "pieces/update_dialog.h"
 
+using namespace kit;
+
 namespace {
+
+// The kit shows the theme of the brightness the user chose, or follows the system's.
+std::optional<Brightness> chosenBrightness(core::ThemeMode mode)
+{
+    switch (mode) {
+    case core::ThemeMode::light: return Brightness::light;
+    case core::ThemeMode::dark: return Brightness::dark;
+    case core::ThemeMode::system: break;
+    }
+    return std::nullopt;
+}
 
 // The panel's task runs to its end on its own; nothing waits for it here.
 void startSearchFrom(QWidget* context) { openSearch(context); }
@@ -172,7 +186,7 @@ void VelmoApp::build()
     _ref.watch(syncHubProvider);
     const VeTheme light = veTheme(Brightness::light);
     const VeTheme dark = veTheme(Brightness::dark);
-    const ThemeMode mode = _ref.watch(themeModeProvider);
+    const core::ThemeMode mode = _ref.watch(core::themeModeProvider);
     // The router listens to the session's status, which creates the session and starts its
     // restore.
     const std::shared_ptr<routing::Router> router = _ref.watch(routerProvider);
@@ -190,7 +204,7 @@ void VelmoApp::build()
     // A change of theme cross-fades over 200 ms.
     if (_mode && mode != *_mode && kit::animationsEnabled() && window()->isVisible())
         shot = window()->grab();
-    theme::install(light, dark, mode);
+    theme::install(light, dark, chosenBrightness(mode));
     kit::useThinScrollBars();
     if (!shot.isNull() && theme::current().brightness != before)
         new ThemeFade(window(), shot);

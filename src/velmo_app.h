@@ -17,7 +17,9 @@
 #include "platform/state/state.h"
 
 class QKeyEvent;
+namespace core {
 enum class ThemeMode;
+}
 
 namespace routing {
 class Navigator;
@@ -62,5 +64,5 @@ private:
     int _nextWaiting = 0;
     bool _filtering = false;
     bool _holdingRestore = false;
-    std::optional<ThemeMode> _mode; // installed last
+    std::optional<core::ThemeMode> _mode; // installed last
 };

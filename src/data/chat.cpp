@@ -4,7 +4,7 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/reads/mine.h"
 #include "platform/time/timing.h"
 
 #include <QDebug>
@@ -17,6 +17,9 @@
 
 #include <exception>
 
+namespace data {
+
+using namespace data::reads;
 using models::ChatMessage;
 using models::ChatRoom;
 using models::MessagePage;
@@ -525,3 +528,5 @@ const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider =
         });
         return follower;
     });
+
+} // namespace data

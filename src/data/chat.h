@@ -23,6 +23,8 @@
 struct LiveEvent;
 class QTimer;
 
+namespace data {
+
 // Immutable by convention: every change makes a new one.
 struct ChatState {
     QList<models::ChatMessage> messages; // oldest first
@@ -131,3 +133,5 @@ private:
 };
 
 extern const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider;
+
+} // namespace data

@@ -6,7 +6,7 @@
 
 #include <QtDebug>
 
-namespace Doing {
+namespace data::Doing {
 
 std::shared_ptr<Api> api(const rx::ConsumerRef& ref) { return ref.read(apiProvider); }
 std::shared_ptr<Api> api(const rx::Ref& ref) { return ref.read(apiProvider); }
@@ -56,4 +56,4 @@ Taken take(const rx::ConsumerRef& ref)
     return d;
 }
 
-} // namespace Doing
+} // namespace data::Doing

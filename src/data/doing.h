@@ -16,7 +16,7 @@ class ConsumerRef;
 class Ref;
 } // namespace rx
 
-namespace Doing {
+namespace data::Doing {
 
 // The one Api, read without watching it: using it never rebuilds the component.
 std::shared_ptr<Api> api(const rx::ConsumerRef& ref);
@@ -43,4 +43,4 @@ struct Taken {
 // The Api and the sync hub of `ref`'s container, without a follow.
 Taken take(const rx::ConsumerRef& ref);
 
-} // namespace Doing
+} // namespace data::Doing

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace data {
+
 struct TaskFollow {
     QString taskId;
     QString state; // "done", "cancelled" or "open"
@@ -17,3 +19,5 @@ using TaskFollowController = rx::StateNotifier<std::optional<TaskFollow>>;
 
 // Keeps its last pair for the whole run; every action with a status reply sets it again.
 extern const rx::NotifierProvider<TaskFollowController> taskFollowProvider;
+
+} // namespace data

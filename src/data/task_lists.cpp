@@ -1,8 +1,8 @@
 #include "data/task_lists.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace taskLists {
+namespace data::taskLists {
 
 namespace {
 QString orgTasks(const QString& org) { return request::record("orgs", org, QStringLiteral("tasks/")); }
@@ -56,4 +56,4 @@ QStringList listPaths(const std::optional<QString>& path, const QString& view, c
             list + QStringLiteral("?status=") + state + QStringLiteral("&created_by=me&ordering=updated")};
 }
 
-} // namespace taskLists
+} // namespace data::taskLists

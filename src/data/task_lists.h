@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace taskLists {
+namespace data::taskLists {
 
 // "/me/tasks/": the signed-in person's own.
 QString mine();
@@ -30,4 +30,4 @@ bool pathAllowed(const QString& path, const QString& org);
 QStringList listPaths(const std::optional<QString>& path, const QString& view, const QString& state,
                       const QString& org);
 
-} // namespace taskLists
+} // namespace data::taskLists

@@ -22,6 +22,8 @@
 #include <windows.h>
 #endif
 
+namespace kit {
+
 namespace {
 
 // What the widgets were given.
@@ -33,7 +35,7 @@ struct State {
     std::optional<QPalette> platformPalette; // the platform's own, taken before ours replaced it
     // install(): what the root asked for.
     std::optional<VeTheme> light, dark;
-    ThemeMode mode = ThemeMode::system;
+    std::optional<Brightness> chosen; // none: the system's
     bool followerSet = false;
     Brightness lastSystem = Brightness::light;
 };
@@ -375,7 +377,7 @@ void applyInstalled(bool force)
     auto& s = state();
     if (!s.light || !s.dark)
         return;
-    const Brightness b = theme::brightnessFor(s.mode);
+    const Brightness b = theme::brightnessFor(s.chosen);
     if (!force && s.applied && theme::current().brightness == b)
         return;
     applyNow(b == Brightness::dark ? *s.dark : *s.light);
@@ -388,7 +390,7 @@ void systemMaybeChanged()
     if (now == s.lastSystem)
         return;
     s.lastSystem = now;
-    if (s.mode == ThemeMode::system)
+    if (!s.chosen)
         applyInstalled(false);
 }
 
@@ -409,17 +411,9 @@ Brightness systemBrightness()
 #endif
 }
 
-Brightness brightnessFor(ThemeMode mode)
-{
-    switch (mode) {
-    case ThemeMode::light: return Brightness::light;
-    case ThemeMode::dark: return Brightness::dark;
-    case ThemeMode::system: break;
-    }
-    return systemBrightness();
-}
+Brightness brightnessFor(std::optional<Brightness> chosen) { return chosen ? *chosen : systemBrightness(); }
 
-void install(const VeTheme& light, const VeTheme& dark, ThemeMode mode)
+void install(const VeTheme& light, const VeTheme& dark, std::optional<Brightness> chosen)
 {
     auto& s = state();
     // Read the system before our palette hides the platform's.
@@ -431,8 +425,10 @@ void install(const VeTheme& light, const VeTheme& dark, ThemeMode mode)
     const bool first = !s.light;
     s.light = light;
     s.dark = dark;
-    s.mode = mode;
+    s.chosen = chosen;
     applyInstalled(first);
 }
 
 } // namespace theme
+
+} // namespace kit

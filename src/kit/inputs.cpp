@@ -1,6 +1,6 @@
 #include "kit/inputs.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/lookup.h"
@@ -29,6 +29,8 @@
 #include <QtDebug>
 
 #include <exception>
+
+using namespace kit;
 
 namespace {
 

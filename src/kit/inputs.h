@@ -33,7 +33,9 @@ class ColLayout;
 class FlowLayout;
 class QLineEdit;
 class QScrollArea;
+namespace kit {
 class VeColors;
+}
 class VText;
 
 // ---- Text
@@ -227,7 +229,7 @@ public:
     bool isPlaceholder() const { return _f.placeholder; }
 
     // The value's colour: muted for a prompt, ink for a choice.
-    static QColor valueColour(const VeColors& c, bool placeholder);
+    static QColor valueColour(const kit::VeColors& c, bool placeholder);
 
 private:
     void restyle();

@@ -10,4 +10,3 @@
 #include "kit/loaded.h"
 #include "kit/status.h"
 #include "kit/sheets.h"
-#include "kit/ask_form.h"

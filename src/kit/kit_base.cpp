@@ -1,6 +1,6 @@
 #include "kit/kit_base.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/metrics.h"
 #include "kit/keep.h"
 
@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWidget>
+
+using namespace kit;
 
 TextStyle ts(const QWidget* context, TsArgs args)
 {

@@ -16,7 +16,7 @@ struct TsArgs {
     qreal size = 15;
     qreal height = 0; // line height in logical pixels; 0: size + 7
     int weight = 400;
-    ThemeColour color = {}; // invalid: ink
+    kit::ThemeColour color = {}; // invalid: ink
 };
 
 // A text style on the kit's type scale. A colour of the theme's set (the default ink included)

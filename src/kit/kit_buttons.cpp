@@ -3,7 +3,7 @@
 #include "kit/foundation/keys.h"
 #include "kit/foundation/unsent.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/metrics.h"
 #include "kit/kit_base.h"
@@ -16,6 +16,8 @@
 #include <QtDebug>
 
 #include <cmath>
+
+using namespace kit;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "kit/kit_cards.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
@@ -14,6 +14,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+
+using namespace kit;
 
 namespace kit {
 QSize hintOf(const QWidget* w)

@@ -1,6 +1,6 @@
 #include "kit/kit_chips.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit_base.h"
@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <functional>
+
+using namespace kit;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "kit/kit_marks.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit_base.h"
 
@@ -8,6 +8,8 @@
 #include <QtMath>
 
 #include <cmath>
+
+using namespace kit;
 
 namespace kit {
 

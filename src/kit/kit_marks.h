@@ -13,7 +13,9 @@
 #include <functional>
 
 class QPainter;
+namespace kit {
 class VeColors;
+}
 
 namespace kit {
 
@@ -108,11 +110,11 @@ private:
 class IconView : public QWidget {
     Q_OBJECT
 public:
-    IconView(Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {}, QWidget* parent = nullptr);
+    IconView(Icon icon, qreal px, std::function<QColor(const kit::VeColors&)> colour = {}, QWidget* parent = nullptr);
     IconView(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
     Icon icon() const { return _icon; }
     QSize sizeHint() const override;
-    void setColour(std::function<QColor(const VeColors&)> colour);
+    void setColour(std::function<QColor(const kit::VeColors&)> colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,7 +122,7 @@ protected:
 private:
     Icon _icon;
     qreal _px;
-    std::function<QColor(const VeColors&)> _colour;
+    std::function<QColor(const kit::VeColors&)> _colour;
 };
 
 // A 1-px line in the theme's line colour, across its place (or down it, when vertical).

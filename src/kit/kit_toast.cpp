@@ -1,6 +1,6 @@
 #include "kit/kit_toast.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "platform/state/told.h"
 #include "kit/foundation/overlay.h"
@@ -15,6 +15,8 @@
 
 #include <exception>
 #include <optional>
+
+using namespace kit;
 
 namespace {
 constexpr int kToastPadX = 16;

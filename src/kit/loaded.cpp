@@ -1,6 +1,6 @@
 #include "kit/loaded.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/state/told.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
@@ -11,6 +11,8 @@
 #include <QPainter>
 
 // The error view's icon, drawn at 32 in muted.
+
+using namespace kit;
 class IconBox : public QWidget {
 public:
     explicit IconBox(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }

@@ -2,8 +2,10 @@
 
 #include <QDir>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/animation.h"
+
+using namespace kit;
 
 namespace {
 

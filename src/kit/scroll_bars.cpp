@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QScrollBar>
 
-#include "core/theme.h"
+#include "kit/theme.h"
+
+using namespace kit;
 
 namespace kit {
 

@@ -1,6 +1,6 @@
 #include "kit/sheets.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
@@ -30,6 +30,8 @@
 #include <QtDebug>
 
 #include <memory>
+
+using namespace kit;
 
 namespace sheets {
 

@@ -1,6 +1,6 @@
 #include "kit/status.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+
+using namespace kit;
 
 Icon Lamp::icon() const { return status::lampIcon(word); }
 

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/text.h"
 #include "kit/kit_base.h"
 #include "kit/kit_cards.h"
 #include "kit/wide_layout.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
 
 namespace {
 

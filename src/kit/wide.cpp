@@ -6,9 +6,11 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "kit/foundation/lookup.h"
+
+using namespace kit;
 
 namespace {
 

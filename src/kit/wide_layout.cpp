@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/kit_cards.h"
 #include "platform/router/router.h"
 #include "kit/foundation/layouts.h"
@@ -19,6 +19,8 @@
 #include "kit/kit_cards.h"
 #include "kit/kit_chips.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace {
 

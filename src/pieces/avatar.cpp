@@ -3,7 +3,7 @@
 #include "api/models/common.h"
 #include "core/api.h"
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/state/state.h"
 #include "pieces/rebuilding.h"
 #include "kit/foundation/text.h"

@@ -2,8 +2,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/people.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/icons.h"
@@ -19,6 +19,9 @@
 #include <QSet>
 #include <QVBoxLayout>
 #include <QtMath>
+
+using namespace kit;
+using namespace data::reads;
 
 namespace history {
 

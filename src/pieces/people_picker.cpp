@@ -3,7 +3,7 @@
 #include "kit/foundation/keys.h"
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/unsent.h"
@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+using namespace kit;
 
 namespace people_picker {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 
 namespace pieces {
 
@@ -12,7 +12,7 @@ namespace pieces {
 // colour of the lamp word.
 inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& lamp)
 {
-    const VeColors& c = VeContext::c(w);
+    const kit::VeColors& c = kit::VeContext::c(w);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(c.track);

@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QUrl>
 #include <QtDebug>
+
+using namespace kit;
 
 namespace project_card {
 

@@ -5,8 +5,10 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/buying.h"
+#include "data/reads/money.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/amount_text.h"
@@ -21,6 +23,10 @@
 #include "kit/wide_layout.h"
 
 namespace pieces {
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

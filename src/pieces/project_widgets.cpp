@@ -1,12 +1,14 @@
 #include "pieces/project_widgets.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/kit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+
+using namespace kit;
 
 namespace project_widgets {
 

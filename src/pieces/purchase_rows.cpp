@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -14,6 +14,8 @@
 #include <QAccessibleWidget>
 #include <QUrl>
 #include <QtDebug>
+
+using namespace kit;
 
 namespace purchase_widgets {
 

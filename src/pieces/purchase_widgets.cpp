@@ -1,7 +1,7 @@
 #include "pieces/purchase_widgets.h"
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+
+using namespace kit;
 
 namespace purchase_widgets {
 

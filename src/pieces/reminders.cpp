@@ -3,13 +3,13 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/sync.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "kit/foundation/keys.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
 
@@ -17,6 +17,9 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+using namespace kit;
+using namespace data;
 
 namespace reminders {
 
@@ -164,9 +167,9 @@ private:
             errors = co_await saveReminders(self->_doing, self->_taskId, self->_moment, self->_offsets);
         } catch (const std::exception& e) {
             qWarning() << "reminders: saving failed:" << e.what();
-            errors = {QString::fromLatin1(sheets::kScreenWentWrong)};
+            errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
         } catch (...) {
-            errors = {QString::fromLatin1(sheets::kScreenWentWrong)};
+            errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
         }
         if (!self)
             co_return;

@@ -44,7 +44,7 @@ QString utcText(const QDateTime& moment);
 // than an ApiError passes on at once.
 QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets);
-QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
+QCoro::Task<QStringList> saveReminders(data::Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets);
 
 // A day from today on (starting on `day`, else today), then a time of day starting an hour
@@ -53,12 +53,12 @@ QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional
 
 // The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything.
 QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task);
-QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task);
+QCoro::Task<> addReminder(QWidget* context, data::Doing::Taken doing, models::TaskDetail task);
 
 // DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
 QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
                              models::TaskReminder reminder);
-QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, models::TaskReminder reminder);
+QCoro::Task<> removeReminder(QWidget* context, data::Doing::Taken doing, QString taskId, models::TaskReminder reminder);
 
 // "1 day", "2 days", "15 min", "90 min", "1 hour", "3 hours".
 QString beforeWords(qint64 minutes);

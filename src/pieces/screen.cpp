@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "kit/foundation/shadow.h"
 #include "kit/keep.h"
@@ -19,6 +19,8 @@
 #include "pieces/search.h"
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
+
+using namespace kit;
 
 namespace scaffold {
 

@@ -18,8 +18,9 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/org.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"
@@ -31,6 +32,10 @@
 #include "pieces/rebuilding.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::SearchResults;
 

@@ -4,8 +4,9 @@
 #include "core/push.h"
 #include "core/realtime.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
 #include "platform/state/state.h"
@@ -29,6 +30,9 @@
 #include <QTimer>
 #include <QTransform>
 #include <QtMath>
+
+using namespace kit;
+using namespace data::reads;
 
 namespace shell_bar {
 

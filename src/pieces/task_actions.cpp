@@ -3,7 +3,7 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/follow.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
@@ -14,6 +14,8 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QtDebug>
+
+using namespace data;
 
 namespace task_widgets {
 

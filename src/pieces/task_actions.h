@@ -30,7 +30,7 @@ class ConsumerRef;
 namespace task_widgets {
 
 // Doing::take with a follow that sets taskFollowProvider (the task, its new state).
-Doing::Taken doingOf(const rx::ConsumerRef& ref);
+data::Doing::Taken doingOf(const rx::ConsumerRef& ref);
 
 // POST /tasks/<id>/<action>/ with `body` ({} without one); then announces "tasks",
 // "task:<id>" and "project:<project id>", and, for a reply with a text "status" to any action
@@ -38,13 +38,13 @@ Doing::Taken doingOf(const rx::ConsumerRef& ref);
 // request (an ApiError) passes to the caller and announces and sets nothing.
 QCoro::Task<> taskAct(const rx::ConsumerRef& ref, models::TaskCard task, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
-QCoro::Task<> taskAct(Doing::Taken doing, models::TaskCard task, QString action,
+QCoro::Task<> taskAct(data::Doing::Taken doing, models::TaskCard task, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
 // Asks why ("Send back to <first name>"); an answer, while `context` still stands, sends
 // "return" with {"reason": ...} through kit::attempt, with the toast "Sent back to <name>".
 QCoro::Task<> sendTaskBack(QWidget* context, const rx::ConsumerRef& ref, models::TaskCard task);
-QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCard task);
+QCoro::Task<> sendTaskBack(QWidget* context, data::Doing::Taken doing, models::TaskCard task);
 
 // The due line: "Was due yesterday", "Today", "2:30 PM", "Tomorrow, 9:05 AM", "Fri 7 Mar";
 // none without a due day. The due day is "due_date", else the local day of "due_at".

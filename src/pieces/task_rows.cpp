@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/animation.h"
@@ -21,6 +21,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+
+using namespace kit;
 
 namespace task_widgets {
 

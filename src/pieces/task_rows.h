@@ -27,7 +27,9 @@
 
 class Avatar;
 class ColLayout;
+namespace kit {
 class VeColors;
+}
 class Opener;
 class QVariantAnimation;
 class VText;

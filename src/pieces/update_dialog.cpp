@@ -1,6 +1,6 @@
 #include "pieces/update_dialog.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/text.h"
@@ -15,6 +15,8 @@
 #include <QScrollBar>
 
 #include <cmath>
+
+using namespace kit;
 
 namespace update_dialog {
 

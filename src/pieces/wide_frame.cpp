@@ -13,8 +13,8 @@
 #include <QtMath>
 
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -29,6 +29,9 @@
 #include "pieces/pick_company.h"
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
+
+using namespace kit;
+using namespace data::reads;
 
 namespace {
 

@@ -5,11 +5,13 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit_toast.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace test {
 

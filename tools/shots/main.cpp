@@ -19,7 +19,7 @@
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "demo.h"
 #include "platform/router/router.h"
 #include "shots.h"

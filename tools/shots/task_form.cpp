@@ -5,8 +5,11 @@
 #include <QAbstractButton>
 #include <QScrollArea>
 
-#include "data/data.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
 #include "kit/foundation/text.h"
+
+using namespace data::reads;
 
 namespace {
 

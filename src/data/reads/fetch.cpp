@@ -1,12 +1,17 @@
+// What the reads share: the steps before a request, and the helpers of data/reads/common.h.
 #include "data/reads/fetch.h"
 
+#include "core/format.h"
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
+#include "data/doing.h"
+#include "platform/time/timing.h"
 
+#include <QDate>
 #include <QLatin1String>
 
-namespace reads {
+namespace data::reads {
 
 const QJsonObject pageOf100{{"page_size", 100}};
 const QString pageSuffix = QStringLiteral("page_size=100");
@@ -35,4 +40,28 @@ QString under(const QString& root, const QString& id, const char* tail)
     return root + request::segment(id) + u'/' + QLatin1String(tail);
 }
 
-} // namespace reads
+QCoro::Task<QList<models::Membership>> loadMembers(const rx::ConsumerRef& ref)
+{
+    // `ref` is used only before the first suspension; the task starts at once.
+    const QString org = ref.read(orgIdProvider);
+    const std::shared_ptr<Api> api = Doing::api(ref);
+    const QJsonValue reply = co_await api->get("/orgs/" + request::segment(org) + "/members/");
+    co_return models::many<models::Membership>(reply);
+}
+
+QJsonObject periodQuery(const QString& period)
+{
+    const QDate today = timing::today();
+    const QDate first(today.year(), today.month(), 1);
+    QDate from = first;
+    QDate to = today;
+    if (period == QLatin1String("last_month")) {
+        from = first.addMonths(-1);
+        to = first.addDays(-1);
+    } else if (period == QLatin1String("three_months")) {
+        from = first.addMonths(-2);
+    }
+    return {{"from", format::isoDay(from)}, {"to", format::isoDay(to)}};
+}
+
+} // namespace data::reads

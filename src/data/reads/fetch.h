@@ -1,9 +1,10 @@
 #pragma once
-// What the reads of data/data.h share: the steps before a request, the paths under the chosen
+// What the providers of data/reads/ share in their definitions: the steps before a request, the paths under the chosen
 // organisation, and the request with its reader.
 #include "api/models/replies.h"
 #include "core/api.h"
-#include "data/data.h"
+#include "data/reads/common.h"
+#include "data/request.h"
 #include "platform/state/state.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-namespace reads {
+namespace data::reads {
 
 extern const QJsonObject pageOf100;
 extern const QString pageSuffix;
@@ -54,4 +55,4 @@ QCoro::Task<QList<T>> getPaged(std::shared_ptr<Api> api, QString path, QJsonObje
     co_return models::paged<T>(reply);
 }
 
-} // namespace reads
+} // namespace data::reads

@@ -1,19 +1,12 @@
-// The signed-in user's work, badges, inbox and chat rooms, and the values derived from the lists.
-#include "data/reads/fetch.h"
+// The signed-in user's work, badges, inbox, notification settings and chat rooms.
+#include "data/reads/mine.h"
 
-#include "core/format.h"
-#include "core/sync.h"
-#include "core/updates.h"
+#include "data/reads/fetch.h"
 #include "data/chat.h"
 
+namespace data::reads {
+
 using namespace models;
-using namespace reads;
-
-namespace {
-
-QCoro::Task<Nothing> nothing() { co_return Nothing{}; }
-
-} // namespace
 
 const Fetched<MyWork> myWorkProvider = rx::asyncProvider<MyWork>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks"});
@@ -44,24 +37,4 @@ const Fetched<QList<ChatRoom>> chatRoomsProvider =
         return getMany<ChatRoom>(api, "/me/chat/rooms/", {{"org", chosenOrg(ref)}});
     });
 
-// ---- Derived
-
-const rx::Provider<QString> ceoNameProvider = rx::provider<QString>(rx::autoDispose, [](rx::Ref& ref) {
-    // An earlier list is kept while the members are fetched again, and beside a failure.
-    const rx::Async<QList<Membership>> members = ref.watch(membersProvider);
-    if (members.hasValue()) {
-        for (const Membership& m : members.value()) {
-            if (m.role == QLatin1String("owner"))
-                return format::firstName(m.user.fullName);
-        }
-    }
-    return QStringLiteral("the CEO");
-});
-
-const Fetched<Nothing> alarmSyncProvider = rx::asyncProvider<Nothing>(rx::autoDispose, [](rx::Ref& ref) {
-    SyncRef::refreshOn(ref, {"tasks"});
-    return nothing();
-});
-
-const Fetched<QString> appVersionProvider =
-    rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) { return updates::currentVersion(); });
+} // namespace data::reads

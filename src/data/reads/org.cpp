@@ -1,8 +1,12 @@
-// The organisation-wide lists and sums: projects, buying, quotations, expenses, finance.
+// The organisation-wide lists: its projects, its general project, its overview, its step
+// templates and the search.
+#include "data/reads/org.h"
+
 #include "data/reads/fetch.h"
 
+namespace data::reads {
+
 using namespace models;
-using namespace reads;
 
 const FetchedFamily<QList<Project>> projectsProvider =
     rx::asyncFamily<QList<Project>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& status) {
@@ -10,43 +14,26 @@ const FetchedFamily<QList<Project>> projectsProvider =
         return getPaged<Project>(api, orgRoot(ref) + "/projects/", {{"status", status}, {"page_size", 100}});
     });
 
-const FetchedFamily<QList<PurchaseCard>> purchasesProvider =
-    rx::asyncFamily<QList<PurchaseCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
-        auto api = prepare(ref, {"purchases"});
-        return getPaged<PurchaseCard>(api, orgRoot(ref) + "/purchases/?" + query + u'&' + pageSuffix);
-    });
-
-const FetchedFamily<QList<QuotationCard>> quotationsProvider =
-    rx::asyncFamily<QList<QuotationCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
-        auto api = prepare(ref, {"quotations", "projects"});
-        return getPaged<QuotationCard>(api, orgRoot(ref) + "/quotations/?" + query + u'&' + pageSuffix);
-    });
-
-const FetchedFamily<QList<Expense>> expensesProvider =
-    rx::asyncFamily<QList<Expense>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
-        auto api = prepare(ref, {"expenses"});
-        return getPaged<Expense>(api, orgRoot(ref) + "/expenses/?" + query + u'&' + pageSuffix);
-    });
-
-const Fetched<ExpenseSummary> expenseSummaryProvider =
-    rx::asyncProvider<ExpenseSummary>(rx::autoDispose, [](rx::Ref& ref) {
-        auto api = prepare(ref, {"expenses"});
-        return getOne<ExpenseSummary>(api, orgRoot(ref) + "/expenses/summary/");
-    });
-
-const Fetched<QList<FinanceRow>> financeListProvider =
-    rx::asyncProvider<QList<FinanceRow>>(rx::autoDispose, [](rx::Ref& ref) {
-        auto api = prepare(ref, {"projects", "purchases", "expenses"});
-        return getPaged<FinanceRow>(api, orgRoot(ref) + "/finance/", pageOf100);
-    });
-
-const Fetched<FinanceSummary> financeSummaryProvider =
-    rx::asyncProvider<FinanceSummary>(rx::autoDispose, [](rx::Ref& ref) {
-        auto api = prepare(ref, {"projects", "purchases", "expenses"});
-        return getOne<FinanceSummary>(api, orgRoot(ref) + "/finance/summary/");
-    });
-
 const Fetched<Project> generalProjectProvider = rx::asyncProvider<Project>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"tasks"});
     return getOne<Project>(api, orgRoot(ref) + "/general-project/");
 });
+
+const Fetched<OrgOverview> overviewProvider = rx::asyncProvider<OrgOverview>(rx::autoDispose, [](rx::Ref& ref) {
+    auto api = prepare(ref, {"tasks", "projects", "purchases", "quotations"});
+    return getOne<OrgOverview>(api, orgRoot(ref) + "/overview/");
+});
+
+const Fetched<QList<StepTemplate>> stepTemplateProvider =
+    rx::asyncProvider<QList<StepTemplate>>(rx::autoDispose, [](rx::Ref& ref) {
+        auto api = prepare(ref, {"org"});
+        return getMany<StepTemplate>(api, orgRoot(ref) + "/step-template/");
+    });
+
+const FetchedFamily<SearchResults> searchProvider =
+    rx::asyncFamily<SearchResults, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& text) {
+        auto api = prepare(ref, {"tasks", "projects", "quotations"});
+        return getOne<SearchResults>(api, orgRoot(ref) + "/search/", {{"q", text}});
+    });
+
+} // namespace data::reads

@@ -1,8 +1,11 @@
-// The organisation's people, templates, overview, search and statistics.
+// The organisation's members, the requests to join, and the statistics of its people.
+#include "data/reads/people.h"
+
 #include "data/reads/fetch.h"
 
+namespace data::reads {
+
 using namespace models;
-using namespace reads;
 
 const Fetched<QList<Membership>> membersProvider =
     rx::asyncProvider<QList<Membership>>(rx::autoDispose, [](rx::Ref& ref) {
@@ -10,28 +13,11 @@ const Fetched<QList<Membership>> membersProvider =
         return getMany<Membership>(api, orgRoot(ref) + "/members/");
     });
 
-const Fetched<QList<StepTemplate>> stepTemplateProvider =
-    rx::asyncProvider<QList<StepTemplate>>(rx::autoDispose, [](rx::Ref& ref) {
-        auto api = prepare(ref, {"org"});
-        return getMany<StepTemplate>(api, orgRoot(ref) + "/step-template/");
-    });
-
 const Fetched<QList<JoinRequest>> joinRequestsProvider = rx::asyncProvider<
     QList<JoinRequest>>(rx::autoDispose, [](rx::Ref& ref) {
     auto api = prepare(ref, {"org", "inbox"});
     return getPaged<JoinRequest>(api, orgRoot(ref) + "/join-requests/", {{"status", "pending"}, {"page_size", 100}});
 });
-
-const Fetched<OrgOverview> overviewProvider = rx::asyncProvider<OrgOverview>(rx::autoDispose, [](rx::Ref& ref) {
-    auto api = prepare(ref, {"tasks", "projects", "purchases", "quotations"});
-    return getOne<OrgOverview>(api, orgRoot(ref) + "/overview/");
-});
-
-const FetchedFamily<SearchResults> searchProvider =
-    rx::asyncFamily<SearchResults, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& text) {
-        auto api = prepare(ref, {"tasks", "projects", "quotations"});
-        return getOne<SearchResults>(api, orgRoot(ref) + "/search/", {{"q", text}});
-    });
 
 const FetchedFamily<PersonStats> myStatsProvider =
     rx::asyncFamily<PersonStats, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& period) {
@@ -50,3 +36,5 @@ const FetchedFamily<PeopleStats> peopleStatsProvider =
         auto api = prepare(ref, {"tasks", "expenses", "org"});
         return getOne<PeopleStats>(api, orgRoot(ref) + "/stats/people/", periodQuery(period));
     });
+
+} // namespace data::reads

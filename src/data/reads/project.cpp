@@ -1,8 +1,32 @@
-// One project and what lies under it, by its identifier.
+// One project and what lies under it, by its identifier, and one of its steps by the step's.
+#include "data/reads/project.h"
+
 #include "data/reads/fetch.h"
+#include "core/realtime.h"
+#include "core/sync.h"
+
+namespace data::reads {
 
 using namespace models;
-using namespace reads;
+
+namespace {
+
+// The step's project is known only from its reply: its live topic and tick are taken then.
+QCoro::Task<PlanStep> getStep(rx::Ref ref, std::shared_ptr<Api> api, QString id)
+{
+    const QJsonValue reply = co_await api->get(under("/steps/", id));
+    PlanStep step = one<PlanStep>(reply);
+    // A superseded or disposed run takes nothing (a watch of a stale run would only make an
+    // instance nobody holds).
+    if (ref.mounted() && !step.project.isEmpty()) {
+        const QString topic = "project:" + step.project;
+        ref.watch(liveTopicProvider(topic));
+        ref.watch(tickProvider(topic));
+    }
+    co_return step;
+}
+
+} // namespace
 
 const FetchedFamily<Project> projectProvider =
     rx::asyncFamily<Project, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
@@ -34,14 +58,10 @@ const FetchedFamily<QList<MaterialLine>> materialsProvider =
         return getMany<MaterialLine>(api, under("/projects/", id, "materials/"));
     });
 
-const FetchedFamily<FinanceDetail> financeProvider =
-    rx::asyncFamily<FinanceDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
-        auto api = prepare(ref, {"project:" + id, "expenses"}, "project:" + id);
-        return getOne<FinanceDetail>(api, under("/projects/", id, "finance/"));
+const FetchedFamily<PlanStep> stepProvider =
+    rx::asyncFamily<PlanStep, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+        auto api = prepare(ref, {"projects", "tasks", "purchases"});
+        return getStep(ref, api, id);
     });
 
-const FetchedFamily<QList<Meeting>> meetingsProvider =
-    rx::asyncFamily<QList<Meeting>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
-        auto api = prepare(ref, {"project:" + id}, "project:" + id);
-        return getPaged<Meeting>(api, under("/projects/", id, "meetings/"), pageOf100);
-    });
+} // namespace data::reads

@@ -4,7 +4,7 @@
 
 #include <QJsonObject>
 
-namespace writes::auth {
+namespace data::writes::auth {
 
 QCoro::Task<> sendCode(std::shared_ptr<Api> api, QString email, QString purpose)
 {
@@ -36,4 +36,4 @@ QCoro::Task<> createCompany(std::shared_ptr<Api> api, QString name)
     co_await api->post(QStringLiteral("/orgs/"), body);
 }
 
-} // namespace writes::auth
+} // namespace data::writes::auth

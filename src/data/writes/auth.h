@@ -8,7 +8,7 @@
 
 class Api;
 
-namespace writes::auth {
+namespace data::writes::auth {
 
 // POST /auth/otp/send/ — a one-time code mailed to the address, for `purpose` ("register",
 // "reset").
@@ -22,4 +22,4 @@ QCoro::Task<> askToJoin(std::shared_ptr<Api> api, QString joinCode);
 // POST /orgs/
 QCoro::Task<> createCompany(std::shared_ptr<Api> api, QString name);
 
-} // namespace writes::auth
+} // namespace data::writes::auth

@@ -1,8 +1,8 @@
 #include "data/writes/buying.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::buying {
+namespace data::writes::buying {
 
 namespace {
 
@@ -57,4 +57,4 @@ QCoro::Task<> setInStock(std::shared_ptr<Api> api, QString id, bool inStock)
 
 QCoro::Task<> removeLine(std::shared_ptr<Api> api, QString id) { co_await api->delete_(line(id)); }
 
-} // namespace writes::buying
+} // namespace data::writes::buying

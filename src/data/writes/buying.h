@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace writes::buying {
+namespace data::writes::buying {
 
 // POST /orgs/<org>/purchases/ with the request's fields; the reply is the new request.
 QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body);
@@ -34,4 +34,4 @@ QCoro::Task<> setInStock(std::shared_ptr<Api> api, QString id, bool inStock);
 // DELETE /materials/<id>/
 QCoro::Task<> removeLine(std::shared_ptr<Api> api, QString id);
 
-} // namespace writes::buying
+} // namespace data::writes::buying

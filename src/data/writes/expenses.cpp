@@ -1,10 +1,10 @@
 #include "data/writes/expenses.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
 #include <QJsonArray>
 
-namespace writes::expenses {
+namespace data::writes::expenses {
 
 namespace {
 QString one(const QString& expense) { return request::record("expenses", expense); }
@@ -45,4 +45,4 @@ QCoro::Task<> reject(std::shared_ptr<Api> api, QString expense, QString reason)
 
 QCoro::Task<> remove(std::shared_ptr<Api> api, QString expense) { co_await api->delete_(one(expense)); }
 
-} // namespace writes::expenses
+} // namespace data::writes::expenses

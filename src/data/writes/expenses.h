@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace writes::expenses {
+namespace data::writes::expenses {
 
 // POST /orgs/<org>/expenses/ (a multipart form with the picture under "receipt" when there is one)
 QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject body, std::optional<UploadFile> receipt);
@@ -26,4 +26,4 @@ QCoro::Task<> reject(std::shared_ptr<Api> api, QString expense, QString reason);
 // DELETE /expenses/<id>/
 QCoro::Task<> remove(std::shared_ptr<Api> api, QString expense);
 
-} // namespace writes::expenses
+} // namespace data::writes::expenses

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace writes::inbox {
+namespace data::writes::inbox {
 
 QCoro::Task<> markRead(std::shared_ptr<Api> api, QString noticeId)
 {
@@ -19,4 +19,4 @@ QCoro::Task<> markAllRead(std::shared_ptr<Api> api)
     co_await api->post(QStringLiteral("/me/notifications/read/"), body);
 }
 
-} // namespace writes::inbox
+} // namespace data::writes::inbox

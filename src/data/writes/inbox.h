@@ -7,11 +7,11 @@
 
 class Api;
 
-namespace writes::inbox {
+namespace data::writes::inbox {
 
 // POST /me/notifications/read/ — {"ids": [id]}
 QCoro::Task<> markRead(std::shared_ptr<Api> api, QString noticeId);
 // POST /me/notifications/read/ — {"all": true}
 QCoro::Task<> markAllRead(std::shared_ptr<Api> api);
 
-} // namespace writes::inbox
+} // namespace data::writes::inbox

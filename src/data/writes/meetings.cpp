@@ -1,9 +1,9 @@
 #include "data/writes/meetings.h"
 
 #include "core/api.h"
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::meetings {
+namespace data::writes::meetings {
 
 namespace {
 QString one(const QString& meeting, const QString& rest = {}) { return request::record("meetings", meeting, rest); }
@@ -32,4 +32,4 @@ QCoro::Task<> removeComment(std::shared_ptr<Api> api, QString meeting, QString c
     co_await api->delete_(one(meeting, QStringLiteral("comments/") + request::segment(comment) + u'/'));
 }
 
-} // namespace writes::meetings
+} // namespace data::writes::meetings

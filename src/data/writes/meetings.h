@@ -9,7 +9,7 @@
 
 class Api;
 
-namespace writes::meetings {
+namespace data::writes::meetings {
 
 // POST /projects/<id>/meetings/
 QCoro::Task<> add(std::shared_ptr<Api> api, QString project, QJsonObject answers);
@@ -22,4 +22,4 @@ QCoro::Task<> addComment(std::shared_ptr<Api> api, QString meeting, QString text
 // DELETE /meetings/<id>/comments/<comment>/
 QCoro::Task<> removeComment(std::shared_ptr<Api> api, QString meeting, QString comment);
 
-} // namespace writes::meetings
+} // namespace data::writes::meetings

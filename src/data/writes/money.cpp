@@ -1,8 +1,8 @@
 #include "data/writes/money.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::money {
+namespace data::writes::money {
 
 namespace {
 QString finance(const QString& project, const QString& rest = {})
@@ -36,4 +36,4 @@ QCoro::Task<> movePoFileToQuotation(std::shared_ptr<Api> api, QString project)
     co_await api->post(finance(project, QStringLiteral("po-file/to-quotation/")));
 }
 
-} // namespace writes::money
+} // namespace data::writes::money

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace writes::money {
+namespace data::writes::money {
 
 // PATCH /projects/<id>/finance/
 QCoro::Task<> changePo(std::shared_ptr<Api> api, QString project, QJsonObject body);
@@ -23,4 +23,4 @@ QCoro::Task<> addPoFile(std::shared_ptr<Api> api, QString project, UploadFile fi
 // POST /projects/<id>/finance/po-file/to-quotation/
 QCoro::Task<> movePoFileToQuotation(std::shared_ptr<Api> api, QString project);
 
-} // namespace writes::money
+} // namespace data::writes::money

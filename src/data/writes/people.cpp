@@ -1,11 +1,11 @@
 #include "data/writes/people.h"
 
 #include "core/api.h"
-#include "data/data.h"
+#include "data/request.h"
 
 #include <QJsonObject>
 
-namespace writes::people {
+namespace data::writes::people {
 
 namespace {
 
@@ -47,4 +47,4 @@ QCoro::Task<> removeMember(std::shared_ptr<Api> api, QString org, QString member
     co_await api->delete_(orgPath(org, QStringLiteral("/members/") + request::segment(membershipId) + u'/'));
 }
 
-} // namespace writes::people
+} // namespace data::writes::people

@@ -7,7 +7,7 @@
 
 class Api;
 
-namespace writes::people {
+namespace data::writes::people {
 
 // POST /orgs/<org>/join-code/rotate/
 QCoro::Task<> rotateJoinCode(std::shared_ptr<Api> api, QString org);
@@ -20,4 +20,4 @@ QCoro::Task<> handOver(std::shared_ptr<Api> api, QString org, QString membership
 // DELETE /orgs/<org>/members/<id>/
 QCoro::Task<> removeMember(std::shared_ptr<Api> api, QString org, QString membershipId);
 
-} // namespace writes::people
+} // namespace data::writes::people

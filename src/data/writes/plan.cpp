@@ -1,8 +1,8 @@
 #include "data/writes/plan.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::plan {
+namespace data::writes::plan {
 
 namespace {
 // Paths are made outside the coroutines: this compiler mishandles temporaries made inside an
@@ -43,4 +43,4 @@ QCoro::Task<> addFile(std::shared_ptr<Api> api, QString stepId, UploadFile file)
     co_await api->upload(path, std::move(file), field);
 }
 
-} // namespace writes::plan
+} // namespace data::writes::plan

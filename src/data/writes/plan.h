@@ -4,7 +4,7 @@
 // nothing (the caller knows which topics its change touches); a failed request is an ApiError
 // that passes to the caller.
 //
-//   co_await writes::plan::act(api, step.id, "leave-out");
+//   co_await data::writes::plan::act(api, step.id, "leave-out");
 #include "core/api.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace writes::plan {
+namespace data::writes::plan {
 
 // POST /steps/<id>/<action>/ ("hand-in", "leave-out", "reopen", ...) with the body ({} without one);
 // without an action, POST /steps/<id>/
@@ -31,4 +31,4 @@ QCoro::Task<> add(std::shared_ptr<Api> api, QString projectId, QJsonObject body)
 // POST /steps/<id>/attachments/ as a form, the file under "file"
 QCoro::Task<> addFile(std::shared_ptr<Api> api, QString stepId, UploadFile file);
 
-} // namespace writes::plan
+} // namespace data::writes::plan

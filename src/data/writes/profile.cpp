@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
-namespace writes::profile {
+namespace data::writes::profile {
 
 namespace {
 const QString kAvatarPath = QStringLiteral("/me/avatar/");
@@ -47,4 +47,4 @@ QCoro::Task<> setPhoto(std::shared_ptr<Api> api, UploadFile picture)
 
 QCoro::Task<> removePhoto(std::shared_ptr<Api> api) { co_await api->delete_(kAvatarPath); }
 
-} // namespace writes::profile
+} // namespace data::writes::profile

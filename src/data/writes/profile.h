@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace writes::profile {
+namespace data::writes::profile {
 
 // PATCH /me/notification-settings/ with the whole list of muted kinds, in the app ("muted") or
 // by email ("email_muted").
@@ -27,4 +27,4 @@ QCoro::Task<> setPhoto(std::shared_ptr<Api> api, UploadFile picture);
 // DELETE /me/avatar/
 QCoro::Task<> removePhoto(std::shared_ptr<Api> api);
 
-} // namespace writes::profile
+} // namespace data::writes::profile

@@ -3,9 +3,9 @@
 #include "api/models/projects.h"
 #include "api/models/replies.h"
 #include "core/api.h"
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::projects {
+namespace data::writes::projects {
 
 namespace {
 
@@ -53,4 +53,4 @@ QCoro::Task<QJsonValue> startFromQuotation(std::shared_ptr<Api> api, QString quo
         QStringLiteral("/quotations/") + request::segment(quotationId) + QStringLiteral("/start-project/"), body);
 }
 
-} // namespace writes::projects
+} // namespace data::writes::projects

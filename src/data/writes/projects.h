@@ -9,7 +9,7 @@
 
 class Api;
 
-namespace writes::projects {
+namespace data::writes::projects {
 
 // PATCH /projects/<id>/ — name, client, status, or the people on it.
 QCoro::Task<> change(std::shared_ptr<Api> api, QString id, QJsonObject body);
@@ -27,4 +27,4 @@ QCoro::Task<QJsonValue> start(std::shared_ptr<Api> api, QString org, QJsonObject
 // POST /quotations/<id>/start-project/ — the same for a won quotation.
 QCoro::Task<QJsonValue> startFromQuotation(std::shared_ptr<Api> api, QString quotationId, QJsonObject body);
 
-} // namespace writes::projects
+} // namespace data::writes::projects

@@ -1,8 +1,8 @@
 #include "data/writes/quotations.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::quotations {
+namespace data::writes::quotations {
 
 namespace {
 
@@ -33,4 +33,4 @@ QCoro::Task<> addFile(std::shared_ptr<Api> api, QString id, UploadFile file)
     co_await api->upload(quotation(id, QStringLiteral("files/")), file, QStringLiteral("file"));
 }
 
-} // namespace writes::quotations
+} // namespace data::writes::quotations

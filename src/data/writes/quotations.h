@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace writes::quotations {
+namespace data::writes::quotations {
 
 // POST /orgs/<org>/quotations/ with the form's fields; the reply is the new quotation.
 QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body);
@@ -24,4 +24,4 @@ QCoro::Task<QJsonValue> act(std::shared_ptr<Api> api, QString id, QString verb, 
 // POST /quotations/<id>/files/, the file under "file".
 QCoro::Task<> addFile(std::shared_ptr<Api> api, QString id, UploadFile file);
 
-} // namespace writes::quotations
+} // namespace data::writes::quotations

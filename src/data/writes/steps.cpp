@@ -1,9 +1,9 @@
 #include "data/writes/steps.h"
 
 #include "core/api.h"
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::steps {
+namespace data::writes::steps {
 
 namespace {
 
@@ -31,4 +31,4 @@ QCoro::Task<> remove(std::shared_ptr<Api> api, QString org, QString templateId)
     co_await api->delete_(one(org, templateId));
 }
 
-} // namespace writes::steps
+} // namespace data::writes::steps

@@ -9,7 +9,7 @@
 
 class Api;
 
-namespace writes::steps {
+namespace data::writes::steps {
 
 // POST /orgs/<org>/step-template/
 QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject answers);
@@ -18,4 +18,4 @@ QCoro::Task<> change(std::shared_ptr<Api> api, QString org, QString templateId, 
 // DELETE /orgs/<org>/step-template/<id>/
 QCoro::Task<> remove(std::shared_ptr<Api> api, QString org, QString templateId);
 
-} // namespace writes::steps
+} // namespace data::writes::steps

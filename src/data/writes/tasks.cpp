@@ -1,8 +1,8 @@
 #include "data/writes/tasks.h"
 
-#include "data/data.h"
+#include "data/request.h"
 
-namespace writes::tasks {
+namespace data::writes::tasks {
 
 namespace {
 // Paths are made outside the coroutines: this compiler mishandles temporaries made inside an
@@ -127,4 +127,4 @@ QCoro::Task<> removeReminder(std::shared_ptr<Api> api, QString taskId, QString r
     co_await api->delete_(path);
 }
 
-} // namespace writes::tasks
+} // namespace data::writes::tasks

@@ -4,7 +4,7 @@
 // announces nothing (the caller knows which topics its change touches); a failed request is
 // an ApiError that passes to the caller.
 //
-//   co_await writes::tasks::addNote(api, taskId, text);
+//   co_await data::writes::tasks::addNote(api, taskId, text);
 #include "core/api.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +16,7 @@
 #include <memory>
 #include <optional>
 
-namespace writes::tasks {
+namespace data::writes::tasks {
 
 // GET /tasks/<id>/ (the task form reads it once, apart from the task screen's watched copy)
 QCoro::Task<QJsonValue> fetch(std::shared_ptr<Api> api, QString taskId);
@@ -63,4 +63,4 @@ QCoro::Task<> addReminder(std::shared_ptr<Api> api, QString taskId, QJsonObject 
 // DELETE /tasks/<id>/reminders/<reminder id>/
 QCoro::Task<> removeReminder(std::shared_ptr<Api> api, QString taskId, QString reminderId);
 
-} // namespace writes::tasks
+} // namespace data::writes::tasks

@@ -1,6 +1,6 @@
 #include "kit/foundation/pressable.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/unsent.h"
 
@@ -10,6 +10,8 @@
 #include <QtDebug>
 
 #include <exception>
+
+using namespace kit;
 
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
 {

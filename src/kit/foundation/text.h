@@ -10,18 +10,18 @@
 #include <QTextLayout>
 #include <QWidget>
 
-#include "core/theme_colour.h"
+#include "kit/theme_colour.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct TextStyle {
-    qreal size = 15;         // font size, logical pixels (rounded to whole pixels)
-    qreal lineHeight = 0;    // line box height, logical pixels; 0 means size + 7
-    int weight = 400;        // 100..900
-    ThemeColour colour = {}; // invalid: the widget palette's WindowText; a role: its colour now
-    qreal letterSpacing = 0; // logical pixels after each character
+    qreal size = 15;              // font size, logical pixels (rounded to whole pixels)
+    qreal lineHeight = 0;         // line box height, logical pixels; 0 means size + 7
+    int weight = 400;             // 100..900
+    kit::ThemeColour colour = {}; // invalid: the widget palette's WindowText; a role: its colour now
+    qreal letterSpacing = 0;      // logical pixels after each character
     QStringList families = {QStringLiteral("IBM Plex Sans"), QStringLiteral("Segoe UI"), QStringLiteral("Roboto")};
     bool tabular = false; // every digit as wide as the widest
 
@@ -34,7 +34,7 @@ struct TextStyle {
 struct TextSpan {
     int start = 0;
     int length = 0;
-    ThemeColour colour = {};
+    kit::ThemeColour colour = {};
     int weight = 0;
     bool operator==(const TextSpan& other) const;
 };

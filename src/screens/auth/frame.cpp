@@ -10,13 +10,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/pressable.h"
 #include "kit/kit.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace auth {
 

@@ -11,11 +11,13 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "platform/time/timing.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
+
+using namespace kit;
 
 namespace {
 

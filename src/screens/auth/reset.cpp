@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/auth.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
+
+using namespace data;
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
 #include "platform/router/router.h"

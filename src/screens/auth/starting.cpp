@@ -6,11 +6,13 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/kit_buttons.h"
 #include "platform/state/run.h"
 #include "platform/state/state.h"
 #include "screens/auth/sign_in.h"
+
+using namespace kit;
 
 StartingScreen::StartingScreen(QWidget* parent) : QWidget(parent)
 {

@@ -7,13 +7,15 @@
 #include <utility>
 
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/auth.h"
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
+
+using namespace data;
 
 namespace {
 

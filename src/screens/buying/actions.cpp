@@ -8,18 +8,20 @@
 #include "core/api.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/kit.h"
 #include "api/models/buying.h"
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 using models::PurchaseDetail;
 
@@ -195,8 +197,8 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
         co_return;
     const Doing::Taken doing = buying::doingOf(*_ref);
     const models::PurchaseCard card = p;
-    QList<sheets::Ask> fields;
-    sheets::Submit submit;
+    QList<pieces::Ask> fields;
+    pieces::Submit submit;
     QString title;
     if (order) {
         title = QStringLiteral("Mark as ordered");
@@ -208,7 +210,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
                    .hint = QStringLiteral("Optional")},
                   {.key = QStringLiteral("expected_on"),
                    .label = QStringLiteral("Expected on"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .hint = QStringLiteral("No date")}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
             const QJsonValue day = answers.value(QStringLiteral("expected_on"));
@@ -222,7 +224,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
         title = QStringLiteral("Mark as received");
         fields = {{.key = QStringLiteral("actual_cost"),
                    .label = QStringLiteral("Amount on the bill"),
-                   .kind = sheets::AskKind::money,
+                   .kind = pieces::AskKind::money,
                    .initial = format::quantity(p.estimatedCost)}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
             const QString amount = answers.value(QStringLiteral("actual_cost")).toString().trimmed();
@@ -234,7 +236,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
     }
     const QString submitLabel = title;
     const kit::Action ask = [this, &submitLabel, &fields, &submit, &title]() -> QCoro::Task<> {
-        co_await sheets::askForm(this, submitLabel, std::move(fields), std::move(submit), title);
+        co_await pieces::askForm(this, submitLabel, std::move(fields), std::move(submit), title);
     };
     co_await kit::attempt(self, ask);
 }

@@ -15,8 +15,12 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
+#include "data/reads/org.h"
+#include "data/reads/project.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -36,6 +40,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::MaterialLine;
 

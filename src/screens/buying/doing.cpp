@@ -5,10 +5,12 @@
 
 #include "core/api.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/buying.h"
 #include "screens/buying/rules.h"
 #include "kit/kit_toast.h"
+
+using namespace data;
 
 namespace buying {
 

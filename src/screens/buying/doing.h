@@ -42,12 +42,12 @@ QString whoseOf(const std::optional<QString>& whose, bool owner);
 QString purchasePath(const QString& id);
 
 // Doing::take with a follow that moves the list to the request's new stage and keeps it open.
-Doing::Taken doingOf(const rx::ConsumerRef& ref);
+data::Doing::Taken doingOf(const rx::ConsumerRef& ref);
 
 // POST /purchases/<id>/<step>/ with `body`; then "purchases", "purchase:<id>" and the project's
 // topic, and the list's stage and open request follow the step. A failure passes to the caller
 // before anything is announced or moved.
-QCoro::Task<> purchaseAct(Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
+QCoro::Task<> purchaseAct(data::Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
 
 // The topics of a change of one request.
 QStringList purchaseTopics(const models::PurchaseCard& purchase, bool withItself = true);

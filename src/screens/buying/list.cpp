@@ -7,8 +7,10 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
@@ -28,6 +30,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -9,8 +9,9 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/project.h"
 #include "data/writes/buying.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -19,7 +20,7 @@
 #include "screens/buying/parts.h"
 #include "pieces/amount_text.h"
 #include "screens/buying/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
@@ -32,6 +33,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;
@@ -500,7 +505,7 @@ private:
             co_await kit::attempt(this, act);
         } else if (*chosen == QLatin1String("edit")) {
             const bool material = l.kind == QLatin1String("material");
-            QList<sheets::Ask> fields = {
+            QList<pieces::Ask> fields = {
                 {.key = QStringLiteral("item"), .label = QStringLiteral("What"), .initial = l.item},
                 {.key = QStringLiteral("specification"),
                  .label = QStringLiteral("Make / part no."),
@@ -508,20 +513,20 @@ private:
                  .hint = QStringLiteral("Optional")},
                 {.key = QStringLiteral("quantity"),
                  .label = QStringLiteral("How many"),
-                 .kind = sheets::AskKind::number,
+                 .kind = pieces::AskKind::number,
                  .initial = format::quantity(l.quantity)},
             };
             if (material)
                 fields.append({.key = QStringLiteral("unit"), .label = QStringLiteral("Unit"), .initial = l.unit});
             fields.append({.key = QStringLiteral("estimated_cost"),
                            .label = QStringLiteral("Estimated cost for the whole line"),
-                           .kind = sheets::AskKind::money,
+                           .kind = pieces::AskKind::money,
                            .initial = format::isZero(l.estimatedCost) ? QString() : format::quantity(l.estimatedCost)});
-            sheets::Submit save = [api, changed, id](QJsonObject answers) {
+            pieces::Submit save = [api, changed, id](QJsonObject answers) {
                 return patchLine(api, changed, id, answers);
             };
             QString title = QStringLiteral("Change the line");
-            co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), std::move(save),
+            co_await pieces::askForm(this, QStringLiteral("Save"), std::move(fields), std::move(save),
                                      std::move(title));
         }
     }
@@ -532,7 +537,7 @@ private:
             co_return;
         const QString kind = given.value_or(_kind);
         const bool material = kind == QLatin1String("material");
-        QList<sheets::Ask> fields = {
+        QList<pieces::Ask> fields = {
             {.key = QStringLiteral("item"),
              .label = QStringLiteral("What"),
              .hint =
@@ -542,7 +547,7 @@ private:
              .hint = QStringLiteral("Optional")},
             {.key = QStringLiteral("quantity"),
              .label = QStringLiteral("How many"),
-             .kind = sheets::AskKind::number,
+             .kind = pieces::AskKind::number,
              .initial = QStringLiteral("1")},
         };
         if (material)
@@ -551,16 +556,16 @@ private:
                            .hint = QStringLiteral("pcs, m, kg...")});
         fields.append({.key = QStringLiteral("estimated_cost"),
                        .label = QStringLiteral("Estimated cost for the whole line"),
-                       .kind = sheets::AskKind::money});
+                       .kind = pieces::AskKind::money});
         fields.append({.key = QStringLiteral("in_stock"),
                        .label = QStringLiteral("We have it in stock"),
-                       .kind = sheets::AskKind::toggle,
+                       .kind = pieces::AskKind::toggle,
                        .initial = false,
                        .note = QStringLiteral("Nothing to buy for this line")});
         const std::shared_ptr<Api> api = Doing::api(*_ref);
         const std::function<void()> changed = changedFn();
         const QString project = _id;
-        sheets::Submit save = [api, changed, project, kind](QJsonObject answers) {
+        pieces::Submit save = [api, changed, project, kind](QJsonObject answers) {
             answers.insert(QStringLiteral("kind"), kind);
             if (!answers.contains(QStringLiteral("in_stock")))
                 answers.insert(QStringLiteral("in_stock"), false);
@@ -568,7 +573,7 @@ private:
         };
         QString title =
             material ? QStringLiteral("Add to the material list") : QStringLiteral("Add to the component list");
-        co_await sheets::askForm(this, QStringLiteral("Add the line"), std::move(fields), std::move(save),
+        co_await pieces::askForm(this, QStringLiteral("Add the line"), std::move(fields), std::move(save),
                                  std::move(title));
     }
 

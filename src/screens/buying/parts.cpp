@@ -4,8 +4,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/text.h"
+
+using namespace kit;
 
 namespace buying {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 #include "kit/foundation/text.h"

@@ -11,8 +11,11 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/buying.h"
+#include "data/reads/derived.h"
+#include "data/reads/money.h"
+#include "data/reads/project.h"
 #include "platform/state/state.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
@@ -32,6 +35,9 @@
 #include "kit/status.h"
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
+using namespace data::reads;
 
 using models::PurchaseDetail;
 

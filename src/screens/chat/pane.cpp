@@ -17,13 +17,12 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/chat.h"
-#include "data/data.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/lazy_column.h"
 #include "kit/inputs.h"
@@ -31,6 +30,9 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/sheets.h"
+
+using namespace kit;
+using namespace data;
 
 namespace chat {
 
@@ -728,15 +730,15 @@ QCoro::Task<> ChatPane::menu(models::ChatMessage m)
         QGuiApplication::clipboard()->setText(m.body);
         kit::toast(this, QStringLiteral("Copied"));
     } else if (*chosen == QLatin1String("edit")) {
-        QList<sheets::Ask> fields{{.key = QStringLiteral("body"),
+        QList<pieces::Ask> fields{{.key = QStringLiteral("body"),
                                    .label = QStringLiteral("Message"),
-                                   .kind = sheets::AskKind::text,
+                                   .kind = pieces::AskKind::text,
                                    .initial = m.body,
                                    .lines = 4}};
-        sheets::Submit save = [c, m](QJsonObject answers) -> QCoro::Task<> {
+        pieces::Submit save = [c, m](QJsonObject answers) -> QCoro::Task<> {
             co_await c->edit(m, answers.value(QStringLiteral("body")).toString());
         };
-        co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), save,
+        co_await pieces::askForm(this, QStringLiteral("Save"), std::move(fields), save,
                                  QStringLiteral("Edit the message"));
     } else if (*chosen == QLatin1String("delete")) {
         sheets::ConfirmOptions options{.about = QStringLiteral("It is removed for everyone."), .danger = true};

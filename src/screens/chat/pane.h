@@ -21,7 +21,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace data {
 struct ChatState;
+}
 #include <QScrollArea>
 class LazyColumn;
 class MessageField;
@@ -68,7 +70,7 @@ public:
 
 private:
     void rebuild();
-    void showList(const ChatState& state, const QString& myId);
+    void showList(const data::ChatState& state, const QString& myId);
     void makeList();
     void dropList();
     QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);

@@ -9,9 +9,13 @@
 #include "core/files.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "data/chat.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
+#include "data/request.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "kit/keep.h"
@@ -26,6 +30,10 @@
 #include "kit/wide_layout.h"
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace chat {
 

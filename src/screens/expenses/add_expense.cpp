@@ -9,8 +9,9 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
 #include "data/writes/expenses.h"
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
@@ -20,6 +21,10 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

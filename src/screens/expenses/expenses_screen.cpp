@@ -7,8 +7,9 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
@@ -22,6 +23,10 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

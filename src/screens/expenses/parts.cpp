@@ -4,9 +4,11 @@
 #include <QPainter>
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
+
+using namespace kit;
 
 namespace expenses {
 

@@ -6,13 +6,16 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
 
 namespace expenses {
 

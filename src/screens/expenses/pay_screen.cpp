@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "data/data.h"
+#include "data/reads/money.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
@@ -12,6 +12,8 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
+
+using namespace data::reads;
 
 namespace {
 

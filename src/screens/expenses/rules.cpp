@@ -5,7 +5,9 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/request.h"
+
+using namespace data;
 
 namespace expenses {
 

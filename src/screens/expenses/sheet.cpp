@@ -8,11 +8,14 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 #include "api/models/common.h"
+#include "pieces/ask_form.h"
+
+using namespace data;
 
 namespace expenses {
 
@@ -41,21 +44,21 @@ QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::E
 QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
     const QPointer<QWidget> at(context);
-    QList<sheets::Ask> fields{
+    QList<pieces::Ask> fields{
         {.key = QStringLiteral("amount"),
          .label = QStringLiteral("How much"),
-         .kind = sheets::AskKind::money,
+         .kind = pieces::AskKind::money,
          .initial = format::quantity(e.amount)},
         {.key = QStringLiteral("spent_on"),
          .label = QStringLiteral("When"),
-         .kind = sheets::AskKind::day,
+         .kind = pieces::AskKind::day,
          .initial = e.spentOn},
         {.key = QStringLiteral("description"), .label = QStringLiteral("What for"), .initial = e.description},
     };
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
     const rx::ConsumerRef* r = &ref;
-    sheets::Submit save = [api, id, r, at](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit save = [api, id, r, at](QJsonObject answers) -> QCoro::Task<> {
         // An empty description goes as empty text; the day and amount as the form gives them.
         if (!answers.contains(QStringLiteral("description")))
             answers.insert(QStringLiteral("description"), QString());
@@ -63,10 +66,10 @@ QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expe
         if (at)
             Doing::changed(*r, kTopic);
     };
-    sheets::AskFormOptions options;
+    pieces::AskFormOptions options;
     if (e.status == QLatin1String("rejected"))
         options.about = QStringLiteral("After saving it is sent to the CEO again.");
-    co_await sheets::askForm(at, QStringLiteral("Save"), std::move(fields), std::move(save),
+    co_await pieces::askForm(at, QStringLiteral("Save"), std::move(fields), std::move(save),
                              QStringLiteral("Correct the expense"), std::move(options));
 }
 

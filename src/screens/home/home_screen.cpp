@@ -10,8 +10,9 @@
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/home/panels.h"
@@ -29,7 +30,12 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace data;
+using namespace data::reads;
+
 // ---- the mine/all choice
+
+using namespace kit;
 
 Whose::Whose(std::shared_ptr<Prefs> prefs)
     : rx::StateNotifier<QString>(prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))

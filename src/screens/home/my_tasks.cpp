@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "pieces/avatar.h"
@@ -20,6 +20,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "data/task_lists.h"
+
+using namespace kit;
+using namespace data;
 
 namespace home {
 

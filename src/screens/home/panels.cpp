@@ -6,8 +6,13 @@
 #include <QVBoxLayout>
 
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/buying.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
+#include "data/reads/org.h"
+#include "data/reads/tasks.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/layouts.h"
@@ -17,6 +22,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "data/task_lists.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace home {
 

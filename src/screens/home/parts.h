@@ -13,7 +13,9 @@
 #include "kit/foundation/icons.h"
 #include "kit/kit_base.h"
 
+namespace kit {
 class VeColors;
+}
 class VText;
 
 namespace home {
@@ -22,7 +24,7 @@ namespace home {
 class Glyph : public QWidget {
     Q_OBJECT
 public:
-    using Colour = std::function<QColor(const VeColors&)>;
+    using Colour = std::function<QColor(const kit::VeColors&)>;
     Glyph(Icon icon, qreal px, Colour colour, QWidget* parent = nullptr);
 
 protected:
@@ -35,7 +37,7 @@ private:
 };
 
 // A plain text in a colour of the theme, restyled when the theme changes.
-using Role = ThemeColour VeColors::*;
+using Role = kit::ThemeColour kit::VeColors::*;
 VText* label(const QString& text, TsArgs args, Role role = nullptr, int maxLines = 0);
 
 // A titled group of task rows: the title with an optional "See all <total>" link, then the

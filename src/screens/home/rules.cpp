@@ -7,10 +7,12 @@
 
 #include "core/format.h"
 #include "core/money.h"
-#include "data/data.h"
+#include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 namespace home {
 

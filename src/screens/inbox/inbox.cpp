@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "data/data.h"
+#include "data/doing.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
@@ -14,6 +14,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 namespace {
 

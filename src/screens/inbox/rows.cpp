@@ -9,14 +9,19 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/mine.h"
 #include "data/writes/inbox.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
 #include "api/models/conversation.h"
 #include "pieces/rebuilding.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

@@ -8,8 +8,8 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/sync.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -17,6 +17,9 @@
 #include "pieces/task_rows.h"
 #include "pieces/screen.h"
 #include "kit/sheets.h"
+
+using namespace kit;
+using namespace data;
 
 namespace meetings {
 
@@ -33,7 +36,7 @@ void add(QStringList& parts, const QString& text, const QString& before = {})
 bool isClient(const QString& kind) { return kind == QLatin1String("client"); }
 bool isClient(const models::Meeting& m) { return isClient(m.kind); }
 
-QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today)
+QList<pieces::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today)
 {
     const bool client = isClient(kind);
     const QStringList places{kAtTheClient, QStringLiteral("Our office"), QStringLiteral("Phone or online call")};
@@ -42,10 +45,10 @@ QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::M
         placeChoices.append({p, p});
     const QString place = m && !m->place.isEmpty() ? m->place : kAtTheClient;
 
-    QList<sheets::Ask> out;
+    QList<pieces::Ask> out;
     out.append({.key = QStringLiteral("held_on"),
                 .label = QStringLiteral("Day of the meeting"),
-                .kind = sheets::AskKind::day,
+                .kind = pieces::AskKind::day,
                 .initial = m && m->heldOn.isValid() ? m->heldOn : today});
     out.append({.key = QStringLiteral("title"),
                 .label = QStringLiteral("About"),
@@ -59,7 +62,7 @@ QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::M
                     .hint = QStringLiteral("For example: Mr Kest (purchase)")});
         out.append({.key = QStringLiteral("place"),
                     .label = QStringLiteral("Where"),
-                    .kind = sheets::AskKind::choice,
+                    .kind = pieces::AskKind::choice,
                     .initial = place,
                     .choices = placeChoices});
     }
@@ -191,12 +194,12 @@ QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString 
     const QString title = m
         ? QStringLiteral("Change the notes")
         : (meetings::isClient(kind) ? QStringLiteral("Client meeting") : QStringLiteral("Team meeting"));
-    QList<sheets::Ask> fields = meetings::formFields(kind, m, QDate::currentDate());
+    QList<pieces::Ask> fields = meetings::formFields(kind, m, QDate::currentDate());
     QStringList topics{QStringLiteral("project:") + projectId};
     if (m)
         topics << QStringLiteral("meeting:") + m->id;
     const std::optional<QString> meetingId = m ? std::optional<QString>(m->id) : std::nullopt;
-    sheets::Submit save = [api, hub, projectId, meetingId, topics, kind](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit save = [api, hub, projectId, meetingId, topics, kind](QJsonObject answers) -> QCoro::Task<> {
         answers.insert(QStringLiteral("kind"), kind);
         if (meetingId)
             co_await writes::meetings::change(api, *meetingId, answers);
@@ -204,5 +207,5 @@ QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString 
             co_await writes::meetings::add(api, projectId, answers);
         hub->changed(topics);
     };
-    co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save, title);
+    co_await pieces::askForm(context, QStringLiteral("Save"), std::move(fields), save, title);
 }

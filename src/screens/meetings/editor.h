@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "api/models/conversation.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/foundation/icons.h"
 
 namespace rx {
@@ -25,7 +25,7 @@ bool isClient(const models::Meeting& m);
 bool isClient(const QString& kind);
 
 // The editor's fields for a kind, filled from `m` when given (else the defaults, with `today`).
-QList<sheets::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today);
+QList<pieces::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today);
 
 // A card's facts line: client people, "us: " + attendees and place for a client meeting,
 // "with " + attendees for a team one; the parts that are there, joined by " · ".

@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/meetings.h"
+#include "data/reads/project.h"
+#include "data/request.h"
 #include "kit/holder.h"
 #include "screens/meetings/editor.h"
 #include "pieces/avatar.h"
@@ -17,6 +19,10 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace meetings {
 

@@ -11,8 +11,9 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/meetings.h"
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -26,6 +27,10 @@
 #include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/money.h"
 #include "platform/router/router.h"
 #include "kit/holder.h"
 #include "screens/money/rules.h"
@@ -17,6 +17,9 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data::reads;
 
 using models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;

@@ -11,8 +11,10 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
+#include "data/reads/project.h"
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
@@ -24,6 +26,12 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 #include "kit/table.h"
+#include "pieces/ask_form.h"
+
+using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::FinanceDetail;
 using models::Payment;
@@ -362,10 +370,10 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
     if (!d)
         co_return;
     const std::pair<QString, bool> whileNeeded{QStringLiteral("po_needed"), true};
-    QList<sheets::Ask> fields;
+    QList<pieces::Ask> fields;
     fields.append({.key = QStringLiteral("po_needed"),
                    .label = QStringLiteral("Client’s PO needed"),
-                   .kind = sheets::AskKind::toggle,
+                   .kind = pieces::AskKind::toggle,
                    .initial = !f.poNotNeeded,
                    .note = QStringLiteral("Off: no PO is expected and nobody is reminded")});
     fields.append({.key = QStringLiteral("po_number"),
@@ -374,21 +382,21 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
                    .showIf = whileNeeded});
     fields.append({.key = QStringLiteral("po_value"),
                    .label = QStringLiteral("PO value"),
-                   .kind = sheets::AskKind::money,
+                   .kind = pieces::AskKind::money,
                    .initial = format::isZero(f.poValue) ? QString() : format::quantity(f.poValue),
                    .showIf = whileNeeded});
     fields.append({.key = QStringLiteral("po_date"),
                    .label = QStringLiteral("Received on"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .initial = f.poDate ? QVariant(*f.poDate) : QVariant(),
                    .showIf = whileNeeded});
     const Doer doer = *d;
-    sheets::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
         co_await writes::money::changePo(doer.api, doer.id, finance::poBody(answers));
         doer.changed();
     };
-    sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client’s PO"), options);
+    pieces::AskFormOptions options;
+    co_await pieces::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client’s PO"), options);
 }
 
 QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
@@ -398,23 +406,23 @@ QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
     if (!d)
         co_return;
     const Payment p = payment.value_or(Payment{});
-    QList<sheets::Ask> fields;
+    QList<pieces::Ask> fields;
     fields.append({.key = QStringLiteral("label"),
                    .label = QStringLiteral("What for"),
                    .initial = p.label,
                    .hint = QStringLiteral("Advance, on delivery...")});
     fields.append({.key = QStringLiteral("amount"),
                    .label = QStringLiteral("Amount"),
-                   .kind = sheets::AskKind::money,
+                   .kind = pieces::AskKind::money,
                    .initial = payment ? format::quantity(p.amount) : QString()});
     fields.append({.key = QStringLiteral("received_on"),
                    .label = QStringLiteral("Received on"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .initial = p.receivedOn ? QVariant(*p.receivedOn) : QVariant(),
                    .hint = QStringLiteral("Not received yet")});
     fields.append({.key = QStringLiteral("due_date"),
                    .label = QStringLiteral("Expected by"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .initial = p.dueDate ? QVariant(*p.dueDate) : QVariant(),
                    .hint = QStringLiteral("No date")});
     fields.append({.key = QStringLiteral("reference"),
@@ -423,15 +431,15 @@ QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
                    .hint = QStringLiteral("Bank reference, cheque number")});
     const Doer doer = *d;
     const std::optional<QString> paymentId = payment ? std::optional<QString>(p.id) : std::nullopt;
-    sheets::Submit submit = [doer, paymentId](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit submit = [doer, paymentId](QJsonObject answers) -> QCoro::Task<> {
         if (paymentId)
             co_await writes::money::changePayment(doer.api, doer.id, *paymentId, answers);
         else
             co_await writes::money::addPayment(doer.api, doer.id, answers);
         doer.changed();
     };
-    sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit,
+    pieces::AskFormOptions options;
+    co_await pieces::askForm(self, QStringLiteral("Save"), fields, submit,
                              payment ? QStringLiteral("Change the payment") : QStringLiteral("Payment from the client"),
                              options);
 }

@@ -2,7 +2,9 @@
 
 #include "core/format.h"
 #include "core/money.h"
-#include "data/data.h"
+#include "data/request.h"
+
+using namespace data;
 
 namespace finance {
 

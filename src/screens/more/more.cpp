@@ -8,8 +8,11 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "core/theme_mode.h"
+#include "kit/theme.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "pieces/avatar.h"
@@ -20,6 +23,9 @@
 #include "pieces/task_rows.h"
 #include "pieces/update_dialog.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data::reads;
 
 namespace more {
 
@@ -137,9 +143,9 @@ void MoreScreen::rebuild()
     const std::shared_ptr<const models::Me> me = _ref->watch(meProvider);
     const bool owner = _ref->watch(isOwnerProvider);
     // Without stored preferences (a bare container) the look shows the system's.
-    ThemeMode mode = ThemeMode::system;
+    core::ThemeMode mode = core::ThemeMode::system;
     try {
-        mode = _ref->watch(themeModeProvider);
+        mode = _ref->watch(core::themeModeProvider);
     } catch (const std::exception& e) {
         qWarning("The look could not be read: %s", e.what());
     }
@@ -189,15 +195,15 @@ void MoreScreen::rebuild()
         new SectionTitle({.title = kit::onDesktop() ? QStringLiteral("This PC") : QStringLiteral("This phone")}));
     auto* look = new Col({.gap = 10});
     look->add(new VText(VTextFields{.text = QStringLiteral("Look"), .style = ts(this, {.size = 16, .weight = 600})}));
-    auto* switcher = new Switcher<ThemeMode>({
-        .options = {{ThemeMode::light, QStringLiteral("Light")},
-                    {ThemeMode::dark, QStringLiteral("Dark")},
-                    {ThemeMode::system, QStringLiteral("Auto")}},
+    auto* switcher = new Switcher<core::ThemeMode>({
+        .options = {{core::ThemeMode::light, QStringLiteral("Light")},
+                    {core::ThemeMode::dark, QStringLiteral("Dark")},
+                    {core::ThemeMode::system, QStringLiteral("Auto")}},
         .selected = mode,
         .onChanged =
-            [this](const ThemeMode& m) {
+            [this](const core::ThemeMode& m) {
                 if (_ref)
-                    _ref->read(themeModeProvider.notifier)->set(m);
+                    _ref->read(core::themeModeProvider.notifier)->set(m);
             },
     });
     switcher->setObjectName(QStringLiteral("more.look"));

@@ -9,13 +9,16 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "core/theme_mode.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/derived.h"
+#include "data/reads/mine.h"
 #include "data/writes/profile.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "screens/more/more.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/cols.h"
 #include "kit/inputs.h"
@@ -27,6 +30,10 @@
 #include "pieces/task_rows.h"
 #include "pieces/update_dialog.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace more {
 
@@ -157,9 +164,9 @@ void ProfileScreen::rebuild()
     const std::shared_ptr<const models::Me> me = _ref->watch(meProvider);
     const SessionState session = _ref->watch(sessionProvider);
     const bool owner = _ref->watch(isOwnerProvider);
-    ThemeMode mode = ThemeMode::system;
+    core::ThemeMode mode = core::ThemeMode::system;
     try {
-        mode = _ref->watch(themeModeProvider);
+        mode = _ref->watch(core::themeModeProvider);
     } catch (const std::exception& e) {
         qWarning("The look could not be read: %s", e.what());
     }
@@ -202,15 +209,15 @@ void ProfileScreen::rebuild()
 
     auto* look = new Col({.gap = 10});
     look->add(new SectionTitle({.title = QStringLiteral("Look")}));
-    auto* switcher = new Switcher<ThemeMode>({
-        .options = {{ThemeMode::light, QStringLiteral("Light")},
-                    {ThemeMode::dark, QStringLiteral("Dark")},
-                    {ThemeMode::system, QStringLiteral("Auto")}},
+    auto* switcher = new Switcher<core::ThemeMode>({
+        .options = {{core::ThemeMode::light, QStringLiteral("Light")},
+                    {core::ThemeMode::dark, QStringLiteral("Dark")},
+                    {core::ThemeMode::system, QStringLiteral("Auto")}},
         .selected = mode,
         .onChanged =
-            [self](const ThemeMode& m) {
+            [self](const core::ThemeMode& m) {
                 if (self && self->_ref)
-                    self->_ref->read(themeModeProvider.notifier)->set(m);
+                    self->_ref->read(core::themeModeProvider.notifier)->set(m);
             },
     });
     switcher->setObjectName(QStringLiteral("profile.look"));
@@ -402,7 +409,7 @@ QCoro::Task<> ProfileScreen::aboutYou()
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
     std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
-    QList<sheets::Ask> fields{
+    QList<pieces::Ask> fields{
         {.key = QStringLiteral("first_name"), .label = QStringLiteral("First name"), .initial = me->firstName},
         {.key = QStringLiteral("last_name"), .label = QStringLiteral("Last name"), .initial = me->lastName},
         {.key = QStringLiteral("phone"), .label = QStringLiteral("Phone"), .initial = me->phone},
@@ -411,13 +418,13 @@ QCoro::Task<> ProfileScreen::aboutYou()
          .initial = me->jobTitle,
          .hint = QStringLiteral("For example: technician")},
     };
-    sheets::Submit save = [api, session, self](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit save = [api, session, self](QJsonObject answers) -> QCoro::Task<> {
         co_await writes::profile::changeAboutYou(api, answers);
         co_await session->reload();
         if (self && self->_ref)
             Doing::changed(*self->_ref, {QStringLiteral("org")});
     };
-    co_await sheets::askForm(this, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("About you"));
+    co_await pieces::askForm(this, QStringLiteral("Save"), std::move(fields), save, QStringLiteral("About you"));
 }
 
 QCoro::Task<> ProfileScreen::changePassword()
@@ -425,21 +432,21 @@ QCoro::Task<> ProfileScreen::changePassword()
     if (!_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
-    QList<sheets::Ask> fields{
+    QList<pieces::Ask> fields{
         {.key = QStringLiteral("old_password"),
          .label = QStringLiteral("Password now"),
-         .kind = sheets::AskKind::secret},
+         .kind = pieces::AskKind::secret},
         {.key = QStringLiteral("new_password"),
          .label = QStringLiteral("New password"),
-         .kind = sheets::AskKind::secret,
+         .kind = pieces::AskKind::secret,
          .hint = QStringLiteral("At least 8 characters")},
     };
-    sheets::Submit save = [api](QJsonObject answers) -> QCoro::Task<> {
+    pieces::Submit save = [api](QJsonObject answers) -> QCoro::Task<> {
         co_await writes::profile::changePassword(api, answers);
     };
-    sheets::AskFormOptions options{.about =
+    pieces::AskFormOptions options{.about =
                                        QStringLiteral("Every other device is signed out. This one stays signed in.")};
-    co_await sheets::askForm(this, QStringLiteral("Change the password"), std::move(fields), save,
+    co_await pieces::askForm(this, QStringLiteral("Change the password"), std::move(fields), save,
                              QStringLiteral("Change the password"), std::move(options));
 }
 
@@ -461,9 +468,9 @@ QCoro::Task<> ProfileScreen::deleteAccount()
             text->clear();
         }
     } forget{password};
-    QList<sheets::Ask> fields{
-        {.key = QStringLiteral("password"), .label = QStringLiteral("Your password"), .kind = sheets::AskKind::secret}};
-    sheets::Submit first = [api, password, companyToo](QJsonObject answers) -> QCoro::Task<> {
+    QList<pieces::Ask> fields{
+        {.key = QStringLiteral("password"), .label = QStringLiteral("Your password"), .kind = pieces::AskKind::secret}};
+    pieces::Submit first = [api, password, companyToo](QJsonObject answers) -> QCoro::Task<> {
         *password = answers.value(QStringLiteral("password")).toString();
         bool mustGo = false;
         try {
@@ -475,11 +482,11 @@ QCoro::Task<> ProfileScreen::deleteAccount()
         }
         *companyToo = mustGo;
     };
-    sheets::AskFormOptions options{
+    pieces::AskFormOptions options{
         .about =
             QStringLiteral("You are signed out everywhere and taken out of your company. Work you did stays in the "
                            "history under “Deleted user”. Your email can be used to sign up again.")};
-    const bool sent = co_await sheets::askForm(this, QStringLiteral("Delete for good"), std::move(fields), first,
+    const bool sent = co_await pieces::askForm(this, QStringLiteral("Delete for good"), std::move(fields), first,
                                                QStringLiteral("Delete your Velmo account?"), std::move(options));
     if (!self || !sent)
         co_return;

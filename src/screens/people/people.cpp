@@ -12,8 +12,10 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
 #include "data/writes/people.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
@@ -26,6 +28,10 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace people {
 

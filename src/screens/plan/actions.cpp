@@ -7,14 +7,16 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/plan.h"
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/rebuilding.h"
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
+
+using namespace data;
 
 using models::PlanStep;
 
@@ -91,7 +93,7 @@ QCoro::Task<> postStep(Doing::Taken doing, QString projectId, QJsonObject body)
 }
 
 // Built outside the coroutines that use them: g++ 12 mishandles such lambdas made inside one.
-sheets::Submit renameSubmit(Doing::Taken doing, PlanStep step)
+pieces::Submit renameSubmit(Doing::Taken doing, PlanStep step)
 {
     return [doing, step](QJsonObject answers) -> QCoro::Task<> {
         QJsonObject body;
@@ -100,7 +102,7 @@ sheets::Submit renameSubmit(Doing::Taken doing, PlanStep step)
     };
 }
 
-sheets::Submit addSubmit(Doing::Taken doing, QString projectId, QString track, std::optional<QString> after)
+pieces::Submit addSubmit(Doing::Taken doing, QString projectId, QString track, std::optional<QString> after)
 {
     return [doing, projectId, track, after](QJsonObject answers) -> QCoro::Task<> {
         QJsonObject body;
@@ -178,9 +180,9 @@ QCoro::Task<> sendStepBack(QWidget* context, Doing::Taken doing, PlanStep step)
 
 QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, PlanStep step)
 {
-    QList<sheets::Ask> fields{{.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .initial = step.name}};
-    const sheets::Submit save = renameSubmit(std::move(doing), std::move(step));
-    co_await sheets::askForm(context, QStringLiteral("Save"), std::move(fields), save,
+    QList<pieces::Ask> fields{{.key = QStringLiteral("name"), .label = QStringLiteral("Name"), .initial = step.name}};
+    const pieces::Submit save = renameSubmit(std::move(doing), std::move(step));
+    co_await pieces::askForm(context, QStringLiteral("Save"), std::move(fields), save,
                              QStringLiteral("Rename the step"));
 }
 
@@ -193,15 +195,15 @@ QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, PlanStep step
 QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<PlanStep> steps, QString track)
 {
     const std::optional<QString> after = addAfter(steps, track);
-    QList<sheets::Ask> fields{
+    QList<pieces::Ask> fields{
         {.key = QStringLiteral("name"), .label = QStringLiteral("Name of the step")},
         {.key = QStringLiteral("needs_check"),
          .label = QStringLiteral("The checker must approve it"),
-         .kind = sheets::AskKind::toggle,
+         .kind = pieces::AskKind::toggle,
          .initial = false},
     };
-    const sheets::Submit add = addSubmit(std::move(doing), projectId, track, after);
-    co_await sheets::askForm(context, QStringLiteral("Add the step"), std::move(fields), add,
+    const pieces::Submit add = addSubmit(std::move(doing), projectId, track, after);
+    co_await pieces::askForm(context, QStringLiteral("Add the step"), std::move(fields), add,
                              QStringLiteral("Add a step to ") + trackLabel(track));
 }
 

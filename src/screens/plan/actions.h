@@ -27,38 +27,39 @@ class ConsumerRef;
 namespace plan {
 
 // Doing::take of the application's container; empty without one (every request then fails).
-Doing::Taken currentDoing();
+data::Doing::Taken currentDoing();
 
 // "projects" and "project:<id>".
 QStringList planTopics(const QString& projectId);
 
 // writes::plan::act (the step's action) with the body ({} without one), then announces
 // "projects", "project:<project id>" and "tasks". An ApiError passes to the caller; nothing is announced.
-QCoro::Task<> stepAct(Doing::Taken doing, models::PlanStep step, QString action,
+QCoro::Task<> stepAct(data::Doing::Taken doing, models::PlanStep step, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
 // stepAct inside kit::attempt with the success toast `done`; true on success.
-QCoro::Task<bool> attemptAct(QWidget* context, Doing::Taken doing, models::PlanStep step, QString action, QString done);
+QCoro::Task<bool> attemptAct(QWidget* context, data::Doing::Taken doing, models::PlanStep step, QString action,
+                             QString done);
 
 // attemptAct with "leave-out" ("Left out") or "bring-back" ("Back in the plan").
-QCoro::Task<> leaveOut(QWidget* context, Doing::Taken doing, models::PlanStep step);
-QCoro::Task<> bringBack(QWidget* context, Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> leaveOut(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> bringBack(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
 
 // Asks why, then opens the step again ("reopen" with the reason).
-QCoro::Task<> reopenStep(QWidget* context, Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> reopenStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
 // Asks what needs to change, then sends it back ("return" with the reason).
-QCoro::Task<> sendStepBack(QWidget* context, Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> sendStepBack(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
 // The renaming sheet; PATCH with {"name"} from inside it.
-QCoro::Task<> renameStep(QWidget* context, Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> renameStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
 // writes::plan::remove inside kit::attempt with the toast `done` (none when empty); true on
 // success.
-QCoro::Task<bool> removeStep(QWidget* context, Doing::Taken doing, models::PlanStep step, QString done);
+QCoro::Task<bool> removeStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step, QString done);
 
 // The editor's: asks for a new step of `track` and adds it after the track's last step.
-QCoro::Task<> addStep(QWidget* context, Doing::Taken doing, QString projectId, QList<models::PlanStep> steps,
+QCoro::Task<> addStep(QWidget* context, data::Doing::Taken doing, QString projectId, QList<models::PlanStep> steps,
                       QString track);
 // Moves the step one place up or down within its track list.
-QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step,
+QCoro::Task<> moveStep(QWidget* context, data::Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step,
                        bool up);
 
 } // namespace plan

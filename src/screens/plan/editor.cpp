@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"
@@ -15,6 +15,9 @@
 #include "api/models/projects.h"
 #include "kit/kit_marks.h"
 #include "pieces/screen.h"
+
+using namespace kit;
+using namespace data;
 
 using models::PlanStep;
 using models::Project;

@@ -4,13 +4,15 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/state/state.h"
 #include "pieces/avatar.h"
 #include "pieces/history.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
+
+using namespace data::reads;
 
 namespace plan {
 

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/tasks.h"
 #include "data/writes/tasks.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -27,7 +27,12 @@
 #include "data/task_lists.h"
 #include <QUrl>
 
+using namespace data;
+using namespace data::reads;
+
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
+
+using namespace kit;
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;

@@ -7,11 +7,12 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
 #include "data/writes/steps.h"
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/cols.h"
 #include "kit/kit.h"
@@ -22,6 +23,9 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 using models::StepTemplate;
 
@@ -142,22 +146,22 @@ private:
     QCoro::Task<> add()
     {
         const QPointer<StepsPage> self(this);
-        QList<sheets::Ask> fields{
+        QList<pieces::Ask> fields{
             {.key = "name", .label = "Name of the step"},
             {.key = "track",
              .label = "Where",
-             .kind = sheets::AskKind::choice,
+             .kind = pieces::AskKind::choice,
              .initial = QString("common"),
              .choices = {{"hardware", "Hardware"}, {"software", "Software"}, {"common", "Together"}}},
             {.key = "needs_check",
              .label = "The checker must approve it",
-             .kind = sheets::AskKind::toggle,
+             .kind = pieces::AskKind::toggle,
              .initial = false},
             {.key = "default_on",
              .label = "Ticked when a project starts",
-             .kind = sheets::AskKind::toggle,
+             .kind = pieces::AskKind::toggle,
              .initial = true}};
-        sheets::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
+        pieces::Submit submit = [self](QJsonObject answers) -> QCoro::Task<> {
             if (!self)
                 co_return;
             answers.insert("name", answers.value("name").toString().trimmed());
@@ -166,7 +170,7 @@ private:
             if (self)
                 Doing::changed(*self->_ref, {QStringLiteral("org")});
         };
-        co_await sheets::askForm(self, "Add the step", std::move(fields), std::move(submit), "Add a standard step");
+        co_await pieces::askForm(self, "Add the step", std::move(fields), std::move(submit), "Add a standard step");
     }
 
     QCoro::Task<> open(StepTemplate t)
@@ -194,18 +198,18 @@ private:
             co_await kit::attempt(self, std::move(remove), "Removed");
             co_return;
         }
-        QList<sheets::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
+        QList<pieces::Ask> fields{{.key = "name", .label = "Name of the step", .initial = t.name}};
         if (removable)
             fields.append({.key = "needs_check",
                            .label = "The checker must approve it",
-                           .kind = sheets::AskKind::toggle,
+                           .kind = pieces::AskKind::toggle,
                            .initial = t.needsCheck});
         if (t.kind != QLatin1String("close"))
             fields.append({.key = "default_on",
                            .label = "Ticked when a project starts",
-                           .kind = sheets::AskKind::toggle,
+                           .kind = pieces::AskKind::toggle,
                            .initial = t.defaultOn});
-        sheets::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
+        pieces::Submit submit = [self, org, id = t.id](QJsonObject answers) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<Api> api = Doing::api(*self->_ref);
@@ -213,7 +217,7 @@ private:
             if (self)
                 Doing::changed(*self->_ref, {QStringLiteral("org")});
         };
-        co_await sheets::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
+        co_await pieces::askForm(self, "Save", std::move(fields), std::move(submit), "Change the step");
     }
 
     Loaded<QList<StepTemplate>>* _phone;

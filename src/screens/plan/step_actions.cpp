@@ -3,7 +3,7 @@
 
 #include <QPointer>
 
-#include "data/data.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/plan/actions.h"
@@ -12,6 +12,9 @@
 #include "api/models/projects.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+#include "pieces/ask_form.h"
+
+using namespace data;
 
 using models::PlanStep;
 
@@ -23,7 +26,7 @@ kit::Action actAction(Doing::Taken doing, PlanStep step, QString action)
     return [doing, step, action]() -> QCoro::Task<> { co_await plan::stepAct(doing, step, action); };
 }
 
-sheets::Submit actSubmit(Doing::Taken doing, PlanStep step, QString action)
+pieces::Submit actSubmit(Doing::Taken doing, PlanStep step, QString action)
 {
     return [doing, step, action](QJsonObject answers) -> QCoro::Task<> {
         co_await plan::stepAct(doing, step, action, answers);
@@ -83,14 +86,14 @@ QCoro::Task<> StepScreen::_handIn(PlanStep step)
 {
     if (!_ref)
         co_return;
-    QList<sheets::Ask> fields{{.key = QStringLiteral("note"),
+    QList<pieces::Ask> fields{{.key = QStringLiteral("note"),
                                .label = QStringLiteral("Note for the checker"),
-                               .kind = sheets::AskKind::text,
+                               .kind = pieces::AskKind::text,
                                .initial = QString(),
                                .hint = QStringLiteral("What is attached, what to look at"),
                                .lines = 3}};
-    const sheets::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("hand-in"));
-    co_await sheets::askForm(this, QStringLiteral("Hand in"), std::move(fields), submit,
+    const pieces::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("hand-in"));
+    co_await pieces::askForm(this, QStringLiteral("Hand in"), std::move(fields), submit,
                              QStringLiteral("Hand in for checking"));
 }
 
@@ -98,17 +101,17 @@ QCoro::Task<> StepScreen::_clientApproved(PlanStep step)
 {
     if (!_ref)
         co_return;
-    QList<sheets::Ask> fields{{.key = QStringLiteral("client_approved_on"),
+    QList<pieces::Ask> fields{{.key = QStringLiteral("client_approved_on"),
                                .label = QStringLiteral("Day the client approved"),
-                               .kind = sheets::AskKind::day,
+                               .kind = pieces::AskKind::day,
                                .initial = timing::today()},
                               {.key = QStringLiteral("note"),
                                .label = QStringLiteral("Note"),
-                               .kind = sheets::AskKind::text,
+                               .kind = pieces::AskKind::text,
                                .initial = QString(),
                                .hint = QStringLiteral("Who signed")}};
-    const sheets::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("finish"));
-    co_await sheets::askForm(this, QStringLiteral("Mark step as done"), std::move(fields), submit,
+    const pieces::Submit submit = actSubmit(Doing::take(*_ref), std::move(step), QStringLiteral("finish"));
+    co_await pieces::askForm(this, QStringLiteral("Mark step as done"), std::move(fields), submit,
                              QStringLiteral("Client validation"));
 }
 

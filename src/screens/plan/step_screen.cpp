@@ -10,8 +10,9 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/project.h"
 #include "data/writes/plan.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -26,7 +27,12 @@
 #include "kit/wide.h"
 #include <QUrl>
 
+using namespace data;
+using namespace data::reads;
+
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
+
+using namespace kit;
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;

@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/state/state.h"
 #include "screens/plan.h"
 #include "screens/plan/actions.h"
@@ -29,7 +29,11 @@
 #include "kit/wide.h"
 #include <QUrl>
 
+using namespace data::reads;
+
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
+
+using namespace kit;
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 using models::PlanStep;

@@ -6,18 +6,20 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace data;
 
 namespace project {
 
@@ -83,21 +85,21 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     } else if (v == QLatin1String("people")) {
         co_await changePeople(at, p);
     } else if (v == QLatin1String("kind") && p.kind == QLatin1String("internal")) {
-        sheets::Submit submit = [change](QJsonObject answers) {
+        pieces::Submit submit = [change](QJsonObject answers) {
             return change(Method::kind,
                           QJsonObject{{"kind", "project"},
                                       {"client", answers.value("client").toString().trimmed()},
                                       {"po_needed", answers.value("po_needed").toBool()}});
         };
-        QList<sheets::Ask> fields;
+        QList<pieces::Ask> fields;
         fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = p.client});
         fields.append({.key = QStringLiteral("po_needed"),
                        .label = QStringLiteral("Client’s PO needed"),
-                       .kind = sheets::AskKind::toggle,
+                       .kind = pieces::AskKind::toggle,
                        .initial = true,
                        .note = QStringLiteral("You are reminded until the PO is entered")});
-        sheets::AskFormOptions formOptions;
-        co_await sheets::askForm(at, QStringLiteral("Make it a client project"), fields, submit,
+        pieces::AskFormOptions formOptions;
+        co_await pieces::askForm(at, QStringLiteral("Make it a client project"), fields, submit,
                                  QStringLiteral("Make it a client project"), formOptions);
     } else if (v == QLatin1String("kind")) {
         sheets::ConfirmOptions about;
@@ -120,18 +122,18 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
         co_await kit::attempt(at, act, QStringLiteral("The project is closed"));
     } else if (v == QLatin1String("rename")) {
         const bool internal = p.kind == QLatin1String("internal");
-        QList<sheets::Ask> fields;
+        QList<pieces::Ask> fields;
         fields.append({.key = QStringLiteral("name"), .label = QStringLiteral("Project name"), .initial = p.name});
         if (!internal)
             fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = p.client});
-        sheets::Submit submit = [change, internal](QJsonObject answers) {
+        pieces::Submit submit = [change, internal](QJsonObject answers) {
             QJsonObject body{{"name", answers.value("name").toString().trimmed()}};
             if (!internal)
                 body.insert("client", answers.value("client").toString().trimmed());
             return change(Method::change, body);
         };
-        sheets::AskFormOptions formOptions;
-        co_await sheets::askForm(at, QStringLiteral("Save"), fields, submit,
+        pieces::AskFormOptions formOptions;
+        co_await pieces::askForm(at, QStringLiteral("Save"), fields, submit,
                                  internal ? QStringLiteral("Name") : QStringLiteral("Name and client"), formOptions);
     } else if (v == QLatin1String("pause") || v == QLatin1String("run")) {
         const bool pause = v == QLatin1String("pause");

@@ -6,7 +6,7 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/reads/project.h"
 #include "platform/router/router.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
@@ -19,6 +19,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+
+using namespace data::reads;
 
 namespace project {
 

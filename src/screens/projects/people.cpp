@@ -7,11 +7,12 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/common.h"
 #include "data/writes/projects.h"
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
@@ -19,6 +20,10 @@
 #include "pieces/people_picker.h"
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace project {
 

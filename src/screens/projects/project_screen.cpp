@@ -13,8 +13,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/project.h"
 #include "platform/router/page.h"
 #include "platform/router/router.h"
 #include "screens/projects.h"
@@ -32,6 +32,9 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data::reads;
 
 namespace {
 

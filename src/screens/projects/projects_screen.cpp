@@ -8,8 +8,10 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/money.h"
+#include "data/reads/org.h"
 #include "platform/router/router.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
@@ -23,6 +25,10 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 namespace project {
 

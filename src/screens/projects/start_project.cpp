@@ -9,12 +9,15 @@
 
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/quotations.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "screens/projects/start_rules.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/cols.h"
@@ -30,6 +33,10 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::Membership;
 using models::StepTemplate;

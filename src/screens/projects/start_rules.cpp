@@ -1,6 +1,5 @@
 #include "screens/projects/start_rules.h"
 
-#include "data/data.h"
 #include "screens/projects/rules.h"
 
 #include <QJsonArray>

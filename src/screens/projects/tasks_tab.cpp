@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 
 #include "core/session.h"
-#include "data/data.h"
+#include "data/reads/tasks.h"
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "screens/projects/tabs.h"
@@ -13,6 +13,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "data/task_lists.h"
+
+using namespace data;
+using namespace data::reads;
 
 namespace project {
 

@@ -9,8 +9,10 @@
 #include "pieces/file_picker.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
+#include "data/reads/tasks.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -26,6 +28,12 @@
 #include "kit/wide.h"
 #include "kit/text_fit.h"
 #include "data/task_lists.h"
+#include "pieces/ask_form.h"
+
+using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationDetail;
 
@@ -407,7 +415,7 @@ QCoro::Task<> QuotationScreen::edit(QuotationDetail q)
     const std::optional<Doer> d = doerFor(q.id);
     if (!self || !d)
         co_return;
-    QList<sheets::Ask> fields;
+    QList<pieces::Ask> fields;
     fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client"), .initial = q.client});
     fields.append({.key = QStringLiteral("title"), .label = QStringLiteral("What is it for"), .initial = q.title});
     fields.append({.key = QStringLiteral("requirement_notes"),
@@ -416,13 +424,13 @@ QCoro::Task<> QuotationScreen::edit(QuotationDetail q)
                    .lines = 4});
     fields.append({.key = QStringLiteral("prepare_by"),
                    .label = QStringLiteral("Prepare by"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .initial = q.prepareBy ? QVariant(*q.prepareBy) : QVariant(),
                    .hint = QStringLiteral("No date")});
     const Doer doer = *d;
-    sheets::Submit submit = [doer](QJsonObject a) { return saved(doer, std::move(a)); };
-    sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"),
+    pieces::Submit submit = [doer](QJsonObject a) { return saved(doer, std::move(a)); };
+    pieces::AskFormOptions options;
+    co_await pieces::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Change the quotation"),
                              options);
 }
 
@@ -468,16 +476,16 @@ QCoro::Task<> QuotationScreen::rework()
     const std::optional<Doer> d = doerFor(_id);
     if (!d)
         co_return;
-    QList<sheets::Ask> fields;
+    QList<pieces::Ask> fields;
     fields.append({.key = QStringLiteral("note"), .label = QStringLiteral("What should change"), .lines = 3});
     fields.append({.key = QStringLiteral("prepare_by"),
                    .label = QStringLiteral("New quotation by"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .hint = QStringLiteral("No date")});
     const Doer doer = *d;
-    sheets::Submit submit = [doer](QJsonObject a) { return reworked(doer, std::move(a)); };
-    sheets::AskFormOptions options;
-    co_await sheets::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"),
+    pieces::Submit submit = [doer](QJsonObject a) { return reworked(doer, std::move(a)); };
+    pieces::AskFormOptions options;
+    co_await pieces::askForm(self, QStringLiteral("Save"), fields, submit, QStringLiteral("Client wants changes"),
                              options);
 }
 

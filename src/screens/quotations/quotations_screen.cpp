@@ -6,8 +6,9 @@
 #include "api/models/reader.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/quotations.h"
 #include "data/writes/quotations.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -21,6 +22,12 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "pieces/ask_form.h"
+
+using namespace kit;
+
+using namespace data;
+using namespace data::reads;
 
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;
@@ -288,8 +295,8 @@ QCoro::Task<> QuotationsScreen::add()
     const std::shared_ptr<Api> api = Doing::api(*ref);
     const QString org = ref->read(orgIdProvider);
     auto made = std::make_shared<std::optional<QString>>();
-    sheets::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
-    QList<sheets::Ask> fields;
+    pieces::Submit submit = [api, ref, org, made](QJsonObject a) { return added(api, ref, org, made, std::move(a)); };
+    QList<pieces::Ask> fields;
     fields.append({.key = QStringLiteral("client"), .label = QStringLiteral("Client")});
     fields.append({.key = QStringLiteral("title"),
                    .label = QStringLiteral("What is it for"),
@@ -298,11 +305,11 @@ QCoro::Task<> QuotationsScreen::add()
         {.key = QStringLiteral("requirement_notes"), .label = QStringLiteral("What the client wants"), .lines = 4});
     fields.append({.key = QStringLiteral("prepare_by"),
                    .label = QStringLiteral("Prepare the quotation by"),
-                   .kind = sheets::AskKind::day,
+                   .kind = pieces::AskKind::day,
                    .hint = QStringLiteral("No date")});
-    sheets::AskFormOptions options;
+    pieces::AskFormOptions options;
     options.about = QStringLiteral("Add the client and what they ask for. The PDF can be uploaded when it is ready.");
-    const bool saved = co_await sheets::askForm(self, QStringLiteral("Add the quotation"), fields, submit,
+    const bool saved = co_await pieces::askForm(self, QStringLiteral("Add the quotation"), fields, submit,
                                                 QStringLiteral("New quotation"), options);
     if (!saved || !self || !*made || made->value().isEmpty())
         co_return;

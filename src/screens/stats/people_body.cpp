@@ -3,12 +3,14 @@
 #include <QHBoxLayout>
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "screens/stats/rules.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace stats {
 

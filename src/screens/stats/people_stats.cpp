@@ -4,8 +4,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/people.h"
 #include "screens/stats/people_body.h"
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
@@ -18,6 +18,9 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data::reads;
 
 namespace stats {
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =

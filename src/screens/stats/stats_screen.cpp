@@ -5,8 +5,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/people.h"
 #include "platform/router/router.h"
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
@@ -17,6 +17,9 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace kit;
+using namespace data::reads;
 
 namespace {
 

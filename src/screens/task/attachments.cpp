@@ -8,8 +8,8 @@
 #include "core/files.h"
 #include "pieces/file_picker.h"
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -23,6 +23,9 @@
 #include "kit/foundation/layouts.h"
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
+
+using namespace kit;
+using namespace data;
 
 using models::TaskDetail;
 

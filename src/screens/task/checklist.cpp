@@ -6,8 +6,8 @@
 
 #include "core/api.h"
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
@@ -16,6 +16,9 @@
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
+
+using namespace kit;
+using namespace data;
 
 using models::ChecklistItem;
 using models::TaskDetail;

@@ -7,8 +7,8 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -18,6 +18,9 @@
 #include "kit/sheets.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"
+
+using namespace kit;
+using namespace data;
 
 using models::TaskDetail;
 

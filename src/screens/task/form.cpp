@@ -13,8 +13,11 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
 #include "data/writes/tasks.h"
 #include "kit/foundation/unsent.h"
 #include "platform/state/state.h"
@@ -34,6 +37,10 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using namespace task;
 using models::Membership;

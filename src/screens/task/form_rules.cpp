@@ -1,7 +1,6 @@
 #include "screens/task/form_rules.h"
 
 #include "core/format.h"
-#include "data/data.h"
 
 #include <QSet>
 

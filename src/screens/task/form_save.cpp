@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+using namespace data;
+
 namespace task {
 
 namespace {

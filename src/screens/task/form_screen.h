@@ -17,7 +17,7 @@
 namespace rx {
 class ConsumerRef;
 }
-namespace Doing {
+namespace data::Doing {
 struct Taken;
 }
 namespace task {
@@ -79,7 +79,7 @@ private:
 
     QCoro::Task<> load();
     QCoro::Task<> runSave();
-    QCoro::Task<> saveChanges(Doing::Taken doing);
+    QCoro::Task<> saveChanges(data::Doing::Taken doing);
     QCoro::Task<> choosePeople();
     QCoro::Task<> chooseChecker();
     QCoro::Task<> chooseProject();

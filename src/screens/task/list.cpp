@@ -10,8 +10,9 @@
 
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/tasks.h"
 #include "data/follow.h"
 #include "platform/router/router.h"
 #include "screens/task.h"
@@ -23,6 +24,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+using namespace data;
+using namespace data::reads;
 
 namespace task {
 

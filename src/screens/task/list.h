@@ -32,8 +32,8 @@ namespace task {
 QString normalShow(const std::optional<QString>& show);
 
 // Which server lists a view shows, and which paths from a route it takes.
-using taskLists::listPaths;
-using taskLists::pathAllowed;
+using data::taskLists::listPaths;
+using data::taskLists::pathAllowed;
 
 // The lists' values merged: the first failure that holds no earlier value; else, when every
 // list holds a value, its tasks without repeats (the first place wins), newest update first

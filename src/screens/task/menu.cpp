@@ -7,8 +7,9 @@
 
 #include "core/api.h"
 #include "core/format.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/tasks.h"
 #include "data/writes/tasks.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
@@ -23,6 +24,9 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 #include <QUrl>
+
+using namespace data;
+using namespace data::reads;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }

@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
+
+using namespace kit;
 
 namespace task {
 

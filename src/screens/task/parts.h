@@ -16,7 +16,7 @@
 
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/text.h"
 #include "kit/holder.h"
 #include "kit/kit.h"
@@ -43,11 +43,11 @@ protected:
     void paintBackground(QPainter& p) override
     {
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(shape(), VeContext::c(this).button);
+        p.fillPath(shape(), kit::VeContext::c(this).button);
     }
     void paintContent(QPainter& p) override
     {
-        drawIcon(p, _icon, QRectF(12, 12, 24, 24), VeContext::c(this).onButton, 24);
+        drawIcon(p, _icon, QRectF(12, 12, 24, 24), kit::VeContext::c(this).onButton, 24);
     }
 
 private:
@@ -67,7 +67,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const VeColors& c = VeContext::c(this);
+        const kit::VeColors& c = kit::VeContext::c(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(c.line, 1));

@@ -6,8 +6,9 @@
 
 #include "core/format.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/doing.h"
+#include "data/reads/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
@@ -23,6 +24,10 @@
 #include "pieces/screen.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"
+
+using namespace kit;
+using namespace data;
+using namespace data::reads;
 
 using models::TaskDetail;
 using models::UserBrief;

@@ -17,7 +17,8 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "core/theme.h"
+#include "core/theme_mode.h"
+#include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "screens/auth.h"
 #include "screens/task.h"
@@ -33,6 +34,9 @@
 #include "pieces/shell.h"
 #include "kit/wide.h"
 #include "velmo_app.h"
+#include "kit/appearance.h"
+
+using namespace kit;
 
 using test::Reply;
 using test::TestServer;
@@ -445,9 +449,13 @@ TEST_F(AppTest, ThePopUpHandlerIsSetOnlyWhereThereArePopUps)
 TEST_F(AppTest, TheThemeFollowsTheChosenMode)
 {
     startReady();
-    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == Brightness::dark; }));
-    _box->read(themeModeProvider.notifier)->set(ThemeMode::light);
+    // The system's appearance: light on the offscreen platform.
+    _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::system);
+    ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == theme::systemBrightness(); }));
+    EXPECT_EQ(theme::current().brightness, Brightness::light);
+    _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::light);
     ASSERT_TRUE(test::waitUntil([] { return theme::current().brightness == Brightness::light; }));
     EXPECT_EQ(_prefs->getString("theme"), "light");
 }
@@ -457,7 +465,7 @@ TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
     startReady();
     kit::setAnimationsEnabled(true);
     timing::setScale(0.25); // 200 ms become 50
-    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     QWidget* fade = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (fade = find("themeFade")) != nullptr; }));
     EXPECT_EQ(fade->geometry(), _window->rect());

@@ -4,8 +4,7 @@
 #include <QTemporaryDir>
 
 #include "core/prefs.h"
-#include "core/theme.h"
-#include "kit/appearance.h"
+#include "core/theme_mode.h"
 
 namespace {
 
@@ -26,12 +25,12 @@ TEST_F(ThemeModeTest, StoredWordReadsExactly)
 {
     struct Case {
         std::optional<QString> stored;
-        ThemeMode mode;
+        core::ThemeMode mode;
     };
     const Case cases[] = {
-        {std::nullopt, ThemeMode::system}, {"light", ThemeMode::light}, {"dark", ThemeMode::dark},
-        {"system", ThemeMode::system},     {"Dark", ThemeMode::system}, {"LIGHT", ThemeMode::system},
-        {" dark", ThemeMode::system},      {"", ThemeMode::system},     {"sepia", ThemeMode::system},
+        {std::nullopt, core::ThemeMode::system}, {"light", core::ThemeMode::light}, {"dark", core::ThemeMode::dark},
+        {"system", core::ThemeMode::system},     {"Dark", core::ThemeMode::system}, {"LIGHT", core::ThemeMode::system},
+        {" dark", core::ThemeMode::system},      {"", core::ThemeMode::system},     {"sepia", core::ThemeMode::system},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.value_or("(none)").toStdString());
@@ -40,30 +39,28 @@ TEST_F(ThemeModeTest, StoredWordReadsExactly)
         else
             prefs->remove("theme");
         auto scope = fresh();
-        EXPECT_EQ(scope->read(themeModeProvider), c.mode);
+        EXPECT_EQ(scope->read(core::themeModeProvider), c.mode);
     }
-    // The system's mode is what "Dark" comes to: light on the offscreen platform.
-    prefs->setString("theme", "Dark");
-    EXPECT_EQ(theme::brightnessFor(fresh()->read(themeModeProvider)), theme::systemBrightness());
 }
 
 TEST_F(ThemeModeTest, SetChangesTheStateAtOnceAndIsStored)
 {
-    std::vector<ThemeMode> heard;
-    auto sub = container->listen(themeModeProvider, [&](const ThemeMode& mode) { heard.push_back(mode); });
-    auto controller = container->read(themeModeProvider.notifier);
+    std::vector<core::ThemeMode> heard;
+    auto sub = container->listen(core::themeModeProvider, [&](const core::ThemeMode& mode) { heard.push_back(mode); });
+    auto controller = container->read(core::themeModeProvider.notifier);
 
-    controller->set(ThemeMode::dark);
-    EXPECT_EQ(container->read(themeModeProvider), ThemeMode::dark);
+    controller->set(core::ThemeMode::dark);
+    EXPECT_EQ(container->read(core::themeModeProvider), core::ThemeMode::dark);
     EXPECT_EQ(prefs->getString("theme"), "dark");
 
-    controller->set(ThemeMode::system);
+    controller->set(core::ThemeMode::system);
     EXPECT_EQ(prefs->getString("theme"), "system");
-    EXPECT_EQ(fresh()->read(themeModeProvider), ThemeMode::system);
+    EXPECT_EQ(fresh()->read(core::themeModeProvider), core::ThemeMode::system);
 
-    controller->set(ThemeMode::light);
-    EXPECT_EQ(fresh()->read(themeModeProvider), ThemeMode::light);
-    EXPECT_EQ(heard, (std::vector<ThemeMode>{ThemeMode::dark, ThemeMode::system, ThemeMode::light}));
+    controller->set(core::ThemeMode::light);
+    EXPECT_EQ(fresh()->read(core::themeModeProvider), core::ThemeMode::light);
+    EXPECT_EQ(heard,
+              (std::vector<core::ThemeMode>{core::ThemeMode::dark, core::ThemeMode::system, core::ThemeMode::light}));
     sub.close();
 }
 
@@ -76,5 +73,5 @@ TEST(PrefsProvider, WithoutItsOverrideItFails)
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "prefsProvider is set in main()");
     }
-    EXPECT_THROW(bare.read(themeModeProvider), std::logic_error);
+    EXPECT_THROW(bare.read(core::themeModeProvider), std::logic_error);
 }

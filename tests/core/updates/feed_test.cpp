@@ -1,11 +1,13 @@
 // The feed, the version rules, the release a feed describes and the previous update's outcome.
 #include "fixture.h"
 
-#include "data/data.h"
+#include "data/reads/derived.h"
 #include "velmo_version.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+using namespace data::reads;
 
 namespace {
 

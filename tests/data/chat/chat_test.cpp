@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace data;
+
 using models::ChatMessage;
 using test::Reply;
 using test::Request;

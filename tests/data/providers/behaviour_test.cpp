@@ -3,6 +3,17 @@
 #include "fixture.h"
 
 #include "api/models/replies.h"
+#include "data/doing.h"
+#include "data/reads/buying.h"
+#include "data/reads/common.h"
+#include "data/reads/derived.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
+#include "data/reads/tasks.h"
+#include "data/request.h"
+
+using namespace data;
+using namespace data::reads;
 
 using namespace providertest;
 using test::Reply;

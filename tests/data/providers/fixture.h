@@ -6,7 +6,6 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"

@@ -2,6 +2,17 @@
 // read, which ticks fetch it again (and which do not), whether the organisation does, and the
 // WebSocket topic it holds while watched.
 #include "fixture.h"
+#include "data/reads/buying.h"
+#include "data/reads/meetings.h"
+#include "data/reads/mine.h"
+#include "data/reads/money.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
+#include "data/reads/quotations.h"
+#include "data/reads/tasks.h"
+
+using namespace data::reads;
 
 using namespace providertest;
 using test::Reply;

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the kit input tests: the bundled fonts and the light theme, and a shown
 // window of a chosen size holding one control.
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
 
 #include <QTest>
@@ -16,11 +16,11 @@ namespace kittest {
 inline void setUpTheme()
 {
     static const bool fonts = [] {
-        registerFonts();
+        kit::registerFonts();
         return true;
     }();
     (void)fonts;
-    theme::apply(veTheme(Brightness::light));
+    kit::theme::apply(kit::veTheme(kit::Brightness::light));
 }
 
 // A window `size` large with `child` at the top, shown and exposed.

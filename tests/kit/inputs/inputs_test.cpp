@@ -16,6 +16,8 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+using namespace kit;
+
 namespace {
 
 // ---- MessageField

@@ -1,10 +1,12 @@
 #include "kit/status.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
+
+using namespace kit;
 
 namespace {
 

@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+using namespace kit;
+
 namespace {
 
 using kittest::Gate;

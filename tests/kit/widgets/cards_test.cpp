@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kit;
+
 namespace {
 
 // A fixed-size stand-in child.

@@ -1,7 +1,7 @@
 #pragma once
 // Small shared pieces of the kit tests: a shown window, a gate an action waits on, and the
 // toast on screen.
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
 #include "kit/kit_toast.h"
 
@@ -17,7 +17,7 @@ namespace kittest {
 inline void loadFonts()
 {
     static const bool done = [] {
-        registerFonts();
+        kit::registerFonts();
         return true;
     }();
     (void)done;
@@ -29,7 +29,7 @@ struct Window {
     explicit Window(QSize size = {800, 600})
     {
         loadFonts();
-        theme::apply(veTheme(Brightness::light));
+        kit::theme::apply(kit::veTheme(kit::Brightness::light));
         w.resize(size);
         w.show();
         (void)QTest::qWaitForWindowExposed(&w);

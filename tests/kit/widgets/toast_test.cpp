@@ -15,6 +15,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace kit;
+
 namespace {
 
 using kittest::Gate;

@@ -10,7 +10,7 @@
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
@@ -23,6 +23,8 @@
 #include "pieces/wide_frame.h"
 #include "screens/home/home.h"
 #include "velmo_app.h"
+
+using namespace kit;
 
 using routing::Route;
 using routing::RouteState;

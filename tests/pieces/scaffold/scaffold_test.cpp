@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "core/api.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/router/shell.h"
 #include "support/wait.h"
@@ -20,6 +20,8 @@
 #include "pieces/screen.h"
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
+
+using namespace kit;
 
 using routing::Route;
 using routing::RouteState;

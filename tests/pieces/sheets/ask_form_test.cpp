@@ -3,7 +3,7 @@
 #include "harness.h"
 
 #include "core/api.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/kit.h"
 
 #include <QCoro/QCoroSignal>
@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace sheettest;
-using sheets::Ask;
-using sheets::AskKind;
+using pieces::Ask;
+using pieces::AskKind;
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
     std::exception_ptr fail;
     bool wait = false;
 
-    sheets::Submit submit()
+    pieces::Submit submit()
     {
         return [this](QJsonObject a) -> QCoro::Task<> {
             ++calls;
@@ -49,7 +49,7 @@ struct Form {
 
     explicit Form(QList<Ask> fields)
     {
-        out = test::start(sheets::askForm(w.screen, "Save", fields, gate.submit(), "Edit"));
+        out = test::start(pieces::askForm(w.screen, "Save", fields, gate.submit(), "Edit"));
         QApplication::processEvents();
     }
     template<class T = QWidget>

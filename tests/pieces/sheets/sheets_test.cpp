@@ -2,7 +2,7 @@
 // window it was asked in.
 #include "harness.h"
 
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/kit.h"
 #include "pieces/people_picker.h"
 #include "kit/sheets.h"
@@ -110,8 +110,8 @@ QList<Question> questions()
          "b,a", "none", false},
         {"askForm",
          [](QWidget* s) {
-             sheets::Submit ok = [](QJsonObject) -> QCoro::Task<> { co_return; };
-             return track<bool>(sheets::askForm(s, "Save", {{.key = "name", .label = "Name"}}, ok, "Rename"), yesNo);
+             pieces::Submit ok = [](QJsonObject) -> QCoro::Task<> { co_return; };
+             return track<bool>(pieces::askForm(s, "Save", {{.key = "name", .label = "Name"}}, ok, "Rename"), yesNo);
          },
          [](Window& w) { w.click("question.main"); }, "true", "false"},
         {"pickPeople",

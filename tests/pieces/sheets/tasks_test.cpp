@@ -19,6 +19,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+using namespace data;
+
 using namespace sheettest;
 
 namespace {

@@ -3,7 +3,7 @@
 #include "pieces/widgets/fixture.h"
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "kit/kit.h"
 #include "pieces/project_card.h"
@@ -14,6 +14,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <gtest/gtest.h>
+
+using namespace kit;
 
 using piecestest::Fixture;
 

@@ -3,7 +3,7 @@
 #include "fixture.h"
 
 #include "core/format.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "pieces/history.h"
 #include "kit/kit.h"
@@ -17,6 +17,8 @@
 
 #include <QJsonArray>
 #include <QTest>
+
+using namespace kit;
 
 using piecestest::Fixture;
 

@@ -16,7 +16,7 @@
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/auth.h"
 #include "support/app_window.h"
 #include "support/memory_token_store.h"

@@ -1,5 +1,8 @@
 // Signing in, the offline screen's "Try again" and the frame's back button.
 #include "fixture.h"
+#include "core/theme_mode.h"
+
+using namespace kit;
 
 using namespace authtest;
 
@@ -142,7 +145,7 @@ TEST_F(SignIn, TextsFollowAChangeOfTheme)
         return out;
     };
     ASSERT_FALSE(texts().isEmpty());
-    _box->read(themeModeProvider.notifier)->set(ThemeMode::dark);
+    _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     const VeColors& dark = VeColors::dark();
     EXPECT_TRUE(test::waitUntil([&] {
         for (const QColor& c : texts())

@@ -16,7 +16,6 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/buying.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"

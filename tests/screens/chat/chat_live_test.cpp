@@ -11,7 +11,7 @@
 #include "core/session.h"
 #include "core/sync.h"
 #include "data/chat.h"
-#include "data/data.h"
+#include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
@@ -21,6 +21,8 @@
 #include "api/models/tasks.h"
 #include "pieces/shell_bar.h"
 #include "kit/wide.h"
+
+using namespace data::reads;
 
 using routing::Route;
 using routing::RouteState;

@@ -14,7 +14,7 @@
 #include "app.h"
 #include "core/format.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/reads/money.h"
 #include "platform/time/timing.h"
 #include "screens/expenses.h"
 #include "screens/expenses/parts.h"
@@ -28,6 +28,8 @@
 #include "pieces/screen.h"
 #include "kit/table.h"
 #include "kit/wide_layout.h"
+
+using namespace data::reads;
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/task.h"
 #include "screens/task/screen.h"
 #include "screens/task/list.h"

@@ -12,8 +12,7 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/meetings.h"
@@ -112,9 +111,9 @@ TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
 TEST(MeetingRules, EditorFieldsByKind)
 {
     const QDate today(2026, 3, 5);
-    auto keys = [](const QList<sheets::Ask>& fields) {
+    auto keys = [](const QList<pieces::Ask>& fields) {
         QStringList out;
-        for (const sheets::Ask& a : fields)
+        for (const pieces::Ask& a : fields)
             out << a.key;
         return out;
     };

@@ -4,10 +4,15 @@
 // and totals.
 #include "fixture.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/money/money_screen.h"
 #include "screens/money/money_tab.h"
 #include "kit/table.h"
+#include "data/reads/money.h"
+
+using namespace data::reads;
+
+using namespace kit;
 
 using namespace moneytest;
 

@@ -14,7 +14,6 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"
@@ -28,7 +27,7 @@
 #include "pieces/wide_frame.h"
 #include "kit/table.h"
 #include "pieces/task_rows.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "core/realtime.h"
 
 using routing::Route;

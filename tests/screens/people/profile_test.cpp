@@ -14,8 +14,7 @@
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/more.h"
@@ -31,6 +30,8 @@
 #include "kit/sheets.h"
 #include "pieces/wide_frame.h"
 #include "velmo_app.h"
+
+using namespace kit;
 
 using routing::Route;
 using routing::RouteState;

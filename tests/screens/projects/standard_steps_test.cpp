@@ -8,7 +8,6 @@
 
 #include "app.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/plan.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"

@@ -6,7 +6,6 @@
 
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "screens/projects.h"
 #include "start_support.h"

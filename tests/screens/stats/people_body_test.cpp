@@ -8,10 +8,12 @@
 #include <QVBoxLayout>
 
 #include "api/models/search.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "screens/stats/people_body.h"
 #include "kit/kit.h"
 #include "support/qt_print.h"
+
+using namespace kit;
 
 namespace {
 

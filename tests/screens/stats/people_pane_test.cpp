@@ -6,7 +6,6 @@
 
 #include "app.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/stats.h"
 #include "support/screen_fixture.h"
 #include "kit/kit.h"

@@ -7,7 +7,6 @@
 
 #include "app.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/projects.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"

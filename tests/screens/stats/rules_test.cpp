@@ -7,7 +7,6 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/projects/projects_screen.h"
 #include "screens/stats/rules.h"
 #include "screens/task.h"

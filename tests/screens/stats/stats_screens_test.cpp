@@ -7,7 +7,7 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "data/data.h"
+#include "data/reads/common.h"
 #include "screens/stats.h"
 #include "screens/stats/rules.h"
 #include "support/brief.h"
@@ -16,6 +16,8 @@
 #include "kit/kit.h"
 #include "kit/table.h"
 #include "velmo_app.h"
+
+using namespace data::reads;
 
 namespace {
 

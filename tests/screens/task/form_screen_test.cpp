@@ -11,8 +11,10 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
@@ -31,6 +33,9 @@
 #include "kit/kit.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace kit;
+using namespace data::reads;
 
 using routing::Route;
 using routing::RouteState;

@@ -14,8 +14,8 @@
 #include "velmo_app.h"
 #include "core/api.h"
 #include "core/session.h"
-#include "core/theme.h"
-#include "data/data.h"
+#include "kit/theme.h"
+#include "data/reads/tasks.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
@@ -33,6 +33,8 @@
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 #include "kit/wide.h"
+
+using namespace data::reads;
 
 using routing::Route;
 using routing::RouteState;

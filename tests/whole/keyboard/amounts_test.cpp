@@ -5,7 +5,7 @@
 
 #include "core/typed_amount.h"
 #include "screens/buying/rules.h"
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
 
@@ -81,13 +81,13 @@ TEST(TypedAmounts, AMoneyQuestionSendsThePlainAmountOrSaysWhatIsWrong)
         SCOPED_TRACE(c.typed.toStdString());
         sheettest::Window w;
         auto sent = std::make_shared<QString>("-");
-        QList<sheets::Ask> fields{{.key = "actual_cost", .label = "Amount on the bill", .kind = sheets::AskKind::money},
+        QList<pieces::Ask> fields{{.key = "actual_cost", .label = "Amount on the bill", .kind = pieces::AskKind::money},
                                   {.key = "note", .label = "Note"}};
         auto submit = [sent](QJsonObject answers) -> QCoro::Task<> {
             *sent = answers.value("actual_cost").toString();
             co_return;
         };
-        auto out = test::start(sheets::askForm(w.screen, "Mark as received", std::move(fields), submit, "Received"));
+        auto out = test::start(pieces::askForm(w.screen, "Mark as received", std::move(fields), submit, "Received"));
         QApplication::processEvents();
         auto* amount = w.find<VeField>("askForm.field.actual_cost");
         ASSERT_TRUE(amount);

@@ -7,7 +7,6 @@
 
 #include "app.h"
 #include "core/session.h"
-#include "data/data.h"
 #include "screens/buying.h"
 #include "kit/foundation/keys.h"
 #include "kit/inputs.h"

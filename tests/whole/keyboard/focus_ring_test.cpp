@@ -4,7 +4,7 @@
 #include "kit/widgets/helpers.h"
 #include "support/wait.h"
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/pressable.h"
 #include "kit/inputs.h"
@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+using namespace kit;
 
 namespace {
 

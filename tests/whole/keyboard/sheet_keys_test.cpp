@@ -4,7 +4,7 @@
 #include "pieces/sheets/harness.h"
 #include "support/wait.h"
 
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
@@ -74,9 +74,9 @@ QList<Kind> kinds()
          true, true, "abc"},
         {"askForm with one line",
          [](QWidget* s) {
-             QList<sheets::Ask> fields{{.key = "title", .label = "Name"}};
+             QList<pieces::Ask> fields{{.key = "title", .label = "Name"}};
              auto submit = [](QJsonObject) -> QCoro::Task<> { co_return; };
-             return track<bool>(sheets::askForm(s, "Save", std::move(fields), submit, "Rename"),
+             return track<bool>(pieces::askForm(s, "Save", std::move(fields), submit, "Rename"),
                                 [](const bool& b) { return QString(b ? "true" : "false"); });
          },
          true, false, "true"},

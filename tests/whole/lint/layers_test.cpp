@@ -48,10 +48,10 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
     const Case cases[] = {
         {"kit", "screens/task.h", "screens_task"},
         {"kit", "pieces/screen.h", "pieces"},
-        {"kit", "data/data.h", "pieces"},
+        {"kit", "data/reads/tasks.h", "pieces"},
         {"kit", "core/files.h", "pieces"},
         {"core", "kit/kit.h", "pieces"},
-        {"core", "data/data.h", "data"},
+        {"core", "data/reads/tasks.h", "data"},
         {"data", "kit/holder.h", "pieces"},
         {"api", "core/api.h", "core"},
         {"platform", "core/api.h", "core"},

@@ -1,8 +1,17 @@
 // From a change notice on the server's WebSocket to the requests it causes, through the real
 // parts: Realtime -> SyncHub -> tick counters -> providers -> Api -> the loopback server.
 #include "data/providers/fixture.h"
+#include "data/reads/buying.h"
+#include "data/reads/mine.h"
+#include "data/reads/org.h"
+#include "data/reads/people.h"
+#include "data/reads/project.h"
+#include "data/reads/quotations.h"
+#include "data/reads/tasks.h"
 
 #include <map>
+
+using namespace data::reads;
 
 using namespace providertest;
 using test::Reply;

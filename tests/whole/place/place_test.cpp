@@ -17,7 +17,6 @@
 #include "core/realtime.h"
 #include "core/session.h"
 #include "core/sync.h"
-#include "data/data.h"
 #include "platform/router/router.h"
 #include "app.h"
 #include "screens/expenses.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/realtime.h"

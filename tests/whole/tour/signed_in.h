@@ -3,7 +3,7 @@
 // animations off and the timers shortened.
 #include <gtest/gtest.h>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/foundation/animation.h"
 #include "platform/time/timing.h"
 #include "whole/tour/demo_app.h"
@@ -17,7 +17,7 @@ protected:
 
     void SetUp() override
     {
-        registerFonts();
+        kit::registerFonts();
         kit::setAnimationsEnabled(false);
         timing::setScale(0.02);
         QString why;

@@ -4,10 +4,13 @@
 
 #include <QImage>
 
-#include "core/theme.h"
+#include "core/theme_mode.h"
+#include "kit/theme.h"
 #include "kit/foundation/animation.h"
 #include "platform/time/timing.h"
 #include "whole/tour/signed_in.h"
+
+using namespace kit;
 
 namespace {
 
@@ -40,9 +43,9 @@ QColor strongest(const QImage& image, QColor background)
 
 class Theme : public tour::SignedIn<1280, 720> {
 protected:
-    void set(ThemeMode mode)
+    void set(core::ThemeMode mode)
     {
-        _app.box().read(themeModeProvider.notifier)->set(mode);
+        _app.box().read(core::themeModeProvider.notifier)->set(mode);
         test::settle(50);
     }
 
@@ -74,16 +77,16 @@ TEST_F(Theme, BothWaysRepaintsTheBarsAndThePersonsCardAtOnce)
 {
     _app.router()->go(QStringLiteral("/projects"));
     ASSERT_TRUE(_app.settle());
-    set(ThemeMode::light);
+    set(core::ThemeMode::light);
     expectPaintedIn(VeColors::light(), "light at the start");
-    set(ThemeMode::dark);
+    set(core::ThemeMode::dark);
     expectPaintedIn(VeColors::dark(), "light -> dark");
-    set(ThemeMode::light);
+    set(core::ThemeMode::light);
     expectPaintedIn(VeColors::light(), "dark -> light");
     // A screen that was hidden under another while the theme changed.
     _app.router()->push(QStringLiteral("/project/proj-kapoor-villa"));
     ASSERT_TRUE(_app.settle());
-    set(ThemeMode::dark);
+    set(core::ThemeMode::dark);
     _app.router()->maybePop();
     ASSERT_TRUE(test::waitUntil([&] { return _app.router()->location() == QLatin1String("/projects"); }));
     test::settle(50);

@@ -14,7 +14,7 @@
 #include "core/prefs.h"
 #include "core/realtime.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "demo.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
@@ -26,6 +26,8 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_toast.h"
 #include "kit/loaded.h"
+
+using namespace kit;
 
 namespace {
 

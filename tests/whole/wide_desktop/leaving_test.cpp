@@ -13,7 +13,7 @@
 
 #include "app.h"
 #include "core/prefs.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "core/session.h"
 #include "demo.h"
 #include "kit/foundation/animation.h"
@@ -31,6 +31,8 @@
 #include "whole/demo/demo_world.h"
 
 // Its own namespace: it shares a unit with the other wide desktop tests.
+
+using namespace kit;
 namespace leaving {
 namespace {
 

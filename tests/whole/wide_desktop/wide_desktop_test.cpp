@@ -17,7 +17,7 @@
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "demo.h"
 #include "whole/demo/demo_world.h"
 #include "platform/router/router.h"
@@ -40,6 +40,8 @@
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
 #include "kit/wide.h"
+
+using namespace kit;
 
 namespace {
 

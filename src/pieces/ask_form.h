@@ -1,12 +1,15 @@
 #pragma once
 // A small form of several fields in a sheet, sent with the caller's own request:
 //
-//   QList<sheets::Ask> fields{{.key = "title", .label = "Name", .initial = step.title},
-//                                  {.key = "amount", .label = "Amount", .kind = sheets::AskKind::money}};
-//   const bool saved = co_await sheets::askForm(this, "Save", std::move(fields), save, "Rename the step");
+//   QList<pieces::Ask> fields{{.key = "title", .label = "Name", .initial = step.title},
+//                             {.key = "amount", .label = "Amount", .kind = pieces::AskKind::money}};
+//   const bool saved = co_await pieces::askForm(this, "Save", std::move(fields), save, "Rename the step");
 //
 // The fields are a named local, never built inside the co_await expression: g++ 12 destroys
 // aggregate temporaries there twice.
+//
+// A piece, not a control of the kit: it reads typed amounts, shows days and catches the server's
+// ApiError as the rest of the application does.
 //
 // The form checks nothing itself: it hands the answers to `submit` and stays open, busy, while
 // it runs. An ApiError keeps it open and shows the server's messages under their fields (the
@@ -25,7 +28,7 @@
 #include <optional>
 #include <utility>
 
-namespace sheets {
+namespace pieces {
 
 // The text kinds are typed (text, secret, number, money); the picked kinds hold a value.
 enum class AskKind { text, secret, number, money, day, choice, toggle };
@@ -57,4 +60,4 @@ QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fiel
 
 inline constexpr const char* kScreenWentWrong = "Something went wrong on this screen.";
 
-} // namespace sheets
+} // namespace pieces

@@ -1,6 +1,6 @@
 #pragma once
-// The application's colours, fonts and the two themes built from them, plus the user's
-// choice of light, dark or system appearance.
+// The application's colours, fonts and the two themes built from them. Which of the two is shown
+// is the application's to say (kit/appearance.h puts it on the widgets).
 //
 // Widgets never name a colour: they read the current set through `VeContext::c(this)` and
 // pick a field by its role, e.g.
@@ -9,11 +9,10 @@
 //     p.fillRect(rect(), c.surface);
 //     auto [dot, text, background] = c.lamp("late");
 // A theme change repaints every widget (the palette change reaches them all). Each colour of the
-// set carries its role (core/theme_colour.h): a text style made from it paints in the new theme's
+// set carries its role (kit/theme_colour.h): a text style made from it paints in the new theme's
 // colour at once; widgets that keep a colour of their own listen to `theme::notifier()`'s
 // `changed` signal.
-#include "core/theme_colour.h"
-#include "platform/state/state.h"
+#include "kit/theme_colour.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,6 +23,8 @@
 #include <QStringList>
 
 class QWidget;
+
+namespace kit {
 
 // The colours of one status lamp.
 struct LampColors {
@@ -79,10 +80,6 @@ public:
 };
 
 enum class Brightness { light, dark };
-enum class ThemeMode { light, dark, system };
-
-// "light", "dark", "system".
-QString themeModeName(ThemeMode mode);
 
 // One text style of the theme, in logical pixels.
 struct VeTextStyle {
@@ -151,28 +148,6 @@ QStringList fontFamilies();
 // families are used.
 int registerFonts();
 
-// Decodes a WOFF 1.0 font into the plain TrueType/OpenType bytes every font database accepts;
-// gives empty bytes when the data is not a well-formed WOFF file.
-QByteArray sfntFromWoff(const QByteArray& woff);
-
-// The user's choice of appearance, kept under the preference "theme" ("light", "dark" or
-// "system"; anything else, or nothing, reads as system). The root watches `themeModeProvider`
-// and hands the mode to `theme::install` (kit/appearance.h); a settings screen calls
-//     ref.read(themeModeProvider.notifier)->set(ThemeMode::dark);
-class ThemeModeController : public rx::StateNotifier<ThemeMode> {
-public:
-    explicit ThemeModeController(rx::Ref ref);
-    // Makes the mode current at once, then stores its name.
-    void set(ThemeMode mode);
-
-private:
-    static ThemeMode _read(const rx::Ref& ref);
-    rx::Ref _ref;
-};
-
-// Made with the provider reference on first use; lives for the whole run.
-extern const rx::NotifierProvider<ThemeModeController> themeModeProvider;
-
 namespace theme {
 
 // Emits `changed` after every theme that `apply` or `install` (kit/appearance.h) puts in place.
@@ -198,3 +173,5 @@ namespace VeContext {
 // every widget gets the current set; the reference stays valid for the whole run.
 const VeColors& c(const QWidget* context = nullptr);
 } // namespace VeContext
+
+} // namespace kit

@@ -1,6 +1,4 @@
-#include "core/theme.h"
-
-#include "core/prefs.h"
+#include "kit/theme.h"
 
 #include <QDebug>
 #include <QFontDatabase>
@@ -9,6 +7,8 @@
 
 #include <iterator>
 #include <optional>
+
+namespace kit {
 
 namespace {
 
@@ -151,7 +151,7 @@ QPalette paletteFor(const VeColors& c, Brightness b)
     return p;
 }
 
-QString css(const QColor& color) { return color.name(QColor::HexRgb); }
+QString cssRgb(const QColor& color) { return color.name(QColor::HexRgb); }
 
 // Stock inputs: 14 px from the outer edge to the content whatever the border's width, so the
 // text does not move when the border thickens on focus. Style sheets round widths to whole
@@ -168,12 +168,12 @@ QString inputStyleSheet(const VeTheme& t)
                           " border: 1px solid %10; padding: %5px; }\n"
                           "QLineEdit[veError=\"true\"]:focus, QTextEdit[veError=\"true\"]:focus,"
                           " QPlainTextEdit[veError=\"true\"]:focus { border: 2px solid %10; padding: %9px; }\n")
-        .arg(css(in.fill), css(t.c.ink), css(in.border))
+        .arg(cssRgb(in.fill), cssRgb(t.c.ink), cssRgb(in.border))
         .arg(in.radius)
         .arg(in.padding - 1)
-        .arg(css(t.c.primary), css(t.c.onPrimary), css(in.focusedBorder))
+        .arg(cssRgb(t.c.primary), cssRgb(t.c.onPrimary), cssRgb(in.focusedBorder))
         .arg(in.padding - 2)
-        .arg(css(in.errorBorder));
+        .arg(cssRgb(in.errorBorder));
 }
 
 // The theme in effect: the last one set, or none yet.
@@ -224,16 +224,6 @@ const VeColors& VeColors::dark()
 {
     static const VeColors set = tagged(makeDark());
     return set;
-}
-
-QString themeModeName(ThemeMode mode)
-{
-    switch (mode) {
-    case ThemeMode::light: return QStringLiteral("light");
-    case ThemeMode::dark: return QStringLiteral("dark");
-    case ThemeMode::system: break;
-    }
-    return QStringLiteral("system");
 }
 
 QStringList fontFamilies()
@@ -314,28 +304,6 @@ int registerFonts()
     return registered;
 }
 
-ThemeModeController::ThemeModeController(rx::Ref ref) : rx::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
-{}
-
-ThemeMode ThemeModeController::_read(const rx::Ref& ref)
-{
-    const std::optional<QString> stored = ref.read(prefsProvider)->getString(QStringLiteral("theme"));
-    if (stored == QLatin1String("light"))
-        return ThemeMode::light;
-    if (stored == QLatin1String("dark"))
-        return ThemeMode::dark;
-    return ThemeMode::system;
-}
-
-void ThemeModeController::set(ThemeMode mode)
-{
-    setState(mode);
-    _ref.read(prefsProvider)->setString(QStringLiteral("theme"), themeModeName(mode));
-}
-
-const rx::NotifierProvider<ThemeModeController> themeModeProvider = rx::notifierProvider<ThemeModeController>(
-    rx::keepAlive, [](rx::Ref& ref) { return std::make_shared<ThemeModeController>(ref); });
-
 namespace theme {
 
 Notifier* notifier()
@@ -389,3 +357,5 @@ const VeColors& c(const QWidget*)
     return theme::current().brightness == Brightness::dark ? VeColors::dark() : VeColors::light();
 }
 } // namespace VeContext
+
+} // namespace kit

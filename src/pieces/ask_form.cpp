@@ -1,8 +1,7 @@
-#include "kit/ask_form.h"
+#include "pieces/ask_form.h"
 
 #include "core/api.h"
 #include "core/format.h"
-#include "core/theme.h"
 #include "core/typed_amount.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
@@ -13,6 +12,7 @@
 #include "kit/kit_cards.h"
 #include "kit/kit_chips.h"
 #include "kit/kit_toast.h"
+#include "kit/theme.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -21,7 +21,10 @@
 
 #include <memory>
 
-namespace sheets {
+namespace pieces {
+
+using namespace kit;
+using namespace sheets;
 
 namespace {
 
@@ -338,4 +341,4 @@ QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fiel
     co_return result && result->toBool();
 }
 
-} // namespace sheets
+} // namespace pieces

@@ -13,8 +13,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "core/theme.h"
+#include "kit/theme.h"
 #include "kit/appearance.h"
+
+using namespace kit;
 
 namespace {
 

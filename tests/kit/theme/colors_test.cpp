@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
-#include "core/theme.h"
+#include "core/woff.h"
 #include "kit/appearance.h"
+#include "kit/theme.h"
+
+using namespace kit;
 
 namespace {
 
@@ -178,31 +181,31 @@ TEST(Theme, EachBrightnessCarriesItsSetAndFillsThePalette)
     }
 }
 
-TEST(Theme, SwitchingTheInstalledModeChangesWhatWidgetsRead)
+TEST(Theme, SwitchingTheInstalledChoiceChangesWhatWidgetsRead)
 {
     const VeTheme light = veTheme(Brightness::light), dark = veTheme(Brightness::dark);
     QSignalSpy changed(theme::notifier(), &theme::Notifier::changed);
     QLineEdit field;
     field.show(); // an input on screen before the first theme, which takes the theme's rules
 
-    theme::install(light, dark, ThemeMode::light);
+    theme::install(light, dark, Brightness::light);
     EXPECT_EQ(VeContext::c(&field).page, VeColors::light().page);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), VeColors::light().page);
 
-    theme::install(light, dark, ThemeMode::dark);
+    theme::install(light, dark, Brightness::dark);
     EXPECT_EQ(VeContext::c(&field).page, VeColors::dark().page);
     EXPECT_EQ(VeContext::c().lamp("late").dot, VeColors::dark().lamp("late").dot);
     EXPECT_EQ(field.palette().color(QPalette::Base), VeColors::dark().surface);
     EXPECT_EQ(theme::current().brightness, Brightness::dark);
 
-    // The same mode again puts nothing new in place.
+    // The same choice again puts nothing new in place.
     const int before = changed.count();
-    theme::install(light, dark, ThemeMode::dark);
+    theme::install(light, dark, Brightness::dark);
     EXPECT_EQ(changed.count(), before);
 
-    // The offscreen platform's palette is light, so the system's mode reads as light.
+    // Without a choice the system's appearance shows: the offscreen platform's palette is light.
     EXPECT_EQ(theme::systemBrightness(), Brightness::light);
-    theme::install(light, dark, ThemeMode::system);
+    theme::install(light, dark, std::nullopt);
     EXPECT_EQ(VeContext::c(&field).ink, VeColors::light().ink);
     EXPECT_GT(changed.count(), before);
 }
@@ -212,8 +215,9 @@ TEST(Theme, WindowLightnessDecidesTheSystemsMode)
     EXPECT_EQ(theme::brightnessOfWindow(QColor("#efefef")), Brightness::light);
     EXPECT_EQ(theme::brightnessOfWindow(QColor("#2d2d2d")), Brightness::dark);
     EXPECT_EQ(theme::brightnessOfWindow(QColor("#000000")), Brightness::dark);
-    EXPECT_EQ(theme::brightnessFor(ThemeMode::dark), Brightness::dark);
-    EXPECT_EQ(theme::brightnessFor(ThemeMode::light), Brightness::light);
+    EXPECT_EQ(theme::brightnessFor(Brightness::dark), Brightness::dark);
+    EXPECT_EQ(theme::brightnessFor(Brightness::light), Brightness::light);
+    EXPECT_EQ(theme::brightnessFor(std::nullopt), theme::systemBrightness());
 }
 
 TEST(Fonts, EmbeddedPlexRegistersUnderItsFamily)

@@ -5,13 +5,15 @@
 // the new theme's colours without being made again. A colour made any other way stays as it is.
 #include <QColor>
 
+namespace kit {
+
 class ThemeColour : public QColor {
 public:
     ThemeColour() = default;
     ThemeColour(const QColor& fixed) : QColor(fixed) {}
     ThemeColour(Qt::GlobalColor fixed) : QColor(fixed) {}
 
-    // The theme's set names its colours by role (the numbers are core/theme.cpp's).
+    // The theme's set names its colours by role (the numbers are kit/theme.cpp's).
     static ThemeColour ofRole(const QColor& value, int role);
 
     // The role's colour in the theme in effect; a fixed colour as it is.
@@ -24,3 +26,5 @@ public:
 private:
     int _role = -1;
 };
+
+} // namespace kit

@@ -1,0 +1,39 @@
+// The values made from other providers or from the application itself.
+#include "data/reads/derived.h"
+
+#include "core/format.h"
+#include "core/sync.h"
+#include "core/updates.h"
+#include "data/reads/people.h"
+
+namespace data::reads {
+
+using namespace models;
+
+namespace {
+
+QCoro::Task<Nothing> nothing() { co_return Nothing{}; }
+
+} // namespace
+
+const rx::Provider<QString> ceoNameProvider = rx::provider<QString>(rx::autoDispose, [](rx::Ref& ref) {
+    // An earlier list is kept while the members are fetched again, and beside a failure.
+    const rx::Async<QList<Membership>> members = ref.watch(membersProvider);
+    if (members.hasValue()) {
+        for (const Membership& m : members.value()) {
+            if (m.role == QLatin1String("owner"))
+                return format::firstName(m.user.fullName);
+        }
+    }
+    return QStringLiteral("the CEO");
+});
+
+const Fetched<Nothing> alarmSyncProvider = rx::asyncProvider<Nothing>(rx::autoDispose, [](rx::Ref& ref) {
+    SyncRef::refreshOn(ref, {"tasks"});
+    return nothing();
+});
+
+const Fetched<QString> appVersionProvider =
+    rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) { return updates::currentVersion(); });
+
+} // namespace data::reads

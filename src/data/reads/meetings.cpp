@@ -1,0 +1,28 @@
+// A project's meetings, and one meeting and its comments.
+#include "data/reads/meetings.h"
+
+#include "data/reads/fetch.h"
+
+namespace data::reads {
+
+using namespace models;
+
+const FetchedFamily<QList<Meeting>> meetingsProvider =
+    rx::asyncFamily<QList<Meeting>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+        auto api = prepare(ref, {"project:" + id}, "project:" + id);
+        return getPaged<Meeting>(api, under("/projects/", id, "meetings/"), pageOf100);
+    });
+
+const FetchedFamily<Meeting> meetingProvider =
+    rx::asyncFamily<Meeting, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+        auto api = prepare(ref, {"meeting:" + id, "projects"});
+        return getOne<Meeting>(api, under("/meetings/", id));
+    });
+
+const FetchedFamily<QList<MeetingComment>> meetingCommentsProvider =
+    rx::asyncFamily<QList<MeetingComment>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+        auto api = prepare(ref, {"meeting:" + id, "projects"});
+        return getMany<MeetingComment>(api, under("/meetings/", id, "comments/"));
+    });
+
+} // namespace data::reads

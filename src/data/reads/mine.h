@@ -1,0 +1,17 @@
+#pragma once
+// The signed-in user's: their work, the badges, the inbox, the notification settings and the
+// chat rooms.
+#include "data/reads/common.h"
+#include "api/models/conversation.h"
+#include "api/models/tasks.h"
+
+namespace data::reads {
+
+extern const Fetched<models::MyWork> myWorkProvider;
+extern const Fetched<models::Badges> badgesProvider;
+extern const Fetched<models::PagedNotice> inboxProvider;
+// Follows no topic, not even "all": only invalidation or a new instance fetches it again.
+extern const Fetched<models::NotificationSettings> notificationSettingsProvider;
+extern const Fetched<QList<models::ChatRoom>> chatRoomsProvider;
+
+} // namespace data::reads
