@@ -26,7 +26,7 @@ inline void offscreenUnlessNamed()
 inline void prepareWidgets()
 {
     kit::registerFonts();
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
 }
 
 inline double median(std::vector<double> v, double whenEmpty = 0)

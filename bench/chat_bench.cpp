@@ -37,6 +37,9 @@
 #include <vector>
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
     const QString service = QString("velmo-chat-bench-%1").arg(QCoreApplication::applicationPid());
     qputenv("VELMO_STORE_SERVICE", service.toUtf8());
     QApplication app(argc, argv);
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
 
     ThreadedServer live;
     live.call([](test::TestServer& s) { script(s); });

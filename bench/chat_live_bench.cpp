@@ -37,6 +37,7 @@
 #include <vector>
 
 using namespace data::reads;
+using namespace kit;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     registerFonts();
     theme::apply(veTheme(Brightness::light));
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
 
     measure(kitRows); // warm the font and glyph caches
     measure(plainLabels);

@@ -36,6 +36,7 @@
 #include <vector>
 
 using namespace data::reads;
+using namespace kit;
 
 namespace {
 

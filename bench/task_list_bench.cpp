@@ -33,6 +33,8 @@
 #include <vector>
 
 using namespace data::reads;
+using namespace kit;
+using namespace pieces;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "core/format.h"
 #include "core/money.h"
 
+using namespace kit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString t = fuzz::text(data, size);

@@ -11,6 +11,8 @@
 #include "core/realtime.h"
 #include "platform/time/timing.h"
 
+using namespace kit;
+
 namespace {
 
 using fuzz::HeldTokens;

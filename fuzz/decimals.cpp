@@ -4,6 +4,8 @@
 
 #include "core/format.h"
 
+using namespace kit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString t = fuzz::text(data, size);

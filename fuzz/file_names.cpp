@@ -7,6 +7,8 @@
 
 #include "core/files.h"
 
+using namespace kit;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)

@@ -12,6 +12,8 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 
+using namespace kit;
+
 namespace {
 
 using fuzz::HeldTokens;

@@ -10,6 +10,8 @@
 #include "platform/state/state.h"
 #include "velmo_app.h"
 
+using namespace kit;
+
 namespace {
 std::shared_ptr<routing::Router> g_router;
 const SessionStatus statuses[] = {SessionStatus::starting, SessionStatus::offline, SessionStatus::signedOut,

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

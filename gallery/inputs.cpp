@@ -15,6 +15,7 @@
 #include <QPainter>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "kit/kit.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace gallery {
 

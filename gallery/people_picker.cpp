@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 
+using namespace pieces;
+
 namespace {
 
 QList<models::Membership> members()

@@ -29,6 +29,10 @@
 #include <QImage>
 #include <QPainter>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using gallery::caption;

@@ -7,6 +7,9 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 models::Project project(QString name, std::function<void(models::Project&)> more)

@@ -9,6 +9,9 @@
 
 #include <QVBoxLayout>
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 models::PurchaseCard purchase(QString id, QString title, QString status, QString kind, QString cost, QString by = "u1")

@@ -10,6 +10,9 @@
 #include <QAbstractButton>
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

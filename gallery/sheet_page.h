@@ -23,8 +23,10 @@ inline QWidget* sheetPage(const QString& heading, std::function<void(QWidget*)> 
     auto* page = new QWidget;
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(24, 24, 24, 24);
-    col->addWidget(new VText({.text = heading, .style = ts({.size = 22, .height = 28, .weight = 600})}));
-    col->addWidget(new VText({.text = QStringLiteral("The screen behind the question."), .style = ts({.size = 15})}));
+    col->addWidget(
+        new kit::foundation::VText({.text = heading, .style = kit::ts({.size = 22, .height = 28, .weight = 600})}));
+    col->addWidget(new kit::foundation::VText(
+        {.text = QStringLiteral("The screen behind the question."), .style = kit::ts({.size = 15})}));
     col->addStretch(1);
     QPointer<QWidget> p(page);
     QTimer::singleShot(0, page, [p, open] {

@@ -12,6 +12,9 @@
 #include <QAbstractButton>
 #include <QDate>
 
+using namespace kit;
+using namespace kit::foundation;
+
 GALLERY_PAGE(sheets_confirm)
 {
     return gallery::sheetPage("Confirm", [](QWidget* w) {

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

@@ -9,6 +9,9 @@
 
 #include <QPainter>
 
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 // The dialog's card with the shadow the overlay gives it.

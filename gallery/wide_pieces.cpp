@@ -30,6 +30,8 @@
 #include <QTimer>
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

@@ -25,6 +25,10 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 
@@ -250,7 +254,7 @@ QList<routing::RouteEntry> table()
 std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
 {
     // The wide frame's bell shows the inbox's panel; the kit knows no screen of its own.
-    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     routing::RouterConfig config{
         .routes = table(),
         .initialLocation = initial,

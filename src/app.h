@@ -66,7 +66,7 @@ std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> statu
 // is built (later resizes don't change it). Wide: `how` dialog gives a DialogPage at most
 // `width` wide, slide a SlideOverPage, page or pane a page without transition. Narrow: the
 // standard page whatever `how` says.
-routing::Page* _open(const routing::RouteState& state, QWidget* screen, PaneKind how = PaneKind::page,
+routing::Page* _open(const routing::RouteState& state, QWidget* screen, kit::PaneKind how = kit::PaneKind::page,
                      qreal width = 720);
 
 // Whoever puts a server's identifier or a server path into a location encodes it with these,

@@ -34,6 +34,8 @@
 #include "pieces/update_dialog.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -202,7 +204,7 @@ void VelmoApp::build()
     const Brightness before = theme::current().brightness;
     QPixmap shot;
     // A change of theme cross-fades over 200 ms.
-    if (_mode && mode != *_mode && kit::animationsEnabled() && window()->isVisible())
+    if (_mode && mode != *_mode && kit::foundation::animationsEnabled() && window()->isVisible())
         shot = window()->grab();
     theme::install(light, dark, chosenBrightness(mode));
     kit::useThinScrollBars();

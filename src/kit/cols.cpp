@@ -6,6 +6,10 @@
 
 #include "kit/kit_cards.h"
 
+namespace kit {
+
+using namespace foundation;
+
 namespace cols {
 
 namespace {
@@ -153,3 +157,5 @@ bool Cols::event(QEvent* event)
     }
     return QWidget::event(event);
 }
+
+} // namespace kit

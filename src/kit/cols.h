@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace kit {
+
 struct ColSpec {
     QList<QWidget*> children = {}; // nullptr children are left out
     std::optional<int> width = {}; // absent: flexible
@@ -76,3 +78,5 @@ private:
     int _gap;
     int _minFlex;
 };
+
+} // namespace kit

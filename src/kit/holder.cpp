@@ -4,6 +4,10 @@
 
 #include "kit/foundation/layouts.h"
 
+namespace kit {
+
+using namespace foundation;
+
 Holder::Holder(QWidget* parent) : Holder(Fields{}, parent) {}
 
 Holder::Holder(Fields fields, QWidget* parent) : QWidget(parent), _hidesEmpty(fields.hidesEmpty)
@@ -51,3 +55,5 @@ QWidget* Holder::content() const
             return w;
     return nullptr;
 }
+
+} // namespace kit

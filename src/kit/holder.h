@@ -8,6 +8,8 @@
 
 class QLayout;
 
+namespace kit {
+
 class Holder : public QWidget {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     QList<QPointer<QWidget>> _children;
     bool _hidesEmpty;
 };
+
+} // namespace kit

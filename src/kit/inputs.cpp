@@ -30,7 +30,9 @@
 
 #include <exception>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -355,7 +357,7 @@ void VeField::build()
             _line->setEchoMode(QLineEdit::Password);
         _line->setText(_controller->text());
         connect(_line, &QLineEdit::textEdited, this, &VeField::userEdited);
-        // Caught before the editor, so a form's Enter (kit::pressOnEnter) never sees it too.
+        // Caught before the editor, so a form's Enter (kit::foundation::pressOnEnter) never sees it too.
         if (_f.textInputAction == InputAction::next || _f.textInputAction == InputAction::done)
             _line->installEventFilter(this);
         _editor = _line;
@@ -422,7 +424,7 @@ void VeField::setError(std::optional<QString> error)
     _frame->setError(_f.error.has_value());
     _errorText->setText(_f.error.value_or(QString()));
     _errorText->setVisible(_f.error && !_f.error->isEmpty());
-    setProperty(kit::kShowsMessage, _f.error && !_f.error->isEmpty());
+    setProperty(kit::foundation::kShowsMessage, _f.error && !_f.error->isEmpty());
     if (_f.error && !_f.error->isEmpty())
         _editor->setAccessibleDescription(*_f.error);
     else
@@ -1114,3 +1116,5 @@ bool MessageField::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace kit

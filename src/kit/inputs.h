@@ -29,14 +29,18 @@
 #include <optional>
 #include <utility>
 
-class ColLayout;
-class FlowLayout;
 class QLineEdit;
 class QScrollArea;
 namespace kit {
 class VeColors;
 }
+namespace kit::foundation {
+class ColLayout;
+class FlowLayout;
 class VText;
+} // namespace kit::foundation
+
+namespace kit {
 
 // ---- Text
 
@@ -169,8 +173,8 @@ public:
     QLineEdit* lineEdit() const { return _line; }
     PlainEditor* plainEdit() const { return _plain; }
     FieldFrame* frame() const { return _frame; }
-    VText* errorText() const { return _errorText; }
-    VText* noteText() const { return _noteText; }
+    foundation::VText* errorText() const { return _errorText; }
+    foundation::VText* noteText() const { return _noteText; }
     // The keyboard in effect: keyboardType, else multi-line from 2 lines on, else text.
     KeyboardKind keyboard() const;
 
@@ -189,14 +193,14 @@ private:
 
     VeFieldFields _f;
     QPointer<TextController> _controller;
-    VText* _label = nullptr;
+    foundation::VText* _label = nullptr;
     FieldFrame* _frame = nullptr;
-    VText* _prefix = nullptr;
+    foundation::VText* _prefix = nullptr;
     QWidget* _editor = nullptr;
     QLineEdit* _line = nullptr;
     PlainEditor* _plain = nullptr;
-    VText* _errorText = nullptr;
-    VText* _noteText = nullptr;
+    foundation::VText* _errorText = nullptr;
+    foundation::VText* _noteText = nullptr;
     bool _focusedOnce = false;
     bool _syncing = false;
 };
@@ -209,8 +213,8 @@ struct PickerFieldFields {
     std::function<void()> onTap = {};
     QWidget* dot = nullptr; // a Dot before the value (the field takes it)
     std::optional<QString> note = {};
-    Icon icon = Icon::expand_more; // at the right end
-    bool placeholder = false;      // the value is a prompt, not a choice: muted
+    foundation::Icon icon = foundation::Icon::expand_more; // at the right end
+    bool placeholder = false;                              // the value is a prompt, not a choice: muted
 };
 
 // A label over a tappable box showing a chosen value (objectName "pickerField"; the box is
@@ -223,9 +227,9 @@ public:
     void setValue(const QString& value, bool placeholder = false);
     void setNote(std::optional<QString> note);
     void setOnTap(std::function<void()> onTap);
-    Pressable* box() const { return _box; }
-    VText* valueText() const { return _value; }
-    VText* noteText() const { return _noteText; }
+    foundation::Pressable* box() const { return _box; }
+    foundation::VText* valueText() const { return _value; }
+    foundation::VText* noteText() const { return _noteText; }
     bool isPlaceholder() const { return _f.placeholder; }
 
     // The value's colour: muted for a prompt, ink for a choice.
@@ -234,23 +238,23 @@ public:
 private:
     void restyle();
     PickerFieldFields _f;
-    VText* _label = nullptr;
-    Pressable* _box = nullptr;
-    VText* _value = nullptr;
-    VText* _noteText = nullptr;
+    foundation::VText* _label = nullptr;
+    foundation::Pressable* _box = nullptr;
+    foundation::VText* _value = nullptr;
+    foundation::VText* _noteText = nullptr;
 };
 
 // ---- Pills and segments: the generic wrappers below map values to positions.
 
 // A stadium 46 high with 18 px at the sides and its label at 15/600 (objectName "pill"), with
 // an 18 px icon 8 before the label when given.
-class Pill : public Pressable {
+class Pill : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit Pill(const QString& label, QWidget* parent = nullptr);
-    Pill(const QString& label, Icon icon, QWidget* parent = nullptr);
+    Pill(const QString& label, foundation::Icon icon, QWidget* parent = nullptr);
     QString label() const { return _label; }
-    Icon icon() const { return _icon; }
+    foundation::Icon icon() const { return _icon; }
     QColor fillColour() const;
     QColor outlineColour() const;
     QColor textColour() const;
@@ -266,7 +270,7 @@ protected:
 
 private:
     QString _label;
-    Icon _icon = Icon::none;
+    foundation::Icon _icon = foundation::Icon::none;
 };
 
 // Pills by position.
@@ -275,7 +279,7 @@ class PillsBase : public QWidget {
 public:
     PillsBase(const QStringList& labels, std::optional<QString> title, QWidget* parent = nullptr);
     QList<Pill*> pills() const { return _pills; }
-    VText* titleText() const { return _title; }
+    foundation::VText* titleText() const { return _title; }
     // Which pills are chosen, by position.
     void setChosen(const QList<bool>& chosen);
 
@@ -283,7 +287,7 @@ protected:
     std::function<void(int)> _tapped;
 
 private:
-    VText* _title = nullptr;
+    foundation::VText* _title = nullptr;
     QList<Pill*> _pills;
 };
 
@@ -329,7 +333,7 @@ private:
 
 // A segment: a stadium 36 high on a wide window and 44 otherwise, 14 px at the sides, its
 // label at 14/600 (objectName "segment").
-class Segment : public Pressable {
+class Segment : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit Segment(const QString& label, QWidget* parent = nullptr);
@@ -457,7 +461,7 @@ private:
 
 // The painted switch: a track 52 by 32 with its thumb; on, primary with an onPrimary thumb;
 // off, strongLine with a surface thumb (objectName "switch").
-class Switch : public Pressable {
+class Switch : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit Switch(bool on = false, QWidget* parent = nullptr);
@@ -527,7 +531,7 @@ public:
 
     PlainEditor* editor() const { return _editor; }
     FieldFrame* frame() const { return _frame; }
-    VText* keyHint() const { return _keyHint; } // nullptr off the desktop
+    foundation::VText* keyHint() const { return _keyHint; } // nullptr off the desktop
     // Lines shown now, between 1 and maxLines.
     int shownLines() const;
 
@@ -546,6 +550,8 @@ private:
     QPointer<TextController> _controller;
     FieldFrame* _frame;
     PlainEditor* _editor;
-    VText* _keyHint = nullptr;
+    foundation::VText* _keyHint = nullptr;
     bool _syncing = false;
 };
+
+} // namespace kit

@@ -20,6 +20,10 @@
 #include "kit/foundation/lazy_column.h"
 #include "kit/foundation/pressable.h"
 
+namespace kit {
+
+using namespace foundation;
+
 namespace keep {
 
 namespace {
@@ -720,3 +724,6 @@ namespace {
 // container: installed once, when the library is loaded.
 [[maybe_unused]] const bool installedAtLoad = (keep::install(), true);
 } // namespace
+
+} // namespace kit
+  // namespace

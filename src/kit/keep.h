@@ -28,6 +28,8 @@
 
 class QAbstractScrollArea;
 
+namespace kit {
+
 namespace keep {
 
 // Gives `w` a key that is unique in the window. A text field (or a widget holding one) with a
@@ -105,3 +107,6 @@ void around(QWidget* root, const std::function<void()>& rebuild);
 void install();
 
 } // namespace keep
+
+} // namespace kit
+  // namespace keep

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QWidget>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 TextStyle ts(const QWidget* context, TsArgs args)
 {
@@ -24,16 +26,10 @@ TextStyle ts(const QWidget* context, TsArgs args)
 
 TextStyle ts(TsArgs args) { return ts(nullptr, args); }
 
-namespace kit {
-
 VText* text(const QWidget* context, const QString& text, TsArgs args, int maxLines)
 {
     return new VText(VTextFields{.text = text, .style = ts(context, args), .maxLines = maxLines});
 }
-
-} // namespace kit
-
-namespace kit {
 
 QColor hexColor(const QString& text, const QColor& fallback)
 {

@@ -11,6 +11,8 @@
 class QObject;
 class QWidget;
 
+namespace kit {
+
 // The named arguments of `ts`, in this order: ts(this, {.size = 13, .weight = 600}).
 struct TsArgs {
     qreal size = 15;
@@ -21,13 +23,11 @@ struct TsArgs {
 
 // A text style on the kit's type scale. A colour of the theme's set (the default ink included)
 // keeps its role, so the text paints in the theme in effect; any other colour stays as given.
-TextStyle ts(const QWidget* context, TsArgs args = {});
-TextStyle ts(TsArgs args = {});
-
-namespace kit {
+foundation::TextStyle ts(const QWidget* context, TsArgs args = {});
+foundation::TextStyle ts(TsArgs args = {});
 
 // A text on the type scale, `maxLines` at most (0: any number).
-VText* text(const QWidget* context, const QString& text, TsArgs args = {}, int maxLines = 0);
+foundation::VText* text(const QWidget* context, const QString& text, TsArgs args = {}, int maxLines = 0);
 
 // "#RRGGBB" (any number of "#" anywhere is ignored) as an opaque colour; anything else, three
 // or eight digits, signs, blanks or a "0x" prefix, gives the fallback.

@@ -17,7 +17,9 @@
 
 #include <cmath>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -49,8 +51,6 @@ bool darkTheme() { return theme::current().brightness == Brightness::dark; }
 
 } // namespace
 
-namespace kit {
-
 void paintSpinner(QPainter& p, const QRectF& rect, const QColor& colour, qreal stroke, qreal phase)
 {
     p.save();
@@ -66,8 +66,6 @@ void paintSpinner(QPainter& p, const QRectF& rect, const QColor& colour, qreal s
     p.drawArc(r, start, -270 * 16);
     p.restore();
 }
-
-} // namespace kit
 
 // ---- VeButton
 
@@ -131,7 +129,7 @@ void VeButton::applyFields()
     onPressed = _f.onPressed;
     setText(_f.label); // the accessible name
     setEnabled(bool(_f.onPressed) && !_f.busy);
-    if (_f.busy && kit::animationsEnabled()) {
+    if (_f.busy && kit::foundation::animationsEnabled()) {
         if (!_spin)
             _spin = spinAnimation(this);
         if (_spin->state() != QAbstractAnimation::Running)
@@ -339,7 +337,7 @@ QCoro::Task<> ActionButton::run(kit::Action action, QString done)
     // by then.
     QTimer::singleShot(0, self, [self] {
         if (self)
-            kit::focusFirstMessage(self);
+            kit::foundation::focusFirstMessage(self);
     });
 }
 
@@ -455,7 +453,7 @@ QSize Spinner::sizeHint() const { return {qCeil(_f.size), qCeil(_f.size)}; }
 void Spinner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (kit::animationsEnabled())
+    if (kit::foundation::animationsEnabled())
         _spin->start();
 }
 
@@ -471,3 +469,5 @@ void Spinner::paintEvent(QPaintEvent*)
     const QColor colour = _f.color.isValid() ? ThemeColour(_f.color) : VeContext::c(this).primary;
     kit::paintSpinner(p, QRectF(0, 0, _f.size, _f.size), colour, _f.stroke, phaseOf(_spin));
 }
+
+} // namespace kit

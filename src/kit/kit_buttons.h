@@ -13,19 +13,21 @@
 
 class QVariantAnimation;
 
+namespace kit {
+
 enum class Btn { primary, grey, outline, text, danger, dangerFill };
 
 struct VeButtonFields {
     QString label = {};
     std::function<void()> onPressed = {}; // absent: disabled
     Btn kind = Btn::primary;
-    Icon icon = Icon::none;           // before the label
-    bool busy = false;                // a spinner in place of the icon; disabled
-    std::optional<qreal> height = {}; // absent: 44 on a wide window, else 52 or 48
+    foundation::Icon icon = foundation::Icon::none; // before the label
+    bool busy = false;                              // a spinner in place of the icon; disabled
+    std::optional<qreal> height = {};               // absent: 44 on a wide window, else 52 or 48
 };
 
 // Fills the width its parent gives it; its height is fixed by the kind and the window.
-class VeButton : public Pressable {
+class VeButton : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit VeButton(VeButtonFields fields = {}, QWidget* parent = nullptr);
@@ -37,7 +39,7 @@ public:
     void setOnPressed(std::function<void()> onPressed);
     Btn kind() const { return _f.kind; }
     void setKind(Btn kind);
-    void setIcon(Icon icon);
+    void setIcon(foundation::Icon icon);
     bool isBusy() const { return _f.busy; }
     void setBusy(bool busy);
     void setHeight(std::optional<qreal> height);
@@ -80,7 +82,7 @@ struct ActionButtonFields {
     kit::Action onPressed = {}; // absent: disabled
     QString done = {};          // toasted after success; empty: none
     Btn kind = Btn::primary;
-    Icon icon = Icon::none;
+    foundation::Icon icon = foundation::Icon::none;
     std::optional<qreal> height = {};
 };
 
@@ -106,7 +108,7 @@ struct LinkTextFields {
 };
 
 // A link-coloured text (14/21 w600) with 4 px all round.
-class LinkText : public Pressable {
+class LinkText : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit LinkText(LinkTextFields fields = {}, QWidget* parent = nullptr);
@@ -125,7 +127,7 @@ private:
 };
 
 struct IconTileFields {
-    Icon icon = Icon::none;
+    foundation::Icon icon = foundation::Icon::none;
     QString tone = QStringLiteral("grey"); // "grey" or a tone word
     qreal size = 40;
 };
@@ -148,10 +150,8 @@ private:
     IconTileFields _f;
 };
 
-namespace kit {
 // An indeterminate circular spinner in `rect` at rotation `phase` (0..1).
 void paintSpinner(QPainter& p, const QRectF& rect, const QColor& colour, qreal stroke, qreal phase);
-} // namespace kit
 
 struct SpinnerFields {
     qreal size = 24;
@@ -175,3 +175,5 @@ private:
     SpinnerFields _f;
     QVariantAnimation* _spin;
 };
+
+} // namespace kit

@@ -15,9 +15,10 @@
 
 #include <algorithm>
 
-using namespace kit;
-
 namespace kit {
+
+using namespace foundation;
+
 QSize hintOf(const QWidget* w)
 {
     if (!w)
@@ -34,9 +35,6 @@ int heightAt(const QWidget* w, int width)
         h = hintOf(w).height();
     return qBound(w->minimumHeight(), h, w->maximumHeight());
 }
-} // namespace kit
-
-namespace kit {
 
 void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
 {
@@ -59,8 +57,6 @@ void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius)
     p.fillRect(QRectF(0, 0, w->width() * std::clamp<qreal>(share, 0, 1), w->height()),
                c.lamp(QStringLiteral("working")).dot);
 }
-
-} // namespace kit
 
 namespace {
 
@@ -300,7 +296,7 @@ public:
 
 QAccessibleInterface* rowFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("VeRow") && object && object->isWidgetType())
+    if (key == QLatin1String(VeRow::staticMetaObject.className()) && object && object->isWidgetType())
         return new RowAccessible(static_cast<VeRow*>(object));
     return nullptr;
 }
@@ -815,3 +811,5 @@ ActionCard::ActionCard(ActionCardFields fields, QWidget* parent)
 {}
 
 bool ActionCard::isRow() const { return width() >= kRowFrom; }
+
+} // namespace kit

@@ -16,12 +16,19 @@
 #include <functional>
 #include <optional>
 
+namespace kit::foundation {
 class ColLayout;
+}
 class QPainter;
-class LinkText;
+
+namespace kit::foundation {
 class VText;
+}
 
 namespace kit {
+
+class LinkText;
+
 // The size `w` asks for: its hint within its minimum and maximum sizes, as layouts read it.
 QSize hintOf(const QWidget* w);
 // The height `w` takes at `width`: by its height-for-width when it has one, else its hint.
@@ -31,7 +38,6 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius);
 // A bar filled to `share` (0 to 1) in the working lamp's colour over the track, cut square at
 // the fill's end and rounded by `radius` at the bar's ends.
 void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius);
-} // namespace kit
 
 struct ColFields {
     qreal gap = 0;
@@ -46,10 +52,10 @@ public:
     explicit Col(ColFields fields = {}, QWidget* parent = nullptr);
     // Appends a child (nullptr is ignored).
     void add(QWidget* child);
-    ColLayout* colLayout() const { return _layout; }
+    foundation::ColLayout* colLayout() const { return _layout; }
 
 private:
-    ColLayout* _layout;
+    foundation::ColLayout* _layout;
     Qt::Alignment _cross;
 };
 
@@ -66,7 +72,7 @@ public:
     explicit VeCard(VeCardFields fields = {}, QWidget* parent = nullptr);
     QWidget* child() const { return _child; }
     // The tappable surface inside the border (objectName "card.tap"), or nullptr.
-    Pressable* tapArea() const { return _tap; }
+    foundation::Pressable* tapArea() const { return _tap; }
 
     static constexpr qreal kRadius = 12;
 
@@ -75,7 +81,7 @@ protected:
 
 private:
     QWidget* _child;
-    Pressable* _tap = nullptr;
+    foundation::Pressable* _tap = nullptr;
 };
 
 struct ListCardFields {
@@ -101,13 +107,13 @@ private:
     void roundEnds();
     QList<QWidget*> shown() const;
 
-    ColLayout* _layout;
+    foundation::ColLayout* _layout;
     QList<QWidget*> _children;
 };
 
 // A list card for long lists: rows are made as they come into view (see LazyColumn), with the
 // same dividers and inner corners as ListCard.
-class LazyListCard : public LazyColumn {
+class LazyListCard : public foundation::LazyColumn {
     Q_OBJECT
 public:
     LazyListCard(int count, std::function<QWidget*(int index)> make, QWidget* parent = nullptr);
@@ -132,7 +138,7 @@ struct VeRowFields {
 };
 
 // The list row.
-class VeRow : public Pressable {
+class VeRow : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit VeRow(VeRowFields fields = {}, QWidget* parent = nullptr);
@@ -152,8 +158,8 @@ public:
     void setAccessibleRole(std::optional<QAccessible::Role> role);
     QAccessible::Role accessibleRole() const;
 
-    VText* titleText() const { return _title; }
-    VText* subtitleText() const { return _subtitle; }
+    foundation::VText* titleText() const { return _title; }
+    foundation::VText* subtitleText() const { return _subtitle; }
     QRect chevronRect() const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -175,8 +181,8 @@ private:
     void applyTap();
 
     VeRowFields _f;
-    VText* _title;
-    VText* _subtitle;
+    foundation::VText* _title;
+    foundation::VText* _subtitle;
     qreal _topRadius = 0;
     qreal _bottomRadius = 0;
     std::optional<QAccessible::Role> _role;
@@ -192,10 +198,10 @@ class SectionTitle : public QWidget {
     Q_OBJECT
 public:
     explicit SectionTitle(SectionTitleFields fields = {}, QWidget* parent = nullptr);
-    VText* titleText() const { return _title; }
+    foundation::VText* titleText() const { return _title; }
 
 private:
-    VText* _title;
+    foundation::VText* _title;
 };
 
 struct TwoFields {
@@ -226,10 +232,10 @@ class Tiles : public QWidget {
 public:
     explicit Tiles(TilesFields fields = {}, QWidget* parent = nullptr);
     // The value texts, in order.
-    QList<VText*> values() const { return _values; }
+    QList<foundation::VText*> values() const { return _values; }
 
 private:
-    QList<VText*> _values;
+    QList<foundation::VText*> _values;
 };
 
 struct BarFields {
@@ -264,8 +270,8 @@ class Kv : public QWidget {
     Q_OBJECT
 public:
     explicit Kv(KvFields fields = {}, QWidget* parent = nullptr);
-    VText* labelText() const { return _label; }
-    VText* valueText() const { return _value; }
+    foundation::VText* labelText() const { return _label; }
+    foundation::VText* valueText() const { return _value; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -278,8 +284,8 @@ protected:
 private:
     void restyle();
     KvFields _f;
-    VText* _label;
-    VText* _value;
+    foundation::VText* _label;
+    foundation::VText* _value;
 };
 
 struct ActionCardFields {
@@ -299,3 +305,5 @@ public:
 
     static constexpr int kRowFrom = 600;
 };
+
+} // namespace kit

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <functional>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -275,3 +277,5 @@ void NoteBox::paintEvent(QPaintEvent*)
     p.setBrush(c.soft);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 }
+
+} // namespace kit

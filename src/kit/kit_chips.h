@@ -8,12 +8,16 @@
 #include <QString>
 #include <QWidget>
 
+namespace kit::foundation {
 class VText;
+}
+
+namespace kit {
 
 struct VeChipFields {
     QString text = {};
     QString tone = {}; // "red", "amber", "green", "blue"; anything else is neutral
-    Icon icon = Icon::none;
+    foundation::Icon icon = foundation::Icon::none;
 };
 
 // A tinted chip 24 high, as wide as its content; cut with an ellipsis when narrower.
@@ -77,13 +81,13 @@ class Mono : public QWidget {
     Q_OBJECT
 public:
     explicit Mono(MonoFields fields = {}, QWidget* parent = nullptr);
-    VText* textView() const { return _text; }
+    foundation::VText* textView() const { return _text; }
     static QStringList families();
 
 private:
     void restyle();
     MonoFields _f;
-    VText* _text;
+    foundation::VText* _text;
 };
 
 struct MutedFields {
@@ -95,15 +99,15 @@ class Muted : public QWidget {
     Q_OBJECT
 public:
     explicit Muted(MutedFields fields = {}, QWidget* parent = nullptr);
-    VText* textView() const { return _text; }
+    foundation::VText* textView() const { return _text; }
 
 private:
-    VText* _text;
+    foundation::VText* _text;
 };
 
 struct EmptyNoteFields {
     QString text = {};
-    Icon icon = Icon::none;
+    foundation::Icon icon = foundation::Icon::none;
 };
 
 // The centred note of an empty list or pane.
@@ -111,17 +115,17 @@ class EmptyNote : public QWidget {
     Q_OBJECT
 public:
     explicit EmptyNote(EmptyNoteFields fields = {}, QWidget* parent = nullptr);
-    VText* textView() const { return _text; }
+    foundation::VText* textView() const { return _text; }
     QWidget* iconView() const { return _icon; }
 
 private:
     void restyle();
-    VText* _text;
+    foundation::VText* _text;
     QWidget* _icon = nullptr;
 };
 
 struct InfoBoxFields {
-    Icon icon = Icon::info;
+    foundation::Icon icon = foundation::Icon::info;
     QString text = {};
     QString sub = {};  // a second line; empty: none
     QString tone = {}; // the screens use "red", "amber", "blue" and "grey"
@@ -132,8 +136,8 @@ class InfoBox : public QWidget {
     Q_OBJECT
 public:
     explicit InfoBox(InfoBoxFields fields = {}, QWidget* parent = nullptr);
-    VText* textView() const { return _text; }
-    VText* subView() const { return _sub; } // nullptr without a sub
+    foundation::VText* textView() const { return _text; }
+    foundation::VText* subView() const { return _sub; } // nullptr without a sub
     QWidget* iconView() const { return _icon; }
     QColor background() const;
     QColor foreground() const;
@@ -145,8 +149,8 @@ private:
     void restyle();
     InfoBoxFields _f;
     QWidget* _icon;
-    VText* _text;
-    VText* _sub = nullptr;
+    foundation::VText* _text;
+    foundation::VText* _sub = nullptr;
 };
 
 struct NoteBoxFields {
@@ -158,11 +162,13 @@ class NoteBox : public QWidget {
     Q_OBJECT
 public:
     explicit NoteBox(NoteBoxFields fields = {}, QWidget* parent = nullptr);
-    VText* textView() const { return _text; }
+    foundation::VText* textView() const { return _text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    VText* _text;
+    foundation::VText* _text;
 };
+
+} // namespace kit

@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-using namespace kit;
-
 namespace kit {
+
+using namespace foundation;
 
 StackLight stackLight(qreal side, bool detail)
 {
@@ -130,8 +130,6 @@ void paintDashes(QPainter& p, QSizeF size, qreal radius, const QColor& colour)
         p.drawPolyline(dash);
     p.restore();
 }
-
-} // namespace kit
 
 // ---- AppMark
 
@@ -260,3 +258,5 @@ void Divider::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), VeContext::c(this).line);
 }
+
+} // namespace kit

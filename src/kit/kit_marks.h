@@ -44,8 +44,6 @@ QList<QPair<qreal, qreal>> dashRanges(qreal length);
 QList<QPolygonF> dashedOutline(QSizeF size, qreal radius);
 void paintDashes(QPainter& p, QSizeF size, qreal radius, const QColor& colour);
 
-} // namespace kit
-
 struct AppMarkFields {
     qreal size = 52;
 };
@@ -110,9 +108,10 @@ private:
 class IconView : public QWidget {
     Q_OBJECT
 public:
-    IconView(Icon icon, qreal px, std::function<QColor(const kit::VeColors&)> colour = {}, QWidget* parent = nullptr);
-    IconView(Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
-    Icon icon() const { return _icon; }
+    IconView(foundation::Icon icon, qreal px, std::function<QColor(const VeColors&)> colour = {},
+             QWidget* parent = nullptr);
+    IconView(foundation::Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
+    foundation::Icon icon() const { return _icon; }
     QSize sizeHint() const override;
     void setColour(std::function<QColor(const kit::VeColors&)> colour);
 
@@ -120,7 +119,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Icon _icon;
+    foundation::Icon _icon;
     qreal _px;
     std::function<QColor(const kit::VeColors&)> _colour;
 };
@@ -134,3 +133,5 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+} // namespace kit

@@ -16,7 +16,9 @@
 #include <exception>
 #include <optional>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 constexpr int kToastPadX = 16;
@@ -125,7 +127,7 @@ void ToastHost::place()
     // scaffold stands above this file).
     QList<QRect> footers;
     for (QWidget* w : _window->findChildren<QWidget*>()) {
-        if (w->inherits("FootBar") && w->isVisible() && w->height() > 0)
+        if (w->inherits("pieces::FootBar") && w->isVisible() && w->height() > 0)
             footers.append(QRect(w->mapTo(_window, QPoint()), w->size()));
     }
     QRect bar = _toast->barIn(_window->size());
@@ -162,8 +164,6 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
-
-namespace kit {
 
 void toast(QWidget* context, const QString& text)
 {

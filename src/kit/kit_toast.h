@@ -13,7 +13,11 @@
 #include <functional>
 
 class QTimer;
+namespace kit::foundation {
 class VText;
+}
+
+namespace kit {
 
 // One shown message (objectName "toast").
 class Toast : public QWidget {
@@ -36,7 +40,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    VText* _text;
+    foundation::VText* _text;
 };
 
 class ToastHost : public QObject {
@@ -62,8 +66,6 @@ private:
     QPointer<Toast> _toast;
     QTimer* _timer;
 };
-
-namespace kit {
 
 // An asynchronous operation without arguments.
 using Action = std::function<QCoro::Task<>()>;

@@ -10,9 +10,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+namespace kit {
+
+using namespace foundation;
+
 // The error view's icon, drawn at 32 in muted.
 
-using namespace kit;
 class IconBox : public QWidget {
 public:
     explicit IconBox(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
@@ -153,3 +156,5 @@ void LoadedBase::show(View view)
         _content->setVisible(view == View::content);
     updateGeometry();
 }
+
+} // namespace kit

@@ -30,10 +30,18 @@
 #include <utility>
 #include <variant>
 
+namespace kit::foundation {
 class ColLayout;
+}
+
+namespace kit::foundation {
+class VText;
+}
+
+namespace kit {
+
 class Spinner;
 class VeButton;
-class VText;
 
 // The part of Loaded that does not depend on the value's type.
 class LoadedBase : public QWidget {
@@ -46,7 +54,7 @@ public:
     QWidget* content() const { return _content; }
 
     // The error view's parts, for what it shows now.
-    Icon errorIcon() const { return _errorIcon; }
+    foundation::Icon errorIcon() const { return _errorIcon; }
     QString errorMessage() const;
     VeButton* retryButton() const; // nullptr without onRetry
     Spinner* spinner() const { return _spinner; }
@@ -60,7 +68,7 @@ public:
     // What the error view shows for an error: wifi-off and the message for a told::Failure
     // that got no answer (an ApiError of status 0), error-outline and the message for any
     // other, and error-outline with the general text for anything else.
-    static std::pair<Icon, QString> describe(const std::exception_ptr& error);
+    static std::pair<foundation::Icon, QString> describe(const std::exception_ptr& error);
 
 protected:
     explicit LoadedBase(std::function<void()> onRetry, QWidget* parent);
@@ -74,16 +82,16 @@ private:
     void show(View view);
 
     View _view = View::loading;
-    ColLayout* _layout;
+    foundation::ColLayout* _layout;
     QWidget* _loadingPage;
     QWidget* _errorPage;
     QPointer<QWidget> _content;
     Spinner* _spinner;
     class IconBox* _icon;
-    VText* _message;
+    foundation::VText* _message;
     QWidget* _retryBox = nullptr;
     VeButton* _retry = nullptr;
-    Icon _errorIcon = Icon::error_outline;
+    foundation::Icon _errorIcon = foundation::Icon::error_outline;
     std::function<void()> _onRetry;
 };
 
@@ -155,3 +163,5 @@ private:
     std::function<QWidget*(const T&)> _builder;
     std::function<void(QWidget*, const T&)> _update;
 };
+
+} // namespace kit

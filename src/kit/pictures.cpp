@@ -5,7 +5,9 @@
 #include "kit/theme.h"
 #include "kit/foundation/animation.h"
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -23,7 +25,7 @@ PictureRun::PictureRun(int& argc, char** argv, const QString& defaultFolder)
     : _app(std::make_unique<QApplication>(offscreen(argc), argv))
 {
     registerFonts();
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     const QStringList args = _app->arguments().mid(1);
     _folder = args.value(0, defaultFolder);
     _only = args.mid(1);
@@ -36,3 +38,5 @@ QString PictureRun::file(const QString& name, const QString& mode, QSize size) c
 {
     return QStringLiteral("%1/%2-%3-%4x%5.png").arg(_folder, name, mode).arg(size.width()).arg(size.height());
 }
+
+} // namespace kit

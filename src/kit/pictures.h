@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace kit {
+
 class PictureRun {
 public:
     PictureRun(int& argc, char** argv, const QString& defaultFolder);
@@ -25,3 +27,5 @@ private:
     QString _folder;
     QStringList _only;
 };
+
+} // namespace kit

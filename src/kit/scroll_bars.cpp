@@ -7,8 +7,6 @@
 
 #include "kit/theme.h"
 
-using namespace kit;
-
 namespace kit {
 
 namespace {

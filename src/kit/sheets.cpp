@@ -31,7 +31,9 @@
 
 #include <memory>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace sheets {
 
@@ -319,7 +321,7 @@ Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f
     _col->addWidget(buttons);
 
     if (_main)
-        kit::pressOnEnter(this, _main);
+        kit::foundation::pressOnEnter(this, _main);
 
     if (f.scrolls) {
         _scroll = new ShrinkScrollArea;
@@ -683,7 +685,7 @@ QWidget* pickerBox(const QString& name, QWidget* picker, std::function<QVariant(
             auto* k = static_cast<QKeyEvent*>(e);
             if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat())
                 return false;
-            kit::pressNow(ok);
+            kit::foundation::pressNow(ok);
             return true;
         }
     };
@@ -990,3 +992,6 @@ QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial)
 }
 
 } // namespace sheets
+
+} // namespace kit
+  // namespace sheets

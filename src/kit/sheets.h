@@ -31,10 +31,18 @@
 #include <optional>
 #include <utility>
 
+namespace kit::foundation {
 class Overlay;
-class VeButton;
+}
+
+namespace kit::foundation {
 class ShrinkScrollArea;
 class ColLayout;
+} // namespace kit::foundation
+
+namespace kit {
+
+class VeButton;
 
 namespace sheets {
 
@@ -142,9 +150,9 @@ private:
     VeButton* _cancel = nullptr;
     bool _focusedOnce = false;
     QWidget* _body = nullptr;
-    ColLayout* _col = nullptr;
+    foundation::ColLayout* _col = nullptr;
     int _blocks = 0;
-    ShrinkScrollArea* _scroll = nullptr;
+    foundation::ShrinkScrollArea* _scroll = nullptr;
 };
 
 // ---- The questions
@@ -269,3 +277,6 @@ private:
 };
 
 } // namespace sheets
+
+} // namespace kit
+  // namespace sheets

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 Icon Lamp::icon() const { return status::lampIcon(word); }
 
@@ -359,3 +361,5 @@ void LampBar::paintEvent(QPaintEvent*)
         p.fillRect(QRectF(bar.left() + s.x, bar.top(), s.width, h), colour);
     }
 }
+
+} // namespace kit

@@ -19,18 +19,20 @@
 #include <QString>
 #include <QWidget>
 
+namespace kit {
+
 // A status as shown to the user: a lamp word and its label.
 struct Lamp {
     QString word = {};
     QString label = {};
-    Icon icon() const; // status::lampIcon(word)
+    foundation::Icon icon() const; // status::lampIcon(word)
     bool operator==(const Lamp&) const = default;
 };
 
 namespace status {
 
 // The icon of a lamp word; the empty circle for "todo" and for any word outside the nine.
-Icon lampIcon(const QString& word);
+foundation::Icon lampIcon(const QString& word);
 
 struct TaskLampFlags {
     bool late = false;  // counts only while the task is not yet sent ("todo", "in_progress")
@@ -81,7 +83,7 @@ public:
     static bool isRing(const QString& word);
     // The icon inside the light: the approval stamp in a square ring and in a square "waiting"
     // light, nothing in a round ring, else the word's own icon.
-    static Icon iconFor(const QString& word, bool square);
+    static foundation::Icon iconFor(const QString& word, bool square);
     // The icon's size relative to the light's: 0.5 in a ring, 0.55 in a filled light.
     static qreal iconScale(const QString& word);
 
@@ -96,7 +98,7 @@ private:
 
 // A lamp's label as text in the lamp's text colour: weight 600, line height 20/14 of the size,
 // one line.
-class StatusWord : public VText {
+class StatusWord : public foundation::VText {
     Q_OBJECT
 public:
     struct Fields {
@@ -146,7 +148,7 @@ class KindChip : public QWidget {
 public:
     struct Fields {
         QString label = {};
-        Icon icon = Icon::none;
+        foundation::Icon icon = foundation::Icon::none;
     };
     explicit KindChip(Fields fields, QWidget* parent = nullptr);
 
@@ -192,3 +194,5 @@ protected:
 private:
     Fields _f;
 };
+
+} // namespace kit

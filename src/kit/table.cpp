@@ -20,7 +20,9 @@
 #include "kit/wide_layout.h"
 #include "kit/text_fit.h"
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -145,7 +147,7 @@ public:
 
 QAccessibleInterface* tableRowFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("VeTableRow") && object && object->isWidgetType())
+    if (key == QLatin1String(VeTableRow::staticMetaObject.className()) && object && object->isWidgetType())
         return new TableRowAccessible(static_cast<VeTableRow*>(object));
     return nullptr;
 }
@@ -539,3 +541,6 @@ QWidget* cellTwo(const QWidget* context, const QString& main, const QString& sec
 }
 
 } // namespace wide
+
+} // namespace kit
+  // namespace wide

@@ -25,7 +25,11 @@
 #include <functional>
 #include <optional>
 
+namespace kit::foundation {
 class VText;
+}
+
+namespace kit {
 
 struct TCol {
     QString label = {};            // the header text; may be empty
@@ -105,12 +109,12 @@ private:
     TableSizing _sizing;
     QWidget* _card;
     QWidget* _header;
-    QList<VText*> _labels;
+    QList<foundation::VText*> _labels;
     QList<VeTableRow*> _rows;
 };
 
 // One row of a VeTable: a data row or a section heading.
-class VeTableRow : public Pressable {
+class VeTableRow : public foundation::Pressable {
     Q_OBJECT
 public:
     VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr, TableSizing sizing = {});
@@ -119,7 +123,7 @@ public:
     bool isSelected() const { return _row.selected; }
     bool isTappable() const { return bool(_row.onTap); }
     // The section text as shown (upper case); null for a data row.
-    VText* sectionText() const { return _section; }
+    foundation::VText* sectionText() const { return _section; }
     const QList<QWidget*>& cells() const { return _row.cells; }
     // The last row rounds its bottom corners to the card's.
     void setBottomRadius(qreal radius);
@@ -142,7 +146,7 @@ private:
     TRow _row;
     QList<TCol> _columns;
     TableSizing _sizing;
-    VText* _section = nullptr;
+    foundation::VText* _section = nullptr;
     qreal _bottomRadius = 0;
 };
 
@@ -157,7 +161,7 @@ struct CellTextArgs {
 
 // A cell's one line of text, cut with an ellipsis (the whole text then its tooltip); line
 // height size + 7.
-VText* cellText(const QWidget* context, const QString& text, CellTextArgs args = {});
+foundation::VText* cellText(const QWidget* context, const QString& text, CellTextArgs args = {});
 
 struct CellTwoArgs {
     QWidget* left = nullptr; // stands before the two lines, 10 apart
@@ -171,6 +175,9 @@ struct CellTwoArgs {
 QWidget* cellTwo(const QWidget* context, const QString& main, const QString& second, CellTwoArgs args = {});
 
 // Shows `text`'s whole text as its tooltip while it is cut.
-void tipWhenCut(VText* text);
+void tipWhenCut(foundation::VText* text);
 
 } // namespace wide
+
+} // namespace kit
+  // namespace wide

@@ -12,6 +12,8 @@
 
 namespace kit {
 
+using namespace foundation;
+
 namespace {
 
 const QChar kEllipsis(0x2026);

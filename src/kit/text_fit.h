@@ -5,16 +5,19 @@
 #include <QFont>
 #include <QString>
 
-class VeRow;
+namespace kit::foundation {
 class VText;
+}
 
 namespace kit {
+
+class VeRow;
 
 // `text` as a tooltip that shows it as it is, markup and all.
 QString plainTip(const QString& text);
 
 // Gives `text` its whole text as tooltip while it is cut at its width, none otherwise.
-void tipWhenCut(VText* text);
+void tipWhenCut(foundation::VText* text);
 
 // `text` cut in the middle so that it takes at most `lines` lines `width` wide: its start, an
 // ellipsis and its end, which keeps the extension after the last dot whole. The text itself
@@ -23,7 +26,7 @@ QString middleCut(const QString& text, const QFont& font, qreal width, int lines
 
 // Shows `text`'s text as a file name: at most two lines, cut in the middle keeping the
 // extension, the whole name as tooltip while cut. Later setText calls give the whole name.
-void showAsFileName(VText* text);
+void showAsFileName(foundation::VText* text);
 // The same for a row's title.
 void fileNameRow(VeRow* row);
 

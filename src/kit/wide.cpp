@@ -10,7 +10,9 @@
 #include "platform/router/router.h"
 #include "kit/foundation/lookup.h"
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -449,3 +451,5 @@ void WidePresenter::present(routing::Navigator& navigator, const routing::StackC
         base->show();
     }
 }
+
+} // namespace kit

@@ -26,6 +26,8 @@ namespace routing {
 class Router;
 }
 
+namespace kit {
+
 // Where a screen is shown: a whole page (phone or wide), the detail pane beside a list, a
 // slide-over panel, a dialog card.
 enum class PaneKind { page, pane, slide, dialog };
@@ -97,7 +99,7 @@ namespace WideContext {
 bool isWide(const QWidget* context);
 // Wide and at least 1200 wide.
 bool isFull(const QWidget* context);
-WindowMetrics* metrics(QWidget* context);
+foundation::WindowMetrics* metrics(QWidget* context);
 } // namespace WideContext
 
 namespace wide {
@@ -158,7 +160,7 @@ public:
     QWidget* screen() const { return _screen; }
     qreal maxWidth() const { return _maxWidth; }
     // The overlay the page is shown in.
-    static OverlayOptions overlayOptions(qreal maxWidth);
+    static foundation::OverlayOptions overlayOptions(qreal maxWidth);
 
 private:
     QPointer<QWidget> _screen;
@@ -174,7 +176,7 @@ public:
     SlideOverPage(QWidget* screen, QString key);
 
     QWidget* screen() const { return _screen; }
-    static OverlayOptions overlayOptions();
+    static foundation::OverlayOptions overlayOptions();
 
 private:
     QPointer<QWidget> _screen;
@@ -188,3 +190,5 @@ class WidePresenter : public routing::PagePresenter {
 public:
     void present(routing::Navigator& navigator, const routing::StackChange& change) override;
 };
+
+} // namespace kit

@@ -20,7 +20,9 @@
 #include "kit/kit_chips.h"
 #include "kit/wide.h"
 
-using namespace kit;
+namespace kit {
+
+using namespace foundation;
 
 namespace {
 
@@ -409,3 +411,5 @@ void DropFilter::paintContent(QPainter& p)
                QFontMetrics(p.font()).elidedText(_f.value, Qt::ElideRight, w));
     drawIcon(p, Icon::expand_more, QRectF(right, (height() - kArrow) / 2.0, kArrow, kArrow), c.ink, kArrow);
 }
+
+} // namespace kit

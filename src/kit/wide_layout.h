@@ -20,10 +20,15 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 
+class QPainterPath;
+namespace kit::foundation {
+class VText;
+}
+
+namespace kit {
+
 class Col;
 class PaneScope;
-class QPainterPath;
-class VText;
 
 namespace wide {
 // `rect` with its two bottom corners rounded by `radius` (none: a plain rectangle), for a
@@ -124,7 +129,7 @@ private:
 
 struct NothingOpenFields {
     QString text = {};
-    Icon icon = Icon::none;
+    foundation::Icon icon = foundation::Icon::none;
 };
 
 // What a full-width split shows beside its list: the chosen item in one Detail kept across
@@ -215,7 +220,7 @@ struct DropFilterFields {
 
 // One filter pill, 36 high: the label (muted), the value (600) and an expand-more arrow; a tap
 // anywhere runs onTap.
-class DropFilter : public Pressable {
+class DropFilter : public foundation::Pressable {
     Q_OBJECT
 public:
     explicit DropFilter(DropFilterFields fields = {}, QWidget* parent = nullptr);
@@ -234,3 +239,5 @@ protected:
 private:
     DropFilterFields _f;
 };
+
+} // namespace kit

@@ -9,11 +9,11 @@
 
 namespace pieces {
 
-inline VText* amountText(const QWidget* context, const QString& text, TsArgs args)
+inline kit::foundation::VText* amountText(const QWidget* context, const QString& text, kit::TsArgs args)
 {
-    TextStyle s = ts(context, args);
+    kit::foundation::TextStyle s = kit::ts(context, args);
     s.tabular = true;
-    return new VText(VTextFields{.text = text, .style = s, .maxLines = 1});
+    return new kit::foundation::VText(kit::foundation::VTextFields{.text = text, .style = s, .maxLines = 1});
 }
 
 } // namespace pieces

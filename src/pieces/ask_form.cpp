@@ -24,7 +24,8 @@
 namespace pieces {
 
 using namespace kit;
-using namespace sheets;
+using namespace kit::foundation;
+using namespace kit::sheets;
 
 namespace {
 
@@ -59,7 +60,7 @@ public:
         setObjectName(QStringLiteral("askForm"));
         _box = new InfoBox({.icon = Icon::error_outline, .text = {}, .tone = QStringLiteral("red")});
         _box->setObjectName(QStringLiteral("askForm.error"));
-        _box->setProperty(kit::kShowsMessage, true); // while shown
+        _box->setProperty(kit::foundation::kShowsMessage, true); // while shown
         _box->hide();
         insertBlock(-1, _box);
         for (const Ask& a : _fields) {
@@ -227,7 +228,7 @@ private:
                 else
                     picker->setValue(a.hint.value_or(QStringLiteral("No date")), true);
                 picker->setNote(err ? err : a.note);
-                picker->setProperty(kit::kShowsMessage, err.has_value());
+                picker->setProperty(kit::foundation::kShowsMessage, err.has_value());
                 break;
             }
             case AskKind::choice: {
@@ -241,7 +242,7 @@ private:
                     line->setText(text.value_or(QString()));
                     line->setStyle(ts(this, {.size = 13, .height = 18, .color = err ? c.danger : c.muted}));
                     line->setVisible(text.has_value());
-                    line->setProperty(kit::kShowsMessage, err.has_value());
+                    line->setProperty(kit::foundation::kShowsMessage, err.has_value());
                 }
                 break;
             }
@@ -276,7 +277,7 @@ private:
         if (!refused.isEmpty()) {
             _error = ApiError(400, first, FieldMessages(refused));
             refresh();
-            kit::focusFirstMessage(this);
+            kit::foundation::focusFirstMessage(this);
             return;
         }
         const QJsonObject answers = this->answers();
@@ -316,7 +317,7 @@ private:
         self->_busy = false;
         self->_error = *failed;
         self->refresh();
-        kit::focusFirstMessage(self);
+        kit::foundation::focusFirstMessage(self);
     }
 
     QPointer<Sheet> _sheet;

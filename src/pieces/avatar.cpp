@@ -15,7 +15,10 @@
 #include <QtMath>
 #include <QCoro/QCoroTask>
 
-namespace kit {
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
 
 const QList<QColor>& personPalette()
 {
@@ -39,8 +42,6 @@ QColor personColour(const QString& key, const QStringList& order)
     }
     return palette.at(int(index % palette.size()));
 }
-
-} // namespace kit
 
 namespace {
 // The running server client, or none without a container.
@@ -168,7 +169,7 @@ QColor Avatar::background() const
 {
     if (_f.colour && _f.colour->isValid())
         return *_f.colour;
-    return kit::personColour(_f.ownerId.isEmpty() ? _f.name : _f.ownerId);
+    return personColour(_f.ownerId.isEmpty() ? _f.name : _f.ownerId);
 }
 
 bool Avatar::showsPhoto() const
@@ -229,3 +230,5 @@ void Avatar::paintEvent(QPaintEvent*)
     p.scale(k, k);
     p.fillPath(glyphs, Qt::white);
 }
+
+} // namespace pieces

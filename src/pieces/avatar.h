@@ -23,7 +23,7 @@ namespace models {
 struct UserBrief;
 }
 
-namespace kit {
+namespace pieces {
 
 // The twelve person colours, in order.
 const QList<QColor>& personPalette();
@@ -32,8 +32,6 @@ const QList<QColor>& personPalette();
 // UTF-16 code units, modulo 12. Stable for one person everywhere; different for each of the
 // first twelve people of a known group.
 QColor personColour(const QString& key, const QStringList& order = {});
-
-} // namespace kit
 
 // The photos of the run, one download per address. A download under way is shared by every
 // avatar that asks meanwhile; a failed one leaves no entry, so the next avatar tries again.
@@ -101,3 +99,5 @@ private:
     bool hasPhotoUrl() const;
     Fields _f;
 };
+
+} // namespace pieces

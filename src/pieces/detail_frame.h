@@ -20,32 +20,33 @@ namespace pieces {
 template<class T>
 struct DetailFrame {
     BarButton* more = nullptr;
-    Holder* footer = nullptr;
-    Loaded<T>* loaded = nullptr;
+    kit::Holder* footer = nullptr;
+    kit::Loaded<T>* loaded = nullptr;
 };
 
 // `fill` fills the body, a column `gap` apart, and fills it again in place on a new value. The
 // parts' object names are "<name>.more", "<name>.footer", "<name>.loaded".
 template<class T>
 DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
-                           std::function<void(Col*, const T&)> fill, std::function<void()> onMore,
+                           std::function<void(kit::Col*, const T&)> fill, std::function<void()> onMore,
                            std::function<void()> onRetry)
 {
     DetailFrame<T> f;
-    f.more = new BarButton({.icon = Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
+    f.more = new BarButton(
+        {.icon = kit::foundation::Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
     f.more->setObjectName(name + QStringLiteral(".more"));
     f.more->hide();
-    f.footer = new Holder({.hidesEmpty = true});
+    f.footer = new kit::Holder({.hidesEmpty = true});
     f.footer->setObjectName(name + QStringLiteral(".footer"));
     f.footer->hide();
-    f.loaded = new Loaded<T>({
+    f.loaded = new kit::Loaded<T>({
         .builder =
             [fill, gap](const T& item) {
-                auto* body = new Col({.gap = qreal(gap)});
+                auto* body = new kit::Col({.gap = qreal(gap)});
                 fill(body, item);
                 return body;
             },
-        .update = [fill](QWidget* body, const T& item) { fill(static_cast<Col*>(body), item); },
+        .update = [fill](QWidget* body, const T& item) { fill(static_cast<kit::Col*>(body), item); },
         .onRetry = std::move(onRetry),
     });
     f.loaded->setObjectName(name + QStringLiteral(".loaded"));

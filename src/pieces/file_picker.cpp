@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
-namespace files {
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+using namespace ::files;
 
 namespace {
 
@@ -71,6 +75,6 @@ QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context)
     co_return std::nullopt;
 }
 
-} // namespace files
+} // namespace pieces
 
 #include "file_picker.moc"

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace files {
+namespace pieces {
 
 // A failure of the platform's picker (not an ApiError).
 class PickerError : public std::runtime_error {
@@ -27,4 +27,4 @@ QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context);
 // There is no camera on this system: always fails with a PickerError.
 QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context);
 
-} // namespace files
+} // namespace pieces

@@ -20,8 +20,12 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-using namespace kit;
 using namespace data::reads;
+
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
 
 namespace history {
 
@@ -165,7 +169,7 @@ QColor HistoryList::colourOf(const HistoryItem& item) const
 {
     if (!item.who)
         return VeContext::c(this).strongLine;
-    return kit::personColour(item.who->id, _order);
+    return personColour(item.who->id, _order);
 }
 
 void HistoryList::follow()
@@ -221,7 +225,7 @@ void HistoryList::build()
         for (const auto& key : keys) {
             std::optional<QColor> colour;
             if (!key.automatic)
-                colour = kit::personColour(key.id, _order);
+                colour = personColour(key.id, _order);
             flow->addWidget(legendKey(key, colour));
         }
         col->addWidget(legend);
@@ -233,9 +237,11 @@ void HistoryList::build()
     for (const HistoryItem& item : _f.items) {
         std::optional<QColor> colour;
         if (item.who)
-            colour = kit::personColour(item.who->id, _order);
+            colour = personColour(item.who->id, _order);
         list->addWidget(itemCard(item, colour));
     }
     col->addWidget(cards);
     layout()->addWidget(_content);
 }
+
+} // namespace pieces

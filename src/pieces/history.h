@@ -26,6 +26,8 @@ namespace rx {
 class ConsumerRef;
 }
 
+namespace pieces {
+
 struct HistoryItem {
     std::optional<models::UserBrief> who = {}; // none: the system did it by itself
     QString text = {};                         // the sentence, worded by the caller
@@ -80,3 +82,5 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QWidget* _content = nullptr;
 };
+
+} // namespace pieces

@@ -6,6 +6,11 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 KeyringNote::KeyringNote(QWidget* parent) : QWidget(parent), _ref(scaffold::link(this, [] {}))
 {
     setObjectName(QStringLiteral("keyring.note"));
@@ -63,3 +68,5 @@ void KeyringNote::_show(const SessionState& state)
     }
     setVisible(visible);
 }
+
+} // namespace pieces

@@ -10,9 +10,13 @@
 #include "platform/state/state.h"
 
 struct SessionState;
+class QHBoxLayout;
+namespace kit {
 class InfoBox;
 class ActionButton;
-class QHBoxLayout;
+} // namespace kit
+
+namespace pieces {
 
 class KeyringNote : public QWidget {
     Q_OBJECT
@@ -28,6 +32,8 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QHBoxLayout* _row = nullptr;
-    InfoBox* _box = nullptr;
+    kit::InfoBox* _box = nullptr;
     QString _text;
 };
+
+} // namespace pieces

@@ -7,6 +7,8 @@
 
 namespace pieces {
 
+using namespace kit;
+
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
 {
     const QPointer<QWidget> at(context);

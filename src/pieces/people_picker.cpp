@@ -20,7 +20,10 @@
 
 #include <memory>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace people_picker {
 
@@ -160,7 +163,7 @@ public:
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
         // Down from the search into the rows, Up and Down through them, Enter picks.
-        kit::arrowsThrough(
+        kit::foundation::arrowsThrough(
             this, [this]() -> QWidget* { return _list; }, _search);
         rebuild();
         _search->setFocus();
@@ -288,3 +291,6 @@ QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myI
 }
 
 } // namespace people_picker
+
+} // namespace pieces
+  // namespace people_picker

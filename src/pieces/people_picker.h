@@ -20,6 +20,8 @@
 
 class QWidget;
 
+namespace pieces {
+
 namespace people_picker {
 
 struct PickOptions {
@@ -44,3 +46,6 @@ QString peopleText(const QStringList& ids, const QList<models::Membership>& memb
                    const QString& emptyText);
 
 } // namespace people_picker
+
+} // namespace pieces
+  // namespace people_picker

@@ -9,7 +9,11 @@
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
-namespace sheets {
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+using namespace kit::sheets;
 
 QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine)
@@ -34,4 +38,4 @@ QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, st
     co_await kit::attempt(at, choose);
 }
 
-} // namespace sheets
+} // namespace pieces

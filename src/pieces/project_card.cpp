@@ -18,7 +18,10 @@
 #include <QUrl>
 #include <QtDebug>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace project_card {
 
@@ -200,3 +203,5 @@ void ProjectCard::paintEvent(QPaintEvent* event)
     const int y = (height() - 22) / 2;
     drawIcon(p, Icon::chevron_right, QRectF(width() - 12 - 22, y, 22, 22), VeContext::c(this).muted, 22);
 }
+
+} // namespace pieces

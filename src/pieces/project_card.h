@@ -18,12 +18,14 @@ namespace rx {
 class ConsumerRef;
 }
 
+namespace pieces {
+
 namespace project_card {
 
 // The chip and its note: the first rule that applies; no chip for a project with steps done
 // and none working or waiting.
 struct Attention {
-    std::optional<Lamp> chip;
+    std::optional<kit::Lamp> chip;
     QString note;
     bool operator==(const Attention&) const = default;
 };
@@ -38,7 +40,7 @@ bool showsPoWarning(const models::Project& project, bool isOwner);
 
 } // namespace project_card
 
-class ProjectCard : public Pressable {
+class ProjectCard : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
@@ -69,3 +71,5 @@ private:
     QWidget* _content = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
 };
+
+} // namespace pieces

@@ -27,6 +27,8 @@ namespace pieces {
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -41,7 +41,7 @@ public:
     ~ProjectPurchaseTab() override;
 
     const models::Project& project() const { return _project; }
-    Loaded<QList<models::PurchaseCard>>* loaded() const { return _loaded; }
+    kit::Loaded<QList<models::PurchaseCard>>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -50,7 +50,7 @@ private:
 
     models::Project _project;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<QList<models::PurchaseCard>>* _loaded = nullptr;
+    kit::Loaded<QList<models::PurchaseCard>>* _loaded = nullptr;
     bool _wide = false;
     std::optional<models::FinanceDetail> _finance;
     // What the body was made from, at the width it was made for: it is made again when one of

@@ -8,7 +8,10 @@
 #include <QPainterPath>
 #include <QtMath>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace project_widgets {
 
@@ -108,3 +111,5 @@ void ProjectKindTag::paintEvent(QPaintEvent*)
     p.setPen(s.colour);
     p.drawText(QRectF(rect()).adjusted(kTagSide, kTagTop, -kTagSide, -kTagTop), Qt::AlignCenter, label());
 }
+
+} // namespace pieces

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace pieces {
+
 namespace project_widgets {
 
 // An internal project with fewer than two steps: it has no plan, only tasks.
@@ -21,7 +23,7 @@ bool tasksOnly(const models::Project& project);
 
 // "3 of 8 steps done · 1 working · 2 waiting for check": 14/20 in ink2, the first piece in
 // weight 600 and ink.
-class StepsLine : public VText {
+class StepsLine : public kit::foundation::VText {
     Q_OBJECT
 public:
     struct Fields {
@@ -63,6 +65,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TextStyle style() const;
+    kit::foundation::TextStyle style() const;
     bool _internal = false;
 };
+
+} // namespace pieces

@@ -15,7 +15,10 @@
 #include <QUrl>
 #include <QtDebug>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace purchase_widgets {
 
@@ -73,7 +76,7 @@ public:
 
 QAccessibleInterface* purchaseRowFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("PurchaseRow") && object && object->isWidgetType())
+    if (key == QLatin1String(PurchaseRow::staticMetaObject.className()) && object && object->isWidgetType())
         return new PurchaseRowAccessible(static_cast<PurchaseRow*>(object));
     return nullptr;
 }
@@ -148,3 +151,5 @@ void PurchaseRow::build()
     sflow->addWidget(next);
     col->addWidget(statusRow);
 }
+
+} // namespace pieces

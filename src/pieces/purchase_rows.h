@@ -9,6 +9,8 @@
 
 #include <QString>
 
+namespace pieces {
+
 namespace purchase_widgets {
 
 // What has to happen next, by status: "<approver> checks it", "Change it and send again",
@@ -45,3 +47,5 @@ protected:
 private:
     Fields _f;
 };
+
+} // namespace pieces

@@ -17,7 +17,10 @@
 #include <QPainterPath>
 #include <QUrl>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace purchase_widgets {
 
@@ -235,3 +238,5 @@ QPainterPath ProjectPurchaseRow::shape() const
     path.closeSubpath();
     return path;
 }
+
+} // namespace pieces

@@ -14,7 +14,11 @@
 
 #include <array>
 
+namespace kit::foundation {
 class VText;
+}
+
+namespace pieces {
 
 namespace purchase_widgets {
 
@@ -66,7 +70,7 @@ private:
 
 // The purchase row of a project's purchase tab: the round lamp of the request's status, the
 // title over who asked for it and when, the amount and a chevron. A tap opens the request.
-class ProjectPurchaseRow : public Pressable {
+class ProjectPurchaseRow : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
@@ -86,3 +90,5 @@ private:
     qreal _top = 0;
     qreal _bottom = 0;
 };
+
+} // namespace pieces

@@ -10,6 +10,11 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace scaffold {
 
 std::unique_ptr<rx::ConsumerRef> link(QObject* owner, std::function<void()> onChange)
@@ -53,3 +58,6 @@ void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)
 }
 
 } // namespace scaffold
+
+} // namespace pieces
+  // namespace scaffold

@@ -12,6 +12,9 @@
 namespace rx {
 class ConsumerRef;
 }
+
+namespace pieces {
+
 class Screen;
 
 namespace scaffold {
@@ -36,3 +39,6 @@ void followFull(QWidget* owner, std::function<void()> rebuild);
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next);
 
 } // namespace scaffold
+
+} // namespace pieces
+  // namespace scaffold

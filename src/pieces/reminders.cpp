@@ -18,8 +18,12 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-using namespace kit;
 using namespace data;
+
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
 
 namespace reminders {
 
@@ -141,7 +145,7 @@ public:
         _error =
             new VText({.text = {}, .style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("reminderSheet.error"));
-        _error->setProperty(kit::kShowsMessage, true);
+        _error->setProperty(kit::foundation::kShowsMessage, true);
         insertBlock(-1, _error);
         refresh();
     }
@@ -181,7 +185,7 @@ private:
         self->_busy = false;
         self->_errorText = errors.join(u'\n');
         self->refresh();
-        kit::focusFirstMessage(self);
+        kit::foundation::focusFirstMessage(self);
     }
 
     QPointer<sheets::Sheet> _sheet;
@@ -302,3 +306,5 @@ QCoro::Task<> RemindChips::askMoment()
     if (self->_f.onTime)
         self->_f.onTime(moment);
 }
+
+} // namespace pieces

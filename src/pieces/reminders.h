@@ -25,8 +25,12 @@ class Api;
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 template<class T>
 class Pills;
+}
+
+namespace pieces {
 
 namespace reminders {
 
@@ -86,7 +90,7 @@ public:
 
     // New choices from the screen; the pills are made again.
     void setChosen(QList<int> selected, std::optional<QDateTime> time);
-    Pills<int>* pills() const { return _pills; }
+    kit::Pills<int>* pills() const { return _pills; }
     // The pills' values and labels as shown.
     QList<std::pair<int, QString>> items() const;
 
@@ -96,5 +100,7 @@ private:
     QCoro::Task<> askMoment();
 
     Fields _f;
-    Pills<int>* _pills = nullptr;
+    kit::Pills<int>* _pills = nullptr;
 };
+
+} // namespace pieces

@@ -20,7 +20,10 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace scaffold {
 
@@ -844,3 +847,5 @@ QWidget* Screen::buildDialog()
     }
     return card;
 }
+
+} // namespace pieces

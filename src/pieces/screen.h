@@ -27,14 +27,21 @@
 #include "platform/router/router.h"
 #include "kit/wide.h"
 
-class Col;
 class QHBoxLayout;
 class QPainter;
 class QVBoxLayout;
+namespace kit {
+class Col;
 class PaneScope;
 class Spinner;
+} // namespace kit
+namespace kit::foundation {
 struct TextStyle;
 class VText;
+} // namespace kit::foundation
+
+namespace pieces {
+
 class WideFrame;
 
 // Small helpers of the scaffold and the frame.
@@ -48,11 +55,11 @@ void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint);
 } // namespace scaffold
 
 // A round icon button of a bar: 40 across, the icon at 24 (or `iconSize`).
-class BarButton : public Pressable {
+class BarButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
-        Icon icon = Icon::none;
+        kit::foundation::Icon icon = kit::foundation::Icon::none;
         QString tooltip = {}; // also its spoken name
         std::function<void()> onTap = {};
         qreal iconSize = 24;
@@ -78,7 +85,7 @@ struct NewButtonFields {
 
 // A filled button with a plus before its label (16, weight 600), both in the button text
 // colour on the button fill: the phone's NewButton and the wide top bar's TopButton.
-class PlusButton : public Pressable {
+class PlusButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Look {
@@ -132,7 +139,7 @@ public:
     static constexpr int kRowFrom = 700;
     bool isRow() const { return width() >= kRowFrom; }
     const QList<QWidget*>& buttons() const { return _buttons; }
-    VText* noteText() const { return _note; }
+    kit::foundation::VText* noteText() const { return _note; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -149,18 +156,18 @@ private:
     int run(int width, bool place) const;
 
     QList<QWidget*> _buttons;
-    VText* _note = nullptr;
+    kit::foundation::VText* _note = nullptr;
 };
 
 // The scrolling list of a screen's children. In the phone form it offers pull-to-refresh: at
 // the top, an upward wheel or a drag down beyond 64 pixels runs the refresh with a spinner
 // shown until it ends.
-class ScreenList : public ShrinkScrollArea {
+class ScreenList : public kit::foundation::ShrinkScrollArea {
     Q_OBJECT
 public:
     explicit ScreenList(QList<QWidget*> children, qreal gap, QWidget* parent = nullptr);
 
-    Col* column() const { return _col; }
+    kit::Col* column() const { return _col; }
     // Margins around the children and the greatest width of their column, which stands at the
     // top, centred.
     void setFrame(QMargins margins, int maxWidth);
@@ -194,14 +201,14 @@ private:
     void placeSpinner();
 
     QWidget* _holder;
-    MaxWidthLayout* _width;
-    Col* _col;
+    kit::foundation::MaxWidthLayout* _width;
+    kit::Col* _col;
     bool _shrink = false;
     Refresh _refresh;
     bool _refreshing = false;
     qreal _pull = 0;
     std::optional<int> _dragFrom;
-    Spinner* _spinner = nullptr;
+    kit::Spinner* _spinner = nullptr;
 };
 
 struct ScreenFields {
@@ -235,7 +242,7 @@ public:
     // Decides the form again and moves the content when it changed.
     void updateForm();
     // The form for a pane kind in a window that is or is not wide.
-    static Form formFor(PaneKind kind, bool wide);
+    static Form formFor(kit::PaneKind kind, bool wide);
 
     // The children list; null when the screen has a body.
     ScreenList* list() const { return _list; }
@@ -260,7 +267,7 @@ private:
     QWidget* buildPane(bool closable);
     QWidget* buildDialog();
     // The header of the pane and dialog forms; no close button without `closeName`.
-    QWidget* buildHeader(const QString& name, int height, bool filled, const TextStyle& titleStyle,
+    QWidget* buildHeader(const QString& name, int height, bool filled, const kit::foundation::TextStyle& titleStyle,
                          const QString& closeName, const QString& closeTip);
     QWidget* content(Form form);
     void placeNewButton();
@@ -276,8 +283,10 @@ private:
     Form _form = Form::phone;
     Leading _leading = Leading::none;
     bool _built = false;
-    QPointer<PaneScope> _scope;
+    QPointer<kit::PaneScope> _scope;
     QMetaObject::Connection _scopeLink;
     QList<QPointer<QWidget>> _parked; // hidden by the scaffold while no form uses them
     QList<QMetaObject::Connection> _forgets;
 };
+
+} // namespace pieces

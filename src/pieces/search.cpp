@@ -33,9 +33,13 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
-using namespace kit;
 using namespace data;
 using namespace data::reads;
+
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
 
 using models::SearchResults;
 
@@ -234,7 +238,7 @@ public:
         // The keyboard's search key: the search already follows the typing. Enter opens the
         // only match; Down and Up go through the matches.
         QObject::connect(_field->edit(), &QLineEdit::returnPressed, this, [] {});
-        kit::arrowsThrough(
+        kit::foundation::arrowsThrough(
             this, [this]() -> QWidget* { return _loaded; }, _field->edit());
         follow();
     }
@@ -575,3 +579,5 @@ void SearchIcon::paintContent(QPainter& p)
     p.setRenderHint(QPainter::Antialiasing);
     drawIcon(p, Icon::search, QRectF(8, 8, 24, 24), VeContext::c(this).ink, 24);
 }
+
+} // namespace pieces

@@ -9,6 +9,8 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 
+namespace pieces {
+
 // Opens the panel over the window of `context`; completes when it has closed. Does nothing and
 // completes at once when a panel is already open. The panel keeps the form it opened with (a
 // card at the top right on a wide window, a sheet across the top otherwise), and a picked
@@ -33,7 +35,8 @@ struct Found {
 // are left out. `myId` names the user, whose tasks read "yours".
 struct FoundGroup {
     QString title = {};
-    Icon icon = Icon::none; // the rows' tile; none: each row shows the person's avatar
+    kit::foundation::Icon icon =
+        kit::foundation::Icon::none; // the rows' tile; none: each row shows the person's avatar
     QList<Found> rows = {};
 };
 QList<FoundGroup> groupsOf(const models::SearchResults& results, const QString& myId);
@@ -41,7 +44,7 @@ QList<FoundGroup> groupsOf(const models::SearchResults& results, const QString& 
 } // namespace search
 
 // The box in a wide top bar; a tap opens the search.
-class SearchBox : public Pressable {
+class SearchBox : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     explicit SearchBox(QWidget* parent = nullptr);
@@ -57,7 +60,7 @@ protected:
 };
 
 // The search icon of a narrow app bar; a press opens the search.
-class SearchIcon : public Pressable {
+class SearchIcon : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     explicit SearchIcon(QWidget* parent = nullptr);
@@ -66,3 +69,5 @@ public:
 protected:
     void paintContent(QPainter& p) override;
 };
+
+} // namespace pieces

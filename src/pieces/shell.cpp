@@ -6,6 +6,11 @@
 #include "kit/foundation/lookup.h"
 #include "pieces/shell_bar.h"
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 InShell::InShell(QWidget* child, QWidget* parent) : QWidget(parent), _child(child)
 {
     setObjectName(QStringLiteral("inShell"));
@@ -31,3 +36,5 @@ Shell::Shell(routing::NavigationShell* navigationShell, QWidget* parent)
     // The phone's strip above and tab bar below; push registration and the "tasks" topic.
     shell_bar::install(this, column, navigationShell);
 }
+
+} // namespace pieces

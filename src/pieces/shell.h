@@ -6,6 +6,8 @@
 
 #include "platform/router/shell.h"
 
+namespace pieces {
+
 // Marks what lies below as inside the shell. Looked up from below; it never changes.
 class InShell : public QWidget {
     Q_OBJECT
@@ -32,3 +34,5 @@ public:
 private:
     QPointer<routing::NavigationShell> _navigationShell;
 };
+
+} // namespace pieces

@@ -31,8 +31,12 @@
 #include <QTransform>
 #include <QtMath>
 
-using namespace kit;
 using namespace data::reads;
+
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
 
 namespace shell_bar {
 
@@ -359,7 +363,7 @@ public:
 
 QAccessibleInterface* tabAccessibleFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("TabButton") && object && object->isWidgetType())
+    if (key == QLatin1String(TabButton::staticMetaObject.className()) && object && object->isWidgetType())
         return new TabAccessible(static_cast<TabButton*>(object));
     return nullptr;
 }
@@ -679,3 +683,5 @@ void LiveStrip::paintEvent(QPaintEvent*)
         drawIcon(p, Icon::cloud_off, QRectF(icon->geometry()), c.warn, 18);
     }
 }
+
+} // namespace pieces

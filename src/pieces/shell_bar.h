@@ -37,6 +37,8 @@ namespace routing {
 class NavigationShell;
 }
 
+namespace pieces {
+
 namespace shell_bar {
 
 // The tabs' glyphs, all outlined; the icon font has only the filled home and cart, so the bar
@@ -99,7 +101,7 @@ private:
 // One cell of the phone's bottom bar: the selection mark, the icon with its badge, the label.
 // For assistive tools one button, selected when chosen, named "<label>" or
 // "<label>, <count> waiting".
-class TabButton : public Pressable {
+class TabButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
@@ -205,3 +207,5 @@ private:
     QTimer* _timer = nullptr;
     bool _shown = false;
 };
+
+} // namespace pieces

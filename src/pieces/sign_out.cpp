@@ -7,7 +7,11 @@
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 
-namespace sheets {
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+using namespace kit::sheets;
 
 QCoro::Task<> confirmSignOut(QWidget* context)
 {
@@ -21,4 +25,4 @@ QCoro::Task<> confirmSignOut(QWidget* context)
     co_await ref->read(sessionProvider.notifier)->signOut();
 }
 
-} // namespace sheets
+} // namespace pieces

@@ -17,6 +17,11 @@
 
 using namespace data;
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace task_widgets {
 
 Doing::Taken doingOf(const rx::ConsumerRef& ref)
@@ -127,3 +132,6 @@ Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me)
 }
 
 } // namespace task_widgets
+
+} // namespace pieces
+  // namespace task_widgets

@@ -27,6 +27,8 @@ namespace rx {
 class ConsumerRef;
 }
 
+namespace pieces {
+
 namespace task_widgets {
 
 // Doing::take with a follow that sets taskFollowProvider (the task, its new state).
@@ -54,6 +56,9 @@ std::optional<QString> dueText(const models::TaskCard& task, const std::optional
 bool isGeneral(const models::TaskCard& task);
 
 // The lamp of a task, "for me" when `me` gave it (the giver checks the finished work).
-Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me = std::nullopt);
+kit::Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me = std::nullopt);
 
 } // namespace task_widgets
+
+} // namespace pieces
+  // namespace task_widgets

@@ -22,7 +22,10 @@
 
 #include <algorithm>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace task_widgets {
 
@@ -281,7 +284,7 @@ void SwitcherBase::setSelectedIndex(int index)
     for (int i = 0; i < _segments.size(); ++i)
         _segments[i]->setChosen(i == index);
     _anim->stop();
-    if (kit::animationsEnabled() && index >= 0) {
+    if (kit::foundation::animationsEnabled() && index >= 0) {
         _anim->setStartValue(from);
         _anim->setEndValue(qreal(index));
         _anim->start();
@@ -561,3 +564,5 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
         col->addWidget(block);
     }
 }
+
+} // namespace pieces

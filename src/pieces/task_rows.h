@@ -25,17 +25,24 @@
 #include <optional>
 #include <utility>
 
-class Avatar;
-class ColLayout;
 namespace kit {
 class VeColors;
 }
-class Opener;
 class QVariantAnimation;
+namespace kit::foundation {
+class ColLayout;
 class VText;
+} // namespace kit::foundation
+namespace kit {
+class Opener;
+}
 namespace rx {
 class ConsumerRef;
 }
+
+namespace pieces {
+
+class Avatar;
 
 namespace task_widgets {
 
@@ -83,11 +90,11 @@ public:
         QWidget* trailing = nullptr;
     };
     explicit GroupTitle(Fields fields, QWidget* parent = nullptr);
-    VText* titleText() const { return _title; }
+    kit::foundation::VText* titleText() const { return _title; }
     CountDot* countDot() const { return _dot; }
 
 private:
-    VText* _title;
+    kit::foundation::VText* _title;
     CountDot* _dot = nullptr;
 };
 
@@ -97,7 +104,7 @@ class Fact : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        Icon icon = Icon::none;
+        kit::foundation::Icon icon = kit::foundation::Icon::none;
         QString text = {};
         std::optional<QColor> colour = {};
         Avatar* avatar = nullptr; // the fact takes it; it stands in place of the icon
@@ -105,22 +112,22 @@ public:
     explicit Fact(Fields fields, QWidget* parent = nullptr);
     QString text() const;
     QColor colour() const;
-    VText* textView() const { return _text; }
+    kit::foundation::VText* textView() const { return _text; }
 
 private:
     void restyle();
     Fields _f;
-    VText* _text;
+    kit::foundation::VText* _text;
     QWidget* _icon = nullptr;
 };
 
 // A row that asks for attention: the icon in a 44 circle of the lamp's colours, the title
 // (16, semi-bold), an optional subtitle, a chevron. "amber" reads as the lamp "waiting".
-class WaitRow : public VeRow {
+class WaitRow : public kit::VeRow {
     Q_OBJECT
 public:
     struct Fields {
-        Icon icon = Icon::none;
+        kit::foundation::Icon icon = kit::foundation::Icon::none;
         QString title = {};
         std::optional<QString> subtitle = {};
         std::function<void()> onTap = {};
@@ -140,7 +147,7 @@ class SwitcherBase : public QWidget {
     Q_OBJECT
 public:
     SwitcherBase(const QStringList& labels, int selected, qreal height, QWidget* parent = nullptr);
-    QList<Pressable*> segments() const { return _segments; }
+    QList<kit::foundation::Pressable*> segments() const { return _segments; }
     int selectedIndex() const { return _selected; }
     void setSelectedIndex(int index);
     QSize sizeHint() const override;
@@ -154,7 +161,7 @@ protected:
 private:
     QRectF segmentRect(int i) const;
     QStringList _labels;
-    QList<Pressable*> _segments;
+    QList<kit::foundation::Pressable*> _segments;
     int _selected;
     qreal _height;
     qreal _shown; // the highlight's position, animated between segments
@@ -205,7 +212,7 @@ private:
 
 // A list row that opens one path: drawn as the open one while the nearest Opener shows that
 // path, and built again under its title when the signed-in user changes.
-class OpenRow : public VeRow {
+class OpenRow : public kit::VeRow {
     Q_OBJECT
 public:
     ~OpenRow() override;
@@ -213,18 +220,18 @@ public:
     const QString& me() const { return _me; }
 
 protected:
-    OpenRow(VeRowFields fields, QWidget* parent);
+    OpenRow(kit::VeRowFields fields, QWidget* parent);
     // Call at the end of the subclass's constructor.
     void start();
     // Fills chips() for the current me(); called again on every change of the user or theme.
     virtual void build() = 0;
     QWidget* chips() const { return _chips; }
     // Empties chips() and gives its column.
-    ColLayout* clearChips();
+    kit::foundation::ColLayout* clearChips();
     void showEvent(QShowEvent* event) override;
 
 private:
-    static VeRowFields withChips(VeRowFields& fields);
+    static kit::VeRowFields withChips(kit::VeRowFields& fields);
     void follow();
     void rebuild();
     void followOpener();
@@ -232,7 +239,7 @@ private:
     QWidget* _chips;
     QString _me;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Opener> _opener;
+    QPointer<kit::Opener> _opener;
     bool _built = false;
 };
 
@@ -250,7 +257,7 @@ public:
 
     const Fields& fields() const { return _f; }
     QString path() const override;
-    StatusLamp* lamp() const { return _lamp; }
+    kit::StatusLamp* lamp() const { return _lamp; }
     // The tags and notes as shown, in order.
     QList<QWidget*> tags() const;
     QList<Fact*> notes() const;
@@ -259,10 +266,10 @@ protected:
     void build() override;
 
 private:
-    TaskRow(Fields fields, StatusLamp* lamp, QWidget* parent);
+    TaskRow(Fields fields, kit::StatusLamp* lamp, QWidget* parent);
 
     Fields _f;
-    StatusLamp* _lamp;
+    kit::StatusLamp* _lamp;
     QPointer<QWidget> _tags; // made again by every build
 };
 
@@ -280,3 +287,5 @@ public:
     };
     explicit TaskGroups(Fields fields, QWidget* parent = nullptr);
 };
+
+} // namespace pieces

@@ -16,7 +16,10 @@
 
 #include <cmath>
 
+namespace pieces {
+
 using namespace kit;
+using namespace kit::foundation;
 
 namespace update_dialog {
 
@@ -377,3 +380,6 @@ QCoro::Task<> checkUpdatesNow(QWidget* context)
 }
 
 } // namespace update_dialog
+
+} // namespace pieces
+  // namespace update_dialog

@@ -13,10 +13,16 @@
 #include <functional>
 #include <optional>
 
-class ColLayout;
 class QScrollArea;
+namespace kit::foundation {
+class ColLayout;
 class VText;
+} // namespace kit::foundation
+namespace kit {
 class VeButton;
+}
+
+namespace pieces {
 
 namespace update_dialog {
 
@@ -74,19 +80,22 @@ private:
     std::optional<double> _progress;
     std::optional<QString> _error;
 
-    ColLayout* _column = nullptr;
-    VText* _title = nullptr;
-    VText* _version = nullptr;
+    kit::foundation::ColLayout* _column = nullptr;
+    kit::foundation::VText* _title = nullptr;
+    kit::foundation::VText* _version = nullptr;
     QWidget* _notes = nullptr;
-    VText* _notesTitle = nullptr;
-    QList<VText*> _noteLines;
+    kit::foundation::VText* _notesTitle = nullptr;
+    QList<kit::foundation::VText*> _noteLines;
     QWidget* _idle = nullptr;
-    VText* _message = nullptr;
-    VeButton* _now = nullptr;
-    VeButton* _later = nullptr;
+    kit::foundation::VText* _message = nullptr;
+    kit::VeButton* _now = nullptr;
+    kit::VeButton* _later = nullptr;
     QWidget* _busy = nullptr;
-    VText* _status = nullptr;
+    kit::foundation::VText* _status = nullptr;
     QWidget* _bar = nullptr;
 };
 
 } // namespace update_dialog
+
+} // namespace pieces
+  // namespace update_dialog

@@ -19,6 +19,11 @@
 #include "pieces/avatar.h"
 #include "pieces/screen.h"
 
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+
 namespace warm_up {
 
 namespace {
@@ -200,3 +205,6 @@ void afterFirstPage(QWidget* root, std::function<bool()> pageShown)
 bool done() { return g_done; }
 
 } // namespace warm_up
+
+} // namespace pieces
+  // namespace warm_up

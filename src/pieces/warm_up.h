@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace pieces {
+
 namespace warm_up {
 
 // Once per run: on a frame painted in the window of `root` while `pageShown` holds (the first
@@ -19,3 +21,6 @@ void afterFirstPage(QWidget* root, std::function<bool()> pageShown);
 bool done();
 
 } // namespace warm_up
+
+} // namespace pieces
+  // namespace warm_up

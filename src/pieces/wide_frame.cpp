@@ -30,8 +30,13 @@
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
 
-using namespace kit;
 using namespace data::reads;
+
+namespace pieces {
+
+using namespace kit;
+using namespace kit::foundation;
+using namespace kit::wide;
 
 namespace {
 
@@ -54,17 +59,15 @@ QString pagePath(const QWidget* w)
     return wide::currentPath(w);
 }
 
-wide::InboxPanelMaker& inboxPanelMaker()
+InboxPanelMaker& inboxPanelMaker()
 {
-    static wide::InboxPanelMaker maker;
+    static InboxPanelMaker maker;
     return maker;
 }
 
 } // namespace
 
 // ---- rules
-
-namespace wide {
 
 QWidget* linkButton(const QString& label, Icon icon, const QString& path)
 {
@@ -158,8 +161,6 @@ bool showsBack(const QWidget* context)
 
 void setInboxPanel(InboxPanelMaker maker) { inboxPanelMaker() = std::move(maker); }
 
-} // namespace wide
-
 // ---- TopButton
 
 TopButton::TopButton(TopButtonFields fields, QWidget* parent)
@@ -177,27 +178,27 @@ QAccessibleInterface* navAccessibleFactory(const QString& key, QObject* object);
 // One entry of the side bar.
 class NavItem : public Pressable {
 public:
-    NavItem(wide::Nav nav, bool selected, bool compact) : _nav(std::move(nav)), _compact(compact)
+    NavItem(Nav nav, bool selected, bool compact) : _nav(std::move(nav)), _compact(compact)
     {
         setObjectName(QStringLiteral("nav:") + _nav.path);
         setCheckable(true);
         setChosen(selected);
         setRadius(10);
         setFixedHeight(44);
-        setAccessibleName(wide::spokenLabel(_nav));
+        setAccessibleName(spokenLabel(_nav));
         static const bool installed = [] {
             QAccessible::installFactory(navAccessibleFactory);
             return true;
         }();
         (void)installed;
         if (compact)
-            setToolTip(wide::spokenLabel(_nav).toHtmlEscaped());
+            setToolTip(spokenLabel(_nav).toHtmlEscaped());
         onPressed = [this] {
             if (routing::Router* router = wide::routerOf(this))
                 router->go(_nav.path);
         };
     }
-    const wide::Nav& nav() const { return _nav; }
+    const Nav& nav() const { return _nav; }
     QSize sizeHint() const override { return {_compact ? 44 : 200, 44}; }
 
 protected:
@@ -246,7 +247,7 @@ protected:
     }
 
 private:
-    wide::Nav _nav;
+    Nav _nav;
     bool _compact;
 };
 
@@ -336,7 +337,7 @@ VText* line(const QString& text, const TextStyle& style, const QString& name)
     return v;
 }
 
-QCoro::Task<> signOutFrom(QWidget* context) { co_await sheets::confirmSignOut(context); }
+QCoro::Task<> signOutFrom(QWidget* context) { co_await confirmSignOut(context); }
 
 } // namespace
 
@@ -405,8 +406,8 @@ void SideBar::follow()
             qDebug("side bar: %s", e.what());
         }
     }
-    QString area = wide::areaOf(pagePath(this));
-    QList<wide::Nav> entries = wide::navEntries(owner, badges);
+    QString area = areaOf(pagePath(this));
+    QList<Nav> entries = navEntries(owner, badges);
     const QString orgName = session.org ? session.org->name : QStringLiteral("Velmo");
     const QString orgId = session.org ? session.org->id : QString();
     QList<std::pair<QString, QString>> orgs;
@@ -460,7 +461,7 @@ void SideBar::rebuild()
     QVBoxLayout* items = bareColumn(list);
     items->setContentsMargins(_compact ? 10 : 12, 4, _compact ? 10 : 12, 8);
     items->setSpacing(2);
-    const int selected = wide::selectedNav(_entries, _area);
+    const int selected = selectedNav(_entries, _area);
     bool heading = false;
     for (int i = 0; i < _entries.size(); ++i) {
         if (_entries[i].company && !heading) {
@@ -586,7 +587,7 @@ QWidget* SideBar::buildFoot()
 void SideBar::switchCompany()
 {
     if (_ref)
-        sheets::pickCompany(this, _ref->read(sessionProvider).orgs, _orgId, QStringLiteral("You own it"));
+        pickCompany(this, _ref->read(sessionProvider).orgs, _orgId, QStringLiteral("You own it"));
 }
 
 void SideBar::paintEvent(QPaintEvent*)
@@ -636,7 +637,7 @@ public:
         _row->addSpacing(12);
 
         _bell = new BarButton({.icon = Icon::notifications_none, .tooltip = QStringLiteral("Inbox"), .onTap = [this] {
-                                   runFromTap(&wide::showInbox, this);
+                                   runFromTap(&showInbox, this);
                                }});
         _bell->setObjectName(QStringLiteral("topBar.bell"));
         _bell->installEventFilter(this);
@@ -671,7 +672,7 @@ protected:
     }
     void showEvent(QShowEvent* event) override
     {
-        setBack(wide::showsBack(this));
+        setBack(showsBack(this));
         QWidget::showEvent(event);
     }
     void resizeEvent(QResizeEvent* event) override
@@ -697,7 +698,7 @@ private:
     void fitSearch()
     {
         const QMargins m = _row->contentsMargins();
-        _search->setFixedWidth(wide::searchBoxWidth(width() - m.left() - m.right()));
+        _search->setFixedWidth(searchBoxWidth(width() - m.left() - m.right()));
     }
     void follow()
     {
@@ -895,8 +896,6 @@ private:
 
 } // namespace
 
-namespace wide {
-
 QCoro::Task<> showInbox(QWidget* context)
 {
     OverlayHost* host = context ? OverlayHost::of(context) : nullptr;
@@ -933,4 +932,4 @@ QCoro::Task<> showInbox(QWidget* context)
     co_await awaitResult(layer);
 }
 
-} // namespace wide
+} // namespace pieces

@@ -20,13 +20,14 @@
 #include "kit/foundation/pressable.h"
 #include "pieces/screen.h"
 
-class LiveStrip;
 class QVBoxLayout;
 namespace rx {
 class ConsumerRef;
 }
 
-namespace wide {
+namespace pieces {
+
+class LiveStrip;
 
 // The path of the side-bar entry that a route's path belongs to, or "": the first prefix that
 // the path starts with decides ("/project" takes "/projects" and "/project/7").
@@ -35,11 +36,11 @@ QString areaOf(const QString& path);
 // One side-bar entry.
 struct Nav {
     QString label;
-    Icon icon = Icon::none;         // not selected
-    Icon selectedIcon = Icon::none; // selected
-    QString path;                   // what a tap goes to
-    qint64 badge = 0;               // 0: none
-    bool company = false;           // under the "Company" heading
+    kit::foundation::Icon icon = kit::foundation::Icon::none;         // not selected
+    kit::foundation::Icon selectedIcon = kit::foundation::Icon::none; // selected
+    QString path;                                                     // what a tap goes to
+    qint64 badge = 0;                                                 // 0: none
+    bool company = false;                                             // under the "Company" heading
     bool operator==(const Nav&) const = default;
 };
 
@@ -55,7 +56,7 @@ QString spokenLabel(const Nav& nav);
 
 // A top bar action that pushes `path`: the way, on a wide window, to a screen that the phone
 // reaches from More (which the wide frame does not show). Named "topBar.link:<path>".
-QWidget* linkButton(const QString& label, Icon icon, const QString& path);
+QWidget* linkButton(const QString& label, kit::foundation::Icon icon, const QString& path);
 
 // The search box's width in a top bar whose content is `innerWidth` wide: 30 %, within 200..320.
 int searchBoxWidth(int innerWidth);
@@ -71,8 +72,6 @@ QCoro::Task<> showInbox(QWidget* context);
 // application installs it (the kit knows no screen); without one the pop-over is empty.
 using InboxPanelMaker = std::function<QWidget*(std::function<void(const QString& path)> open)>;
 void setInboxPanel(InboxPanelMaker maker);
-
-} // namespace wide
 
 struct TopButtonFields {
     QString label = {};
@@ -98,7 +97,7 @@ public:
     void setCompact(bool compact);
     // The highlighted area now.
     QString area() const { return _area; }
-    const QList<wide::Nav>& entries() const { return _entries; }
+    const QList<Nav>& entries() const { return _entries; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -113,7 +112,7 @@ private:
 
     bool _compact = false;
     QString _area;
-    QList<wide::Nav> _entries;
+    QList<Nav> _entries;
     QString _orgName;
     QString _orgId;
     QList<std::pair<QString, QString>> _orgs; // (id, name)
@@ -160,3 +159,5 @@ private:
     QWidget* _top;
     LiveStrip* _strip;
 };
+
+} // namespace pieces

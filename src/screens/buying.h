@@ -23,21 +23,29 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
+class ActionButton;
 class Col;
-namespace unsent {
-class Draft;
-}
 class ListDetail;
 class LoadedBase;
 class Opener;
-class Screen;
 class TextController;
-class BarButton;
-class ActionButton;
-class FootBar;
+} // namespace kit
+namespace kit::foundation {
 class VText;
+}
+namespace kit::foundation::unsent {
+class Draft;
+}
+namespace pieces {
+class Screen;
+class BarButton;
+class FootBar;
+} // namespace pieces
 
+namespace kit {
 class Holder;
+}
 
 class PurchasesScreen : public QWidget {
     Q_OBJECT
@@ -45,7 +53,7 @@ public:
     explicit PurchasesScreen(QWidget* parent = nullptr);
     ~PurchasesScreen() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // The request in the detail pane; none below full width or with an empty table.
     std::optional<QString> openId() const;
 
@@ -59,7 +67,7 @@ private:
     bool open(const QString& path);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     int _form = -1; // 0 phone, 1 wide, 2 full
     bool _owner = false;
     QString _ceo;
@@ -67,12 +75,12 @@ private:
     QString _tableKey;
     std::optional<QString> _subtitle;
     QList<models::PurchaseCard> _all;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QWidget* _whoseSwitch = nullptr;
-    Holder* _filters = nullptr;
+    kit::Holder* _filters = nullptr;
     QString _filterKey;
-    QPointer<Opener> _opener;
-    QPointer<ListDetail> _detailPane;
+    QPointer<kit::Opener> _opener;
+    QPointer<kit::ListDetail> _detailPane;
     bool _detailShown = false;
 };
 
@@ -84,7 +92,7 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    Loaded<models::PurchaseDetail>* loaded() const { return _loaded; }
+    kit::Loaded<models::PurchaseDetail>* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
     QCoro::Task<> menu(models::PurchaseDetail p);
@@ -93,7 +101,7 @@ public:
 
 private:
     void rebuild();
-    void fill(Col* body, const models::PurchaseDetail& p);
+    void fill(kit::Col* body, const models::PurchaseDetail& p);
     QWidget* heading(const models::PurchaseDetail& p);
     QWidget* statusCard(const models::PurchaseDetail& p);
     QWidget* items(const models::PurchaseDetail& p);
@@ -108,10 +116,11 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::PurchaseDetail>* _loaded = nullptr;
-    BarButton* _more = nullptr;
-    Holder* _footHolder = nullptr;
-    QPointer<Holder> _sections;
+    kit::Loaded<models::PurchaseDetail>* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
+    kit::Holder* _footHolder = nullptr;
+    QString _footKey;
+    QPointer<kit::Holder> _sections;
     // What the footer was made from: it is made again when one of these changes.
     struct FootShown {
         QString rule;
@@ -147,9 +156,9 @@ public:
 
     // One item of the form; the controllers belong to the screen.
     struct Item {
-        TextController* name = nullptr;
-        TextController* howMany = nullptr;
-        TextController* amount = nullptr;
+        kit::TextController* name = nullptr;
+        kit::TextController* howMany = nullptr;
+        kit::TextController* amount = nullptr;
         std::optional<QString> lineId;
     };
     const QList<Item>& items() const { return _items; }
@@ -203,9 +212,9 @@ private:
     std::optional<QString> _chosen;
     bool _chosenRead = false;
     QList<Item> _items;
-    TextController* _vendor = nullptr;
-    TextController* _note = nullptr;
-    TextController* _link = nullptr;
+    kit::TextController* _vendor = nullptr;
+    kit::TextController* _note = nullptr;
+    kit::TextController* _link = nullptr;
     std::optional<QDate> _neededBy;
     QString _neededWhen;
     bool _moreOpen = false;
@@ -225,23 +234,23 @@ private:
     std::optional<QString> _createdId;
     QString _sentSignature;
     bool _sending = false;
-    unsent::Draft* _draft = nullptr;
+    kit::foundation::unsent::Draft* _draft = nullptr;
 
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     int _form = -1;
-    Holder* _forSlot = nullptr;
-    Holder* _itemsSlot = nullptr;
-    Holder* _whenSlot = nullptr;
-    Holder* _noteSlot = nullptr;
-    Holder* _filesSlot = nullptr;
-    Holder* _moreSlot = nullptr;
-    Holder* _footSlot = nullptr;
+    kit::Holder* _forSlot = nullptr;
+    kit::Holder* _itemsSlot = nullptr;
+    kit::Holder* _whenSlot = nullptr;
+    kit::Holder* _noteSlot = nullptr;
+    kit::Holder* _filesSlot = nullptr;
+    kit::Holder* _moreSlot = nullptr;
+    kit::Holder* _footSlot = nullptr;
     // The foot bar's parts that follow the items.
     struct Foot {
-        QPointer<FootBar> bar;
-        VText* count = nullptr;
-        VText* total = nullptr;
-        ActionButton* send = nullptr;
+        QPointer<pieces::FootBar> bar;
+        kit::foundation::VText* count = nullptr;
+        kit::foundation::VText* total = nullptr;
+        kit::ActionButton* send = nullptr;
     };
     Foot _foot;
     QWidget* _noteField = nullptr;

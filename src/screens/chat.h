@@ -12,7 +12,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 namespace chat {
 // The room's key: the project's id, or "org" for the organisation's own room.
@@ -36,9 +38,9 @@ private:
     QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _body = nullptr;
-    QPointer<Holder> _phoneList;
-    QPointer<Holder> _wideList;
+    kit::Holder* _body = nullptr;
+    QPointer<kit::Holder> _phoneList;
+    QPointer<kit::Holder> _wideList;
     // The pane of the room shown, whose unsent text a new layout takes over.
     QPointer<ChatPane> _pane;
     QString _shape;

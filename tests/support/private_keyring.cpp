@@ -20,6 +20,8 @@
 #include "kit/foundation/text.h"
 #include "kit/kit_chips.h"
 
+using namespace kit;
+
 namespace {
 
 const char kPassword[] = "velmo-private";

@@ -12,6 +12,7 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace test {
 
@@ -19,7 +20,7 @@ void ScreenFixture::SetUpTestSuite() { registerFonts(); }
 
 void ScreenFixture::SetUp()
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     // UI waits only: the network time-outs (the Api's, the live connection's, the update feed's)
     // are real ones whatever the scale.
     timing::setScale(0.02);

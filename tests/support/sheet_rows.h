@@ -13,8 +13,8 @@ namespace test {
 inline QStringList sheetRows(const QWidget* window)
 {
     QStringList out;
-    for (auto* r : window->findChildren<VeRow*>())
-        if (sheets::Sheet::of(r) && r->isVisible())
+    for (auto* r : window->findChildren<kit::VeRow*>())
+        if (kit::sheets::Sheet::of(r) && r->isVisible())
             out << r->title();
     return out;
 }
@@ -22,8 +22,8 @@ inline QStringList sheetRows(const QWidget* window)
 // Clicks the shown sheet row of that title; false when there is none.
 inline bool pickInSheet(const QWidget* window, const QString& title)
 {
-    for (auto* r : window->findChildren<VeRow*>())
-        if (r->title() == title && sheets::Sheet::of(r) && r->isVisible()) {
+    for (auto* r : window->findChildren<kit::VeRow*>())
+        if (r->title() == title && kit::sheets::Sheet::of(r) && r->isVisible()) {
             r->click();
             return true;
         }
@@ -33,8 +33,8 @@ inline bool pickInSheet(const QWidget* window, const QString& title)
 // Clicks the shown button of that label, only one in a sheet when `inSheet`; false when none.
 inline bool pressButton(const QWidget* window, const QString& label, bool inSheet = true)
 {
-    for (auto* b : window->findChildren<VeButton*>())
-        if (b->label() == label && b->isVisible() && (!inSheet || sheets::Sheet::of(b))) {
+    for (auto* b : window->findChildren<kit::VeButton*>())
+        if (b->label() == label && b->isVisible() && (!inSheet || kit::sheets::Sheet::of(b))) {
             b->click();
             return true;
         }

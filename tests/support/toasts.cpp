@@ -6,6 +6,8 @@
 #include "support/wait.h"
 #include "kit/kit_toast.h"
 
+using namespace kit;
+
 namespace test {
 
 namespace {

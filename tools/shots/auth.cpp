@@ -7,6 +7,8 @@
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
 
+using namespace kit;
+
 SHOTS(auth)
 {
     using shots::Run;

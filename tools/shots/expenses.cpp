@@ -4,6 +4,8 @@
 
 #include "kit/table.h"
 
+using namespace kit;
+
 namespace {
 
 bool openFirstExpense(shots::Run& run)

@@ -2,6 +2,8 @@
 // pop-over and the search panel open.
 #include "shots.h"
 
+using namespace kit;
+
 SHOTS(frame)
 {
     using shots::Run;

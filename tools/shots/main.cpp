@@ -29,6 +29,8 @@
 #include "kit/pictures.h"
 #include "velmo_app.h"
 
+using namespace kit;
+
 namespace shots {
 
 namespace {

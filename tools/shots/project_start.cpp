@@ -4,6 +4,8 @@
 
 #include "kit/kit.h"
 
+using namespace kit;
+
 SHOTS(project_start)
 {
     const QString owner = "anita@brightline.example";

@@ -9,6 +9,8 @@
 #include "kit/loaded.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+
 namespace {
 
 const char* const kAnita = "anita@brightline.example";

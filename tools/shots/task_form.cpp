@@ -10,6 +10,8 @@
 #include "kit/foundation/text.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-namespace kit {
+namespace kit::foundation {
+
 namespace {
 std::optional<bool> enabled;
 }
@@ -24,4 +25,4 @@ qreal easeOutCubic(qreal t)
     return 1.0 - u * u * u;
 }
 
-} // namespace kit
+} // namespace kit::foundation

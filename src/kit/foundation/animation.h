@@ -3,7 +3,7 @@
 // transitions end at once and spinners stand still.
 #include <QtGlobal>
 
-namespace kit {
+namespace kit::foundation {
 
 // On by default, off under the test runner (VELMO_TEST); tests that watch a transition turn
 // it on for themselves.
@@ -13,4 +13,4 @@ void setAnimationsEnabled(bool on);
 // 1 - (1 - t)^3, for t in [0, 1].
 qreal easeOutCubic(qreal t);
 
-} // namespace kit
+} // namespace kit::foundation

@@ -9,6 +9,8 @@
 
 #include <array>
 
+namespace kit::foundation {
+
 namespace {
 
 struct Entry {
@@ -116,3 +118,5 @@ void drawIcon(QPainter& p, Icon icon, const QRectF& rect, const QColor& colour, 
     p.fillPath(path, colour);
     p.restore();
 }
+
+} // namespace kit::foundation

@@ -119,6 +119,8 @@ class QPainterPath;
     X(work, 0xe8f9)                                                                                                    \
     X(work_outline, 0xe943)
 
+namespace kit::foundation {
+
 // The enumerator's value is the glyph's codepoint.
 enum class Icon : char16_t {
     none = 0,
@@ -146,3 +148,5 @@ QPainterPath outline(Icon icon);
 
 // Draws the glyph exactly px by px, centred in `rect`.
 void drawIcon(QPainter& p, Icon icon, const QRectF& rect, const QColor& colour, qreal px);
+
+} // namespace kit::foundation

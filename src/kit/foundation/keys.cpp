@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace kit {
+namespace kit::foundation {
 
 namespace {
 
@@ -315,4 +315,4 @@ void installPageKeys()
     qApp->installEventFilter(keys);
 }
 
-} // namespace kit
+} // namespace kit::foundation

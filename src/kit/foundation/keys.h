@@ -1,9 +1,9 @@
 #pragma once
 // The desktop's keyboard habits, written once for every screen:
 //
-//   kit::pressOnEnter(form, save);               // Enter in a one-line field presses Save
-//   kit::arrowsThrough(panel, [this] { return _results; }, _field);
-//   kit::focusFirstMessage(button);              // after a refused action: into view, focused
+//   kit::foundation::pressOnEnter(form, save);               // Enter in a one-line field presses Save
+//   kit::foundation::arrowsThrough(panel, [this] { return _results; }, _field);
+//   kit::foundation::focusFirstMessage(button);              // after a refused action: into view, focused
 //
 // Enter in a one-line field of `form` presses its main action; Ctrl+Enter does so from a
 // multi-line field. A field that moves on with Enter (InputAction::next) does that instead,
@@ -17,7 +17,7 @@
 
 class QAbstractButton;
 
-namespace kit {
+namespace kit::foundation {
 
 // The dynamic property a field sets on itself while it shows a message under it, and that a
 // form's message line of its own carries (a line that belongs to a control names that control
@@ -56,4 +56,4 @@ bool focusFirstField(const QWidget* stage);
 // Once per application (the kit calls it): the page keys scroll the focused page.
 void installPageKeys();
 
-} // namespace kit
+} // namespace kit::foundation

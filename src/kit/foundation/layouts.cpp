@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kit::foundation {
+
 // ---- ItemsLayout
 
 ItemsLayout::~ItemsLayout()
@@ -657,3 +659,5 @@ bool ShrinkScrollArea::eventFilter(QObject* watched, QEvent* event)
         updateGeometry();
     return QScrollArea::eventFilter(watched, event);
 }
+
+} // namespace kit::foundation

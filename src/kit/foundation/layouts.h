@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace kit::foundation {
+
 // Common bookkeeping: a list of items with a few values each.
 class ItemsLayout : public QLayout {
     Q_OBJECT
@@ -223,3 +225,5 @@ protected:
 private:
     int _cap = QWIDGETSIZE_MAX;
 };
+
+} // namespace kit::foundation

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace kit::foundation {
+
 namespace {
 constexpr int kFallbackHeight = 60;
 } // namespace
@@ -536,3 +538,5 @@ void LazyColumn::scrollToEnd()
         _bar->setValue(_bar->maximum());
     }
 }
+
+} // namespace kit::foundation

@@ -14,6 +14,8 @@
 class QScrollArea;
 class QScrollBar;
 
+namespace kit::foundation {
+
 class LazyColumn : public QWidget {
     Q_OBJECT
 public:
@@ -118,3 +120,5 @@ private:
     bool _remeasure = false; // an item asked to be measured again
     bool _atEnd = true;
 };
+
+} // namespace kit::foundation

@@ -3,6 +3,8 @@
 // is found from below by walking the parent chain, the way the screens expect.
 #include <QWidget>
 
+namespace kit::foundation {
+
 // The nearest ancestor of `w` (not `w` itself) that is a T, or nullptr.
 template<class T>
 T* findAncestor(const QWidget* w)
@@ -22,3 +24,5 @@ T* findSelfOrAncestor(QWidget* w)
         return t;
     return findAncestor<T>(w);
 }
+
+} // namespace kit::foundation

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace kit::foundation {
+
 bool isWideSize(QSize window) { return window.width() >= kWideMinWidth && window.height() >= kWideMinHeight; }
 
 bool isFullSize(QSize window) { return isWideSize(window) && window.width() >= kFullMinWidth; }
@@ -48,3 +50,5 @@ void WindowMetrics::update()
     if (fullCrossed)
         emit fullChanged(full);
 }
+
+} // namespace kit::foundation

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QWidget>
 
+namespace kit::foundation {
+
 inline constexpr int kWideMinWidth = 900;
 inline constexpr int kWideMinHeight = 480;
 inline constexpr int kFullMinWidth = 1200;
@@ -55,3 +57,5 @@ private:
     bool _wide = false;
     bool _full = false;
 };
+
+} // namespace kit::foundation

@@ -21,6 +21,8 @@
 #include <exception>
 #include <memory>
 
+namespace kit::foundation {
+
 namespace {
 
 // The card: the caller's content on a rounded fill. The content's own children stay
@@ -84,7 +86,7 @@ public:
 
 QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("OverlayBarrier") && object && object->isWidgetType())
+    if (key == QLatin1String(OverlayBarrier::staticMetaObject.className()) && object && object->isWidgetType())
         return new BarrierAccessible(static_cast<OverlayBarrier*>(object));
     return nullptr;
 }
@@ -262,7 +264,7 @@ void Overlay::start()
     show();
     raise();
     place();
-    if (kit::animationsEnabled() && _options.inMs > 0) {
+    if (kit::foundation::animationsEnabled() && _options.inMs > 0) {
         _t = 0;
         // The card stays visible (it can take focus at once) but stands outside the layer
         // while its snapshot is drawn in motion.
@@ -324,7 +326,7 @@ void Overlay::place()
 QRectF Overlay::visualCardRect() const
 {
     QRectF r(_cardRect);
-    const qreal eased = kit::easeOutCubic(_t);
+    const qreal eased = kit::foundation::easeOutCubic(_t);
     switch (_options.placement) {
     case OverlayPlacement::dialog: break;
     case OverlayPlacement::panel: r.translate((1 - eased) * 0.25 * r.width(), 0); break;
@@ -473,7 +475,7 @@ void Overlay::finish(std::optional<QVariant> result)
     else if (_previousFocus && _previousFocus->isVisible())
         _previousFocus->setFocus(Qt::OtherFocusReason);
 
-    const bool animate = kit::animationsEnabled() && _options.outMs > 0 && isVisible();
+    const bool animate = kit::foundation::animationsEnabled() && _options.outMs > 0 && isVisible();
     if (animate) {
         if (!isAnimating())
             _snapshot = _card->grab();
@@ -681,5 +683,7 @@ QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content
     Overlay* layer = host->open(content, std::move(options));
     co_return co_await awaitResult(layer);
 }
+
+} // namespace kit::foundation
 
 #include "overlay.moc"

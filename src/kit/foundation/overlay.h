@@ -16,8 +16,11 @@
 #include <functional>
 #include <optional>
 
-class OverlayHost;
 class QVariantAnimation;
+
+namespace kit::foundation {
+
+class OverlayHost;
 
 enum class OverlayPlacement {
     dialog, // a card centred in the window, at most maxWidth wide; fades in
@@ -214,3 +217,5 @@ QCoro::Task<std::optional<QVariant>> awaitResult(Overlay* overlay);
 
 // Opens `content` on the host of from->window() and awaits its result.
 QCoro::Task<std::optional<QVariant>> showOverlay(QWidget* from, QWidget* content, OverlayOptions options);
+
+} // namespace kit::foundation

@@ -11,7 +11,7 @@
 
 #include <exception>
 
-using namespace kit;
+namespace kit::foundation {
 
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
 {
@@ -19,7 +19,7 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, &Pressable::runPressed);
-    kit::installPageKeys();
+    kit::foundation::installPageKeys();
 }
 
 void Pressable::focusByKeyboard() { setFocus(Qt::TabFocusReason); }
@@ -222,3 +222,5 @@ void Pressable::changeEvent(QEvent* event)
         update();
     }
 }
+
+} // namespace kit::foundation

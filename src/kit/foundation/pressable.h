@@ -13,6 +13,8 @@
 
 #include <functional>
 
+namespace kit::foundation {
+
 class Pressable : public QAbstractButton {
     Q_OBJECT
 public:
@@ -80,3 +82,5 @@ private:
     bool _ringOnReturn = false;
     bool _hovered = false;
 };
+
+} // namespace kit::foundation

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace kit::foundation {
+
 namespace {
 
 constexpr qreal kShadowAlpha = 0.28;
@@ -103,3 +105,5 @@ void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int elevation, q
                       QMargins(tile.corner, tile.corner, tile.corner, tile.corner));
     p.restore();
 }
+
+} // namespace kit::foundation

@@ -5,5 +5,9 @@
 
 class QPainter;
 
+namespace kit::foundation {
+
 // The shadow of a rounded rectangle raised by `elevation` logical pixels.
 void paintShadow(QPainter& p, const QRectF& rect, qreal radius, int elevation, qreal opacity = 1.0);
+
+} // namespace kit::foundation

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace kit::foundation {
+
 namespace {
 
 const QChar kEllipsis(0x2026);
@@ -89,7 +91,7 @@ public:
 
 QAccessibleInterface* textAccessibleFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String("VText") && object && object->isWidgetType())
+    if (key == QLatin1String(VText::staticMetaObject.className()) && object && object->isWidgetType())
         return new VTextAccessible(static_cast<VText*>(object));
     return nullptr;
 }
@@ -434,3 +436,5 @@ void VText::paintEvent(QPaintEvent*)
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
     }
 }
+
+} // namespace kit::foundation

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+namespace kit::foundation {
+
 struct TextStyle {
     qreal size = 15;              // font size, logical pixels (rounded to whole pixels)
     qreal lineHeight = 0;         // line box height, logical pixels; 0 means size + 7
@@ -108,3 +110,5 @@ private:
     mutable qreal _natural = -1;
     mutable std::optional<QFont> _font;
 };
+
+} // namespace kit::foundation

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace kit::foundation {
+
 namespace unsent {
 
 namespace {
@@ -92,3 +94,6 @@ void Draft::sent()
 }
 
 } // namespace unsent
+
+} // namespace kit::foundation
+  // namespace unsent

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace kit::foundation {
+
 namespace unsent {
 
 // One holder of work, among the children of `holder`: pending() tells whether it holds
@@ -65,3 +67,6 @@ private:
 };
 
 } // namespace unsent
+
+} // namespace kit::foundation
+  // namespace unsent

@@ -19,6 +19,7 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace auth {
 

@@ -12,9 +12,13 @@
 #include "kit/kit_base.h"
 #include "kit/kit_toast.h"
 
+namespace kit {
 class Col;
+}
 class QScrollArea;
+namespace kit::foundation {
 class VText;
+}
 
 namespace auth {
 
@@ -59,7 +63,7 @@ private:
     QWidget* _page = nullptr;      // inside the scroll area
     QWidget* _card = nullptr;      // the card (wide) or the plain column holder (narrow)
     QWidget* _cardTitle = nullptr; // wide, with a title
-    Col* _body = nullptr;
+    kit::Col* _body = nullptr;
 };
 
 // A form that keeps the last ApiError of its actions: the field messages stand under the
@@ -84,8 +88,8 @@ private:
 
 // A text on the kit's type scale that follows theme changes; `muted` draws it in the muted
 // colour, else in ink.
-VText* themedText(const QString& text, TsArgs args, bool muted = false,
-                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+kit::foundation::VText* themedText(const QString& text, kit::TsArgs args, bool muted = false,
+                                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
 // A typed or pasted one-time code without any white space (spaces, tabs, no-break spaces).
 QString withoutSpaces(const QString& text);

@@ -13,6 +13,9 @@
 #include "pieces/rebuilding.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _name(new TextController({}, this)),
@@ -91,7 +94,7 @@ JoinScreen::JoinScreen(QWidget* parent)
     QList<QWidget*> children{first};
     children.append(_stageTwo);
     // One main button shows at a time: "Send me a code", then "Ask to join" or "Create my company".
-    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(_createButton)});
+    kit::foundation::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(_createButton)});
     auto* frame = new auth::AuthFrame(QStringLiteral("Create an account"), children, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +138,7 @@ QCoro::Task<> JoinScreen::_sendCode()
     applyStage();
     // The button that was pressed has gone with its stage: the next one starts at its code.
     if (moved)
-        kit::focusFirstField(_codeField);
+        kit::foundation::focusFirstField(_codeField);
 }
 
 QCoro::Task<> JoinScreen::_create()

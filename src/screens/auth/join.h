@@ -5,11 +5,13 @@
 
 #include "platform/state/state.h"
 
+namespace kit {
 class ActionButton;
 class InfoBox;
 class PillsBase;
 class TextController;
 class VeField;
+} // namespace kit
 
 class JoinScreen : public auth::AuthForm {
     Q_OBJECT
@@ -26,23 +28,23 @@ private:
     QCoro::Task<> _create();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _name;
-    TextController* _email;
-    TextController* _code;
-    TextController* _password;
-    TextController* _company; // the company code when joining, the new company's name otherwise
+    kit::TextController* _name;
+    kit::TextController* _email;
+    kit::TextController* _code;
+    kit::TextController* _password;
+    kit::TextController* _company; // the company code when joining, the new company's name otherwise
     bool _codeSent = false;
     bool _joining = true;
 
-    VeField* _nameField = nullptr;
-    VeField* _emailField = nullptr;
-    ActionButton* _send = nullptr;
-    VeField* _codeField = nullptr;
-    VeField* _passwordField = nullptr;
-    PillsBase* _pills = nullptr;
-    VeField* _joinCodeField = nullptr;
-    VeField* _orgNameField = nullptr;
-    InfoBox* _ceoBox = nullptr;
-    ActionButton* _createButton = nullptr;
+    kit::VeField* _nameField = nullptr;
+    kit::VeField* _emailField = nullptr;
+    kit::ActionButton* _send = nullptr;
+    kit::VeField* _codeField = nullptr;
+    kit::VeField* _passwordField = nullptr;
+    kit::PillsBase* _pills = nullptr;
+    kit::VeField* _joinCodeField = nullptr;
+    kit::VeField* _orgNameField = nullptr;
+    kit::InfoBox* _ceoBox = nullptr;
+    kit::ActionButton* _createButton = nullptr;
     QList<QWidget*> _stageTwo;
 };

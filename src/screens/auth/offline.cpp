@@ -18,6 +18,8 @@
 #include "pieces/rebuilding.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

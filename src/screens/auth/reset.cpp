@@ -13,6 +13,9 @@
 #include "pieces/rebuilding.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),
@@ -48,7 +51,7 @@ ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     save->setObjectName(QStringLiteral("reset.save"));
     _stageTwo = new Col({.gap = 16, .children = {_codeField, _passwordField, save}});
 
-    kit::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(save)});
+    kit::foundation::pressOnEnter(this, {QPointer<QAbstractButton>(_send), QPointer<QAbstractButton>(save)});
     auto* frame = new auth::AuthFrame(QStringLiteral("New password"), {first, _stageTwo}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -85,7 +88,7 @@ QCoro::Task<> ResetPasswordScreen::_sendCode()
     applyStage();
     // The button that was pressed has gone with its stage: the next one starts at its code.
     if (moved)
-        kit::focusFirstField(_stageTwo);
+        kit::foundation::focusFirstField(_stageTwo);
 }
 
 QCoro::Task<> ResetPasswordScreen::_save()

@@ -4,9 +4,11 @@
 
 #include "platform/state/state.h"
 
+namespace kit {
 class ActionButton;
 class TextController;
 class VeField;
+} // namespace kit
 
 class ResetPasswordScreen : public auth::AuthForm {
     Q_OBJECT
@@ -22,14 +24,14 @@ private:
     QCoro::Task<> _save();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _email;
-    TextController* _code;
-    TextController* _password;
+    kit::TextController* _email;
+    kit::TextController* _code;
+    kit::TextController* _password;
     bool _codeSent = false;
 
-    VeField* _emailField = nullptr;
-    ActionButton* _send = nullptr;
+    kit::VeField* _emailField = nullptr;
+    kit::ActionButton* _send = nullptr;
     QWidget* _stageTwo = nullptr;
-    VeField* _codeField = nullptr;
-    VeField* _passwordField = nullptr;
+    kit::VeField* _codeField = nullptr;
+    kit::VeField* _passwordField = nullptr;
 };

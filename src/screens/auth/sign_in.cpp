@@ -15,6 +15,10 @@
 #include "pieces/rebuilding.h"
 #include "platform/state/run.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 void push(QWidget* from, const QString& path)
@@ -92,7 +96,7 @@ SignInScreen::SignInScreen(QWidget* parent)
     create->setObjectName(QStringLiteral("signIn.create"));
     auto* newcomers = new Col({.gap = 8, .children = {newHere, newNote, create}});
 
-    kit::pressOnEnter(this, signIn);
+    kit::foundation::pressOnEnter(this, signIn);
     _frame = new auth::AuthFrame(std::nullopt, {head, fields, actions, new Divider, newcomers}, this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

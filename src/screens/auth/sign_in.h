@@ -4,8 +4,10 @@
 
 #include "platform/state/state.h"
 
+namespace kit {
 class TextController;
 class VeField;
+} // namespace kit
 
 class SignInScreen : public auth::AuthForm {
     Q_OBJECT
@@ -24,9 +26,9 @@ private:
     QCoro::Task<> _signIn();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _email;
-    TextController* _password;
-    VeField* _emailField = nullptr;
-    VeField* _passwordField = nullptr;
+    kit::TextController* _email;
+    kit::TextController* _password;
+    kit::VeField* _emailField = nullptr;
+    kit::VeField* _passwordField = nullptr;
     auth::AuthFrame* _frame = nullptr;
 };

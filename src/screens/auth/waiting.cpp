@@ -16,6 +16,9 @@
 #include "pieces/rebuilding.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

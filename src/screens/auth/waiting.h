@@ -6,9 +6,13 @@
 
 #include "platform/state/state.h"
 
+namespace kit {
 class Col;
 class TextController;
+} // namespace kit
+namespace kit::foundation {
 class VText;
+}
 
 class WaitingScreen : public QWidget {
     Q_OBJECT
@@ -21,10 +25,10 @@ private:
     QCoro::Task<> _createCompany();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _code;
-    TextController* _name;
-    VText* _hello = nullptr;
-    VText* _subline = nullptr;
-    Col* _boxes = nullptr;
+    kit::TextController* _code;
+    kit::TextController* _name;
+    kit::foundation::VText* _hello = nullptr;
+    kit::foundation::VText* _subline = nullptr;
+    kit::Col* _boxes = nullptr;
     QList<QWidget*> _shownBoxes;
 };

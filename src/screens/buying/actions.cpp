@@ -22,6 +22,9 @@
 #include "kit/wide.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PurchaseDetail;
 
@@ -295,7 +298,7 @@ QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
 {
     const QPointer<PurchaseScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
     if (!self || !file || !_ref)

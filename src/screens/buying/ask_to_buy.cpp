@@ -44,6 +44,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::MaterialLine;
 
@@ -431,7 +433,7 @@ QWidget* AskToBuyScreen::forSection()
     if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
         VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.projectError"));
-        t->setProperty(kit::kShowsMessage, true);
+        t->setProperty(kit::foundation::kShowsMessage, true);
         t->setFocusProxy(chooser);
         col->add(t);
     }
@@ -508,7 +510,7 @@ QWidget* AskToBuyScreen::itemsSection()
         VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.linesError"));
         // The message is what a refused send brings into sight; the focus goes to its field.
-        t->setProperty(kit::kShowsMessage, true);
+        t->setProperty(kit::foundation::kShowsMessage, true);
         t->setFocusProxy(refusedAmount ? refusedAmount : firstName);
         col->add(t);
     }
@@ -660,7 +662,7 @@ QCoro::Task<> AskToBuyScreen::addFileNow()
 {
     const QPointer<AskToBuyScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
     if (self && file)

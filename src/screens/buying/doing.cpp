@@ -11,6 +11,7 @@
 #include "kit/kit_toast.h"
 
 using namespace data;
+using namespace kit;
 
 namespace buying {
 

@@ -34,6 +34,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -37,6 +37,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;

@@ -8,6 +8,8 @@
 #include "kit/foundation/text.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace buying {
 

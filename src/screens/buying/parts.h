@@ -14,6 +14,10 @@
 #include "kit/holder.h"
 #include "kit/kit.h"
 #include "kit/kit_base.h"
+
+namespace kit::foundation {
+class VText;
+}
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 
@@ -24,10 +28,11 @@ QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);
 
 // A stadium 40 high: an optional icon before the label; filled in the primary colour when
 // selected.
-class FilterPill : public Pressable {
+class FilterPill : public kit::foundation::Pressable {
     Q_OBJECT
 public:
-    FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    FilterPill(QString label, kit::foundation::Icon icon, bool selected, std::function<void()> onTap,
+               QWidget* parent = nullptr);
     QString label() const { return _label; }
     bool isSelected() const { return _selected; }
     QSize sizeHint() const override;
@@ -40,8 +45,11 @@ protected:
 
 private:
     QString _label;
-    Icon _icon;
+    kit::foundation::Icon _icon;
     bool _selected;
 };
+
+// A money amount as a one-line text in tabular figures.
+kit::foundation::VText* amountText(const QWidget* context, const QString& text, kit::TsArgs args);
 
 } // namespace buying

@@ -38,6 +38,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PurchaseDetail;
 

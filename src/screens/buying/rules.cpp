@@ -8,6 +8,8 @@
 #include "core/format.h"
 #include "pieces/sees_money.h"
 
+using namespace kit;
+
 namespace buying {
 
 namespace {

@@ -82,7 +82,7 @@ std::optional<QString> openIdOf(const QList<models::PurchaseCard>& filtered, con
 
 bool yourTurn(const models::PurchaseDetail& p);
 struct StatusText {
-    Lamp lamp;
+    kit::Lamp lamp;
     QString headline;
     QString next;
 };

@@ -33,6 +33,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace chat {
 
@@ -658,7 +660,7 @@ QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
     if (!self || !kind)
         co_return std::nullopt;
     if (*kind == QLatin1String("photo")) {
-        std::optional<UploadFile> photo = co_await files::pickPhoto(this);
+        std::optional<UploadFile> photo = co_await pieces::pickPhoto(this);
         // The name says nothing: a path typed into the picker can be any file.
         if (photo && !files::isPicture(photo->path)) {
             if (self)
@@ -668,8 +670,8 @@ QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
         co_return photo;
     }
     if (*kind == QLatin1String("video"))
-        co_return co_await files::pickVideo(this);
-    co_return co_await files::pickFile(this);
+        co_return co_await pieces::pickVideo(this);
+    co_return co_await pieces::pickFile(this);
 }
 
 QCoro::Task<> ChatPane::send(bool withFile)

@@ -25,12 +25,18 @@ namespace data {
 struct ChatState;
 }
 #include <QScrollArea>
+namespace kit::foundation {
 class LazyColumn;
+}
+namespace kit {
 class MessageField;
 class VeButton;
 class TextController;
-class BarButton;
 class Holder;
+} // namespace kit
+namespace pieces {
+class BarButton;
+}
 
 namespace chat {
 // Whether a message opens a new day, and whether it shows its author line, judged against the
@@ -57,7 +63,7 @@ public:
     ~ChatPane() override;
 
     const QString& room() const { return _room; }
-    MessageField* composer() const { return _field; }
+    kit::MessageField* composer() const { return _field; }
     QScrollArea* messageList() const { return _scroll; }
     bool isSending() const { return _sending; }
     // How many messages have their bubble made now: those near the view only.
@@ -87,12 +93,12 @@ private:
     QString _title;
     qreal _bubbleWidth;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _area = nullptr;
+    kit::Holder* _area = nullptr;
     QPointer<QScrollArea> _scroll;
-    TextController* _text = nullptr;
-    MessageField* _field = nullptr;
-    BarButton* _attach = nullptr;
-    BarButton* _sendButton = nullptr;
+    kit::TextController* _text = nullptr;
+    kit::MessageField* _field = nullptr;
+    pieces::BarButton* _attach = nullptr;
+    pieces::BarButton* _sendButton = nullptr;
     bool _sending = false;
     // Item i of the list is message i, oldest first, as the room's state holds them. Its own
     // list once messages come in, so that neither side copies the room for each one.
@@ -101,8 +107,8 @@ private:
     std::vector<chat::Flags> _flags;
     bool _hasMore = false;
     QString _myId;
-    LazyColumn* _list = nullptr;
-    VeButton* _older = nullptr;
+    kit::foundation::LazyColumn* _list = nullptr;
+    kit::VeButton* _older = nullptr;
     // The oldest loaded message has been in view: "Older messages" is offered from then on.
     bool _reachedOldest = false;
 };

@@ -25,6 +25,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -196,7 +198,7 @@ QCoro::Task<> AddExpenseScreen::chooseFileIn()
 {
     const QPointer<AddExpenseScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await files::pickFile(self); };
+    const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(self); };
     if (!co_await kit::attempt(self, pick) || !self || !file)
         co_return;
     self->_receipt = *file;

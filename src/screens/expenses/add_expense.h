@@ -14,14 +14,18 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class ActionButton;
-namespace unsent {
-class Draft;
-}
 class PickerField;
-class Screen;
 class TextController;
 class VeField;
+} // namespace kit
+namespace kit::foundation::unsent {
+class Draft;
+}
+namespace pieces {
+class Screen;
+}
 
 class AddExpenseScreen : public QWidget {
     Q_OBJECT
@@ -53,15 +57,15 @@ private:
     std::optional<ApiError> _error;
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _amountText = nullptr;
-    TextController* _descriptionText = nullptr;
-    VeField* _amount = nullptr;
-    PickerField* _when = nullptr;
-    VeField* _description = nullptr;
-    PickerField* _projectField = nullptr;
+    kit::TextController* _amountText = nullptr;
+    kit::TextController* _descriptionText = nullptr;
+    kit::VeField* _amount = nullptr;
+    kit::PickerField* _when = nullptr;
+    kit::VeField* _description = nullptr;
+    kit::PickerField* _projectField = nullptr;
     QWidget* _receiptBox = nullptr;
+    kit::ActionButton* _button = nullptr;
+    kit::foundation::unsent::Draft* _draft = nullptr;
+    pieces::Screen* _screen = nullptr;
     QWidget* _projectHost = nullptr;
-    ActionButton* _button = nullptr;
-    unsent::Draft* _draft = nullptr;
-    Screen* _screen = nullptr;
 };

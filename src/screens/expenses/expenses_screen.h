@@ -17,8 +17,12 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
+namespace pieces {
 class Screen;
+}
 
 class ExpensesScreen : public QWidget {
     Q_OBJECT
@@ -26,7 +30,7 @@ public:
     explicit ExpensesScreen(QWidget* parent = nullptr);
     ~ExpensesScreen() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // The query the list asks for now.
     const QString& query() const { return _query; }
 
@@ -48,7 +52,7 @@ private:
     QCoro::Task<> pickMonth();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     bool _built = false;
     bool _wide = false;
     bool _owner = false;
@@ -62,7 +66,7 @@ private:
     QList<models::Expense> _waiting;
     std::optional<QSet<QString>> _toPay;
     QString _paidHow = QStringLiteral("UPI");
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QWidget* _switchHost = nullptr;
     QWidget* _tilesHost = nullptr;
     QWidget* _paneHost = nullptr;

@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace expenses {
 

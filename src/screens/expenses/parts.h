@@ -10,14 +10,18 @@
 #include "kit/foundation/pressable.h"
 
 class QLayout;
+namespace kit {
 class TickBox;
+}
+namespace kit::foundation {
 class VText;
+}
 
 namespace expenses {
 
 // A tick box inside a tappable area, told to assistive tools as "Pay <description>" with its
 // ticked state (objectName "expenses.tick:<id>").
-class PayTick : public Pressable {
+class PayTick : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     PayTick(const models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent = nullptr);
@@ -28,11 +32,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    TickBox* _box;
+    kit::TickBox* _box;
 };
 
 // A text in the error colour (15, 600) that runs onTap.
-class DangerText : public Pressable {
+class DangerText : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     DangerText(QString text, std::function<void()> onTap, QWidget* parent = nullptr);
@@ -56,6 +60,6 @@ QWidget* waysPills(const QString& selected, std::function<void(const QString&)> 
 // The status chip (objectName "expenses.chip").
 QWidget* statusChip(const QString& status);
 // The amount: format::money at 15, semibold, tabular figures, one line.
-VText* amountText(const QWidget* context, const QString& amount);
+kit::foundation::VText* amountText(const QWidget* context, const QString& amount);
 
 } // namespace expenses

@@ -16,6 +16,7 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
 
 namespace expenses {
 

@@ -14,6 +14,9 @@
 #include "pieces/screen.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

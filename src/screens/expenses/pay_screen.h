@@ -15,8 +15,12 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
+namespace pieces {
 class Screen;
+}
 
 class ExpensesPayScreen : public QWidget {
     Q_OBJECT
@@ -24,7 +28,7 @@ public:
     explicit ExpensesPayScreen(QWidget* parent = nullptr);
     ~ExpensesPayScreen() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     const std::optional<QSet<QString>>& ticked() const { return _ticked; }
     const QString& way() const { return _way; }
 
@@ -38,7 +42,7 @@ private:
     std::optional<QSet<QString>> _ticked;
     QString _way = QStringLiteral("UPI");
     rx::Async<QList<models::Expense>> _list;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QWidget* _footer = nullptr;
-    Screen* _screen = nullptr;
+    pieces::Screen* _screen = nullptr;
 };

@@ -9,6 +9,9 @@
 
 using namespace data;
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace expenses {
 
 const rx::NotifierProvider<rx::StateNotifier<QString>> _whose =

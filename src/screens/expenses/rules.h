@@ -51,7 +51,7 @@ inline constexpr const char* kWaitingQuery = "status=submitted";
 rx::Async<QList<models::Expense>> firstHundred(const rx::Async<QList<models::Expense>>& list);
 
 // The two summary tiles for "mine" or "all".
-QList<Tile> tilesOf(const models::ExpenseSummary& summary, const QString& whose);
+QList<kit::Tile> tilesOf(const models::ExpenseSummary& summary, const QString& whose);
 
 // Expenses grouped by month key, groups and members in order of first appearance.
 using Group = QPair<QString, QList<models::Expense>>;
@@ -116,7 +116,7 @@ QString paneKey(const PersonSum& person);
 struct SheetChoice {
     QString value; // "file:<receipt id>", "receipt", "edit", "reject", "delete"
     QString label;
-    Icon icon;
+    kit::foundation::Icon icon;
     QString tone;
 };
 QList<SheetChoice> sheetChoices(const models::Expense& e);

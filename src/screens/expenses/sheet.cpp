@@ -17,6 +17,9 @@
 
 using namespace data;
 
+using namespace kit;
+using namespace pieces;
+
 namespace expenses {
 
 namespace {
@@ -26,7 +29,7 @@ const QStringList kTopic = {QStringLiteral("expenses")};
 QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
 {
     const QPointer<QWidget> at(context);
-    const std::optional<UploadFile> file = co_await files::pickFile(at);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(at);
     if (!at || !file)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(ref);

@@ -12,11 +12,14 @@
 #include "platform/state/state.h"
 #include "kit/foundation/pressable.h"
 
-class Prefs;
-#include "pieces/screen.h"
-#include "kit/loaded.h"
 #include "api/models/tasks.h"
+#include "kit/loaded.h"
+#include "pieces/screen.h"
+
+class Prefs;
+namespace kit::foundation {
 class VText;
+}
 namespace rx {
 class ConsumerRef;
 }
@@ -39,8 +42,8 @@ public:
     explicit HomeScreen(QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    Screen* screen() const { return _screen; }
-    Loaded<models::MyWork>* loaded() const { return _loaded; }
+    pieces::Screen* screen() const { return _screen; }
+    kit::Loaded<models::MyWork>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -48,8 +51,8 @@ private:
     QWidget* body(bool wide);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
-    Loaded<models::MyWork>* _loaded = nullptr;
+    QPointer<pieces::Screen> _screen;
+    kit::Loaded<models::MyWork>* _loaded = nullptr;
     // What the last value put in the loaded body.
     QList<QPointer<QWidget>> _panels;
     bool _wide = false;
@@ -59,7 +62,7 @@ private:
 
 // The chosen organisation's name after the app's mark; with two or more organisations a tap
 // asks "Which company?".
-class OrgTitle : public Pressable {
+class OrgTitle : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     explicit OrgTitle(QWidget* parent = nullptr);
@@ -72,7 +75,7 @@ private:
     void choose();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    VText* _name;
+    kit::foundation::VText* _name;
     QWidget* _more;
     bool _switch = false;
 };

@@ -32,6 +32,9 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 // ---- the mine/all choice
 
@@ -308,7 +311,7 @@ void OrgTitle::choose()
     if (!_ref || !_switch)
         return;
     const SessionState& s = _ref->read(sessionProvider);
-    sheets::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
+    pieces::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
                         QStringLiteral("You are the CEO"));
 }
 

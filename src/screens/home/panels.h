@@ -9,7 +9,10 @@
 #include "api/models/tasks.h"
 #include "kit/loaded.h"
 
+namespace kit {
 class Col;
+class LoadedBase;
+} // namespace kit
 namespace rx {
 class ConsumerRef;
 }
@@ -43,7 +46,7 @@ protected:
 private:
     void rebuild();
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Col* _col;
+    kit::Col* _col;
     QPointer<QWidget> _content;
 };
 
@@ -72,7 +75,7 @@ protected:
     QWidget* build() override;
 
 private:
-    Loaded<QList<models::TaskCard>>* _loaded = nullptr;
+    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
     QString _path;
 };
 

@@ -16,7 +16,9 @@
 namespace kit {
 class VeColors;
 }
+namespace kit::foundation {
 class VText;
+}
 
 namespace home {
 
@@ -25,20 +27,20 @@ class Glyph : public QWidget {
     Q_OBJECT
 public:
     using Colour = std::function<QColor(const kit::VeColors&)>;
-    Glyph(Icon icon, qreal px, Colour colour, QWidget* parent = nullptr);
+    Glyph(kit::foundation::Icon icon, qreal px, Colour colour, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Icon _icon;
+    kit::foundation::Icon _icon;
     qreal _px;
     Colour _colour;
 };
 
 // A plain text in a colour of the theme, restyled when the theme changes.
 using Role = kit::ThemeColour kit::VeColors::*;
-VText* label(const QString& text, TsArgs args, Role role = nullptr, int maxLines = 0);
+kit::foundation::VText* label(const QString& text, kit::TsArgs args, Role role = nullptr, int maxLines = 0);
 
 // A titled group of task rows: the title with an optional "See all <total>" link, then the
 // rows in a list card 10 below.

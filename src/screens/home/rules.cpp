@@ -13,6 +13,8 @@
 #include "kit/wide.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
 
 namespace home {
 

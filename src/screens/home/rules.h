@@ -60,7 +60,7 @@ struct Target {
 
 struct WaitSpec {
     QString key; // names the row: "toCheck", "steps", "declined:<id>", ...
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString title;
     std::optional<QString> subtitle;
     QString tone;

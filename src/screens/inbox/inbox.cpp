@@ -16,6 +16,9 @@
 #include "kit/wide.h"
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -44,7 +47,7 @@ InboxScreen::InboxScreen(QWidget* parent) : QWidget(parent)
             router->push(path);
     });
     // Up and Down go from row to row; Enter opens the focused one.
-    kit::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
+    kit::foundation::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
     auto* markAll = new VeButton({.label = QStringLiteral("Mark all read"), .kind = Btn::text, .height = 40});
     markAll->setObjectName(QStringLiteral("inbox.markAll"));
     markAll->setOnPressed([markAll] { startMarkAllRead(markAll); });
@@ -83,7 +86,7 @@ InboxPanel::InboxPanel(InboxRows::Open open, QWidget* parent) : QWidget(parent)
     auto* inner = new QVBoxLayout(holder);
     inner->setContentsMargins(16, 8, 16, 16);
     auto* rows = new InboxRows(std::move(open));
-    kit::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
+    kit::foundation::arrowsThrough(rows, [rows]() -> QWidget* { return rows; });
     inner->addWidget(rows);
     scroll->setContent(holder);
     column->addWidget(scroll);

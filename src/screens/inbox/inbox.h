@@ -18,13 +18,16 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
+class LoadedBase;
+}
 
 namespace inbox {
 
 // The icon and tone word ("amber", "red", "green", "grey", "blue") of a notice type: the first
 // rule that matches wins.
 struct Look {
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString tone;
     bool operator==(const Look&) const = default;
 };
@@ -48,7 +51,7 @@ public:
     explicit InboxRows(Open open, QWidget* parent = nullptr);
     ~InboxRows() override;
 
-    Loaded<models::PagedNotice>* loaded() const { return _loaded; }
+    kit::Loaded<models::PagedNotice>* loaded() const { return _loaded; }
     // What a tap on the row of `notice` does: marks it read when unread, then opens its target.
     QCoro::Task<> openNotice(models::Notice notice);
 
@@ -58,7 +61,7 @@ private:
 
     Open _open;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::PagedNotice>* _loaded = nullptr;
+    kit::Loaded<models::PagedNotice>* _loaded = nullptr;
 };
 
 class InboxScreen : public QWidget {

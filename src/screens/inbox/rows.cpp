@@ -22,6 +22,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

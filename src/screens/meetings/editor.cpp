@@ -20,6 +20,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace meetings {
 

@@ -37,7 +37,7 @@ QString emptyText(const QString& filter);
 
 // One line of the meeting's facts card.
 struct Fact {
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString label;
     QString value;
     bool operator==(const Fact&) const = default;

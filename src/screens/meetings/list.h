@@ -8,7 +8,9 @@
 
 #include "platform/state/state.h"
 
+namespace kit {
 class Holder;
+}
 
 namespace meetings {
 // The one kind filter of every meeting list ("all", "team", "client"); back to "all" once no
@@ -33,7 +35,7 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     QWidget* _screen = nullptr;
     QWidget* _seg = nullptr;
-    Holder* _list = nullptr;
+    kit::Holder* _list = nullptr;
     QString _title;
     bool _footer = false;
     bool _framed = false;

@@ -14,12 +14,16 @@
 #include "kit/foundation/icons.h"
 
 class QTimer;
+namespace kit {
 class TextController;
+}
 
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 class MeetingScreen : public QWidget {
     Q_OBJECT
@@ -30,7 +34,7 @@ public:
 
     const QString& id() const { return _id; }
     bool inPreview() const { return _preview; }
-    TextController* composer() const { return _text; }
+    kit::TextController* composer() const { return _text; }
 
     QCoro::Task<> send();
     QCoro::Task<> menu();
@@ -40,17 +44,17 @@ private:
     void frame(const QString& title, int actions);
     void setPreview(bool preview);
     QWidget* body(const models::Meeting& m);
-    QWidget* fact(Icon icon, const QString& label, const QString& value);
+    QWidget* fact(kit::foundation::Icon icon, const QString& label, const QString& value);
     QWidget* bubble(const models::MeetingComment& c, const QString& myId);
     void changed(const QString& projectId);
     void removeComment(QString commentId);
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    TextController* _text = nullptr;
+    kit::TextController* _text = nullptr;
     QPointer<QWidget> _composerRow;
     QPointer<QWidget> _screen;
-    Holder* _content = nullptr;
+    kit::Holder* _content = nullptr;
     QTimer* _tick = nullptr;
     bool _preview = false;
     bool _sending = false;

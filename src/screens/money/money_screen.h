@@ -11,10 +11,16 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
+namespace pieces {
 class Screen;
+}
 
+namespace kit {
 class Holder;
+}
 
 class MoneyScreen : public QWidget {
     Q_OBJECT
@@ -23,7 +29,7 @@ public:
     ~MoneyScreen() override;
 
     bool isWideForm() const { return _wide; }
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // The totals' place: empty until the summary has loaded.
     QWidget* totals() const;
 
@@ -39,8 +45,8 @@ private:
     std::unique_ptr<rx::ConsumerRef> _ref;
     // The totals follow the summary on their own, so that its arrival leaves the rows alone.
     std::unique_ptr<rx::ConsumerRef> _totalsRef;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     bool _wide = false;
-    Holder* _totals = nullptr;
-    LoadedBase* _loaded = nullptr;
+    kit::Holder* _totals = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
 };

@@ -33,6 +33,10 @@ using namespace kit;
 using namespace data;
 using namespace data::reads;
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::FinanceDetail;
 using models::Payment;
 
@@ -451,7 +455,7 @@ QCoro::Task<> MoneyTab::addFile()
     if (!d)
         co_return;
     const std::optional<QStringList> anyType = std::nullopt;
-    const std::optional<UploadFile> file = co_await files::pickFile(self, anyType);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(self, anyType);
     if (!file || !self)
         co_return;
     const Doer doer = *d;

@@ -17,6 +17,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
+class LoadedBase;
+}
 
 class MoneyTab : public QWidget {
     Q_OBJECT
@@ -26,7 +29,7 @@ public:
     ~MoneyTab() override;
 
     const QString& id() const { return _id; }
-    Loaded<models::FinanceDetail>* loaded() const { return _loaded; }
+    kit::Loaded<models::FinanceDetail>* loaded() const { return _loaded; }
     // Whether the loaded sheet stands in two columns now.
     bool inTwoColumns() const { return _two; }
 
@@ -49,7 +52,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::FinanceDetail>* _loaded = nullptr;
+    kit::Loaded<models::FinanceDetail>* _loaded = nullptr;
     std::optional<models::FinanceDetail> _shown;
     bool _two = false;
 };

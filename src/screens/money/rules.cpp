@@ -6,6 +6,9 @@
 
 using namespace data;
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace finance {
 
 PoChip poCardChip(const QString& poState)

@@ -15,7 +15,7 @@ namespace finance {
 struct PoChip {
     QString label;
     QString tone;
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     bool operator==(const PoChip&) const = default;
 };
 

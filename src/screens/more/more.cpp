@@ -26,6 +26,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace more {
 
@@ -66,7 +68,7 @@ void runUpdateCheck(QWidget* at)
 void runSignOut(QWidget* at)
 {
     if (at)
-        kit::attempt(at, [at] { return sheets::confirmSignOut(at); });
+        kit::attempt(at, [at] { return pieces::confirmSignOut(at); });
 }
 
 } // namespace more

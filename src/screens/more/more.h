@@ -15,7 +15,9 @@ struct ExpenseSummary;
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 namespace more {
 // The role shown under a name: "CEO" for the owner, else the job title, else "Employee".
@@ -42,10 +44,11 @@ public:
 
 private:
     void rebuild();
-    QWidget* item(const QString& title, const QString& subtitle, Icon icon, const QString& route, qint64 waiting = 0);
-    QWidget* tile(const QString& title, const QString& subtitle, Icon icon, const QString& route);
+    QWidget* item(const QString& title, const QString& subtitle, kit::foundation::Icon icon, const QString& route,
+                  qint64 waiting = 0);
+    QWidget* tile(const QString& title, const QString& subtitle, kit::foundation::Icon icon, const QString& route);
     void push(const QString& route);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _body = nullptr;
+    kit::Holder* _body = nullptr;
 };

@@ -34,6 +34,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace more {
 
@@ -539,7 +541,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     }
     const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                QStringLiteral("webp")};
-    const std::optional<UploadFile> file = co_await files::pickFile(this, pictures);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(this, pictures);
     if (!self || !file || !_ref)
         co_return;
     // The name says nothing: a path typed into the picker can be any file.

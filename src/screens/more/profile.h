@@ -15,7 +15,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 namespace more {
 // The subtitle of "Name, phone, job title": the phone and the job title that are not empty.
@@ -55,11 +57,11 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     std::unique_ptr<rx::ConsumerRef> _settingsRef;
-    Holder* _body = nullptr;     // the phone's column
-    Holder* _wideBody = nullptr; // the wide page's two columns
-    QPointer<Holder> _head;
-    QPointer<Holder> _settings;
-    QPointer<Holder> _device;
+    kit::Holder* _body = nullptr;     // the phone's column
+    kit::Holder* _wideBody = nullptr; // the wide page's two columns
+    QPointer<kit::Holder> _head;
+    QPointer<kit::Holder> _settings;
+    QPointer<kit::Holder> _device;
     bool _wide = false;
     bool _switching = false;
     QList<SwitchChange> _pending;

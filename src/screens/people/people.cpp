@@ -32,6 +32,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace people {
 

@@ -14,7 +14,9 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Holder;
+}
 
 namespace people {
 // The owner first, then by full name in plain code-unit order (upper case before lower case).
@@ -42,7 +44,7 @@ private:
     QCoro::Task<> rotate();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Holder* _body = nullptr;     // the phone's children
-    Holder* _wideBody = nullptr; // the wide page's, across its whole width
+    kit::Holder* _body = nullptr;     // the phone's children
+    kit::Holder* _wideBody = nullptr; // the wide page's, across its whole width
     bool _wide = false;
 };

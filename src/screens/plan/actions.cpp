@@ -17,6 +17,8 @@
 #include "kit/sheets.h"
 
 using namespace data;
+using namespace kit;
+using namespace pieces;
 
 using models::PlanStep;
 

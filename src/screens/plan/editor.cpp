@@ -18,6 +18,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::PlanStep;
 using models::Project;

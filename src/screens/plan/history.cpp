@@ -13,6 +13,8 @@
 #include "pieces/screen.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace pieces;
 
 namespace plan {
 

@@ -31,6 +31,6 @@ private:
     void rebuild();
 
     QString _id;
-    Loaded<QList<models::PlanEvent>>* _loaded = nullptr;
+    kit::Loaded<QList<models::PlanEvent>>* _loaded = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
 };

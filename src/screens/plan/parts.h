@@ -13,7 +13,9 @@
 
 class QHBoxLayout;
 class QVBoxLayout;
+namespace kit::foundation {
 class VText;
+}
 
 namespace plan {
 

@@ -5,6 +5,9 @@
 #include "core/format.h"
 #include "core/money.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using models::PlanStep;
 
 namespace plan {

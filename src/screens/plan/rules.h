@@ -23,7 +23,7 @@ namespace plan {
 QString trackOf(const models::PlanStep& step);
 // "Hardware", "Software", "Together".
 QString trackLabel(const QString& track);
-Icon trackIcon(const QString& track);
+kit::foundation::Icon trackIcon(const QString& track);
 // The three tracks in the order they are shown.
 const QStringList& tracks();
 
@@ -35,9 +35,9 @@ bool allows(const models::PlanStep& step, const QString& word);
 
 // The first name of the project's checker, or "The CEO".
 QString checkerName(const models::Project& project);
-Lamp stepLamp(const models::PlanStep& step);
+kit::Lamp stepLamp(const models::PlanStep& step);
 // The step screen's chip: "Waiting for your check" when the user may approve it.
-Lamp shownLamp(const models::PlanStep& step);
+kit::Lamp shownLamp(const models::PlanStep& step);
 
 // ---- Plan tab
 
@@ -97,8 +97,8 @@ enum class Flow { approve, sendBack, handIn, finishBlocked, clientApproved, clos
 struct FootButton {
     Flow flow = Flow::finish;
     QString label;
-    Btn kind = Btn::primary;
-    Icon icon = Icon::none;
+    kit::Btn kind = kit::Btn::primary;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     bool enabled = true;
     bool operator==(const FootButton&) const = default;
 };
@@ -114,7 +114,7 @@ Footer footerFor(const models::PlanStep& step);
 struct MenuEntry {
     QString value;
     QString label;
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString tone;
     bool operator==(const MenuEntry&) const = default;
 };

@@ -26,6 +26,9 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::StepTemplate;
 

@@ -16,6 +16,9 @@
 
 using namespace data;
 
+using namespace kit;
+using namespace pieces;
+
 using models::PlanStep;
 
 namespace {

@@ -29,6 +29,9 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 
@@ -376,7 +379,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
 QCoro::Task<> StepScreen::_addFile(PlanStep step)
 {
     const QPointer<StepScreen> self(this);
-    const std::optional<UploadFile> file = co_await files::pickFile(this);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(this);
     if (!file || !self || !_ref)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);

@@ -18,10 +18,17 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace pieces {
 class BarButton;
+}
+namespace kit {
 class Col;
-class VText;
+class LoadedBase;
 class Holder;
+} // namespace kit
+namespace kit::foundation {
+class VText;
+}
 
 class StepScreen : public QWidget {
     Q_OBJECT
@@ -31,11 +38,11 @@ public:
     ~StepScreen() override;
 
     const QString& id() const { return _id; }
-    Loaded<models::PlanStep>* loaded() const { return _loaded; }
+    kit::Loaded<models::PlanStep>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(Holder* holder, const models::PlanStep& step);
+    void fill(kit::Holder* holder, const models::PlanStep& step);
     void setTitle();
     void setActions();
     QWidget* header(const models::PlanStep& s);
@@ -55,11 +62,11 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::PlanStep>* _loaded = nullptr;
-    BarButton* _more = nullptr;
-    Holder* _foot = nullptr;
-    VText* _title = nullptr;
-    VText* _subtitle = nullptr;
+    kit::Loaded<models::PlanStep>* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
+    kit::Holder* _foot = nullptr;
+    kit::foundation::VText* _title = nullptr;
+    kit::foundation::VText* _subtitle = nullptr;
     std::optional<models::PlanStep> _step;
     std::optional<models::Project> _project;
     QList<models::PlanStep> _steps;

@@ -30,6 +30,9 @@
 #include <QUrl>
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 

@@ -20,6 +20,8 @@
 #include "kit/wide.h"
 
 using namespace data;
+using namespace kit;
+using namespace pieces;
 
 namespace project {
 

@@ -21,6 +21,9 @@
 #include "kit/wide.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace project {
 

@@ -24,6 +24,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace project {
 
@@ -52,7 +54,7 @@ public:
         _error =
             new VText(VTextFields{.style = ts(this, {.size = 14, .height = 20, .color = VeContext::c(this).danger})});
         _error->setObjectName(QStringLiteral("people.error"));
-        _error->setProperty(kit::kShowsMessage, true);
+        _error->setProperty(kit::foundation::kShowsMessage, true);
         _save = new VeButton({.label = QStringLiteral("Save")});
         _save->setObjectName(QStringLiteral("people.save"));
         _save->setOnPressed([this] { save(); });
@@ -170,7 +172,7 @@ private:
         if (self) {
             self->_busy = false;
             self->refresh();
-            kit::focusFirstMessage(self);
+            kit::foundation::focusFirstMessage(self);
         }
     }
 

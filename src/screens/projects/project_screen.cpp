@@ -35,6 +35,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -149,7 +151,7 @@ public:
         index = std::clamp(index, 0, int(_pages.size()) - 1);
         _target = index;
         const qreal end = qreal(_current - index) * width();
-        if (!kit::animationsEnabled() || !isVisible() || qFuzzyCompare(end + 1, _offset + 1)) {
+        if (!kit::foundation::animationsEnabled() || !isVisible() || qFuzzyCompare(end + 1, _offset + 1)) {
             _offset = end;
             settle();
             return;

@@ -29,6 +29,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace project {
 
@@ -213,8 +215,8 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
             f.newButton =
                 new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
             // The phone reaches the money of all projects from More, which a wide window lacks.
-            f.actions = QList<QWidget*>{wide::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
-                                                         QStringLiteral("/money"))};
+            f.actions = QList<QWidget*>{pieces::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
+                                                           QStringLiteral("/money"))};
         }
     } else {
         QWidget* buttons = nullptr;

@@ -17,8 +17,12 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
+}
+namespace pieces {
 class Screen;
+}
 
 namespace project {
 
@@ -26,7 +30,7 @@ namespace project {
 extern const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter;
 
 // The status chip of a project in the table: the first rule that holds.
-Lamp statusOf(const models::Project& project, const QString& myId, bool isOwner);
+kit::Lamp statusOf(const models::Project& project, const QString& myId, bool isOwner);
 
 // The "active" list with the "on_hold" list appended while that one has a value and no
 // error; loading and error are those of "active".
@@ -51,7 +55,7 @@ public:
     explicit ProjectsScreen(QWidget* parent = nullptr);
     ~ProjectsScreen() override;
 
-    LoadedBase* loaded() const { return _loaded; }
+    kit::LoadedBase* loaded() const { return _loaded; }
     // Asks the owner which kind of project to start and opens its form.
     void newProject();
 
@@ -64,14 +68,14 @@ private:
     void setGeneral(const rx::Async<models::Project>& general, bool shown);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     bool _wide = false;
     bool _owner = false;
     bool _built = false;
     QString _filter = QStringLiteral("active");
     QString _myId;
     rx::Async<QList<models::FinanceRow>> _finance;
-    LoadedBase* _loaded = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
     QWidget* _tabs = nullptr;
     QWidget* _tabSwitch = nullptr;
     QString _tabLabels;

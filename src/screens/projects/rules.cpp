@@ -5,6 +5,10 @@
 
 #include <QUrl>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace project {
 
 const QStringList& tabNames()

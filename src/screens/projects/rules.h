@@ -50,7 +50,7 @@ struct MenuEntry {
     QString value;
     QString label;
     std::optional<QString> sub;
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
 };
 QList<MenuEntry> menuEntries(const models::Project& project, bool owner);
 

@@ -37,6 +37,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::Membership;
 using models::StepTemplate;
@@ -343,7 +345,7 @@ private:
         if (const auto e = err("steps")) {
             auto* line = muted(*e, 13, VeContext::c(this).danger);
             line->setObjectName(QStringLiteral("startProject.stepsError"));
-            line->setProperty(kit::kShowsMessage, true);
+            line->setProperty(kit::foundation::kShowsMessage, true);
             out->add(line);
         }
         return out;

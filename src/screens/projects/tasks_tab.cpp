@@ -16,6 +16,8 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace pieces;
 
 namespace project {
 

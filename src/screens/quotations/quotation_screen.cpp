@@ -35,6 +35,10 @@ using namespace kit;
 using namespace data;
 using namespace data::reads;
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::QuotationDetail;
 
 namespace quotation {
@@ -461,7 +465,7 @@ QCoro::Task<> QuotationScreen::upload()
     if (!d)
         co_return;
     const std::optional<QStringList> pdf = QStringList{QStringLiteral("pdf")};
-    const std::optional<UploadFile> file = co_await files::pickFile(self, pdf);
+    const std::optional<UploadFile> file = co_await pieces::pickFile(self, pdf);
     if (!file || !self)
         co_return;
     const Doer doer = *d;

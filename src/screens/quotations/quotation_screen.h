@@ -18,10 +18,17 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace pieces {
 class BarButton;
+}
+namespace kit {
 class Col;
+class LoadedBase;
+} // namespace kit
 
+namespace kit {
 class Holder;
+}
 
 class QuotationScreen : public QWidget {
     Q_OBJECT
@@ -31,11 +38,11 @@ public:
     ~QuotationScreen() override;
 
     const QString& id() const { return _id; }
-    Loaded<models::QuotationDetail>* loaded() const { return _loaded; }
+    kit::Loaded<models::QuotationDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(Col* body, const models::QuotationDetail& q);
+    void fill(kit::Col* body, const models::QuotationDetail& q);
     QWidget* header(const models::QuotationDetail& q);
     QWidget* pdfSection(const models::QuotationDetail& q);
     QWidget* taskSection(const models::QuotationDetail& q);
@@ -51,11 +58,11 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::QuotationDetail>* _loaded = nullptr;
-    BarButton* _edit = nullptr;
-    BarButton* _delete = nullptr;
-    Holder* _foot = nullptr;
-    QPointer<Holder> _sections;
+    kit::Loaded<models::QuotationDetail>* _loaded = nullptr;
+    pieces::BarButton* _edit = nullptr;
+    pieces::BarButton* _delete = nullptr;
+    kit::Holder* _foot = nullptr;
+    QPointer<kit::Holder> _sections;
     std::optional<models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
     QList<models::TaskCard> _tasks;

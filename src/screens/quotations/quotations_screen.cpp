@@ -29,6 +29,10 @@ using namespace kit;
 using namespace data;
 using namespace data::reads;
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;
 

@@ -15,11 +15,15 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
 class Opener;
-class Screen;
 class SegBase;
 class SplitView;
+} // namespace kit
+namespace pieces {
+class Screen;
+}
 
 class QuotationsScreen : public QWidget {
     Q_OBJECT
@@ -31,8 +35,8 @@ public:
     Form form() const { return _form; }
     // The quotation the full-width pane shows; none elsewhere.
     const std::optional<QString>& shown() const { return _open; }
-    LoadedBase* loaded() const { return _loaded; }
-    SplitView* split() const { return _split; }
+    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::SplitView* split() const { return _split; }
 
 private:
     void rebuild();
@@ -44,15 +48,15 @@ private:
     QCoro::Task<> add();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     Form _form = Form::narrow;
     bool _owner = false;
     QString _segment = QStringLiteral("open");
     std::optional<QString> _open;
     std::optional<QString> _shownDetail;
     bool _detailBuilt = false;
-    LoadedBase* _loaded = nullptr;
-    SegBase* _seg = nullptr;
-    Opener* _opener = nullptr;
-    SplitView* _split = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    kit::SegBase* _seg = nullptr;
+    kit::Opener* _opener = nullptr;
+    kit::SplitView* _split = nullptr;
 };

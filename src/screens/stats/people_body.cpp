@@ -11,6 +11,8 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace stats {
 

@@ -10,13 +10,16 @@
 
 #include <optional>
 
+namespace kit::foundation {
 class VText;
+}
 
 namespace stats {
 
 // A right-aligned text in a box `width` wide: the head style (12, semibold, muted) when `head`,
 // else the number style (semibold, tabular figures) in `colour` (ink when none).
-VText* cell(const QWidget* context, const QString& text, int width, std::optional<QColor> colour, bool head);
+kit::foundation::VText* cell(const QWidget* context, const QString& text, int width, std::optional<QColor> colour,
+                             bool head);
 
 // The body for a loaded value; the rows of `myId` are left out.
 QWidget* peopleBody(const models::PeopleStats& stats, const QString& myId);

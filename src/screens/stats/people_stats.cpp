@@ -21,6 +21,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace stats {
 const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =
@@ -119,7 +121,7 @@ void PeopleStatsScreen::buildScreen(Form form)
     // The side bar's "Numbers" opens this page for the owner; their own numbers are one more click.
     if (form != Form::narrow)
         f.actions = QList<QWidget*>{
-            wide::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
+            pieces::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
     switch (form) {
     case Form::narrow: f.children = {seg, loaded}; break;
     case Form::wide: f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16}); break;

@@ -16,12 +16,16 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class Detail;
 class LoadedBase;
 class Opener;
-class Screen;
 class SegBase;
 class SplitView;
+} // namespace kit
+namespace pieces {
+class Screen;
+}
 
 namespace stats {
 // The person whose numbers fill the pane on a full-width window; none at first.
@@ -38,9 +42,9 @@ public:
     Form form() const { return _form; }
     // Who fills the pane now; none outside a full-width window.
     const std::optional<QString>& openPerson() const { return _open; }
-    LoadedBase* loaded() const { return _loaded; }
-    Opener* opener() const { return _opener; }
-    SplitView* split() const { return _split; }
+    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Opener* opener() const { return _opener; }
+    kit::SplitView* split() const { return _split; }
 
     // The wide table of a loaded value, the open person's row marked.
     QWidget* table(const models::PeopleStats& stats);
@@ -51,15 +55,15 @@ private:
     void showDetail();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     Form _form = Form::narrow;
     QString _myId;
     QString _periodNow;
     std::optional<QString> _open;
     std::optional<QString> _shownDetail;
     bool _detailBuilt = false;
-    LoadedBase* _loaded = nullptr;
-    SegBase* _seg = nullptr;
-    Opener* _opener = nullptr;
-    SplitView* _split = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    kit::SegBase* _seg = nullptr;
+    kit::Opener* _opener = nullptr;
+    kit::SplitView* _split = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "screens/stats/rules.h"
 #include "kit/kit.h"
 
+using namespace kit;
+
 namespace stats {
 
 SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current)

@@ -6,11 +6,13 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class SegBase;
+}
 
 namespace stats {
 
 // `ref` may be null (no state container): the switch then only shows.
-SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current);
+kit::SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current);
 
 } // namespace stats

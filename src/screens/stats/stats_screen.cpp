@@ -20,6 +20,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

@@ -17,9 +17,13 @@
 namespace rx {
 class ConsumerRef;
 }
+namespace kit {
 class LoadedBase;
-class Screen;
 class SegBase;
+} // namespace kit
+namespace pieces {
+class Screen;
+}
 
 class StatsScreen : public QWidget {
     Q_OBJECT
@@ -33,8 +37,8 @@ public:
     enum class Place { narrow, pane, wide };
     Place place() const { return _place; }
     QString title() const { return _title; }
-    LoadedBase* loaded() const { return _loaded; }
-    SegBase* periodSwitch() const { return _seg; }
+    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::SegBase* periodSwitch() const { return _seg; }
 
     // The five blocks: in one column, or `across` in three.
     QWidget* numbers(const models::PersonStats& stats, bool own, bool across);
@@ -50,13 +54,13 @@ private:
 
     std::optional<QString> _person;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     Place _place = Place::narrow;
     QString _title;
     bool _own = true;
     QString _periodNow;
     bool _viaPerson = false;
-    LoadedBase* _loaded = nullptr;
-    SegBase* _seg = nullptr;
+    kit::LoadedBase* _loaded = nullptr;
+    kit::SegBase* _seg = nullptr;
     QMetaObject::Connection _scopeLink;
 };

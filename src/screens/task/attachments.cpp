@@ -26,6 +26,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::TaskDetail;
 
@@ -230,7 +232,7 @@ QCoro::Task<> TaskScreen::_addFile(bool proof)
 {
     const QPointer<TaskScreen> self(this);
     std::optional<UploadFile> file;
-    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await files::pickFile(this); };
+    const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
     if (!file || !self || !_ref || !_task)

@@ -19,6 +19,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::ChecklistItem;
 using models::TaskDetail;

@@ -21,6 +21,8 @@
 
 using namespace kit;
 using namespace data;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::TaskDetail;
 

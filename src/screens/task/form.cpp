@@ -41,6 +41,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using namespace task;
 using models::Membership;

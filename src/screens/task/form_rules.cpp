@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+using namespace kit;
+
 namespace task {
 
 using models::Membership;

@@ -7,6 +7,7 @@
 #include <QSet>
 
 using namespace data;
+using namespace kit;
 
 namespace task {
 

@@ -25,14 +25,18 @@ struct Item;
 struct State;
 class DragList;
 } // namespace task
-namespace unsent {
+namespace kit::foundation::unsent {
 class Draft;
 }
+namespace kit {
 class ActionButton;
-class QVBoxLayout;
-class Screen;
 class TextController;
 class VeField;
+} // namespace kit
+namespace pieces {
+class Screen;
+} // namespace pieces
+class QVBoxLayout;
 
 // The form that makes a new task ("/task/new", optionally for a project, a step or a quotation)
 // or edits one ("/task/<id>/edit"). Shown as a dialog in two columns on a wide window and as
@@ -107,23 +111,23 @@ private:
 
     Args _args;
     std::shared_ptr<task::State> _s;
-    unsent::Draft* _draft = nullptr;
+    kit::foundation::unsent::Draft* _draft = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
-    QPointer<QWidget> _page;   // the loading page or the form
-    Screen* _screen = nullptr; // the form, once shown
+    QPointer<QWidget> _page;           // the loading page or the form
+    pieces::Screen* _screen = nullptr; // the form, once shown
     QWidget* _body = nullptr;
     QWidget* _left = nullptr;
     QWidget* _right = nullptr;
     bool _twoColumns = false;
     bool _scheduled = false;
-    ActionButton* _saveButton = nullptr;
-    TextController* _title = nullptr;
-    TextController* _details = nullptr;
-    TextController* _newItem = nullptr;
-    VeField* _titleField = nullptr;
-    VeField* _detailsField = nullptr;
-    VeField* _newItemField = nullptr;
+    kit::ActionButton* _saveButton = nullptr;
+    kit::TextController* _title = nullptr;
+    kit::TextController* _details = nullptr;
+    kit::TextController* _newItem = nullptr;
+    kit::VeField* _titleField = nullptr;
+    kit::VeField* _detailsField = nullptr;
+    kit::VeField* _newItemField = nullptr;
     struct Sections;
     std::unique_ptr<Sections> _sec;
 };

@@ -27,6 +27,9 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace task {
 

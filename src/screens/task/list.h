@@ -15,13 +15,22 @@
 #include "data/task_lists.h"
 #include "platform/state/state.h"
 
+namespace kit {
+class LoadedBase;
 class Opener;
+} // namespace kit
+namespace kit::foundation {
 class WindowMetrics;
+}
+#include "kit/loaded.h"
 #include "pieces/screen.h"
 #include "kit/wide_layout.h"
-#include "kit/loaded.h"
+namespace kit {
 class SegBase;
+} // namespace kit
+namespace pieces {
 class SwitcherBase;
+}
 namespace rx {
 class ConsumerRef;
 }
@@ -56,8 +65,8 @@ public:
                  QWidget* parent = nullptr);
     ~TaskListView() override;
 
-    Screen* screen() const { return _screen; }
-    Loaded<QList<models::TaskCard>>* loaded() const { return _loaded; }
+    pieces::Screen* screen() const { return _screen; }
+    kit::Loaded<QList<models::TaskCard>>* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
     std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
     // The merged list as last shown.
@@ -78,16 +87,16 @@ private:
     std::optional<QString> _path;
     QString _show;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<pieces::Screen> _screen;
     bool _full = false;
     bool _placed = false; // polished: its window is known
-    QPointer<WindowMetrics> _metrics;
+    QPointer<kit::foundation::WindowMetrics> _metrics;
     QWidget* _header = nullptr;
-    SwitcherBase* _viewSwitch = nullptr;
-    SegBase* _stateSeg = nullptr;
-    Loaded<QList<models::TaskCard>>* _loaded = nullptr;
-    QPointer<Opener> _opener;
-    QPointer<ListDetail> _detailPane;
+    pieces::SwitcherBase* _viewSwitch = nullptr;
+    kit::SegBase* _stateSeg = nullptr;
+    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
+    QPointer<kit::Opener> _opener;
+    QPointer<kit::ListDetail> _detailPane;
     QStringList _paths;
     // How the list was last shown: it is built again only when this or its rows change.
     struct Shown {

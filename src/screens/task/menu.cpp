@@ -27,6 +27,9 @@
 
 using namespace data;
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }

@@ -14,6 +14,8 @@
 #include "kit/kit.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace task {
 
@@ -66,7 +68,7 @@ QWidget* errorLine(const std::optional<QString>& message, bool withIcon, QWidget
     auto* text = new VText(*message, ts({.size = 14, .height = 20, .color = danger}));
     text->setObjectName(QStringLiteral("taskForm.errorText"));
     row->addWidget(text, 1);
-    box->setProperty(kit::kShowsMessage, true);
+    box->setProperty(kit::foundation::kShowsMessage, true);
     box->setFocusProxy(field);
     return box;
 }

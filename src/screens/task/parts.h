@@ -27,10 +27,11 @@
 namespace task {
 
 // A square button filled in the theme's inverse colours (those of the snack bar).
-class FilledIconButton : public Pressable {
+class FilledIconButton : public kit::foundation::Pressable {
 public:
-    FilledIconButton(Icon icon, QString tooltip, std::function<void()> onTap, QWidget* parent = nullptr)
-        : Pressable(parent), _icon(icon)
+    FilledIconButton(kit::foundation::Icon icon, QString tooltip, std::function<void()> onTap,
+                     QWidget* parent = nullptr)
+        : kit::foundation::Pressable(parent), _icon(icon)
     {
         setToolTip(tooltip);
         setAccessibleName(tooltip);
@@ -47,11 +48,11 @@ protected:
     }
     void paintContent(QPainter& p) override
     {
-        drawIcon(p, _icon, QRectF(12, 12, 24, 24), kit::VeContext::c(this).onButton, 24);
+        kit::foundation::drawIcon(p, _icon, QRectF(12, 12, 24, 24), kit::VeContext::c(this).onButton, 24);
     }
 
 private:
-    Icon _icon;
+    kit::foundation::Icon _icon;
 };
 
 // A note's bubble: the second surface, a line border, corners of 10.
@@ -76,11 +77,58 @@ protected:
     }
 };
 
+// What a loaded detail screen has around its body: a "More" button for the bar and a footer
+// slot, both hidden until the item is there, and the loaded body that `fill` fills, under a
+// Screen titled `title`. Their object names are "<name>.more", "<name>.footer", "<name>.loaded".
+template<class T>
+struct DetailFrame {
+    pieces::BarButton* more = nullptr;
+    kit::Holder* footer = nullptr;
+    kit::Loaded<T>* loaded = nullptr;
+};
+
+template<class T>
+DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString& name, int gap,
+                           std::function<void(kit::Col*, const T&)> fill, std::function<void()> onMore,
+                           std::function<void()> onRetry)
+{
+    DetailFrame<T> f;
+    f.more = new pieces::BarButton(
+        {.icon = kit::foundation::Icon::more_horiz, .tooltip = QStringLiteral("More"), .onTap = std::move(onMore)});
+    f.more->setObjectName(name + QStringLiteral(".more"));
+    f.more->hide();
+    f.footer = new kit::Holder({.hidesEmpty = true});
+    f.footer->setObjectName(name + QStringLiteral(".footer"));
+    f.footer->hide();
+    f.loaded = new kit::Loaded<T>({
+        .builder =
+            [fill, gap](const T& item) {
+                auto* body = new kit::Col({.gap = qreal(gap)});
+                fill(body, item);
+                return body;
+            },
+        .update = [fill](QWidget* body, const T& item) { fill(static_cast<kit::Col*>(body), item); },
+        .onRetry = std::move(onRetry),
+    });
+    f.loaded->setObjectName(name + QStringLiteral(".loaded"));
+    auto* column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new pieces::Screen({
+        .title = title,
+        .children = {f.loaded},
+        .actions = QList<QWidget*>{f.more},
+        .footer = f.footer,
+    }));
+    return f;
+}
+
 } // namespace task
 
-class ColLayout;
 class QHBoxLayout;
+namespace kit::foundation {
+class ColLayout;
 class VText;
+} // namespace kit::foundation
 
 namespace task {
 
@@ -91,10 +139,10 @@ QWidget* label(const QString& title, const std::optional<QString>& sub = std::nu
 QWidget* errorLine(const std::optional<QString>& message, bool withIcon = false, QWidget* field = nullptr);
 
 // A small round icon button (the remove cross, a chip's delete button, the add button).
-class IconButton : public Pressable {
+class IconButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
-    IconButton(Icon icon, qreal iconSize, qreal side, const QString& tooltip, bool tonal = false,
+    IconButton(kit::foundation::Icon icon, qreal iconSize, qreal side, const QString& tooltip, bool tonal = false,
                QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
@@ -104,20 +152,20 @@ protected:
     void paintContent(QPainter& p) override;
 
 private:
-    Icon _icon;
+    kit::foundation::Icon _icon;
     qreal _iconSize;
     qreal _side;
     bool _tonal;
 };
 
 // A card of a row of two: kind of work and the choices. Highlighted while chosen.
-class ChoiceCard : public Pressable {
+class ChoiceCard : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
         QString title;
         std::optional<QString> explanation = {};
-        Icon icon = Icon::none; // the kind cards: the icon over the title, centred
+        kit::foundation::Icon icon = kit::foundation::Icon::none; // the kind cards: the icon over the title, centred
         bool chosen = false;
         std::function<void()> onTap = {};
     };
@@ -137,7 +185,7 @@ QWidget* pairRow(QWidget* first, QWidget* second);
 
 // A tappable box with a 1.5 border (2 in the error colour with an error) and a drop-down icon
 // at the right; its content is laid out in `row()`.
-class BoxButton : public Pressable {
+class BoxButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     explicit BoxButton(bool error = false, QWidget* parent = nullptr);
@@ -155,14 +203,15 @@ private:
 };
 
 // The project and step box: an icon tile, the value (or a placeholder) with a second line.
-BoxButton* pickerBox(Icon icon, const QString& value, const std::optional<QString>& sub, bool placeholder,
-                     std::function<void()> onTap);
+BoxButton* pickerBox(kit::foundation::Icon icon, const QString& value, const std::optional<QString>& sub,
+                     bool placeholder, std::function<void()> onTap);
 
 // A "By when?" pill: 48 high, round ends, one line cut with an ellipsis.
-class WhenPill : public Pressable {
+class WhenPill : public kit::foundation::Pressable {
     Q_OBJECT
 public:
-    WhenPill(const QString& text, Icon icon, bool chosen, std::function<void()> onTap, QWidget* parent = nullptr);
+    WhenPill(const QString& text, kit::foundation::Icon icon, bool chosen, std::function<void()> onTap,
+             QWidget* parent = nullptr);
     QString text() const { return _text; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -174,22 +223,22 @@ protected:
 
 private:
     QString _text;
-    Icon _icon;
+    kit::foundation::Icon _icon;
 };
 
 // A card whose header (icon tile, title, add or collapse icon) opens and closes it.
 class FoldCard : public QWidget {
     Q_OBJECT
 public:
-    FoldCard(Icon icon, const QString& title, bool open, std::function<void()> onTap, QList<QWidget*> children,
-             QWidget* parent = nullptr);
-    Pressable* header() const { return _header; }
+    FoldCard(kit::foundation::Icon icon, const QString& title, bool open, std::function<void()> onTap,
+             QList<QWidget*> children, QWidget* parent = nullptr);
+    kit::foundation::Pressable* header() const { return _header; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    Pressable* _header;
+    kit::foundation::Pressable* _header;
 };
 
 // A chosen person in the people box: avatar, first name, delete button.
@@ -226,7 +275,7 @@ protected:
 
 private:
     Move _onMove;
-    ColLayout* _col;
+    kit::foundation::ColLayout* _col;
     QList<QWidget*> _rows;
     QList<QWidget*> _handles;
     int _from = -1;

@@ -6,6 +6,10 @@
 
 #include "core/format.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using models::ChecklistItem;
 using models::TaskDetail;
 using models::UserBrief;

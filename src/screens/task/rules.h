@@ -66,7 +66,7 @@ QString groupTitle(const CheckGroup& g, const QString& me);
 // ---- Header and state lines
 
 struct StateLine {
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString text;
     QString sub;
     QString tone;
@@ -81,8 +81,8 @@ enum class Flow { approve, sendBack, resume, start, decline, leave, finish, hold
 struct FootButton {
     Flow flow = Flow::start;
     QString label;
-    Btn kind = Btn::primary;
-    Icon icon = Icon::none;
+    kit::Btn kind = kit::Btn::primary;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     std::optional<qreal> height = {};
     bool enabled = true;
     bool operator==(const FootButton&) const = default;
@@ -139,7 +139,7 @@ struct Approval {
         QString value; // "remind", "wait", "now"
         QString label;
         QString sub;
-        Icon icon = Icon::none;
+        kit::foundation::Icon icon = kit::foundation::Icon::none;
         bool operator==(const Option&) const = default;
     };
     QList<Option> options; // for pick
@@ -154,7 +154,7 @@ struct MenuEntry {
     QString value;
     QString label;
     std::optional<QString> sub;
-    Icon icon = Icon::none;
+    kit::foundation::Icon icon = kit::foundation::Icon::none;
     QString tone = QStringLiteral("grey");
     bool operator==(const MenuEntry&) const = default;
 };

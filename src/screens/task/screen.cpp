@@ -28,6 +28,8 @@
 using namespace kit;
 using namespace data;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using models::TaskDetail;
 using models::UserBrief;

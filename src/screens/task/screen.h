@@ -16,11 +16,15 @@
 namespace rx {
 class ConsumerRef;
 }
-class BarButton;
+namespace kit {
 class Col;
 class Holder;
 class MessageField;
 class TextController;
+} // namespace kit
+namespace pieces {
+class BarButton;
+} // namespace pieces
 
 // The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
 // notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
@@ -34,12 +38,12 @@ public:
 
     const QString& id() const { return _id; }
     // The note composer's field (kept across every refresh).
-    MessageField* composer() const { return _composer; }
-    Loaded<models::TaskDetail>* loaded() const { return _loaded; }
+    kit::MessageField* composer() const { return _composer; }
+    kit::Loaded<models::TaskDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(Col* body, const models::TaskDetail& t);
+    void fill(kit::Col* body, const models::TaskDetail& t);
     QWidget* header(const models::TaskDetail& t);
     QWidget* facts(const models::TaskDetail& t);
     QWidget* reminderLines(const models::TaskDetail& t);
@@ -76,17 +80,17 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<models::TaskDetail>* _loaded = nullptr;
-    BarButton* _more = nullptr;
+    kit::Loaded<models::TaskDetail>* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
     QWidget* _footHolder = nullptr;
     QWidget* _foot = nullptr;
     std::optional<task::Footer> _footShown;
     QString _footKey;
-    TextController* _text = nullptr;
-    MessageField* _composer = nullptr;
+    kit::TextController* _text = nullptr;
+    kit::MessageField* _composer = nullptr;
     QWidget* _composerRow = nullptr;
-    QPointer<Holder> _sections;
-    QPointer<Holder> _notesSlot;
+    QPointer<kit::Holder> _sections;
+    QPointer<kit::Holder> _notesSlot;
     bool _sending = false;
     std::optional<models::TaskDetail> _task;
     QList<models::Comment> _notes;

@@ -21,6 +21,9 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 constexpr char insideVariable[] = "VELMO_TEST_LOCKED_KEYRING";
@@ -63,7 +66,7 @@ protected:
             GTEST_SKIP() << "only on the bus with a keyring of its own";
         ASSERT_TRUE(startFailure.isEmpty()) << startFailure.toStdString();
         ASSERT_TRUE(keyring->unlock());
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         answerAnn();
         _server.on("POST", "/api/v1/auth/refresh/", test::Reply::json(QJsonObject{{"access", "a2"}}));
         _store = std::make_shared<SecureTokenStore>(service);

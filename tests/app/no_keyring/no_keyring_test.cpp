@@ -21,6 +21,9 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 constexpr char insideVariable[] = "VELMO_TEST_NO_KEYRING";
@@ -41,7 +44,7 @@ protected:
     {
         if (!inside())
             GTEST_SKIP() << "only on the bus without a Secret Service";
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         answerAnn();
         _server.on("POST", "/api/v1/auth/login/",
                    test::Reply::json(QJsonObject{{"tokens", QJsonObject{{"access", "a2"}, {"refresh", "r2"}}}}));

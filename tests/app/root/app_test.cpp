@@ -38,6 +38,10 @@
 
 using namespace kit;
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using test::Reply;
 using test::TestServer;
 
@@ -98,7 +102,7 @@ protected:
         stop();
         setPopupsSupported(std::nullopt);
         onPopUpTap = {};
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(1.0);
     }
 
@@ -463,7 +467,7 @@ TEST_F(AppTest, TheThemeFollowsTheChosenMode)
 TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
 {
     startReady();
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     timing::setScale(0.25); // 200 ms become 50
     _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     QWidget* fade = nullptr;

@@ -29,6 +29,10 @@
 #include "kit/foundation/animation.h"
 #include "pieces/shell.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Page;
 using S = SessionStatus;
 
@@ -111,7 +115,7 @@ struct Window {
 
     explicit Window(QSize size)
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         router = app::makeRouter([this] { return status; });
         auto* column = new QVBoxLayout(&widget);
         column->setContentsMargins(0, 0, 0, 0);
@@ -380,7 +384,7 @@ const auto testSession = rx::notifierProvider<rx::StateNotifier<SessionState>>(
 
 TEST(RouterProvider, RedirectsAgainOnlyWhenTheStatusChanges)
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     rx::Container container({sessionStatusProvider.overrideWith(
         [](rx::Ref& ref) { return ref.watch(testSession.select([](const SessionState& s) { return s.status; })); })});
     const std::shared_ptr<routing::Router> router = container.read(routerProvider);

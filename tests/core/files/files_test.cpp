@@ -29,6 +29,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 using files::FileFilter;
@@ -82,7 +85,7 @@ protected:
 TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
 {
     const QString path = make("site photo.png");
-    auto out = test::start(files::pickPhoto(&_window));
+    auto out = test::start(pieces::pickPhoto(&_window));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile); // one file, never several
@@ -101,7 +104,7 @@ TEST_F(Pickers, OneFileChosenIsItsNameAndPath)
 
 TEST_F(Pickers, CancelGivesNone)
 {
-    auto out = test::start(files::pickFile(&_window, QStringList{"pdf"}));
+    auto out = test::start(pieces::pickFile(&_window, QStringList{"pdf"}));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"Files (*.pdf) (*.pdf)"});
@@ -114,7 +117,7 @@ TEST_F(Pickers, CancelGivesNone)
 TEST_F(Pickers, AnyFileLetsNamesWithoutExtensionThrough)
 {
     const QString path = make("README");
-    auto out = test::start(files::pickFile(&_window));
+    auto out = test::start(pieces::pickFile(&_window));
     QFileDialog* d = openPicker();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->nameFilters(), QStringList{"All Files (*.*) (*)"});
@@ -130,7 +133,7 @@ TEST_F(Pickers, PickerGoneWithItsWindowGivesNone)
 {
     auto* owner = new QWidget;
     owner->show();
-    auto out = test::start(files::pickVideo(owner));
+    auto out = test::start(pieces::pickVideo(owner));
     ASSERT_NE(openPicker(), nullptr);
     delete owner;
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
@@ -140,9 +143,9 @@ TEST_F(Pickers, PickerGoneWithItsWindowGivesNone)
 
 TEST_F(Pickers, TakePhotoFailsWithThePickersError)
 {
-    auto out = test::run(files::takePhoto(&_window));
+    auto out = test::run(pieces::takePhoto(&_window));
     ASSERT_TRUE(out.failed());
-    EXPECT_TRUE(out.errorAs<files::PickerError>().has_value());
+    EXPECT_TRUE(out.errorAs<pieces::PickerError>().has_value());
 }
 
 // Records what the system was asked to open, standing in for the default application.

@@ -11,6 +11,10 @@
 #include <QKeyEvent>
 #include <QTest>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 using update_dialog::UpdateBox;

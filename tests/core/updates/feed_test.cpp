@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 using namespace data::reads;
+using namespace kit;
 
 namespace {
 

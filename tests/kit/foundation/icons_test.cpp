@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 // The box of pixels painted with some ink.
@@ -153,7 +156,7 @@ TEST(RenderSamples, DISABLED_ToPng)
     // A frame of a slide-over on its way in (wall-clock: this sample is for a person only).
     host->top()->dismiss();
     host->top()->dismiss();
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     auto* moving = new QWidget;
     auto* movingCol = new QVBoxLayout(moving);
     movingCol->addWidget(new VText(QStringLiteral("Sliding in"), {.size = 20, .lineHeight = 26, .weight = 600}));
@@ -162,7 +165,7 @@ TEST(RenderSamples, DISABLED_ToPng)
     QTest::qWait(50);
     ASSERT_TRUE(window.grab().save(dir + "/uifound-slide-mid.png"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !layer->isAnimating(); }, 2000));
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 using uitest::Box;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "support/wait.h"
 #include "kit/foundation/lazy_column.h"
 
+using namespace kit::foundation;
+
 namespace {
 
 // Item i is 30, 50 or 70 high; everything counts at 50 before it is made.

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 TEST(WindowMetricsTest, Breakpoints)

@@ -14,6 +14,9 @@
 
 #include <QCoro/QCoroSignal>
 
+using namespace kit;
+using namespace kit::foundation;
+
 using uitest::Box;
 
 namespace {
@@ -22,7 +25,7 @@ class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         _window = std::make_unique<QWidget>();
         _window->resize(1000, 700);
         _below = new QLineEdit(_window.get());
@@ -38,7 +41,7 @@ protected:
     void TearDown() override
     {
         _window.reset();
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(1.0);
     }
 
@@ -249,7 +252,7 @@ TEST_F(OverlayTest, ACoroutineAwaitsTheResult)
 
 TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
 {
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     timing::setScale(0.05);
     Form f = form();
     Overlay* panel = _host->open(f.widget, OverlayOptions::slideOver());

@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 struct Activation {

@@ -6,6 +6,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 const QString kLong =

@@ -10,6 +10,9 @@
 
 #include <stdexcept>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using A = rx::Async<int>;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

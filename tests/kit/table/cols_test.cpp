@@ -6,6 +6,8 @@
 
 #include "kit/cols.h"
 
+using namespace kit;
+
 namespace {
 
 using cols::Mode;

@@ -10,6 +10,9 @@
 #include "kit/table.h"
 #include "support/qt_print.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 // A fixed-size box of the given width and height, standing in for a cell.

@@ -13,6 +13,9 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 QWidget* box(int w, int h)

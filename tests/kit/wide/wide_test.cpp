@@ -14,6 +14,10 @@
 #include "pieces/shell.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Page;
 using routing::Route;
 using routing::RouteState;
@@ -39,7 +43,7 @@ class WideTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         _window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +85,7 @@ protected:
     }
     void TearDown() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(1.0);
         _router.reset();
         _window.reset();
@@ -266,7 +270,7 @@ TEST_F(WideTest, PlainPagesStandInTheStack)
 
 TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
 {
-    kit::setAnimationsEnabled(true);
+    kit::foundation::setAnimationsEnabled(true);
     timing::setScale(0.1);
     _router->push("/slide/1");
     QPointer<QWidget> slide = find("slide:1");
@@ -277,7 +281,7 @@ TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
     EXPECT_TRUE(test::waitUntil([&] { return !slide && !find("dialog:1"); }, 2000));
     EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_TRUE(find("home")->isVisible());
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     timing::setScale(1.0);
 }
 

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST(ActionButtonTest, ARefusedActionBringsTheFirstMessageIntoSightAndFocusesIts
         auto* send = new ActionButton({.label = "Send",
                                        .onPressed = [line, field, c]() -> QCoro::Task<> {
                                            line->setText("Write a name.");
-                                           line->setProperty(kit::kShowsMessage, true);
+                                           line->setProperty(kit::foundation::kShowsMessage, true);
                                            line->setFocusProxy(c.ofAField ? field : nullptr);
                                            co_return;
                                        }},

@@ -54,7 +54,7 @@ signals:
 // The text of the toast on the window, or a null text when none shows.
 inline QString toastText(QWidget* window)
 {
-    ToastHost* host = ToastHost::of(window);
+    kit::ToastHost* host = kit::ToastHost::of(window);
     return host && host->current() && host->current()->isVisible() ? host->current()->text() : QString();
 }
 
@@ -62,7 +62,7 @@ inline QString toastText(QWidget* window)
 inline int visibleToasts(QWidget* window)
 {
     int n = 0;
-    for (Toast* t : window->findChildren<Toast*>())
+    for (kit::Toast* t : window->findChildren<kit::Toast*>())
         n += t->isVisible() ? 1 : 0;
     return n;
 }

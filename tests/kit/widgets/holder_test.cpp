@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

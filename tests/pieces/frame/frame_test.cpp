@@ -25,6 +25,8 @@
 #include "velmo_app.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using routing::Route;
 using routing::RouteState;
@@ -34,8 +36,8 @@ namespace {
 
 QString selectedLabel(bool owner, const QString& path)
 {
-    const QList<wide::Nav> entries = wide::navEntries(owner, {});
-    const int at = wide::selectedNav(entries, wide::areaOf(path));
+    const QList<pieces::Nav> entries = pieces::navEntries(owner, {});
+    const int at = pieces::selectedNav(entries, pieces::areaOf(path));
     return at < 0 ? QString() : entries[at].label;
 }
 
@@ -81,8 +83,8 @@ TEST(SideBarRules, EveryPathSelectsItsAreaForOwnerAndMember)
         EXPECT_EQ(selectedLabel(true, c.path), c.owner);
         EXPECT_EQ(selectedLabel(false, c.path), c.member);
     }
-    EXPECT_EQ(wide::areaOf("/projects"), "/projects");
-    EXPECT_EQ(wide::areaOf("/stats/me/extra"), "/stats/me");
+    EXPECT_EQ(pieces::areaOf("/projects"), "/projects");
+    EXPECT_EQ(pieces::areaOf("/stats/me/extra"), "/stats/me");
 }
 
 TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
@@ -95,24 +97,24 @@ TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
     b.expensesToPay = 8;
     b.joinRequests = 16;
     b.chat = 32;
-    auto table = [](const QList<wide::Nav>& entries) {
+    auto table = [](const QList<pieces::Nav>& entries) {
         QStringList out;
-        for (const wide::Nav& n : entries)
+        for (const pieces::Nav& n : entries)
             out << QString("%1%2 %3 %4").arg(n.company ? "+" : "", n.label, n.path).arg(n.badge);
         return out;
     };
     EXPECT_EQ(
-        table(wide::navEntries(true, b)),
+        table(pieces::navEntries(true, b)),
         (QStringList{"Home /home 15", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 4",
                      "Expenses /expenses 8", "Quotations /quotations 0", "Chat /chat 32", "Numbers /stats/people 0",
                      "+People /people 16", "+Standard steps /standard-steps 0", "+Settings /profile 0"}));
-    EXPECT_EQ(table(wide::navEntries(false, b)),
+    EXPECT_EQ(table(pieces::navEntries(false, b)),
               (QStringList{"Home /home 3", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 0",
                            "Expenses /expenses 0", "Chat /chat 32", "Numbers /stats/me 0", "+People /people 0",
                            "+Settings /profile 0"}));
-    const QList<wide::Nav> owner = wide::navEntries(true, b);
-    EXPECT_EQ(wide::spokenLabel(owner[1]), "Tasks, 1 waiting");
-    EXPECT_EQ(wide::spokenLabel(owner[2]), "Projects");
+    const QList<pieces::Nav> owner = pieces::navEntries(true, b);
+    EXPECT_EQ(pieces::spokenLabel(owner[1]), "Tasks, 1 waiting");
+    EXPECT_EQ(pieces::spokenLabel(owner[2]), "Projects");
 }
 
 TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
@@ -120,7 +122,7 @@ TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
     const QList<std::pair<int, int>> cases = {{600, 200},  {666, 200},  {700, 210}, {800, 240},
                                               {1066, 320}, {1200, 320}, {0, 200}};
     for (const auto& [inner, width] : cases)
-        EXPECT_EQ(wide::searchBoxWidth(inner), width) << inner;
+        EXPECT_EQ(pieces::searchBoxWidth(inner), width) << inner;
 }
 
 namespace {
@@ -144,7 +146,7 @@ protected:
     static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         _window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
@@ -235,7 +237,7 @@ protected:
     static void SetUpTestSuite() { registerFonts(); }
     CompanySession()
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         test::answerLive(_server);
         const QString stamp = "2025-03-01T09:00:00Z";
         _server.on("GET", "/api/v1/me/",

@@ -22,6 +22,8 @@
 #include "pieces/wide_frame.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using routing::Route;
 using routing::RouteState;
@@ -69,7 +71,7 @@ Screen* screenIn(QWidget* w) { return w ? w->findChild<Screen*>() : nullptr; }
 class ScaffoldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerFonts(); }
-    void SetUp() override { kit::setAnimationsEnabled(false); }
+    void SetUp() override { kit::foundation::setAnimationsEnabled(false); }
     void TearDown() override
     {
         _router.reset();
@@ -313,7 +315,7 @@ TEST_F(ScaffoldTest, ResizeAcrossTheBreakpointsKeepsTheSameFieldItsTextFocusAndS
 
 TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     struct Case {
         const char* name;
         QSize window;

@@ -23,6 +23,10 @@
 #include "kit/wide.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using test::Reply;
 
 namespace {

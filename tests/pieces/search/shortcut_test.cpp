@@ -23,6 +23,9 @@
 #include "kit/foundation/overlay.h"
 #include "pieces/search.h"
 
+using namespace kit::foundation;
+using namespace pieces;
+
 using test::Reply;
 
 namespace {
@@ -36,7 +39,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         const QString stamp = "2024-03-01T09:00:00Z";
         test::answerLive(_server);
         _server.on("GET", "/api/v1/me/",

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace kit;
+
 using namespace sheettest;
 using pieces::Ask;
 using pieces::AskKind;

@@ -24,12 +24,12 @@ struct Window {
         window->show();
         QApplication::processEvents();
     }
-    Overlay* top() const { return OverlayHost::of(window.get())->top(); }
+    kit::foundation::Overlay* top() const { return kit::foundation::OverlayHost::of(window.get())->top(); }
     // The widget named `name` inside the top layer.
     template<class T = QWidget>
     T* find(const QString& name) const
     {
-        Overlay* t = top();
+        kit::foundation::Overlay* t = top();
         return t ? t->findChild<T*>(name) : nullptr;
     }
     bool click(const QString& name) const
@@ -72,7 +72,7 @@ inline void send(QWidget* w, QEvent::Type type, QPoint local, quint64 ms, QPoint
 // Drags the open sheet down by its handle, as far as `dy`.
 inline void dragDown(Window& w, int dy)
 {
-    auto* sheet = w.find<sheets::Sheet>(QStringLiteral("sheet"));
+    auto* sheet = w.find<kit::sheets::Sheet>(QStringLiteral("sheet"));
     if (!sheet)
         return;
     const QPoint at(sheet->width() / 2, 6);
@@ -88,7 +88,7 @@ inline void dragDown(Window& w, int dy)
 // Leaves the open question the given way. False when that way is not there.
 inline bool leave(Window& w, Way way)
 {
-    Overlay* t = w.top();
+    kit::foundation::Overlay* t = w.top();
     if (!t)
         return false;
     switch (way) {
@@ -97,9 +97,9 @@ inline bool leave(Window& w, Way way)
             if (w.click(QString::fromLatin1(name)))
                 return true;
         return false;
-    case Way::barrier: static_cast<OverlayBarrier*>(t->barrier())->tap(); break;
+    case Way::barrier: static_cast<kit::foundation::OverlayBarrier*>(t->barrier())->tap(); break;
     case Way::drag:
-        if (!w.find<sheets::Sheet>(QStringLiteral("sheet")) || !w.find<QWidget>(QStringLiteral("sheet.handle")))
+        if (!w.find<kit::sheets::Sheet>(QStringLiteral("sheet")) || !w.find<QWidget>(QStringLiteral("sheet.handle")))
             return false;
         dragDown(w, t->cardRect().height());
         break;

@@ -7,6 +7,10 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using namespace sheettest;
 
 namespace {

@@ -15,6 +15,9 @@
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace pieces;
+
 using namespace sheettest;
 
 namespace {

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace data;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using namespace sheettest;
 

@@ -7,6 +7,8 @@
 #include "pieces/warm_up.h"
 #include "support/wait.h"
 
+using namespace pieces;
+
 namespace {
 
 int visibleTopLevels()

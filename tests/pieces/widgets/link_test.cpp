@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 using namespace data;
+using namespace pieces;
 
 using piecestest::turn;
 

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using piecestest::Fixture;
 

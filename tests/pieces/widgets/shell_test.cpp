@@ -17,6 +17,10 @@
 
 #include <map>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using piecestest::Fixture;
 
 TEST(TabButtons, NamesBadgesAndPlaces)

@@ -32,7 +32,7 @@ T* find(QWidget* window, const QString& name)
 // Replaces the field's text by typing, key by key.
 inline void type(QWidget* window, const QString& name, const QString& text)
 {
-    auto* f = find<VeField>(window, name);
+    auto* f = find<kit::VeField>(window, name);
     ASSERT_NE(f, nullptr) << name.toStdString();
     f->lineEdit()->clear();
     QTest::keyClicks(f->lineEdit(), text);

@@ -64,7 +64,7 @@ protected:
 
     Screens()
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             const QString type = QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString();
             if (type == "auth")
@@ -112,7 +112,7 @@ protected:
     {
         return drive::find<T>(_window.get(), name);
     }
-    VeField* field(const QString& name) { return find<VeField>(name); }
+    kit::VeField* field(const QString& name) { return find<kit::VeField>(name); }
     bool shows(const QString& name)
     {
         for (QWidget* w : _window->findChildren<QWidget*>(name))
@@ -124,17 +124,17 @@ protected:
     void press(const QString& name) { drive::press(_window.get(), name); }
     QString errorOf(const QString& name)
     {
-        VeField* f = field(name);
+        kit::VeField* f = field(name);
         return f && f->errorText()->isVisible() ? f->errorText()->text() : QString();
     }
     QString noteOf(const QString& name)
     {
-        VeField* f = field(name);
+        kit::VeField* f = field(name);
         return f && f->noteText()->isVisible() ? f->noteText()->text() : QString();
     }
     QString toast()
     {
-        Toast* t = ToastHost::of(_window.get())->current();
+        kit::Toast* t = kit::ToastHost::of(_window.get())->current();
         return t ? t->text() : QString();
     }
     bool waitToast(const QString& text) { return _toasts.waitFor(text); }

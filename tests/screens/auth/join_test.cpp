@@ -1,6 +1,8 @@
 // Creating an account in two stages, and a new password with the sign-in after it.
 #include "fixture.h"
 
+using namespace kit;
+
 using namespace authtest;
 
 namespace {

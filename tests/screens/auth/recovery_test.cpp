@@ -5,6 +5,8 @@
 
 #include "platform/time/timing.h"
 
+using namespace kit;
+
 using namespace authtest;
 
 namespace {

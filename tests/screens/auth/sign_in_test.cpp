@@ -4,6 +4,9 @@
 
 using namespace kit;
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace authtest;
 
 namespace {

@@ -6,6 +6,9 @@
 
 #include <ctime>
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace authtest;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "pieces/project_purchase_tab.h"
 #include "screens/buying/rules.h"
 
+using namespace kit;
+
 using namespace Qt::StringLiterals;
 
 namespace {

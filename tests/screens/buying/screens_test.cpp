@@ -41,6 +41,10 @@
 #include "pieces/task_rows.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 const QString T = QStringLiteral("2026-12-01T09:00:00Z");

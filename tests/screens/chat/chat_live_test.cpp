@@ -23,6 +23,9 @@
 #include "kit/wide.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 using routing::Route;
 using routing::RouteState;

@@ -4,6 +4,8 @@
 #include "platform/time/timing.h"
 #include "screens/expenses/rules.h"
 
+using namespace kit;
+
 using models::Expense;
 
 namespace {

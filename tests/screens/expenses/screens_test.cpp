@@ -30,6 +30,9 @@
 #include "kit/wide_layout.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 

@@ -20,6 +20,10 @@
 #include "pieces/task_rows.h"
 #include "kit/foundation/text.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 

@@ -5,6 +5,8 @@
 #include "screens/quotations/status_line.h"
 #include "screens/task/list.h"
 
+using namespace kit;
+
 namespace {
 
 models::TaskCard taskCard(QString id, QString status, std::optional<QDate> due = std::nullopt, bool overdue = false,

@@ -18,6 +18,10 @@
 #include "kit/loaded.h"
 #include "kit/sheets.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 

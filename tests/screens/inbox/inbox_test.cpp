@@ -19,6 +19,10 @@
 #include "api/models/conversation.h"
 #include "pieces/wide_frame.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;
@@ -231,10 +235,10 @@ TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
 
 TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 {
-    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     QWidget* home = _router->topPage()->child();
-    auto shown = test::start(wide::showInbox(home));
+    auto shown = test::start(pieces::showInbox(home));
     OverlayHost* host = OverlayHost::of(_window.get());
     ASSERT_TRUE(host->top());
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
@@ -254,10 +258,10 @@ TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 
 TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
 {
-    wide::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     auto* from = new QWidget(_router->topPage()->child());
-    auto shown = test::start(wide::showInbox(from));
+    auto shown = test::start(pieces::showInbox(from));
     ASSERT_TRUE(test::waitUntil([&] { return row("n3") != nullptr; }));
     delete from;
     row("n3")->click();

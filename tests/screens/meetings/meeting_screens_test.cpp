@@ -33,6 +33,10 @@
 #include "pieces/wide_frame.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;

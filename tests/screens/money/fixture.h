@@ -189,7 +189,7 @@ protected:
     }
     void type(const QString& key, const QString& text)
     {
-        if (auto* field = shown<VeField>("askForm.field." + key))
+        if (auto* field = shown<kit::VeField>("askForm.field." + key))
             field->setText(text);
     }
 

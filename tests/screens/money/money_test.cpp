@@ -14,6 +14,9 @@ using namespace data::reads;
 
 using namespace kit;
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace moneytest;
 
 namespace {

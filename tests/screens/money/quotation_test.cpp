@@ -8,6 +8,8 @@
 #include "kit/table.h"
 #include "kit/wide_layout.h"
 
+using namespace kit;
+
 using namespace moneytest;
 
 namespace {

@@ -7,6 +7,9 @@
 #include "screens/money/rules.h"
 #include "screens/quotations/rules.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using quotation::Button;
 
 namespace {

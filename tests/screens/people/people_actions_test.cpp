@@ -15,6 +15,8 @@
 #include "kit/kit.h"
 #include "kit/sheets.h"
 
+using namespace kit;
+
 using routing::Route;
 using routing::RouteState;
 

@@ -30,6 +30,10 @@
 #include "kit/theme.h"
 #include "core/realtime.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;

@@ -32,6 +32,7 @@
 #include "velmo_app.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 using routing::Route;
 using routing::RouteState;
@@ -69,7 +70,7 @@ protected:
     static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")

@@ -3,6 +3,8 @@
 #include "screens/plan/rules.h"
 #include "support/qt_print.h"
 
+using namespace kit;
+
 using models::PlanStep;
 
 namespace {

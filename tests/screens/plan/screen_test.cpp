@@ -28,6 +28,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 

@@ -21,6 +21,9 @@
 #include "kit/kit.h"
 #include "api/models/projects.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using starttest::tpl;

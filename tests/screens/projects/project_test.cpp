@@ -29,6 +29,10 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 using routing::Route;
 using routing::RouteState;
 using routing::Router;

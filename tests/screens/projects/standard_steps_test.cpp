@@ -15,6 +15,8 @@
 #include "kit/kit.h"
 #include "velmo_app.h"
 
+using namespace kit;
+
 namespace {
 
 QJsonObject tpl(const char* id, const char* name, const char* track, const char* kind, bool needsCheck, bool on)

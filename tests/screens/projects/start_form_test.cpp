@@ -15,6 +15,9 @@
 #include "kit/loaded.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 using starttest::tpl;

@@ -14,6 +14,7 @@
 #include "support/qt_print.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

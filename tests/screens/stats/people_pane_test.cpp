@@ -12,6 +12,8 @@
 #include "kit/table.h"
 #include "velmo_app.h"
 
+using namespace kit;
+
 namespace {
 
 QJsonObject row(const QString& id, const QString& name, int finished)

@@ -15,6 +15,9 @@
 #include "kit/table.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 QJsonObject projectRecord(const QString& id, const char* kind, int steps, int waiting, int overdue)

@@ -19,6 +19,9 @@
 #include "pieces/project_card.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 models::StatsRow row(const QString& id, qint64 finished, qint64 onTime = 0, qint64 late = 0)

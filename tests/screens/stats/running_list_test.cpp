@@ -14,6 +14,9 @@
 #include "kit/loaded.h"
 #include "velmo_app.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 QJsonObject projectRecord(const QString& id, const QString& status)

@@ -18,6 +18,8 @@
 #include "velmo_app.h"
 
 using namespace data::reads;
+using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 

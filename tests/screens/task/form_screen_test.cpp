@@ -36,6 +36,8 @@
 
 using namespace kit;
 using namespace data::reads;
+using namespace kit::foundation;
+using namespace pieces;
 
 using routing::Route;
 using routing::RouteState;
@@ -109,7 +111,7 @@ public:
     static void SetUpTestSuite() { registerFonts(); }
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         // Not shorter: the request timeouts follow this scale too.
         timing::setScale(0.2);
         server.onFrame([](test::TestServer& s, int index, const QString& frame) {

@@ -4,6 +4,9 @@
 #include "screens/task/rules.h"
 #include "support/qt_print.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using models::ChecklistItem;
 using models::TaskDetail;
 using models::TaskPerson;

@@ -26,6 +26,9 @@
 #include "kit/inputs.h"
 #include "kit/kit_toast.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 class DemoRun : public ::testing::Test {
@@ -46,7 +49,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         QString why;
         ASSERT_TRUE(_world.load(&why)) << why.toStdString();
         _server = demo::startServer(_world, 0, &why);

@@ -10,6 +10,8 @@
 #include "api/models/money.h"
 #include "demo_world.h"
 
+using namespace kit;
+
 namespace {
 
 class DemoExpenses : public DemoWorld {

@@ -9,6 +9,8 @@
 
 #include "whole/demo/demo_world.h"
 
+using namespace kit;
+
 namespace {
 
 class DemoLimits : public DemoWorld {

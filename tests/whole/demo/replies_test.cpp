@@ -9,6 +9,8 @@
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 
+using namespace kit;
+
 namespace {
 
 struct Case {

@@ -6,6 +6,8 @@
 
 #include "demo.h"
 
+using namespace kit;
+
 namespace {
 
 bool write(const QString& path, const QByteArray& text)

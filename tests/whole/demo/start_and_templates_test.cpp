@@ -5,6 +5,8 @@
 
 #include "demo_world.h"
 
+using namespace kit;
+
 namespace {
 
 class DemoStart : public DemoWorld {

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 namespace {
 
 const QString figures = "Type the amount in figures, like 1,250.50.";
@@ -65,7 +68,7 @@ TEST(TypedAmounts, OneReaderForEveryMoneyField)
 
 TEST(TypedAmounts, AMoneyQuestionSendsThePlainAmountOrSaysWhatIsWrong)
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     struct Case {
         QString typed;
         QString sent;    // "-" when nothing is sent

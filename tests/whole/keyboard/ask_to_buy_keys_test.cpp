@@ -17,6 +17,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kit;
+
 namespace {
 
 const QString T = QStringLiteral("2026-12-01T09:00:00Z");

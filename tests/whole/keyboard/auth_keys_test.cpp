@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+using namespace kit;
+
 using namespace authtest;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 class FrameKeys : public test::ScreenFixture {

@@ -19,6 +19,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 QWidget* focus() { return QApplication::focusWidget(); }
@@ -77,10 +81,10 @@ protected:
         if (!test::waitUntil([&] { return field() && field()->hasFocus(); }))
             return false;
         QTest::keyClicks(field(), q);
-        const bool found =
-            test::waitUntil([&] { return kit::rowsOf(_window->findChild<QWidget*>("search.results")).size() == rows; });
+        const bool found = test::waitUntil(
+            [&] { return kit::foundation::rowsOf(_window->findChild<QWidget*>("search.results")).size() == rows; });
         if (!found)
-            for (QWidget* r : kit::rowsOf(_window->findChild<QWidget*>("search.results")))
+            for (QWidget* r : kit::foundation::rowsOf(_window->findChild<QWidget*>("search.results")))
                 ADD_FAILURE() << "row " << titleOf(r).toStdString() << " " << r->metaObject()->className();
         return found;
     }
@@ -154,7 +158,7 @@ QList<models::Membership> members()
 
 TEST(PickerKeys, DownFromTheSearchThroughTheRowsAndEnterPicks)
 {
-    kit::setAnimationsEnabled(false);
+    kit::foundation::setAnimationsEnabled(false);
     struct Case {
         QString typed;
         QList<Qt::Key> keys;

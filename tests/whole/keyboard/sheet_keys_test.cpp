@@ -17,6 +17,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+using namespace kit;
+using namespace kit::foundation;
+
 using namespace sheettest;
 
 namespace {
@@ -92,7 +95,7 @@ QList<Kind> kinds()
 
 class SheetKeys : public ::testing::Test {
 protected:
-    void SetUp() override { kit::setAnimationsEnabled(false); }
+    void SetUp() override { kit::foundation::setAnimationsEnabled(false); }
 };
 
 TEST_F(SheetKeys, FirstFieldHasTheFocusAndEnterPressesTheMainButton)

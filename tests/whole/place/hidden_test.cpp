@@ -17,6 +17,8 @@
 #include "kit/keep.h"
 #include "velmo_app.h"
 
+using namespace kit;
+
 namespace {
 
 const auto countProvider = rx::notifierProvider<rx::StateNotifier<int>>(

@@ -41,6 +41,9 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 using routing::Route;
 using routing::RouteState;
 

@@ -78,7 +78,7 @@ public:
         if (!test::waitUntil([&] { return router()->location() == QLatin1String("/signin"); }))
             return false;
         for (const char* name : {"signIn.email", "signIn.password"}) {
-            VeField* field = shown<VeField>(QString::fromLatin1(name));
+            kit::VeField* field = shown<kit::VeField>(QString::fromLatin1(name));
             if (!field)
                 return false;
             field->lineEdit()->clear();
@@ -114,10 +114,10 @@ public:
     // Anything shown still loading: a loaded view in its loading state or a spinner.
     bool loading() const
     {
-        for (LoadedBase* l : _window->findChildren<LoadedBase*>())
-            if (l->isVisible() && l->view() == LoadedBase::View::loading)
+        for (kit::LoadedBase* l : _window->findChildren<kit::LoadedBase*>())
+            if (l->isVisible() && l->view() == kit::LoadedBase::View::loading)
                 return true;
-        for (Spinner* s : _window->findChildren<Spinner*>())
+        for (kit::Spinner* s : _window->findChildren<kit::Spinner*>())
             if (s->isVisible())
                 return true;
         return false;

@@ -10,6 +10,9 @@
 #include "platform/time/timing.h"
 #include "whole/tour/signed_in.h"
 
+using namespace kit;
+using namespace pieces;
+
 namespace {
 
 class Phone : public tour::SignedIn<420, 860> {

@@ -13,6 +13,10 @@
 #include "whole/tour/signed_in.h"
 #include "whole/tour/stops.h"
 
+using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
+
 namespace {
 
 class Resize : public tour::SignedIn<1280, 720> {

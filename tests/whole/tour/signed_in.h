@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         kit::registerFonts();
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         QString why;
         ASSERT_TRUE(_app.start({Width, Height}, &why)) << why.toStdString();

@@ -28,6 +28,7 @@
 #include "kit/loaded.h"
 
 using namespace kit;
+using namespace kit::foundation;
 
 namespace {
 
@@ -86,7 +87,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         QString why;
         ASSERT_TRUE(_world.load(&why)) << why.toStdString();

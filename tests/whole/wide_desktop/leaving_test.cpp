@@ -30,6 +30,9 @@
 #include "support/wait.h"
 #include "whole/demo/demo_world.h"
 
+using namespace kit;
+using namespace kit::foundation;
+
 // Its own namespace: it shares a unit with the other wide desktop tests.
 
 using namespace kit;
@@ -53,7 +56,7 @@ public:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
     }
     void TearDown() override

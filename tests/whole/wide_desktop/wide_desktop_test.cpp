@@ -42,6 +42,8 @@
 #include "kit/wide.h"
 
 using namespace kit;
+using namespace kit::foundation;
+using namespace pieces;
 
 namespace {
 
@@ -55,7 +57,7 @@ protected:
 
     void SetUp() override
     {
-        kit::setAnimationsEnabled(false);
+        kit::foundation::setAnimationsEnabled(false);
         timing::setScale(0.02);
         test::startDemo(_world, _server);
         ASSERT_TRUE(_server);

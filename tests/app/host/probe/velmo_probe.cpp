@@ -13,6 +13,8 @@
 
 #include "pieces/avatar.h"
 
+using namespace pieces;
+
 int main(int argc, char** argv)
 {
     if (argc < 3)

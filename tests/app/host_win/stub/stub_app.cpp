@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace kit;
+
 namespace {
 
 std::string ProductVersion()

@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+using namespace kit;
+
 struct velmo_engine {
     velmo_frame_callback callback = nullptr;
     void* callbackData = nullptr;

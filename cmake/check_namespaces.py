@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Fails on a class, struct, union or enum defined at global scope in the headers of the folders
+given (under the source root): each folder's names live in its namespace (kit/ in `kit`,
+kit/foundation/ in `kit::foundation`, pieces/ in `pieces`), so that no two files' names meet in
+one scope. Forward declarations are left alone (Qt's own classes are declared globally).
+
+    check_namespaces.py <source root> <folder>...
+"""
+import os
+import re
+import sys
+
+WORD = re.compile(r"[A-Za-z_]\w*|\S")
+
+
+def code_of(text):
+    """The text with comments, literals and preprocessor lines blanked, newlines kept."""
+    out = list(text)
+    i, n, line_start = 0, len(text), True
+
+    def blank(a, b):
+        for k in range(a, b):
+            if out[k] != "\n":
+                out[k] = " "
+
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            line_start = True
+            i += 1
+            continue
+        if c in " \t":
+            i += 1
+            continue
+        if line_start and c == "#":
+            j = i
+            while True:
+                k = text.find("\n", j)
+                k = n if k < 0 else k
+                if k > 0 and text[k - 1] == "\\":
+                    j = k + 1
+                    continue
+                break
+            blank(i, k)
+            i = k
+            continue
+        line_start = False
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            blank(i, j)
+            i = j
+            continue
+        if text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            blank(i, j)
+            i = j
+            continue
+        before = re.search(r"\w*$", text[max(0, i - 8):i]).group()
+        raw = re.match(r'R"([^(\s]*)\(', text[i - 1:i + 20]) if before.endswith("R") else None
+        if c == '"' and raw:
+            end = text.find(")" + raw.group(1) + '"', i)
+            blank(i + 1, end + len(raw.group(1)) + 1)
+            i = end + len(raw.group(1)) + 2
+            continue
+        if c == '"' or (c == "'" and before in ("", "u", "U", "L", "u8")):
+            j = i + 1
+            while j < n and text[j] != c:
+                j += 2 if text[j] == "\\" else 1
+            blank(i + 1, j)
+            i = j + 1
+            continue
+        i += 1
+    return "".join(out)
+
+
+def global_definitions(path):
+    """(line, keyword, name) of each definition outside every namespace."""
+    text = open(path, encoding="utf-8").read()
+    code = code_of(text)
+    found = []
+    scopes = []
+    statement = []
+    for m in WORD.finditer(code):
+        word = m.group()
+        if word == "{":
+            words = [w for w, _ in statement]
+            if not scopes:
+                for keyword in ("class", "struct", "union", "enum"):
+                    if keyword in words and "(" not in words[: words.index(keyword)]:
+                        after = [w for w, _ in statement[words.index(keyword) + 1:]]
+                        names = [w for w in after if re.fullmatch(r"[A-Za-z_]\w*", w)
+                                 and w not in ("class", "struct", "final", "alignas")]
+                        line = statement[words.index(keyword)][1]
+                        found.append((line, keyword, names[0] if names else "(unnamed)"))
+                        break
+            scopes.append(word)
+            statement = []
+        elif word == "}":
+            if scopes:
+                scopes.pop()
+            statement = []
+        elif word == ";":
+            statement = []
+        else:
+            statement.append((word, code.count("\n", 0, m.start()) + 1))
+    return found
+
+
+def main(argv):
+    root, folders = argv[1], argv[2:]
+    failures = 0
+    for folder in folders:
+        for here, _, files in sorted(os.walk(os.path.join(root, folder))):
+            for name in sorted(files):
+                if not name.endswith(".h"):
+                    continue
+                path = os.path.join(here, name)
+                for line, keyword, cls in global_definitions(path):
+                    rel = os.path.relpath(path, root)
+                    print(f"{rel}:{line}: {keyword} {cls} is defined at global scope; "
+                          f"put it in its folder's namespace")
+                    failures += 1
+    print(f"{failures} global-scope definitions in the headers of {', '.join(folders)}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
