@@ -9,6 +9,7 @@
 #include "kit/theme.h"
 #include "data/reads/tasks.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"

@@ -1,8 +1,9 @@
 # Run by the build for one layer (cmake/layers.cmake): every include of the layer's files,
 # quoted or angled, must name a file of the same layer or of a layer it may use. Includes of
 # files the map does not know (generated files, system headers) are not checked. The include
-# roots already keep a higher layer out of reach; this names the rule, and also the layers
-# below that a layer reaches only through another.
+# roots already keep a higher layer (and an area no USES names) out of reach; this names the
+# rule, and also what a layer reaches only through another: a lower layer, or the private
+# headers an area's top header includes.
 #   cmake -DLAYER=<name> -DROOT=<source folder> -DMAP=<map file> -DSTAMP=<file> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${MAP} entries)
@@ -77,6 +78,6 @@ endforeach()
 
 if(failures GREATER 0)
   file(REMOVE ${STAMP})
-  message(FATAL_ERROR "${failures} include(s) of a higher layer in the ${LAYER} layer")
+  message(FATAL_ERROR "${failures} include(s) in the ${LAYER} layer of what it may not use")
 endif()
 file(TOUCH ${STAMP})

@@ -11,8 +11,10 @@
 #               [INCLUDES <folders...>])
 #
 # makes velmo_<name>. Its files may include their own layer and the layers named in USES (not
-# the layers those use in turn), or of a layer only the headers USES names ("core/format.h");
-# LINKS are its outside libraries, INCLUDES its (public) include
+# the layers those use in turn), or of a layer only the headers USES names ("core/format.h",
+# "screens/plan.h"); such a header's root also holds the headers of its own layer it includes,
+# so that it compiles, but the check allows the named one only. LINKS are its outside
+# libraries, INCLUDES its (public) include
 # folders. velmo_layer_files(<name> <files...>) counts files built elsewhere as the layer's.
 # velmo_layers_done() writes the map of files to layers that the checks read and the include
 # roots; call it after the last layer. Whoever links `app` (tests, tools) sees the whole src/.
@@ -47,20 +49,39 @@ function(velmo_layer name)
   # What the layer's root holds: its own headers and those of every layer below that it uses,
   # directly or through another (a header of a used layer includes the layers that one uses).
   # A use that names a header ("core/format.h") allows that one file of its layer and links
-  # the layer; its own includes must then lie in the layers already reached.
+  # the layer; the root also gets the headers of that layer it includes, in turn, and its
+  # other includes must lie in the layers already reached.
   set(reach ${name})
   set(reach_files)
   set(linked)
   get_property(declared GLOBAL PROPERTY VELMO_LAYERS)
   foreach(lower ${L_USES})
     if(lower MATCHES "/")
+      set(own)
       foreach(layer ${declared})
-        get_property(own GLOBAL PROPERTY VELMO_LAYER_HEADERS_${layer})
-        if(lower IN_LIST own)
+        get_property(headers GLOBAL PROPERTY VELMO_LAYER_HEADERS_${layer})
+        if(lower IN_LIST headers)
           list(APPEND linked ${layer})
+          set(own ${headers})
         endif()
       endforeach()
-      list(APPEND reach_files ${lower})
+      set(queue ${lower})
+      while(queue)
+        list(POP_FRONT queue header)
+        if(header IN_LIST reach_files)
+          continue()
+        endif()
+        list(APPEND reach_files ${header})
+        # What it includes is read when the build is configured: a change to it configures again.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMO_LAYER_ROOT}/${header})
+        file(STRINGS ${VELMO_LAYER_ROOT}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+        foreach(line ${includes})
+          string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" included "${line}")
+          if(included IN_LIST own)
+            list(APPEND queue ${included})
+          endif()
+        endforeach()
+      endwhile()
       continue()
     endif()
     list(APPEND linked ${lower})

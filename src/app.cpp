@@ -196,14 +196,14 @@ QList<routing::RouteEntry> table()
         above(
             "/task/new", PaneKind::dialog,
             [](const RouteState& s) {
-                return new NewTaskScreen(
+                return task::newTaskScreen(
                     {.project = query(s, "project"), .step = query(s, "step"), .quotation = query(s, "quotation")});
             },
             880),
         above(
             "/task/:id/edit", PaneKind::dialog,
-            [](const RouteState& s) { return new NewTaskScreen({.task = s.param("id")}); }, 880),
-        above("/task/:id", PaneKind::slide, [](const RouteState& s) { return new TaskScreen(s.param("id")); }),
+            [](const RouteState& s) { return task::newTaskScreen({.task = s.param("id")}); }, 880),
+        above("/task/:id", PaneKind::slide, [](const RouteState& s) { return task::taskScreen(s.param("id")); }),
         above("/project/start", PaneKind::page,
               [](const RouteState& s) {
                   return new StartProjectScreen(query(s, "quotation"), query(s, "internal") == QStringLiteral("1"));

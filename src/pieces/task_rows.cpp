@@ -430,14 +430,13 @@ QString firstNameOf(const models::UserBrief& u) { return format::firstName(u.ful
 } // namespace
 
 TaskRow::TaskRow(Fields f, QWidget* parent)
-    : OpenRow({.title = f.task.title,
-               .leading = new StatusLamp({.word = QStringLiteral("todo"), .size = 40}),
-               .titleWeight = 600},
-              parent),
-      _f(std::move(f))
+    : TaskRow(std::move(f), new StatusLamp({.word = QStringLiteral("todo"), .size = 40}), parent)
+{}
+
+TaskRow::TaskRow(Fields f, StatusLamp* lamp, QWidget* parent)
+    : OpenRow({.title = f.task.title, .leading = lamp, .titleWeight = 600}, parent), _f(std::move(f)), _lamp(lamp)
 {
     setObjectName(QStringLiteral("taskRow"));
-    _lamp = findChild<StatusLamp*>(QString(), Qt::FindDirectChildrenOnly);
     start();
 }
 
@@ -449,12 +448,11 @@ QString TaskRow::path() const
 
 QList<QWidget*> TaskRow::tags() const
 {
-    auto* tags = chips()->findChild<QWidget*>(QStringLiteral("taskRow.tags"), Qt::FindDirectChildrenOnly);
     QList<QWidget*> out;
-    if (!tags)
+    if (!_tags)
         return out;
-    for (int i = 0; i < tags->layout()->count(); ++i)
-        if (QWidget* w = tags->layout()->itemAt(i)->widget())
+    for (int i = 0; i < _tags->layout()->count(); ++i)
+        if (QWidget* w = _tags->layout()->itemAt(i)->widget())
             out.append(w);
     return out;
 }
@@ -477,6 +475,7 @@ void TaskRow::build()
     _lamp->setWord(lamp.word);
     ColLayout* col = clearChips();
     auto* tags = new QWidget;
+    _tags = tags;
     tags->setObjectName(QStringLiteral("taskRow.tags"));
     auto* flow = new FlowLayout(10, 4, tags);
     flow->setContentsMargins(0, 0, 0, 0);

@@ -266,8 +266,11 @@ protected:
     void build() override;
 
 private:
+    TaskRow(Fields fields, kit::StatusLamp* lamp, QWidget* parent);
+
     Fields _f;
     kit::StatusLamp* _lamp;
+    QPointer<QWidget> _tags; // made again by every build
 };
 
 // The groups one under another (22 apart): a GroupTitle with the count, then the group's rows

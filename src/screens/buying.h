@@ -17,25 +17,30 @@
 #include "api/models/money.h"
 #include "api/models/projects.h"
 #include "core/api.h"
-#include "screens/buying/project_tab.h"
 #include "screens/buying/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
 }
 namespace kit {
+class ActionButton;
 class Col;
 class ListDetail;
 class LoadedBase;
 class Opener;
 class TextController;
 } // namespace kit
+namespace kit::foundation {
+class VText;
+}
 namespace kit::foundation::unsent {
 class Draft;
 }
 namespace pieces {
 class Screen;
 class BarButton;
+class FootBar;
 } // namespace pieces
 
 namespace kit {
@@ -87,7 +92,7 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::PurchaseDetail>* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
     QCoro::Task<> menu(models::PurchaseDetail p);
@@ -111,10 +116,20 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::PurchaseDetail>* _loaded = nullptr;
     pieces::BarButton* _more = nullptr;
     kit::Holder* _footHolder = nullptr;
     QString _footKey;
+    QPointer<kit::Holder> _sections;
+    // What the footer was made from: it is made again when one of these changes.
+    struct FootShown {
+        QString rule;
+        QString cost;
+        QString ceo;
+        QString requester;
+        bool operator==(const FootShown&) const = default;
+    };
+    std::optional<FootShown> _footShown;
     std::optional<models::PurchaseDetail> _purchase;
     QString _me;
     bool _owner = false;
@@ -230,6 +245,14 @@ private:
     kit::Holder* _filesSlot = nullptr;
     kit::Holder* _moreSlot = nullptr;
     kit::Holder* _footSlot = nullptr;
+    // The foot bar's parts that follow the items.
+    struct Foot {
+        QPointer<pieces::FootBar> bar;
+        kit::foundation::VText* count = nullptr;
+        kit::foundation::VText* total = nullptr;
+        kit::ActionButton* send = nullptr;
+    };
+    Foot _foot;
     QWidget* _noteField = nullptr;
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;

@@ -22,6 +22,7 @@ QString roomKey(const models::ChatRoom& room);
 // The room row's subtitle: "No messages yet", or the sender ("You" for one's own), ": " and
 // the body, "message removed" or the file's name.
 QString roomSubtitle(const models::ChatRoom& room, const QString& myId);
+struct RoomRows;
 } // namespace chat
 
 class ChatRoomsScreen : public QWidget {
@@ -32,13 +33,16 @@ public:
 
 private:
     void rebuild();
-    QWidget* list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId);
+    QWidget* list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId,
+                  chat::RoomRows& made);
     QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     kit::Holder* _body = nullptr;
     QPointer<kit::Holder> _phoneList;
     QPointer<kit::Holder> _wideList;
+    // The pane of the room shown, whose unsent text a new layout takes over.
+    QPointer<ChatPane> _pane;
     QString _shape;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
-// Plan steps, the plan history and the standard steps.
+// Plan steps, the plan history, the standard steps, and the project screen's Plan tab.
 #include <QWidget>
 #include <QString>
+
+#include "api/models/projects.h"
 
 #include "screens/plan/history.h"
 #include "screens/plan/step_screen.h"
@@ -11,3 +13,10 @@ class StandardStepsScreen : public QWidget {
 public:
     explicit StandardStepsScreen(QWidget* parent = nullptr);
 };
+
+namespace plan {
+
+// The project's "Plan" tab: it follows the project's overview and plan by itself.
+QWidget* planTab(const models::Project& project);
+
+} // namespace plan

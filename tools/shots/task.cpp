@@ -4,6 +4,7 @@
 
 #include "platform/router/router.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "kit/kit.h"
 #include "kit/loaded.h"
 #include "kit/wide_layout.h"

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <utility>
 
 #include "core/session.h"
 #include "kit/theme.h"
@@ -114,8 +115,7 @@ void WaitingScreen::rebuild()
     _subline->setText(pending ? QStringLiteral("You get in the moment the CEO lets you in.")
                               : QStringLiteral("You are not in a company yet."));
 
-    for (QWidget* old : _boxes->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        delete old;
+    qDeleteAll(std::exchange(_shownBoxes, boxes));
     for (QWidget* box : boxes) {
         box->setObjectName(QStringLiteral("waiting.box"));
         _boxes->add(box);

@@ -1,6 +1,7 @@
 #pragma once
 // Signed in without a company: the requests to join that wait or were refused, and the ways to
 // ask again, to start a company, to look again and to sign out.
+#include <QList>
 #include <QWidget>
 
 #include "platform/state/state.h"
@@ -29,4 +30,5 @@ private:
     kit::foundation::VText* _hello = nullptr;
     kit::foundation::VText* _subline = nullptr;
     kit::Col* _boxes = nullptr;
+    QList<QWidget*> _shownBoxes;
 };

@@ -27,6 +27,7 @@
 #include "platform/time/timing.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
+#include "pieces/amount_text.h"
 #include "screens/buying/rules.h"
 #include "pieces/avatar.h"
 #include "kit/inputs.h"
@@ -355,8 +356,7 @@ void AskToBuyScreen::refreshParts()
     const QString label = _edit ? QStringLiteral("Send again to ") + _ceo
         : _owner                ? QStringLiteral("Save and approve")
                                 : QStringLiteral("Send to ") + _ceo + QStringLiteral(" (CEO)");
-    auto* bar = qobject_cast<FootBar*>(_footSlot->content());
-    if (!bar) {
+    if (!_foot.bar || _footSlot->content() != _foot.bar) {
         auto* summary = new QWidget;
         summary->setObjectName(QStringLiteral("ask.summary"));
         QHBoxLayout* h = scaffold::bareRow(summary, 8);
@@ -366,7 +366,7 @@ void AskToBuyScreen::refreshParts()
         h->addStretch(1);
         h->addWidget(kit::text(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
         VText* totalText =
-            buying::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
+            pieces::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
         totalText->setObjectName(QStringLiteral("ask.total"));
         h->addWidget(totalText, 0, Qt::AlignVCenter);
         auto* sendButton = new ActionButton({.label = label,
@@ -374,16 +374,15 @@ void AskToBuyScreen::refreshParts()
                                              .kind = Btn::primary,
                                              .icon = Icon::send});
         sendButton->setObjectName(QStringLiteral("ask.send"));
-        bar = new FootBar({.buttons = {summary, sendButton}});
+        auto* bar = new FootBar({.buttons = {summary, sendButton}});
+        _foot = {bar, countText, totalText, sendButton};
         _footSlot->set(bar);
         return;
     }
-    if (auto* t = bar->findChild<VText*>(QStringLiteral("ask.count")))
-        t->setText(count);
-    if (auto* t = bar->findChild<VText*>(QStringLiteral("ask.total")))
-        t->setText(format::money(total.text()));
-    if (auto* b = bar->findChild<ActionButton*>(QStringLiteral("ask.send")); b && b->label() != label)
-        b->setLabel(label);
+    _foot.count->setText(count);
+    _foot.total->setText(format::money(total.text()));
+    if (_foot.send->label() != label)
+        _foot.send->setLabel(label);
 }
 
 QWidget* AskToBuyScreen::forSection()

@@ -14,6 +14,7 @@
 #include "platform/router/router.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
+#include "pieces/amount_text.h"
 #include "screens/buying/rules.h"
 #include "pieces/rebuilding.h"
 #include "pieces/avatar.h"
@@ -375,10 +376,8 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         auto* who =
             new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
         // A narrow column cuts the name rather than breaking it over two lines.
-        if (auto* name = who->findChild<VText*>(QStringLiteral("fact.text"))) {
-            name->setMaxLines(1);
-            kit::tipWhenCut(name);
-        }
+        who->textView()->setMaxLines(1);
+        kit::tipWhenCut(who->textView());
         const QString place = p.kind == QLatin1String("company") ? QStringLiteral("Company")
             : p.project                                          ? p.project->name
                                                                  : QString();
@@ -399,7 +398,7 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
             : p.kind == QLatin1String("company")                       ? KindChip::company
                                                                        : KindChip::project;
         auto* kindCell = buying::rowOf({new KindChip(kf)}, 0);
-        auto* total = buying::amountText(this, format::money(p.cost), {.weight = 600});
+        auto* total = pieces::amountText(this, format::money(p.cost), {.weight = 600});
         auto* where =
             new Col({.gap = 6,
                      .children = {new StopsBar({.status = p.status}),

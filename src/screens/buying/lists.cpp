@@ -18,8 +18,8 @@
 #include "screens/buying.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
+#include "pieces/amount_text.h"
 #include "screens/buying/rules.h"
-#include "screens/projects.h"
 #include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/inputs.h"
@@ -426,7 +426,7 @@ private:
             const bool noCost = money::Amount::of(l.estimatedCost).isZero();
             QWidget* cost = noCost
                 ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted}))
-                : buying::amountText(this, format::money(l.estimatedCost), {.weight = 500});
+                : pieces::amountText(this, format::money(l.estimatedCost), {.weight = 500});
             auto* costCell = new QWidget;
             QHBoxLayout* ch = scaffold::bareRow(costCell);
             ch->addStretch(1);

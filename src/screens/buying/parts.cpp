@@ -84,11 +84,4 @@ void FilterPill::paintContent(QPainter& p)
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
-VText* amountText(const QWidget* context, const QString& text, TsArgs args)
-{
-    TextStyle s = ts(context, args);
-    s.tabular = true;
-    return new VText(VTextFields{.text = text, .style = s, .maxLines = 1});
-}
-
 } // namespace buying

@@ -7,18 +7,21 @@
 
 #include <functional>
 
-#include "screens/task/parts.h"
+#include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
+#include "kit/holder.h"
+#include "kit/kit.h"
 #include "kit/kit_base.h"
 
 namespace kit::foundation {
 class VText;
 }
+#include "kit/loaded.h"
+#include "pieces/screen.h"
 
 namespace buying {
-
-using task::detailFrame;
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);

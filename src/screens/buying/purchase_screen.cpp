@@ -19,8 +19,10 @@
 #include "platform/state/state.h"
 #include "screens/buying/doing.h"
 #include "screens/buying/parts.h"
+#include "pieces/amount_text.h"
 #include "screens/buying/rules.h"
-#include "screens/projects/sees_money.h"
+#include "pieces/detail_frame.h"
+#include "pieces/sees_money.h"
 #include "pieces/avatar.h"
 #include "kit/foundation/text.h"
 #include "pieces/history.h"
@@ -169,7 +171,7 @@ QString placeName(const models::PurchaseCard& p)
 PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    const auto frame = buying::detailFrame<PurchaseDetail>(
+    const auto frame = pieces::detailFrame<PurchaseDetail>(
         this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
         [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
         [this] {
@@ -212,7 +214,7 @@ void PurchaseScreen::rebuild()
                 if (project.hasValue())
                     _project = project.value();
                 // Those who may not see the money never ask for it.
-                if (buying::asksFinance(p, _owner) && _project && project::seesMoney(*_project, _owner)) {
+                if (buying::asksFinance(p, _owner) && _project && pieces::seesMoney(*_project, _owner)) {
                     const auto finance = _ref->watch(financeProvider(p.project->id));
                     if (finance.hasValue())
                         _finance = finance.value();
@@ -222,14 +224,18 @@ void PurchaseScreen::rebuild()
     } catch (...) {
         value = rx::Async<PurchaseDetail>().withError(std::current_exception());
     }
-    static_cast<Loaded<PurchaseDetail>*>(_loaded)->setValue(value);
+    _loaded->setValue(value);
     _more->setVisible(_purchase && buying::showsMore(_purchase->allowedActions.value_or(QStringList())));
     if (_purchase) {
-        const QString key =
-            buying::footerRule(_purchase->allowedActions.value_or(QStringList()), _purchase->requestedBy.id == _me)
-            + u'|' + _purchase->cost + u'|' + _ceo + u'|' + _purchase->requestedBy.fullName;
-        if (key != _footKey) {
-            _footKey = key;
+        const FootShown shown{
+            .rule =
+                buying::footerRule(_purchase->allowedActions.value_or(QStringList()), _purchase->requestedBy.id == _me),
+            .cost = _purchase->cost,
+            .ceo = _ceo,
+            .requester = _purchase->requestedBy.fullName,
+        };
+        if (shown != _footShown) {
+            _footShown = shown;
             _footHolder->set(footer(*_purchase));
         }
     }
@@ -237,11 +243,11 @@ void PurchaseScreen::rebuild()
 
 void PurchaseScreen::fill(Col* body, const PurchaseDetail& p)
 {
-    auto* slot = body->findChild<Holder*>(QStringLiteral("purchase.sections"));
-    if (!slot) {
-        slot = new Holder({.hidesEmpty = true});
-        slot->setObjectName(QStringLiteral("purchase.sections"));
-        body->add(slot);
+    // A new body (after an error) gets a new slot.
+    if (!_sections || _sections->parentWidget() != body) {
+        _sections = new Holder({.hidesEmpty = true});
+        _sections->setObjectName(QStringLiteral("purchase.sections"));
+        body->add(_sections);
     }
     auto* sections = new Col({.gap = 20});
     sections->add(heading(p));
@@ -251,7 +257,7 @@ void PurchaseScreen::fill(Col* body, const PurchaseDetail& p)
     sections->add(moneyCard(p));
     sections->add(bills(p));
     sections->add(history());
-    slot->set(sections);
+    _sections->set(sections);
 }
 
 QWidget* PurchaseScreen::heading(const PurchaseDetail& p)
@@ -324,7 +330,7 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
         auto* row = new VeRow(
             {.title = l.item,
              .subtitle = parts.join(QStringLiteral(" \u00B7 ")),
-             .trailing = buying::amountText(this, format::money(l.estimatedCost), {.size = 16, .weight = 600}),
+             .trailing = pieces::amountText(this, format::money(l.estimatedCost), {.size = 16, .weight = 600}),
              .chevron = false});
         row->setObjectName(QStringLiteral("purchase.line"));
         card->add(row);
@@ -336,7 +342,7 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
     auto* total = new VeRow(
         {.title = billed ? QStringLiteral("Bill amount") : QStringLiteral("Total"),
          .subtitle = sub,
-         .trailing = buying::amountText(this, format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
+         .trailing = pieces::amountText(this, format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
          .chevron = false,
          .titleWeight = 600});
     total->setObjectName(QStringLiteral("purchase.total"));
@@ -378,7 +384,7 @@ QWidget* PurchaseScreen::facts(const PurchaseDetail& p)
 
 QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
 {
-    if (!_finance || !_project || !project::seesMoney(*_project, _owner))
+    if (!_finance || !_project || !pieces::seesMoney(*_project, _owner))
         return nullptr;
     const money::Amount spent = money::Amount::of(_finance->spent) + money::Amount::of(_finance->committed);
     auto* col = new Col({.gap = 8});

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/format.h"
-#include "screens/projects/sees_money.h"
+#include "pieces/sees_money.h"
 
 using namespace kit;
 
@@ -312,47 +312,7 @@ bool showsMore(const QStringList& allowed)
         || allowed.contains(QLatin1String("delete"));
 }
 
-bool seesMoney(const models::Project& project, bool owner) { return project::seesMoney(project, owner); }
-
-QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)
-{
-    const QList<std::tuple<const char*, const char*, QStringList>> table = {
-        {"waiting", "Asked", {QStringLiteral("requested"), QStringLiteral("returned"), QStringLiteral("approved")}},
-        {"working", "Ordered", {QStringLiteral("ordered")}},
-        {"done", "Received", {QStringLiteral("received")}},
-        {"cancelled", "Cancelled", {QStringLiteral("cancelled"), QStringLiteral("rejected")}},
-    };
-    QList<TabGroup> out;
-    for (const auto& [word, label, statuses] : table) {
-        TabGroup g{QString::fromLatin1(word), QString::fromLatin1(label), {}};
-        for (const auto& p : purchases)
-            if (statuses.contains(p.status))
-                g.purchases.append(p);
-        if (!g.purchases.isEmpty())
-            out.append(g);
-    }
-    return out;
-}
-
-money::Amount totalCost(const QList<models::PurchaseCard>& purchases)
-{
-    money::Amount sum;
-    for (const auto& p : purchases)
-        sum += money::Amount::of(p.cost);
-    return sum;
-}
-
-QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f)
-{
-    const money::Amount out = money::Amount::of(f.spent) + money::Amount::of(f.committed);
-    return {
-        {QStringLiteral("Order value"),
-         is(f.poState, "not_needed") ? QStringLiteral("No PO") : format::money(f.poValue)},
-        {QStringLiteral("Spent on purchases"), format::money(out.text())},
-        {QStringLiteral("Received from client"), format::money(f.received)},
-        {QStringLiteral("Left"), format::money(minus(money::Amount::of(f.poValue), out).text())},
-    };
-}
+bool seesMoney(const models::Project& project, bool owner) { return pieces::seesMoney(project, owner); }
 
 namespace {
 const QList<std::tuple<const char*, const char*, const char*>>& lineStates()

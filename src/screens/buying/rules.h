@@ -105,17 +105,6 @@ bool showsMore(const QStringList& allowed);
 
 // Never for an internal project; otherwise for the owner, the manager and the helpers.
 bool seesMoney(const models::Project& project, bool owner);
-// The purchase tab's groups: (lamp word, label, purchases); empty ones dropped.
-struct TabGroup {
-    QString word;
-    QString label;
-    QList<models::PurchaseCard> purchases;
-};
-QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases);
-money::Amount totalCost(const QList<models::PurchaseCard>& purchases);
-// The four headline figures: (label, value).
-QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f);
-
 struct LineChip {
     QString label;
     QString tone;

@@ -1,6 +1,7 @@
 #include "screens/chat.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -56,6 +57,20 @@ QString roomSubtitle(const models::ChatRoom& room, const QString& myId)
         text = m.file->name;
     return who + QStringLiteral(": ") + text;
 }
+
+} // namespace chat
+
+namespace chat {
+
+// The parts of each room's row, by the room's key, that a message changes in place.
+struct RoomRows {
+    struct Row {
+        QPointer<VeRow> row;
+        QPointer<CountBadge> badge; // when it has unread messages
+        QPointer<VText> stamp;      // else the last message's time, when there is one
+    };
+    QHash<QString, Row> byKey;
+};
 
 } // namespace chat
 
@@ -247,7 +262,8 @@ RowLook rowLook(const models::ChatRoom& room, const QString& open, const QString
 // the tab around the open room), and a message changes its row's texts where they are.
 class RoomList : public QWidget {
 public:
-    using Build = std::function<QWidget*(const QList<models::ChatRoom>&, const QString& open, const QString& myId)>;
+    using Build = std::function<QWidget*(const QList<models::ChatRoom>&, const QString& open, const QString& myId,
+                                         chat::RoomRows& rows)>;
     RoomList(bool wide, Build build, std::function<void()> retry) : _wide(wide), _build(std::move(build))
     {
         setObjectName(QStringLiteral("chat.roomList"));
@@ -291,7 +307,8 @@ private:
         _looks.clear();
         for (const models::ChatRoom& r : rooms)
             _looks.push_back(rowLook(r, _open, _myId, _wide));
-        holder->set(_build(rooms, _open, _myId));
+        _rows = {};
+        holder->set(_build(rooms, _open, _myId, _rows));
     }
     void update(QWidget* content, const QList<models::ChatRoom>& rooms)
     {
@@ -309,20 +326,17 @@ private:
         for (size_t i = 0; i < looks.size(); ++i) {
             const RowLook& now = looks[i];
             RowLook& was = _looks[i];
-            auto* row = holder->content()->findChild<VeRow*>(QStringLiteral("room:") + now.key);
-            if (!row) {
+            const auto made = _rows.byKey.constFind(now.key);
+            if (made == _rows.byKey.constEnd() || !made->row) {
                 fill(holder, rooms);
                 return;
             }
             if (now.subtitle != was.subtitle)
-                row->setSubtitle(now.subtitle);
-            if (now.unread != was.unread)
-                if (auto* badge = row->findChild<CountBadge*>())
-                    badge->setCount(now.unread);
-            if (now.stamp != was.stamp)
-                for (VText* t : row->findChildren<VText*>())
-                    if (t != row->titleText() && t != row->subtitleText())
-                        t->setText(now.stamp);
+                made->row->setSubtitle(now.subtitle);
+            if (now.unread != was.unread && made->badge)
+                made->badge->setCount(now.unread);
+            if (now.stamp != was.stamp && made->stamp)
+                made->stamp->setText(now.stamp);
             was = now;
         }
     }
@@ -334,6 +348,7 @@ private:
     QString _open;
     QString _myId;
     std::vector<RowLook> _looks; // as the rows show them
+    chat::RoomRows _rows;
 };
 
 // What of the rooms the tab itself shows (the open room's bar and panel, the one room alone):
@@ -347,23 +362,16 @@ QStringList roomsShown(const rx::Async<QList<models::ChatRoom>>& value)
     return shown;
 }
 
-// A layout change rebuilds the panes; what was typed and not sent moves to the new pane of
-// the same room.
-void carryDrafts(QWidget* from, QWidget* to)
+// A layout change rebuilds the pane; what was typed and not sent moves to the new pane of the
+// same room.
+void carryDraft(const ChatPane* from, ChatPane* to)
 {
-    if (!from || !to)
-        return;
-    QHash<QString, QString> drafts;
-    for (ChatPane* p : from->findChildren<ChatPane*>())
-        if (!p->composer()->text().isEmpty())
-            drafts.insert(p->room(), p->composer()->text());
-    for (ChatPane* p : to->findChildren<ChatPane*>())
-        if (const auto it = drafts.constFind(p->room()); it != drafts.constEnd())
-            p->composer()->setText(*it);
+    if (from && to && from->room() == to->room() && !from->composer()->text().isEmpty())
+        to->composer()->setText(from->composer()->text());
 }
 
-// The wide tab's middle: the title bar over the room's pane.
-QWidget* openRoomView(const models::ChatRoom& room)
+// The wide tab's middle: the title bar over the room's pane (`pane`).
+QWidget* openRoomView(const models::ChatRoom& room, ChatPane*& pane)
 {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("chat.open:") + chat::roomKey(room));
@@ -383,7 +391,8 @@ QWidget* openRoomView(const models::ChatRoom& room)
                  1);
     c->addWidget(bar);
     c->addWidget(new Divider);
-    c->addWidget(new ChatPane(chat::roomKey(room), room.title, 440), 1);
+    pane = new ChatPane(chat::roomKey(room), room.title, 440);
+    c->addWidget(pane, 1);
     return box;
 }
 
@@ -405,7 +414,7 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
 ChatRoomsScreen::~ChatRoomsScreen() = default;
 
 QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open,
-                               const QString& myId)
+                               const QString& myId, chat::RoomRows& made)
 {
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("chat.rooms"));
@@ -413,14 +422,20 @@ QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, 
     for (const models::ChatRoom& room : rooms) {
         const QString key = chat::roomKey(room);
         const bool isOpen = wide && key == open;
+        chat::RoomRows::Row parts;
         QWidget* trailing = nullptr;
-        if (room.unread >= 1)
-            trailing = new CountBadge({.count = room.unread});
-        else if (room.lastMessage)
-            trailing =
+        if (room.unread >= 1) {
+            auto* badge = new CountBadge({.count = room.unread});
+            parts.badge = badge;
+            trailing = badge;
+        } else if (room.lastMessage) {
+            auto* stamp =
                 new VText(VTextFields{.text = format::stamp(room.lastMessage->createdAt),
                                       .style = ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}),
                                       .maxLines = 1});
+            parts.stamp = stamp;
+            trailing = stamp;
+        }
         auto* leading = room.project
             ? new IconTile({.icon = Icon::chat_bubble_outline, .tone = format::toneFor(room.project->id), .size = 36})
             : new IconTile({.icon = Icon::group, .tone = QStringLiteral("amber"), .size = 36});
@@ -448,6 +463,8 @@ QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, 
             kit::oneLineRow(row);
         row->setObjectName(QStringLiteral("room:") + key);
         card->add(row);
+        parts.row = row;
+        made.byKey.insert(key, parts);
     }
     return new Col({.gap = 16, .children = {card}});
 }
@@ -468,10 +485,11 @@ void ChatRoomsScreen::rebuild()
         const QString shape = QStringLiteral("one:") + chat::roomKey(rooms.first());
         if (shape != _shape) {
             _shape = shape;
-            auto* next = new Screen({.title = QStringLiteral("Chat"),
-                                     .body = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300)});
-            carryDrafts(_body->content(), next);
+            auto* pane = new ChatPane(chat::roomKey(rooms.first()), rooms.first().title, 300);
+            auto* next = new Screen({.title = QStringLiteral("Chat"), .body = pane});
+            carryDraft(_pane, pane);
             _body->set(next);
+            _pane = pane;
         }
         return;
     }
@@ -492,8 +510,10 @@ void ChatRoomsScreen::rebuild()
         QPointer<ChatRoomsScreen> self(this);
         return new RoomList(
             forWide,
-            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId)
-                -> QWidget* { return self ? self->list(shown, forWide, current, myId) : new QWidget; },
+            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId,
+                            chat::RoomRows& rows) -> QWidget* {
+                return self ? self->list(shown, forWide, current, myId, rows) : new QWidget;
+            },
             [self] {
                 if (self && self->_ref)
                     self->_ref->invalidate(chatRoomsProvider);
@@ -503,6 +523,7 @@ void ChatRoomsScreen::rebuild()
     _phoneList = new Holder;
     _phoneList->set(loadedList(false));
     QWidget* wideBody = nullptr;
+    ChatPane* pane = nullptr;
     _wideList = nullptr;
     if (wide) {
         wideBody = new QWidget;
@@ -518,7 +539,7 @@ void ChatRoomsScreen::rebuild()
             row->addWidget(new Divider(Qt::Vertical));
         }
         if (openRoom)
-            row->addWidget(openRoomView(*openRoom), 1);
+            row->addWidget(openRoomView(*openRoom, pane), 1);
         else
             row->addWidget(new NothingOpen({.text = QStringLiteral("Choose a room on the left."),
                                             .icon = Icon::chat_bubble_outline}),
@@ -538,8 +559,9 @@ void ChatRoomsScreen::rebuild()
                                      Doing::changed(*_ref, {QStringLiteral("chat")});
                                  co_return;
                              }});
-    carryDrafts(_body->content(), next);
+    carryDraft(_pane, pane);
     _body->set(next);
+    _pane = pane;
 }
 
 ChatRoomScreen::ChatRoomScreen(QString room, QString title, QWidget* parent)

@@ -64,9 +64,9 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
                                 .controller = _descriptionText,
                                 .hint = QStringLiteral("For example: bus to the client site")});
     _description->setObjectName(QStringLiteral("addExpense.description"));
-    auto* projectHost = new QWidget;
-    projectHost->setObjectName(QStringLiteral("addExpense.projectHost"));
-    scaffold::bareColumn(projectHost);
+    _projectHost = new QWidget;
+    _projectHost->setObjectName(QStringLiteral("addExpense.projectHost"));
+    scaffold::bareColumn(_projectHost);
     _projectField = nullptr;
     _receiptBox = new Col({.gap = 12});
     _receiptBox->setObjectName(QStringLiteral("addExpense.receipt"));
@@ -81,7 +81,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
                        }});
     close->setObjectName(QStringLiteral("addExpense.close"));
     _screen = new Screen({.title = QStringLiteral("Add an expense"),
-                          .children = {_amount, _when, _description, projectHost, _receiptBox},
+                          .children = {_amount, _when, _description, _projectHost, _receiptBox},
                           .footer = new FootBar({.buttons = {_button}}),
                           .leading = close});
     column->addWidget(_screen);
@@ -112,15 +112,14 @@ void AddExpenseScreen::rebuild()
         for (const models::Project& p : active)
             if (p.id == *_chosen)
                 match = &p;
-    QWidget* host = findChild<QWidget*>(QStringLiteral("addExpense.projectHost"));
-    expenses::emptyLayout(host->layout());
+    expenses::emptyLayout(_projectHost->layout());
     _projectField = new PickerField(
         {.label = QStringLiteral("Project"),
          .value = match ? match->name : QStringLiteral("Not for a project"),
          .onTap = [this] { pickProject(); },
          .dot = new Dot({.color = match ? kit::hexColor(match->color, c.primary) : QColor(c.strongLine)})});
     _projectField->setObjectName(QStringLiteral("addExpense.project"));
-    host->layout()->addWidget(_projectField);
+    _projectHost->layout()->addWidget(_projectField);
 }
 
 void AddExpenseScreen::fillReceipt()

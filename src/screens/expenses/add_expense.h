@@ -67,4 +67,5 @@ private:
     kit::ActionButton* _button = nullptr;
     kit::foundation::unsent::Draft* _draft = nullptr;
     pieces::Screen* _screen = nullptr;
+    QWidget* _projectHost = nullptr;
 };

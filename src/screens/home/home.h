@@ -12,11 +12,11 @@
 #include "platform/state/state.h"
 #include "kit/foundation/pressable.h"
 
-class Prefs;
+#include "api/models/tasks.h"
+#include "kit/loaded.h"
 #include "pieces/screen.h"
-namespace kit {
-class LoadedBase;
-}
+
+class Prefs;
 namespace kit::foundation {
 class VText;
 }
@@ -43,7 +43,7 @@ public:
     ~HomeScreen() override;
 
     pieces::Screen* screen() const { return _screen; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::MyWork>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -52,7 +52,9 @@ private:
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::MyWork>* _loaded = nullptr;
+    // What the last value put in the loaded body.
+    QList<QPointer<QWidget>> _panels;
     bool _wide = false;
     QString _title;    // the greeting the wide frame was built with
     QString _subtitle; // and the date

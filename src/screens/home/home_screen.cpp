@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -199,37 +201,42 @@ void HomeScreen::rebuild()
         _subtitle = subtitle;
         buildScreen(wide);
     }
-    auto* loaded = static_cast<Loaded<models::MyWork>*>(_loaded);
-    loaded->setValue(work);
+    _loaded->setValue(work);
     if (!work.hasValue())
         return;
-    auto* holder = qobject_cast<Col*>(loaded->content());
+    auto* holder = qobject_cast<Col*>(_loaded->content());
     if (!holder)
         return;
 
     // The panels are built anew from each value; what they read themselves keeps its value.
-    for (QWidget* old : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        old->hide();
-        old->deleteLater();
-    }
+    for (const QPointer<QWidget>& old : std::exchange(_panels, {}))
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    const auto put = [&](QWidget* panel) {
+        holder->add(panel);
+        if (panel)
+            _panels << panel;
+    };
     const models::MyWork& w = work.value();
     QWidget* tasksPanel =
         whose == QLatin1String("all") ? static_cast<QWidget*>(new home::EveryonesTasks) : home::myTasks(w, owner, wide);
     if (!wide) {
         holder->colLayout()->setGap(24);
-        holder->add(greetingBlock(title, subtitle));
+        put(greetingBlock(title, subtitle));
         if (owner)
-            holder->add(new home::WaitingForYou(w));
-        holder->add(whoseSwitch(*_ref, whose));
-        holder->add(tasksPanel);
+            put(new home::WaitingForYou(w));
+        put(whoseSwitch(*_ref, whose));
+        put(tasksPanel);
         if (!owner)
-            holder->add(home::tasksYouGavePanel(w));
+            put(home::tasksYouGavePanel(w));
         if (owner)
-            holder->add(new home::Projects);
+            put(new home::Projects);
         auto* newTask = new VeButton({.label = QStringLiteral("New task"), .kind = Btn::grey, .icon = Icon::add});
         newTask->setObjectName(QStringLiteral("home.newTaskButton"));
         newTask->setOnPressed([newTask] { push(newTask, QStringLiteral("/task/new")); });
-        holder->add(newTask);
+        put(newTask);
         return;
     }
 
@@ -254,7 +261,7 @@ void HomeScreen::rebuild()
         specs.append({.children = {new home::Projects, new home::TeamToday}, .width = 464, .gap = 22});
     auto* cols = new Cols({.specs = specs, .gap = 24, .minFlexWidth = 420});
     cols->setObjectName(QStringLiteral("home.cols"));
-    holder->add(cols);
+    put(cols);
 }
 
 // ---- the organisation title

@@ -1,5 +1,5 @@
 // The panel of my own tasks, the next-job card and the three counters.
-#include "screens/task/parts.h"
+#include "pieces/progress_bar.h"
 #include "screens/home/panels.h"
 #include "screens/home/parts.h"
 
@@ -264,7 +264,7 @@ QWidget* checklistLine(const models::TaskCard& t)
         void paintEvent(QPaintEvent*) override
         {
             QPainter p(this);
-            task::paintBar(p, this, _share, QStringLiteral("working"));
+            pieces::paintBar(p, this, _share, QStringLiteral("working"));
         }
 
     private:

@@ -95,12 +95,12 @@ void Panel::rebuild()
         // A panel with nothing readable draws nothing rather than taking the screen down.
         qWarning("A home panel could not be built: %s", e.what());
     }
-    QWidget* old = _col->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    if (old != content) {
-        if (old) {
-            old->hide();
-            old->deleteLater();
+    if (_content != content) {
+        if (_content) {
+            _content->hide();
+            _content->deleteLater();
         }
+        _content = content;
         if (content)
             _col->add(content);
     }
@@ -149,18 +149,16 @@ QWidget* EveryonesTasks::build()
     if (path != _path)
         _loaded = nullptr; // another organisation: a fresh list
     _path = path;
-    auto* loaded = static_cast<Loaded<QList<models::TaskCard>>*>(_loaded);
-    if (!loaded) {
-        loaded = new Loaded<QList<models::TaskCard>>({
+    if (!_loaded) {
+        _loaded = new Loaded<QList<models::TaskCard>>({
             .builder = [me](const QList<models::TaskCard>& tasks) -> QWidget* {
                 return new TaskGroups({.tasks = tasks, .myId = me, .showPerson = true, .showProject = true});
             },
             .onRetry = [this] { ref().invalidate(taskListProvider(_path)); },
         });
-        _loaded = loaded;
     }
-    loaded->setValue(ref().watch(taskListProvider(path)));
-    return loaded;
+    _loaded->setValue(ref().watch(taskListProvider(path)));
+    return _loaded;
 }
 
 // ---- projects

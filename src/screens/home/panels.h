@@ -1,11 +1,13 @@
 #pragma once
 // The panels of the home dashboard. Those given the work record are built anew with each
 // value; the others read their own providers and hide until they have something to show.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 #include "api/models/tasks.h"
+#include "kit/loaded.h"
 
 namespace kit {
 class Col;
@@ -45,6 +47,7 @@ private:
     void rebuild();
     std::unique_ptr<rx::ConsumerRef> _ref;
     kit::Col* _col;
+    QPointer<QWidget> _content;
 };
 
 // The owner's "Waiting for you": steps, tasks, purchase requests, expenses, declined tasks,
@@ -72,7 +75,7 @@ protected:
     QWidget* build() override;
 
 private:
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
     QString _path;
 };
 

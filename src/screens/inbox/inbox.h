@@ -13,6 +13,7 @@
 
 #include "api/models/conversation.h"
 #include "kit/foundation/icons.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -50,7 +51,7 @@ public:
     explicit InboxRows(Open open, QWidget* parent = nullptr);
     ~InboxRows() override;
 
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::PagedNotice>* loaded() const { return _loaded; }
     // What a tap on the row of `notice` does: marks it read when unread, then opens its target.
     QCoro::Task<> openNotice(models::Notice notice);
 
@@ -60,7 +61,7 @@ private:
 
     Open _open;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::PagedNotice>* _loaded = nullptr;
 };
 
 class InboxScreen : public QWidget {

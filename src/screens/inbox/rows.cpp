@@ -139,11 +139,10 @@ void InboxRows::rebuild()
 {
     if (!_ref)
         return;
-    auto* loaded = static_cast<Loaded<models::PagedNotice>*>(_loaded);
     try {
-        loaded->setValue(_ref->watch(inboxProvider));
+        _loaded->setValue(_ref->watch(inboxProvider));
     } catch (...) {
-        loaded->setValue(rx::Async<models::PagedNotice>().withError(std::current_exception()));
+        _loaded->setValue(rx::Async<models::PagedNotice>().withError(std::current_exception()));
     }
 }
 

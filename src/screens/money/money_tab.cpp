@@ -18,7 +18,7 @@
 #include "data/writes/money.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
-#include "screens/running.h"
+#include "pieces/open_file.h"
 #include "screens/money/rules.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
@@ -121,7 +121,7 @@ void MoneyTab::rebuild()
     } catch (...) {
         value = rx::Async<FinanceDetail>().withError(std::current_exception());
     }
-    static_cast<Loaded<FinanceDetail>*>(_loaded)->setValue(value);
+    _loaded->setValue(value);
 }
 
 void MoneyTab::resizeEvent(QResizeEvent* event)
@@ -226,7 +226,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         row->setSpacing(6);
         row->addWidget(new IconView(Icon::attach_file, 18, [](const VeColors& colours) { return colours.link; }), 0,
                        Qt::AlignVCenter);
-        auto* name = new LinkText({.text = file.name, .onTap = [this, file] { screens::openFile(this, file); }});
+        auto* name = new LinkText({.text = file.name, .onTap = [this, file] { pieces::openFile(this, file); }});
         name->setObjectName(QStringLiteral("money.poFileName"));
         row->addWidget(name, 0, Qt::AlignVCenter);
         row->addStretch(1);
@@ -265,7 +265,7 @@ QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
         new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
                    .subtitle = file.name,
                    .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-                   .onTap = [this, file] { screens::openFile(this, file); }});
+                   .onTap = [this, file] { pieces::openFile(this, file); }});
     auto* card = new ListCard({.children = {row}});
     card->setObjectName(QStringLiteral("money.quotation"));
     return card;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "api/models/money.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -28,7 +29,7 @@ public:
     ~MoneyTab() override;
 
     const QString& id() const { return _id; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::FinanceDetail>* loaded() const { return _loaded; }
     // Whether the loaded sheet stands in two columns now.
     bool inTwoColumns() const { return _two; }
 
@@ -51,7 +52,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::FinanceDetail>* _loaded = nullptr;
     std::optional<models::FinanceDetail> _shown;
     bool _two = false;
 };

@@ -72,7 +72,4 @@ PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(pare
 
 PlanHistoryScreen::~PlanHistoryScreen() = default;
 
-void PlanHistoryScreen::rebuild()
-{
-    static_cast<Loaded<QList<models::PlanEvent>>*>(_loaded)->setValue(_ref->watch(planEventsProvider(_id)));
-}
+void PlanHistoryScreen::rebuild() { _loaded->setValue(_ref->watch(planEventsProvider(_id))); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "api/models/projects.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -30,6 +31,6 @@ private:
     void rebuild();
 
     QString _id;
-    QWidget* _loaded = nullptr;
+    kit::Loaded<QList<models::PlanEvent>>* _loaded = nullptr;
     std::unique_ptr<rx::ConsumerRef> _ref;
 };

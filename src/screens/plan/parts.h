@@ -19,9 +19,6 @@ class VText;
 
 namespace plan {
 
-// The project's "Plan" tab: it follows the project's overview and plan by itself.
-QWidget* planTab(const models::Project& project);
-
 // The step's tasks and, while it is in progress, "New task"; inside an expanded tree row also
 // "Open the step" when the step may be finished.
 QWidget* stepTasks(const models::Project& project, const models::PlanStep& step, bool inTree);

@@ -11,7 +11,7 @@
 #include "data/reads/org.h"
 #include "data/writes/steps.h"
 #include "platform/state/state.h"
-#include "screens/projects/rules.h"
+#include "screens/plan/rules.h"
 #include "pieces/ask_form.h"
 #include "pieces/avatar.h"
 #include "kit/cols.h"
@@ -46,7 +46,7 @@ QString secondLine(const StepTemplate& t, bool nameTrack)
 {
     QStringList parts;
     if (nameTrack)
-        parts << project::trackLabel(t.track);
+        parts << plan::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << (nameTrack ? QStringLiteral("check") : QStringLiteral("Check step"));
     else if (t.kind == QLatin1String("client"))

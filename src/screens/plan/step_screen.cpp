@@ -137,7 +137,6 @@ void StepScreen::rebuild()
 {
     if (!_ref)
         return;
-    auto* loaded = static_cast<Loaded<PlanStep>*>(_loaded);
     rx::Async<PlanStep> value;
     try {
         value = _ref->watch(stepProvider(_id));
@@ -161,7 +160,7 @@ void StepScreen::rebuild()
         value = rx::Async<PlanStep>().withError(std::current_exception());
     }
     setTitle();
-    loaded->setValue(value);
+    _loaded->setValue(value);
     setActions();
 }
 

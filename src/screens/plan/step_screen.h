@@ -13,6 +13,7 @@
 
 #include "api/models/projects.h"
 #include "screens/plan/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -37,7 +38,7 @@ public:
     ~StepScreen() override;
 
     const QString& id() const { return _id; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::PlanStep>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -61,7 +62,7 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::PlanStep>* _loaded = nullptr;
     pieces::BarButton* _more = nullptr;
     kit::Holder* _foot = nullptr;
     kit::foundation::VText* _title = nullptr;

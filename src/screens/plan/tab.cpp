@@ -11,6 +11,7 @@
 #include "platform/router/router.h"
 #include "data/reads/project.h"
 #include "platform/state/state.h"
+#include "screens/plan.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"

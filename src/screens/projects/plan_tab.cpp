@@ -1,5 +1,5 @@
 // The Plan tab: the project's plan, built in the plan area.
-#include "screens/plan/parts.h"
+#include "screens/plan.h"
 #include "screens/projects/tabs.h"
 
 namespace project {

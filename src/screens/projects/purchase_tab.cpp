@@ -1,9 +1,9 @@
-// The Purchase tab: the buying screens' own tab for the project.
-#include "screens/buying/project_tab.h"
+// The Purchase tab: the project's purchases, a piece the buying screens share.
+#include "pieces/project_purchase_tab.h"
 #include "screens/projects/tabs.h"
 
 namespace project {
 
-QWidget* purchaseTab(const TabInput& input) { return new ProjectPurchaseTab(input.overview.project); }
+QWidget* purchaseTab(const TabInput& input) { return new pieces::ProjectPurchaseTab(input.overview.project); }
 
 } // namespace project

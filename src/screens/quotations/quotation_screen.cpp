@@ -17,7 +17,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "kit/holder.h"
-#include "screens/running.h"
+#include "pieces/open_file.h"
 #include "screens/quotations/state.h"
 #include "screens/quotations/status_line.h"
 #include "pieces/avatar.h"
@@ -181,7 +181,6 @@ void QuotationScreen::rebuild()
 {
     if (!_ref)
         return;
-    auto* loaded = static_cast<Loaded<QuotationDetail>*>(_loaded);
     rx::Async<QuotationDetail> value;
     try {
         value = _ref->watch(quotationProvider(_id));
@@ -194,7 +193,7 @@ void QuotationScreen::rebuild()
     } catch (...) {
         value = rx::Async<QuotationDetail>().withError(std::current_exception());
     }
-    loaded->setValue(value);
+    _loaded->setValue(value);
     const QStringList allowed = _shown ? _shown->allowedActions : QStringList{};
     _edit->setVisible(allowed.contains(QStringLiteral("edit")));
     _delete->setVisible(allowed.contains(QStringLiteral("delete")));
@@ -203,11 +202,11 @@ void QuotationScreen::rebuild()
 
 void QuotationScreen::fill(Col* body, const QuotationDetail& q)
 {
-    auto* slot = body->findChild<Holder*>(QStringLiteral("quotation.sections"));
-    if (!slot) {
-        slot = new Holder;
-        slot->setObjectName(QStringLiteral("quotation.sections"));
-        body->add(slot);
+    // A new body (after an error) gets a new slot.
+    if (!_sections || _sections->parentWidget() != body) {
+        _sections = new Holder;
+        _sections->setObjectName(QStringLiteral("quotation.sections"));
+        body->add(_sections);
     }
     const VeColors& c = VeContext::c(this);
     auto* sections = new Col({.gap = 20});
@@ -248,7 +247,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
     }
     sections->add(pdfSection(q));
     sections->add(taskSection(q));
-    slot->set(sections);
+    _sections->set(sections);
 }
 
 QWidget* QuotationScreen::header(const QuotationDetail& q)
@@ -301,7 +300,7 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
                  + format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
              .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
              .trailing = open,
-             .onTap = [this, file] { screens::openFile(this, file); }});
+             .onTap = [this, file] { pieces::openFile(this, file); }});
         kit::fileNameRow(row);
         card->add(row);
     }

@@ -13,6 +13,7 @@
 #include "api/models/buying.h"
 #include "api/models/tasks.h"
 #include "screens/quotations/rules.h"
+#include "kit/loaded.h"
 
 namespace rx {
 class ConsumerRef;
@@ -37,7 +38,7 @@ public:
     ~QuotationScreen() override;
 
     const QString& id() const { return _id; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<models::QuotationDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
@@ -57,10 +58,11 @@ private:
 
     QString _id;
     std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<models::QuotationDetail>* _loaded = nullptr;
     pieces::BarButton* _edit = nullptr;
     pieces::BarButton* _delete = nullptr;
     kit::Holder* _foot = nullptr;
+    QPointer<kit::Holder> _sections;
     std::optional<models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
     QList<models::TaskCard> _tasks;

@@ -1,6 +1,6 @@
 // The lower sections of a task: the photos that show the work, the other files, and the notes
 // people write on it, with adding, opening, sending and removing.
-#include "screens/task.h"
+#include "screens/task/screen.h"
 
 #include <QPointer>
 

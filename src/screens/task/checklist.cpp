@@ -1,6 +1,6 @@
 // The checklist of a task: who may tick what, which open items block finishing, the groups of a
 // per-person checklist, and ticking an item on the server.
-#include "screens/task.h"
+#include "screens/task/screen.h"
 
 #include <QPointer>
 
@@ -11,6 +11,7 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
+#include "pieces/progress_bar.h"
 #include "pieces/avatar.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
@@ -43,7 +44,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        task::paintBar(p, this, _value, _complete ? QStringLiteral("done") : QStringLiteral("working"));
+        pieces::paintBar(p, this, _value, _complete ? QStringLiteral("done") : QStringLiteral("working"));
     }
 
 private:

@@ -1,7 +1,7 @@
 // The task's footer: which buttons its allowed actions give (the first rule that matches wins),
 // and the questions behind them, checking and completing with the choice about people who have
 // not taken part included.
-#include "screens/task.h"
+#include "screens/task/screen.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "screens/task.h"
+#include "screens/task/form_screen.h"
 
 #include "screens/task/form_rules.h"
 #include "screens/task/form_save.h"
@@ -110,6 +110,8 @@ struct NewTaskScreen::Sections {
     bool projectsLoaded = false;
     QList<PlanStep> steps;
 };
+
+QWidget* task::newTaskScreen(NewTaskArgs args) { return new NewTaskScreen(std::move(args)); }
 
 NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     : QWidget(parent), _args(std::move(args)), _sec(std::make_unique<Sections>())

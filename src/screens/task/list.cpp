@@ -263,7 +263,7 @@ void TaskListView::buildScreen(bool full)
                      if (_ref)
                          _ref->read(openTaskProvider.notifier)->setState(std::nullopt);
                  },
-             .make = [](const QString& id) -> QWidget* { return new TaskScreen(id); }});
+             .make = [](const QString& id) -> QWidget* { return task::taskScreen(id); }});
         layout->addWidget(_detailPane, 1);
         f.wideBody = row;
     } else {
@@ -346,7 +346,7 @@ void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, boo
              .emptyNote = _path || state != QLatin1String("open"),
              .state = state};
     // Every value reaches the builder: the rows are built again only when the signature changed.
-    static_cast<Loaded<QList<models::TaskCard>>*>(_loaded)->setValue(value);
+    _loaded->setValue(value);
 }
 
 QWidget* TaskListView::buildRows(const QList<models::TaskCard>& tasks) const

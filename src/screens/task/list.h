@@ -22,11 +22,12 @@ class Opener;
 namespace kit::foundation {
 class WindowMetrics;
 }
+#include "kit/loaded.h"
 #include "pieces/screen.h"
 #include "kit/wide_layout.h"
 namespace kit {
 class SegBase;
-}
+} // namespace kit
 namespace pieces {
 class SwitcherBase;
 }
@@ -65,7 +66,7 @@ public:
     ~TaskListView() override;
 
     pieces::Screen* screen() const { return _screen; }
-    kit::LoadedBase* loaded() const { return _loaded; }
+    kit::Loaded<QList<models::TaskCard>>* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
     std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
     // The merged list as last shown.
@@ -93,7 +94,7 @@ private:
     QWidget* _header = nullptr;
     pieces::SwitcherBase* _viewSwitch = nullptr;
     kit::SegBase* _stateSeg = nullptr;
-    kit::LoadedBase* _loaded = nullptr;
+    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
     QPointer<kit::Opener> _opener;
     QPointer<kit::ListDetail> _detailPane;
     QStringList _paths;

@@ -1,6 +1,6 @@
 // The "This task" menu behind "More", deleting a task, and the history sheet with the sentence
 // each event reads as.
-#include "screens/task.h"
+#include "screens/task/screen.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

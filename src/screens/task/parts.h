@@ -1,6 +1,6 @@
 #pragma once
-// The tasks area's small pieces. For the task screen (and the purchase screen): a progress bar,
-// a row of widgets, the frame of a loaded detail screen. For the form: section labels, the kind
+// The tasks area's small pieces. For the task screen: the send button and a note's bubble. For
+// the form: section labels, the kind
 // and choice cards, the boxes that open a picker, the "By when?" pills, the fold-out cards, a
 // person's chip and the checklist whose rows are dragged by their handle.
 #include <QColor>
@@ -25,21 +25,6 @@
 #include "pieces/screen.h"
 
 namespace task {
-
-// A progress bar 6 high with round ends: the track, then `share` (0 to 1) of it in the dot
-// colour of the lamp word.
-inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& lamp)
-{
-    const kit::VeColors& c = kit::VeContext::c(w);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.track);
-    p.drawRoundedRect(QRectF(w->rect()), 3, 3);
-    if (share > 0) {
-        p.setBrush(c.lamp(lamp).dot);
-        p.drawRoundedRect(QRectF(0, 0, w->width() * qBound(0.0, share, 1.0), w->height()), 3, 3);
-    }
-}
 
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public kit::foundation::Pressable {

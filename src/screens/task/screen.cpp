@@ -1,6 +1,6 @@
 // The task screen itself: what it watches, the terms every part uses, the header, the state
 // lines and the facts card.
-#include "screens/task.h"
+#include "screens/task/screen.h"
 
 #include <QPointer>
 
@@ -12,6 +12,7 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
+#include "pieces/detail_frame.h"
 #include "pieces/avatar.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
@@ -35,6 +36,8 @@ using models::UserBrief;
 
 // ---- the screen
 
+QWidget* task::taskScreen(QString id) { return new TaskScreen(std::move(id)); }
+
 TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("TaskScreen"));
@@ -49,7 +52,7 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     // into another layout): the next screen of this task starts with it.
     keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
-    const auto frame = task::detailFrame<TaskDetail>(
+    const auto frame = pieces::detailFrame<TaskDetail>(
         this, QStringLiteral("Task"), QStringLiteral("task"), 20,
         [this](Col* body, const TaskDetail& t) { fill(body, t); },
         [this] {
@@ -74,7 +77,6 @@ void TaskScreen::rebuild()
 {
     if (!_ref)
         return;
-    auto* loaded = static_cast<Loaded<TaskDetail>*>(_loaded);
     rx::Async<TaskDetail> value;
     try {
         value = _ref->watch(taskProvider(_id));
@@ -90,7 +92,7 @@ void TaskScreen::rebuild()
     } catch (...) {
         value = rx::Async<TaskDetail>().withError(std::current_exception());
     }
-    loaded->setValue(value);
+    _loaded->setValue(value);
     _more->setVisible(_task.has_value());
     setFooter(_task ? &*_task : nullptr);
 }
@@ -104,22 +106,21 @@ void TaskScreen::_changed(const TaskDetail& t)
 
 void TaskScreen::fill(Col* body, const TaskDetail& t)
 {
-    // The sections are made again; the composer (typed text, focus) stays where it is.
-    auto* slot = body->findChild<Holder*>(QStringLiteral("task.sections"));
-    auto* notesSlot = body->findChild<Holder*>(QStringLiteral("task.notes"));
-    if (!slot) {
-        slot = new Holder({.hidesEmpty = true});
-        slot->setObjectName(QStringLiteral("task.sections"));
-        body->add(slot);
-        notesSlot = new Holder({.hidesEmpty = true});
-        notesSlot->setObjectName(QStringLiteral("task.notes"));
+    // The sections are made again; the composer (typed text, focus) stays where it is. A new
+    // body (after an error) gets new slots.
+    if (!_sections || _sections->parentWidget() != body) {
+        _sections = new Holder({.hidesEmpty = true});
+        _sections->setObjectName(QStringLiteral("task.sections"));
+        body->add(_sections);
+        _notesSlot = new Holder({.hidesEmpty = true});
+        _notesSlot->setObjectName(QStringLiteral("task.notes"));
         _composerRow = new QWidget;
         QHBoxLayout* row = scaffold::bareRow(_composerRow, 8);
         row->addWidget(_composer, 1);
         auto* send = new task::FilledIconButton(Icon::send, QStringLiteral("Send"), [this] { _sendComment(); });
         send->setObjectName(QStringLiteral("task.send"));
         row->addWidget(send, 0, Qt::AlignBottom);
-        auto* notes = new Col({.gap = 12, .children = {notesSlot, _composerRow}});
+        auto* notes = new Col({.gap = 12, .children = {_notesSlot, _composerRow}});
         notes->setObjectName(QStringLiteral("task.notesSection"));
         body->add(notes);
     }
@@ -142,8 +143,8 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
     if (!task::photos(t).isEmpty() || (task::openForWork(t) && task::workingOnIt(t)))
         sections->add(photoSection(t));
     sections->add(fileSection(t));
-    slot->set(sections);
-    notesSlot->set(noteBubbles());
+    _sections->set(sections);
+    _notesSlot->set(noteBubbles());
 }
 
 QWidget* TaskScreen::header(const TaskDetail& t)

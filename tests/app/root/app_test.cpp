@@ -22,6 +22,7 @@
 #include "platform/time/timing.h"
 #include "screens/auth.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "support/gated_store.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"

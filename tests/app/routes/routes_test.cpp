@@ -20,6 +20,8 @@
 #include "screens/quotations.h"
 #include "screens/stats.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
+#include "screens/task/form_screen.h"
 #include "core/api.h"
 #include "support/memory_token_store.h"
 #include "support/wait.h"

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "pieces/project_purchase_tab.h"
 #include "screens/buying/rules.h"
 
 using namespace kit;
@@ -224,10 +225,10 @@ TEST(BuyingRules, PurchaseTabGroupsTotalsAndLeft)
     const QList<models::PurchaseCard> list = {card(u"1"_s, u"returned"_s, u"100.10"_s),
                                               card(u"2"_s, u"approved"_s, u"bad"_s),
                                               card(u"3"_s, u"rejected"_s, u"5"_s), card(u"4"_s, u"odd"_s)};
-    const auto groups = buying::tabGroups(list);
+    const auto groups = pieces::tabGroups(list);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].label, u"Asked"_s);
-    EXPECT_EQ(buying::totalCost(groups[0].purchases).text(), u"100.1"_s);
+    EXPECT_EQ(pieces::totalCost(groups[0].purchases).text(), u"100.1"_s);
     EXPECT_EQ(groups[1].word, u"cancelled"_s);
 
     models::FinanceDetail f;
@@ -236,7 +237,7 @@ TEST(BuyingRules, PurchaseTabGroupsTotalsAndLeft)
     f.spent = u"4000"_s;
     f.committed = u"200"_s;
     f.received = u"0"_s;
-    const auto figs = buying::figures(f);
+    const auto figs = pieces::figures(f);
     EXPECT_EQ(figs[0].second, u"No PO"_s);
     EXPECT_TRUE(figs[3].second.startsWith(u'-')) << figs[3].second.toStdString();
     EXPECT_TRUE(figs[3].second.contains(u"4,200"_s)) << figs[3].second.toStdString();

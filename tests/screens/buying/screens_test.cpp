@@ -30,6 +30,7 @@
 #include "kit/foundation/lookup.h"
 #include "kit/foundation/text.h"
 #include "pieces/history.h"
+#include "pieces/project_purchase_tab.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
@@ -717,7 +718,7 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {
         models::Project p = models::Project::fromJson(projectRecord("p1", "client", "active", job));
-        auto* tab = new ProjectPurchaseTab(p);
+        auto* tab = new pieces::ProjectPurchaseTab(p);
         _window->layout()->addWidget(tab);
         ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; }))
             << job.toStdString();

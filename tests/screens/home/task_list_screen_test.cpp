@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "screens/task/list.h"
 #include "screens/home/replies.h"
 #include "support/records.h"

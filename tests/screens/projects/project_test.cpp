@@ -15,7 +15,7 @@
 #include "platform/time/timing.h"
 #include "screens/plan/history.h"
 #include "screens/projects.h"
-#include "screens/projects/sees_money.h"
+#include "pieces/sees_money.h"
 #include "screens/projects/rules.h"
 #include "screens/projects/tabs.h"
 #include "support/brief.h"
@@ -156,7 +156,7 @@ TEST(ProjectRules, WhoSeesMoney)
         {"project", false, "checker", false}, {"project", false, std::nullopt, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(project::seesMoney(projectOf(c.kind, "active", 4, c.job), c.owner), c.sees)
+        EXPECT_EQ(pieces::seesMoney(projectOf(c.kind, "active", 4, c.job), c.owner), c.sees)
             << c.kind.toStdString() << c.owner << c.job.value_or("-").toStdString();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
+#include "screens/task/form_screen.h"
 #include "screens/task/form_rules.h"
 #include "screens/task/parts.h"
 #include "support/memory_token_store.h"

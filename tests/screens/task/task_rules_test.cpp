@@ -1,7 +1,7 @@
 // The task screen's rule tables, case by case.
 #include <gtest/gtest.h>
 
-#include "screens/task.h"
+#include "screens/task/rules.h"
 #include "support/qt_print.h"
 
 using namespace kit;

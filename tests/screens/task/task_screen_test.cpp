@@ -19,6 +19,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/qt_print.h"

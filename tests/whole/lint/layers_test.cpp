@@ -1,6 +1,6 @@
 // The layers stay apart however an include is spelt: a layer's include root does not hold a
-// higher layer's headers, so the compiler finds none, and the layer check names the rule for
-// an angled include as for a quoted one.
+// higher layer's headers, nor an area's another area's that it does not name, so the compiler
+// finds none, and the layer check names the rule for an angled include as for a quoted one.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,12 +46,23 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
         const char* reachedFrom;
     };
     const Case cases[] = {
-        {"kit", "screens/task.h", "screens"},    {"kit", "pieces/screen.h", "pieces"},
-        {"kit", "data/reads/tasks.h", "pieces"}, {"kit", "core/files.h", "pieces"},
-        {"core", "kit/kit.h", "pieces"},         {"core", "data/reads/tasks.h", "data"},
-        {"data", "kit/holder.h", "pieces"},      {"api", "core/api.h", "core"},
-        {"platform", "core/api.h", "core"},      {"router", "kit/kit.h", "pieces"},
-        {"pieces", "screens/task.h", "screens"},
+        {"kit", "screens/task.h", "screens_task"},
+        {"kit", "pieces/screen.h", "pieces"},
+        {"kit", "data/reads/tasks.h", "pieces"},
+        {"kit", "core/files.h", "pieces"},
+        {"core", "kit/kit.h", "pieces"},
+        {"core", "data/reads/tasks.h", "data"},
+        {"data", "kit/holder.h", "pieces"},
+        {"api", "core/api.h", "core"},
+        {"platform", "core/api.h", "core"},
+        {"router", "kit/kit.h", "pieces"},
+        {"pieces", "screens/task.h", "screens_task"},
+        // An area reaches another only when it names it, and then that one's top header.
+        {"screens_buying", "screens/task/parts.h", "screens_task"},
+        {"screens_home", "screens/task.h", "screens_task"},
+        {"screens_projects", "screens/buying.h", "app"},
+        {"screens_projects", "screens/plan/parts.h", "screens_plan"},
+        {"screens_plan", "screens/projects.h", "screens_projects"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -108,4 +119,43 @@ TEST(Layers, TheCheckNamesAnAngledIncludeOfAHigherLayer)
     const Ran fixed = check(QStringLiteral("kit"));
     EXPECT_EQ(fixed.code, 0) << fixed.output.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("stamp")));
+}
+
+TEST(Layers, AnAreaReachesOnlyTheTopHeaderOfAnAreaItNames)
+{
+    // Named, the top header is in the area's root with what it includes of its own area, so that
+    // it compiles; the check allows the top header alone.
+    for (const char* header : {"screens/plan.h", "screens/plan/step_screen.h"})
+        EXPECT_TRUE(QFile::exists(kRoots + "/screens_projects/" + header)) << header;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.filePath(QStringLiteral("src"));
+    writeFile(root + "/screens/projects/tab.cpp",
+              "#include \"screens/plan.h\"\n#include <screens/plan/parts.h>\n#include \"pieces/screen.h\"\n");
+    writeFile(root + "/screens/projects/menu.cpp", "#include <screens/task/parts.h>\n");
+    writeFile(root + "/screens/plan.h", "#pragma once\n#include \"screens/plan/parts.h\"\n");
+    writeFile(root + "/screens/plan/parts.h", "#pragma once\n");
+    writeFile(root + "/screens/task/parts.h", "#pragma once\n");
+    writeFile(root + "/pieces/screen.h", "#pragma once\n");
+    const QByteArray map =
+        "file screens_projects screens/projects/tab.cpp\nfile screens_projects screens/projects/menu.cpp\n"
+        "file screens_plan screens/plan.h\nfile screens_plan screens/plan/parts.h\n"
+        "file screens_task screens/task/parts.h\nfile pieces pieces/screen.h\n"
+        "uses pieces \nuses screens_plan pieces\nuses screens_task pieces\n"
+        "uses screens_projects pieces,screens/plan.h\n";
+    writeFile(dir.filePath("map.txt"), map);
+    const Ran r = runTool(QStringLiteral(VELMO_CMAKE),
+                          {"-DLAYER=screens_projects", "-DROOT=" + root, "-DMAP=" + dir.filePath("map.txt"),
+                           "-DSTAMP=" + dir.filePath("stamp"), "-P",
+                           QStringLiteral(VELMO_SOURCE_DIR "/cmake/check_layers.cmake")});
+    EXPECT_NE(r.code, 0);
+    const QString out = r.output.simplified();
+    EXPECT_TRUE(out.contains("screens/projects/tab.cpp:2: includes <screens/plan/parts.h> of the screens_plan layer"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("screens/projects/menu.cpp:1: includes <screens/task/parts.h> of the screens_task layer"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("the screens_projects layer may include only screens_projects, pieces, screens/plan.h"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("2 include(s) in the screens_projects layer of what it may not use")) << out.toStdString();
 }

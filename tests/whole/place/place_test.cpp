@@ -23,6 +23,8 @@
 #include "screens/home/home.h"
 #include "screens/meetings.h"
 #include "screens/task.h"
+#include "screens/task/screen.h"
+#include "screens/task/form_screen.h"
 #include "screens/task/parts.h"
 #include "screens/task/form_rules.h"
 #include "support/qt_print.h"

@@ -7,9 +7,9 @@
 
 #include "api/models/common.h"
 
-namespace screens {
+namespace pieces {
 
 // Opens the file with its application through kit::attempt, without a success toast.
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file);
 
-} // namespace screens
+} // namespace pieces

@@ -1,9 +1,9 @@
 #pragma once
-// Whether the user sees a project's money: the project screen's Purchase tab, the purchase
-// screens and the money pages ask this one rule.
+// Whether the user sees a project's money: the project's Purchase tab, the purchase screens and
+// the money pages ask this one rule.
 #include "api/models/projects.h"
 
-namespace project {
+namespace pieces {
 
 // Never for an internal project; otherwise for the owner, the manager and the helpers.
 inline bool seesMoney(const models::Project& project, bool owner)
@@ -16,4 +16,4 @@ inline bool seesMoney(const models::Project& project, bool owner)
     return job == QLatin1String("manager") || job == QLatin1String("helper");
 }
 
-} // namespace project
+} // namespace pieces

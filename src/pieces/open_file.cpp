@@ -1,14 +1,13 @@
-#include "screens/running.h"
+#include "pieces/open_file.h"
 
 #include "core/files.h"
 #include "platform/state/state.h"
 #include "kit/kit_toast.h"
 #include "pieces/rebuilding.h"
 
-using namespace kit;
-using namespace pieces;
+namespace pieces {
 
-namespace screens {
+using namespace kit;
 
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
 {
@@ -21,4 +20,4 @@ QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
     co_await kit::attempt(at, open);
 }
 
-} // namespace screens
+} // namespace pieces

@@ -1,4 +1,4 @@
-#include "screens/buying/project_tab.h"
+#include "pieces/project_purchase_tab.h"
 
 #include <QUrl>
 #include <QVBoxLayout>
@@ -10,18 +10,19 @@
 #include "data/reads/money.h"
 #include "data/request.h"
 #include "platform/router/router.h"
-#include "screens/buying/parts.h"
-#include "screens/buying/rules.h"
-#include "screens/projects/sees_money.h"
 #include "platform/state/state.h"
+#include "pieces/amount_text.h"
 #include "pieces/avatar.h"
-#include "kit/kit.h"
-#include "kit/loaded.h"
 #include "pieces/purchase_widgets.h"
 #include "pieces/rebuilding.h"
+#include "pieces/screen.h"
+#include "pieces/sees_money.h"
+#include "kit/kit.h"
 #include "kit/status.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+
+namespace pieces {
 
 using namespace kit;
 using namespace data;
@@ -36,15 +37,47 @@ namespace {
 
 QString projectQuery(const QString& id) { return request::entry(QStringLiteral("project"), id); }
 
-QString listKey(const QList<PurchaseCard>& list)
+} // namespace
+
+QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)
 {
-    QString s;
-    for (const PurchaseCard& p : list)
-        s += p.id + u':' + p.status + u':' + p.cost + u':' + p.title + u'|';
-    return s;
+    const QList<std::tuple<const char*, const char*, QStringList>> table = {
+        {"waiting", "Asked", {QStringLiteral("requested"), QStringLiteral("returned"), QStringLiteral("approved")}},
+        {"working", "Ordered", {QStringLiteral("ordered")}},
+        {"done", "Received", {QStringLiteral("received")}},
+        {"cancelled", "Cancelled", {QStringLiteral("cancelled"), QStringLiteral("rejected")}},
+    };
+    QList<TabGroup> out;
+    for (const auto& [word, label, statuses] : table) {
+        TabGroup g{QString::fromLatin1(word), QString::fromLatin1(label), {}};
+        for (const auto& p : purchases)
+            if (statuses.contains(p.status))
+                g.purchases.append(p);
+        if (!g.purchases.isEmpty())
+            out.append(g);
+    }
+    return out;
 }
 
-} // namespace
+money::Amount totalCost(const QList<models::PurchaseCard>& purchases)
+{
+    money::Amount sum;
+    for (const auto& p : purchases)
+        sum += money::Amount::of(p.cost);
+    return sum;
+}
+
+QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f)
+{
+    const money::Amount out = money::Amount::of(f.spent) + money::Amount::of(f.committed);
+    return {
+        {QStringLiteral("Order value"),
+         f.poState == QLatin1String("not_needed") ? QStringLiteral("No PO") : format::money(f.poValue)},
+        {QStringLiteral("Spent on purchases"), format::money(out.text())},
+        {QStringLiteral("Received from client"), format::money(f.received)},
+        {QStringLiteral("Left"), format::money((money::Amount::of(f.poValue) - out).text())},
+    };
+}
 
 ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
     : QWidget(parent), _project(std::move(project))
@@ -52,7 +85,7 @@ ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
     setObjectName(QStringLiteral("ProjectPurchaseTab"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* loaded = new Purchases({
+    _loaded = new Purchases({
         .builder = [this](const QList<PurchaseCard>& list) { return body(list); },
         .onRetry =
             [this] {
@@ -60,14 +93,13 @@ ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
                     _ref->invalidate(purchasesProvider(projectQuery(_project.id)));
             },
     });
-    loaded->setObjectName(QStringLiteral("purchaseTab.loaded"));
-    _loaded = loaded;
+    _loaded->setObjectName(QStringLiteral("purchaseTab.loaded"));
     _wide = WideContext::isWide(this);
-    column->addWidget(loaded);
+    column->addWidget(_loaded);
     _ref = scaffold::link(this, [this] { rebuild(); });
     kit::followWide(this, [this](bool wide) {
         _wide = wide;
-        _key.clear();
+        _shown.reset();
         rebuild();
     });
     rebuild();
@@ -86,7 +118,7 @@ void ProjectPurchaseTab::rebuild()
         qDebug() << "purchase tab: no session:" << e.what();
     }
     // The finance record is asked for only when the figures may be shown.
-    if (project::seesMoney(_project, owner)) {
+    if (seesMoney(_project, owner)) {
         const auto finance = _ref->watch(financeProvider(_project.id));
         if (finance.hasValue())
             _finance = finance.value();
@@ -94,30 +126,30 @@ void ProjectPurchaseTab::rebuild()
         _finance.reset();
     }
     const auto value = _ref->watch(purchasesProvider(projectQuery(_project.id)));
-    QString key = QString::number(_wide);
+    if (!value.hasValue()) {
+        _loaded->setValue(value);
+        return;
+    }
+    Shown shown;
     if (_finance)
-        key += u'|' + _finance->poState + u'|' + _finance->poValue + u'|' + _finance->spent + u'|' + _finance->committed
-            + u'|' + _finance->received;
-    if (value.hasValue())
-        key += u'#' + listKey(value.value());
-    auto* loaded = static_cast<Purchases*>(_loaded);
-    if (!value.hasValue())
-        loaded->setValue(value);
-    else if (key != _key) {
-        _key = key;
-        loaded->setValue(value);
+        shown.finance = {_finance->poState, _finance->poValue, _finance->spent, _finance->committed,
+                         _finance->received};
+    for (const PurchaseCard& p : value.value())
+        shown.purchases.append({p.id, p.status, p.cost, p.title});
+    if (shown != _shown) {
+        _shown = std::move(shown);
+        _loaded->setValue(value);
     }
 }
 
-QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
+QWidget* ProjectPurchaseTab::figureCard(const models::FinanceDetail& f)
 {
     const VeColors& c = VeContext::c(this);
     QList<QWidget*> cells;
-    for (const auto& [label, value] : buying::figures(f)) {
-        auto* cell =
-            new Col({.gap = 2,
-                     .children = {kit::text(this, label, {.size = 14, .color = c.ink2}, 1),
-                                  buying::amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
+    for (const auto& [label, value] : figures(f)) {
+        auto* cell = new Col({.gap = 2,
+                              .children = {kit::text(this, label, {.size = 14, .color = c.ink2}, 1),
+                                           amountText(this, value, {.size = 22, .height = 28, .weight = 600})}});
         cell->setObjectName(QStringLiteral("figure:") + label);
         cells << cell;
     }
@@ -145,14 +177,14 @@ QWidget* ProjectPurchaseTab::figures(const models::FinanceDetail& f)
 QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
 {
     const VeColors& c = VeContext::c(this);
-    const QList<buying::TabGroup> groups = buying::tabGroups(purchases);
-    auto groupWidget = [&](const buying::TabGroup& g) {
+    const QList<TabGroup> groups = tabGroups(purchases);
+    auto groupWidget = [&](const TabGroup& g) {
         auto* head = new QWidget;
         QHBoxLayout* h = scaffold::bareRow(head, 8);
         h->addWidget(new StatusChip({.lamp = {g.word, g.label}}), 0, Qt::AlignVCenter);
         h->addStretch(1);
-        VText* total = buying::amountText(this, format::money(buying::totalCost(g.purchases).text()),
-                                          {.size = 16, .weight = 600, .color = c.ink2});
+        VText* total = amountText(this, format::money(totalCost(g.purchases).text()),
+                                  {.size = 16, .weight = 600, .color = c.ink2});
         total->setObjectName(QStringLiteral("group.total"));
         h->addWidget(total, 0, Qt::AlignVCenter);
         auto* card = new ListCard;
@@ -164,7 +196,7 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     };
     auto* col = new Col({.gap = qreal(_wide ? 24 : 22)});
     if (_finance)
-        col->add(figures(*_finance));
+        col->add(figureCard(*_finance));
     if (groups.isEmpty()) {
         auto* empty = new EmptyNote(
             {.text = QStringLiteral("Nothing asked to buy for this project yet."), .icon = Icon::shopping_cart});
@@ -173,7 +205,7 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
         return col;
     }
     if (!_wide) {
-        for (const buying::TabGroup& g : groups)
+        for (const TabGroup& g : groups)
             col->add(groupWidget(g));
         return col;
     }
@@ -181,7 +213,7 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     auto* right = new Col({.gap = 22});
     left->setObjectName(QStringLiteral("purchaseTab.left"));
     right->setObjectName(QStringLiteral("purchaseTab.right"));
-    for (const buying::TabGroup& g : groups)
+    for (const TabGroup& g : groups)
         (g.word == QLatin1String("waiting") || g.word == QLatin1String("working") ? left : right)->add(groupWidget(g));
     auto* row = new QWidget;
     QHBoxLayout* h = scaffold::bareRow(row, 24);
@@ -190,3 +222,5 @@ QWidget* ProjectPurchaseTab::body(const QList<PurchaseCard>& purchases)
     col->add(row);
     return col;
 }
+
+} // namespace pieces

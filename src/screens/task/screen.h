@@ -1,0 +1,99 @@
+#pragma once
+// The screen of one task, private to the tasks area: the routes open it through task::taskScreen.
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "api/models/tasks.h"
+#include "kit/loaded.h"
+#include "screens/task.h"
+#include "screens/task/rules.h"
+
+namespace rx {
+class ConsumerRef;
+}
+namespace kit {
+class Col;
+class Holder;
+class MessageField;
+class TextController;
+} // namespace kit
+namespace pieces {
+class BarButton;
+} // namespace pieces
+
+// The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
+// notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
+// windows, the detail pane of the task list at full width: the scaffold decides.
+class TaskScreen : public QWidget {
+    Q_OBJECT
+public:
+    // id: the task
+    explicit TaskScreen(QString id, QWidget* parent = nullptr);
+    ~TaskScreen() override;
+
+    const QString& id() const { return _id; }
+    // The note composer's field (kept across every refresh).
+    kit::MessageField* composer() const { return _composer; }
+    kit::Loaded<models::TaskDetail>* loaded() const { return _loaded; }
+
+private:
+    void rebuild();
+    void fill(kit::Col* body, const models::TaskDetail& t);
+    QWidget* header(const models::TaskDetail& t);
+    QWidget* facts(const models::TaskDetail& t);
+    QWidget* reminderLines(const models::TaskDetail& t);
+    QWidget* checklist(const models::TaskDetail& t);
+    QWidget* photoSection(const models::TaskDetail& t);
+    QWidget* fileSection(const models::TaskDetail& t);
+    QWidget* noteBubbles();
+    void setFooter(const models::TaskDetail* t);
+    QWidget* footerBar(const models::TaskDetail& t, const task::Footer& f);
+    void run(task::Flow flow);
+
+    // Announces "tasks", "task:<id>" and "project:<project id>".
+    void _changed(const models::TaskDetail& t);
+
+    // The flows; each checks the screen is still here after every wait.
+    QCoro::Task<> _toggle(models::TaskDetail t, models::ChecklistItem item);
+    QCoro::Task<> _confirmAct(models::TaskDetail t, task::Confirm c);
+    QCoro::Task<> _reason(models::TaskDetail t, task::Reason r);
+    QCoro::Task<> _leave(models::TaskDetail t);
+    QCoro::Task<> _resume(models::TaskDetail t);
+    QCoro::Task<> _approve(models::TaskDetail t);
+    QCoro::Task<> _sendBack(models::TaskDetail t);
+    QCoro::Task<> _menu(models::TaskDetail t);
+    QCoro::Task<> _delete(models::TaskDetail t);
+    QCoro::Task<> _history();
+    QCoro::Task<> _sendComment();
+    QCoro::Task<> _removeComment(models::Comment c);
+    QCoro::Task<> _addFile(bool proof);
+    QCoro::Task<> _open(models::StoredFile file);
+    QCoro::Task<> _addReminder(models::TaskDetail t);
+    QCoro::Task<> _removeReminder(models::TaskReminder r);
+    // POSTs the action through kit::attempt; true on success.
+    QCoro::Task<bool> act(models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
+
+    QString _id;
+    std::unique_ptr<rx::ConsumerRef> _ref;
+    kit::Loaded<models::TaskDetail>* _loaded = nullptr;
+    pieces::BarButton* _more = nullptr;
+    QWidget* _footHolder = nullptr;
+    QWidget* _foot = nullptr;
+    std::optional<task::Footer> _footShown;
+    QString _footKey;
+    kit::TextController* _text = nullptr;
+    kit::MessageField* _composer = nullptr;
+    QWidget* _composerRow = nullptr;
+    QPointer<kit::Holder> _sections;
+    QPointer<kit::Holder> _notesSlot;
+    bool _sending = false;
+    std::optional<models::TaskDetail> _task;
+    QList<models::Comment> _notes;
+    QList<models::TaskReminder> _reminders;
+    QString _me;
+};
