@@ -34,6 +34,7 @@
 #include <memory>
 #include <vector>
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 

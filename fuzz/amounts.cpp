@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/money.h"
 
+using namespace core;
 using namespace kit;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -11,6 +11,7 @@
 #include "core/realtime.h"
 #include "platform/time/timing.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

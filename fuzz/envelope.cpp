@@ -8,6 +8,7 @@
 
 #include "core/api.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

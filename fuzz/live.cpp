@@ -12,6 +12,7 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -28,6 +28,9 @@
 
 class QNetworkAccessManager;
 class QHttpMultiPart;
+class QIODevice;
+
+namespace core {
 
 // The server's messages per form field (lists of texts or texts), in the order the server
 // wrote them: "the first field message" is the first one written, not the alphabetically
@@ -149,8 +152,6 @@ private:
     QString _service;
     std::optional<QCoro::Task<Found>> _ahead;
 };
-
-class QIODevice;
 
 class Api {
 public:
@@ -291,3 +292,5 @@ extern const rx::Provider<QString> serverProvider;
 extern const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
 // The one Api of the run, over the two above.
 extern const rx::Provider<std::shared_ptr<Api>> apiProvider;
+
+} // namespace core

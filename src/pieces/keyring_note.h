@@ -9,7 +9,9 @@
 
 #include "platform/state/state.h"
 
+namespace core {
 struct SessionState;
+}
 class QHBoxLayout;
 namespace kit {
 class InfoBox;
@@ -24,10 +26,10 @@ public:
     explicit KeyringNote(QWidget* parent = nullptr);
 
     // The note for the state; empty when there is nothing to say.
-    static QString textFor(const SessionState& state);
+    static QString textFor(const core::SessionState& state);
 
 private:
-    void _show(const SessionState& state);
+    void _show(const core::SessionState& state);
     QCoro::Task<> _askAgain();
 
     std::unique_ptr<rx::ConsumerRef> _ref;

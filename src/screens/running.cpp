@@ -5,6 +5,7 @@
 #include "kit/kit_toast.h"
 #include "pieces/rebuilding.h"
 
+using namespace core;
 using namespace kit;
 using namespace pieces;
 

@@ -35,6 +35,7 @@
 #include "velmo_app.h"
 #include "kit/appearance.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace kit;

@@ -5,6 +5,7 @@
 
 #include "screens/buying/rules.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace Qt::StringLiterals;

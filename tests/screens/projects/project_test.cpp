@@ -29,6 +29,7 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
