@@ -6,7 +6,6 @@
 #include "core/money.h"
 
 using namespace core;
-using namespace kit;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

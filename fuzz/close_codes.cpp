@@ -12,7 +12,6 @@
 #include "platform/time/timing.h"
 
 using namespace core;
-using namespace kit;
 
 namespace {
 

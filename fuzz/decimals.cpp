@@ -5,7 +5,6 @@
 #include "core/format.h"
 
 using namespace core;
-using namespace kit;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

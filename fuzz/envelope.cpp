@@ -9,7 +9,6 @@
 #include "core/api.h"
 
 using namespace core;
-using namespace kit;
 
 namespace {
 const int statuses[] = {0, 400, 401, 403, 404, 409, 413, 422, 429, 500, 502, 503, 302, 418};

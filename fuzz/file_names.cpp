@@ -8,7 +8,6 @@
 #include "core/files.h"
 
 using namespace core;
-using namespace kit;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
