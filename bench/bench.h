@@ -38,10 +38,10 @@ inline double median(std::vector<double> v, double whenEmpty = 0)
 }
 
 // Reads the Api's stored tokens, driving the event loop until it has them (ten seconds at most).
-inline void loadApi(Api& api)
+inline void loadApi(core::Api& api)
 {
     bool loaded = false;
-    [](Api* a, bool* done) -> QCoro::Task<> {
+    [](core::Api* a, bool* done) -> QCoro::Task<> {
         co_await a->load();
         *done = true;
     }(&api, &loaded);

@@ -36,6 +36,7 @@
 #include <ctime>
 #include <vector>
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <vector>
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 

@@ -14,6 +14,8 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 constexpr double MB = 1 << 20;

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 

@@ -23,6 +23,8 @@
 #include "core/sync.h"
 #include "platform/state/state.h"
 
+using namespace core;
+
 namespace {
 
 constexpr int kTaskTopics = 49; // with "tasks": 50 topics in the burst

@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace pieces;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Fails on a class, struct, union or enum defined at global scope in the headers of the folders
 given (under the source root): each folder's names live in its namespace (kit/ in `kit`,
-kit/foundation/ in `kit::foundation`, pieces/ in `pieces`), so that no two files' names meet in
-one scope. Forward declarations are left alone (Qt's own classes are declared globally).
+kit/foundation/ in `kit::foundation`, pieces/ in `pieces`, core/ in `core`, data/ in `data`...),
+so that no two files' names meet in one scope. A forward declaration at global scope fails too,
+since it names a global class that is not there; Qt's own classes (Q...) are global and are
+declared so.
 
     check_namespaces.py <source root> <folder>...
 """
@@ -75,8 +77,29 @@ def code_of(text):
     return "".join(out)
 
 
+QT_NAME = re.compile(r"Q[A-Z_]\w*")
+
+
+def forward_declaration(statement):
+    """(line, keyword, name) when the statement declares a class ahead, else None."""
+    words = [w for w, _ in statement]
+    if words[:1] == ["template"] and ">" in words:
+        depth = 0
+        for k, w in enumerate(words):
+            depth += (w == "<") - (w == ">")
+            if w == ">" and depth == 0:
+                statement, words = statement[k + 1:], words[k + 1:]
+                break
+    if len(words) >= 2 and words[0] in ("class", "struct", "union", "enum"):
+        rest = words[2:] if words[0] == "enum" and words[1] in ("class", "struct") else words[1:]
+        if len(rest) == 1 and re.fullmatch(r"[A-Za-z_]\w*", rest[0]):
+            return statement[0][1], words[0], rest[0]
+    return None
+
+
 def global_definitions(path):
-    """(line, keyword, name) of each definition outside every namespace."""
+    """(line, keyword, name) of each definition, and each forward declaration of a class of the
+    application's own, outside every namespace."""
     text = open(path, encoding="utf-8").read()
     code = code_of(text)
     found = []
@@ -102,6 +125,11 @@ def global_definitions(path):
                 scopes.pop()
             statement = []
         elif word == ";":
+            if not scopes and statement:
+                ahead = forward_declaration(statement)
+                if ahead and not QT_NAME.fullmatch(ahead[2]):
+                    line, keyword, name = ahead
+                    found.append((line, keyword, name + " declared ahead"))
             statement = []
         else:
             statement.append((word, code.count("\n", 0, m.start()) + 1))
@@ -119,10 +147,10 @@ def main(argv):
                 path = os.path.join(here, name)
                 for line, keyword, cls in global_definitions(path):
                     rel = os.path.relpath(path, root)
-                    print(f"{rel}:{line}: {keyword} {cls} is defined at global scope; "
+                    print(f"{rel}:{line}: {keyword} {cls} at global scope; "
                           f"put it in its folder's namespace")
                     failures += 1
-    print(f"{failures} global-scope definitions in the headers of {', '.join(folders)}")
+    print(f"{failures} global-scope definitions or declarations in the headers of {', '.join(folders)}")
     return 1 if failures else 0
 
 

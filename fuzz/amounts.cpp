@@ -5,7 +5,7 @@
 #include "core/format.h"
 #include "core/money.h"
 
-using namespace kit;
+using namespace core;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

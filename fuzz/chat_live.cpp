@@ -17,6 +17,7 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 
+using namespace core;
 using namespace data;
 
 namespace {

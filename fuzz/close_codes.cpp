@@ -11,7 +11,7 @@
 #include "core/realtime.h"
 #include "platform/time/timing.h"
 
-using namespace kit;
+using namespace core;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/format.h"
 
-using namespace kit;
+using namespace core;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 
 #include "core/api.h"
 
-using namespace kit;
+using namespace core;
 
 namespace {
 const int statuses[] = {0, 400, 401, 403, 404, 409, 413, 422, 429, 500, 502, 503, 302, 418};

@@ -7,7 +7,7 @@
 
 #include "core/files.h"
 
-using namespace kit;
+using namespace core;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -12,7 +12,7 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 
-using namespace kit;
+using namespace core;
 
 namespace {
 

@@ -21,15 +21,15 @@
 
 namespace fuzz {
 
-class HeldTokens final : public TokenStore {
+class HeldTokens final : public core::TokenStore {
 public:
-    QCoro::Task<std::optional<TokenPair>> read() override { co_return TokenPair{"a1", "r1"}; }
+    QCoro::Task<std::optional<core::TokenPair>> read() override { co_return core::TokenPair{"a1", "r1"}; }
     QCoro::Task<> write(QString, QString) override { co_return; }
     QCoro::Task<> clear() override { co_return; }
 };
 
 // Open at once; what the client says is dropped.
-class OpenSocket final : public LiveSocket {
+class OpenSocket final : public core::LiveSocket {
 public:
     QCoro::Task<> ready() override { co_return; }
     void send(const QString&) override {}
@@ -64,7 +64,7 @@ inline void endWithoutTearDown()
 
 // `live` past "ready" on the socket its connector last made (`socket`), connected anew when a
 // frame ended the last one.
-inline void connectLive(Realtime& live, const std::shared_ptr<OpenSocket>& socket)
+inline void connectLive(core::Realtime& live, const std::shared_ptr<OpenSocket>& socket)
 {
     if (live.connected() && socket && !socket->closed())
         return;

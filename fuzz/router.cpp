@@ -10,6 +10,7 @@
 #include "platform/state/state.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

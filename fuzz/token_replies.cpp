@@ -8,6 +8,8 @@
 #include "api/models/record_error.h"
 #include "core/token_replies.h"
 
+using namespace core;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Scalars too: the Api hands a top-level scalar on as it is.

@@ -7,6 +7,8 @@
 
 #include "core/updates.h"
 
+using namespace core;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(fuzz::bytes(data, size));

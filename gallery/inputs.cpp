@@ -14,6 +14,7 @@
 
 #include <QPainter>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

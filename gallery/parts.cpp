@@ -10,6 +10,7 @@
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QPainter>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -51,9 +51,9 @@ void leave(QCoro::Task<T>&& task)
 // The signed-in user "u1", who owns the organisation: the rows read these while they live.
 inline rx::Container& galleryContainer()
 {
-    static rx::Container box({myIdProvider.overrideWithValue(QStringLiteral("u1")),
-                              isOwnerProvider.overrideWithValue(true),
-                              orgIdProvider.overrideWithValue(QStringLiteral("o1"))});
+    static rx::Container box({core::myIdProvider.overrideWithValue(QStringLiteral("u1")),
+                              core::isOwnerProvider.overrideWithValue(true),
+                              core::orgIdProvider.overrideWithValue(QStringLiteral("o1"))});
     return box;
 }
 

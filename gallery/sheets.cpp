@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDate>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -9,6 +9,7 @@
 
 #include <QPainter>
 
+using namespace core;
 using namespace kit::foundation;
 using namespace pieces;
 

@@ -25,6 +25,7 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

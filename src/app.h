@@ -32,7 +32,7 @@ private:
 
 // The session's status alone: it changes when the status does, not when another field of the
 // session does. The route table follows it.
-extern const rx::Provider<SessionStatus> sessionStatusProvider;
+extern const rx::Provider<core::SessionStatus> sessionStatusProvider;
 
 // The one router of the run. Built once (its body watches nothing): it listens to
 // sessionStatusProvider and runs its redirect again after every change of status (on the next
@@ -51,7 +51,7 @@ QWidget* main();
 void stop();
 
 // Where a location (its path, without the query) goes for a session status; none to stay.
-std::optional<QString> statusRedirect(SessionStatus status, const QString& path);
+std::optional<QString> statusRedirect(core::SessionStatus status, const QString& path);
 
 // Every route, in order (the first that matches wins): six default pages before the shell,
 // the shell's five branches, then the pages that open above the shell.
@@ -59,7 +59,7 @@ QList<routing::RouteEntry> table();
 
 // A router over the table that starts at `initial` and asks `status` whenever it redirects.
 // Locations that match no route show a page that says so, with a way to "/home".
-std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> status,
+std::shared_ptr<routing::Router> makeRouter(std::function<core::SessionStatus()> status,
                                             const QString& initial = QStringLiteral("/home"));
 
 // The page of a route, chosen from the size of the navigator's window at the moment the page

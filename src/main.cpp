@@ -20,6 +20,7 @@
 
 #include <QTimer>
 
+using namespace core;
 using namespace kit;
 
 namespace {

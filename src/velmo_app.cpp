@@ -34,6 +34,7 @@
 #include "pieces/warm_up.h"
 #include "pieces/update_dialog.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 
+namespace core {
+
 std::function<void(const QString& payload)> onPopUpTap;
 
 namespace {
@@ -86,3 +88,5 @@ void resetAlarms(std::shared_ptr<notify::Notifier> service)
     _popId = kFirstPopId;
     setUp = false;
 }
+
+} // namespace core

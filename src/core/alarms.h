@@ -14,6 +14,8 @@ namespace notify {
 class Notifier;
 }
 
+namespace core {
+
 // False under the test runner (VELMO_TEST is set), true otherwise; `setPopupsSupported`
 // overrides it (nullopt goes back to the rule).
 bool popupsSupported();
@@ -32,3 +34,5 @@ extern std::function<void(const QString& payload)> onPopUpTap;
 // Starts the module over as at the start of a run (set-up flag cleared, identifiers from 2^30)
 // with the given service, or the system's when none is given. For tests.
 void resetAlarms(std::shared_ptr<notify::Notifier> plugin = nullptr);
+
+} // namespace core

@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 constexpr char timedOutProperty[] = "velmoTimedOut";
@@ -1091,5 +1093,7 @@ const rx::Provider<std::shared_ptr<Api>> apiProvider =
     rx::provider<std::shared_ptr<Api>>(rx::keepAlive, [](rx::Ref& ref) {
         return std::make_shared<Api>(ref.watch(serverProvider), ref.watch(tokenStoreProvider));
     });
+
+} // namespace core
 
 #include "api.moc"

@@ -28,6 +28,9 @@
 
 class QNetworkAccessManager;
 class QHttpMultiPart;
+class QIODevice;
+
+namespace core {
 
 // The server's messages per form field (lists of texts or texts), in the order the server
 // wrote them: "the first field message" is the first one written, not the alphabetically
@@ -153,8 +156,6 @@ private:
     std::optional<QCoro::Task<Found>> _ahead;
     bool _asked = false; // a read, a write or a clear came: a read ahead would answer a later one
 };
-
-class QIODevice;
 
 class Api {
 public:
@@ -295,3 +296,5 @@ extern const rx::Provider<QString> serverProvider;
 extern const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
 // The one Api of the run, over the two above.
 extern const rx::Provider<std::shared_ptr<Api>> apiProvider;
+
+} // namespace core

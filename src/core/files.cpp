@@ -21,6 +21,8 @@
 #include <cerrno>
 #include <memory>
 
+namespace core {
+
 namespace files {
 
 namespace {
@@ -286,3 +288,5 @@ QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file
 }
 
 } // namespace files
+
+} // namespace core

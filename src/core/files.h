@@ -16,6 +16,8 @@ namespace rx {
 class ConsumerRef;
 }
 
+namespace core {
+
 namespace files {
 
 // What the open-file dialog lets through: the label the user sees and its patterns, joined
@@ -72,3 +74,5 @@ QString privateTempFolder(const QString& name);
 QString pathInside(const QString& folder, const QString& name);
 
 } // namespace files
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace core {
+
 namespace format {
 namespace {
 
@@ -357,3 +359,5 @@ QString toneFor(const QString& text)
 }
 
 } // namespace format
+
+} // namespace core

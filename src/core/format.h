@@ -11,6 +11,8 @@
 #include <QString>
 #include <optional>
 
+namespace core {
+
 namespace format {
 
 // Decimal texts as the server writes them ("1234.50"), read by money::Amount::of: no text, an
@@ -51,3 +53,5 @@ QString fileSize(qint64 bytes);            // "1023 B", "1 KB", "2.5 MB"
 QString toneFor(const QString& text);      // "blue", "green", "grey" or "amber"
 
 } // namespace format
+
+} // namespace core

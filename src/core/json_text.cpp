@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <cmath>
 
+namespace core {
+
 std::optional<QString> jsonTextForm(const QJsonValue& v)
 {
     switch (v.type()) {
@@ -22,3 +24,5 @@ std::optional<QString> jsonTextForm(const QJsonValue& v)
     default: return std::nullopt;
     }
 }
+
+} // namespace core

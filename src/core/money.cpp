@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+namespace core {
+
 namespace money {
 namespace {
 
@@ -190,3 +192,5 @@ double Amount::toDouble() const
 }
 
 } // namespace money
+
+} // namespace core

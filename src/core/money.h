@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace core {
+
 namespace money {
 
 class Amount {
@@ -50,3 +52,5 @@ private:
 };
 
 } // namespace money
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace core {
+
 const rx::Provider<std::shared_ptr<Prefs>> prefsProvider =
     rx::provider<std::shared_ptr<Prefs>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<Prefs> {
         throw std::logic_error("prefsProvider is set in main()");
@@ -59,3 +61,5 @@ void Prefs::_save()
     if (onCannotSave)
         onCannotSave();
 }
+
+} // namespace core

@@ -12,6 +12,8 @@
 
 class QSettings;
 
+namespace core {
+
 class Prefs {
 public:
     // The application's own store: the registry on Windows, an INI file elsewhere.
@@ -46,3 +48,5 @@ private:
 // Keys: "org", "theme", "home_whose", "push_device_id". Without its override, reading it fails
 // with "prefsProvider is set in main()".
 extern const rx::Provider<std::shared_ptr<Prefs>> prefsProvider;
+
+} // namespace core

@@ -2,6 +2,8 @@
 
 #include "core/prefs.h"
 
+namespace core {
+
 QCoro::Task<> registerForPush(std::shared_ptr<Api>) { co_return; }
 
 QCoro::Task<std::optional<QString>> savedPushDevice() { co_return std::nullopt; }
@@ -16,3 +18,5 @@ QCoro::Task<> forgetPushDevice(std::shared_ptr<Prefs> prefs)
 }
 
 QCoro::Task<std::optional<QString>> pushLaunchTask() { co_return std::nullopt; }
+
+} // namespace core

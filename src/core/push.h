@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+namespace core {
+
 class Api;
 class Prefs;
 
@@ -18,3 +20,5 @@ QCoro::Task<std::optional<QString>> savedPushDevice();
 QCoro::Task<> forgetPushDevice(std::shared_ptr<Prefs> prefs);
 // The task a push message opened the application with: never one here.
 QCoro::Task<std::optional<QString>> pushLaunchTask();
+
+} // namespace core

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace core {
+
 namespace {
 
 // A socket let go of while open gets this long to finish its close handshake.
@@ -490,5 +492,7 @@ const rx::ProviderFamily<std::monostate, QString> liveTopicProvider =
         });
         return std::monostate{};
     });
+
+} // namespace core
 
 #include "realtime.moc"

@@ -23,6 +23,8 @@
 
 #include "platform/state/state.h"
 
+namespace core {
+
 class Api;
 
 // One change notice from the WebSocket, or the local "resync".
@@ -162,3 +164,5 @@ extern const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider;
 
 // While an instance exists it holds its WebSocket topic ("project:<id>", "task:<id>").
 extern const rx::ProviderFamily<std::monostate, QString> liveTopicProvider;
+
+} // namespace core

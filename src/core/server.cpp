@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QtGlobal>
 
+namespace core {
+
 namespace server {
 
 namespace {
@@ -53,3 +55,5 @@ QUrl webSocketAddress(const QString& base)
 }
 
 } // namespace server
+
+} // namespace core

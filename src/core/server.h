@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <optional>
 
+namespace core {
+
 namespace server {
 
 // Requests go to the base address, then this prefix, then the path ...
@@ -34,3 +36,5 @@ QString baseAddress();
 QUrl webSocketAddress(const QString& base);
 
 } // namespace server
+
+} // namespace core

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+namespace core {
+
 namespace {
 
 const QString orgKey = QStringLiteral("org");
@@ -493,5 +495,7 @@ const rx::Provider<QString> myIdProvider = rx::provider<QString>(rx::keepAlive, 
 const rx::Provider<bool> isOwnerProvider = rx::provider<bool>(rx::keepAlive, [](rx::Ref& ref) {
     return ref.watch(sessionProvider.select([](const SessionState& s) { return s.isOwner(); }));
 });
+
+} // namespace core
 
 #include "session.moc"

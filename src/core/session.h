@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace core {
+
 class Api;
 class Prefs;
 class Realtime;
@@ -148,3 +150,5 @@ extern const rx::Provider<std::shared_ptr<const models::Me>> meProvider;
 // The signed-in user's identifier; empty when nobody is signed in.
 extern const rx::Provider<QString> myIdProvider;
 extern const rx::Provider<bool> isOwnerProvider;
+
+} // namespace core

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QJsonObject>
 
+namespace core {
+
 namespace {
 
 constexpr qint64 gatheringWindow = 80;
@@ -204,3 +206,5 @@ void refreshOn(const rx::Ref& ref, const QStringList& topics)
 }
 
 } // namespace SyncRef
+
+} // namespace core

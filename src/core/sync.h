@@ -19,6 +19,8 @@
 #include "core/realtime.h"
 #include "platform/state/state.h"
 
+namespace core {
+
 class SyncHub : public QObject {
     Q_OBJECT
 public:
@@ -85,3 +87,5 @@ namespace SyncRef {
 // Inside a fetching provider's body: fetch again when "all" or one of `topics` is bumped.
 void refreshOn(const rx::Ref& ref, const QStringList& topics);
 } // namespace SyncRef
+
+} // namespace core

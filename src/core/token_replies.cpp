@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+namespace core {
+
 namespace tokens {
 
 namespace {
@@ -45,3 +47,5 @@ TokenPair fromRenewal(const QJsonValue& reply, const QString& refresh)
 }
 
 } // namespace tokens
+
+} // namespace core

@@ -7,6 +7,8 @@
 
 #include "core/api.h"
 
+namespace core {
+
 namespace tokens {
 
 // The "tokens" object of a sign-in or registration reply: both texts are required.
@@ -16,3 +18,5 @@ TokenPair fromSignIn(const QJsonValue& reply);
 TokenPair fromRenewal(const QJsonValue& reply, const QString& refresh);
 
 } // namespace tokens
+
+} // namespace core

@@ -1,5 +1,7 @@
 #include "core/typed_amount.h"
 
+namespace core {
+
 namespace money {
 
 Typed readTyped(const QString& typed)
@@ -64,3 +66,5 @@ Typed readTyped(const QString& typed)
 }
 
 } // namespace money
+
+} // namespace core

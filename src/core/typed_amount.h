@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace core {
+
 namespace money {
 
 struct Typed {
@@ -27,3 +29,5 @@ inline constexpr int kMostWholeFigures = 15;
 Typed readTyped(const QString& typed);
 
 } // namespace money
+
+} // namespace core

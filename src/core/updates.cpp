@@ -29,6 +29,8 @@
 #include <cmath>
 #include <memory>
 
+namespace core {
+
 namespace updates {
 
 namespace {
@@ -539,3 +541,5 @@ QString installerScript(const ScriptPaths& paths, qint64 pid)
 void setLauncher(Launcher l) { g_launcher = std::move(l); }
 
 } // namespace updates
+
+} // namespace core

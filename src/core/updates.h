@@ -12,6 +12,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace core {
+
 namespace updates {
 
 // The latest build as the feed describes it.
@@ -108,3 +110,5 @@ struct Launcher {
 void setLauncher(Launcher launcher);
 
 } // namespace updates
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtEndian>
 
+namespace core {
+
 namespace {
 
 quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
@@ -78,3 +80,5 @@ QByteArray sfntFromWoff(const QByteArray& woff)
     }
     return out;
 }
+
+} // namespace core

@@ -19,6 +19,7 @@
 
 namespace data {
 
+using namespace core;
 using namespace data::reads;
 using models::ChatMessage;
 using models::ChatRoom;

@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
+namespace core {
 struct LiveEvent;
+}
 class QTimer;
 
 namespace data {
@@ -57,7 +59,7 @@ public:
     QCoro::Task<> older();
     // The text as it is (may be empty), with a file when given; the created message is added
     // and "chat" announced. Failures are thrown; nothing is added then.
-    QCoro::Task<> send(QString text, std::optional<UploadFile> file = std::nullopt);
+    QCoro::Task<> send(QString text, std::optional<core::UploadFile> file = std::nullopt);
     // Failures are thrown.
     QCoro::Task<> edit(models::ChatMessage message, QString text);
     // The message stays in its place as a deleted one. Failures are thrown.
@@ -72,10 +74,10 @@ public:
 private:
     friend std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key);
 
-    void _onLive(const LiveEvent& event);
+    void _onLive(const core::LiveEvent& event);
     void _add(const models::ChatMessage& message);
     void _put(const models::ChatMessage& message);
-    std::shared_ptr<Api> _api() const;
+    std::shared_ptr<core::Api> _api() const;
     QString _base() const;
     QString _org() const;
     void _announce();
@@ -87,7 +89,7 @@ private:
     // the end of the pause; a pending one goes when the room closes or the window loses focus.
     void _markSoon();
     void _markNowIfDue();
-    static QCoro::Task<> _mark(std::shared_ptr<Api> api, QString path, rx::Ref ref, QString key, bool afterLoad);
+    static QCoro::Task<> _mark(std::shared_ptr<core::Api> api, QString path, rx::Ref ref, QString key, bool afterLoad);
 
     rx::Ref _ref;
     QString _key;
@@ -118,14 +120,14 @@ public:
     void closed(const QString& key);
     bool isOpen(const QString& key) const { return _open.value(key) > 0; }
 
-    void onLive(const LiveEvent& event);
+    void onLive(const core::LiveEvent& event);
     // The server took the room's read mark. `afterLoad`: the mark of a room just opened, whose
     // earlier unread count the list may not know; then the counts are fetched again.
     void roomRead(const QString& key, bool afterLoad);
 
     // The room an event of "chat.message" or "chat.changed" belongs to, as the controllers
     // match it; empty when it is for none of the chosen organisation's rooms.
-    static QString roomOf(const LiveEvent& event, const QString& org);
+    static QString roomOf(const core::LiveEvent& event, const QString& org);
 
 private:
     rx::Ref _ref;

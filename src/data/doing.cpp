@@ -8,6 +8,8 @@
 
 namespace data::Doing {
 
+using namespace core;
+
 std::shared_ptr<Api> api(const rx::ConsumerRef& ref) { return ref.read(apiProvider); }
 std::shared_ptr<Api> api(const rx::Ref& ref) { return ref.read(apiProvider); }
 

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 
+namespace core {
 class Api;
+}
 namespace rx {
 class ConsumerRef;
 class Ref;
@@ -19,8 +21,8 @@ class Ref;
 namespace data::Doing {
 
 // The one Api, read without watching it: using it never rebuilds the component.
-std::shared_ptr<Api> api(const rx::ConsumerRef& ref);
-std::shared_ptr<Api> api(const rx::Ref& ref);
+std::shared_ptr<core::Api> api(const rx::ConsumerRef& ref);
+std::shared_ptr<core::Api> api(const rx::Ref& ref);
 // Announces topics to the sync hub after a successful change; every open view that follows
 // one of them fetches again when the hub's gathering window ends. Never fails.
 void changed(const rx::ConsumerRef& ref, const QStringList& topics) noexcept;
@@ -30,7 +32,7 @@ void changed(const rx::Ref& ref, const QStringList& topics) noexcept;
 // goes meanwhile still sends, announces and moves its list. Copied into the coroutines that
 // use it; holds no link to the container itself.
 struct Taken {
-    std::shared_ptr<Api> api;                                // null: every request fails
+    std::shared_ptr<core::Api> api;                          // null: every request fails
     std::function<void(const QStringList& topics)> announce; // the sync hub's changed()
     // Moves an area's list to where a record now stands (its id, then a task's state or a
     // request's stage); empty where nothing follows.

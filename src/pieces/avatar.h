@@ -18,7 +18,9 @@
 #include <memory>
 #include <optional>
 
+namespace core {
 class Api;
+}
 namespace models {
 struct UserBrief;
 }
@@ -47,7 +49,7 @@ public:
     };
 
     // The entry of an address, starting its download with `api` when there is none.
-    const Entry* fetch(const QString& url, const std::shared_ptr<Api>& api);
+    const Entry* fetch(const QString& url, const std::shared_ptr<core::Api>& api);
     // The entry without starting anything.
     const Entry* find(const QString& url) const;
     // Forgets every photo (tests).

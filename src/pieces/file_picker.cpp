@@ -9,9 +9,10 @@
 
 namespace pieces {
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace ::files;
+using namespace core::files;
 
 namespace {
 

@@ -21,10 +21,11 @@ public:
 
 // The system's open-file dialog for one file, over the window of `context`. None when the
 // user cancels.
-QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context, std::optional<QStringList> extensions = std::nullopt);
-QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context);
-QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context);
+QCoro::Task<std::optional<core::UploadFile>> pickFile(QWidget* context,
+                                                      std::optional<QStringList> extensions = std::nullopt);
+QCoro::Task<std::optional<core::UploadFile>> pickPhoto(QWidget* context);
+QCoro::Task<std::optional<core::UploadFile>> pickVideo(QWidget* context);
 // There is no camera on this system: always fails with a PickerError.
-QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context);
+QCoro::Task<std::optional<core::UploadFile>> takePhoto(QWidget* context);
 
 } // namespace pieces

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+using namespace core;
 using namespace data::reads;
 
 namespace pieces {

@@ -11,6 +11,7 @@
 
 namespace pieces {
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -11,7 +11,9 @@
 
 #include "platform/state/state.h"
 
+namespace core {
 struct SessionState;
+}
 class QHBoxLayout;
 namespace kit {
 class InfoBox;
@@ -30,10 +32,10 @@ public:
     ~KeyringNote() override;
 
     // The note for the state; empty when there is nothing to say.
-    static QString textFor(const SessionState& state);
+    static QString textFor(const core::SessionState& state);
 
 private:
-    void _show(const SessionState& state);
+    void _show(const core::SessionState& state);
     QCoro::Task<> _askAgain();
     // The Secret Service said a collection changed: asked again once its default one is open.
     QCoro::Task<> _heard();

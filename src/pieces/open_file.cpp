@@ -6,6 +6,10 @@
 #include "pieces/rebuilding.h"
 
 namespace pieces {
+using namespace core;
+using namespace kit;
+using namespace pieces;
+
 
 using namespace kit;
 

@@ -20,6 +20,7 @@
 
 namespace pieces {
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -23,6 +23,7 @@
 #include "kit/wide_layout.h"
 
 namespace pieces {
+using namespace core;
 
 using namespace kit;
 using namespace data;

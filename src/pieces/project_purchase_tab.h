@@ -30,7 +30,7 @@ struct TabGroup {
     QList<models::PurchaseCard> purchases;
 };
 QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases);
-money::Amount totalCost(const QList<models::PurchaseCard>& purchases);
+core::money::Amount totalCost(const QList<models::PurchaseCard>& purchases);
 // The four headline figures: (label, value).
 QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f);
 

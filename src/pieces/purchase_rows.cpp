@@ -17,6 +17,7 @@
 
 namespace pieces {
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

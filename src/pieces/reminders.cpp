@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
+using namespace core;
 using namespace data;
 
 namespace pieces {

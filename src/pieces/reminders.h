@@ -21,7 +21,9 @@
 #include <memory>
 #include <optional>
 
+namespace core {
 class Api;
+}
 namespace rx {
 class ConsumerRef;
 }

@@ -33,6 +33,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace data;
 using namespace data::reads;
 

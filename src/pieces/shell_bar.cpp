@@ -31,6 +31,7 @@
 #include <QTransform>
 #include <QtMath>
 
+using namespace core;
 using namespace data::reads;
 
 namespace pieces {

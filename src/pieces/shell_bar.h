@@ -29,7 +29,9 @@ class QBoxLayout;
 class QPainter;
 class QPainterPath;
 class QTimer;
+namespace core {
 class Realtime;
+}
 namespace rx {
 class ConsumerRef;
 }
@@ -196,12 +198,12 @@ protected:
 
 private:
     void follow();
-    void listenTo(Realtime* live);
+    void listenTo(core::Realtime* live);
     void step();
     void setShown(bool shown);
 
     std::unique_ptr<rx::ConsumerRef> _ref;
-    QPointer<Realtime> _live;
+    QPointer<core::Realtime> _live;
     bool _hasLive = false;
     QMetaObject::Connection _connection;
     QTimer* _timer = nullptr;

@@ -9,6 +9,7 @@
 
 namespace pieces {
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace kit::sheets;

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QtDebug>
 
+using namespace core;
 using namespace data;
 
 namespace pieces {

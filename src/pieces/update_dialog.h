@@ -32,7 +32,7 @@ namespace update_dialog {
 QCoro::Task<> checkUpdatesOnStart(std::function<QWidget*()> context);
 
 // Shows the dialog over the window of `context` and completes when it has closed.
-QCoro::Task<> offerUpdate(QWidget* context, updates::Release release, QString current,
+QCoro::Task<> offerUpdate(QWidget* context, core::updates::Release release, QString current,
                           std::optional<QString> problem = std::nullopt);
 
 // The check the user asks for: toasts what it finds or offers the release. Never fails.
@@ -48,7 +48,7 @@ void resetStartCheck();
 class UpdateBox : public QWidget {
     Q_OBJECT
 public:
-    UpdateBox(updates::Release release, QString runningVersion, std::optional<QString> problem,
+    UpdateBox(core::updates::Release release, QString runningVersion, std::optional<QString> problem,
               QWidget* parent = nullptr);
 
     std::optional<double> progress() const { return _progress; }
@@ -72,9 +72,9 @@ private:
     void restyle();
     void refresh();
     void startInstall();
-    QCoro::Task<> install(updates::Release release);
+    QCoro::Task<> install(core::updates::Release release);
 
-    updates::Release _release;
+    core::updates::Release _release;
     QString _running;
     std::optional<QString> _problem;
     std::optional<double> _progress;

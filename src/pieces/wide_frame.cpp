@@ -30,6 +30,7 @@
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
 
+using namespace core;
 using namespace data::reads;
 
 namespace pieces {

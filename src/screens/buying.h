@@ -166,7 +166,7 @@ public:
     std::optional<QString> chosenProject() const { return _chosen; }
     std::optional<QDate> neededBy() const { return _neededBy; }
     QString neededWhen() const { return _neededWhen; }
-    const QList<UploadFile>& files() const { return _files; }
+    const QList<core::UploadFile>& files() const { return _files; }
     // The request made by an earlier send of this form, kept so a retry changes it.
     std::optional<QString> createdId() const { return _createdId; }
 
@@ -174,7 +174,7 @@ public:
     void setKind(const QString& kind);
     void addItem();
     void removeItem(int index);
-    void addFile(const UploadFile& file);
+    void addFile(const core::UploadFile& file);
     void removeFile(int index);
     QCoro::Task<> pickFromList();
     QCoro::Task<> pickProject();
@@ -218,9 +218,9 @@ private:
     std::optional<QDate> _neededBy;
     QString _neededWhen;
     bool _moreOpen = false;
-    QList<UploadFile> _files;
+    QList<core::UploadFile> _files;
     bool _filled = false;
-    std::optional<ApiError> _error;
+    std::optional<core::ApiError> _error;
 
     // What the last build read.
     bool _owner = false;

@@ -8,12 +8,12 @@
 
 namespace test {
 
-class GatedTokenStore final : public QObject, public TokenStore {
+class GatedTokenStore final : public QObject, public core::TokenStore {
     Q_OBJECT
 public:
-    std::optional<TokenPair> tokens;
+    std::optional<core::TokenPair> tokens;
 
-    explicit GatedTokenStore(std::optional<TokenPair> held = std::nullopt) : tokens(std::move(held)) {}
+    explicit GatedTokenStore(std::optional<core::TokenPair> held = std::nullopt) : tokens(std::move(held)) {}
 
     // Lets every waiting and later read through.
     void open()
@@ -22,7 +22,7 @@ public:
         emit opened();
     }
 
-    QCoro::Task<std::optional<TokenPair>> read() override
+    QCoro::Task<std::optional<core::TokenPair>> read() override
     {
         if (!_open)
             co_await qCoro(this, &GatedTokenStore::opened);
@@ -30,7 +30,7 @@ public:
     }
     QCoro::Task<> write(QString access, QString refresh) override
     {
-        tokens = TokenPair{std::move(access), std::move(refresh)};
+        tokens = core::TokenPair{std::move(access), std::move(refresh)};
         co_return;
     }
     QCoro::Task<> clear() override

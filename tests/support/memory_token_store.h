@@ -5,7 +5,7 @@
 
 namespace test {
 
-class MemoryTokenStore final : public TokenStore {
+class MemoryTokenStore final : public core::TokenStore {
 public:
     std::optional<QString> access;
     std::optional<QString> refresh;
@@ -20,7 +20,7 @@ public:
     MemoryTokenStore() = default;
     MemoryTokenStore(QString a, QString r) : access(std::move(a)), refresh(std::move(r)) {}
 
-    QCoro::Task<std::optional<TokenPair>> read() override
+    QCoro::Task<std::optional<core::TokenPair>> read() override
     {
         ++reads;
         if (failReads) {
@@ -30,7 +30,7 @@ public:
         setKeyring(KeyringState::unlocked);
         if (!access || !refresh)
             co_return std::nullopt;
-        co_return TokenPair{*access, *refresh};
+        co_return core::TokenPair{*access, *refresh};
     }
 
     QCoro::Task<> write(QString a, QString r) override
@@ -38,7 +38,7 @@ public:
         ++writes;
         if (failWrites) {
             setKeyring(failingAs);
-            throw TokenStoreError("write refused");
+            throw core::TokenStoreError("write refused");
         }
         setKeyring(KeyringState::unlocked);
         access = std::move(a);
@@ -50,7 +50,7 @@ public:
     {
         ++clears;
         if (failClears)
-            throw TokenStoreError("clear refused");
+            throw core::TokenStoreError("clear refused");
         access.reset();
         refresh.reset();
         co_return;

@@ -11,6 +11,7 @@
 #include "kit/kit_toast.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

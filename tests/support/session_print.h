@@ -4,4 +4,4 @@
 
 #include <ostream>
 
-inline void PrintTo(SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }
+inline void PrintTo(core::SessionStatus s, std::ostream* os) { *os << toString(s).toStdString(); }

@@ -48,9 +48,9 @@ protected:
     void openApp()
     {
         _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
+            core::serverProvider.overrideWithValue(_server.base()),
+            core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
+            core::prefsProvider.overrideWithValue(core::Prefs::openFile(_dir.filePath("prefs.ini"))),
         });
         _window = showApp(*_box);
         require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
@@ -60,7 +60,7 @@ protected:
 
     TestServer _server;
     QTemporaryDir _dir;
-    std::shared_ptr<SecureTokenStore> _store;
+    std::shared_ptr<core::SecureTokenStore> _store;
     std::unique_ptr<rx::Container> _box;
     std::unique_ptr<QWidget> _window;
 };

@@ -29,6 +29,7 @@
 #include "kit/pictures.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 
 namespace shots {

@@ -9,6 +9,8 @@
 
 #include "core/woff.h"
 
+using namespace core;
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {

@@ -8,6 +8,7 @@
 
 namespace data::reads {
 
+using namespace core;
 using namespace models;
 
 namespace {

@@ -13,6 +13,8 @@
 
 namespace data::reads {
 
+using namespace core;
+
 const QJsonObject pageOf100{{"page_size", 100}};
 const QString pageSuffix = QStringLiteral("page_size=100");
 

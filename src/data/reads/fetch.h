@@ -23,7 +23,7 @@ extern const QString pageSuffix;
 
 // Steps before the request: the refresh topics (with "all"), the live topic, the Api. A
 // provider without topics follows none, not even "all".
-std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, const QString& live = {});
+std::shared_ptr<core::Api> prepare(const rx::Ref& ref, const QStringList& topics, const QString& live = {});
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
 // No organisation (signed out, or none chosen yet) sends nothing: the screens still on their
@@ -35,21 +35,21 @@ QString under(const QString& root, const QString& id, const char* tail = "");
 
 // The request and the reader. The Api is held by the frame for as long as the request runs.
 template<class T>
-QCoro::Task<T> getOne(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+QCoro::Task<T> getOne(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
     co_return models::one<T>(reply);
 }
 
 template<class T>
-QCoro::Task<QList<T>> getMany(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+QCoro::Task<QList<T>> getMany(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
     co_return models::many<T>(reply);
 }
 
 template<class T>
-QCoro::Task<QList<T>> getPaged(std::shared_ptr<Api> api, QString path, QJsonObject query = {})
+QCoro::Task<QList<T>> getPaged(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
     co_return models::paged<T>(reply);

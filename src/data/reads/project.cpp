@@ -7,6 +7,7 @@
 
 namespace data::reads {
 
+using namespace core;
 using namespace models;
 
 namespace {

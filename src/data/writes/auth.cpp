@@ -6,6 +6,8 @@
 
 namespace data::writes::auth {
 
+using namespace core;
+
 QCoro::Task<> sendCode(std::shared_ptr<Api> api, QString email, QString purpose)
 {
     const QJsonObject body{{"email", email}, {"purpose", purpose}};

@@ -4,6 +4,8 @@
 
 namespace data::writes::buying {
 
+using namespace core;
+
 namespace {
 
 QString purchase(const QString& id, const QString& rest = {}) { return request::record("purchases", id, rest); }

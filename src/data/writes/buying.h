@@ -14,24 +14,24 @@
 namespace data::writes::buying {
 
 // POST /orgs/<org>/purchases/ with the request's fields; the reply is the new request.
-QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body);
+QCoro::Task<QJsonValue> create(std::shared_ptr<core::Api> api, QString org, QJsonObject body);
 // PATCH /purchases/<id>/ with the changed fields; the reply is the request as it now stands.
-QCoro::Task<QJsonValue> change(std::shared_ptr<Api> api, QString id, QJsonObject body);
+QCoro::Task<QJsonValue> change(std::shared_ptr<core::Api> api, QString id, QJsonObject body);
 // DELETE /purchases/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString id);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString id);
 // POST /purchases/<id>/<step>/ ("approve", "resend", "reject", "order", ...) with the step's
 // fields, {} when it has none.
-QCoro::Task<> act(std::shared_ptr<Api> api, QString id, QString step, QJsonObject body = {});
+QCoro::Task<> act(std::shared_ptr<core::Api> api, QString id, QString step, QJsonObject body = {});
 // POST /purchases/<id>/attachments/, the file under "file"; a bill also says "is_bill": "true".
-QCoro::Task<> addFile(std::shared_ptr<Api> api, QString id, UploadFile file, bool bill = false);
+QCoro::Task<> addFile(std::shared_ptr<core::Api> api, QString id, core::UploadFile file, bool bill = false);
 
 // POST /projects/<project>/materials/ with the line's fields.
-QCoro::Task<> addLine(std::shared_ptr<Api> api, QString project, QJsonObject body);
+QCoro::Task<> addLine(std::shared_ptr<core::Api> api, QString project, QJsonObject body);
 // PATCH /materials/<id>/ with the changed fields.
-QCoro::Task<> changeLine(std::shared_ptr<Api> api, QString id, QJsonObject body);
+QCoro::Task<> changeLine(std::shared_ptr<core::Api> api, QString id, QJsonObject body);
 // PATCH /materials/<id>/ with {"in_stock": inStock}.
-QCoro::Task<> setInStock(std::shared_ptr<Api> api, QString id, bool inStock);
+QCoro::Task<> setInStock(std::shared_ptr<core::Api> api, QString id, bool inStock);
 // DELETE /materials/<id>/
-QCoro::Task<> removeLine(std::shared_ptr<Api> api, QString id);
+QCoro::Task<> removeLine(std::shared_ptr<core::Api> api, QString id);
 
 } // namespace data::writes::buying

@@ -6,6 +6,8 @@
 
 namespace data::writes::expenses {
 
+using namespace core;
+
 namespace {
 QString one(const QString& expense) { return request::record("expenses", expense); }
 } // namespace

@@ -14,16 +14,17 @@
 namespace data::writes::expenses {
 
 // POST /orgs/<org>/expenses/ (a multipart form with the picture under "receipt" when there is one)
-QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject body, std::optional<UploadFile> receipt);
+QCoro::Task<> add(std::shared_ptr<core::Api> api, QString org, QJsonObject body,
+                  std::optional<core::UploadFile> receipt);
 // POST /orgs/<org>/expenses/pay/
-QCoro::Task<> markPaid(std::shared_ptr<Api> api, QString org, QStringList ids, QString paidHow);
+QCoro::Task<> markPaid(std::shared_ptr<core::Api> api, QString org, QStringList ids, QString paidHow);
 // POST /expenses/<id>/receipts/
-QCoro::Task<> addReceipt(std::shared_ptr<Api> api, QString expense, UploadFile file);
+QCoro::Task<> addReceipt(std::shared_ptr<core::Api> api, QString expense, core::UploadFile file);
 // PATCH /expenses/<id>/
-QCoro::Task<> correct(std::shared_ptr<Api> api, QString expense, QJsonObject answers);
+QCoro::Task<> correct(std::shared_ptr<core::Api> api, QString expense, QJsonObject answers);
 // POST /expenses/<id>/reject/
-QCoro::Task<> reject(std::shared_ptr<Api> api, QString expense, QString reason);
+QCoro::Task<> reject(std::shared_ptr<core::Api> api, QString expense, QString reason);
 // DELETE /expenses/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString expense);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString expense);
 
 } // namespace data::writes::expenses

@@ -7,6 +7,8 @@
 
 namespace data::writes::inbox {
 
+using namespace core;
+
 QCoro::Task<> markRead(std::shared_ptr<Api> api, QString noticeId)
 {
     const QJsonObject body{{QStringLiteral("ids"), QJsonArray{noticeId}}};

@@ -5,13 +5,15 @@
 
 #include <memory>
 
+namespace core {
 class Api;
+}
 
 namespace data::writes::inbox {
 
 // POST /me/notifications/read/ — {"ids": [id]}
-QCoro::Task<> markRead(std::shared_ptr<Api> api, QString noticeId);
+QCoro::Task<> markRead(std::shared_ptr<core::Api> api, QString noticeId);
 // POST /me/notifications/read/ — {"all": true}
-QCoro::Task<> markAllRead(std::shared_ptr<Api> api);
+QCoro::Task<> markAllRead(std::shared_ptr<core::Api> api);
 
 } // namespace data::writes::inbox

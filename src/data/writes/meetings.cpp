@@ -5,6 +5,8 @@
 
 namespace data::writes::meetings {
 
+using namespace core;
+
 namespace {
 QString one(const QString& meeting, const QString& rest = {}) { return request::record("meetings", meeting, rest); }
 } // namespace

@@ -7,19 +7,21 @@
 
 #include <memory>
 
+namespace core {
 class Api;
+}
 
 namespace data::writes::meetings {
 
 // POST /projects/<id>/meetings/
-QCoro::Task<> add(std::shared_ptr<Api> api, QString project, QJsonObject answers);
+QCoro::Task<> add(std::shared_ptr<core::Api> api, QString project, QJsonObject answers);
 // PATCH /meetings/<id>/
-QCoro::Task<> change(std::shared_ptr<Api> api, QString meeting, QJsonObject answers);
+QCoro::Task<> change(std::shared_ptr<core::Api> api, QString meeting, QJsonObject answers);
 // DELETE /meetings/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString meeting);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString meeting);
 // POST /meetings/<id>/comments/
-QCoro::Task<> addComment(std::shared_ptr<Api> api, QString meeting, QString text);
+QCoro::Task<> addComment(std::shared_ptr<core::Api> api, QString meeting, QString text);
 // DELETE /meetings/<id>/comments/<comment>/
-QCoro::Task<> removeComment(std::shared_ptr<Api> api, QString meeting, QString comment);
+QCoro::Task<> removeComment(std::shared_ptr<core::Api> api, QString meeting, QString comment);
 
 } // namespace data::writes::meetings

@@ -4,6 +4,8 @@
 
 namespace data::writes::money {
 
+using namespace core;
+
 namespace {
 QString finance(const QString& project, const QString& rest = {})
 {

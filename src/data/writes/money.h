@@ -13,14 +13,14 @@
 namespace data::writes::money {
 
 // PATCH /projects/<id>/finance/
-QCoro::Task<> changePo(std::shared_ptr<Api> api, QString project, QJsonObject body);
+QCoro::Task<> changePo(std::shared_ptr<core::Api> api, QString project, QJsonObject body);
 // POST /projects/<id>/finance/payments/
-QCoro::Task<> addPayment(std::shared_ptr<Api> api, QString project, QJsonObject answers);
+QCoro::Task<> addPayment(std::shared_ptr<core::Api> api, QString project, QJsonObject answers);
 // PATCH /projects/<id>/finance/payments/<payment>/
-QCoro::Task<> changePayment(std::shared_ptr<Api> api, QString project, QString payment, QJsonObject answers);
+QCoro::Task<> changePayment(std::shared_ptr<core::Api> api, QString project, QString payment, QJsonObject answers);
 // POST /projects/<id>/finance/po-file/
-QCoro::Task<> addPoFile(std::shared_ptr<Api> api, QString project, UploadFile file);
+QCoro::Task<> addPoFile(std::shared_ptr<core::Api> api, QString project, core::UploadFile file);
 // POST /projects/<id>/finance/po-file/to-quotation/
-QCoro::Task<> movePoFileToQuotation(std::shared_ptr<Api> api, QString project);
+QCoro::Task<> movePoFileToQuotation(std::shared_ptr<core::Api> api, QString project);
 
 } // namespace data::writes::money

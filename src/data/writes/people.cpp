@@ -7,6 +7,8 @@
 
 namespace data::writes::people {
 
+using namespace core;
+
 namespace {
 
 QString orgPath(const QString& org, const QString& rest)

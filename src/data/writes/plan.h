@@ -17,18 +17,18 @@ namespace data::writes::plan {
 
 // POST /steps/<id>/<action>/ ("hand-in", "leave-out", "reopen", ...) with the body ({} without one);
 // without an action, POST /steps/<id>/
-QCoro::Task<> act(std::shared_ptr<Api> api, QString stepId, QString action, QJsonObject body = {});
+QCoro::Task<> act(std::shared_ptr<core::Api> api, QString stepId, QString action, QJsonObject body = {});
 
 // PATCH /steps/<id>/ ({"name"} to rename, {"after"} to move)
-QCoro::Task<> change(std::shared_ptr<Api> api, QString stepId, QJsonObject body);
+QCoro::Task<> change(std::shared_ptr<core::Api> api, QString stepId, QJsonObject body);
 
 // DELETE /steps/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString stepId);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString stepId);
 
 // POST /projects/<id>/steps/
-QCoro::Task<> add(std::shared_ptr<Api> api, QString projectId, QJsonObject body);
+QCoro::Task<> add(std::shared_ptr<core::Api> api, QString projectId, QJsonObject body);
 
 // POST /steps/<id>/attachments/ as a form, the file under "file"
-QCoro::Task<> addFile(std::shared_ptr<Api> api, QString stepId, UploadFile file);
+QCoro::Task<> addFile(std::shared_ptr<core::Api> api, QString stepId, core::UploadFile file);
 
 } // namespace data::writes::plan

@@ -5,6 +5,8 @@
 
 namespace data::writes::profile {
 
+using namespace core;
+
 namespace {
 const QString kAvatarPath = QStringLiteral("/me/avatar/");
 } // namespace

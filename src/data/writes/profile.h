@@ -15,16 +15,16 @@ namespace data::writes::profile {
 
 // PATCH /me/notification-settings/ with the whole list of muted kinds, in the app ("muted") or
 // by email ("email_muted").
-QCoro::Task<> setMuted(std::shared_ptr<Api> api, bool byEmail, QStringList muted);
+QCoro::Task<> setMuted(std::shared_ptr<core::Api> api, bool byEmail, QStringList muted);
 // PATCH /me/
-QCoro::Task<> changeAboutYou(std::shared_ptr<Api> api, QJsonObject answers);
+QCoro::Task<> changeAboutYou(std::shared_ptr<core::Api> api, QJsonObject answers);
 // POST /auth/password/change/, then keeps the new pair of tokens the reply carries.
-QCoro::Task<> changePassword(std::shared_ptr<Api> api, QJsonObject answers);
+QCoro::Task<> changePassword(std::shared_ptr<core::Api> api, QJsonObject answers);
 // POST /me/delete/; with `companyToo` also the company the user is the only member of.
-QCoro::Task<> deleteAccount(std::shared_ptr<Api> api, QString password, bool companyToo);
+QCoro::Task<> deleteAccount(std::shared_ptr<core::Api> api, QString password, bool companyToo);
 // POST /me/avatar/ (the picture under "avatar")
-QCoro::Task<> setPhoto(std::shared_ptr<Api> api, UploadFile picture);
+QCoro::Task<> setPhoto(std::shared_ptr<core::Api> api, core::UploadFile picture);
 // DELETE /me/avatar/
-QCoro::Task<> removePhoto(std::shared_ptr<Api> api);
+QCoro::Task<> removePhoto(std::shared_ptr<core::Api> api);
 
 } // namespace data::writes::profile

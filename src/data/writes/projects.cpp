@@ -7,6 +7,8 @@
 
 namespace data::writes::projects {
 
+using namespace core;
+
 namespace {
 
 QString projectPath(const QString& id, const QString& rest = {}) { return request::record("projects", id, rest); }

@@ -4,6 +4,8 @@
 
 namespace data::writes::quotations {
 
+using namespace core;
+
 namespace {
 
 QString quotation(const QString& id, const QString& rest = {}) { return request::record("quotations", id, rest); }

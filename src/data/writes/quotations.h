@@ -13,15 +13,15 @@
 namespace data::writes::quotations {
 
 // POST /orgs/<org>/quotations/ with the form's fields; the reply is the new quotation.
-QCoro::Task<QJsonValue> create(std::shared_ptr<Api> api, QString org, QJsonObject body);
+QCoro::Task<QJsonValue> create(std::shared_ptr<core::Api> api, QString org, QJsonObject body);
 // PATCH /quotations/<id>/ with the form's fields.
-QCoro::Task<> change(std::shared_ptr<Api> api, QString id, QJsonObject body);
+QCoro::Task<> change(std::shared_ptr<core::Api> api, QString id, QJsonObject body);
 // DELETE /quotations/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString id);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString id);
 // POST /quotations/<id>/<verb>/ ("send", "approve", "reopen", "reject", "rework") with the
 // step's fields, {} when it has none; the reply is the quotation as it now stands.
-QCoro::Task<QJsonValue> act(std::shared_ptr<Api> api, QString id, QString verb, QJsonObject body = {});
+QCoro::Task<QJsonValue> act(std::shared_ptr<core::Api> api, QString id, QString verb, QJsonObject body = {});
 // POST /quotations/<id>/files/, the file under "file".
-QCoro::Task<> addFile(std::shared_ptr<Api> api, QString id, UploadFile file);
+QCoro::Task<> addFile(std::shared_ptr<core::Api> api, QString id, core::UploadFile file);
 
 } // namespace data::writes::quotations

@@ -5,6 +5,8 @@
 
 namespace data::writes::steps {
 
+using namespace core;
+
 namespace {
 
 QString base(const QString& org)

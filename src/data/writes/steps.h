@@ -7,15 +7,17 @@
 
 #include <memory>
 
+namespace core {
 class Api;
+}
 
 namespace data::writes::steps {
 
 // POST /orgs/<org>/step-template/
-QCoro::Task<> add(std::shared_ptr<Api> api, QString org, QJsonObject answers);
+QCoro::Task<> add(std::shared_ptr<core::Api> api, QString org, QJsonObject answers);
 // PATCH /orgs/<org>/step-template/<id>/
-QCoro::Task<> change(std::shared_ptr<Api> api, QString org, QString templateId, QJsonObject answers);
+QCoro::Task<> change(std::shared_ptr<core::Api> api, QString org, QString templateId, QJsonObject answers);
 // DELETE /orgs/<org>/step-template/<id>/
-QCoro::Task<> remove(std::shared_ptr<Api> api, QString org, QString templateId);
+QCoro::Task<> remove(std::shared_ptr<core::Api> api, QString org, QString templateId);
 
 } // namespace data::writes::steps

@@ -4,6 +4,8 @@
 
 namespace data::writes::tasks {
 
+using namespace core;
+
 namespace {
 // Paths are made outside the coroutines: this compiler mishandles temporaries made inside an
 // awaited call.

@@ -18,6 +18,7 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

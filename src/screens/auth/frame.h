@@ -72,7 +72,7 @@ class AuthForm : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    const std::optional<ApiError>& lastError() const { return _error; }
+    const std::optional<core::ApiError>& lastError() const { return _error; }
 
 protected:
     // Puts the current error's messages under the fields (none when there is no error).
@@ -83,7 +83,7 @@ protected:
     QCoro::Task<> _guard(kit::Action action);
 
 private:
-    std::optional<ApiError> _error;
+    std::optional<core::ApiError> _error;
 };
 
 // A text on the kit's type scale that follows theme changes; `muted` draws it in the muted

@@ -12,6 +12,7 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;

@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

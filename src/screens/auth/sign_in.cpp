@@ -15,6 +15,7 @@
 #include "pieces/rebuilding.h"
 #include "platform/state/run.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -12,6 +12,7 @@
 #include "platform/state/state.h"
 #include "screens/auth/sign_in.h"
 
+using namespace core;
 using namespace kit;
 
 StartingScreen::StartingScreen(QWidget* parent) : QWidget(parent)

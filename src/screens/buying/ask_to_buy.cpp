@@ -41,6 +41,7 @@
 #include "kit/wide.h"
 #include "kit/text_fit.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

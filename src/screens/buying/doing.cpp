@@ -10,6 +10,7 @@
 #include "screens/buying/rules.h"
 #include "kit/kit_toast.h"
 
+using namespace core;
 using namespace data;
 using namespace kit;
 

@@ -15,7 +15,9 @@
 #include "data/doing.h"
 #include "platform/state/state.h"
 
+namespace core {
 class Api;
+}
 
 namespace buying {
 

@@ -31,6 +31,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -36,6 +36,7 @@
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
 
+using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;

@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "pieces/sees_money.h"
 
+using namespace core;
 using namespace kit;
 
 namespace buying {

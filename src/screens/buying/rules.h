@@ -21,11 +21,11 @@ namespace buying {
 // ---- money
 
 // A typed amount, read as every money field reads one (money::readTyped); 0 when unreadable.
-money::Amount typedAmount(const QString& text);
+core::money::Amount typedAmount(const QString& text);
 // Exactly two decimals, rounded half away from zero: "1500.50", "0.00".
-QString twoDecimals(const money::Amount& amount);
+QString twoDecimals(const core::money::Amount& amount);
 // a − b.
-money::Amount minus(const money::Amount& a, const money::Amount& b);
+core::money::Amount minus(const core::money::Amount& a, const core::money::Amount& b);
 
 // ---- the ask-to-buy form
 

@@ -31,6 +31,7 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

@@ -86,7 +86,7 @@ private:
     bool isOwn(const models::ChatMessage& m) const { return !_myId.isEmpty() && m.author.id == _myId; }
     static QString lookOf(const models::ChatMessage& m, chat::Flags flags, bool own);
     void showOlder();
-    QCoro::Task<std::optional<UploadFile>> chooseAttachment();
+    QCoro::Task<std::optional<core::UploadFile>> chooseAttachment();
     void setSending(bool sending);
 
     QString _room;

@@ -31,6 +31,7 @@
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -22,6 +22,7 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -37,7 +37,7 @@ public:
     const std::optional<QString>& project() const { return _project; }
     const std::optional<QString>& chosenProject() const { return _chosen; }
     QDate day() const { return _day; }
-    const std::optional<UploadFile>& receipt() const { return _receipt; }
+    const std::optional<core::UploadFile>& receipt() const { return _receipt; }
 
 private:
     void rebuild();
@@ -53,8 +53,8 @@ private:
     std::optional<QString> _project;
     std::optional<QString> _chosen;
     QDate _day;
-    std::optional<UploadFile> _receipt;
-    std::optional<ApiError> _error;
+    std::optional<core::UploadFile> _receipt;
+    std::optional<core::ApiError> _error;
 
     std::unique_ptr<rx::ConsumerRef> _ref;
     kit::TextController* _amountText = nullptr;

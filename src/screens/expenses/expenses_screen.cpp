@@ -24,6 +24,7 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -8,6 +8,7 @@
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -14,6 +14,7 @@
 #include "kit/kit.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

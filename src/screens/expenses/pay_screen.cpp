@@ -13,6 +13,7 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;

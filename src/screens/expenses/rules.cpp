@@ -7,6 +7,7 @@
 #include "core/session.h"
 #include "data/request.h"
 
+using namespace core;
 using namespace data;
 
 using namespace kit;

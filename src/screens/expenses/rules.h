@@ -83,12 +83,12 @@ struct PersonSum {
     QString id;
     QString name; // first name
     int count = 0;
-    money::Amount total;
+    core::money::Amount total;
 };
 
 struct Chosen {
     QList<models::Expense> expenses; // in list order
-    money::Amount total;
+    core::money::Amount total;
     QList<PersonSum> people; // among the chosen, in order of first appearance
     int n() const { return int(expenses.size()); }
     QStringList ids() const;

@@ -15,6 +15,7 @@
 #include "api/models/common.h"
 #include "pieces/ask_form.h"
 
+using namespace core;
 using namespace data;
 
 using namespace kit;

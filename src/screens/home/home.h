@@ -28,11 +28,11 @@ class ConsumerRef;
 // whole run from its first read.
 class Whose : public rx::StateNotifier<QString> {
 public:
-    explicit Whose(std::shared_ptr<Prefs> prefs);
+    explicit Whose(std::shared_ptr<core::Prefs> prefs);
     void set(const QString& whose);
 
 private:
-    std::shared_ptr<Prefs> _prefs;
+    std::shared_ptr<core::Prefs> _prefs;
 };
 extern const rx::NotifierProvider<Whose> whoseProvider;
 

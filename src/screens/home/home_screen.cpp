@@ -30,6 +30,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace data;
 using namespace data::reads;
 using namespace kit;

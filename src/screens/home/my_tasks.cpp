@@ -21,6 +21,7 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

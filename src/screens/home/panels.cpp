@@ -23,6 +23,7 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -12,6 +12,7 @@
 #include "platform/time/timing.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;

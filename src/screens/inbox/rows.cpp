@@ -19,6 +19,7 @@
 #include "api/models/conversation.h"
 #include "pieces/rebuilding.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

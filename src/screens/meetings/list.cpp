@@ -20,6 +20,7 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -28,6 +28,7 @@
 #include "kit/table.h"
 #include "pieces/ask_form.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace data;

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "data/request.h"
 
+using namespace core;
 using namespace data;
 
 using namespace kit;

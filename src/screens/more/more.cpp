@@ -24,6 +24,7 @@
 #include "pieces/update_dialog.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;

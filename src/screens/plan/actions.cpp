@@ -16,6 +16,7 @@
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace pieces;

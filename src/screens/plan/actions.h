@@ -19,7 +19,9 @@
 #include "api/models/projects.h"
 #include "data/doing.h"
 
+namespace core {
 class Api;
+}
 namespace rx {
 class ConsumerRef;
 }

@@ -27,6 +27,7 @@
 #include "data/task_lists.h"
 #include <QUrl>
 
+using namespace core;
 using namespace data;
 using namespace data::reads;
 using namespace kit;

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/money.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -19,6 +19,7 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace pieces;

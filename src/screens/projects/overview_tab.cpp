@@ -20,6 +20,7 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;

@@ -21,6 +21,7 @@
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

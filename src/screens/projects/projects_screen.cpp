@@ -26,6 +26,7 @@
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -26,7 +26,7 @@ struct State {
     bool stepsNeeded = false;
     std::optional<QSet<QString>> ticked; // none: the templates on by default
     bool filled = false;
-    std::optional<ApiError> error;
+    std::optional<core::ApiError> error;
 };
 
 // The ticked set in effect: the state's, or the templates on by default.

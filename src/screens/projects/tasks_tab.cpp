@@ -14,6 +14,7 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+using namespace core;
 using namespace data;
 using namespace data::reads;
 using namespace kit;

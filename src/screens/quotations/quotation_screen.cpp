@@ -30,6 +30,7 @@
 #include "data/task_lists.h"
 #include "pieces/ask_form.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace data;

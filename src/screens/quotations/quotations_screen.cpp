@@ -24,6 +24,7 @@
 #include "kit/wide_layout.h"
 #include "pieces/ask_form.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace data;

@@ -8,6 +8,8 @@
 
 namespace quotation {
 
+using namespace core;
+
 Chip statusChip(const QString& status)
 {
     static const QList<std::pair<QString, Chip>> table = {

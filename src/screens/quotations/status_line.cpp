@@ -4,6 +4,8 @@
 
 namespace quotation {
 
+using namespace core;
+
 QString quotationLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
     const QString& status = q.status;

@@ -10,6 +10,7 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -19,6 +19,7 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;

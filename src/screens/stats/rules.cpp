@@ -8,6 +8,8 @@
 
 namespace stats {
 
+using namespace core;
+
 const QList<Period>& periods()
 {
     static const QList<Period> list = {

@@ -18,6 +18,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;

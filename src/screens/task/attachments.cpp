@@ -24,6 +24,7 @@
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

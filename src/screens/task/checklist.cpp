@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

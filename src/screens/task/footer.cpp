@@ -19,6 +19,7 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;

@@ -38,6 +38,7 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+using namespace core;
 using namespace kit;
 
 namespace task {

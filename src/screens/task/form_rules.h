@@ -81,7 +81,7 @@ struct State {
     std::optional<QString> checkerId;
     bool noCheck = false;
     bool showDetails = false;
-    std::optional<ApiError> error;
+    std::optional<core::ApiError> error;
     Baseline baseline; // edit only
     quint64 nextKey = 1;
 
@@ -153,9 +153,9 @@ QString checklistTitle(int lines);
 // ---- Saving
 
 // A refusal the form judges itself: status 400, the message under one field.
-ApiError refusal(const QString& field, const QString& message);
+core::ApiError refusal(const QString& field, const QString& message);
 // The local refusal of a new task, if any, in the order the form checks.
-std::optional<ApiError> refuseNew(const State& s, const QList<models::Project>& projects, bool projectsLoaded);
+std::optional<core::ApiError> refuseNew(const State& s, const QList<models::Project>& projects, bool projectsLoaded);
 QJsonArray itemsBody(const State& s);
 QJsonObject newTaskBody(const State& s);
 // Where a new task is posted: its project (empty when none is chosen yet), or none for a

@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

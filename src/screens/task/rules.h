@@ -32,7 +32,7 @@ QString nameOf(const models::UserBrief& user, const QString& me);
 QList<models::TaskAttachment> photos(const models::TaskDetail& t);
 QList<models::TaskAttachment> files(const models::TaskDetail& t);
 // Only server paths under "/api/" are fetched.
-using files::fetchable;
+using core::files::fetchable;
 
 // ---- Checklist
 

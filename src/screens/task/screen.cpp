@@ -25,6 +25,7 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;

@@ -21,6 +21,7 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -36,6 +36,7 @@
 #include "velmo_app.h"
 #include "kit/appearance.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace kit;

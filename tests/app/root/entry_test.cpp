@@ -17,6 +17,7 @@
 #include "support/toasts.h"
 #include "support/wait.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -29,6 +29,7 @@
 #include "kit/foundation/animation.h"
 #include "pieces/shell.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

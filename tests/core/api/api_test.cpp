@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace core;
+
 using test::Reply;
 using test::Request;
 using test::TestServer;

@@ -7,6 +7,8 @@
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
+using namespace core;
+
 namespace {
 
 const QString service = QStringLiteral("Velmo-test");

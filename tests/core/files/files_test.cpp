@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace core;
 using namespace kit;
 using namespace pieces;
 

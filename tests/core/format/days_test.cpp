@@ -2,6 +2,7 @@
 #include "settings.h"
 
 using namespace Qt::StringLiterals;
+using namespace core;
 
 // Clock changes in the zones the tests run under: Berlin springs forward on 30 March 2025 and
 // falls back on 26 October 2025, New York springs forward on 9 March 2025. Rows around them hold

@@ -6,6 +6,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace core;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
+using namespace core;
 
 TEST_P(Formatting, CountedNouns)
 {

@@ -19,6 +19,8 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 using test::Reply;

@@ -15,6 +15,7 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 
+using namespace core;
 using namespace std::chrono_literals;
 
 namespace {

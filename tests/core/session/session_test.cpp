@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace core;
+
 using test::Reply;
 using test::Request;
 using test::TestServer;

@@ -15,6 +15,8 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 std::map<QString, int> runs;

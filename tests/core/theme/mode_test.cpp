@@ -6,6 +6,8 @@
 #include "core/prefs.h"
 #include "core/theme_mode.h"
 
+using namespace core;
+
 namespace {
 
 struct ThemeModeTest : ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include "core/prefs.h"
 
+using namespace core;
+
 TEST(Prefs, TextsRoundTripAndReachTheFile)
 {
     QTemporaryDir dir;

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

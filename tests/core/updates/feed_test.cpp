@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 

@@ -67,7 +67,7 @@ protected:
     {
         qputenv("TMPDIR", _temp.path().toUtf8());
         qputenv("VELMO_UPDATES", _server.base().toUtf8());
-        updates::setLauncher({
+        core::updates::setLauncher({
             [this](const QString& program, const QStringList& arguments) {
                 _started = QStringList{program} + arguments;
                 return true;
@@ -77,9 +77,9 @@ protected:
     }
     void TearDown() override
     {
-        updates::setLauncher({});
-        updates::forceSupported(std::nullopt);
-        updates::setLimits({});
+        core::updates::setLauncher({});
+        core::updates::forceSupported(std::nullopt);
+        core::updates::setLimits({});
         timing::setScale(1.0);
         qputenv("TMPDIR", _oldTmp);
         qunsetenv("VELMO_UPDATES");
@@ -91,7 +91,7 @@ protected:
     }
     void writeResult(const QByteArray& bytes) const
     {
-        QFile f(updates::resultFile());
+        QFile f(core::updates::resultFile());
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }

@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace data;
 
 using models::ChatMessage;

@@ -12,6 +12,7 @@
 #include "data/reads/tasks.h"
 #include "data/request.h"
 
+using namespace core;
 using namespace data;
 using namespace data::reads;
 

@@ -52,12 +52,12 @@ protected:
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
         _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(orgChoice); }),
+            core::serverProvider.overrideWithValue(_server.base()),
+            core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
+            core::orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(orgChoice); }),
         });
-        ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
-        _live = _box->read(realtimeProvider);
+        ASSERT_TRUE(test::run(_box->read(core::apiProvider)->load()).ok());
+        _live = _box->read(core::realtimeProvider);
         _live->start();
         ASSERT_TRUE(test::waitUntil([&] { return _live->connected(); }));
     }
@@ -73,7 +73,7 @@ protected:
     // Bumps one tick counter, as the sync hub's flush does.
     void bump(const QString& topic)
     {
-        auto tick = _box->read(tickProvider(topic).notifier);
+        auto tick = _box->read(core::tickProvider(topic).notifier);
         tick->setState(tick->state() + 1);
     }
 
@@ -102,7 +102,7 @@ protected:
     test::TestServer _server;
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     std::unique_ptr<rx::Container> _box;
-    std::shared_ptr<Realtime> _live;
+    std::shared_ptr<core::Realtime> _live;
 
 private:
     double _scale;

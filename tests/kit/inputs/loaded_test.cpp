@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -11,6 +11,7 @@
 #include "kit/appearance.h"
 #include "kit/theme.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

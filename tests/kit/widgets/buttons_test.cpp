@@ -16,6 +16,7 @@
 
 #include <stdexcept>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -24,6 +24,7 @@
 #include "screens/home/home.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

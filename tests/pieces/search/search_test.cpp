@@ -23,6 +23,7 @@
 #include "kit/wide.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

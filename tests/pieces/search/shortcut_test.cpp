@@ -23,6 +23,7 @@
 #include "kit/foundation/overlay.h"
 #include "pieces/search.h"
 
+using namespace core;
 using namespace kit::foundation;
 using namespace pieces;
 

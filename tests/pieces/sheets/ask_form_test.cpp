@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace kit;
 
 using namespace sheettest;

@@ -19,6 +19,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;

@@ -49,14 +49,14 @@ protected:
     {
         loadFonts();
         _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            orgIdProvider.overrideWithValue(QStringLiteral("o1")),
-            myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
-            isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
+            core::serverProvider.overrideWithValue(_server.base()),
+            core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
+            core::orgIdProvider.overrideWithValue(QStringLiteral("o1")),
+            core::myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
+            core::isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
         });
         _use = std::make_unique<rx::ContainerScope>(*_box);
-        ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
+        ASSERT_TRUE(test::run(_box->read(core::apiProvider)->load()).ok());
     }
 
     void TearDown() override

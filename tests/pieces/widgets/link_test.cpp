@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+using namespace core;
 using namespace data;
 using namespace pieces;
 

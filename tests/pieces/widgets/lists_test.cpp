@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QTest>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

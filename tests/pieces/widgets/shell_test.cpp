@@ -17,6 +17,7 @@
 
 #include <map>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

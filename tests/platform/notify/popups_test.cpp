@@ -12,6 +12,8 @@
 #include "core/alarms.h"
 #include "platform/notify/notifier.h"
 
+using namespace core;
+
 namespace {
 
 // Collects the debug output while it lives.

@@ -57,7 +57,7 @@ protected:
     test::TestServer _server;
     test::ToastLog _toasts; // every toast shown during the test
     QTemporaryDir _dir;
-    std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
+    std::shared_ptr<core::Prefs> _prefs = core::Prefs::openFile(_dir.filePath("prefs.ini"));
     std::shared_ptr<test::MemoryTokenStore> _store;
     std::unique_ptr<rx::Container> _box;
     std::unique_ptr<QWidget> _window;
@@ -91,9 +91,9 @@ protected:
         if (prepare)
             prepare(*_store);
         _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(_server.base()),
-            tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            prefsProvider.overrideWithValue(_prefs),
+            core::serverProvider.overrideWithValue(_server.base()),
+            core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
+            core::prefsProvider.overrideWithValue(_prefs),
         });
         _window = test::showApp(*_box, size);
         test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
@@ -105,7 +105,7 @@ protected:
     {
         return test::waitUntil([&] { return location() == path; });
     }
-    SessionStatus status() { return _box->read(sessionProvider).status; }
+    core::SessionStatus status() { return _box->read(core::sessionProvider).status; }
 
     template<class T = QWidget>
     T* find(const QString& name)

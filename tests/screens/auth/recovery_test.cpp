@@ -5,6 +5,7 @@
 
 #include "platform/time/timing.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace authtest;

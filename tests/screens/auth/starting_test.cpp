@@ -5,6 +5,7 @@
 #include "support/gated_store.h"
 
 using namespace authtest;
+using namespace core;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "pieces/project_purchase_tab.h"
 #include "screens/buying/rules.h"
 
+using namespace core;
 using namespace kit;
 
 using namespace Qt::StringLiterals;

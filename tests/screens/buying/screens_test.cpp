@@ -41,6 +41,7 @@
 #include "pieces/task_rows.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -22,6 +22,7 @@
 #include "pieces/shell_bar.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;

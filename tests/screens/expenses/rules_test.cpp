@@ -4,6 +4,7 @@
 #include "platform/time/timing.h"
 #include "screens/expenses/rules.h"
 
+using namespace core;
 using namespace kit;
 
 using models::Expense;

@@ -29,6 +29,7 @@
 #include "kit/table.h"
 #include "kit/wide_layout.h"
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;

@@ -20,6 +20,7 @@
 #include "pieces/task_rows.h"
 #include "kit/foundation/text.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -5,6 +5,7 @@
 #include "screens/quotations/status_line.h"
 #include "screens/task/list.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -18,6 +18,7 @@
 #include "kit/loaded.h"
 #include "kit/sheets.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -19,6 +19,7 @@
 #include "api/models/conversation.h"
 #include "pieces/wide_frame.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -33,6 +33,7 @@
 #include "pieces/wide_frame.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -123,8 +123,8 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(owner()),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+        signIn({core::myIdProvider.overrideWithValue(QString("me")), core::isOwnerProvider.overrideWithValue(owner()),
+                sessionStatusProvider.overrideWithValue(core::SessionStatus::ready)});
     }
     virtual bool owner() const { return true; }
 
@@ -135,7 +135,7 @@ protected:
         _window.reset();
         // What the last screen watched is let go first, so that this one fetches afresh.
         test::settle(30);
-        show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
+        show(app::makeRouter([] { return core::SessionStatus::ready; }, first), size);
     }
     // The shown widget of that name (sheets stand on the window's overlay, inside it too).
     template<class T = QWidget>

@@ -10,6 +10,7 @@
 #include "kit/table.h"
 #include "data/reads/money.h"
 
+using namespace core;
 using namespace data::reads;
 
 using namespace kit;

@@ -15,6 +15,7 @@
 #include "kit/kit.h"
 #include "kit/sheets.h"
 
+using namespace core;
 using namespace kit;
 
 using routing::Route;

@@ -30,6 +30,7 @@
 #include "kit/theme.h"
 #include "core/realtime.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

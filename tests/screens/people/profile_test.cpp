@@ -31,6 +31,7 @@
 #include "pieces/wide_frame.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -28,6 +28,7 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

@@ -21,6 +21,7 @@
 #include "kit/kit.h"
 #include "api/models/projects.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

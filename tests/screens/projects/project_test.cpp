@@ -31,6 +31,7 @@
 #include "kit/wide.h"
 #include "pieces/wide_frame.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

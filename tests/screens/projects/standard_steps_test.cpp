@@ -15,6 +15,7 @@
 #include "kit/kit.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

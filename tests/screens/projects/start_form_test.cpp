@@ -15,6 +15,7 @@
 #include "kit/loaded.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

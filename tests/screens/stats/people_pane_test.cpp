@@ -12,6 +12,7 @@
 #include "kit/table.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -19,6 +19,7 @@
 #include "pieces/project_card.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace pieces;
 

@@ -14,6 +14,7 @@
 #include "kit/loaded.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace kit;
 using namespace pieces;
 

@@ -17,6 +17,7 @@
 #include "kit/table.h"
 #include "velmo_app.h"
 
+using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;

@@ -4,6 +4,7 @@
 #include "screens/task/form_rules.h"
 #include "support/qt_print.h"
 
+using namespace core;
 using namespace task;
 
 namespace {

@@ -34,6 +34,7 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;

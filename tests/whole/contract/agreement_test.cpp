@@ -15,6 +15,8 @@
 #include "whole/demo/demo_world.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 class Agreement : public DemoWorld {

@@ -26,6 +26,7 @@
 #include "whole/demo/demo_world.h"
 #include "support/wait.h"
 
+using namespace core;
 using namespace models;
 
 namespace {

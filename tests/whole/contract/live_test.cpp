@@ -16,6 +16,8 @@
 #include "whole/demo/demo_world.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 struct Write {

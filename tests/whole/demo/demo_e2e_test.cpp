@@ -26,6 +26,7 @@
 #include "kit/inputs.h"
 #include "kit/kit_toast.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -33,11 +33,11 @@ inline void startDemo(std::unique_ptr<demo::World>& world, demo::ServerPtr& serv
 }
 
 // An Api signed in as `user` of the seed.
-inline std::shared_ptr<Api> signedInto(demo::World& world, demo::Server& server, const QString& user)
+inline std::shared_ptr<core::Api> signedInto(demo::World& world, demo::Server& server, const QString& user)
 {
     const demo::World::Tokens t = world.issue(user);
-    auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(server)),
-                                     std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
+    auto api = std::make_shared<core::Api>(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(server)),
+                                           std::make_shared<test::MemoryTokenStore>(t.access, t.refresh));
     EXPECT_TRUE(test::run(api->load()).ok());
     return api;
 }
@@ -52,8 +52,8 @@ protected:
         ASSERT_TRUE(_server);
     }
     // An Api signed in as `user` of the seed.
-    std::shared_ptr<Api> signedIn(const QString& user) { return test::signedInto(*_world, *_server, user); }
-    static QJsonValue get(Api& api, const QString& path, const QJsonObject& query = {})
+    std::shared_ptr<core::Api> signedIn(const QString& user) { return test::signedInto(*_world, *_server, user); }
+    static QJsonValue get(core::Api& api, const QString& path, const QJsonObject& query = {})
     {
         const auto out = test::run(api.get(path, query));
         EXPECT_TRUE(out.ok()) << path.toStdString();

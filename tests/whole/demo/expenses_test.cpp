@@ -10,6 +10,7 @@
 #include "api/models/money.h"
 #include "demo_world.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

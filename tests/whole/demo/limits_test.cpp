@@ -9,6 +9,7 @@
 
 #include "whole/demo/demo_world.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -10,6 +10,8 @@
 #include "support/memory_token_store.h"
 #include "support/wait.h"
 
+using namespace core;
+
 namespace {
 
 demo::Reply nothing(demo::Call&) { return demo::Reply::ok(); }

@@ -5,6 +5,7 @@
 
 #include "demo_world.h"
 
+using namespace core;
 using namespace kit;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace kit;
 
 namespace {

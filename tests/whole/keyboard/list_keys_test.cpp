@@ -19,6 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;

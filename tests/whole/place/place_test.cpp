@@ -41,6 +41,7 @@
 #include "kit/table.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -53,10 +53,10 @@ public:
             return false;
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server));
         _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
-            serverProvider.overrideWithValue(base),
-            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath(QStringLiteral("prefs.ini")))),
-            tokenStoreProvider.overrideWithValue(
-                std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
+            core::serverProvider.overrideWithValue(base),
+            core::prefsProvider.overrideWithValue(core::Prefs::openFile(_dir.filePath(QStringLiteral("prefs.ini")))),
+            core::tokenStoreProvider.overrideWithValue(
+                std::shared_ptr<core::TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
         _window = test::showApp(*_box, size);
         return true;
     }
@@ -91,7 +91,7 @@ public:
         QTest::mouseClick(submit, Qt::LeftButton);
         if (!test::waitUntil([&] { return router()->location() == QLatin1String("/home"); }))
             return false;
-        auto live = _box->read(realtimeProvider);
+        auto live = _box->read(core::realtimeProvider);
         return test::waitUntil([&] { return live->connected(); });
     }
 

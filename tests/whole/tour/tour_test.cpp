@@ -27,6 +27,7 @@
 #include "kit/kit_toast.h"
 #include "kit/loaded.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

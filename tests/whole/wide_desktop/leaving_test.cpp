@@ -30,6 +30,7 @@
 #include "support/wait.h"
 #include "whole/demo/demo_world.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 

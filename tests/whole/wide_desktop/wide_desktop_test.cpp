@@ -41,6 +41,7 @@
 #include "kit/text_fit.h"
 #include "kit/wide.h"
 
+using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
