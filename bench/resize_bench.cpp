@@ -31,6 +31,8 @@
 #define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
 #endif
 
+using namespace core;
+
 namespace {
 
 constexpr double kTargetMs = 100;

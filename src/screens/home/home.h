@@ -16,7 +16,9 @@
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 
+namespace core {
 class Prefs;
+}
 namespace kit::foundation {
 class VText;
 }
