@@ -11,12 +11,21 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 #include "kit/kit_base.h"
+#include "kit/wide.h"
+#include "platform/router/router.h"
 
 namespace kit::foundation {
 class VText;
 }
 
 namespace buying {
+
+// Pushes an application path on the router of the window that holds `context`.
+inline void push(const QWidget* context, const QString& path)
+{
+    if (routing::Router* router = kit::wide::routerOf(context))
+        router->push(path);
+}
 
 using task::detailFrame;
 

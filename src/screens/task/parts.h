@@ -26,6 +26,9 @@
 
 namespace task {
 
+// Texts inside an awaited expression (the literal macro does not compile there).
+inline QString txt(const char* s) { return QString::fromUtf8(s); }
+
 // A progress bar 6 high with round ends: the track, then `share` (0 to 1) of it in the dot
 // colour of the lamp word.
 inline void paintBar(QPainter& p, const QWidget* w, qreal share, const QString& lamp)

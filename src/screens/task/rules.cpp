@@ -8,7 +8,6 @@
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 using models::ChecklistItem;
 using models::TaskDetail;
