@@ -33,6 +33,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+namespace formscreentest {
+
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
@@ -658,3 +660,5 @@ TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCl
     EXPECT_TRUE(closed());
     EXPECT_TRUE(writes().isEmpty());
 }
+
+} // namespace formscreentest
