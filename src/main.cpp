@@ -93,10 +93,8 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
-    // The keychain layer's read starts now and goes on while the first frame is made: the
-    // tokens are read by the time the session asks for them.
+    // The root starts the keychain layer's read at its first paint (see VelmoApp).
     auto store = std::make_shared<SecureTokenStore>(secureStoreService());
-    store->readAhead();
     registerFontsAside();
     try {
         files::setRunsCodeQuestion(&askBeforeRunning);

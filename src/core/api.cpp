@@ -501,12 +501,13 @@ SecureTokenStore::SecureTokenStore(QString service) : _service(std::move(service
 
 void SecureTokenStore::readAhead()
 {
-    if (!_ahead)
+    if (!_ahead && !_asked)
         _ahead.emplace(readTokens(_service));
 }
 
 QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
 {
+    _asked = true;
     std::optional<QCoro::Task<Found>> ahead = std::exchange(_ahead, std::nullopt);
     const QString service = _service;
     Found found;
@@ -521,6 +522,7 @@ QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
 QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
 {
     _ahead.reset(); // it would answer with what the store held before
+    _asked = true;
     const QString service = _service;
     for (const auto& [key, value] : {std::pair{accessKey, access}, std::pair{refreshKey, refresh}}) {
         auto j = job<QKeychain::WritePasswordJob>(service, key);
@@ -539,6 +541,7 @@ QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
 QCoro::Task<> SecureTokenStore::clear()
 {
     _ahead.reset();
+    _asked = true;
     const QString service = _service;
     for (const QString& key : {accessKey, refreshKey}) {
         auto j = job<QKeychain::DeletePasswordJob>(service, key);

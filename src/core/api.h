@@ -108,6 +108,9 @@ public:
     virtual QCoro::Task<std::optional<TokenPair>> read() = 0;
     virtual QCoro::Task<> write(QString access, QString refresh) = 0;
     virtual QCoro::Task<> clear() = 0;
+    // Starts the first read ahead of its asking, where the store has a head start to give;
+    // nothing once the store was asked anything.
+    virtual void readAhead() {}
     // What the store's last answer showed of it: a read that found nothing in a locked store
     // leaves it locked, not empty.
     KeyringState keyring() const { return _keyring; }
@@ -133,7 +136,7 @@ public:
 
     // Starts the first read now, for the first read() to take, unless a write or a clear comes
     // first. The keychain layer's jobs run on this thread's event loop, so nothing waits here.
-    void readAhead();
+    void readAhead() override;
 
     QCoro::Task<std::optional<TokenPair>> read() override;
     QCoro::Task<> write(QString access, QString refresh) override; // throws TokenStoreError
@@ -148,6 +151,7 @@ public:
 private:
     QString _service;
     std::optional<QCoro::Task<Found>> _ahead;
+    bool _asked = false; // a read, a write or a clear came: a read ahead would answer a later one
 };
 
 class QIODevice;

@@ -1,10 +1,13 @@
 #include "pieces/keyring_note.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 
 #include "core/session.h"
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
+#include "platform/keyring/collection_watch.h"
+#include "platform/keyring/secret_service.h"
 
 namespace pieces {
 
@@ -29,10 +32,38 @@ KeyringNote::KeyringNote(QWidget* parent) : QWidget(parent), _ref(scaffold::link
             sessionProvider, [this](const SessionState& state) { _show(state); }, true);
 }
 
+KeyringNote::~KeyringNote() = default;
+
 QCoro::Task<> KeyringNote::_askAgain()
 {
+    const QPointer<KeyringNote> self(this);
     const std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    _asking = true;
+    _heardWhileAsking = false;
     co_await session->askKeyringAgain();
+    // An unlock heard while the store was being asked may have come after its answer.
+    while (self && _heardWhileAsking && _watch) {
+        _heardWhileAsking = false;
+        if (co_await keyring::askSecretService() != KeyringState::unlocked || !self)
+            break;
+        co_await session->askKeyringAgain();
+    }
+    if (self)
+        _asking = false;
+}
+
+QCoro::Task<> KeyringNote::_heard()
+{
+    if (_asking) {
+        _heardWhileAsking = true;
+        co_return;
+    }
+    const QPointer<KeyringNote> self(this);
+    // Every change is heard, a lock or a new item as well: only an open keyring is read again,
+    // so that no unlock prompt comes of it.
+    const KeyringState now = co_await keyring::askSecretService();
+    if (self && _watch && !_asking && now == KeyringState::unlocked)
+        co_await _askAgain();
 }
 
 QString KeyringNote::textFor(const SessionState& state)
@@ -67,6 +98,10 @@ void KeyringNote::_show(const SessionState& state)
         }
     }
     setVisible(visible);
+    if (state.keyring != KeyringState::locked)
+        _watch.reset();
+    else if (!_watch)
+        _watch = std::make_unique<platform::keyring::CollectionWatch>([this] { _heard(); });
 }
 
 } // namespace pieces

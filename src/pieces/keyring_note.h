@@ -1,6 +1,8 @@
 #pragma once
 // What the secure store's state means for staying signed in, above whatever page the person is
 // on, with a way to ask the store again once they unlocked it. Hidden while the store works.
+// While it says the keyring is locked, an unlock made in the system's own tool is heard and the
+// store asked again as "Try again" does.
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
@@ -15,6 +17,9 @@ namespace kit {
 class InfoBox;
 class ActionButton;
 } // namespace kit
+namespace platform::keyring {
+class CollectionWatch;
+}
 
 namespace pieces {
 
@@ -22,6 +27,7 @@ class KeyringNote : public QWidget {
     Q_OBJECT
 public:
     explicit KeyringNote(QWidget* parent = nullptr);
+    ~KeyringNote() override;
 
     // The note for the state; empty when there is nothing to say.
     static QString textFor(const SessionState& state);
@@ -29,8 +35,13 @@ public:
 private:
     void _show(const SessionState& state);
     QCoro::Task<> _askAgain();
+    // The Secret Service said a collection changed: asked again once its default one is open.
+    QCoro::Task<> _heard();
 
     std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::keyring::CollectionWatch> _watch; // while the note says locked
+    bool _asking = false;
+    bool _heardWhileAsking = false;
     QHBoxLayout* _row = nullptr;
     kit::InfoBox* _box = nullptr;
     QString _text;

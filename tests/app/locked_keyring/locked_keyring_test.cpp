@@ -1,7 +1,8 @@
 // A keyring that is locked, at the start or while the client runs: the real Secret Service
 // (gnome-keyring) on a bus of this program's own, where its unlock prompt cannot show and is
 // dismissed. The client says so on screen, keeps the server session whose refresh token waits
-// in the keyring, and signs in from it once the keyring is unlocked and asked again.
+// in the keyring, and signs in from it once the keyring is unlocked: the Secret Service says
+// so, and the client asks again on its own.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -114,7 +115,7 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     EXPECT_EQ(fresh->keyring(), KeyringState::locked);
 
     ASSERT_TRUE(keyring->unlock());
-    fresh->readAhead(); // a read started ahead takes the store as it is now
+    fresh->readAhead(); // asked before: nothing is read ahead, and the read takes the store as it is now
     const auto again = test::run(fresh->read(), 60000);
     ASSERT_TRUE(again.ok());
     ASSERT_TRUE(again.value->has_value());
@@ -122,7 +123,9 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     EXPECT_EQ(fresh->keyring(), KeyringState::unlocked);
 }
 
-// The read started at the start answers the first read, unless a write came first.
+// The read started at the start answers the first read, unless a write came first; once the
+// store was asked, nothing is read ahead any more, which would answer a later read with what
+// the store held before.
 TEST_F(Inside, AReadStartedAheadGivesWayToAWrite)
 {
     SecureTokenStore ahead(service);
@@ -131,12 +134,22 @@ TEST_F(Inside, AReadStartedAheadGivesWayToAWrite)
     ASSERT_TRUE(first.ok() && first.value->has_value());
     EXPECT_EQ((*first.value)->access, "a1");
 
-    ahead.readAhead();
-    ASSERT_TRUE(test::run(ahead.write("a4", "r4"), 60000).ok());
-    const auto after = test::run(ahead.read(), 60000);
+    SecureTokenStore writing(service);
+    writing.readAhead();
+    ASSERT_TRUE(test::run(writing.write("a4", "r4"), 60000).ok());
+    const auto after = test::run(writing.read(), 60000);
     ASSERT_TRUE(after.ok() && after.value->has_value());
     EXPECT_EQ((*after.value)->access, "a4");
     EXPECT_EQ((*after.value)->refresh, "r4");
+
+    // Told to read ahead after its read, while another store writes: the next read sees the
+    // write.
+    ahead.readAhead();
+    ASSERT_TRUE(test::run(SecureTokenStore(service).write("a5", "r5"), 60000).ok());
+    const auto later = test::run(ahead.read(), 60000);
+    ASSERT_TRUE(later.ok() && later.value->has_value());
+    EXPECT_EQ((*later.value)->access, "a5");
+    EXPECT_EQ((*later.value)->refresh, "r5");
 }
 
 TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
@@ -156,8 +169,8 @@ TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
     closeRun();
     EXPECT_EQ(logouts(), 0);
 
+    // Unlocked elsewhere, as in the system's own tool: no "Try again" is needed.
     ASSERT_TRUE(keyring->unlock());
-    ASSERT_TRUE(askAgain());
     ASSERT_TRUE(test::waitUntil([&] { return location() == "/home"; }, 20000));
     EXPECT_EQ(_box->read(apiProvider)->refreshToken(), "r1");
     EXPECT_TRUE(noteSays(QString())); // the note is gone
@@ -183,9 +196,8 @@ TEST_F(Inside, LockedWhileRunningItSaysSoAndKeepsTheSession)
     closeRun();
     EXPECT_EQ(logouts(), 0);
 
-    // Unlocked and asked again, the renewed token is kept.
+    // Unlocked elsewhere, the renewed token is kept, with no "Try again".
     ASSERT_TRUE(keyring->unlock());
-    ASSERT_TRUE(askAgain());
     EXPECT_TRUE(noteSays(QString()));
     SecureTokenStore kept(service);
     const auto stored = test::run(kept.read(), 60000);
