@@ -36,11 +36,7 @@ QString editPath(const QString& id)
     return QStringLiteral("/buy?edit=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-void push(const QWidget* context, const QString& path)
-{
-    if (routing::Router* router = wide::routerOf(context))
-        router->push(path);
-}
+using buying::push;
 
 // Made outside the coroutines: the step's own copy of what it sends.
 kit::Action step(Doing::Taken doing, const PurchaseDetail& p, const QString& word, const QJsonObject& body = {})

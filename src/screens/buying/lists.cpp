@@ -46,11 +46,7 @@ using Lines = Loaded<QList<MaterialLine>>;
 
 namespace {
 
-void push(const QWidget* context, const QString& path)
-{
-    if (routing::Router* router = wide::routerOf(context))
-        router->push(path);
-}
+using buying::push;
 
 QCoro::Task<> patchLine(std::shared_ptr<Api> api, std::function<void()> changed, QString id, QJsonObject body)
 {

@@ -14,6 +14,8 @@
 #include "kit/holder.h"
 #include "kit/kit.h"
 #include "kit/kit_base.h"
+#include "kit/wide.h"
+#include "platform/router/router.h"
 
 namespace kit::foundation {
 class VText;
@@ -22,6 +24,13 @@ class VText;
 #include "pieces/screen.h"
 
 namespace buying {
+
+// Pushes an application path on the router of the window that holds `context`.
+inline void push(const QWidget* context, const QString& path)
+{
+    if (routing::Router* router = kit::wide::routerOf(context))
+        router->push(path);
+}
 
 // A row of widgets `gap` apart, stretched at the end.
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch = true);

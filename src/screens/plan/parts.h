@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include "api/models/projects.h"
@@ -35,5 +36,8 @@ QWidget* askingContext(QWidget* w);
 QWidget* trackSquare(const QString& track, int side, qreal icon);
 // A bar `height` high, filled to `share` in the "working" dot colour on the track colour.
 QWidget* progressBar(qreal share, int height);
+
+// An identifier joined into an app route, percent-encoded so that it stays one segment.
+inline QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
 } // namespace plan

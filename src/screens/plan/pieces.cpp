@@ -34,11 +34,6 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-// An identifier joined into an app route, percent-encoded so that it stays one segment.
-
-using namespace kit;
-static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
-
 using models::PlanStep;
 using models::Project;
 

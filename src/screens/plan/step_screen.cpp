@@ -34,11 +34,6 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-// An identifier joined into an app route, percent-encoded so that it stays one segment.
-
-using namespace kit;
-static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
-
 using models::PlanStep;
 
 namespace {
@@ -360,7 +355,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
                                     + QString::number(f.lines) + QStringLiteral(" asked to buy")});
     asked->setObjectName(QStringLiteral("step.listAsked"));
     facts->add(asked);
-    const QString path = QStringLiteral("/project/") + routePart(s.project) + QStringLiteral("/lists");
+    const QString path = QStringLiteral("/project/") + plan::routePart(s.project) + QStringLiteral("/lists");
     auto* row = new VeRow({.title = format::count(f.lines, QStringLiteral("item")),
                            .leading = new IconTile({.icon = Icon::format_list_bulleted}),
                            .onTap =

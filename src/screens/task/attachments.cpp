@@ -32,8 +32,7 @@ using namespace pieces;
 
 using models::TaskDetail;
 
-// Texts inside an awaited expression (the literal macro does not compile there).
-static QString txt(const char* s) { return QString::fromUtf8(s); }
+using task::txt;
 
 namespace {
 

@@ -27,8 +27,7 @@ using namespace pieces;
 
 using models::TaskDetail;
 
-// Texts inside an awaited expression (the literal macro does not compile there).
-static QString txt(const char* s) { return QString::fromUtf8(s); }
+using task::txt;
 
 // ---- the footer's widgets
 

@@ -13,9 +13,9 @@ using models::Membership;
 using models::PlanStep;
 using models::Project;
 
-namespace {
-
 QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+namespace {
 
 QJsonArray texts(const QStringList& list)
 {

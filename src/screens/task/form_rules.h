@@ -156,6 +156,8 @@ QString checklistTitle(int lines);
 core::ApiError refusal(const QString& field, const QString& message);
 // The local refusal of a new task, if any, in the order the form checks.
 std::optional<core::ApiError> refuseNew(const State& s, const QList<models::Project>& projects, bool projectsLoaded);
+// A text in a body, or null when there is none.
+QJsonValue orNull(const std::optional<QString>& v);
 QJsonArray itemsBody(const State& s);
 QJsonObject newTaskBody(const State& s);
 // Where a new task is posted: its project (empty when none is chosen yet), or none for a

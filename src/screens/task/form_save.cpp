@@ -31,8 +31,6 @@ std::optional<QString> idOf(const QJsonValue& reply)
     return std::nullopt;
 }
 
-QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-
 } // namespace
 
 QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optional<QString> place, QJsonObject body,

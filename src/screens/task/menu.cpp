@@ -32,13 +32,14 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
+namespace {
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
-static QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
+} // namespace
 
 using models::TaskDetail;
 
-// Texts inside an awaited expression (the literal macro does not compile there).
-static QString txt(const char* s) { return QString::fromUtf8(s); }
+using task::txt;
 
 QCoro::Task<> TaskScreen::_menu(TaskDetail t)
 {

@@ -26,6 +26,9 @@
 
 namespace task {
 
+// Texts inside an awaited expression (the literal macro does not compile there).
+inline QString txt(const char* s) { return QString::fromUtf8(s); }
+
 // A square button filled in the theme's inverse colours (those of the snack bar).
 class FilledIconButton : public kit::foundation::Pressable {
 public:

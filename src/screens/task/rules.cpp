@@ -9,7 +9,6 @@
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 using models::ChecklistItem;
 using models::TaskDetail;

@@ -120,16 +120,16 @@ TEST(VeButtonTest, LongLabelStaysOnOneLineWithAnEllipsis)
     EXPECT_EQ(b.shownLabel(), b.label());
 }
 
-enum class End { ok, apiError, other };
+enum class Ending { ok, apiError, other };
 
-kit::Action gated(Gate* gate, End how, int* runs)
+kit::Action gatedPress(Gate* gate, Ending how, int* runs)
 {
     return [gate, how, runs]() -> QCoro::Task<> {
         ++*runs;
         co_await qCoro(gate, &Gate::opened);
-        if (how == End::apiError)
+        if (how == Ending::apiError)
             throw ApiError(0, QStringLiteral("No connection."));
-        if (how == End::other)
+        if (how == Ending::other)
             throw std::logic_error("unexpected");
     };
 }
@@ -137,15 +137,15 @@ kit::Action gated(Gate* gate, End how, int* runs)
 TEST(ActionButtonTest, BusyWhileRunningAndClearedHoweverItEnds)
 {
     struct Case {
-        End how;
+        Ending how;
         QString toast;
-    } cases[] = {{End::ok, "Done."}, {End::apiError, "No connection."}, {End::other, "Something went wrong."}};
+    } cases[] = {{Ending::ok, "Done."}, {Ending::apiError, "No connection."}, {Ending::other, "Something went wrong."}};
     for (const Case& c : cases) {
         kittest::Window win;
         Gate gate;
         int runs = 0;
-        auto* b =
-            new ActionButton({.label = "Approve", .onPressed = gated(&gate, c.how, &runs), .done = "Done."}, &win.w);
+        auto* b = new ActionButton({.label = "Approve", .onPressed = gatedPress(&gate, c.how, &runs), .done = "Done."},
+                                   &win.w);
         b->setGeometry(10, 10, 200, 52);
         b->show();
         QTest::mouseClick(b, Qt::LeftButton);
@@ -156,7 +156,7 @@ TEST(ActionButtonTest, BusyWhileRunningAndClearedHoweverItEnds)
         EXPECT_EQ(runs, 1);
 
         // A rebuild with new parameters keeps the busy state.
-        b->setFields({.label = "Approve now", .onPressed = gated(&gate, c.how, &runs), .done = "Done."});
+        b->setFields({.label = "Approve now", .onPressed = gatedPress(&gate, c.how, &runs), .done = "Done."});
         EXPECT_TRUE(b->isBusy());
         EXPECT_EQ(b->label(), "Approve now");
 
@@ -228,8 +228,8 @@ TEST(ActionButtonTest, WithoutActionDisabledAndClosedMidActionQuiet)
 
     Gate gate;
     int runs = 0;
-    auto* b =
-        new ActionButton({.label = "Approve", .onPressed = gated(&gate, End::ok, &runs), .done = "Done."}, &win.w);
+    auto* b = new ActionButton({.label = "Approve", .onPressed = gatedPress(&gate, Ending::ok, &runs), .done = "Done."},
+                               &win.w);
     b->setGeometry(10, 10, 200, 52);
     b->show();
     QTest::mouseClick(b, Qt::LeftButton);

@@ -27,7 +27,7 @@ using piecestest::Fixture;
 
 namespace {
 
-models::UserBrief person(const QString& id, const QString& name)
+models::UserBrief userBrief(const QString& id, const QString& name)
 {
     models::UserBrief u;
     u.id = id;
@@ -37,7 +37,7 @@ models::UserBrief person(const QString& id, const QString& name)
 
 HistoryItem by(const QString& id, const QString& name)
 {
-    return {.who = person(id, name), .text = "Did it", .at = QDateTime(QDate(2025, 3, 14), QTime(9, 5))};
+    return {.who = userBrief(id, name), .text = "Did it", .at = QDateTime(QDate(2025, 3, 14), QTime(9, 5))};
 }
 HistoryItem automatic() { return {.text = "Moved on", .at = QDateTime(QDate(2025, 3, 14), QTime(10, 0))}; }
 
@@ -123,7 +123,7 @@ TEST(PurchasePieces, RowShowsDateAmountAndOpensItsRequest)
     p.status = "ordered";
     p.cost = "1234.5";
     p.estimatedCost = "999";
-    p.requestedBy = person("u2", "Ravi Kumar");
+    p.requestedBy = userBrief("u2", "Ravi Kumar");
     p.createdAt = QDateTime(QDate(2025, 3, 14), QTime(8, 0));
     // Ordered without an expected day: the day it was asked for.
     EXPECT_EQ(purchase_widgets::rowDateText(p), "yesterday");

@@ -27,12 +27,12 @@ struct AsyncTest : ::testing::Test {
     }
 };
 
-const auto counters =
+const auto asyncCounters =
     rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
 
 const auto fetched = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref& ref) -> QCoro::Task<int> {
     ++g_runs;
-    ref.watch(counters("fetch"));
+    ref.watch(asyncCounters("fetch"));
     co_return co_await g_replies.next();
 });
 
@@ -172,7 +172,7 @@ TEST_F(AsyncTest, OnlyTheLatestRunSettles)
             rx::Container c;
             int notified = 0;
             auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
-            bump(c, counters("fetch").notifier);
+            bump(c, asyncCounters("fetch").notifier);
             turn();
             ASSERT_EQ(g_replies.count(), 2u);
             notified = 0;
@@ -198,9 +198,9 @@ const auto lateTopic = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
 
 const auto lateWatcher = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref& ref) -> QCoro::Task<int> {
     ++g_runs;
-    ref.watch(counters("early"));
+    ref.watch(asyncCounters("early"));
     const int value = co_await g_replies.next();
-    ref.watch(counters("late")); // after the reply, like a topic learnt from it
+    ref.watch(asyncCounters("late")); // after the reply, like a topic learnt from it
     ref.watch(lateTopic);
     co_return value;
 });
@@ -209,13 +209,13 @@ TEST_F(AsyncTest, AWatchAfterTheReplyCountsOnlyForTheCurrentRun)
 {
     rx::Container c;
     auto sub = c.listen(lateWatcher, [](const rx::Async<int>&) {});
-    bump(c, counters("early").notifier);
+    bump(c, asyncCounters("early").notifier);
     turn();
     ASSERT_EQ(g_runs, 2);
 
     g_replies.resolve(0, 1); // the superseded run goes on and watches
     turn();
-    bump(c, counters("late").notifier);
+    bump(c, asyncCounters("late").notifier);
     turn();
     EXPECT_EQ(g_runs, 2) << "a superseded run's late watch is ignored";
     EXPECT_TRUE(g_events.empty() || g_events.back() == "release") << "and holds nothing";
@@ -226,7 +226,7 @@ TEST_F(AsyncTest, AWatchAfterTheReplyCountsOnlyForTheCurrentRun)
     turn();
     EXPECT_EQ(c.read(lateWatcher).value(), 2);
     EXPECT_EQ(g_events, std::vector<std::string>{"hold"}) << "the current run's late watch holds";
-    bump(c, counters("late").notifier);
+    bump(c, asyncCounters("late").notifier);
     turn();
     EXPECT_EQ(g_runs, 3);
     EXPECT_TRUE(c.read(lateWatcher).isReloading());

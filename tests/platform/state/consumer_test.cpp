@@ -13,7 +13,7 @@ int g_extraRuns = 0;
 int g_extraGone = 0;
 int g_builds = 0;
 
-const auto counters =
+const auto consumerCounters =
     rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
 
 const auto extra = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
@@ -31,10 +31,10 @@ public:
         ++g_builds;
         sum = 0;
         for (const char* t : {"x", "y", "z"})
-            sum += _ref.watch(counters(t));
+            sum += _ref.watch(consumerCounters(t));
         if (showExtra)
             sum += _ref.watch(extra);
-        parity = _ref.watch(counters("n").select([](int n) { return n % 2; }));
+        parity = _ref.watch(consumerCounters("n").select([](int n) { return n % 2; }));
     }
 
     int sum = 0;
@@ -55,7 +55,7 @@ TEST_F(ConsumerTest, RebuildsOncePerTurn)
     Panel panel(c);
     ASSERT_EQ(g_builds, 1);
     for (const char* t : {"x", "y", "z", "x"})
-        bump(c, counters(t).notifier);
+        bump(c, consumerCounters(t).notifier);
     EXPECT_EQ(g_builds, 1);
     turn();
     EXPECT_EQ(g_builds, 2);
@@ -68,7 +68,7 @@ TEST_F(ConsumerTest, RebuildsOncePerTurn)
     for (const Step s : {Step{2, false}, Step{1, true}, Step{3, true}, Step{2, false}}) {
         const int before = g_builds;
         for (int i = 0; i < s.bumps; ++i)
-            bump(c, counters("n").notifier);
+            bump(c, consumerCounters("n").notifier);
         turn();
         EXPECT_EQ(g_builds - before, s.rebuilds ? 1 : 0) << "a selection rebuilds only when it changes";
     }
@@ -80,11 +80,11 @@ TEST_F(ConsumerTest, WatchesAreCollectedPerRebuild)
     rx::Container c;
     Panel panel(c);
     panel.showExtra = false;
-    bump(c, counters("x").notifier);
+    bump(c, consumerCounters("x").notifier);
     turn();
     EXPECT_EQ(g_extraGone, 1) << "not watched by the rebuild: let go";
     panel.showExtra = true;
-    bump(c, counters("x").notifier);
+    bump(c, consumerCounters("x").notifier);
     turn();
     EXPECT_EQ(g_extraRuns, 2);
     EXPECT_EQ(panel.sum, 102);
@@ -94,8 +94,8 @@ TEST_F(ConsumerTest, LetsGoWhenTheWidgetIsDestroyed)
 {
     rx::Container c;
     auto* panel = new Panel(c);
-    bump(c, counters("x").notifier); // a rebuild is due ...
-    delete panel;                    // ... but the widget goes first
+    bump(c, consumerCounters("x").notifier); // a rebuild is due ...
+    delete panel;                            // ... but the widget goes first
     turn();
     EXPECT_EQ(g_builds, 1);
     EXPECT_EQ(g_extraGone, 1);
@@ -105,9 +105,9 @@ TEST_F(ConsumerTest, LetsGoWhenTheWidgetIsDestroyed)
     int rebuilds = 0;
     rx::ConsumerRef ref(c, owner, [&] { ++rebuilds; });
     ref.watch(extra);
-    ref.watch(counters("x"));
+    ref.watch(consumerCounters("x"));
     delete owner;
-    bump(c, counters("x").notifier);
+    bump(c, consumerCounters("x").notifier);
     turn();
     EXPECT_EQ(rebuilds, 0);
     EXPECT_EQ(g_extraGone, 2);

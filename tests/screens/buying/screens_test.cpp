@@ -52,8 +52,8 @@ const QString T = QStringLiteral("2026-12-01T09:00:00Z");
 
 using test::brief;
 
-QJsonObject card(const QString& id, const QString& status, const QString& kind = "project", const QString& by = "u2",
-                 const QStringList& allowed = {})
+QJsonObject cardJson(const QString& id, const QString& status, const QString& kind = "project",
+                     const QString& by = "u2", const QStringList& allowed = {})
 {
     QJsonObject o{{"id", id},
                   {"kind", kind},
@@ -74,7 +74,7 @@ QJsonObject card(const QString& id, const QString& status, const QString& kind =
 
 QJsonObject detail(const QString& id, const QString& status, const QStringList& allowed, const QString& by = "u2")
 {
-    QJsonObject o = card(id, status, "project", by, allowed);
+    QJsonObject o = cardJson(id, status, "project", by, allowed);
     o.insert("lines",
              QJsonArray{QJsonObject{
                  {"item", "Plywood"}, {"quantity", "10"}, {"unit", "sheets"}, {"estimated_cost", "1500.00"}}});
@@ -426,8 +426,8 @@ TEST_F(AskToBuy, FieldMessagesOfTheServerStandUnderTheirInputsWithoutAToast)
 TEST_F(BuyingScreens, TheListAsksForMineOrEveryonesByRoleAndGroupsThePhoneList)
 {
     _server.on("GET", "/api/v1/orgs/o1/purchases/",
-               test::Reply::json(
-                   page({card("a", "requested"), card("b", "rejected"), card("c", "cancelled"), card("d", "odd")})));
+               test::Reply::json(page({cardJson("a", "requested"), cardJson("b", "rejected"),
+                                       cardJson("c", "cancelled"), cardJson("d", "odd")})));
     start(false, {420, 860}, "/buying");
     ASSERT_TRUE(waitFor("purchases.groups"));
     EXPECT_EQ(_server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), "true");
@@ -445,8 +445,9 @@ TEST_F(BuyingScreens, TheListAsksForMineOrEveryonesByRoleAndGroupsThePhoneList)
 TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheFirst)
 {
     _server.on("GET", "/api/v1/orgs/o1/purchases/",
-               test::Reply::json(page({card("a", "requested"), card("b", "requested", "general"), card("c", "approved"),
-                                       card("d", "cancelled", "company"), card("e", "rejected")})));
+               test::Reply::json(
+                   page({cardJson("a", "requested"), cardJson("b", "requested", "general"), cardJson("c", "approved"),
+                         cardJson("d", "cancelled", "company"), cardJson("e", "rejected")})));
     for (const char* id : {"a", "b", "c", "d", "e"})
         _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
@@ -472,10 +473,10 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
 
 TEST_F(BuyingScreens, BesideThePaneTheProjectGivesWayBeforeTheRequestersName)
 {
-    QJsonObject longOne = card("a", "requested", "project", "u3");
+    QJsonObject longOne = cardJson("a", "requested", "project", "u3");
     longOne.insert("requested_by", brief("u3", "Venkataraman Subramanian"));
     longOne.insert("project", QJsonObject{{"id", "p1"}, {"name", "Showroom lighting and signage for the new wing"}});
-    _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({longOne, card("b", "requested")})));
+    _server.on("GET", "/api/v1/orgs/o1/purchases/", test::Reply::json(page({longOne, cardJson("b", "requested")})));
     for (const char* id : {"a", "b"})
         _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
@@ -502,7 +503,7 @@ TEST_F(BuyingScreens, BesideThePaneTheProjectGivesWayBeforeTheRequestersName)
 TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
 {
     _server.on("GET", "/api/v1/orgs/o1/purchases/",
-               test::Reply::json(page({card("a", "requested", "project", "u2", {"approve"})})));
+               test::Reply::json(page({cardJson("a", "requested", "project", "u2", {"approve"})})));
     _server.on("GET", "/api/v1/purchases/a/", test::Reply::json(detail("a", "requested", {"approve", "cancel"})));
     _server.on(
         "GET", "/api/v1/purchases/a/events/",
@@ -713,8 +714,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAllowed)
 {
     _server.on("GET", "/api/v1/orgs/o1/purchases/",
-               test::Reply::json(
-                   page({card("a", "returned"), card("b", "approved"), card("c", "rejected"), card("d", "received")})));
+               test::Reply::json(page({cardJson("a", "returned"), cardJson("b", "approved"), cardJson("c", "rejected"),
+                                       cardJson("d", "received")})));
     _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {

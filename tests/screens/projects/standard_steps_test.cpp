@@ -27,19 +27,19 @@ QJsonObject tpl(const char* id, const char* name, const char* track, const char*
 }
 
 // The server's order: the third is the first of the software column.
-const QJsonArray kTemplates{tpl("t1", "Drawings", "hardware", "work", false, true),
-                            tpl("t2", "Wiring check", "hardware", "check", true, true),
-                            tpl("t3", "Firmware", "software", "work", false, false),
-                            tpl("t4", "Site visit", "elsewhere", "work", false, true),
-                            tpl("t5", "Client sign-off", "common", "client", false, true),
-                            tpl("t6", "Close", "common", "close", false, true)};
+const QJsonArray kStandardTemplates{tpl("t1", "Drawings", "hardware", "work", false, true),
+                                    tpl("t2", "Wiring check", "hardware", "check", true, true),
+                                    tpl("t3", "Firmware", "software", "work", false, false),
+                                    tpl("t4", "Site visit", "elsewhere", "work", false, true),
+                                    tpl("t5", "Client sign-off", "common", "client", false, true),
+                                    tpl("t6", "Close", "common", "close", false, true)};
 
 class StandardStepsTest : public test::ScreenFixture {
 protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+        _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kStandardTemplates));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
                 sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }

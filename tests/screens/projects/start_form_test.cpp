@@ -23,8 +23,8 @@ namespace {
 
 using starttest::tpl;
 
-const QJsonArray kTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "software", "check", false),
-                            tpl("t3", "common", "close", false), tpl("t4", "site", "work", true)};
+const QJsonArray kFormTemplates{tpl("t1", "hardware", "work", true), tpl("t2", "software", "check", false),
+                                tpl("t3", "common", "close", false), tpl("t4", "site", "work", true)};
 
 QJsonObject quotation()
 {
@@ -73,7 +73,7 @@ protected:
 TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
 {
     _server.on("GET", "/api/v1/orgs/o1/step-template/",
-               QList<test::Reply>{test::Reply::error(500, "Steps are down."), test::Reply::json(kTemplates)});
+               QList<test::Reply>{test::Reply::error(500, "Steps are down."), test::Reply::json(kFormTemplates)});
     open({420, 860}, "/project/start");
     auto* button = find<ActionButton>("startProject.start");
     EXPECT_FALSE(button->isEnabled());
@@ -89,7 +89,7 @@ TEST_F(StartFormTest, TheButtonWaitsForAListOfStandardStepsAndTryAgainFetchesIt)
 
 TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
 {
-    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kFormTemplates));
     open({1280, 720}, "/project/start");
     VText* count = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (count = find<VText>("startProject.count")) != nullptr; }));
@@ -111,7 +111,7 @@ TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
 
 TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
 {
-    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kFormTemplates));
     _server.on("GET", "/api/v1/quotations/q1/", test::Reply::json(quotation()).after(150));
     open({420, 860}, "/project/start?quotation=q1");
     auto* name = find<VeField>("startProject.name");
@@ -142,7 +142,7 @@ TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
 
 TEST_F(StartFormTest, AStartThatEndsAfterTheFormClosedIsStillAnnounced)
 {
-    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kTemplates));
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kFormTemplates));
     _server.on("POST", "/api/v1/orgs/o1/projects/", test::Reply::json(QJsonObject{{"id", "p9"}}).after(150));
     open({420, 860}, "/project/start");
     int heard = 0;

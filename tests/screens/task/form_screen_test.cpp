@@ -35,6 +35,9 @@
 #include "kit/wide.h"
 
 using namespace core;
+
+namespace formscreentest {
+
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
@@ -678,3 +681,5 @@ TEST_F(TaskFormScreenTest, ATaskThatFailsToLoadShowsItsErrorWithTryAgainAndTheCl
     EXPECT_TRUE(closed());
     EXPECT_TRUE(writes().isEmpty());
 }
+
+} // namespace formscreentest

@@ -4,6 +4,8 @@
 #include "screens/task/rules.h"
 #include "support/qt_print.h"
 
+namespace taskrulestest {
+
 using namespace kit;
 using namespace kit::foundation;
 
@@ -383,3 +385,5 @@ TEST(TaskRules, OnlyServerPathsAreFetched)
         EXPECT_EQ(task::fetchable(f), c.fetched) << c.url.toStdString();
     }
 }
+
+} // namespace taskrulestest

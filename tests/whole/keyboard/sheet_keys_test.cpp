@@ -24,15 +24,15 @@ using namespace sheettest;
 
 namespace {
 
-QWidget* focus() { return QApplication::focusWidget(); }
-void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+QWidget* focused() { return QApplication::focusWidget(); }
+void press(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QTest::keyClick(focus(), k, mods);
+    QTest::keyClick(focused(), k, mods);
     QApplication::processEvents();
 }
 void keys(const QString& text)
 {
-    QTest::keyClicks(focus(), text);
+    QTest::keyClicks(focused(), text);
     QApplication::processEvents();
 }
 
@@ -107,19 +107,19 @@ TEST_F(SheetKeys, FirstFieldHasTheFocusAndEnterPressesTheMainButton)
             Open q = k.ask(w.screen);
             QApplication::processEvents();
             ASSERT_TRUE(w.top());
-            ASSERT_TRUE(focus());
-            EXPECT_TRUE(w.top()->isAncestorOf(focus())) << "the focus is in the question";
-            const bool inField = qobject_cast<QLineEdit*>(focus()) || qobject_cast<QTextEdit*>(focus());
+            ASSERT_TRUE(focused());
+            EXPECT_TRUE(w.top()->isAncestorOf(focused())) << "the focus is in the question";
+            const bool inField = qobject_cast<QLineEdit*>(focused()) || qobject_cast<QTextEdit*>(focused());
             EXPECT_EQ(inField, k.hasField);
             if (k.hasField)
                 keys("abc");
             if (k.multiLine) {
-                key(Qt::Key_Return);
+                press(Qt::Key_Return);
                 EXPECT_FALSE(q.done()) << "Enter types a new line in a multi-line field";
-                key(Qt::Key_Backspace);
-                key(Qt::Key_Return, Qt::ControlModifier);
+                press(Qt::Key_Backspace);
+                press(Qt::Key_Return, Qt::ControlModifier);
             } else {
-                key(Qt::Key_Return);
+                press(Qt::Key_Return);
             }
             ASSERT_TRUE(test::waitUntil(q.done));
             EXPECT_EQ(q.answer(), k.typedAnswer);
@@ -134,7 +134,7 @@ TEST_F(SheetKeys, EnterOnAFocusedButtonPressesThatButtonOnly)
                          [](const bool& b) { return QString(b ? "true" : "false"); });
     QApplication::processEvents();
     w.find<QWidget>("question.cancel")->setFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
+    press(Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil(q.done));
     EXPECT_EQ(q.answer(), "false");
 }
@@ -172,7 +172,7 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
             if (c.barrier)
                 static_cast<OverlayBarrier*>(sheet->barrier())->tap();
             else
-                key(Qt::Key_Escape);
+                press(Qt::Key_Escape);
             QApplication::processEvents();
             if (!c.typed) {
                 ASSERT_TRUE(test::waitUntil(q.done));
@@ -189,7 +189,7 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
             EXPECT_FALSE(q.done());
             switch (c.then) {
             case Then::keep: w.click("question.cancel"); break;
-            case Then::escapeAgain: key(Qt::Key_Escape); break;
+            case Then::escapeAgain: press(Qt::Key_Escape); break;
             case Then::discard: w.click("question.main"); break;
             }
             if (c.then == Then::discard) {
@@ -201,9 +201,9 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
             EXPECT_FALSE(q.done());
             auto* field = sheet->findChild<VeField*>("askText.field");
             EXPECT_EQ(field->text(), "the reason");
-            EXPECT_TRUE(focus() == field->editor()) << "the typing goes on where it was";
+            EXPECT_TRUE(focused() == field->editor()) << "the typing goes on where it was";
             // And the main button still answers with the text.
-            key(Qt::Key_Return, Qt::ControlModifier);
+            press(Qt::Key_Return, Qt::ControlModifier);
             ASSERT_TRUE(test::waitUntil(q.done));
             EXPECT_EQ(q.answer(), "the reason");
         }
@@ -223,7 +223,7 @@ TEST_F(SheetKeys, AChoiceMadeInTheSheetAsksToo)
     Overlay* sheet = w.top();
     sheet->findChild<Pill*>("pill")->click();
     QApplication::processEvents();
-    key(Qt::Key_Escape);
+    press(Qt::Key_Escape);
     EXPECT_NE(w.top(), sheet);
     EXPECT_EQ(w.find<VText>("question.title")->text(), "Discard what you typed?");
     w.click("question.main");
@@ -246,32 +246,32 @@ TEST_F(SheetKeys, TheTimeQuestion)
     };
     const Case cases[] = {
         {"as it opens", [](Window&) {}, "09:05"},
-        {"Down on the hour", [](Window&) { key(Qt::Key_Down); }, "10:05"},
+        {"Down on the hour", [](Window&) { press(Qt::Key_Down); }, "10:05"},
         {"Up past 1 goes round to 12",
          [](Window&) {
              for (int i = 0; i < 9; ++i)
-                 key(Qt::Key_Up);
+                 press(Qt::Key_Up);
          },
          "00:05"},
         {"typed hour", [](Window&) { keys("4"); }, "04:05"},
         {"typed two-digit hour", [](Window&) { keys("11"); }, "11:05"},
         {"Right to the minutes, typed 45",
          [](Window&) {
-             key(Qt::Key_Right);
+             press(Qt::Key_Right);
              keys("45");
          },
          "09:45"},
         {"Tab to the minutes, Up past 00",
          [](Window&) {
-             key(Qt::Key_Tab);
+             press(Qt::Key_Tab);
              for (int i = 0; i < 6; ++i)
-                 key(Qt::Key_Up);
+                 press(Qt::Key_Up);
          },
          "09:59"},
         {"AM/PM by a typed p",
          [](Window&) {
-             key(Qt::Key_Right);
-             key(Qt::Key_Right);
+             press(Qt::Key_Right);
+             press(Qt::Key_Right);
              keys("p");
          },
          "21:05"},
@@ -287,9 +287,9 @@ TEST_F(SheetKeys, TheTimeQuestion)
         QApplication::processEvents();
         ASSERT_TRUE(w.find<VText>("timePicker.title"));
         EXPECT_FALSE(w.find<VText>("timePicker.title")->text().isEmpty());
-        EXPECT_EQ(focus(), w.find<QWidget>("timePicker.hour")) << "the hours have the focus";
+        EXPECT_EQ(focused(), w.find<QWidget>("timePicker.hour")) << "the hours have the focus";
         c.act(w);
-        key(Qt::Key_Return);
+        press(Qt::Key_Return);
         ASSERT_TRUE(test::waitUntil(q.done));
         EXPECT_EQ(q.answer(), c.answer);
     }
@@ -311,7 +311,7 @@ TEST_F(SheetKeys, TheTimeQuestionsDigitsAreNotClipped)
             w.top()->card()->rect().contains(QRect(column->mapTo(w.top()->card(), QPoint(0, 0)), column->size())))
             << name;
     }
-    key(Qt::Key_Escape);
+    press(Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil(q.done));
 }
 
