@@ -5,7 +5,6 @@
 #include <QSet>
 
 using namespace core;
-using namespace kit;
 
 namespace task {
 
