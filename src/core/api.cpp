@@ -594,6 +594,26 @@ struct Api::Flight {
     std::exception_ptr error;
 };
 
+// A DELETE under way: the reads of what it removes wait for it to land.
+struct Api::Removal {
+    QString path;
+    Landing landing;
+};
+
+namespace {
+// A path without its query, ended by "/", so that "/tasks/1/" never covers "/tasks/10/".
+QString recordPath(const QString& path)
+{
+    QString p = path.left(path.indexOf(u'?'));
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+// True when `path` is `of` or lies under it.
+bool covers(const QString& of, const QString& path) { return path.startsWith(of); }
+} // namespace
+
 Api::Api(QString base, std::shared_ptr<TokenStore> store)
     : _store(std::move(store)), _http(std::make_unique<QNetworkAccessManager>())
 {
@@ -876,13 +896,34 @@ Api::BodyFn Api::_json(QJsonObject object)
 
 QCoro::Task<QJsonValue> Api::_call(QByteArray method, QString path, BodyFn body, QJsonObject query)
 {
+    std::weak_ptr<char> life = _life;
     const Answer answer = co_await _send(method, path, body, query);
-    co_return _decode(answer);
+    QJsonValue decoded = _decode(answer);
+    // A write that succeeded at or above a removed path made something there again.
+    if (method != "GET" && method != "DELETE" && !life.expired()) {
+        const QString record = recordPath(path);
+        _removed.removeIf([&](const QString& gone) { return covers(gone, record) || covers(record, gone); });
+    }
+    co_return decoded;
 }
 
 QCoro::Task<QJsonValue> Api::get(QString path, QJsonObject query)
 {
-    return _call("GET", std::move(path), BodyFn(), std::move(query));
+    std::weak_ptr<char> life = _life;
+    const QString record = recordPath(path);
+    for (;;) {
+        const auto under = std::find_if(_removals.begin(), _removals.end(),
+                                        [&](const std::shared_ptr<Removal>& r) { return covers(r->path, record); });
+        if (under == _removals.end())
+            break;
+        const std::shared_ptr<Removal> removal = *under;
+        co_await qCoro(&removal->landing, &Landing::landed);
+        if (life.expired())
+            throw ApiError(0, QStringLiteral("Cannot reach the server. Check the connection and try again."));
+    }
+    if (std::any_of(_removed.cbegin(), _removed.cend(), [&](const QString& gone) { return covers(gone, record); }))
+        throw ApiError(404, QStringLiteral("Not found."));
+    co_return co_await _call("GET", path, BodyFn(), query);
 }
 
 QCoro::Task<QJsonValue> Api::post(QString path, QJsonObject body)
@@ -895,7 +936,29 @@ QCoro::Task<QJsonValue> Api::patch(QString path, QJsonObject body)
     return _call("PATCH", std::move(path), _json(std::move(body)), QJsonObject());
 }
 
-QCoro::Task<QJsonValue> Api::delete_(QString path) { return _call("DELETE", std::move(path), BodyFn(), QJsonObject()); }
+QCoro::Task<QJsonValue> Api::delete_(QString path)
+{
+    std::weak_ptr<char> life = _life;
+    auto removal = std::make_shared<Removal>();
+    removal->path = recordPath(path);
+    _removals.push_back(removal);
+    std::optional<QJsonValue> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await _call("DELETE", path, BodyFn(), QJsonObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!life.expired()) {
+        std::erase(_removals, removal);
+        if (answer)
+            _removed.append(removal->path);
+    }
+    emit removal->landing.landed();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return *answer;
+}
 
 QCoro::Task<QJsonValue> Api::upload(QString path, UploadFile file, QString field, QJsonObject fields)
 {

@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <utility>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 
@@ -189,6 +190,9 @@ public:
     QCoro::Task<QJsonValue> post(QString path, QJsonObject body = {}); // without a body: {}
     QCoro::Task<QJsonValue> patch(QString path, QJsonObject body);
     QCoro::Task<QJsonValue> delete_(QString path);
+    // Nothing asks for what is gone: a read of a path at or under one whose DELETE is under way
+    // waits for it, and once that DELETE succeeded the read fails as the server would (404)
+    // without asking it; a later write there (the record made again) lifts that.
     // A multipart form: `file` under the part `field`, every entry of `fields` as a text part.
     // A file that cannot be read sends nothing and throws an ApiError of status 0 that says why.
     QCoro::Task<QJsonValue> upload(QString path, UploadFile file, QString field = QStringLiteral("file"),
@@ -255,6 +259,7 @@ private:
     struct Body;
     struct Answer;
     struct Flight;
+    struct Removal;
     using BodyFn = std::function<Body()>;
 
     static BodyFn _json(QJsonObject object);
@@ -286,6 +291,8 @@ private:
     Keeping _keeping = Keeping::stored;
     std::uint64_t _tokenChanges = 0; // every setting and clearing of the tokens
     std::shared_ptr<Flight> _pending;
+    std::vector<std::shared_ptr<Removal>> _removals;                 // DELETEs under way
+    QStringList _removed;                                            // paths whose DELETE succeeded, "/" ended
     std::shared_ptr<Holding> _holding = std::make_shared<Holding>(); // shared with the replies
     std::shared_ptr<char> _life = std::make_shared<char>();          // gone with the Api: checked after waits
 };

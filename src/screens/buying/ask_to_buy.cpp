@@ -6,6 +6,7 @@
 #include "kit/foundation/unsent.h"
 #include "kit/foundation/keys.h"
 
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QLineEdit>

@@ -792,3 +792,49 @@ TEST(ApiProviders, BuiltInsAreTheSecureStoreAndTheBaseAddress)
     EXPECT_EQ(container.read(serverProvider), server::baseAddress());
     EXPECT_TRUE(std::dynamic_pointer_cast<SecureTokenStore>(container.read(tokenStoreProvider)));
 }
+
+// A read of what a DELETE removes, asked while it is under way (a live notice can come before
+// its answer) or after it succeeded, never reaches the server; a refused DELETE removes nothing,
+// and the record made again at its path is read again.
+TEST_F(ApiTest, NothingAsksForWhatIsGone)
+{
+    _server.on("DELETE", "/api/v1/tasks/t1/", Reply::withStatus(204).after(200));
+    _server.on("DELETE", "/api/v1/tasks/t2/", Reply::error(403, "Only the person who gave this task can change it."));
+    _server.on("POST", "/api/v1/meetings/m1/notes/", Reply::json(QJsonObject{{"id", "n2"}}, 201));
+    _server.on("DELETE", "/api/v1/meetings/m1/notes/", Reply::withStatus(204));
+    for (const char* path :
+         {"/api/v1/tasks/t1/comments/", "/api/v1/tasks/t10/", "/api/v1/tasks/t2/", "/api/v1/meetings/m1/notes/"})
+        _server.on("GET", path, Reply::json(QJsonObject{{"ok", true}}));
+
+    auto removing = test::start(_api->delete_("/tasks/t1/"));
+    auto during = test::start(_api->get("/tasks/t1/comments/?page=1"));
+    auto neighbour = test::run(_api->get("/tasks/t10/"));
+    EXPECT_TRUE(neighbour.ok()) << "a path that only begins alike is another record";
+    ASSERT_TRUE(test::waitUntil([&] { return removing->done && during->done; }));
+    EXPECT_TRUE(removing->ok());
+    const auto gone = during->errorAs<ApiError>();
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->status, 404);
+    const auto after = test::run(_api->get("/tasks/t1/")).errorAs<ApiError>();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->status, 404);
+
+    EXPECT_TRUE(test::run(_api->delete_("/tasks/t2/")).failed());
+    EXPECT_TRUE(test::run(_api->get("/tasks/t2/")).ok()) << "a refused DELETE removed nothing";
+
+    EXPECT_TRUE(test::run(_api->delete_("/meetings/m1/notes/")).ok());
+    EXPECT_EQ(test::run(_api->get("/meetings/m1/notes/")).errorAs<ApiError>()->status, 404);
+    EXPECT_TRUE(test::run(_api->post("/meetings/m1/notes/", {{"text", "Again"}})).ok());
+    EXPECT_TRUE(test::run(_api->get("/meetings/m1/notes/")).ok()) << "made again, read again";
+
+    QStringList heard;
+    for (const auto& r : _server.requests())
+        heard << QString::fromLatin1(r.method) + u' ' + r.path;
+    heard.sort(); // the held DELETE is logged as it is answered
+    QStringList expected{"DELETE /api/v1/tasks/t1/",          "GET /api/v1/tasks/t10/",
+                         "DELETE /api/v1/tasks/t2/",          "GET /api/v1/tasks/t2/",
+                         "DELETE /api/v1/meetings/m1/notes/", "POST /api/v1/meetings/m1/notes/",
+                         "GET /api/v1/meetings/m1/notes/"};
+    expected.sort();
+    EXPECT_EQ(heard, expected);
+}
