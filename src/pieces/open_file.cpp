@@ -10,8 +10,6 @@ using namespace core;
 using namespace kit;
 using namespace pieces;
 
-using namespace kit;
-
 QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
 {
     const QPointer<QWidget> at(context);

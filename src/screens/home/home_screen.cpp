@@ -39,8 +39,6 @@ using namespace pieces;
 
 // ---- the mine/all choice
 
-using namespace kit;
-
 Whose::Whose(std::shared_ptr<Prefs> prefs)
     : rx::StateNotifier<QString>(prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))
                                        : QStringLiteral("mine")),

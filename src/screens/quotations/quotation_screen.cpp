@@ -32,11 +32,8 @@
 
 using namespace core;
 using namespace kit;
-
 using namespace data;
 using namespace data::reads;
-
-using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 

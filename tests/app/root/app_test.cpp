@@ -38,8 +38,6 @@
 
 using namespace core;
 using namespace kit;
-
-using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 

@@ -3,10 +3,7 @@
 #include "core/theme_mode.h"
 
 using namespace kit;
-
-using namespace kit;
 using namespace kit::foundation;
-
 using namespace authtest;
 
 namespace {

@@ -12,12 +12,8 @@
 
 using namespace core;
 using namespace data::reads;
-
-using namespace kit;
-
 using namespace kit;
 using namespace kit::foundation;
-
 using namespace moneytest;
 
 namespace {

@@ -36,7 +36,6 @@ using namespace kit::foundation;
 
 // Its own namespace: it shares a unit with the other wide desktop tests.
 
-using namespace kit;
 namespace leaving {
 namespace {
 
