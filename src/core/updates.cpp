@@ -52,6 +52,15 @@ Limits g_limits;
 
 // No answer within `firstMs`, or a silence of `quietMs` after the first sign of one, aborts
 // the reply and marks it as timed out.
+// Aborting inside one of the reply's own signals finishes it at once: the awaiting code would
+// run on and delete the reply, with its manager, while that signal is still being sent. The
+// manager, and the reply with it, also go only once the loop is back.
+void abortSoon(QNetworkReply* reply) { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); }
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+using Client = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+
 void watch(QNetworkReply* reply, qint64 firstMs, qint64 quietMs)
 {
     auto* timer = new QTimer(reply);
@@ -276,7 +285,7 @@ QCoro::Task<std::optional<Release>> checkForUpdate()
     query.addQueryItem(QStringLiteral("t"), QString::number(QDateTime::currentMSecsSinceEpoch()));
     url.setQuery(query);
 
-    auto http = std::make_unique<QNetworkAccessManager>(); // one client for this one request
+    Client http(new QNetworkAccessManager); // one client for this one request
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
@@ -285,7 +294,7 @@ QCoro::Task<std::optional<Release>> checkForUpdate()
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64) {
         if (received > maxFeed && !*tooLarge) {
             *tooLarge = true;
-            reply->abort();
+            abortSoon(reply);
         }
     });
     co_await reply;
@@ -365,7 +374,7 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw UpdateError(QStringLiteral("The download could not be saved."));
 
-    auto http = std::make_unique<QNetworkAccessManager>();
+    Client http(new QNetworkAccessManager);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
@@ -382,10 +391,10 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
         *written += chunk.size();
         if (*written > maxPackage) {
             *tooLarge = true;
-            reply->abort();
+            abortSoon(reply);
         } else if (out->write(chunk) != chunk.size()) {
             *writeFailed = true;
-            reply->abort();
+            abortSoon(reply);
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
