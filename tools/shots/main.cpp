@@ -168,8 +168,9 @@ bool Run::type(const QString& name, const QString& text) const
 
 bool Run::press(const QString& name) const
 {
-    auto* button = qobject_cast<QAbstractButton*>(find(name));
-    if (!button)
+    // A screen's frame may still be coming when its route is reached.
+    QAbstractButton* button = nullptr;
+    if (!test::waitUntil([&] { return (button = qobject_cast<QAbstractButton*>(find(name))) != nullptr; }))
         return false;
     button->click();
     return true;
