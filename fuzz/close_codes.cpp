@@ -4,6 +4,8 @@
 #include "fuzz.h"
 #include "live_parts.h"
 
+#include <QThread>
+
 #include <memory>
 #include <optional>
 
@@ -109,5 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settle();
     }
     settle();
+    // A renewal still under way holds the Api, and with it the network's thread, until its refused
+    // connection is answered. Each input waits for its own to go: a thread left running at exit
+    // races with Qt's globals as they are torn down.
+    const std::weak_ptr<Api> gone = api;
+    api.reset();
+    for (int i = 0; i < 10000 && !gone.expired(); ++i) {
+        fuzz::settle(1);
+        if (!gone.expired())
+            QThread::usleep(1000);
+    }
     return 0;
 }

@@ -54,7 +54,9 @@ for t in "${targets[@]}"; do
     args=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=1536 "$build/corpus/$t" "$seeds")
     [ -f "$here/fuzz/$t.dict" ] && args=(-dict="$here/fuzz/$t.dict" "${args[@]}")
   fi
-  if ! "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
+  # A run that does not end (a hang at exit) fails by name instead of holding the whole run.
+  limit=$((${seconds/--corpus/0} + 300))
+  if ! timeout -k 10 "$limit" "$build/fuzz/fuzz_$t" -artifact_prefix="$build/found/$t-" "${args[@]}" >"$log" 2>&1; then
     status=1
     echo "   FAILED (the whole output: $log)"
     grep -a -E -A12 "==[0-9]+==ERROR|runtime error|deadly signal" "$log" | head -n 40 || true
