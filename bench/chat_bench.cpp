@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     main.show();
-    rx::Container& box = *rx::runContainer();
+    platform::state::Container& box = *platform::state::runContainer();
     const bool home = waitFor([&] { return box.read(sessionProvider).status == SessionStatus::ready; }, 20000);
     // The longest turn of the loop from then to the warm-up's end, the home page's own build
     // included: what a key press could wait for.
@@ -217,7 +217,7 @@ int main(int argc, char** argv)
     QElapsedTimer atHand;
     double decodedMs = -1;
     qsizetype held = 0;
-    rx::Subscription watch = box.listen(chatProvider("p1"), [&](const ChatState& state) {
+    platform::state::Subscription watch = box.listen(chatProvider("p1"), [&](const ChatState& state) {
         if (state.messages.size() == held)
             return;
         held = state.messages.size();
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
         "room of %d messages: server's answer to the room's state holding them (receive, decode, convert) %.1f ms\n",
         kRoom, decodedMs);
     bool shortHeld = false;
-    rx::Subscription watchShort =
+    platform::state::Subscription watchShort =
         box.listen(chatProvider("p2"), [&](const ChatState& state) { shortHeld = !state.messages.isEmpty(); });
     waitFor([&] { return shortHeld; });
 

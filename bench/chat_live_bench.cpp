@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     });
 
     QTemporaryDir dir;
-    rx::Container box(std::vector<rx::Override>{
+    platform::state::Container box(std::vector<platform::state::Override>{
         serverProvider.overrideWithValue(live.base()),
         tokenStoreProvider.overrideWithValue(
             std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
@@ -171,20 +171,21 @@ int main(int argc, char** argv)
         myIdProvider.overrideWithValue(QString("u1")),
         prefsProvider.overrideWithValue(Prefs::openFile(dir.filePath("prefs.ini"))),
     });
-    rx::ContainerScope scope(box);
+    platform::state::ContainerScope scope(box);
     bench::loadApi(*box.read(apiProvider));
     box.read(realtimeProvider)->start();
     waitFor([&] { return box.read(realtimeProvider)->connected(); });
 
     // What a shell shows beside the tab: the badge counts.
-    rx::Subscription badges = box.listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
+    platform::state::Subscription badges =
+        box.listen(badgesProvider, [](const platform::state::Async<api::models::Badges>&) {});
 
-    routing::RouterConfig config{
-        .routes = {routing::Route{.path = "/chat",
-                                  .builder = [](const routing::RouteState&) { return new ChatRoomsScreen; }}},
+    platform::router::RouterConfig config{
+        .routes = {platform::router::Route{
+            .path = "/chat", .builder = [](const platform::router::RouteState&) { return new ChatRoomsScreen; }}},
         .initialLocation = "/chat",
         .presenter = std::make_shared<WidePresenter>()};
-    auto router = std::make_shared<routing::Router>(std::move(config));
+    auto router = std::make_shared<platform::router::Router>(std::move(config));
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);

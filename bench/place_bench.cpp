@@ -115,10 +115,11 @@ int main(int argc, char** argv)
         });
 
     auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    rx::Container box({serverProvider.overrideWithValue(server.base()),
-                       tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-                       orgIdProvider.overrideWithValue(QString("o1")), myIdProvider.overrideWithValue(QString("me"))});
-    rx::ContainerScope scope(box);
+    platform::state::Container box({serverProvider.overrideWithValue(server.base()),
+                                    tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+                                    orgIdProvider.overrideWithValue(QString("o1")),
+                                    myIdProvider.overrideWithValue(QString("me"))});
+    platform::state::ContainerScope scope(box);
     test::run(box.read(apiProvider)->load());
 
     // The pane as a slide-over shows it: a panel over a page, in a window of desktop size.
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
 
     qint64 arrived = 0;
     QElapsedTimer timer;
-    auto sub = box.listen(taskProvider("t1"), [&](const rx::Async<models::TaskDetail>& v) {
+    auto sub = box.listen(taskProvider("t1"), [&](const platform::state::Async<api::models::TaskDetail>& v) {
         if (v.hasValue() && !v.isLoading())
             arrived = timer.nsecsElapsed();
     });

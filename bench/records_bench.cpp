@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace models;
+using namespace api::models;
 
 namespace {
 

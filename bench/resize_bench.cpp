@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::prepareWidgets();
     // Under valgrind the program's own timeouts keep their length.
-    timing::setScale(RUNNING_ON_VALGRIND ? 1.0 : 0.02);
+    platform::time::setScale(RUNNING_ON_VALGRIND ? 1.0 : 0.02);
     const int wait = RUNNING_ON_VALGRIND ? 300'000 : 3000;
 
     tour::DemoApp run;

@@ -14,16 +14,18 @@ constexpr int kInstances = 1000;
 constexpr int kRounds = 50;
 int g_runs = 0;
 
-const auto counterProvider = rx::notifierFamily<rx::StateNotifier<int>, QString>(
-    rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<rx::StateNotifier<int>>(0); });
+const auto counterProvider = platform::state::notifierFamily<platform::state::StateNotifier<int>, QString>(
+    platform::state::keepAlive,
+    [](platform::state::Ref&, QString) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 
-const auto itemProvider = rx::asyncFamily<int, int>(rx::autoDispose, [](rx::Ref& ref, int i) -> QCoro::Task<int> {
-    ++g_runs;
-    co_return i + ref.watch(counterProvider("tasks"));
-});
+const auto itemProvider = platform::state::asyncFamily<int, int>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, int i) -> QCoro::Task<int> {
+        ++g_runs;
+        co_return i + ref.watch(counterProvider("tasks"));
+    });
 
 // Bumps the counter and drives the event loop until every instance has run again.
-double bumpAndWait(rx::Container& container, int expectedRuns)
+double bumpAndWait(platform::state::Container& container, int expectedRuns)
 {
     QElapsedTimer timer;
     timer.start();
@@ -41,10 +43,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
 
-    rx::Container container;
+    platform::state::Container container;
     QObject screen;
     int rebuilds = 0;
-    rx::ConsumerRef ref(container, &screen, [&] {
+    platform::state::ConsumerRef ref(container, &screen, [&] {
         ++rebuilds;
         for (int i = 0; i < kInstances; ++i)
             ref.watch(itemProvider(i));

@@ -45,10 +45,11 @@ QStringList topicsOf(int i)
     return t;
 }
 
-const auto fetchProvider = rx::family<int, int>(rx::autoDispose, [](rx::Ref& ref, int i) {
-    SyncRef::refreshOn(ref, follows[i]);
-    return ++runs[i];
-});
+const auto fetchProvider =
+    platform::state::family<int, int>(platform::state::autoDispose, [](platform::state::Ref& ref, int i) {
+        SyncRef::refreshOn(ref, follows[i]);
+        return ++runs[i];
+    });
 
 } // namespace
 
@@ -60,9 +61,9 @@ int main(int argc, char** argv)
     const clockid_t mainClock = threadClock();
 
     ThreadedServer server;
-    rx::Container c({serverProvider.overrideWithValue(server.base()),
-                     tokenStoreProvider.overrideWithValue(
-                         std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1")))});
+    platform::state::Container c({serverProvider.overrideWithValue(server.base()),
+                                  tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(
+                                      std::make_shared<test::MemoryTokenStore>("a1", "r1")))});
     bench::loadApi(*c.read(apiProvider));
     const auto hub = c.read(syncHubProvider);
     const auto live = c.read(realtimeProvider);
@@ -95,12 +96,12 @@ int main(int argc, char** argv)
             }
     }
     // One screen that shows them all and watches them again on every rebuild.
-    std::unique_ptr<rx::ConsumerRef> screen;
+    std::unique_ptr<platform::state::ConsumerRef> screen;
     auto watchAll = [&] {
         for (int i = 0; i < providers; ++i)
             screen->watch(fetchProvider(i));
     };
-    screen = std::make_unique<rx::ConsumerRef>(c, nullptr, watchAll);
+    screen = std::make_unique<platform::state::ConsumerRef>(c, nullptr, watchAll);
     watchAll();
 
     // The flush starts when the first counter moves.

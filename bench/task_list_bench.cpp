@@ -101,22 +101,23 @@ Figures run(test::TestServer& server, int n, bool scroll = true)
         return test::Reply::json(r.query("bucket") ? QJsonObject{{"count", 0}, {"results", QJsonArray{}}} : page);
     });
     auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    rx::Container box({serverProvider.overrideWithValue(server.base()),
-                       tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
-                       orgIdProvider.overrideWithValue(QString("o1")), myIdProvider.overrideWithValue(QString("me"))});
-    rx::ContainerScope scope(box);
+    platform::state::Container box({serverProvider.overrideWithValue(server.base()),
+                                    tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
+                                    orgIdProvider.overrideWithValue(QString("o1")),
+                                    myIdProvider.overrideWithValue(QString("me"))});
+    platform::state::ContainerScope scope(box);
     test::run(box.read(apiProvider)->load());
 
     // The replies, at hand before the list is made: what is timed is the screen's own work.
     const QStringList paths{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"};
     // Watches are collected anew on each rebuild: the keeper watches again every time, or
     // the lists go and the screen fetches them inside the timed window.
-    std::unique_ptr<rx::ConsumerRef> keep;
+    std::unique_ptr<platform::state::ConsumerRef> keep;
     auto watchAll = [&] {
         for (const QString& p : paths)
             keep->watch(taskListProvider(p));
     };
-    keep = std::make_unique<rx::ConsumerRef>(box, nullptr, watchAll);
+    keep = std::make_unique<platform::state::ConsumerRef>(box, nullptr, watchAll);
     watchAll();
     test::waitUntil(
         [&] {

@@ -28,14 +28,14 @@ using fuzz::settle;
 
 std::shared_ptr<Realtime> g_live;
 std::shared_ptr<OpenSocket> g_socket;
-std::unique_ptr<rx::Container> g_container;
-std::vector<rx::Subscription> g_rooms;
+std::unique_ptr<platform::state::Container> g_container;
+std::vector<platform::state::Subscription> g_rooms;
 
 void expectDistinctIds(const QString& key)
 {
     const ChatState state = g_container->read(chatProvider(key));
     QSet<QString> ids;
-    for (const models::ChatMessage& m : state.messages)
+    for (const api::models::ChatMessage& m : state.messages)
         ids.insert(m.id);
     if (ids.size() != state.messages.size())
         fuzz::fail();
@@ -46,7 +46,7 @@ void expectDistinctIds(const QString& key)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
-    timing::setScale(0.0);
+    platform::time::setScale(0.0);
     // Nothing listens there: the rooms' loads and read marks fail at once.
     auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:9"), std::make_shared<HeldTokens>());
     QCoro::waitFor(api->load());
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         g_socket = std::make_shared<OpenSocket>();
         return g_socket;
     });
-    g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
+    g_container = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
         apiProvider.overrideWithValue(api),
         realtimeProvider.overrideWithValue(g_live),
         orgIdProvider.overrideWithValue(QStringLiteral("o1")),

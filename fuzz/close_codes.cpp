@@ -55,7 +55,7 @@ void settle() { fuzz::settle(4); }
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
-    timing::setScale(0.0); // every back-off: the next turn
+    platform::time::setScale(0.0); // every back-off: the next turn
     return 0;
 }
 

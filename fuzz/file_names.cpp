@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const int limit = 16 + data[0]; // 16 to 271 bytes
-    models::StoredFile file;
+    api::models::StoredFile file;
     file.id = QStringLiteral("0123456789abcdef");
     file.name = fuzz::text(data + 1, size - 1);
     const QString local = files::localName(file, limit);

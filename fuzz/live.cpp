@@ -22,26 +22,26 @@ using fuzz::settle;
 
 std::shared_ptr<Realtime> g_live;
 std::shared_ptr<OpenSocket> g_socket;
-std::unique_ptr<rx::Container> g_container;
+std::unique_ptr<platform::state::Container> g_container;
 std::shared_ptr<SyncHub> g_hub;
-std::optional<rx::Subscription> g_events;
+std::optional<platform::state::Subscription> g_events;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
-    timing::setScale(0.0); // the gathering window and every delay: the next turn
+    platform::time::setScale(0.0); // the gathering window and every delay: the next turn
     auto api = std::make_shared<Api>(QStringLiteral("http://127.0.0.1:9"), std::make_shared<HeldTokens>());
     QCoro::waitFor(api->load());
     g_live = std::make_shared<Realtime>(api, [](const QUrl&) -> std::shared_ptr<LiveSocket> {
         g_socket = std::make_shared<OpenSocket>();
         return g_socket;
     });
-    g_container =
-        std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(g_live)});
+    g_container = std::make_unique<platform::state::Container>(
+        std::vector<platform::state::Override>{realtimeProvider.overrideWithValue(g_live)});
     g_hub = g_container->read(syncHubProvider);
-    g_events.emplace(g_container->listen(liveEventsProvider, [](const rx::Async<LiveEvent>&) {}));
+    g_events.emplace(g_container->listen(liveEventsProvider, [](const platform::state::Async<LiveEvent>&) {}));
     for (const char* topic : {"task:t1", "project:p1"})
         g_live->subscribe(QString::fromLatin1(topic));
     fuzz::endWithoutTearDown();

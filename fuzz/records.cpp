@@ -21,16 +21,16 @@ template<class T>
 void readAs(const QJsonValue& v)
 {
     try {
-        (void)models::one<T>(v);
-    } catch (const models::RecordError& e) {
+        (void)api::models::one<T>(v);
+    } catch (const api::models::RecordError& e) {
         (void)e.what();
     }
     try {
-        (void)models::many<T>(v);
-    } catch (const models::RecordError&) {}
+        (void)api::models::many<T>(v);
+    } catch (const api::models::RecordError&) {}
     try {
-        (void)models::paged<T>(v);
-    } catch (const models::RecordError&) {}
+        (void)api::models::paged<T>(v);
+    } catch (const api::models::RecordError&) {}
 }
 
 template<class... T>
@@ -48,22 +48,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (error.error != QJsonParseError::NoError)
         return 0;
     const QJsonValue v = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    readAll<models::PurchaseCard, models::PurchaseLine, models::PurchaseAttachment, models::PurchaseDetail,
-            models::PurchaseEvent, models::QuotationCard, models::QuotationFile, models::QuotationDetail,
-            models::UserBrief, models::StoredFile, models::ProjectRef, models::StepRef, models::Meeting,
-            models::MeetingComment, models::ReplyRef, models::ChatMessage, models::ChatRoom, models::MessagePage,
-            models::Notice, models::PagedNotice, models::NotificationSettings, models::FinanceProject,
-            models::FinanceRow, models::Payment, models::FinanceDetail, models::FinanceStatusCounts,
-            models::FinanceSummary, models::ExpenseReceipt, models::Expense, models::PersonTotal,
-            models::ExpenseSummary, models::Me, models::Organisation, models::Membership, models::JoinRequest,
-            models::QuotationRef, models::Project, models::TaskCounts, models::PurchaseCounts, models::ListFigures,
-            models::BothLists, models::ProjectOverview, models::StepAttachment, models::PlanStep, models::StepTemplate,
-            models::PlanEvent, models::MaterialLine, models::FoundTask, models::FoundProject, models::FoundPerson,
-            models::FoundPurchase, models::FoundQuotation, models::FoundMeeting, models::SearchResults,
-            models::StatsProject, models::StatsRow, models::PersonStats, models::PeopleStats, models::OverviewTasks,
-            models::OverviewPerson, models::OverviewProject, models::OverviewPurchases, models::OverviewQuotations,
-            models::OrgOverview, models::TaskCard, models::TaskPerson, models::TaskAttachment, models::ChecklistItem,
-            models::TaskDetail, models::TaskEvent, models::TaskReminder, models::Comment, models::TaskBucket,
-            models::MyWorkSummary, models::MyWork, models::Badges>(v);
+    readAll<api::models::PurchaseCard, api::models::PurchaseLine, api::models::PurchaseAttachment,
+            api::models::PurchaseDetail, api::models::PurchaseEvent, api::models::QuotationCard,
+            api::models::QuotationFile, api::models::QuotationDetail, api::models::UserBrief, api::models::StoredFile,
+            api::models::ProjectRef, api::models::StepRef, api::models::Meeting, api::models::MeetingComment,
+            api::models::ReplyRef, api::models::ChatMessage, api::models::ChatRoom, api::models::MessagePage,
+            api::models::Notice, api::models::PagedNotice, api::models::NotificationSettings,
+            api::models::FinanceProject, api::models::FinanceRow, api::models::Payment, api::models::FinanceDetail,
+            api::models::FinanceStatusCounts, api::models::FinanceSummary, api::models::ExpenseReceipt,
+            api::models::Expense, api::models::PersonTotal, api::models::ExpenseSummary, api::models::Me,
+            api::models::Organisation, api::models::Membership, api::models::JoinRequest, api::models::QuotationRef,
+            api::models::Project, api::models::TaskCounts, api::models::PurchaseCounts, api::models::ListFigures,
+            api::models::BothLists, api::models::ProjectOverview, api::models::StepAttachment, api::models::PlanStep,
+            api::models::StepTemplate, api::models::PlanEvent, api::models::MaterialLine, api::models::FoundTask,
+            api::models::FoundProject, api::models::FoundPerson, api::models::FoundPurchase,
+            api::models::FoundQuotation, api::models::FoundMeeting, api::models::SearchResults,
+            api::models::StatsProject, api::models::StatsRow, api::models::PersonStats, api::models::PeopleStats,
+            api::models::OverviewTasks, api::models::OverviewPerson, api::models::OverviewProject,
+            api::models::OverviewPurchases, api::models::OverviewQuotations, api::models::OrgOverview,
+            api::models::TaskCard, api::models::TaskPerson, api::models::TaskAttachment, api::models::ChecklistItem,
+            api::models::TaskDetail, api::models::TaskEvent, api::models::TaskReminder, api::models::Comment,
+            api::models::TaskBucket, api::models::MyWorkSummary, api::models::MyWork, api::models::Badges>(v);
     return 0;
 }

@@ -14,7 +14,7 @@ using namespace core;
 using namespace kit;
 
 namespace {
-std::shared_ptr<routing::Router> g_router;
+std::shared_ptr<platform::router::Router> g_router;
 const SessionStatus statuses[] = {SessionStatus::starting, SessionStatus::offline, SessionStatus::signedOut,
                                   SessionStatus::noCompany, SessionStatus::ready};
 } // namespace
@@ -22,8 +22,8 @@ const SessionStatus statuses[] = {SessionStatus::starting, SessionStatus::offlin
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
-    static rx::Container container;
-    static rx::ContainerScope scope(container);
+    static platform::state::Container container;
+    static platform::state::ContainerScope scope(container);
     g_router = app::makeRouter([] { return SessionStatus::starting; }, QStringLiteral("/starting"));
     return 0;
 }
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = fuzz::text(data, size);
-    const routing::Location at = routing::Location::parse(text);
-    if (!at.path.startsWith('/') || routing::Location::parse(at.uri).uri != at.uri)
+    const platform::router::Location at = platform::router::Location::parse(text);
+    if (!at.path.startsWith('/') || platform::router::Location::parse(at.uri).uri != at.uri)
         fuzz::fail(); // parsing its own canonical text gives it back
     (void)at.queryValue(QStringLiteral("tab"));
     if (auto m = g_router->match(text)) {

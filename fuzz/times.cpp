@@ -13,13 +13,13 @@ namespace {
 void readBoth(const QJsonValue& v)
 {
     try {
-        if (!models::parseTime(v).isValid())
+        if (!api::models::parseTime(v).isValid())
             fuzz::fail();
-    } catch (const models::RecordError&) {}
+    } catch (const api::models::RecordError&) {}
     try {
-        if (!models::parseDay(v).isValid())
+        if (!api::models::parseDay(v).isValid())
             fuzz::fail();
-    } catch (const models::RecordError&) {}
+    } catch (const api::models::RecordError&) {}
 }
 } // namespace
 

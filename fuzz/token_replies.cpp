@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (pair.access != t.value(QLatin1String("access")).toString()
             || pair.refresh != t.value(QLatin1String("refresh")).toString())
             fuzz::fail();
-    } catch (const models::RecordError&) {}
+    } catch (const api::models::RecordError&) {}
     try {
         const TokenPair pair = tokens::fromRenewal(reply, QStringLiteral("kept"));
         const QJsonValue fresh = reply.toObject().value(QLatin1String("refresh"));
         if (!fresh.isString() && pair.refresh != QLatin1String("kept"))
             fuzz::fail();
-    } catch (const models::RecordError&) {}
+    } catch (const api::models::RecordError&) {}
     return 0;
 }

@@ -266,21 +266,21 @@ GALLERY_PAGE(loaded)
     page->heading("Loading");
     page->add(new Loaded<QString>({.builder = builder}));
     page->heading("No answer, with Try again");
-    page->add(new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(
+    page->add(new Loaded<QString>({.value = platform::state::Async<QString>::failure(std::make_exception_ptr(
                                        ApiError(0, "No connection. Check the network and try again."))),
                                    .builder = builder,
                                    .onRetry = [] {}}));
     page->heading("Status 500, without a retry");
-    page->add(new Loaded<QString>(
-        {.value = rx::Async<QString>::failure(std::make_exception_ptr(ApiError(500, "The server had a problem."))),
-         .builder = builder}));
+    page->add(new Loaded<QString>({.value = platform::state::Async<QString>::failure(
+                                       std::make_exception_ptr(ApiError(500, "The server had a problem."))),
+                                   .builder = builder}));
     page->heading("Not an ApiError");
-    page->add(
-        new Loaded<QString>({.value = rx::Async<QString>::failure(std::make_exception_ptr(std::runtime_error("x"))),
-                             .builder = builder,
-                             .onRetry = [] {}}));
+    page->add(new Loaded<QString>(
+        {.value = platform::state::Async<QString>::failure(std::make_exception_ptr(std::runtime_error("x"))),
+         .builder = builder,
+         .onRetry = [] {}}));
     page->heading("Content (reloading)");
-    page->add(
-        new Loaded<QString>({.value = rx::Async<QString>::data("Fetched value").reloading(), .builder = builder}));
+    page->add(new Loaded<QString>(
+        {.value = platform::state::Async<QString>::data("Fetched value").reloading(), .builder = builder}));
     return page;
 }

@@ -78,19 +78,19 @@ public:
 
 } // namespace
 
-rx::Container* loopbackContainer(std::function<QByteArray()> body, QByteArray contentType,
-                                 std::vector<rx::Override> more)
+platform::state::Container* loopbackContainer(std::function<QByteArray()> body, QByteArray contentType,
+                                              std::vector<platform::state::Override> more)
 {
     auto* server = new AnswerServer(std::move(body), std::move(contentType));
-    std::vector<rx::Override> overrides{
+    std::vector<platform::state::Override> overrides{
         serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort())),
         tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<NoTokens>())),
         orgIdProvider.overrideWithValue(QStringLiteral("o1")),
         myIdProvider.overrideWithValue(QStringLiteral("u1")),
     };
-    for (rx::Override& o : more)
+    for (platform::state::Override& o : more)
         overrides.push_back(std::move(o));
-    return new rx::Container(std::move(overrides));
+    return new platform::state::Container(std::move(overrides));
 }
 
 } // namespace gallery

@@ -21,7 +21,7 @@ QWidget* caption(const QString& text);
 // answers every request with `body()` of `contentType`; `more` sets further providers. Kept
 // for the whole run: it holds the live connection's objects, which must not outlive the
 // application.
-rx::Container* loopbackContainer(std::function<QByteArray()> body, QByteArray contentType,
-                                 std::vector<rx::Override> more = {});
+platform::state::Container* loopbackContainer(std::function<QByteArray()> body, QByteArray contentType,
+                                              std::vector<platform::state::Override> more = {});
 
 } // namespace gallery

@@ -10,14 +10,14 @@ using namespace pieces;
 
 namespace {
 
-QList<models::Membership> members()
+QList<api::models::Membership> members()
 {
     const QList<std::pair<QString, QString>> people{{"u1", "Ravi Menon"},   {"u2", "Asha Iyer"},  {"u3", "Kiran Rao"},
                                                     {"u4", "Meera Pillai"}, {"u5", "Dev Sharma"}, {"u6", "Lata Nair"},
                                                     {"u7", "Sunil Das"}};
-    QList<models::Membership> out;
+    QList<api::models::Membership> out;
     for (const auto& [id, name] : people) {
-        models::Membership m;
+        api::models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
         m.user.email = name.split(' ').first().toLower() + "@example.org";

@@ -61,9 +61,9 @@ QByteArray photoBytes()
 }
 
 // The gallery's container: avatars fetch the photo from its server as they would from ours.
-rx::Container& container()
+platform::state::Container& container()
 {
-    static rx::Container* box = gallery::loopbackContainer(
+    static platform::state::Container* box = gallery::loopbackContainer(
         [] {
             static const QByteArray photo = photoBytes();
             return photo;
@@ -106,26 +106,27 @@ QWidget* labelled(const QString& label, QWidget* w)
     return box;
 }
 
-models::UserBrief person(const QString& id, const QString& name, std::optional<QString> photo = {})
+api::models::UserBrief person(const QString& id, const QString& name, std::optional<QString> photo = {})
 {
-    models::UserBrief u;
+    api::models::UserBrief u;
     u.id = id;
     u.fullName = name;
     u.avatarUrl = photo;
     return u;
 }
 
-models::Project project(const QString& kind)
+api::models::Project project(const QString& kind)
 {
-    models::Project p;
+    api::models::Project p;
     p.kind = kind;
     return p;
 }
 
-models::PurchaseCard purchase(const QString& id, const QString& title, const QString& status, const QString& cost,
-                              const models::UserBrief& by, QDateTime created, std::optional<QDate> expected = {})
+api::models::PurchaseCard purchase(const QString& id, const QString& title, const QString& status, const QString& cost,
+                                   const api::models::UserBrief& by, QDateTime created,
+                                   std::optional<QDate> expected = {})
 {
-    models::PurchaseCard p;
+    api::models::PurchaseCard p;
     p.id = id;
     p.title = title;
     p.status = status;
@@ -142,8 +143,8 @@ models::PurchaseCard purchase(const QString& id, const QString& title, const QSt
 GALLERY_PAGE(pieces)
 {
     // Pieces take the container when they are made.
-    rx::ContainerScope scope(container());
-    const QDateTime now = timing::now();
+    platform::state::ContainerScope scope(container());
+    const QDateTime now = platform::time::now();
     const auto asha = person("u1", "Asha Rao");
     const auto ravi = person("u2", "Ravi Kumar", QStringLiteral("/api/media/ravi.png"));
     const auto meera = person("u3", "Meera Nair");
@@ -231,15 +232,15 @@ GALLERY_PAGE(shell)
 
     // The live connection of this container never comes up: the strip shows after its wait,
     // shortened here.
-    const double scale = timing::scale();
-    timing::setScale(0.001);
+    const double scale = platform::time::scale();
+    platform::time::setScale(0.001);
     LiveStrip* strip = nullptr;
     {
-        rx::ContainerScope scope(container());
+        platform::state::ContainerScope scope(container());
         strip = new LiveStrip;
     }
     spin([&] { return strip->shown(); });
-    timing::setScale(scale);
+    platform::time::setScale(scale);
 
     return page({
         section("Count badges", {flow(badges)}),

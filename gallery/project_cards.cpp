@@ -12,9 +12,9 @@ using namespace pieces;
 
 namespace {
 
-models::Project project(QString name, std::function<void(models::Project&)> more)
+api::models::Project project(QString name, std::function<void(api::models::Project&)> more)
 {
-    models::Project p;
+    api::models::Project p;
     p.id = name;
     p.name = name;
     p.kind = "client";
@@ -34,7 +34,7 @@ GALLERY_PAGE(project_cards)
     auto* lay = new QVBoxLayout(page);
     lay->setContentsMargins(24, 24, 24, 24);
     auto* card = new ListCard;
-    const QList<models::Project> all{
+    const QList<api::models::Project> all{
         project("Closed mill",
                 [](auto& p) {
                     p.status = "closed";
@@ -54,7 +54,7 @@ GALLERY_PAGE(project_cards)
                     p.stepsDone = 3;
                     p.stepsWaiting = 1;
                     p.waitingSteps = {"Wiring"};
-                    p.checker = models::UserBrief();
+                    p.checker = api::models::UserBrief();
                     p.checker->id = "u1";
                 }),
         project("Cold store",
@@ -62,7 +62,7 @@ GALLERY_PAGE(project_cards)
                     p.stepsDone = 3;
                     p.stepsWaiting = 2;
                     p.waitingSteps = {"Wiring", "Testing"};
-                    p.checker = models::UserBrief();
+                    p.checker = api::models::UserBrief();
                     p.checker->id = "u5";
                 }),
         project("Warehouse",

@@ -14,9 +14,10 @@ using namespace pieces;
 
 namespace {
 
-models::PurchaseCard purchase(QString id, QString title, QString status, QString kind, QString cost, QString by = "u1")
+api::models::PurchaseCard purchase(QString id, QString title, QString status, QString kind, QString cost,
+                                   QString by = "u1")
 {
-    models::PurchaseCard p;
+    api::models::PurchaseCard p;
     p.id = id;
     p.title = title;
     p.status = status;
@@ -24,7 +25,7 @@ models::PurchaseCard purchase(QString id, QString title, QString status, QString
     p.cost = cost;
     p.requestedBy.id = by;
     if (kind != "company") {
-        p.project = models::ProjectRef();
+        p.project = api::models::ProjectRef();
         p.project->id = "p1";
         p.project->name = "Sunrise Mill";
     }
@@ -44,7 +45,7 @@ GALLERY_PAGE(purchase_rows)
     auto* card = new ListCard;
     auto ordered = purchase("p4", "Cable tray, 40 m", "ordered", "project", "18500");
     ordered.expectedOn = QDate::currentDate().addDays(3);
-    const QList<models::PurchaseCard> rows{
+    const QList<api::models::PurchaseCard> rows{
         purchase("p1", "Copper cable 4 sq mm, 300 m", "requested", "project", "42750.50"),
         purchase("p2", "Safety shoes", "returned", "general", "3600"),
         purchase("p3", "Office printer toner", "approved", "company", "5400"),

@@ -16,9 +16,9 @@ using namespace pieces;
 
 namespace {
 
-models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")
+api::models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QString kind = "user")
 {
-    models::TaskReminder r;
+    api::models::TaskReminder r;
     r.id = "r";
     r.kind = kind;
     r.remindAt = at;
@@ -31,7 +31,7 @@ models::TaskReminder reminder(std::optional<qint64> before, QDateTime at, QStrin
 GALLERY_PAGE(reminders_sheet)
 {
     return gallery::sheetPage("Reminder sheet", [](QWidget* w) {
-        models::TaskDetail task;
+        api::models::TaskDetail task;
         task.id = "t1";
         task.dueDate = QDate::currentDate().addDays(1);
         task.dueTime = "16:30";

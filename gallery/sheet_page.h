@@ -49,17 +49,17 @@ void leave(QCoro::Task<T>&& task)
 }
 
 // The signed-in user "u1", who owns the organisation: the rows read these while they live.
-inline rx::Container& galleryContainer()
+inline platform::state::Container& galleryContainer()
 {
-    static rx::Container box({core::myIdProvider.overrideWithValue(QStringLiteral("u1")),
-                              core::isOwnerProvider.overrideWithValue(true),
-                              core::orgIdProvider.overrideWithValue(QStringLiteral("o1"))});
+    static platform::state::Container box({core::myIdProvider.overrideWithValue(QStringLiteral("u1")),
+                                           core::isOwnerProvider.overrideWithValue(true),
+                                           core::orgIdProvider.overrideWithValue(QStringLiteral("o1"))});
     return box;
 }
 
 // Installs the container while a page is built.
 struct WithContainer {
-    rx::ContainerScope scope{galleryContainer()};
+    platform::state::ContainerScope scope{galleryContainer()};
 };
 
 } // namespace gallery

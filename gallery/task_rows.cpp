@@ -18,23 +18,24 @@ using namespace pieces;
 
 namespace {
 
-models::UserBrief person(QString id, QString name)
+api::models::UserBrief person(QString id, QString name)
 {
-    models::UserBrief u;
+    api::models::UserBrief u;
     u.id = id;
     u.fullName = name;
     return u;
 }
 
-models::TaskCard task(QString id, QString title, QString status, std::function<void(models::TaskCard&)> more = {})
+api::models::TaskCard task(QString id, QString title, QString status,
+                           std::function<void(api::models::TaskCard&)> more = {})
 {
-    models::TaskCard t;
+    api::models::TaskCard t;
     t.id = id;
     t.title = title;
     t.status = status;
     t.project.id = "p1";
     t.project.name = "Sunrise Mill";
-    t.step = models::StepRef();
+    t.step = api::models::StepRef();
     t.step->id = "s1";
     t.step->name = "Wiring";
     t.assignee = person("u2", "Asha Iyer");
@@ -45,7 +46,7 @@ models::TaskCard task(QString id, QString title, QString status, std::function<v
     return t;
 }
 
-QList<models::TaskCard> everyState()
+QList<api::models::TaskCard> everyState()
 {
     const QDate today = QDate::currentDate();
     return {

@@ -230,9 +230,9 @@ QJsonObject foundJson()
     };
 }
 
-rx::Container& searchContainer()
+platform::state::Container& searchContainer()
 {
-    static rx::Container* box = gallery::loopbackContainer(
+    static platform::state::Container* box = gallery::loopbackContainer(
         [] { return QJsonDocument(foundJson()).toJson(QJsonDocument::Compact); }, "application/json");
     return *box;
 }
@@ -261,7 +261,7 @@ protected:
         QTimer::singleShot(0, this, [self = QPointer<SearchStage>(this)] {
             if (!self)
                 return;
-            rx::ContainerScope scope(searchContainer());
+            platform::state::ContainerScope scope(searchContainer());
             [](QWidget* at) -> QCoro::Task<> { co_await openSearch(at); }(self);
             auto* field = self->window()->findChild<QLineEdit*>(QStringLiteral("search.field"));
             if (!field)

@@ -30,8 +30,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    QPointer<routing::Router> _router;
+    QPointer<platform::router::Router> _router;
 };
 
 using Screen = std::function<QWidget*(const RouteState&)>;
@@ -87,9 +87,9 @@ Route above(const QString& path, PaneKind how, Screen screen, qreal width = 720)
                  }};
 }
 
-routing::ShellBranch branch(const QString& path, Screen screen)
+platform::router::ShellBranch branch(const QString& path, Screen screen)
 {
-    return routing::ShellBranch{.routes = {gate(path, std::move(screen))}};
+    return platform::router::ShellBranch{.routes = {gate(path, std::move(screen))}};
 }
 
 std::optional<QString> query(const RouteState& s, const QString& name) { return s.query(name); }
@@ -111,34 +111,36 @@ void RefreshCounter::bump()
     emit changed(_value);
 }
 
-const rx::Provider<SessionStatus> sessionStatusProvider = rx::provider<SessionStatus>(rx::keepAlive, [](rx::Ref& ref) {
-    return ref.watch(sessionProvider.select([](const SessionState& s) { return s.status; }));
-});
-
-const rx::Provider<std::shared_ptr<routing::Router>> routerProvider =
-    rx::provider<std::shared_ptr<routing::Router>>(rx::keepAlive, [](rx::Ref& ref) {
-        auto* counter = new RefreshCounter;
-        counter->setObjectName(QStringLiteral("refreshCounter"));
-        QPointer<RefreshCounter> held(counter);
-        // Not for the current status: only its changes. Listening first creates the session.
-        ref.listen(sessionStatusProvider, [held](const SessionStatus&) {
-            if (held)
-                held->bump();
-        });
-        ref.onDispose([held] { delete held.data(); });
-
-        std::shared_ptr<routing::Router> router;
-        try {
-            router = app::makeRouter([ref] { return ref.read(sessionStatusProvider); });
-        } catch (...) {
-            delete counter;
-            throw;
-        }
-        counter->setParent(router.get());
-        QObject::connect(counter, &RefreshCounter::changed, router.get(), &routing::Router::refresh,
-                         Qt::QueuedConnection);
-        return router;
+const platform::state::Provider<SessionStatus> sessionStatusProvider =
+    platform::state::provider<SessionStatus>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        return ref.watch(sessionProvider.select([](const SessionState& s) { return s.status; }));
     });
+
+const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider =
+    platform::state::provider<std::shared_ptr<platform::router::Router>>(
+        platform::state::keepAlive, [](platform::state::Ref& ref) {
+            auto* counter = new RefreshCounter;
+            counter->setObjectName(QStringLiteral("refreshCounter"));
+            QPointer<RefreshCounter> held(counter);
+            // Not for the current status: only its changes. Listening first creates the session.
+            ref.listen(sessionStatusProvider, [held](const SessionStatus&) {
+                if (held)
+                    held->bump();
+            });
+            ref.onDispose([held] { delete held.data(); });
+
+            std::shared_ptr<platform::router::Router> router;
+            try {
+                router = app::makeRouter([ref] { return ref.read(sessionStatusProvider); });
+            } catch (...) {
+                delete counter;
+                throw;
+            }
+            counter->setParent(router.get());
+            QObject::connect(counter, &RefreshCounter::changed, router.get(), &platform::router::Router::refresh,
+                             Qt::QueuedConnection);
+            return router;
+        });
 
 namespace app {
 
@@ -170,7 +172,7 @@ std::optional<QString> statusRedirect(SessionStatus status, const QString& path)
     return std::nullopt;
 }
 
-QList<routing::RouteEntry> table()
+QList<platform::router::RouteEntry> table()
 {
     return {
         gate("/starting", [](const RouteState&) { return new StartingScreen; }),
@@ -179,13 +181,13 @@ QList<routing::RouteEntry> table()
         gate("/join", [](const RouteState&) { return new JoinScreen; }),
         gate("/reset", [](const RouteState&) { return new ResetPasswordScreen; }),
         gate("/waiting", [](const RouteState&) { return new WaitingScreen; }),
-        routing::ShellRoute{
+        platform::router::ShellRoute{
             .branches = {branch("/home", [](const RouteState&) { return new HomeScreen; }),
                          branch("/projects", [](const RouteState&) { return new ProjectsScreen; }),
                          branch("/buying", [](const RouteState&) { return new PurchasesScreen; }),
                          branch("/chat", [](const RouteState&) { return new ChatRoomsScreen; }),
                          branch("/more", [](const RouteState&) { return new MoreScreen; })},
-            .builder = [](routing::NavigationShell& shell) { return new Shell(&shell); },
+            .builder = [](platform::router::NavigationShell& shell) { return new Shell(&shell); },
         },
         above("/inbox", PaneKind::slide, [](const RouteState&) { return new InboxScreen; }),
         above("/profile", PaneKind::page, [](const RouteState&) { return new ProfileScreen; }),
@@ -252,22 +254,22 @@ QList<routing::RouteEntry> table()
     };
 }
 
-std::shared_ptr<routing::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
+std::shared_ptr<platform::router::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
 {
     // The wide frame's bell shows the inbox's panel; the kit knows no screen of its own.
     pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
-    routing::RouterConfig config{
+    platform::router::RouterConfig config{
         .routes = table(),
         .initialLocation = initial,
         .redirect = [status = std::move(status)](
-                        const routing::Location& location) { return statusRedirect(status(), location.path); },
+                        const platform::router::Location& location) { return statusRedirect(status(), location.path); },
         .errorBuilder = [](const RouteState& state) -> QWidget* { return new NotFoundScreen(state); },
         .presenter = std::make_shared<WidePresenter>(),
     };
-    return std::make_shared<routing::Router>(std::move(config));
+    return std::make_shared<platform::router::Router>(std::move(config));
 }
 
-routing::Page* _open(const RouteState& state, QWidget* screen, PaneKind how, qreal width)
+platform::router::Page* _open(const RouteState& state, QWidget* screen, PaneKind how, qreal width)
 {
     // Read without following the size: the page keeps the kind it was built with.
     if (wideWindow(state.navigator)) {
@@ -275,10 +277,10 @@ routing::Page* _open(const RouteState& state, QWidget* screen, PaneKind how, qre
         case PaneKind::dialog: return new DialogPage(screen, state.pageKey, width);
         case PaneKind::slide: return new SlideOverPage(screen, state.pageKey);
         case PaneKind::page:
-        case PaneKind::pane: return new routing::Page(screen, state.pageKey, int(PageKind::plain));
+        case PaneKind::pane: return new platform::router::Page(screen, state.pageKey, int(PageKind::plain));
         }
     }
-    return new routing::Page(screen, state.pageKey, int(PageKind::standard));
+    return new platform::router::Page(screen, state.pageKey, int(PageKind::standard));
 }
 
 QString pathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }

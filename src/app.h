@@ -32,13 +32,13 @@ private:
 
 // The session's status alone: it changes when the status does, not when another field of the
 // session does. The route table follows it.
-extern const rx::Provider<core::SessionStatus> sessionStatusProvider;
+extern const platform::state::Provider<core::SessionStatus> sessionStatusProvider;
 
 // The one router of the run. Built once (its body watches nothing): it listens to
 // sessionStatusProvider and runs its redirect again after every change of status (on the next
 // turn of the event loop, so that no page is built inside the container's update). The
 // router's refresh counter is its child named "refreshCounter".
-extern const rx::Provider<std::shared_ptr<routing::Router>> routerProvider;
+extern const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider;
 
 namespace app {
 
@@ -55,19 +55,19 @@ std::optional<QString> statusRedirect(core::SessionStatus status, const QString&
 
 // Every route, in order (the first that matches wins): six default pages before the shell,
 // the shell's five branches, then the pages that open above the shell.
-QList<routing::RouteEntry> table();
+QList<platform::router::RouteEntry> table();
 
 // A router over the table that starts at `initial` and asks `status` whenever it redirects.
 // Locations that match no route show a page that says so, with a way to "/home".
-std::shared_ptr<routing::Router> makeRouter(std::function<core::SessionStatus()> status,
-                                            const QString& initial = QStringLiteral("/home"));
+std::shared_ptr<platform::router::Router> makeRouter(std::function<core::SessionStatus()> status,
+                                                     const QString& initial = QStringLiteral("/home"));
 
 // The page of a route, chosen from the size of the navigator's window at the moment the page
 // is built (later resizes don't change it). Wide: `how` dialog gives a DialogPage at most
 // `width` wide, slide a SlideOverPage, page or pane a page without transition. Narrow: the
 // standard page whatever `how` says.
-routing::Page* _open(const routing::RouteState& state, QWidget* screen, kit::PaneKind how = kit::PaneKind::page,
-                     qreal width = 720);
+platform::router::Page* _open(const platform::router::RouteState& state, QWidget* screen,
+                              kit::PaneKind how = kit::PaneKind::page, qreal width = 720);
 
 // Whoever puts a server's identifier or a server path into a location encodes it with these,
 // so that it stays one segment or one value and cannot add query values of its own.

@@ -25,7 +25,7 @@ using namespace kit;
 
 namespace {
 
-std::unique_ptr<rx::Container> g_container;
+std::unique_ptr<platform::state::Container> g_container;
 QPointer<VelmoApp> g_root;
 // Joined by stop(), else at exit.
 struct FontThread {
@@ -104,7 +104,7 @@ QWidget* main()
         // The one wait before the first frame: the preferences are read here, in full.
         std::shared_ptr<Prefs> prefs = Prefs::open();
         prefs->onCannotSave = &sayPrefsNotSaved;
-        g_container = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        g_container = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             prefsProvider.overrideWithValue(prefs),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::move(store)))});
         g_root = new VelmoApp(*g_container);

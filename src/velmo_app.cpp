@@ -86,7 +86,7 @@ public:
         auto* fade = new QVariantAnimation(this);
         fade->setStartValue(1.0);
         fade->setEndValue(0.0);
-        fade->setDuration(timing::msInt(200));
+        fade->setDuration(platform::time::msInt(200));
         fade->setEasingCurve(QEasingCurve::Linear);
         connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             _opacity = v.toReal();
@@ -116,7 +116,7 @@ bool inWindow(QObject* watched, const QWidget* window)
 
 } // namespace
 
-VelmoApp::VelmoApp(rx::Container& container, QWidget* parent)
+VelmoApp::VelmoApp(platform::state::Container& container, QWidget* parent)
     : QWidget(parent), _container(container), _scope(container), _ref(container, this, [this] { _rebuild(); })
 {
     setObjectName(QStringLiteral("velmoApp"));
@@ -160,7 +160,7 @@ void VelmoApp::initState()
         _afterFrame(
             [this] {
                 const auto router = _container.read(routerProvider);
-                QPointer<routing::Navigator> root = router ? router->root() : nullptr;
+                QPointer<platform::router::Navigator> root = router ? router->root() : nullptr;
                 if (!root)
                     return; // no navigator at the first frame: no check in this run
                 checkUpdatesOnStart([root] { return static_cast<QWidget*>(root.data()); });
@@ -193,9 +193,9 @@ void VelmoApp::build()
     const core::ThemeMode mode = _ref.watch(core::themeModeProvider);
     // The router listens to the session's status, which creates the session and starts its
     // restore.
-    const std::shared_ptr<routing::Router> router = _ref.watch(routerProvider);
+    const std::shared_ptr<platform::router::Router> router = _ref.watch(routerProvider);
 
-    routing::Navigator* root = router ? router->root() : nullptr;
+    platform::router::Navigator* root = router ? router->root() : nullptr;
     if (root != _placed) {
         if (_placed)
             layout()->removeWidget(_placed);

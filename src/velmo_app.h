@@ -21,7 +21,7 @@ namespace core {
 enum class ThemeMode;
 }
 
-namespace routing {
+namespace platform::router {
 class Navigator;
 }
 
@@ -29,10 +29,10 @@ class Navigator;
 class VelmoApp : public QWidget {
     Q_OBJECT
 public:
-    explicit VelmoApp(rx::Container& container, QWidget* parent = nullptr);
+    explicit VelmoApp(platform::state::Container& container, QWidget* parent = nullptr);
     ~VelmoApp() override;
 
-    rx::Container& container() const { return _container; }
+    platform::state::Container& container() const { return _container; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,13 +54,13 @@ private:
     // Ends this root's hold on the session's restore (see holdRestore); once only.
     void _releaseRestore();
 
-    rx::Container& _container;
-    rx::ContainerScope _scope;
-    rx::ConsumerRef _ref;
-    QPointer<routing::Navigator> _placed;
+    platform::state::Container& _container;
+    platform::state::ContainerScope _scope;
+    platform::state::ConsumerRef _ref;
+    QPointer<platform::router::Navigator> _placed;
     std::vector<std::function<void()>> _frameWaiters;
     // Pending _openTaskWhenReady calls: each listens to the session until its first ready state.
-    std::map<int, rx::Subscription> _waiting;
+    std::map<int, platform::state::Subscription> _waiting;
     int _nextWaiting = 0;
     bool _filtering = false;
     bool _holdingRestore = false;

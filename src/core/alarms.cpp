@@ -14,13 +14,13 @@ namespace {
 constexpr qint64 kFirstPopId = qint64(1) << 30;
 
 // Fixed for the life of the application: Windows knows the application by these.
-const notify::Identity kIdentity{
+const platform::notify::Identity kIdentity{
     QStringLiteral("Velmo"),
     QStringLiteral("Quinrel.Velmo"),
     QStringLiteral("{8C54E4C0-8CE2-414D-A0AA-B12C9ACCB2AE}"),
 };
 
-std::shared_ptr<notify::Notifier> _plugin;
+std::shared_ptr<platform::notify::Notifier> _plugin;
 qint64 _popId = kFirstPopId;
 bool setUp = false;
 std::optional<bool> supportedOverride;
@@ -38,18 +38,18 @@ void handleClick(const QString& payload)
     }
 }
 
-std::shared_ptr<notify::Notifier> plugin()
+std::shared_ptr<platform::notify::Notifier> plugin()
 {
     if (!_plugin) {
-        _plugin = std::shared_ptr<notify::Notifier>(notify::systemNotifier(kIdentity));
-        QObject::connect(_plugin.get(), &notify::Notifier::clicked, _plugin.get(), &handleClick);
+        _plugin = std::shared_ptr<platform::notify::Notifier>(platform::notify::systemNotifier(kIdentity));
+        QObject::connect(_plugin.get(), &platform::notify::Notifier::clicked, _plugin.get(), &handleClick);
     }
     return _plugin;
 }
 
 } // namespace
 
-bool popupsSupported() { return supportedOverride.value_or(!timing::underTestRunner()); }
+bool popupsSupported() { return supportedOverride.value_or(!platform::time::underTestRunner()); }
 
 void setPopupsSupported(std::optional<bool> supported) { supportedOverride = supported; }
 
@@ -71,7 +71,7 @@ QCoro::Task<void> popUp(QString title, QString body, QString payload)
         co_await initAlarms();
         const auto service = plugin();
         // Built apart from the co_await: g++ 12 mishandles aggregate temporaries in one.
-        notify::Notice notice{_popId++, title, body, payload};
+        platform::notify::Notice notice{_popId++, title, body, payload};
         co_await service->show(notice);
     } catch (const std::exception& e) {
         qDebug().noquote() << QStringLiteral("pop-up not shown: ") + QString::fromUtf8(e.what());
@@ -80,11 +80,11 @@ QCoro::Task<void> popUp(QString title, QString body, QString payload)
     }
 }
 
-void resetAlarms(std::shared_ptr<notify::Notifier> service)
+void resetAlarms(std::shared_ptr<platform::notify::Notifier> service)
 {
     _plugin = std::move(service);
     if (_plugin)
-        QObject::connect(_plugin.get(), &notify::Notifier::clicked, _plugin.get(), &handleClick);
+        QObject::connect(_plugin.get(), &platform::notify::Notifier::clicked, _plugin.get(), &handleClick);
     _popId = kFirstPopId;
     setUp = false;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace notify {
+namespace platform::notify {
 class Notifier;
 }
 
@@ -33,6 +33,6 @@ extern std::function<void(const QString& payload)> onPopUpTap;
 
 // Starts the module over as at the start of a run (set-up flag cleared, identifiers from 2^30)
 // with the given service, or the system's when none is given. For tests.
-void resetAlarms(std::shared_ptr<notify::Notifier> plugin = nullptr);
+void resetAlarms(std::shared_ptr<platform::notify::Notifier> plugin = nullptr);
 
 } // namespace core

@@ -453,7 +453,7 @@ const char* nameOf(KeyringState state)
 // missing one: the Secret Service itself tells them from an empty or refusing store.
 QCoro::Task<KeyringState> standingAfter(QKeychain::Error error)
 {
-    const KeyringState asked = co_await keyring::askSecretService();
+    const KeyringState asked = co_await platform::keyring::askSecretService();
     if (asked != KeyringState::unlocked)
         co_return asked;
     co_return error == QKeychain::EntryNotFound ? KeyringState::unlocked : KeyringState::refusing;
@@ -1144,16 +1144,17 @@ QCoro::Task<bool> Api::_renew()
 
 // ---- Providers
 
-const rx::Provider<QString> serverProvider =
-    rx::provider<QString>(rx::keepAlive, [](rx::Ref&) { return server::baseAddress(); });
+const platform::state::Provider<QString> serverProvider = platform::state::provider<QString>(
+    platform::state::keepAlive, [](platform::state::Ref&) { return server::baseAddress(); });
 
-const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider =
-    rx::provider<std::shared_ptr<TokenStore>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<TokenStore> {
-        return std::make_shared<SecureTokenStore>(secureStoreService());
-    });
+const platform::state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider =
+    platform::state::provider<std::shared_ptr<TokenStore>>(
+        platform::state::keepAlive, [](platform::state::Ref&) -> std::shared_ptr<TokenStore> {
+            return std::make_shared<SecureTokenStore>(secureStoreService());
+        });
 
-const rx::Provider<std::shared_ptr<Api>> apiProvider =
-    rx::provider<std::shared_ptr<Api>>(rx::keepAlive, [](rx::Ref& ref) {
+const platform::state::Provider<std::shared_ptr<Api>> apiProvider =
+    platform::state::provider<std::shared_ptr<Api>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         return std::make_shared<Api>(ref.watch(serverProvider), ref.watch(tokenStoreProvider));
     });
 

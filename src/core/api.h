@@ -63,7 +63,7 @@ private:
 
 // A failed exchange with the server. The message is meant for the user; what() names only the
 // status, so that nothing the server said about a record ends up in a log.
-class ApiError : public std::exception, public told::Failure {
+class ApiError : public std::exception, public platform::state::told::Failure {
 public:
     ApiError(int status, QString message, FieldMessages fields = {});
 
@@ -298,10 +298,10 @@ private:
 };
 
 // The base address of the run (server::baseAddress: $VELMO_SERVER or the built-in one).
-extern const rx::Provider<QString> serverProvider;
+extern const platform::state::Provider<QString> serverProvider;
 // A SecureTokenStore for secureStoreService().
-extern const rx::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
+extern const platform::state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider;
 // The one Api of the run, over the two above.
-extern const rx::Provider<std::shared_ptr<Api>> apiProvider;
+extern const platform::state::Provider<std::shared_ptr<Api>> apiProvider;
 
 } // namespace core

@@ -121,7 +121,7 @@ QString fitName(const QString& name, int maxBytes)
     return stem.left(cut) + extension;
 }
 
-QString localName(const models::StoredFile& file, int maxBytes)
+QString localName(const api::models::StoredFile& file, int maxBytes)
 {
     return fitName(safeName(file.id.left(8) + '-' + file.name), maxBytes);
 }
@@ -228,13 +228,13 @@ QString pathInside(const QString& folder, const QString& name)
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
-bool fetchable(const models::StoredFile& file)
+bool fetchable(const api::models::StoredFile& file)
 {
     return file.url.startsWith(QLatin1String("/api/")) && !file.url.contains(QLatin1String(".."))
         && !file.url.contains(u'\\');
 }
 
-QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file)
+QCoro::Task<> openStoredFile(const platform::state::ConsumerRef& ref, api::models::StoredFile file)
 {
     const std::shared_ptr<Api> api = ref.read(apiProvider); // before the reference can go
     QString folder;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -38,7 +38,7 @@ FileFilter filterFor(MediaKind kind);
 QString dialogFilter(const FileFilter& filter);
 
 // Only server paths under "/api/" are fetched, so the token never goes elsewhere.
-bool fetchable(const models::StoredFile& file);
+bool fetchable(const api::models::StoredFile& file);
 
 // Downloads `file` through the Api of `ref` into a folder of the user's own inside the
 // temporary folder, as "<first 8 of the id>-<name>" made safe, and hands it to its
@@ -47,11 +47,11 @@ bool fetchable(const models::StoredFile& file);
 // as the server gave it. A copy is handed on only when written whole: a folder or a copy that
 // cannot be written is an ApiError with status 0 that gives the reason ("There is no room left
 // for a copy of this file."), and nothing of the copy stays.
-QCoro::Task<> openStoredFile(const rx::ConsumerRef& ref, models::StoredFile file);
+QCoro::Task<> openStoredFile(const platform::state::ConsumerRef& ref, api::models::StoredFile file);
 
 // The local name of a stored file's copy, at most `maxBytes` bytes long (the file system's
 // limit on a name) with its extension kept.
-QString localName(const models::StoredFile& file, int maxBytes = 255);
+QString localName(const api::models::StoredFile& file, int maxBytes = 255);
 // `name` cut to at most `maxBytes` bytes of UTF-8, by whole characters, keeping its extension.
 QString fitName(const QString& name, int maxBytes);
 // True for a file that runs programs when the system opens it (.desktop, .sh, .exe, .js...).

@@ -34,7 +34,7 @@ QString padded(qint64 n, int width)
     return s.size() < width ? QString(width - s.size(), u'0') + s : s;
 }
 
-QDateTime localNow(const std::optional<QDateTime>& now) { return (now ? *now : timing::now()).toLocalTime(); }
+QDateTime localNow(const std::optional<QDateTime>& now) { return (now ? *now : platform::time::now()).toLocalTime(); }
 
 QDate localDate(const QDateTime& instant) { return instant.isValid() ? instant.toLocalTime().date() : QDate(); }
 

@@ -3,7 +3,7 @@
 // times, ages, counted nouns, names and file sizes. Every word comes from fixed tables and every
 // number is written by our own code, so nothing follows the machine's language, number or
 // locale settings. Days are QDate; instants are QDateTime and are always read in local time.
-// The helpers about "today" read timing::now() when they are given no `now`.
+// The helpers about "today" read platform::time::now() when they are given no `now`.
 #include "core/money.h"
 
 #include <QDate>

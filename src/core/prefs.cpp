@@ -6,10 +6,11 @@
 
 namespace core {
 
-const rx::Provider<std::shared_ptr<Prefs>> prefsProvider =
-    rx::provider<std::shared_ptr<Prefs>>(rx::keepAlive, [](rx::Ref&) -> std::shared_ptr<Prefs> {
-        throw std::logic_error("prefsProvider is set in main()");
-    });
+const platform::state::Provider<std::shared_ptr<Prefs>> prefsProvider =
+    platform::state::provider<std::shared_ptr<Prefs>>(platform::state::keepAlive,
+                                                      [](platform::state::Ref&) -> std::shared_ptr<Prefs> {
+                                                          throw std::logic_error("prefsProvider is set in main()");
+                                                      });
 
 std::shared_ptr<Prefs> Prefs::open()
 {

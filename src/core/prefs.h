@@ -1,7 +1,7 @@
 #pragma once
 // The preferences store: texts by key. A write is visible at once and goes to the disk with it.
 // The entry point opens it and installs it as `prefsProvider`'s value:
-//     rx::Container container({prefsProvider.overrideWithValue(Prefs::open())});
+//     platform::state::Container container({prefsProvider.overrideWithValue(Prefs::open())});
 #include "platform/state/state.h"
 
 #include <QString>
@@ -47,6 +47,6 @@ private:
 
 // Keys: "org", "theme", "home_whose", "push_device_id". Without its override, reading it fails
 // with "prefsProvider is set in main()".
-extern const rx::Provider<std::shared_ptr<Prefs>> prefsProvider;
+extern const platform::state::Provider<std::shared_ptr<Prefs>> prefsProvider;
 
 } // namespace core

@@ -439,7 +439,7 @@ QCoro::Task<> Realtime::_lost(std::optional<int> code)
         co_return;
     const qint64 delay = live::backOff(_tries).count();
     ++_tries;
-    _reconnect.start(timing::ms(delay));
+    _reconnect.start(platform::time::ms(delay));
     emit reconnectScheduled(std::chrono::milliseconds(delay));
 }
 
@@ -468,8 +468,8 @@ void Realtime::_drop()
 
 // ---- Providers
 
-const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider =
-    rx::provider<std::shared_ptr<Realtime>>(rx::keepAlive, [](rx::Ref& ref) {
+const platform::state::Provider<std::shared_ptr<Realtime>> realtimeProvider =
+    platform::state::provider<std::shared_ptr<Realtime>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         const std::shared_ptr<Api> api = ref.watch(apiProvider);
         auto realtime = std::make_shared<Realtime>(api);
         std::weak_ptr<Realtime> weak = realtime;
@@ -481,17 +481,18 @@ const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider =
         return realtime;
     });
 
-const rx::ProviderFamily<std::monostate, QString> liveTopicProvider =
-    rx::family<std::monostate, QString>(rx::autoDispose, [](rx::Ref& ref, QString topic) {
-        const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
-        const std::uint64_t epoch = realtime->subscribe(topic);
-        std::weak_ptr<Realtime> weak = realtime;
-        ref.onDispose([weak, topic, epoch] {
-            if (auto r = weak.lock())
-                r->unsubscribe(topic, epoch);
+const platform::state::ProviderFamily<std::monostate, QString> liveTopicProvider =
+    platform::state::family<std::monostate, QString>(
+        platform::state::autoDispose, [](platform::state::Ref& ref, QString topic) {
+            const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
+            const std::uint64_t epoch = realtime->subscribe(topic);
+            std::weak_ptr<Realtime> weak = realtime;
+            ref.onDispose([weak, topic, epoch] {
+                if (auto r = weak.lock())
+                    r->unsubscribe(topic, epoch);
+            });
+            return std::monostate{};
         });
-        return std::monostate{};
-    });
 
 } // namespace core
 

@@ -160,9 +160,9 @@ private:
 };
 
 // The one Realtime of the run, over apiProvider's Api; its reauth receives every new token.
-extern const rx::Provider<std::shared_ptr<Realtime>> realtimeProvider;
+extern const platform::state::Provider<std::shared_ptr<Realtime>> realtimeProvider;
 
 // While an instance exists it holds its WebSocket topic ("project:<id>", "task:<id>").
-extern const rx::ProviderFamily<std::monostate, QString> liveTopicProvider;
+extern const platform::state::ProviderFamily<std::monostate, QString> liveTopicProvider;
 
 } // namespace core

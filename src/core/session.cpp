@@ -81,8 +81,8 @@ SessionState SessionState::signedOut()
     return s;
 }
 
-SessionController::SessionController(rx::Ref ref)
-    : rx::StateNotifier<SessionState>(SessionState::start()), _ref(std::move(ref))
+SessionController::SessionController(platform::state::Ref ref)
+    : platform::state::StateNotifier<SessionState>(SessionState::start()), _ref(std::move(ref))
 {
     const std::shared_ptr<Api> api = _api();
     api->onSignedOut = [life = std::weak_ptr<char>(_life), this] {
@@ -233,17 +233,17 @@ QCoro::Task<> SessionController::reload()
         const QJsonValue meReply = co_await api->get(QStringLiteral("/me/"));
         if (life.expired() || _overtaken(epoch))
             co_return;
-        auto me = std::make_shared<const models::Me>(models::one<models::Me>(meReply));
+        auto me = std::make_shared<const api::models::Me>(api::models::one<api::models::Me>(meReply));
         const QJsonValue orgsReply = co_await api->get(QStringLiteral("/orgs/"));
         if (life.expired() || _overtaken(epoch))
             co_return;
-        QList<models::Organisation> orgs = models::many<models::Organisation>(orgsReply);
+        QList<api::models::Organisation> orgs = api::models::many<api::models::Organisation>(orgsReply);
 
         if (orgs.isEmpty()) {
             const QJsonValue requestsReply = co_await api->get(QStringLiteral("/orgs/my-join-requests/"));
             if (life.expired() || _overtaken(epoch))
                 co_return;
-            QList<models::JoinRequest> requests = models::many<models::JoinRequest>(requestsReply);
+            QList<api::models::JoinRequest> requests = api::models::many<api::models::JoinRequest>(requestsReply);
             const std::shared_ptr<Realtime> live = _live();
             _releaseOrgTopic(*live); // the user left the last organisation
             live->start();
@@ -258,7 +258,7 @@ QCoro::Task<> SessionController::reload()
         // The remembered organisation when the user still belongs to it, else the first; a
         // stale choice is not written back, so it comes back if the membership does.
         const std::optional<QString> remembered = _prefs()->getString(orgKey);
-        models::Organisation chosen = orgs.first();
+        api::models::Organisation chosen = orgs.first();
         for (const auto& o : orgs) {
             if (remembered && o.id == *remembered) {
                 chosen = o;
@@ -466,8 +466,8 @@ void SessionController::closeUnkeptSession(int ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-const rx::NotifierProvider<SessionController> sessionProvider =
-    rx::notifierProvider<SessionController>(rx::keepAlive, [](rx::Ref& ref) {
+const platform::state::NotifierProvider<SessionController> sessionProvider =
+    platform::state::notifierProvider<SessionController>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         ref.watch(apiProvider);
         auto controller = std::make_shared<SessionController>(ref);
         std::weak_ptr<SessionController> weak = controller;
@@ -478,23 +478,27 @@ const rx::NotifierProvider<SessionController> sessionProvider =
         return controller;
     });
 
-const rx::Provider<QString> orgIdProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) {
-    return ref.watch(sessionProvider.select([](const SessionState& s) { return s.org ? s.org->id : QString(); }));
-});
-
-const rx::Provider<std::shared_ptr<const models::Me>> meProvider =
-    rx::provider<std::shared_ptr<const models::Me>>(rx::keepAlive, [](rx::Ref& ref) {
-        return ref.watch(sessionProvider.select([](const SessionState& s) { return s.me; }));
+const platform::state::Provider<QString> orgIdProvider =
+    platform::state::provider<QString>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        return ref.watch(sessionProvider.select([](const SessionState& s) { return s.org ? s.org->id : QString(); }));
     });
 
-const rx::Provider<QString> myIdProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) {
-    return ref.watch(
-        meProvider.select([](const std::shared_ptr<const models::Me>& me) { return me ? me->id : QString(); }));
-});
+const platform::state::Provider<std::shared_ptr<const api::models::Me>> meProvider =
+    platform::state::provider<std::shared_ptr<const api::models::Me>>(
+        platform::state::keepAlive, [](platform::state::Ref& ref) {
+            return ref.watch(sessionProvider.select([](const SessionState& s) { return s.me; }));
+        });
 
-const rx::Provider<bool> isOwnerProvider = rx::provider<bool>(rx::keepAlive, [](rx::Ref& ref) {
-    return ref.watch(sessionProvider.select([](const SessionState& s) { return s.isOwner(); }));
-});
+const platform::state::Provider<QString> myIdProvider =
+    platform::state::provider<QString>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        return ref.watch(meProvider.select(
+            [](const std::shared_ptr<const api::models::Me>& me) { return me ? me->id : QString(); }));
+    });
+
+const platform::state::Provider<bool> isOwnerProvider =
+    platform::state::provider<bool>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        return ref.watch(sessionProvider.select([](const SessionState& s) { return s.isOwner(); }));
+    });
 
 } // namespace core
 

@@ -37,10 +37,10 @@ QString toString(SessionStatus status);
 // Immutable by convention: the controller replaces it whole.
 struct SessionState {
     SessionStatus status = SessionStatus::starting;
-    std::shared_ptr<const models::Me> me;    // null: nobody signed in; a new one on every reload
-    QList<models::Organisation> orgs;        // in the server's order
-    std::optional<models::Organisation> org; // in ready, and in offline after ready
-    QList<models::JoinRequest> joinRequests; // only in noCompany
+    std::shared_ptr<const api::models::Me> me;    // null: nobody signed in; a new one on every reload
+    QList<api::models::Organisation> orgs;        // in the server's order
+    std::optional<api::models::Organisation> org; // in ready, and in offline after ready
+    QList<api::models::JoinRequest> joinRequests; // only in noCompany
     // In signedOut: the server ended the session (a refused renewal or reload, the live
     // connection's 4403), not the person's own sign-out nor a start without tokens.
     bool endedByServer = false;
@@ -57,7 +57,7 @@ struct SessionState {
     static SessionState signedOut();
 };
 
-class SessionController final : public rx::StateNotifier<SessionState> {
+class SessionController final : public platform::state::StateNotifier<SessionState> {
 public:
     // What the join screen sends; an absent or blank code or name is not sent.
     struct Registration {
@@ -70,7 +70,7 @@ public:
 
     // Hooks itself to the Api (sign-out by the server) and to the sync hub (live events), then
     // starts restoring the session from the stored tokens.
-    explicit SessionController(rx::Ref ref);
+    explicit SessionController(platform::state::Ref ref);
     ~SessionController() override;
 
     // Asks "/me/" and "/orgs/" (and the join requests without an organisation) and sets the
@@ -117,7 +117,7 @@ private:
     std::shared_ptr<Realtime> _live() const;
     std::shared_ptr<Prefs> _prefs() const;
 
-    rx::Ref _ref;
+    platform::state::Ref _ref;
     std::shared_ptr<SyncHub> _hub;
     std::uint64_t _listener = 0;
     // The organisation whose topic "org:<id>" this session holds, and the Realtime epoch of
@@ -142,13 +142,13 @@ void holdRestore();
 void releaseRestore();
 
 // The session, created on first use (the router's redirect) and kept for the run.
-extern const rx::NotifierProvider<SessionController> sessionProvider;
+extern const platform::state::NotifierProvider<SessionController> sessionProvider;
 // The chosen organisation's identifier; empty when none is chosen.
-extern const rx::Provider<QString> orgIdProvider;
+extern const platform::state::Provider<QString> orgIdProvider;
 // The signed-in user; a new value on every reload (compared by identity).
-extern const rx::Provider<std::shared_ptr<const models::Me>> meProvider;
+extern const platform::state::Provider<std::shared_ptr<const api::models::Me>> meProvider;
 // The signed-in user's identifier; empty when nobody is signed in.
-extern const rx::Provider<QString> myIdProvider;
-extern const rx::Provider<bool> isOwnerProvider;
+extern const platform::state::Provider<QString> myIdProvider;
+extern const platform::state::Provider<bool> isOwnerProvider;
 
 } // namespace core

@@ -21,7 +21,7 @@ void addKeyed(QStringList& topics, const LiveEvent& event, const char* prefix, c
 
 } // namespace
 
-SyncHub::SyncHub(rx::Ref ref, const std::shared_ptr<Realtime>& realtime) : _ref(std::move(ref))
+SyncHub::SyncHub(platform::state::Ref ref, const std::shared_ptr<Realtime>& realtime) : _ref(std::move(ref))
 {
     _gathering.setSingleShot(true);
     _gathering.setTimerType(Qt::PreciseTimer);
@@ -42,7 +42,7 @@ void SyncHub::changed(const QStringList& topics)
     }
     // The window runs from the first announcement: later ones join it without extending it.
     if (!_gathering.isActive())
-        _gathering.start(timing::ms(gatheringWindow));
+        _gathering.start(platform::time::ms(gatheringWindow));
 }
 
 void SyncHub::_flush()
@@ -98,7 +98,7 @@ QStringList SyncHub::topicsFor(const LiveEvent& event)
 void SyncHub::expectEcho(const QString& type)
 {
     constexpr qint64 echoWindow = 10000;
-    _echoes.emplace_back(type, QDeadlineTimer(timing::ms(echoWindow)));
+    _echoes.emplace_back(type, QDeadlineTimer(platform::time::ms(echoWindow)));
 }
 
 bool SyncHub::_isEcho(const QString& type)
@@ -177,19 +177,20 @@ void SyncHub::dispose()
 
 // ---- Providers
 
-const rx::NotifierFamily<rx::StateNotifier<int>, QString> tickProvider =
-    rx::notifierFamily<rx::StateNotifier<int>, QString>(
-        rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<rx::StateNotifier<int>>(0); });
+const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QString> tickProvider =
+    platform::state::notifierFamily<platform::state::StateNotifier<int>, QString>(
+        platform::state::keepAlive,
+        [](platform::state::Ref&, QString) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 
-const rx::Provider<std::shared_ptr<SyncHub>> syncHubProvider =
-    rx::provider<std::shared_ptr<SyncHub>>(rx::keepAlive, [](rx::Ref& ref) {
+const platform::state::Provider<std::shared_ptr<SyncHub>> syncHubProvider =
+    platform::state::provider<std::shared_ptr<SyncHub>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         auto hub = std::make_shared<SyncHub>(ref, ref.watch(realtimeProvider));
         ref.onDispose([hub] { hub->dispose(); });
         return hub;
     });
 
-const rx::StreamProvider<LiveEvent> liveEventsProvider =
-    rx::streamProvider<LiveEvent>(rx::keepAlive, [](rx::Ref& ref, rx::Emitter<LiveEvent> push) {
+const platform::state::StreamProvider<LiveEvent> liveEventsProvider = platform::state::streamProvider<LiveEvent>(
+    platform::state::keepAlive, [](platform::state::Ref& ref, platform::state::Emitter<LiveEvent> push) {
         const std::shared_ptr<Realtime> realtime = ref.watch(realtimeProvider);
         const auto c = QObject::connect(realtime.get(), &Realtime::events, realtime.get(),
                                         [push](const LiveEvent& e) { push(e); });
@@ -198,7 +199,7 @@ const rx::StreamProvider<LiveEvent> liveEventsProvider =
 
 namespace SyncRef {
 
-void refreshOn(const rx::Ref& ref, const QStringList& topics)
+void refreshOn(const platform::state::Ref& ref, const QStringList& topics)
 {
     ref.watch(tickProvider(QStringLiteral("all")));
     for (const QString& topic : topics)

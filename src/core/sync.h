@@ -28,7 +28,7 @@ public:
 
     // `ref` is the reference of the provider that makes the hub; through it the hub reaches
     // the tick counters. Listens to the Realtime's events until disposed.
-    SyncHub(rx::Ref ref, const std::shared_ptr<Realtime>& realtime);
+    SyncHub(platform::state::Ref ref, const std::shared_ptr<Realtime>& realtime);
     ~SyncHub() override;
 
     // Announces topics; returns at once.
@@ -64,7 +64,7 @@ private:
     void _popUp(const LiveEvent& event);
     bool _isEcho(const QString& type);
 
-    rx::Ref _ref;
+    platform::state::Ref _ref;
     QMetaObject::Connection _sub;
     QStringList _pending;
     QSet<QString> _pendingSet;
@@ -75,17 +75,17 @@ private:
 };
 
 // One counter per topic, never disposed; only its changes matter.
-extern const rx::NotifierFamily<rx::StateNotifier<int>, QString> tickProvider;
+extern const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QString> tickProvider;
 
 // The hub of the run, listening to realtimeProvider's Realtime.
-extern const rx::Provider<std::shared_ptr<SyncHub>> syncHubProvider;
+extern const platform::state::Provider<std::shared_ptr<SyncHub>> syncHubProvider;
 
 // Every live event, as it comes; no replay.
-extern const rx::StreamProvider<LiveEvent> liveEventsProvider;
+extern const platform::state::StreamProvider<LiveEvent> liveEventsProvider;
 
 namespace SyncRef {
 // Inside a fetching provider's body: fetch again when "all" or one of `topics` is bumped.
-void refreshOn(const rx::Ref& ref, const QStringList& topics);
+void refreshOn(const platform::state::Ref& ref, const QStringList& topics);
 } // namespace SyncRef
 
 } // namespace core

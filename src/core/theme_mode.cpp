@@ -14,10 +14,11 @@ QString themeModeName(ThemeMode mode)
     return QStringLiteral("system");
 }
 
-ThemeModeController::ThemeModeController(rx::Ref ref) : rx::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
+ThemeModeController::ThemeModeController(platform::state::Ref ref)
+    : platform::state::StateNotifier<ThemeMode>(_read(ref)), _ref(std::move(ref))
 {}
 
-ThemeMode ThemeModeController::_read(const rx::Ref& ref)
+ThemeMode ThemeModeController::_read(const platform::state::Ref& ref)
 {
     const std::optional<QString> stored = ref.read(prefsProvider)->getString(QStringLiteral("theme"));
     if (stored == QLatin1String("light"))
@@ -33,7 +34,9 @@ void ThemeModeController::set(ThemeMode mode)
     _ref.read(prefsProvider)->setString(QStringLiteral("theme"), themeModeName(mode));
 }
 
-const rx::NotifierProvider<ThemeModeController> themeModeProvider = rx::notifierProvider<ThemeModeController>(
-    rx::keepAlive, [](rx::Ref& ref) { return std::make_shared<ThemeModeController>(ref); });
+const platform::state::NotifierProvider<ThemeModeController> themeModeProvider =
+    platform::state::notifierProvider<ThemeModeController>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        return std::make_shared<ThemeModeController>(ref);
+    });
 
 } // namespace core

@@ -14,18 +14,18 @@ enum class ThemeMode { light, dark, system };
 // "light", "dark", "system".
 QString themeModeName(ThemeMode mode);
 
-class ThemeModeController : public rx::StateNotifier<ThemeMode> {
+class ThemeModeController : public platform::state::StateNotifier<ThemeMode> {
 public:
-    explicit ThemeModeController(rx::Ref ref);
+    explicit ThemeModeController(platform::state::Ref ref);
     // Makes the mode current at once, then stores its name.
     void set(ThemeMode mode);
 
 private:
-    static ThemeMode _read(const rx::Ref& ref);
-    rx::Ref _ref;
+    static ThemeMode _read(const platform::state::Ref& ref);
+    platform::state::Ref _ref;
 };
 
 // Made with the provider reference on first use; lives for the whole run.
-extern const rx::NotifierProvider<ThemeModeController> themeModeProvider;
+extern const platform::state::NotifierProvider<ThemeModeController> themeModeProvider;
 
 } // namespace core

@@ -11,7 +11,7 @@ namespace tokens {
 namespace {
 [[noreturn]] void wrong(const QString& field, const char* expected)
 {
-    throw models::RecordError(models::RecordError::Kind::Type, field, expected);
+    throw api::models::RecordError(api::models::RecordError::Kind::Type, field, expected);
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // The two replies that carry tokens, read strictly: what a sign-in or registration answers,
-// and what a renewal answers. Anything of the wrong shape throws models::RecordError and
+// and what a renewal answers. Anything of the wrong shape throws api::models::RecordError and
 // changes nothing.
 #include <QJsonValue>
 #include <QString>

@@ -186,7 +186,7 @@ bool updatesSupported()
 {
     if (g_forced)
         return *g_forced;
-    if (timing::underTestRunner())
+    if (platform::time::underTestRunner())
         return false;
 #ifdef Q_OS_WIN
     return true;

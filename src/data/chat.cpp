@@ -21,9 +21,9 @@ namespace data {
 
 using namespace core;
 using namespace data::reads;
-using models::ChatMessage;
-using models::ChatRoom;
-using models::MessagePage;
+using api::models::ChatMessage;
+using api::models::ChatRoom;
+using api::models::MessagePage;
 
 namespace {
 
@@ -62,8 +62,8 @@ void warn(const char* what, const std::exception_ptr& error)
 
 } // namespace
 
-ChatController::ChatController(rx::Ref ref, QString key)
-    : rx::StateNotifier<ChatState>(ChatState{}), _ref(std::move(ref)), _key(std::move(key)),
+ChatController::ChatController(platform::state::Ref ref, QString key)
+    : platform::state::StateNotifier<ChatState>(ChatState{}), _ref(std::move(ref)), _key(std::move(key)),
       _markTimer(std::make_unique<QTimer>())
 {
     _markTimer->setSingleShot(true);
@@ -140,7 +140,7 @@ void ChatController::_markSoon()
 {
     if (_disposed || _markTimer->isActive())
         return; // one is due already
-    const qint64 pause = timing::ms(markPause).count();
+    const qint64 pause = platform::time::ms(markPause).count();
     const qint64 since = _lastMark.isValid() ? _lastMark.elapsed() : pause;
     if (since >= pause)
         _startMarkRead(false);
@@ -154,7 +154,8 @@ void ChatController::_markNowIfDue()
         _startMarkRead(false);
 }
 
-QCoro::Task<> ChatController::_mark(std::shared_ptr<Api> api, QString path, rx::Ref ref, QString key, bool afterLoad)
+QCoro::Task<> ChatController::_mark(std::shared_ptr<Api> api, QString path, platform::state::Ref ref, QString key,
+                                    bool afterLoad)
 {
     // The server tells every session of the user about the mark; this one has its answer
     // from the reply already. Said first: the notice may overtake the reply.
@@ -190,7 +191,7 @@ QCoro::Task<> ChatController::load()
             ChatState{.messages = {}, .loading = false, .hasMore = false, .error = failure, .rewrite = newRewrite()});
         co_return;
     }
-    const MessagePage page = models::one(reply, &MessagePage::fromJson);
+    const MessagePage page = api::models::one(reply, &MessagePage::fromJson);
     ++_generation;
     setState(ChatState{.messages = oldestFirst(page.results),
                        .loading = false,
@@ -219,7 +220,7 @@ QCoro::Task<> ChatController::older()
         QJsonObject query;
         query.insert(QStringLiteral("before"), before);
         const QJsonValue reply = co_await api->get(_base() + "/messages/", query);
-        page = models::one(reply, &MessagePage::fromJson);
+        page = api::models::one(reply, &MessagePage::fromJson);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -269,7 +270,7 @@ QCoro::Task<> ChatController::send(QString text, std::optional<UploadFile> file)
     }
     if (life.expired() || _disposed)
         co_return;
-    _add(models::one(reply, &ChatMessage::fromJson));
+    _add(api::models::one(reply, &ChatMessage::fromJson));
     _announce();
 }
 
@@ -284,7 +285,7 @@ QCoro::Task<> ChatController::edit(ChatMessage message, QString text)
     const QJsonValue reply = co_await api->patch("/chat/messages/" + segment(message.id) + "/", body);
     if (life.expired() || _disposed)
         co_return;
-    _put(models::one(reply, &ChatMessage::fromJson));
+    _put(api::models::one(reply, &ChatMessage::fromJson));
 }
 
 QCoro::Task<> ChatController::remove(ChatMessage message)
@@ -374,7 +375,7 @@ void ChatController::_put(const ChatMessage& message)
                        .rewrite = newRewrite()});
 }
 
-std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
+std::shared_ptr<ChatController> openChatRoom(platform::state::Ref& ref, const QString& key)
 {
     // A project's room holds that project's live topic while it is open; the organisation's
     // notices come with the session's own topic.
@@ -385,7 +386,7 @@ std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
     const std::weak_ptr<ChatController> weak = controller;
     const std::shared_ptr<ChatFollower> follower = ref.read(chatFollowerProvider);
     follower->opened(key);
-    ref.listen(liveEventsProvider, [weak](const rx::Async<LiveEvent>& next) {
+    ref.listen(liveEventsProvider, [weak](const platform::state::Async<LiveEvent>& next) {
         // Only a new event: a stream that restarts or fails repeats its last value.
         if (next.isLoading() || next.hasError() || !next.hasValue())
             return;
@@ -407,8 +408,10 @@ std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key)
     return controller;
 }
 
-const rx::NotifierFamily<ChatController, QString> chatProvider = rx::notifierFamily<ChatController, QString>(
-    rx::autoDispose, [](rx::Ref& ref, const QString& key) { return openChatRoom(ref, key); });
+const platform::state::NotifierFamily<ChatController, QString> chatProvider =
+    platform::state::notifierFamily<ChatController, QString>(
+        platform::state::autoDispose,
+        [](platform::state::Ref& ref, const QString& key) { return openChatRoom(ref, key); });
 
 // ---- ChatFollower
 
@@ -474,10 +477,10 @@ void ChatFollower::onLive(const LiveEvent& event)
         _ref.read(syncHubProvider)->changed({QStringLiteral("chat")});
         return;
     }
-    _ref.patch(badgesProvider, [&](const models::Badges& b) -> std::optional<models::Badges> {
+    _ref.patch(badgesProvider, [&](const api::models::Badges& b) -> std::optional<api::models::Badges> {
         if (again || !countsAsUnread())
             return std::nullopt;
-        models::Badges next = b;
+        api::models::Badges next = b;
         ++next.chat;
         return next;
     });
@@ -501,8 +504,8 @@ void ChatFollower::roomRead(const QString& key, bool afterLoad)
     });
     if (cleared) {
         if (*cleared > 0)
-            _ref.patch(badgesProvider, [&](const models::Badges& b) -> std::optional<models::Badges> {
-                models::Badges next = b;
+            _ref.patch(badgesProvider, [&](const api::models::Badges& b) -> std::optional<api::models::Badges> {
+                api::models::Badges next = b;
                 next.chat = std::max<qint64>(0, next.chat - *cleared);
                 return next;
             });
@@ -512,11 +515,11 @@ void ChatFollower::roomRead(const QString& key, bool afterLoad)
     }
 }
 
-const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider =
-    rx::provider<std::shared_ptr<ChatFollower>>(rx::keepAlive, [](rx::Ref& ref) {
+const platform::state::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider =
+    platform::state::provider<std::shared_ptr<ChatFollower>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         auto follower = std::make_shared<ChatFollower>(ref);
         const std::weak_ptr<ChatFollower> weak = follower;
-        ref.listen(liveEventsProvider, [weak](const rx::Async<LiveEvent>& next) {
+        ref.listen(liveEventsProvider, [weak](const platform::state::Async<LiveEvent>& next) {
             if (next.isLoading() || next.hasError() || !next.hasValue())
                 return;
             if (const auto f = weak.lock()) {

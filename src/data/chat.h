@@ -29,21 +29,21 @@ namespace data {
 
 // Immutable by convention: every change makes a new one.
 struct ChatState {
-    QList<models::ChatMessage> messages; // oldest first
-    bool loading = true;                 // only in the initial state
-    bool hasMore = false;                // the server holds messages older than the first one
-    std::optional<QString> error;        // the message of the ApiError of a failed load
+    QList<api::models::ChatMessage> messages; // oldest first
+    bool loading = true;                      // only in the initial state
+    bool hasMore = false;                     // the server holds messages older than the first one
+    std::optional<QString> error;             // the message of the ApiError of a failed load
     // A new stamp, unique in the run, for every change to messages already held (an edit, a
     // removal, a load replacing the list); new messages at the end and an older page in front
     // keep it. Lets a reader that keeps its own copy take over only what was added.
     std::uint64_t rewrite = 0;
 };
 
-class ChatController final : public rx::StateNotifier<ChatState> {
+class ChatController final : public platform::state::StateNotifier<ChatState> {
 public:
     // `key`: "org" for the organisation's room, else a project's identifier. Starts in the
     // initial state; chatProvider hooks it to the live events and starts the first load.
-    ChatController(rx::Ref ref, QString key);
+    ChatController(platform::state::Ref ref, QString key);
     ~ChatController() override;
 
     const QString& key() const { return _key; }
@@ -61,9 +61,9 @@ public:
     // and "chat" announced. Failures are thrown; nothing is added then.
     QCoro::Task<> send(QString text, std::optional<core::UploadFile> file = std::nullopt);
     // Failures are thrown.
-    QCoro::Task<> edit(models::ChatMessage message, QString text);
+    QCoro::Task<> edit(api::models::ChatMessage message, QString text);
     // The message stays in its place as a deleted one. Failures are thrown.
-    QCoro::Task<> remove(models::ChatMessage message);
+    QCoro::Task<> remove(api::models::ChatMessage message);
     // Tells the server the room is read, then clears the room's unread count in the room list
     // and the badge (the chat follower). An ApiError is ignored (and nothing changes then).
     QCoro::Task<> markRead();
@@ -72,11 +72,11 @@ public:
     void dispose();
 
 private:
-    friend std::shared_ptr<ChatController> openChatRoom(rx::Ref& ref, const QString& key);
+    friend std::shared_ptr<ChatController> openChatRoom(platform::state::Ref& ref, const QString& key);
 
     void _onLive(const core::LiveEvent& event);
-    void _add(const models::ChatMessage& message);
-    void _put(const models::ChatMessage& message);
+    void _add(const api::models::ChatMessage& message);
+    void _put(const api::models::ChatMessage& message);
     std::shared_ptr<core::Api> _api() const;
     QString _base() const;
     QString _org() const;
@@ -89,9 +89,10 @@ private:
     // the end of the pause; a pending one goes when the room closes or the window loses focus.
     void _markSoon();
     void _markNowIfDue();
-    static QCoro::Task<> _mark(std::shared_ptr<core::Api> api, QString path, rx::Ref ref, QString key, bool afterLoad);
+    static QCoro::Task<> _mark(std::shared_ptr<core::Api> api, QString path, platform::state::Ref ref, QString key,
+                               bool afterLoad);
 
-    rx::Ref _ref;
+    platform::state::Ref _ref;
     QString _key;
     // Bumped whenever a load replaces the list: an older page asked for before belongs to a
     // list that is gone.
@@ -105,7 +106,7 @@ private:
 
 // One controller per open room, by room key; disposed when nothing shows the room any more
 // (it then stops hearing live events and lets go of the project's live topic).
-extern const rx::NotifierFamily<ChatController, QString> chatProvider;
+extern const platform::state::NotifierFamily<ChatController, QString> chatProvider;
 
 // Keeps the room list (chatRoomsProvider) and the chat badge (badgesProvider) in step with the
 // live messages and the read marks, from what they carry: a message becomes its room's last
@@ -114,7 +115,7 @@ extern const rx::NotifierFamily<ChatController, QString> chatProvider;
 // makes them fetch again. Lives for the run once either provider is used.
 class ChatFollower {
 public:
-    explicit ChatFollower(rx::Ref ref) : _ref(std::move(ref)) {}
+    explicit ChatFollower(platform::state::Ref ref) : _ref(std::move(ref)) {}
 
     void opened(const QString& key) { ++_open[key]; }
     void closed(const QString& key);
@@ -130,10 +131,10 @@ public:
     static QString roomOf(const core::LiveEvent& event, const QString& org);
 
 private:
-    rx::Ref _ref;
+    platform::state::Ref _ref;
     QHash<QString, int> _open;
 };
 
-extern const rx::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider;
+extern const platform::state::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvider;
 
 } // namespace data

@@ -10,8 +10,8 @@ namespace data::Doing {
 
 using namespace core;
 
-std::shared_ptr<Api> api(const rx::ConsumerRef& ref) { return ref.read(apiProvider); }
-std::shared_ptr<Api> api(const rx::Ref& ref) { return ref.read(apiProvider); }
+std::shared_ptr<Api> api(const platform::state::ConsumerRef& ref) { return ref.read(apiProvider); }
+std::shared_ptr<Api> api(const platform::state::Ref& ref) { return ref.read(apiProvider); }
 
 namespace {
 template<class R>
@@ -28,8 +28,8 @@ void announce(const R& ref, const QStringList& topics) noexcept
 }
 } // namespace
 
-void changed(const rx::ConsumerRef& ref, const QStringList& topics) noexcept { announce(ref, topics); }
-void changed(const rx::Ref& ref, const QStringList& topics) noexcept { announce(ref, topics); }
+void changed(const platform::state::ConsumerRef& ref, const QStringList& topics) noexcept { announce(ref, topics); }
+void changed(const platform::state::Ref& ref, const QStringList& topics) noexcept { announce(ref, topics); }
 
 void Taken::changed(const QStringList& topics) const noexcept
 {
@@ -44,7 +44,7 @@ void Taken::changed(const QStringList& topics) const noexcept
     }
 }
 
-Taken take(const rx::ConsumerRef& ref)
+Taken take(const platform::state::ConsumerRef& ref)
 {
     Taken d;
     d.api = api(ref);

@@ -13,20 +13,20 @@
 namespace core {
 class Api;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 class Ref;
-} // namespace rx
+} // namespace platform::state
 
 namespace data::Doing {
 
 // The one Api, read without watching it: using it never rebuilds the component.
-std::shared_ptr<core::Api> api(const rx::ConsumerRef& ref);
-std::shared_ptr<core::Api> api(const rx::Ref& ref);
+std::shared_ptr<core::Api> api(const platform::state::ConsumerRef& ref);
+std::shared_ptr<core::Api> api(const platform::state::Ref& ref);
 // Announces topics to the sync hub after a successful change; every open view that follows
 // one of them fetches again when the hub's gathering window ends. Never fails.
-void changed(const rx::ConsumerRef& ref, const QStringList& topics) noexcept;
-void changed(const rx::Ref& ref, const QStringList& topics) noexcept;
+void changed(const platform::state::ConsumerRef& ref, const QStringList& topics) noexcept;
+void changed(const platform::state::Ref& ref, const QStringList& topics) noexcept;
 
 // What a write takes from the container before its first wait, so that a write whose screen
 // goes meanwhile still sends, announces and moves its list. Copied into the coroutines that
@@ -43,6 +43,6 @@ struct Taken {
 };
 
 // The Api and the sync hub of `ref`'s container, without a follow.
-Taken take(const rx::ConsumerRef& ref);
+Taken take(const platform::state::ConsumerRef& ref);
 
 } // namespace data::Doing

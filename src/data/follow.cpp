@@ -2,7 +2,9 @@
 
 namespace data {
 
-const rx::NotifierProvider<TaskFollowController> taskFollowProvider = rx::notifierProvider<TaskFollowController>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<TaskFollowController>(std::nullopt); });
+const platform::state::NotifierProvider<TaskFollowController> taskFollowProvider =
+    platform::state::notifierProvider<TaskFollowController>(platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<TaskFollowController>(std::nullopt);
+    });
 
 } // namespace data

@@ -15,9 +15,9 @@ struct TaskFollow {
     bool operator==(const TaskFollow&) const = default;
 };
 
-using TaskFollowController = rx::StateNotifier<std::optional<TaskFollow>>;
+using TaskFollowController = platform::state::StateNotifier<std::optional<TaskFollow>>;
 
 // Keeps its last pair for the whole run; every action with a status reply sets it again.
-extern const rx::NotifierProvider<TaskFollowController> taskFollowProvider;
+extern const platform::state::NotifierProvider<TaskFollowController> taskFollowProvider;
 
 } // namespace data

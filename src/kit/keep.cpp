@@ -705,7 +705,7 @@ void install()
     if (done)
         return;
     done = true;
-    rx::setRebuildHook({
+    platform::state::setRebuildHook({
         .ready = readyToRebuild,
         .around =
             [](QObject* owner, const std::function<void()>& rebuild) {

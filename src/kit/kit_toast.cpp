@@ -106,7 +106,7 @@ void ToastHost::show(const QString& text)
     place();
     _toast->show();
     _toast->raise();
-    _timer->start(timing::msInt(Toast::kShowMs));
+    _timer->start(platform::time::msInt(Toast::kShowMs));
 }
 
 void ToastHost::close()
@@ -184,7 +184,7 @@ QCoro::Task<bool> attempt(QWidget* context, Action action, QString done)
         ok = true;
         if (!done.isEmpty())
             say = done;
-    } catch (const told::Failure& e) {
+    } catch (const platform::state::told::Failure& e) {
         const QString message = e.toldMessage();
         say = message.isEmpty() ? QString::fromLatin1(kSomethingWentWrong) : message;
     } catch (const std::exception& e) {

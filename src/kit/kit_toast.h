@@ -73,7 +73,7 @@ using Action = std::function<QCoro::Task<>()>;
 // Shows `text` at the bottom of the context's window. Dropped without a context.
 void toast(QWidget* context, const QString& text);
 
-// Runs `action`. Success: toasts `done` (when given) and gives true. A told::Failure (an
+// Runs `action`. Success: toasts `done` (when given) and gives true. A platform::state::told::Failure (an
 // ApiError, platform/state/told.h): toasts its message and gives false. Any other failure: toasts "Something went wrong." and gives false;
 // nothing is thrown. The toasts are left out when `context` was destroyed meanwhile.
 //

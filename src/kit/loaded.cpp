@@ -113,7 +113,7 @@ std::pair<Icon, QString> LoadedBase::describe(const std::exception_ptr& error)
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const told::Failure& e) {
+    } catch (const platform::state::told::Failure& e) {
         return {e.unanswered() ? Icon::wifi_off : Icon::error_outline, e.toldMessage()};
     } catch (...) {}
     return {Icon::error_outline, QString::fromLatin1(kGeneralError)};

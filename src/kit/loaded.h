@@ -6,7 +6,7 @@
 // The content widget is built once, from the first value, and then kept: later values go to
 // `update`, so typed text, focus and scroll positions survive every refresh.
 //
-//   _list = new Loaded<QList<models::TaskCard>>({
+//   _list = new Loaded<QList<api::models::TaskCard>>({
 //       .builder = [this](const auto& tasks) { return buildList(tasks); },
 //       .update = [this](QWidget*, const auto& tasks) { fillList(tasks); },
 //       .onRetry = [this] { _ref.invalidate(tasksProvider); },
@@ -61,11 +61,11 @@ public:
 
     void setOnRetry(std::function<void()> onRetry);
 
-    // The text for an error that is not a told::Failure (an ApiError), and for a content that
+    // The text for an error that is not a platform::state::told::Failure (an ApiError), and for a content that
     // failed to build.
     static constexpr const char* kGeneralError = "Something went wrong on this screen.";
 
-    // What the error view shows for an error: wifi-off and the message for a told::Failure
+    // What the error view shows for an error: wifi-off and the message for a platform::state::told::Failure
     // that got no answer (an ApiError of status 0), error-outline and the message for any
     // other, and error-outline with the general text for anything else.
     static std::pair<foundation::Icon, QString> describe(const std::exception_ptr& error);
@@ -99,7 +99,7 @@ template<class T>
 class Loaded : public LoadedBase {
 public:
     struct Fields {
-        rx::Async<T> value = {};
+        platform::state::Async<T> value = {};
         std::function<QWidget*(const T&)> builder = {};              // the content, once
         std::function<void(QWidget* content, const T&)> update = {}; // every later value
         std::function<void()> onRetry = {};                          // "Try again"
@@ -111,9 +111,9 @@ public:
         setValue(fields.value);
     }
 
-    const rx::Async<T>& value() const { return _value; }
+    const platform::state::Async<T>& value() const { return _value; }
 
-    void setValue(const rx::Async<T>& value)
+    void setValue(const platform::state::Async<T>& value)
     {
         const bool hadShown = _shown.has_value();
         _value = value;
@@ -158,7 +158,7 @@ private:
     }
 
     using Shown = std::conditional_t<std::equality_comparable<T>, T, std::monostate>;
-    rx::Async<T> _value;
+    platform::state::Async<T> _value;
     std::optional<Shown> _shown;
     std::function<QWidget*(const T&)> _builder;
     std::function<void(QWidget*, const T&)> _update;

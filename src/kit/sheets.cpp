@@ -711,7 +711,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
 {
     // The choice counts in the form it was made for, if that is still there.
     const QPointer<QWidget> chooser(context);
-    const QDate today = timing::today();
+    const QDate today = platform::time::today();
     const auto [defFirst, defLast] = defaultDayRange(today);
     const QDate first = bounds.first.value_or(defFirst);
     const QDate last = std::max(first, bounds.last.value_or(defLast));

@@ -95,13 +95,13 @@ private:
 };
 
 // The layer that shows `page`, when it is shown in one.
-Overlay* layerOf(routing::Page* page)
+Overlay* layerOf(platform::router::Page* page)
 {
     Overlay* layer = page ? Overlay::of(page) : nullptr;
     return layer && layer->content() == page ? layer : nullptr;
 }
 
-bool opensAsLayer(const routing::Page* page)
+bool opensAsLayer(const platform::router::Page* page)
 {
     const PageKind kind = pageKindOf(page);
     return kind == PageKind::slide || kind == PageKind::dialog;
@@ -127,16 +127,16 @@ OverlayOptions coverOptions()
 
 // Esc (and the slide-over's barrier): the router's back action, which the page may refuse.
 // The layer itself never closes here; the presenter closes it when the page leaves the stack.
-std::function<bool()> backAction(routing::Page* page)
+std::function<bool()> backAction(platform::router::Page* page)
 {
-    return [page = QPointer<routing::Page>(page)] {
+    return [page = QPointer<platform::router::Page>(page)] {
         if (page && page->router() && page->router()->topPage() == page)
             page->router()->maybePop();
         return false;
     };
 }
 
-void openLayer(routing::Navigator& navigator, routing::Page* page)
+void openLayer(platform::router::Navigator& navigator, platform::router::Page* page)
 {
     OverlayHost* host = OverlayHost::of(&navigator);
     if (!host)
@@ -224,7 +224,7 @@ Opener* openerBelow(const QWidget* root)
                     continue;
                 if (auto* opener = qobject_cast<Opener*>(child))
                     return opener;
-                if (!qobject_cast<PaneScope*>(child) && !qobject_cast<routing::Page*>(child))
+                if (!qobject_cast<PaneScope*>(child) && !qobject_cast<platform::router::Page*>(child))
                     next.append(child);
             }
         }
@@ -263,16 +263,16 @@ WindowMetrics* metrics(QWidget* context) { return WindowMetrics::of(context); }
 
 namespace wide {
 
-routing::Router* routerOf(const QWidget* context)
+platform::router::Router* routerOf(const QWidget* context)
 {
-    if (routing::Router* router = routing::Router::of(context))
+    if (platform::router::Router* router = platform::router::Router::of(context))
         return router;
     if (!context)
         return nullptr;
     QWidget* window = context->window();
-    if (auto* nav = qobject_cast<routing::Navigator*>(window); nav && nav->isRoot() && nav->router())
+    if (auto* nav = qobject_cast<platform::router::Navigator*>(window); nav && nav->isRoot() && nav->router())
         return nav->router();
-    for (auto* nav : window->findChildren<routing::Navigator*>())
+    for (auto* nav : window->findChildren<platform::router::Navigator*>())
         if (nav->isRoot() && nav->router())
             return nav->router();
     return nullptr;
@@ -282,7 +282,7 @@ void openPath(const QWidget* context, const QString& path)
 {
     if (const Opener* opener = Opener::of(context); opener && opener->open(path))
         return;
-    if (routing::Router* router = routerOf(context))
+    if (platform::router::Router* router = routerOf(context))
         router->push(path);
 }
 
@@ -294,7 +294,7 @@ void leave(const QWidget* context)
             close();
         return;
     }
-    routing::Router* router = routerOf(context);
+    platform::router::Router* router = routerOf(context);
     if (!router)
         return;
     if (router->canPop())
@@ -336,7 +336,7 @@ bool isOpenHere(const QWidget* context, const QString& path)
 
 QString currentPath(const QWidget* context)
 {
-    const routing::Router* router = routerOf(context);
+    const platform::router::Router* router = routerOf(context);
     if (!router)
         return {};
     QString location = router->location();
@@ -362,7 +362,7 @@ QMargins dialogMargins(QSize window)
 
 // ---- router pages
 
-PageKind pageKindOf(const routing::Page* page)
+PageKind pageKindOf(const platform::router::Page* page)
 {
     if (!page)
         return PageKind::standard;
@@ -375,8 +375,8 @@ PageKind pageKindOf(const routing::Page* page)
 }
 
 DialogPage::DialogPage(QWidget* screen, QString key, qreal maxWidth)
-    : routing::Page(new DialogBox(maxWidth, new PaneScope(PaneKind::dialog, screen)), std::move(key),
-                    int(PageKind::dialog)),
+    : platform::router::Page(new DialogBox(maxWidth, new PaneScope(PaneKind::dialog, screen)), std::move(key),
+                             int(PageKind::dialog)),
       _screen(screen), _maxWidth(maxWidth)
 {}
 
@@ -398,7 +398,8 @@ OverlayOptions DialogPage::overlayOptions(qreal maxWidth)
 }
 
 SlideOverPage::SlideOverPage(QWidget* screen, QString key)
-    : routing::Page(new SlideOver(new PaneScope(PaneKind::slide, screen)), std::move(key), int(PageKind::slide)),
+    : platform::router::Page(new SlideOver(new PaneScope(PaneKind::slide, screen)), std::move(key),
+                             int(PageKind::slide)),
       _screen(screen)
 {}
 
@@ -422,11 +423,11 @@ OverlayOptions SlideOverPage::overlayOptions()
 
 // ---- the presenter
 
-void WidePresenter::present(routing::Navigator& navigator, const routing::StackChange& change)
+void WidePresenter::present(platform::router::Navigator& navigator, const platform::router::StackChange& change)
 {
     // What left goes first, top down, so that focus falls to what stays.
     for (auto it = change.removed.crbegin(); it != change.removed.crend(); ++it) {
-        routing::Page* page = *it;
+        platform::router::Page* page = *it;
         if (Overlay* layer = layerOf(page)) {
             layer->dismiss(); // the layer takes the page with it once it has faded
         } else {
@@ -436,9 +437,9 @@ void WidePresenter::present(routing::Navigator& navigator, const routing::StackC
     }
 
     // New pages stand at the top of the stack, so their layers open in stack order.
-    routing::Page* base = nullptr;
+    platform::router::Page* base = nullptr;
     bool layered = false;
-    for (routing::Page* page : navigator.pages()) {
+    for (platform::router::Page* page : navigator.pages()) {
         if (change.added.contains(page) && (layered || opensAsLayer(page)))
             openLayer(navigator, page);
         if (layerOf(page))

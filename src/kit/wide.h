@@ -7,7 +7,7 @@
 // The router's page builder chooses the page when it builds it:
 //     if (wideWindow(state.navigator))
 //         return new SlideOverPage(screen, state.pageKey);
-//     return new routing::Page(screen, state.pageKey);
+//     return new platform::router::Page(screen, state.pageKey);
 // and a router made with a WidePresenter shows slide-over and dialog pages as overlays.
 #include <QMargins>
 #include <QPointer>
@@ -22,7 +22,7 @@
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/overlay.h"
 
-namespace routing {
+namespace platform::router {
 class Router;
 }
 
@@ -106,7 +106,7 @@ namespace wide {
 
 // The router that `context` belongs to: its page's, else the router whose root stack stands in
 // the same window (a sheet or pop-over lies outside every page). Null when there is none.
-routing::Router* routerOf(const QWidget* context);
+platform::router::Router* routerOf(const QWidget* context);
 
 // Opens an application path from a row: the nearest Opener may take it; otherwise it is
 // pushed on the router.
@@ -140,19 +140,19 @@ QMargins dialogMargins(QSize window);
 
 } // namespace wide
 
-// The kinds of router page (routing::Page::kind) that WidePresenter tells apart.
+// The kinds of router page (platform::router::Page::kind) that WidePresenter tells apart.
 enum class PageKind : int {
-    standard = routing::Page::defaultKind, // the phone's page, in the stack
-    plain = 1,                             // a wide page: in the stack, no transition, opaque
-    slide = 2,                             // SlideOverPage
-    dialog = 3,                            // DialogPage
+    standard = platform::router::Page::defaultKind, // the phone's page, in the stack
+    plain = 1,                                      // a wide page: in the stack, no transition, opaque
+    slide = 2,                                      // SlideOverPage
+    dialog = 3,                                     // DialogPage
 };
-PageKind pageKindOf(const routing::Page* page);
+PageKind pageKindOf(const platform::router::Page* page);
 
 // A route shown as a centred dialog card at most `maxWidth` wide: black barrier at 0x73 that
 // a tap does not dismiss, fading in over 150 ms and out over 120 ms. The screen stands in a
 // PaneScope of kind dialog.
-class DialogPage : public routing::Page {
+class DialogPage : public platform::router::Page {
     Q_OBJECT
 public:
     DialogPage(QWidget* screen, QString key, qreal maxWidth);
@@ -170,7 +170,7 @@ private:
 // A route shown as a panel at the right edge, full height, as wide as slideOverWidth gives:
 // black barrier at 0x52 whose tap is a back action, sliding in from a quarter of its width
 // while fading in over 180 ms, out over 140 ms. The screen stands in a PaneScope of kind slide.
-class SlideOverPage : public routing::Page {
+class SlideOverPage : public platform::router::Page {
     Q_OBJECT
 public:
     SlideOverPage(QWidget* screen, QString key);
@@ -186,9 +186,9 @@ private:
 // host, the others in the stack. A page pushed above a layer covers the window as a layer of
 // its own, so it shows above the panel or dialog below it. Esc and the slide-over's barrier
 // are back actions (Router::maybePop): a page that refuses stays.
-class WidePresenter : public routing::PagePresenter {
+class WidePresenter : public platform::router::PagePresenter {
 public:
-    void present(routing::Navigator& navigator, const routing::StackChange& change) override;
+    void present(platform::router::Navigator& navigator, const platform::router::StackChange& change) override;
 };
 
 } // namespace kit

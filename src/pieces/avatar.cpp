@@ -48,7 +48,7 @@ namespace {
 // The running server client, or none without a container.
 std::shared_ptr<Api> runningApi()
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return nullptr;
     try {
@@ -155,7 +155,7 @@ Avatar::Avatar(Fields fields, QWidget* parent) : QWidget(parent), _f(std::move(f
     cache.fetch(url, runningApi());
 }
 
-Avatar* Avatar::of(const models::UserBrief& user, qreal size, QWidget* parent)
+Avatar* Avatar::of(const api::models::UserBrief& user, qreal size, QWidget* parent)
 {
     return new Avatar({.name = user.fullName, .ownerId = user.id, .size = size, .photoUrl = user.avatarUrl}, parent);
 }

@@ -21,7 +21,7 @@
 namespace core {
 class Api;
 }
-namespace models {
+namespace api::models {
 struct UserBrief;
 }
 
@@ -81,7 +81,7 @@ public:
     explicit Avatar(Fields fields, QWidget* parent = nullptr);
 
     // From a person as records mention them: name, id as colour key, their photo.
-    static Avatar* of(const models::UserBrief& user, qreal size = 32, QWidget* parent = nullptr);
+    static Avatar* of(const api::models::UserBrief& user, qreal size = 32, QWidget* parent = nullptr);
 
     const Fields& fields() const { return _f; }
     QString initials() const;

@@ -22,15 +22,15 @@
 #include <memory>
 #include <optional>
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
 namespace pieces {
 
 struct HistoryItem {
-    std::optional<models::UserBrief> who = {}; // none: the system did it by itself
-    QString text = {};                         // the sentence, worded by the caller
+    std::optional<api::models::UserBrief> who = {}; // none: the system did it by itself
+    QString text = {};                              // the sentence, worded by the caller
     QDateTime at = {};
     QString quote = {}; // a reason or note; empty when none
 
@@ -79,7 +79,7 @@ private:
     Fields _f;
     QString _myId;
     QStringList _order;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QWidget* _content = nullptr;
 };
 

@@ -45,7 +45,7 @@ QCoro::Task<> KeyringNote::_askAgain()
     // An unlock heard while the store was being asked may have come after its answer.
     while (self && _heardWhileAsking && _watch) {
         _heardWhileAsking = false;
-        if (co_await keyring::askSecretService() != KeyringState::unlocked || !self)
+        if (co_await platform::keyring::askSecretService() != KeyringState::unlocked || !self)
             break;
         co_await session->askKeyringAgain();
     }
@@ -62,7 +62,7 @@ QCoro::Task<> KeyringNote::_heard()
     const QPointer<KeyringNote> self(this);
     // Every change is heard, a lock or a new item as well: only an open keyring is read again,
     // so that no unlock prompt comes of it.
-    const KeyringState now = co_await keyring::askSecretService();
+    const KeyringState now = co_await platform::keyring::askSecretService();
     if (self && _watch && !_asking && now == KeyringState::unlocked)
         co_await _askAgain();
 }

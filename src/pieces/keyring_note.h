@@ -40,7 +40,7 @@ private:
     // The Secret Service said a collection changed: asked again once its default one is open.
     QCoro::Task<> _heard();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     std::unique_ptr<platform::keyring::CollectionWatch> _watch; // while the note says locked
     bool _asking = false;
     bool _heardWhileAsking = false;

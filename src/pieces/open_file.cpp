@@ -10,13 +10,13 @@ using namespace core;
 using namespace kit;
 using namespace pieces;
 
-QCoro::Task<> openFile(QWidget* context, models::StoredFile file)
+QCoro::Task<> openFile(QWidget* context, api::models::StoredFile file)
 {
     const QPointer<QWidget> at(context);
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!at || !ref)
         co_return;
-    const models::StoredFile chosen = file;
+    const api::models::StoredFile chosen = file;
     kit::Action open = [ref, chosen]() -> QCoro::Task<> { co_await files::openStoredFile(*ref, chosen); };
     co_await kit::attempt(at, open);
 }

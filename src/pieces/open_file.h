@@ -10,6 +10,6 @@
 namespace pieces {
 
 // Opens the file with its application through kit::attempt, without a success toast.
-QCoro::Task<> openFile(QWidget* context, models::StoredFile file);
+QCoro::Task<> openFile(QWidget* context, api::models::StoredFile file);
 
 } // namespace pieces

@@ -30,10 +30,10 @@ using namespace kit::foundation;
 
 namespace people_picker {
 
-QList<models::Membership> offered(const QString& myId, const QList<models::Membership>& members,
-                                  const QSet<QString>& hide, const QString& search)
+QList<api::models::Membership> offered(const QString& myId, const QList<api::models::Membership>& members,
+                                       const QSet<QString>& hide, const QString& search)
 {
-    QList<models::Membership> rows;
+    QList<api::models::Membership> rows;
     for (const auto& m : members)
         if (m.user.id == myId && !hide.contains(myId)) {
             rows.append(m);
@@ -45,14 +45,14 @@ QList<models::Membership> offered(const QString& myId, const QList<models::Membe
     const QString q = search.trimmed().toLower();
     if (q.isEmpty())
         return rows;
-    QList<models::Membership> kept;
+    QList<api::models::Membership> kept;
     for (const auto& m : rows)
         if (m.user.fullName.toLower().contains(q) || m.user.email.toLower().contains(q))
             kept.append(m);
     return kept;
 }
 
-QString peopleText(const QStringList& ids, const QList<models::Membership>& members, const QString& myId,
+QString peopleText(const QStringList& ids, const QList<api::models::Membership>& members, const QString& myId,
                    const QString& emptyText)
 {
     if (ids.isEmpty())
@@ -80,7 +80,7 @@ QColor buttonColour(const VeColors& c) { return c.button; }
 
 class PickerContent : public QWidget {
 public:
-    PickerContent(sheets::Sheet* sheet, QString myId, QList<models::Membership> members, QStringList chosen,
+    PickerContent(sheets::Sheet* sheet, QString myId, QList<api::models::Membership> members, QStringList chosen,
                   const QString& title, PickOptions o)
         : _sheet(sheet), _myId(std::move(myId)), _members(std::move(members)), _chosen(std::move(chosen)),
           _o(std::move(o))
@@ -181,7 +181,7 @@ public:
 private:
     void follow()
     {
-        const rx::Async<QList<models::Membership>> now = _ref->watch(data::reads::membersProvider);
+        const platform::state::Async<QList<api::models::Membership>> now = _ref->watch(data::reads::membersProvider);
         _loading = now.isLoading() && !now.hasValue() && _members.isEmpty();
         if (now.hasValue())
             _members = now.value();
@@ -288,11 +288,11 @@ private:
 
     QPointer<sheets::Sheet> _sheet;
     QString _myId;
-    QList<models::Membership> _members;
+    QList<api::models::Membership> _members;
     QStringList _chosen;
     PickOptions _o;
     bool _loading = false; // no people yet, and they are on their way
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QLineEdit* _search = nullptr;
     QScrollArea* _scroll = nullptr;
     QWidget* _list = nullptr;
@@ -303,8 +303,9 @@ private:
 
 } // namespace
 
-QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId, QList<models::Membership> members,
-                                                   QStringList chosen, QString title, PickOptions options)
+QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId,
+                                                   QList<api::models::Membership> members, QStringList chosen,
+                                                   QString title, PickOptions options)
 {
     // The choice counts in the form it was made for, if that is still there.
     const QPointer<QWidget> chooser(context);

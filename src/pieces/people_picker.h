@@ -32,17 +32,18 @@ struct PickOptions {
 };
 
 // The picked ids in the order chosen (possibly none chosen); no list when dismissed.
-QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId, QList<models::Membership> members,
-                                                   QStringList chosen, QString title, PickOptions options = {});
+QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myId,
+                                                   QList<api::models::Membership> members, QStringList chosen,
+                                                   QString title, PickOptions options = {});
 
 // The members the sheet lists for a search text: me first, then the rest in order, none of
 // `hide`; a trimmed, lower-cased search keeps those whose name or e-mail holds it.
-QList<models::Membership> offered(const QString& myId, const QList<models::Membership>& members,
-                                  const QSet<QString>& hide, const QString& search);
+QList<api::models::Membership> offered(const QString& myId, const QList<api::models::Membership>& members,
+                                       const QSet<QString>& hide, const QString& search);
 
 // "Me, Asha + 3": the first two names ("Me", else the first word of the full name, empty for
 // an id no member has), then " + " and the count of the others; `emptyText` for no ids.
-QString peopleText(const QStringList& ids, const QList<models::Membership>& members, const QString& myId,
+QString peopleText(const QStringList& ids, const QList<api::models::Membership>& members, const QString& myId,
                    const QString& emptyText);
 
 } // namespace people_picker

@@ -16,12 +16,12 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace kit::sheets;
 
-QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, std::optional<QString> chosen,
+QCoro::Task<> pickCompany(QWidget* context, QList<api::models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine)
 {
     const QPointer<QWidget> at(context);
     QList<Choice<QString>> choices;
-    for (const models::Organisation& o : orgs)
+    for (const api::models::Organisation& o : orgs)
         choices.append({.value = o.id,
                         .label = o.name,
                         .sub = o.myRole == QStringLiteral("owner") ? std::optional<QString>(ownerLine) : std::nullopt});
@@ -33,7 +33,7 @@ QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, st
             co_await pickOne<QString>(at, std::move(choices), std::move(title), std::move(options));
         if (!at || !id)
             co_return;
-        if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
+        if (const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached())
             ref->read(sessionProvider.notifier)->chooseOrg(*id);
     };
     co_await kit::attempt(at, choose);

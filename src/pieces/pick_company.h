@@ -14,7 +14,7 @@ namespace pieces {
 
 // One row per organisation, `chosen` ticked and `ownerLine` under those the user owns; the one
 // picked becomes the session's organisation. A failure is logged, never thrown.
-QCoro::Task<> pickCompany(QWidget* context, QList<models::Organisation> orgs, std::optional<QString> chosen,
+QCoro::Task<> pickCompany(QWidget* context, QList<api::models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine);
 
 } // namespace pieces

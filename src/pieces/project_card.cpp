@@ -26,7 +26,7 @@ using namespace kit::foundation;
 
 namespace project_card {
 
-bool mineToCheck(const models::Project& p, const QString& myId, bool isOwner)
+bool mineToCheck(const api::models::Project& p, const QString& myId, bool isOwner)
 {
     if (p.stepsWaiting < 1)
         return false;
@@ -35,12 +35,12 @@ bool mineToCheck(const models::Project& p, const QString& myId, bool isOwner)
     return isOwner;
 }
 
-bool showsPoWarning(const models::Project& p, bool isOwner)
+bool showsPoWarning(const api::models::Project& p, bool isOwner)
 {
     return isOwner && p.poState == QLatin1String("waiting") && p.status != QLatin1String("closed");
 }
 
-Attention attentionOf(const models::Project& p, const QString& myId, bool isOwner)
+Attention attentionOf(const api::models::Project& p, const QString& myId, bool isOwner)
 {
     const QString working = p.workingSteps.join(QStringLiteral(", "));
     const QString waiting = p.waitingSteps.join(QStringLiteral(", "));
@@ -136,7 +136,7 @@ void ProjectCard::build()
         _content->setParent(nullptr);
         _content->deleteLater();
     }
-    const models::Project& p = _f.project;
+    const api::models::Project& p = _f.project;
     const VeColors& c = VeContext::c(this);
     _content = new QWidget;
     _content->setAttribute(Qt::WA_TransparentForMouseEvents);

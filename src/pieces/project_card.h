@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -29,14 +29,14 @@ struct Attention {
     QString note;
     bool operator==(const Attention&) const = default;
 };
-Attention attentionOf(const models::Project& project, const QString& myId, bool isOwner);
+Attention attentionOf(const api::models::Project& project, const QString& myId, bool isOwner);
 
 // Steps wait for the signed-in user's check: a named checker who is the user, or no checker
 // and the user is the owner.
-bool mineToCheck(const models::Project& project, const QString& myId, bool isOwner);
+bool mineToCheck(const api::models::Project& project, const QString& myId, bool isOwner);
 
 // The owner's warning: the client's order not received on a project still running.
-bool showsPoWarning(const models::Project& project, bool isOwner);
+bool showsPoWarning(const api::models::Project& project, bool isOwner);
 
 } // namespace project_card
 
@@ -44,7 +44,7 @@ class ProjectCard : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
-        models::Project project = {};
+        api::models::Project project = {};
     };
     explicit ProjectCard(Fields fields, QWidget* parent = nullptr);
     ~ProjectCard() override;
@@ -69,7 +69,7 @@ private:
     bool _owner = false;
     bool _built = false;
     QWidget* _content = nullptr;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 } // namespace pieces

@@ -31,7 +31,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PurchaseCard;
+using api::models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;
 
 namespace {
@@ -40,7 +40,7 @@ QString projectQuery(const QString& id) { return request::entry(QStringLiteral("
 
 } // namespace
 
-QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)
+QList<TabGroup> tabGroups(const QList<api::models::PurchaseCard>& purchases)
 {
     const QList<std::tuple<const char*, const char*, QStringList>> table = {
         {"waiting", "Asked", {QStringLiteral("requested"), QStringLiteral("returned"), QStringLiteral("approved")}},
@@ -60,7 +60,7 @@ QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases)
     return out;
 }
 
-money::Amount totalCost(const QList<models::PurchaseCard>& purchases)
+money::Amount totalCost(const QList<api::models::PurchaseCard>& purchases)
 {
     money::Amount sum;
     for (const auto& p : purchases)
@@ -68,7 +68,7 @@ money::Amount totalCost(const QList<models::PurchaseCard>& purchases)
     return sum;
 }
 
-QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f)
+QList<std::pair<QString, QString>> figures(const api::models::FinanceDetail& f)
 {
     const money::Amount out = money::Amount::of(f.spent) + money::Amount::of(f.committed);
     return {
@@ -80,7 +80,7 @@ QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f)
     };
 }
 
-ProjectPurchaseTab::ProjectPurchaseTab(models::Project project, QWidget* parent)
+ProjectPurchaseTab::ProjectPurchaseTab(api::models::Project project, QWidget* parent)
     : QWidget(parent), _project(std::move(project))
 {
     setObjectName(QStringLiteral("ProjectPurchaseTab"));
@@ -143,7 +143,7 @@ void ProjectPurchaseTab::rebuild()
     }
 }
 
-QWidget* ProjectPurchaseTab::figureCard(const models::FinanceDetail& f)
+QWidget* ProjectPurchaseTab::figureCard(const api::models::FinanceDetail& f)
 {
     const VeColors& c = VeContext::c(this);
     QList<QWidget*> cells;
@@ -168,7 +168,7 @@ QWidget* ProjectPurchaseTab::figureCard(const models::FinanceDetail& f)
     const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(_project.id))
         + QStringLiteral("/money");
     auto* card = new VeCard({.child = grid, .onTap = [this, path] {
-                                 if (routing::Router* router = wide::routerOf(this))
+                                 if (platform::router::Router* router = wide::routerOf(this))
                                      router->push(path);
                              }});
     card->setObjectName(QStringLiteral("purchaseTab.figures"));

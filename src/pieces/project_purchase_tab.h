@@ -17,7 +17,7 @@
 #include "core/money.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -27,32 +27,32 @@ namespace pieces {
 struct TabGroup {
     QString word;
     QString label;
-    QList<models::PurchaseCard> purchases;
+    QList<api::models::PurchaseCard> purchases;
 };
-QList<TabGroup> tabGroups(const QList<models::PurchaseCard>& purchases);
-core::money::Amount totalCost(const QList<models::PurchaseCard>& purchases);
+QList<TabGroup> tabGroups(const QList<api::models::PurchaseCard>& purchases);
+core::money::Amount totalCost(const QList<api::models::PurchaseCard>& purchases);
 // The four headline figures: (label, value).
-QList<std::pair<QString, QString>> figures(const models::FinanceDetail& f);
+QList<std::pair<QString, QString>> figures(const api::models::FinanceDetail& f);
 
 class ProjectPurchaseTab : public QWidget {
     Q_OBJECT
 public:
-    explicit ProjectPurchaseTab(models::Project project, QWidget* parent = nullptr);
+    explicit ProjectPurchaseTab(api::models::Project project, QWidget* parent = nullptr);
     ~ProjectPurchaseTab() override;
 
-    const models::Project& project() const { return _project; }
-    kit::Loaded<QList<models::PurchaseCard>>* loaded() const { return _loaded; }
+    const api::models::Project& project() const { return _project; }
+    kit::Loaded<QList<api::models::PurchaseCard>>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    QWidget* body(const QList<models::PurchaseCard>& purchases);
-    QWidget* figureCard(const models::FinanceDetail& f);
+    QWidget* body(const QList<api::models::PurchaseCard>& purchases);
+    QWidget* figureCard(const api::models::FinanceDetail& f);
 
-    models::Project _project;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<QList<models::PurchaseCard>>* _loaded = nullptr;
+    api::models::Project _project;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<QList<api::models::PurchaseCard>>* _loaded = nullptr;
     bool _wide = false;
-    std::optional<models::FinanceDetail> _finance;
+    std::optional<api::models::FinanceDetail> _finance;
     // What the body was made from, at the width it was made for: it is made again when one of
     // these changes.
     struct Shown {

@@ -15,7 +15,7 @@ using namespace kit::foundation;
 
 namespace project_widgets {
 
-bool tasksOnly(const models::Project& project)
+bool tasksOnly(const api::models::Project& project)
 {
     return project.kind == QLatin1String("internal") && project.stepsTotal < 2;
 }

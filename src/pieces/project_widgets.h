@@ -17,7 +17,7 @@ namespace pieces {
 namespace project_widgets {
 
 // An internal project with fewer than two steps: it has no plan, only tasks.
-bool tasksOnly(const models::Project& project);
+bool tasksOnly(const api::models::Project& project);
 
 } // namespace project_widgets
 
@@ -49,7 +49,7 @@ class ProjectKindTag : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        models::Project project = {};
+        api::models::Project project = {};
     };
     explicit ProjectKindTag(Fields fields, QWidget* parent = nullptr);
 

@@ -23,7 +23,7 @@ using namespace kit::foundation;
 
 namespace purchase_widgets {
 
-QString purchaseNext(const models::PurchaseCard& p, const QString& approverName, const QString& myId)
+QString purchaseNext(const api::models::PurchaseCard& p, const QString& approverName, const QString& myId)
 {
     const QString& s = p.status;
     if (s == QLatin1String("requested"))
@@ -43,7 +43,7 @@ QString purchaseNext(const models::PurchaseCard& p, const QString& approverName,
     return QStringLiteral("Cancelled");
 }
 
-PurchasePlace placeOf(const models::PurchaseCard& p)
+PurchasePlace placeOf(const api::models::PurchaseCard& p)
 {
     if (p.kind == QLatin1String("general"))
         return {QStringLiteral("general"), p.project ? p.project->name : QString()};
@@ -82,7 +82,7 @@ QAccessibleInterface* purchaseRowFactory(const QString& key, QObject* object)
     return nullptr;
 }
 
-VText* amountText(const models::PurchaseCard& p)
+VText* amountText(const api::models::PurchaseCard& p)
 {
     TextStyle style = ts({.size = 17, .height = 22, .weight = 600});
     style.tabular = true;

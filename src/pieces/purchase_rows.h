@@ -16,14 +16,14 @@ namespace purchase_widgets {
 // What has to happen next, by status: "<approver> checks it", "Change it and send again",
 // "You or <approver> order it" / "To be ordered", "Expected <day>" / "On the way", "Received",
 // "Not bought", else "Cancelled".
-QString purchaseNext(const models::PurchaseCard& purchase, const QString& approverName, const QString& myId);
+QString purchaseNext(const api::models::PurchaseCard& purchase, const QString& approverName, const QString& myId);
 
 // The kind chip's kind and the place text of a row.
 struct PurchasePlace {
     QString kind;  // "general", "company" or "project"
     QString place; // "Company", the project's name, or empty
 };
-PurchasePlace placeOf(const models::PurchaseCard& purchase);
+PurchasePlace placeOf(const api::models::PurchaseCard& purchase);
 
 } // namespace purchase_widgets
 
@@ -31,7 +31,7 @@ class PurchaseRow : public OpenRow {
     Q_OBJECT
 public:
     struct Fields {
-        models::PurchaseCard purchase = {};
+        api::models::PurchaseCard purchase = {};
         QString approverName = {};
     };
     explicit PurchaseRow(Fields fields, QWidget* parent = nullptr);

@@ -54,7 +54,7 @@ QColor stopColour(Stop stop, const QWidget* context)
     return c.strongLine;
 }
 
-QString shownAmount(const models::PurchaseCard& purchase) { return purchase.cost; }
+QString shownAmount(const api::models::PurchaseCard& purchase) { return purchase.cost; }
 
 void openPurchase(const QWidget* context, const QString& id)
 {
@@ -62,7 +62,7 @@ void openPurchase(const QWidget* context, const QString& id)
     wide::openPath(context, QStringLiteral("/purchase/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
 }
 
-QString rowDateText(const models::PurchaseCard& purchase)
+QString rowDateText(const api::models::PurchaseCard& purchase)
 {
     if (purchase.status == QLatin1String("ordered") && purchase.expectedOn)
         return QStringLiteral("Expected ") + format::day(*purchase.expectedOn);
@@ -126,7 +126,7 @@ void themed(VText* text, std::function<TextStyle()> style)
 }
 
 // A person beside a text: the avatar and 6 px, then 14/20 in ink2, at most two lines.
-QWidget* personFact(const models::UserBrief& who)
+QWidget* personFact(const api::models::UserBrief& who)
 {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("purchaseRow.requester"));
@@ -157,7 +157,7 @@ protected:
 ProjectPurchaseRow::ProjectPurchaseRow(Fields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
 {
     setObjectName(QStringLiteral("projectPurchaseRow"));
-    const models::PurchaseCard& p = _f.purchase;
+    const api::models::PurchaseCard& p = _f.purchase;
     setAccessibleName(p.title);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

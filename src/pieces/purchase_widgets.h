@@ -33,7 +33,7 @@ std::array<Stop, 4> stopsOf(const QString& status);
 QColor stopColour(Stop stop, const QWidget* context = nullptr);
 
 // The amount purchase rows and totals show: the request's "cost".
-QString shownAmount(const models::PurchaseCard& purchase);
+QString shownAmount(const api::models::PurchaseCard& purchase);
 
 // Opens "/purchase/<id>" from a row: in the nearest list's own pane when it shows one, else on
 // the router.
@@ -41,7 +41,7 @@ void openPurchase(const QWidget* context, const QString& id);
 
 // The date text of a project purchase row: "Expected <day>" for an ordered request with an
 // expected day, else the near day it was asked for.
-QString rowDateText(const models::PurchaseCard& purchase);
+QString rowDateText(const api::models::PurchaseCard& purchase);
 
 } // namespace purchase_widgets
 
@@ -74,7 +74,7 @@ class ProjectPurchaseRow : public kit::foundation::Pressable {
     Q_OBJECT
 public:
     struct Fields {
-        models::PurchaseCard purchase = {};
+        api::models::PurchaseCard purchase = {};
     };
     explicit ProjectPurchaseRow(Fields fields, QWidget* parent = nullptr);
 

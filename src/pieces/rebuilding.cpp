@@ -17,21 +17,22 @@ using namespace kit::foundation;
 
 namespace scaffold {
 
-std::unique_ptr<rx::ConsumerRef> link(QObject* owner, std::function<void()> onChange)
+std::unique_ptr<platform::state::ConsumerRef> link(QObject* owner, std::function<void()> onChange)
 {
-    if (rx::Container* box = rx::runContainer())
-        return std::make_unique<rx::ConsumerRef>(*box, owner, std::move(onChange));
+    if (platform::state::Container* box = platform::state::runContainer())
+        return std::make_unique<platform::state::ConsumerRef>(*box, owner, std::move(onChange));
     return nullptr;
 }
 
-std::shared_ptr<rx::ConsumerRef> detached()
+std::shared_ptr<platform::state::ConsumerRef> detached()
 {
-    if (rx::Container* box = rx::runContainer())
-        return std::make_shared<rx::ConsumerRef>(*box, nullptr, [] {});
+    if (platform::state::Container* box = platform::state::runContainer())
+        return std::make_shared<platform::state::ConsumerRef>(*box, nullptr, [] {});
     return nullptr;
 }
 
-std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild)
+std::unique_ptr<platform::state::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
+                                                         std::function<void()> rebuild)
 {
     owner->setObjectName(name);
     bareColumn(owner);

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -22,15 +22,16 @@ namespace scaffold {
 // The one way a widget reaches the state container: calls `onChange` whenever something it
 // watched changes, while `owner` lives; null where there is no state container (a widget shown
 // on its own).
-std::unique_ptr<rx::ConsumerRef> link(QObject* owner, std::function<void()> onChange);
+std::unique_ptr<platform::state::ConsumerRef> link(QObject* owner, std::function<void()> onChange);
 
 // A link of its own, for work that may outlive the widget that started it (a download, a change
 // announced after the screen went); null where there is no state container.
-std::shared_ptr<rx::ConsumerRef> detached();
+std::shared_ptr<platform::state::ConsumerRef> detached();
 
 // Names `owner`, gives it a bare column and links `rebuild` (null without a state container).
 // The caller stores the link and then runs its first rebuild.
-std::unique_ptr<rx::ConsumerRef> rebuilding(QWidget* owner, const QString& name, std::function<void()> rebuild);
+std::unique_ptr<platform::state::ConsumerRef> rebuilding(QWidget* owner, const QString& name,
+                                                         std::function<void()> rebuild);
 
 // Also calls `rebuild` when the window reaches or leaves its full width.
 void followFull(QWidget* owner, std::function<void()> rebuild);

@@ -39,8 +39,8 @@ void announce(const Doing::Taken& d, const QString& taskId)
 
 } // namespace
 
-QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
-                                       QList<int> offsets)
+QCoro::Task<QStringList> saveReminders(const platform::state::ConsumerRef& ref, QString taskId,
+                                       std::optional<QDateTime> moment, QList<int> offsets)
 {
     Doing::Taken doing = Doing::take(ref);
     co_return co_await saveReminders(std::move(doing), std::move(taskId), std::move(moment), std::move(offsets));
@@ -73,7 +73,7 @@ QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::
 QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day)
 {
     const QPointer<QWidget> at(context);
-    const QDateTime now = timing::now().toLocalTime();
+    const QDateTime now = platform::time::now().toLocalTime();
     const QDate today = now.date();
     // A due day already past starts the calendar on today.
     const QDate start = day && *day >= today ? *day : today;
@@ -97,7 +97,7 @@ QString beforeWords(qint64 minutes)
     return format::count(minutes / 60, QStringLiteral("hour"));
 }
 
-QString reminderWords(const models::TaskReminder& r)
+QString reminderWords(const api::models::TaskReminder& r)
 {
     if (!r.remindAt || !r.remindAt->isValid())
         return {};
@@ -115,7 +115,7 @@ namespace {
 
 class ReminderSheet : public sheets::Question {
 public:
-    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const models::TaskDetail& task)
+    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const api::models::TaskDetail& task)
         : Question({.title = QStringLiteral("Remind"),
                     .about = QStringLiteral("You and the people doing it get an alert on their phone."),
                     .main = new VeButton({.label = QStringLiteral("Add reminder"), .kind = Btn::primary}),
@@ -202,13 +202,13 @@ private:
 
 } // namespace
 
-QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task)
+QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task)
 {
     Doing::Taken doing = Doing::take(ref);
     co_await addReminder(context, std::move(doing), std::move(task));
 }
 
-QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDetail task)
+QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, api::models::TaskDetail task)
 {
     QPointer<QWidget> screen(context);
     const auto result = co_await sheets::showSheet(
@@ -217,14 +217,14 @@ QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, models::TaskDeta
         kit::toast(screen, QStringLiteral("Reminder set"));
 }
 
-QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
-                             models::TaskReminder reminder)
+QCoro::Task<> removeReminder(QWidget* context, const platform::state::ConsumerRef& ref, QString taskId,
+                             api::models::TaskReminder reminder)
 {
     Doing::Taken doing = Doing::take(ref);
     co_await removeReminder(context, std::move(doing), std::move(taskId), std::move(reminder));
 }
 
-QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, models::TaskReminder reminder)
+QCoro::Task<> removeReminder(QWidget* context, Doing::Taken doing, QString taskId, api::models::TaskReminder reminder)
 {
     kit::Action remove = [doing, taskId, id = reminder.id]() -> QCoro::Task<> {
         if (!doing.api)

@@ -24,7 +24,7 @@
 namespace core {
 class Api;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -48,8 +48,8 @@ QString utcText(const QDateTime& moment);
 // adds its first field message (or its message) and the rest go on. Announces "task:<id>"
 // and "tasks" afterwards, unless nothing was chosen (then nothing is sent). Any failure other
 // than an ApiError passes on at once.
-QCoro::Task<QStringList> saveReminders(const rx::ConsumerRef& ref, QString taskId, std::optional<QDateTime> moment,
-                                       QList<int> offsets);
+QCoro::Task<QStringList> saveReminders(const platform::state::ConsumerRef& ref, QString taskId,
+                                       std::optional<QDateTime> moment, QList<int> offsets);
 QCoro::Task<QStringList> saveReminders(data::Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets);
 
@@ -58,19 +58,20 @@ QCoro::Task<QStringList> saveReminders(data::Doing::Taken doing, QString taskId,
 QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day);
 
 // The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything.
-QCoro::Task<> addReminder(QWidget* context, const rx::ConsumerRef& ref, models::TaskDetail task);
-QCoro::Task<> addReminder(QWidget* context, data::Doing::Taken doing, models::TaskDetail task);
+QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task);
+QCoro::Task<> addReminder(QWidget* context, data::Doing::Taken doing, api::models::TaskDetail task);
 
 // DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
-QCoro::Task<> removeReminder(QWidget* context, const rx::ConsumerRef& ref, QString taskId,
-                             models::TaskReminder reminder);
-QCoro::Task<> removeReminder(QWidget* context, data::Doing::Taken doing, QString taskId, models::TaskReminder reminder);
+QCoro::Task<> removeReminder(QWidget* context, const platform::state::ConsumerRef& ref, QString taskId,
+                             api::models::TaskReminder reminder);
+QCoro::Task<> removeReminder(QWidget* context, data::Doing::Taken doing, QString taskId,
+                             api::models::TaskReminder reminder);
 
 // "1 day", "2 days", "15 min", "90 min", "1 hour", "3 hours".
 QString beforeWords(qint64 minutes);
 // "1 hour before · 4:00 PM", "today, 3:05 PM", with " · automatic" for the server's own;
 // empty without a moment.
-QString reminderWords(const models::TaskReminder& reminder);
+QString reminderWords(const api::models::TaskReminder& reminder);
 
 } // namespace reminders
 

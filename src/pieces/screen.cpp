@@ -541,7 +541,7 @@ Screen::Leading Screen::leadingNow() const
 {
     if (_f.leading)
         return Leading::given;
-    const routing::Page* page = routing::Page::of(this);
+    const platform::router::Page* page = platform::router::Page::of(this);
     if (!page)
         return Leading::none;
     if (page->isFirst())
@@ -691,13 +691,13 @@ QWidget* Screen::buildPhone(Leading leading)
             break;
         case Leading::menu:
             lead = new BarButton({.icon = Icon::menu, .tooltip = QStringLiteral("Menu"), .onTap = [this] {
-                                      if (routing::Router* router = wide::routerOf(this))
+                                      if (platform::router::Router* router = wide::routerOf(this))
                                           router->go(QStringLiteral("/more"));
                                   }});
             break;
         case Leading::back:
             lead = new BarButton({.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"), .onTap = [this] {
-                                      if (routing::Router* router = wide::routerOf(this))
+                                      if (platform::router::Router* router = wide::routerOf(this))
                                           router->maybePop();
                                   }});
             break;

@@ -42,7 +42,7 @@ namespace pieces {
 using namespace kit;
 using namespace kit::foundation;
 
-using models::SearchResults;
+using api::models::SearchResults;
 
 namespace {
 
@@ -233,7 +233,7 @@ public:
         _scroll->setContent(content);
 
         _timer.setSingleShot(true);
-        _timer.setInterval(timing::msInt(250));
+        _timer.setInterval(platform::time::msInt(250));
         QObject::connect(&_timer, &QTimer::timeout, this, [this] { settle(); });
         QObject::connect(_field->edit(), &QLineEdit::textChanged, this, [this] { _timer.start(); });
         // The keyboard's search key: the search already follows the typing. Enter opens the
@@ -353,7 +353,7 @@ private:
     QTimer _timer;
     QString _query;
     QString _myId;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     Loaded<SearchResults>* _loaded = nullptr;
 };
 
@@ -479,7 +479,7 @@ QCoro::Task<> openSearch(QWidget* context)
     OpenFlag flag;
     // The form and the router are those of this moment; resizing later changes neither.
     const bool wide = WideContext::isWide(context);
-    QPointer<routing::Router> router = wide::routerOf(context);
+    QPointer<platform::router::Router> router = wide::routerOf(context);
     OverlayHost* host = OverlayHost::of(context);
     if (!host)
         co_return;

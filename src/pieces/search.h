@@ -39,7 +39,7 @@ struct FoundGroup {
         kit::foundation::Icon::none; // the rows' tile; none: each row shows the person's avatar
     QList<Found> rows = {};
 };
-QList<FoundGroup> groupsOf(const models::SearchResults& results, const QString& myId);
+QList<FoundGroup> groupsOf(const api::models::SearchResults& results, const QString& myId);
 
 } // namespace search
 

@@ -6,7 +6,7 @@
 namespace pieces {
 
 // Never for an internal project; otherwise for the owner, the manager and the helpers.
-inline bool seesMoney(const models::Project& project, bool owner)
+inline bool seesMoney(const api::models::Project& project, bool owner)
 {
     if (project.kind == QLatin1String("internal"))
         return false;

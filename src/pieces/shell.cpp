@@ -23,7 +23,7 @@ InShell::InShell(QWidget* child, QWidget* parent) : QWidget(parent), _child(chil
 
 bool InShell::of(const QWidget* context) { return findAncestor<InShell>(context) != nullptr; }
 
-Shell::Shell(routing::NavigationShell* navigationShell, QWidget* parent)
+Shell::Shell(platform::router::NavigationShell* navigationShell, QWidget* parent)
     : QWidget(parent), _navigationShell(navigationShell)
 {
     setObjectName(QStringLiteral("shell"));

@@ -28,11 +28,11 @@ private:
 class Shell : public QWidget {
     Q_OBJECT
 public:
-    explicit Shell(routing::NavigationShell* navigationShell, QWidget* parent = nullptr);
-    routing::NavigationShell* navigationShell() const { return _navigationShell; }
+    explicit Shell(platform::router::NavigationShell* navigationShell, QWidget* parent = nullptr);
+    platform::router::NavigationShell* navigationShell() const { return _navigationShell; }
 
 private:
-    QPointer<routing::NavigationShell> _navigationShell;
+    QPointer<platform::router::NavigationShell> _navigationShell;
 };
 
 } // namespace pieces

@@ -174,7 +174,7 @@ QPainterPath tabGlyph(TabGlyph glyph)
 
 int barHeight(qreal textScale) { return qRound(52 + 20 * qBound<qreal>(1.0, textScale, 1.6)); }
 
-std::array<qint64, 5> tabCounts(const models::Badges& badges, bool owner)
+std::array<qint64, 5> tabCounts(const api::models::Badges& badges, bool owner)
 {
     return {0, 0, owner ? badges.purchasesToApprove : 0, badges.chat,
             owner ? badges.joinRequests + badges.expensesToPay : 0};
@@ -226,7 +226,7 @@ private:
         }
     }
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 // Holds the strip on the phone; hidden with all it holds on a wide window.
@@ -245,7 +245,7 @@ QWidget* stripHolder()
 QString lastPushUser() { return pushUser(); }
 void resetPushUser() { pushUser().clear(); }
 
-void install(QWidget* shell, QBoxLayout* column, routing::NavigationShell* navigationShell)
+void install(QWidget* shell, QBoxLayout* column, platform::router::NavigationShell* navigationShell)
 {
     if (!shell || !column)
         return;
@@ -528,7 +528,7 @@ ShellBar::ShellBar(Fields fields, QWidget* parent) : QWidget(parent), _f(fields)
     }
     if (_shell) {
         setCurrent(_shell->currentIndex());
-        connect(_shell, &routing::NavigationShell::currentIndexChanged, this, &ShellBar::setCurrent);
+        connect(_shell, &platform::router::NavigationShell::currentIndexChanged, this, &ShellBar::setCurrent);
     } else {
         setCurrent(0);
     }
@@ -557,7 +557,7 @@ void ShellBar::setCurrent(int index)
 
 void ShellBar::follow()
 {
-    models::Badges badges;
+    api::models::Badges badges;
     bool owner = false;
     try {
         // Counts are 0 until the badges first arrive; an earlier answer stays while they reload.
@@ -664,7 +664,7 @@ void LiveStrip::step()
     const bool connected = !_live || _live->connected();
     _timer->stop();
     if (!connected)
-        _timer->start(timing::msInt(4000));
+        _timer->start(platform::time::msInt(4000));
     else if (_shown)
         setShown(false);
 }

@@ -32,10 +32,10 @@ class QTimer;
 namespace core {
 class Realtime;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
-namespace routing {
+namespace platform::router {
 class NavigationShell;
 }
 
@@ -57,7 +57,7 @@ int barHeight(qreal textScale);
 // The five tabs' counts in order (Home, Projects, Buying, Chat, More): Buying the purchases
 // to approve and More the join requests plus the expenses to pay, both for an owner only;
 // Chat the unread chat count; Home and Projects none.
-std::array<qint64, 5> tabCounts(const models::Badges& badges, bool owner);
+std::array<qint64, 5> tabCounts(const api::models::Badges& badges, bool owner);
 
 // The user for whom push registration was last started in this run; empty before any.
 QString lastPushUser();
@@ -66,7 +66,7 @@ void resetPushUser();
 
 // Adds the phone's strip and bar around the branches in `column` and starts the shell's
 // duties; all live as long as `shell`.
-void install(QWidget* shell, QBoxLayout* column, routing::NavigationShell* navigationShell);
+void install(QWidget* shell, QBoxLayout* column, platform::router::NavigationShell* navigationShell);
 
 } // namespace shell_bar
 
@@ -151,7 +151,7 @@ class ShellBar : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        routing::NavigationShell* shell = nullptr; // none: a bar that only shows (the gallery)
+        platform::router::NavigationShell* shell = nullptr; // none: a bar that only shows (the gallery)
         qreal textScale = 1;
     };
     explicit ShellBar(Fields fields, QWidget* parent = nullptr);
@@ -173,10 +173,10 @@ private:
     void tapped(int index);
 
     Fields _f;
-    QPointer<routing::NavigationShell> _shell;
+    QPointer<platform::router::NavigationShell> _shell;
     std::array<TabButton*, 5> _tabs{};
     int _current = 0;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 // The band that warns when the live connection has been down for 4 seconds: nothing (no
@@ -202,7 +202,7 @@ private:
     void step();
     void setShown(bool shown);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<core::Realtime> _live;
     bool _hasLive = false;
     QMetaObject::Connection _connection;

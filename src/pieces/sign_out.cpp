@@ -20,7 +20,7 @@ QCoro::Task<> confirmSignOut(QWidget* context)
     if (!yes)
         co_return;
     // The session is read once here, not followed; it outlives the screen that asked.
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     co_await ref->read(sessionProvider.notifier)->signOut();

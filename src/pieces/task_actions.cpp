@@ -25,7 +25,7 @@ using namespace kit::foundation;
 
 namespace task_widgets {
 
-Doing::Taken doingOf(const rx::ConsumerRef& ref)
+Doing::Taken doingOf(const platform::state::ConsumerRef& ref)
 {
     Doing::Taken d = Doing::take(ref);
     try {
@@ -37,7 +37,7 @@ Doing::Taken doingOf(const rx::ConsumerRef& ref)
     return d;
 }
 
-QCoro::Task<> taskAct(const rx::ConsumerRef& ref, models::TaskCard task, QString action,
+QCoro::Task<> taskAct(const platform::state::ConsumerRef& ref, api::models::TaskCard task, QString action,
                       std::optional<QJsonObject> body)
 {
     // Everything is taken from the container before the first wait.
@@ -45,7 +45,7 @@ QCoro::Task<> taskAct(const rx::ConsumerRef& ref, models::TaskCard task, QString
     co_await taskAct(std::move(doing), std::move(task), std::move(action), std::move(body));
 }
 
-QCoro::Task<> taskAct(Doing::Taken doing, models::TaskCard task, QString action, std::optional<QJsonObject> body)
+QCoro::Task<> taskAct(Doing::Taken doing, api::models::TaskCard task, QString action, std::optional<QJsonObject> body)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -69,7 +69,7 @@ QCoro::Task<> taskAct(Doing::Taken doing, models::TaskCard task, QString action,
 
 namespace {
 // Made outside the coroutine: GCC 12 trips over literals in a lambda inside one.
-kit::Action sendBack(Doing::Taken doing, models::TaskCard task, QString reason)
+kit::Action sendBack(Doing::Taken doing, api::models::TaskCard task, QString reason)
 {
     const QString action = QStringLiteral("return");
     const QJsonObject body{{QStringLiteral("reason"), reason}};
@@ -84,13 +84,13 @@ sheets::AskTextOptions sendBackQuestion()
 }
 } // namespace
 
-QCoro::Task<> sendTaskBack(QWidget* context, const rx::ConsumerRef& ref, models::TaskCard task)
+QCoro::Task<> sendTaskBack(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskCard task)
 {
     Doing::Taken doing = doingOf(ref);
     co_await sendTaskBack(context, std::move(doing), std::move(task));
 }
 
-QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCard task)
+QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, api::models::TaskCard task)
 {
     QPointer<QWidget> screen(context);
     const QString name = format::firstName(task.assignee.fullName);
@@ -103,11 +103,11 @@ QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, models::TaskCar
                           QStringLiteral("Sent back to ") + name);
 }
 
-std::optional<QString> dueText(const models::TaskCard& task, const std::optional<QDateTime>& asked)
+std::optional<QString> dueText(const api::models::TaskCard& task, const std::optional<QDateTime>& asked)
 {
     // One reading of the clock for every step: each reading of the local time asks the system
     // for its time zone again.
-    const std::optional<QDateTime> now = asked ? asked : std::optional<QDateTime>(timing::now());
+    const std::optional<QDateTime> now = asked ? asked : std::optional<QDateTime>(platform::time::now());
     std::optional<QDate> day = task.dueDate;
     if (!day && task.dueAt && task.dueAt->isValid())
         day = task.dueAt->toLocalTime().date();
@@ -124,9 +124,9 @@ std::optional<QString> dueText(const models::TaskCard& task, const std::optional
     return time.isEmpty() ? head : head + QStringLiteral(", ") + time;
 }
 
-bool isGeneral(const models::TaskCard& task) { return !task.step.has_value(); }
+bool isGeneral(const api::models::TaskCard& task) { return !task.step.has_value(); }
 
-Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me)
+Lamp taskLamp(const api::models::TaskCard& task, const std::optional<QString>& me)
 {
     const bool forMe = me && !me->isEmpty() && *me == task.createdBy.id;
     return status::taskLampOf(task.status, {.late = task.isOverdue, .forMe = forMe});

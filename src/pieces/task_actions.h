@@ -25,7 +25,7 @@ namespace core {
 class Api;
 }
 class QWidget;
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -34,31 +34,31 @@ namespace pieces {
 namespace task_widgets {
 
 // Doing::take with a follow that sets taskFollowProvider (the task, its new state).
-data::Doing::Taken doingOf(const rx::ConsumerRef& ref);
+data::Doing::Taken doingOf(const platform::state::ConsumerRef& ref);
 
 // POST /tasks/<id>/<action>/ with `body` ({} without one); then announces "tasks",
 // "task:<id>" and "project:<project id>", and, for a reply with a text "status" to any action
 // but "leave", sets taskFollowProvider to the task and "done", "cancelled" or "open". A failed
 // request (an ApiError) passes to the caller and announces and sets nothing.
-QCoro::Task<> taskAct(const rx::ConsumerRef& ref, models::TaskCard task, QString action,
+QCoro::Task<> taskAct(const platform::state::ConsumerRef& ref, api::models::TaskCard task, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
-QCoro::Task<> taskAct(data::Doing::Taken doing, models::TaskCard task, QString action,
+QCoro::Task<> taskAct(data::Doing::Taken doing, api::models::TaskCard task, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
 // Asks why ("Send back to <first name>"); an answer, while `context` still stands, sends
 // "return" with {"reason": ...} through kit::attempt, with the toast "Sent back to <name>".
-QCoro::Task<> sendTaskBack(QWidget* context, const rx::ConsumerRef& ref, models::TaskCard task);
-QCoro::Task<> sendTaskBack(QWidget* context, data::Doing::Taken doing, models::TaskCard task);
+QCoro::Task<> sendTaskBack(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskCard task);
+QCoro::Task<> sendTaskBack(QWidget* context, data::Doing::Taken doing, api::models::TaskCard task);
 
 // The due line: "Was due yesterday", "Today", "2:30 PM", "Tomorrow, 9:05 AM", "Fri 7 Mar";
 // none without a due day. The due day is "due_date", else the local day of "due_at".
-std::optional<QString> dueText(const models::TaskCard& task, const std::optional<QDateTime>& now = std::nullopt);
+std::optional<QString> dueText(const api::models::TaskCard& task, const std::optional<QDateTime>& now = std::nullopt);
 
 // No plan step.
-bool isGeneral(const models::TaskCard& task);
+bool isGeneral(const api::models::TaskCard& task);
 
 // The lamp of a task, "for me" when `me` gave it (the giver checks the finished work).
-kit::Lamp taskLamp(const models::TaskCard& task, const std::optional<QString>& me = std::nullopt);
+kit::Lamp taskLamp(const api::models::TaskCard& task, const std::optional<QString>& me = std::nullopt);
 
 } // namespace task_widgets
 

@@ -32,9 +32,9 @@ namespace task_widgets {
 
 namespace {
 
-using Rule = std::function<bool(const models::TaskCard&, const QString&)>;
+using Rule = std::function<bool(const api::models::TaskCard&, const QString&)>;
 
-bool open(const models::TaskCard& t)
+bool open(const api::models::TaskCard& t)
 {
     return t.status == QLatin1String("todo") || t.status == QLatin1String("in_progress");
 }
@@ -44,28 +44,28 @@ const QList<std::pair<QString, Rule>>& rules()
 {
     static const QList<std::pair<QString, Rule>> table{
         {QStringLiteral("Waiting for your check"),
-         [](const models::TaskCard& t, const QString& me) {
+         [](const api::models::TaskCard& t, const QString& me) {
              return t.status == QLatin1String("submitted") && t.createdBy.id == me;
          }},
-        {QStringLiteral("Late"), [](const models::TaskCard& t, const QString&) { return open(t) && t.isOverdue; }},
+        {QStringLiteral("Late"), [](const api::models::TaskCard& t, const QString&) { return open(t) && t.isOverdue; }},
         {QStringLiteral("Working"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("in_progress"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("in_progress"); }},
         {QStringLiteral("Not started"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("todo"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("todo"); }},
         {QStringLiteral("On hold"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("on_hold"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("on_hold"); }},
         {QStringLiteral("Finished, waiting for check"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("submitted"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("submitted"); }},
         {QStringLiteral("Done"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("done"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("done"); }},
         {QStringLiteral("Cancelled"),
-         [](const models::TaskCard& t, const QString&) { return t.status == QLatin1String("cancelled"); }},
+         [](const api::models::TaskCard& t, const QString&) { return t.status == QLatin1String("cancelled"); }},
     };
     return table;
 }
 
 // The index of the first group whose rule `t` meets; -1 for none.
-int groupOf(const models::TaskCard& t, const QString& myId)
+int groupOf(const api::models::TaskCard& t, const QString& myId)
 {
     const auto& table = rules();
     for (qsizetype i = 0; i < table.size(); ++i)
@@ -87,7 +87,7 @@ const QStringList& groupTitles()
     return titles;
 }
 
-QList<TaskGroup> groupTasks(const QList<models::TaskCard>& tasks, const QString& myId)
+QList<TaskGroup> groupTasks(const QList<api::models::TaskCard>& tasks, const QString& myId)
 {
     const auto& table = rules();
     QList<TaskGroup> groups(table.size());
@@ -426,7 +426,7 @@ void OpenRow::showEvent(QShowEvent* event)
 
 namespace {
 
-QString firstNameOf(const models::UserBrief& u) { return format::firstName(u.fullName); }
+QString firstNameOf(const api::models::UserBrief& u) { return format::firstName(u.fullName); }
 
 } // namespace
 
@@ -469,7 +469,7 @@ QList<Fact*> TaskRow::notes() const
 
 void TaskRow::build()
 {
-    const models::TaskCard& t = _f.task;
+    const api::models::TaskCard& t = _f.task;
     const QString& _me = me();
     const VeColors& c = VeContext::c(this);
     const Lamp lamp = task_widgets::taskLamp(t, _me);
@@ -501,7 +501,7 @@ void TaskRow::build()
                           .text = *due,
                           .colour = t.isOverdue ? std::optional<QColor>(c.danger) : std::nullopt}),
                 "taskRow.tag.due");
-    std::optional<models::UserBrief> person;
+    std::optional<api::models::UserBrief> person;
     if (_f.showOwner)
         person = t.assignee;
     else if (_f.showChecker && t.createdBy.id != _me)
@@ -535,7 +535,7 @@ TaskGroups::TaskGroups(Fields f, QWidget* parent) : QWidget(parent)
     auto* col = new ColLayout(22, this);
     col->setContentsMargins(0, 0, 0, 0);
     // The rows point into one shared list: a long list is not copied group by group.
-    const auto all = std::make_shared<const QList<models::TaskCard>>(f.tasks);
+    const auto all = std::make_shared<const QList<api::models::TaskCard>>(f.tasks);
     const QStringList& titles = task_widgets::groupTitles();
     QList<QList<qsizetype>> members(titles.size());
     for (qsizetype i = 0; i < all->size(); ++i)

@@ -36,7 +36,7 @@ class VText;
 namespace kit {
 class Opener;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -48,7 +48,7 @@ namespace task_widgets {
 
 struct TaskGroup {
     QString title;
-    QList<models::TaskCard> tasks;
+    QList<api::models::TaskCard> tasks;
 };
 
 // The group titles, in their fixed order.
@@ -56,7 +56,7 @@ const QStringList& groupTitles();
 
 // The non-empty groups in the fixed order; each task in the first group whose rule it meets,
 // in the input's order; a status outside the rules falls into none.
-QList<TaskGroup> groupTasks(const QList<models::TaskCard>& tasks, const QString& myId);
+QList<TaskGroup> groupTasks(const QList<api::models::TaskCard>& tasks, const QString& myId);
 
 } // namespace task_widgets
 
@@ -238,7 +238,7 @@ private:
 
     QWidget* _chips;
     QString _me;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<kit::Opener> _opener;
     bool _built = false;
 };
@@ -248,7 +248,7 @@ class TaskRow : public OpenRow {
     Q_OBJECT
 public:
     struct Fields {
-        models::TaskCard task = {};
+        api::models::TaskCard task = {};
         bool showOwner = false;
         bool showProject = false;
         bool showChecker = false;
@@ -279,7 +279,7 @@ class TaskGroups : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
-        QList<models::TaskCard> tasks = {};
+        QList<api::models::TaskCard> tasks = {};
         QString myId = {};
         bool showPerson = false;
         bool showProject = false;

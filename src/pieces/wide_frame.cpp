@@ -55,7 +55,7 @@ void runFromTap(QCoro::Task<> (*task)(QWidget*), QWidget* context)
 // own entry highlighted; the router's current path outside any page.
 QString pagePath(const QWidget* w)
 {
-    if (const routing::Page* page = routing::Page::of(w); page && page->router())
+    if (const platform::router::Page* page = platform::router::Page::of(w); page && page->router())
         return page->location().path;
     return wide::currentPath(w);
 }
@@ -74,7 +74,7 @@ QWidget* linkButton(const QString& label, Icon icon, const QString& path)
 {
     auto* button = new VeButton({.label = label, .kind = Btn::grey, .icon = icon, .height = 40});
     button->setOnPressed([button, path] {
-        if (routing::Router* router = routerOf(button))
+        if (platform::router::Router* router = routerOf(button))
             router->push(path);
     });
     button->setObjectName(QStringLiteral("topBar.link:") + path);
@@ -112,7 +112,7 @@ QString areaOf(const QString& path)
     return {};
 }
 
-QList<Nav> navEntries(bool owner, const models::Badges& b)
+QList<Nav> navEntries(bool owner, const api::models::Badges& b)
 {
     QList<Nav> list;
     auto add = [&](QString label, Icon icon, Icon selected, QString path, qint64 badge, bool company = false) {
@@ -156,7 +156,7 @@ int searchBoxWidth(int innerWidth) { return std::clamp(qRound(innerWidth * 0.3),
 
 bool showsBack(const QWidget* context)
 {
-    const routing::Page* page = routing::Page::of(context);
+    const platform::router::Page* page = platform::router::Page::of(context);
     return page && !page->isFirst();
 }
 
@@ -195,7 +195,7 @@ public:
         if (compact)
             setToolTip(spokenLabel(_nav).toHtmlEscaped());
         onPressed = [this] {
-            if (routing::Router* router = wide::routerOf(this))
+            if (platform::router::Router* router = wide::routerOf(this))
                 router->go(_nav.path);
         };
     }
@@ -378,11 +378,11 @@ void SideBar::showEvent(QShowEvent* event)
                 setCompact(!full);
         });
     }
-    if (routing::Router* router = wide::routerOf(this); router && router != _followed) {
+    if (platform::router::Router* router = wide::routerOf(this); router && router != _followed) {
         if (_followed)
             disconnect(_followed, nullptr, this, nullptr);
         _followed = router;
-        connect(router, &routing::Router::locationChanged, this, [this] { follow(); });
+        connect(router, &platform::router::Router::locationChanged, this, [this] { follow(); });
     }
     // Built before it stood in the window, the bar may have the wrong form; a page whose area
     // has no entry (More) gives follow() nothing else to rebuild it for.
@@ -398,7 +398,7 @@ void SideBar::showEvent(QShowEvent* event)
 void SideBar::follow()
 {
     SessionState session;
-    models::Badges badges;
+    api::models::Badges badges;
     bool owner = false;
     if (_ref) {
         try {
@@ -417,7 +417,7 @@ void SideBar::follow()
     const QString orgName = session.org ? session.org->name : QStringLiteral("Velmo");
     const QString orgId = session.org ? session.org->id : QString();
     QList<std::pair<QString, QString>> orgs;
-    for (const models::Organisation& o : session.orgs)
+    for (const api::models::Organisation& o : session.orgs)
         orgs.append({o.id, o.name});
     const bool signedIn = bool(session.me);
     const QString userName = signedIn ? session.me->fullName : QString();
@@ -546,7 +546,7 @@ QWidget* SideBar::buildFoot()
                                    .colour = VeContext::c(this).danger});
     signOut->setObjectName(QStringLiteral("sideBar.signOut"));
     auto goProfile = [this] {
-        if (routing::Router* router = wide::routerOf(this))
+        if (platform::router::Router* router = wide::routerOf(this))
             router->go(QStringLiteral("/profile"));
     };
     if (_compact) {
@@ -741,7 +741,7 @@ private:
     SearchBox* _search;
     BarButton* _bell;
     CountBadge* _badge;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 } // namespace
@@ -918,7 +918,7 @@ QCoro::Task<> showInbox(QWidget* context)
             (*layerRef)->dismiss();
         if (!from)
             return;
-        if (routing::Router* router = routerOf(from))
+        if (platform::router::Router* router = routerOf(from))
             router->push(path);
     };
     QWidget* panel = inboxPanelMaker() ? inboxPanelMaker()(open) : nullptr;

@@ -21,7 +21,7 @@
 #include "pieces/screen.h"
 
 class QVBoxLayout;
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -46,7 +46,7 @@ struct Nav {
 
 // The entries a user sees, in order: eight main and three company entries for an owner, seven
 // and two for anyone else, with their badges.
-QList<Nav> navEntries(bool owner, const models::Badges& badges);
+QList<Nav> navEntries(bool owner, const api::models::Badges& badges);
 // The index of the entry selected for `area` (areaOf the current path), or -1: a main entry
 // whose path is the area, "Numbers" for any area that starts with "/stats", a company entry
 // whose path is the area.
@@ -123,7 +123,7 @@ private:
     QPointer<QWidget> _inner;
     QPointer<QObject> _followed; // the router whose location it follows
     QPointer<QObject> _metrics;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 struct WideFrameFields {

@@ -20,7 +20,7 @@
 #include "screens/buying/rules.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -60,13 +60,13 @@ public:
 private:
     void rebuild();
     void buildScreen(int form, bool owner);
-    QWidget* phoneList(const QList<models::PurchaseCard>& all);
-    QWidget* table(const QList<models::PurchaseCard>& shown);
-    void setFilters(const QList<models::PurchaseCard>& all, const QString& kind, const QString& where);
+    QWidget* phoneList(const QList<api::models::PurchaseCard>& all);
+    QWidget* table(const QList<api::models::PurchaseCard>& shown);
+    void setFilters(const QList<api::models::PurchaseCard>& all, const QString& kind, const QString& where);
     void showDetail(const std::optional<QString>& id);
     bool open(const QString& path);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     int _form = -1; // 0 phone, 1 wide, 2 full
     bool _owner = false;
@@ -74,7 +74,7 @@ private:
     QString _query;
     QString _tableKey;
     std::optional<QString> _subtitle;
-    QList<models::PurchaseCard> _all;
+    QList<api::models::PurchaseCard> _all;
     kit::LoadedBase* _loaded = nullptr;
     QWidget* _whoseSwitch = nullptr;
     kit::Holder* _filters = nullptr;
@@ -92,31 +92,31 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    kit::Loaded<models::PurchaseDetail>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::PurchaseDetail>* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
-    QCoro::Task<> menu(models::PurchaseDetail p);
-    QCoro::Task<> cancel(models::PurchaseDetail p);
-    QCoro::Task<> addBill(models::PurchaseDetail p);
+    QCoro::Task<> menu(api::models::PurchaseDetail p);
+    QCoro::Task<> cancel(api::models::PurchaseDetail p);
+    QCoro::Task<> addBill(api::models::PurchaseDetail p);
 
 private:
     void rebuild();
-    void fill(kit::Col* body, const models::PurchaseDetail& p);
-    QWidget* heading(const models::PurchaseDetail& p);
-    QWidget* statusCard(const models::PurchaseDetail& p);
-    QWidget* items(const models::PurchaseDetail& p);
-    QWidget* facts(const models::PurchaseDetail& p);
-    QWidget* moneyCard(const models::PurchaseDetail& p);
-    QWidget* bills(const models::PurchaseDetail& p);
+    void fill(kit::Col* body, const api::models::PurchaseDetail& p);
+    QWidget* heading(const api::models::PurchaseDetail& p);
+    QWidget* statusCard(const api::models::PurchaseDetail& p);
+    QWidget* items(const api::models::PurchaseDetail& p);
+    QWidget* facts(const api::models::PurchaseDetail& p);
+    QWidget* moneyCard(const api::models::PurchaseDetail& p);
+    QWidget* bills(const api::models::PurchaseDetail& p);
     QWidget* history();
-    QWidget* footer(const models::PurchaseDetail& p);
-    QCoro::Task<> openFile(models::StoredFile file);
-    QCoro::Task<> reason(models::PurchaseDetail p, QString step);
-    QCoro::Task<> orderOrReceive(models::PurchaseDetail p, bool order);
+    QWidget* footer(const api::models::PurchaseDetail& p);
+    QCoro::Task<> openFile(api::models::StoredFile file);
+    QCoro::Task<> reason(api::models::PurchaseDetail p, QString step);
+    QCoro::Task<> orderOrReceive(api::models::PurchaseDetail p, bool order);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::PurchaseDetail>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::PurchaseDetail>* _loaded = nullptr;
     pieces::BarButton* _more = nullptr;
     kit::Holder* _footHolder = nullptr;
     QString _footKey;
@@ -130,13 +130,13 @@ private:
         bool operator==(const FootShown&) const = default;
     };
     std::optional<FootShown> _footShown;
-    std::optional<models::PurchaseDetail> _purchase;
+    std::optional<api::models::PurchaseDetail> _purchase;
     QString _me;
     bool _owner = false;
     QString _ceo;
-    std::optional<QList<models::PurchaseEvent>> _events;
-    std::optional<models::Project> _project;
-    std::optional<models::FinanceDetail> _finance;
+    std::optional<QList<api::models::PurchaseEvent>> _events;
+    std::optional<api::models::Project> _project;
+    std::optional<api::models::FinanceDetail> _finance;
 };
 
 class AskToBuyScreen : public QWidget {
@@ -186,11 +186,12 @@ protected:
 
 private:
     void rebuild();
-    void fillOnce(const std::optional<models::PurchaseDetail>& request, const QList<models::MaterialLine>& lines);
+    void fillOnce(const std::optional<api::models::PurchaseDetail>& request,
+                  const QList<api::models::MaterialLine>& lines);
     Item makeItem(const QString& name, const QString& howMany, const QString& amount, std::optional<QString> lineId);
-    Item fromLine(const models::MaterialLine& line);
+    Item fromLine(const api::models::MaterialLine& line);
     void dropItem(int index);
-    QList<models::MaterialLine> pickable() const;
+    QList<api::models::MaterialLine> pickable() const;
     void layoutForm();
     void refreshParts();
     QWidget* forSection();
@@ -207,7 +208,7 @@ private:
     QSet<QString> _lines;
     std::optional<QString> _edit;
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QString _purchaseKind = QStringLiteral("project");
     std::optional<QString> _chosen;
     bool _chosenRead = false;
@@ -225,9 +226,9 @@ private:
     // What the last build read.
     bool _owner = false;
     QString _ceo;
-    QList<models::Project> _active;
-    QList<models::MaterialLine> _materials;
-    std::optional<models::PurchaseDetail> _request;
+    QList<api::models::Project> _active;
+    QList<api::models::MaterialLine> _materials;
+    std::optional<api::models::PurchaseDetail> _request;
     QDate _friday;
 
     // After a send that created the request but did not finish.

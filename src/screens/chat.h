@@ -9,7 +9,7 @@
 #include "api/models/conversation.h"
 #include "screens/chat/pane.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -18,10 +18,10 @@ class Holder;
 
 namespace chat {
 // The room's key: the project's id, or "org" for the organisation's own room.
-QString roomKey(const models::ChatRoom& room);
+QString roomKey(const api::models::ChatRoom& room);
 // The room row's subtitle: "No messages yet", or the sender ("You" for one's own), ": " and
 // the body, "message removed" or the file's name.
-QString roomSubtitle(const models::ChatRoom& room, const QString& myId);
+QString roomSubtitle(const api::models::ChatRoom& room, const QString& myId);
 struct RoomRows;
 } // namespace chat
 
@@ -33,11 +33,11 @@ public:
 
 private:
     void rebuild();
-    QWidget* list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId,
+    QWidget* list(const QList<api::models::ChatRoom>& rooms, bool wide, const QString& open, const QString& myId,
                   chat::RoomRows& made);
-    QWidget* wideBody(const QList<models::ChatRoom>& rooms, const QString& open, bool full);
+    QWidget* wideBody(const QList<api::models::ChatRoom>& rooms, const QString& open, bool full);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Holder* _body = nullptr;
     QPointer<kit::Holder> _phoneList;
     QPointer<kit::Holder> _wideList;

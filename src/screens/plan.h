@@ -17,6 +17,6 @@ public:
 namespace plan {
 
 // The project's "Plan" tab: it follows the project's overview and plan by itself.
-QWidget* planTab(const models::Project& project);
+QWidget* planTab(const api::models::Project& project);
 
 } // namespace plan

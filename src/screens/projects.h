@@ -12,7 +12,7 @@
 #include "platform/state/async.h"
 #include "screens/projects/projects_screen.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -61,8 +61,8 @@ private:
     bool _wide = false;
     bool _back = false;
     QList<bool> _stale;
-    std::unique_ptr<rx::Async<models::ProjectOverview>> _value;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::Async<api::models::ProjectOverview>> _value;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<QWidget> _form;
     QPointer<QWidget> _pages;
     QPointer<QWidget> _tabBar;    // the phone's tab bar or the wide tab strip

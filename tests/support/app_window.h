@@ -10,7 +10,7 @@
 
 namespace test {
 
-inline std::unique_ptr<QWidget> showApp(rx::Container& box, QSize size = {1280, 720})
+inline std::unique_ptr<QWidget> showApp(platform::state::Container& box, QSize size = {1280, 720})
 {
     auto window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());

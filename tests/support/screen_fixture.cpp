@@ -24,7 +24,7 @@ void ScreenFixture::SetUp()
     kit::foundation::setAnimationsEnabled(false);
     // UI waits only: the network time-outs (the Api's, the live connection's, the update feed's)
     // are real ones whatever the scale.
-    timing::setScale(0.02);
+    platform::time::setScale(0.02);
     answerLive(_server);
 }
 
@@ -34,25 +34,25 @@ void ScreenFixture::TearDown()
     _window.reset();
     _scope.reset();
     _box.reset();
-    timing::setScale(1.0);
+    platform::time::setScale(1.0);
 }
 
-void ScreenFixture::signIn(std::vector<rx::Override> more)
+void ScreenFixture::signIn(std::vector<platform::state::Override> more)
 {
-    std::vector<rx::Override> overrides{
+    std::vector<platform::state::Override> overrides{
         serverProvider.overrideWithValue(_server.base()),
         tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
         orgIdProvider.overrideWithValue(QStringLiteral("o1")),
     };
-    for (rx::Override& o : more)
+    for (platform::state::Override& o : more)
         overrides.push_back(std::move(o));
     _scope.reset();
-    _box = std::make_unique<rx::Container>(std::move(overrides));
-    _scope = std::make_unique<rx::ContainerScope>(*_box);
+    _box = std::make_unique<platform::state::Container>(std::move(overrides));
+    _scope = std::make_unique<platform::state::ContainerScope>(*_box);
     require(run(_box->read(apiProvider)->load()).ok(), "the tokens loaded");
 }
 
-void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
+void ScreenFixture::show(std::shared_ptr<platform::router::Router> shown, QSize size)
 {
     _router = std::move(shown);
     _window = std::make_unique<QWidget>();
@@ -64,11 +64,11 @@ void ScreenFixture::show(std::shared_ptr<routing::Router> shown, QSize size)
     require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
 }
 
-void ScreenFixture::open(QSize size, QList<routing::RouteEntry> routes, const QString& first)
+void ScreenFixture::open(QSize size, QList<platform::router::RouteEntry> routes, const QString& first)
 {
-    routing::RouterConfig config{
+    platform::router::RouterConfig config{
         .routes = std::move(routes), .initialLocation = first, .presenter = std::make_shared<WidePresenter>()};
-    show(std::make_shared<routing::Router>(std::move(config)), size);
+    show(std::make_shared<platform::router::Router>(std::move(config)), size);
 }
 
 QString ScreenFixture::toast() const
@@ -77,7 +77,7 @@ QString ScreenFixture::toast() const
     return host && host->current() ? host->current()->text() : QString();
 }
 
-QWidget* ScreenFixture::stub(const routing::RouteState& state)
+QWidget* ScreenFixture::stub(const platform::router::RouteState& state)
 {
     auto* w = new QWidget;
     w->setObjectName(state.pattern);

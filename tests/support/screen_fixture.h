@@ -42,12 +42,12 @@ protected:
 
     // The container, signed in to "o1"; `more` sets further providers (the user, the owner flag,
     // prefs...). The Api has loaded its tokens when this returns.
-    void signIn(std::vector<rx::Override> more = {});
+    void signIn(std::vector<platform::state::Override> more = {});
 
     // A window of `size` whose only content is `shown`'s root.
-    void show(std::shared_ptr<routing::Router> shown, QSize size);
+    void show(std::shared_ptr<platform::router::Router> shown, QSize size);
     // A router over `routes` starting at `first`, shown as the wide frame lays pages out.
-    void open(QSize size, QList<routing::RouteEntry> routes, const QString& first);
+    void open(QSize size, QList<platform::router::RouteEntry> routes, const QString& first);
 
     template<class T = QWidget>
     T* find(const QString& name = {}) const
@@ -69,15 +69,15 @@ protected:
     bool waitForToast(const QString& text, int ms = 5000) { return _toasts.waitFor(text, ms); }
 
     // A blank page named after the route's pattern, for where a screen leads.
-    static QWidget* stub(const routing::RouteState& state);
+    static QWidget* stub(const platform::router::RouteState& state);
 
     TestServer _server;
     ToastLog _toasts; // every toast shown during the test
     std::shared_ptr<MemoryTokenStore> _store = std::make_shared<MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<rx::ContainerScope> _scope;
+    std::unique_ptr<platform::state::Container> _box;
+    std::unique_ptr<platform::state::ContainerScope> _scope;
     std::unique_ptr<QWidget> _window;
-    std::shared_ptr<routing::Router> _router;
+    std::shared_ptr<platform::router::Router> _router;
 };
 
 } // namespace test

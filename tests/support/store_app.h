@@ -47,7 +47,7 @@ protected:
 
     void openApp()
     {
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             core::serverProvider.overrideWithValue(_server.base()),
             core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
             core::prefsProvider.overrideWithValue(core::Prefs::openFile(_dir.filePath("prefs.ini"))),
@@ -61,7 +61,7 @@ protected:
     TestServer _server;
     QTemporaryDir _dir;
     std::shared_ptr<core::SecureTokenStore> _store;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 };
 

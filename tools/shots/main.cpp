@@ -100,7 +100,7 @@ bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const
     } else {
         store = std::make_shared<test::MemoryTokenStore>();
     }
-    rx::Container box({
+    platform::state::Container box({
         serverProvider.overrideWithValue(shot.start == Start::unreachable ? demo.dead : demo.base),
         tokenStoreProvider.overrideWithValue(store),
         prefsProvider.overrideWithValue(prefs),

@@ -21,10 +21,10 @@
 
 #include "support/wait.h"
 
-namespace rx {
+namespace platform::state {
 class Container;
 }
-namespace routing {
+namespace platform::router {
 class Router;
 }
 
@@ -41,8 +41,8 @@ enum class Start {
 
 struct Run {
     QWidget& window;
-    rx::Container& box;
-    routing::Router& router;
+    platform::state::Container& box;
+    platform::router::Router& router;
 
     // The widget with this objectName in the window, or nullptr.
     QWidget* find(const QString& name) const;

@@ -1,6 +1,6 @@
 #include "api/models/buying.h"
 
-namespace models {
+namespace api::models {
 
 void PurchaseCard::readCard(const Reader& r, PurchaseCard& x, bool asDetail)
 {
@@ -152,4 +152,4 @@ QuotationDetail QuotationDetail::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

@@ -4,7 +4,7 @@
 
 #include <QJsonValue>
 
-namespace models {
+namespace api::models {
 
 // A purchase request as every list shows it. Status stays the server's word.
 struct PurchaseCard {
@@ -136,4 +136,4 @@ struct QuotationDetail : QuotationCard {
     static QuotationDetail fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

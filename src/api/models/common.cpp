@@ -1,6 +1,6 @@
 #include "api/models/common.h"
 
-namespace models {
+namespace api::models {
 
 UserBrief UserBrief::fromJson(const QJsonObject& o)
 {
@@ -51,4 +51,4 @@ StepRef StepRef::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

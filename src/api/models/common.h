@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace models {
+namespace api::models {
 
 // A person as other records mention them.
 struct UserBrief {
@@ -56,4 +56,4 @@ struct StepRef {
     static StepRef fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

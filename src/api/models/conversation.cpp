@@ -1,6 +1,6 @@
 #include "api/models/conversation.h"
 
-namespace models {
+namespace api::models {
 
 Meeting Meeting::fromJson(const QJsonObject& o)
 {
@@ -143,4 +143,4 @@ NotificationSettings NotificationSettings::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

@@ -4,7 +4,7 @@
 
 #include <QJsonValue>
 
-namespace models {
+namespace api::models {
 
 // The notes of one meeting of a project.
 struct Meeting {
@@ -120,4 +120,4 @@ struct NotificationSettings {
     static NotificationSettings fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

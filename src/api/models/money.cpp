@@ -1,6 +1,6 @@
 #include "api/models/money.h"
 
-namespace models {
+namespace api::models {
 
 namespace {
 
@@ -171,4 +171,4 @@ ExpenseSummary ExpenseSummary::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

@@ -3,7 +3,7 @@
 // the server's decimal text; a negative one begins with "-".
 #include "api/models/common.h"
 
-namespace models {
+namespace api::models {
 
 // The project of a money line or sheet.
 struct FinanceProject {
@@ -169,4 +169,4 @@ struct ExpenseSummary {
     static ExpenseSummary fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

@@ -1,6 +1,6 @@
 #include "api/models/people.h"
 
-namespace models {
+namespace api::models {
 
 Me Me::fromJson(const QJsonObject& o)
 {
@@ -60,4 +60,4 @@ JoinRequest JoinRequest::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

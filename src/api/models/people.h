@@ -2,7 +2,7 @@
 // The signed-in user, organisations, members and requests to join.
 #include "api/models/common.h"
 
-namespace models {
+namespace api::models {
 
 // The signed-in user, from "/me/".
 struct Me {
@@ -56,4 +56,4 @@ struct JoinRequest {
     static JoinRequest fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

@@ -1,6 +1,6 @@
 #include "api/models/projects.h"
 
-namespace models {
+namespace api::models {
 
 QuotationRef QuotationRef::fromJson(const QJsonObject& o)
 {
@@ -205,4 +205,4 @@ MaterialLine MaterialLine::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

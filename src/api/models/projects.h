@@ -5,7 +5,7 @@
 
 #include <QJsonValue>
 
-namespace models {
+namespace api::models {
 
 // The quotation a project was started from; every key is optional.
 struct QuotationRef {
@@ -191,4 +191,4 @@ struct MaterialLine {
     static MaterialLine fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

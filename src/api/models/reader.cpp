@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace models {
+namespace api::models {
 
 void Reader::fail(const char* k, const char* expected, qsizetype index)
 {
@@ -147,4 +147,4 @@ std::optional<QJsonValue> Reader::any(const char* k) const
     return v;
 }
 
-} // namespace models
+} // namespace api::models

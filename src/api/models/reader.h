@@ -36,7 +36,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace models {
+namespace api::models {
 
 template<class T>
 concept Record = requires(const QJsonObject& o)
@@ -235,4 +235,4 @@ void Reader::operator()(const char* k, F& field) const
         static_assert(detail::dependentFalse<F>, "no record kind for this field type");
 }
 
-} // namespace models
+} // namespace api::models

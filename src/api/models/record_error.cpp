@@ -1,6 +1,6 @@
 #include "api/models/record_error.h"
 
-namespace models {
+namespace api::models {
 
 namespace {
 
@@ -33,4 +33,4 @@ void RecordError::within(QAnyStringView key, qsizetype index)
     _what = describe(_kind, _path, _expected);
 }
 
-} // namespace models
+} // namespace api::models

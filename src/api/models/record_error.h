@@ -8,7 +8,7 @@
 #include <QAnyStringView>
 #include <exception>
 
-namespace models {
+namespace api::models {
 
 using Int = qint64;
 
@@ -41,4 +41,4 @@ private:
     QByteArray _what;
 };
 
-} // namespace models
+} // namespace api::models

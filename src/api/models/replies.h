@@ -12,7 +12,7 @@
 
 #include <type_traits>
 
-namespace models {
+namespace api::models {
 
 template<class F>
 using RecordOf = std::invoke_result_t<F&, const QJsonObject&>;
@@ -64,4 +64,4 @@ QList<T> paged(const QJsonValue& reply)
     return paged(reply, &T::fromJson);
 }
 
-} // namespace models
+} // namespace api::models

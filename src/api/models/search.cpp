@@ -1,6 +1,6 @@
 #include "api/models/search.h"
 
-namespace models {
+namespace api::models {
 
 namespace {
 
@@ -229,4 +229,4 @@ OrgOverview OrgOverview::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

@@ -3,7 +3,7 @@
 // organisation's overview of the work.
 #include "api/models/common.h"
 
-namespace models {
+namespace api::models {
 
 struct FoundTask {
     QString id;
@@ -209,4 +209,4 @@ struct OrgOverview {
     static OrgOverview fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

@@ -1,6 +1,6 @@
 #include "api/models/tasks.h"
 
-namespace models {
+namespace api::models {
 
 void TaskCard::readCard(const Reader& r, TaskCard& x)
 {
@@ -197,4 +197,4 @@ Badges Badges::fromJson(const QJsonObject& o)
     return x;
 }
 
-} // namespace models
+} // namespace api::models

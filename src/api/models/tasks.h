@@ -4,7 +4,7 @@
 
 #include <QJsonValue>
 
-namespace models {
+namespace api::models {
 
 // A task as every list shows it. Status and priority stay the server's words: words this
 // client does not know must survive to be shown.
@@ -183,4 +183,4 @@ struct Badges {
     static Badges fromJson(const QJsonObject& o);
 };
 
-} // namespace models
+} // namespace api::models

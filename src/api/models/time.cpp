@@ -4,7 +4,7 @@
 
 #include <QTimeZone>
 
-namespace models {
+namespace api::models {
 
 namespace {
 
@@ -198,4 +198,4 @@ QDate parseDay(const QJsonValue& value)
     return QDateTime(m.date, m.time, Qt::UTC).addSecs(-m.offsetSecs).date();
 }
 
-} // namespace models
+} // namespace api::models

@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 
-namespace models {
+namespace api::models {
 
 // An ISO 8601 date with an optional time and zone, as the instant it names in the machine's
 // time zone (held in the zone the machine had when first asked, so date() and time() read
@@ -18,4 +18,4 @@ QDateTime parseTime(const QJsonValue& value);
 // in every time zone. A text with a zone gives its day in UTC. Same failures as parseTime.
 QDate parseDay(const QJsonValue& value);
 
-} // namespace models
+} // namespace api::models

@@ -5,24 +5,25 @@
 
 namespace data::reads {
 
-using namespace models;
+using namespace api::models;
 
-const FetchedFamily<QList<PurchaseCard>> purchasesProvider =
-    rx::asyncFamily<QList<PurchaseCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
+const FetchedFamily<QList<PurchaseCard>> purchasesProvider = platform::state::asyncFamily<QList<PurchaseCard>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& query) {
         auto api = prepare(ref, {"purchases"});
         return getPaged<PurchaseCard>(api, orgRoot(ref) + "/purchases/?" + query + u'&' + pageSuffix);
     });
 
-const FetchedFamily<PurchaseDetail> purchaseProvider =
-    rx::asyncFamily<PurchaseDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<PurchaseDetail> purchaseProvider = platform::state::asyncFamily<PurchaseDetail, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"purchase:" + id});
         return getOne<PurchaseDetail>(api, under("/purchases/", id));
     });
 
 const FetchedFamily<QList<PurchaseEvent>> purchaseEventsProvider =
-    rx::asyncFamily<QList<PurchaseEvent>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
-        auto api = prepare(ref, {"purchase:" + id});
-        return getMany<PurchaseEvent>(api, under("/purchases/", id, "events/"));
-    });
+    platform::state::asyncFamily<QList<PurchaseEvent>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
+            auto api = prepare(ref, {"purchase:" + id});
+            return getMany<PurchaseEvent>(api, under("/purchases/", id, "events/"));
+        });
 
 } // namespace data::reads

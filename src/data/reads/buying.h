@@ -7,8 +7,8 @@
 namespace data::reads {
 
 // By a query text without the leading "?" that may be empty ("mine=true", "state=open", ...).
-extern const FetchedFamily<QList<models::PurchaseCard>> purchasesProvider;
-extern const FetchedFamily<models::PurchaseDetail> purchaseProvider;
-extern const FetchedFamily<QList<models::PurchaseEvent>> purchaseEventsProvider;
+extern const FetchedFamily<QList<api::models::PurchaseCard>> purchasesProvider;
+extern const FetchedFamily<api::models::PurchaseDetail> purchaseProvider;
+extern const FetchedFamily<QList<api::models::PurchaseEvent>> purchaseEventsProvider;
 
 } // namespace data::reads

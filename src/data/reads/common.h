@@ -9,7 +9,7 @@
 // invalidated; it is dropped when nothing watches it any more. Nothing here catches: a failed
 // request or an unreadable reply is the value's error, beside the value an earlier run gave.
 //
-//   auto task = _ref.watch(data::reads::taskProvider(id));       // rx::Async<models::TaskDetail>
+//   auto task = _ref.watch(data::reads::taskProvider(id));       // platform::state::Async<api::models::TaskDetail>
 //   auto stats = _ref.watch(data::reads::personStatsProvider({userId, "last_month"}));
 #include "api/models/people.h"
 #include "platform/state/state.h"
@@ -24,9 +24,9 @@
 namespace data::reads {
 
 template<class T>
-using Fetched = rx::AsyncProvider<T>;
+using Fetched = platform::state::AsyncProvider<T>;
 template<class T, class Arg = QString>
-using FetchedFamily = rx::AsyncFamily<T, Arg>;
+using FetchedFamily = platform::state::AsyncFamily<T, Arg>;
 
 // The value of a provider that has nothing to give (QCoro's Task can't carry std::monostate).
 struct Nothing {
@@ -38,7 +38,7 @@ using PersonPeriod = std::pair<QString, QString>;
 
 // The members of the chosen organisation, asked anew on every call; an ApiError passes to the
 // caller.
-QCoro::Task<QList<models::Membership>> loadMembers(const rx::ConsumerRef& ref);
+QCoro::Task<QList<api::models::Membership>> loadMembers(const platform::state::ConsumerRef& ref);
 
 // A statistics period ("this_month", "last_month", "three_months"; anything else counts as
 // "this_month") as the query {"from", "to"} with days written "YYYY-MM-DD", by today's date.

@@ -9,7 +9,7 @@
 namespace data::reads {
 
 using namespace core;
-using namespace models;
+using namespace api::models;
 
 namespace {
 
@@ -17,24 +17,26 @@ QCoro::Task<Nothing> nothing() { co_return Nothing{}; }
 
 } // namespace
 
-const rx::Provider<QString> ceoNameProvider = rx::provider<QString>(rx::autoDispose, [](rx::Ref& ref) {
-    // An earlier list is kept while the members are fetched again, and beside a failure.
-    const rx::Async<QList<Membership>> members = ref.watch(membersProvider);
-    if (members.hasValue()) {
-        for (const Membership& m : members.value()) {
-            if (m.role == QLatin1String("owner"))
-                return format::firstName(m.user.fullName);
+const platform::state::Provider<QString> ceoNameProvider =
+    platform::state::provider<QString>(platform::state::autoDispose, [](platform::state::Ref& ref) {
+        // An earlier list is kept while the members are fetched again, and beside a failure.
+        const platform::state::Async<QList<Membership>> members = ref.watch(membersProvider);
+        if (members.hasValue()) {
+            for (const Membership& m : members.value()) {
+                if (m.role == QLatin1String("owner"))
+                    return format::firstName(m.user.fullName);
+            }
         }
-    }
-    return QStringLiteral("the CEO");
-});
+        return QStringLiteral("the CEO");
+    });
 
-const Fetched<Nothing> alarmSyncProvider = rx::asyncProvider<Nothing>(rx::autoDispose, [](rx::Ref& ref) {
-    SyncRef::refreshOn(ref, {"tasks"});
-    return nothing();
-});
+const Fetched<Nothing> alarmSyncProvider =
+    platform::state::asyncProvider<Nothing>(platform::state::autoDispose, [](platform::state::Ref& ref) {
+        SyncRef::refreshOn(ref, {"tasks"});
+        return nothing();
+    });
 
-const Fetched<QString> appVersionProvider =
-    rx::asyncProvider<QString>(rx::autoDispose, [](rx::Ref&) { return updates::currentVersion(); });
+const Fetched<QString> appVersionProvider = platform::state::asyncProvider<QString>(
+    platform::state::autoDispose, [](platform::state::Ref&) { return updates::currentVersion(); });
 
 } // namespace data::reads

@@ -7,7 +7,7 @@ namespace data::reads {
 
 // The first name of the organisation's first owner in the members list's order, for texts
 // such as "Sent to " + name; "the CEO" while the list has no value or names no owner.
-extern const rx::Provider<QString> ceoNameProvider;
+extern const platform::state::Provider<QString> ceoNameProvider;
 // Completes at once and sends nothing; whoever watches it is told of every bump of "tasks"
 // (and "all").
 extern const Fetched<Nothing> alarmSyncProvider;

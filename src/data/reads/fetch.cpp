@@ -18,7 +18,7 @@ using namespace core;
 const QJsonObject pageOf100{{"page_size", 100}};
 const QString pageSuffix = QStringLiteral("page_size=100");
 
-std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, const QString& live)
+std::shared_ptr<Api> prepare(const platform::state::Ref& ref, const QStringList& topics, const QString& live)
 {
     if (!topics.isEmpty())
         SyncRef::refreshOn(ref, topics);
@@ -27,7 +27,7 @@ std::shared_ptr<Api> prepare(const rx::Ref& ref, const QStringList& topics, cons
     return ref.watch(apiProvider);
 }
 
-QString chosenOrg(const rx::Ref& ref)
+QString chosenOrg(const platform::state::Ref& ref)
 {
     const QString org = ref.watch(orgIdProvider);
     if (org.isEmpty())
@@ -35,25 +35,25 @@ QString chosenOrg(const rx::Ref& ref)
     return org;
 }
 
-QString orgRoot(const rx::Ref& ref) { return "/orgs/" + request::segment(chosenOrg(ref)); }
+QString orgRoot(const platform::state::Ref& ref) { return "/orgs/" + request::segment(chosenOrg(ref)); }
 
 QString under(const QString& root, const QString& id, const char* tail)
 {
     return root + request::segment(id) + u'/' + QLatin1String(tail);
 }
 
-QCoro::Task<QList<models::Membership>> loadMembers(const rx::ConsumerRef& ref)
+QCoro::Task<QList<api::models::Membership>> loadMembers(const platform::state::ConsumerRef& ref)
 {
     // `ref` is used only before the first suspension; the task starts at once.
     const QString org = ref.read(orgIdProvider);
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QJsonValue reply = co_await api->get("/orgs/" + request::segment(org) + "/members/");
-    co_return models::many<models::Membership>(reply);
+    co_return api::models::many<api::models::Membership>(reply);
 }
 
 QJsonObject periodQuery(const QString& period)
 {
-    const QDate today = timing::today();
+    const QDate today = platform::time::today();
     const QDate first(today.year(), today.month(), 1);
     QDate from = first;
     QDate to = today;

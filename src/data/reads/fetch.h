@@ -23,13 +23,14 @@ extern const QString pageSuffix;
 
 // Steps before the request: the refresh topics (with "all"), the live topic, the Api. A
 // provider without topics follows none, not even "all".
-std::shared_ptr<core::Api> prepare(const rx::Ref& ref, const QStringList& topics, const QString& live = {});
+std::shared_ptr<core::Api> prepare(const platform::state::Ref& ref, const QStringList& topics,
+                                   const QString& live = {});
 
 // "/orgs/<org>" for organisation-wide requests; watched, so another organisation fetches again.
 // No organisation (signed out, or none chosen yet) sends nothing: the screens still on their
 // way out after a sign-out ask for nothing more.
-QString chosenOrg(const rx::Ref& ref);
-QString orgRoot(const rx::Ref& ref);
+QString chosenOrg(const platform::state::Ref& ref);
+QString orgRoot(const platform::state::Ref& ref);
 
 QString under(const QString& root, const QString& id, const char* tail = "");
 
@@ -38,21 +39,21 @@ template<class T>
 QCoro::Task<T> getOne(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
-    co_return models::one<T>(reply);
+    co_return api::models::one<T>(reply);
 }
 
 template<class T>
 QCoro::Task<QList<T>> getMany(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
-    co_return models::many<T>(reply);
+    co_return api::models::many<T>(reply);
 }
 
 template<class T>
 QCoro::Task<QList<T>> getPaged(std::shared_ptr<core::Api> api, QString path, QJsonObject query = {})
 {
     const QJsonValue reply = co_await api->get(std::move(path), std::move(query));
-    co_return models::paged<T>(reply);
+    co_return api::models::paged<T>(reply);
 }
 
 } // namespace data::reads

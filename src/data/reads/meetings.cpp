@@ -5,24 +5,25 @@
 
 namespace data::reads {
 
-using namespace models;
+using namespace api::models;
 
-const FetchedFamily<QList<Meeting>> meetingsProvider =
-    rx::asyncFamily<QList<Meeting>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<Meeting>> meetingsProvider = platform::state::asyncFamily<QList<Meeting>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"project:" + id}, "project:" + id);
         return getPaged<Meeting>(api, under("/projects/", id, "meetings/"), pageOf100);
     });
 
-const FetchedFamily<Meeting> meetingProvider =
-    rx::asyncFamily<Meeting, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<Meeting> meetingProvider = platform::state::asyncFamily<Meeting, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"meeting:" + id, "projects"});
         return getOne<Meeting>(api, under("/meetings/", id));
     });
 
 const FetchedFamily<QList<MeetingComment>> meetingCommentsProvider =
-    rx::asyncFamily<QList<MeetingComment>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
-        auto api = prepare(ref, {"meeting:" + id, "projects"});
-        return getMany<MeetingComment>(api, under("/meetings/", id, "comments/"));
-    });
+    platform::state::asyncFamily<QList<MeetingComment>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
+            auto api = prepare(ref, {"meeting:" + id, "projects"});
+            return getMany<MeetingComment>(api, under("/meetings/", id, "comments/"));
+        });
 
 } // namespace data::reads

@@ -5,8 +5,8 @@
 
 namespace data::reads {
 
-extern const FetchedFamily<QList<models::Meeting>> meetingsProvider;
-extern const FetchedFamily<models::Meeting> meetingProvider;
-extern const FetchedFamily<QList<models::MeetingComment>> meetingCommentsProvider;
+extern const FetchedFamily<QList<api::models::Meeting>> meetingsProvider;
+extern const FetchedFamily<api::models::Meeting> meetingProvider;
+extern const FetchedFamily<QList<api::models::MeetingComment>> meetingCommentsProvider;
 
 } // namespace data::reads

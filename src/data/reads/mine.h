@@ -7,11 +7,11 @@
 
 namespace data::reads {
 
-extern const Fetched<models::MyWork> myWorkProvider;
-extern const Fetched<models::Badges> badgesProvider;
-extern const Fetched<models::PagedNotice> inboxProvider;
+extern const Fetched<api::models::MyWork> myWorkProvider;
+extern const Fetched<api::models::Badges> badgesProvider;
+extern const Fetched<api::models::PagedNotice> inboxProvider;
 // Follows no topic, not even "all": only invalidation or a new instance fetches it again.
-extern const Fetched<models::NotificationSettings> notificationSettingsProvider;
-extern const Fetched<QList<models::ChatRoom>> chatRoomsProvider;
+extern const Fetched<api::models::NotificationSettings> notificationSettingsProvider;
+extern const Fetched<QList<api::models::ChatRoom>> chatRoomsProvider;
 
 } // namespace data::reads

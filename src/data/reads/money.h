@@ -7,10 +7,10 @@
 namespace data::reads {
 
 // By a query text without the leading "?" that may be empty.
-extern const FetchedFamily<QList<models::Expense>> expensesProvider;
-extern const Fetched<models::ExpenseSummary> expenseSummaryProvider;
-extern const Fetched<QList<models::FinanceRow>> financeListProvider;
-extern const Fetched<models::FinanceSummary> financeSummaryProvider;
-extern const FetchedFamily<models::FinanceDetail> financeProvider;
+extern const FetchedFamily<QList<api::models::Expense>> expensesProvider;
+extern const Fetched<api::models::ExpenseSummary> expenseSummaryProvider;
+extern const Fetched<QList<api::models::FinanceRow>> financeListProvider;
+extern const Fetched<api::models::FinanceSummary> financeSummaryProvider;
+extern const FetchedFamily<api::models::FinanceDetail> financeProvider;
 
 } // namespace data::reads

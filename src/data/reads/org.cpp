@@ -6,32 +6,34 @@
 
 namespace data::reads {
 
-using namespace models;
+using namespace api::models;
 
-const FetchedFamily<QList<Project>> projectsProvider =
-    rx::asyncFamily<QList<Project>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& status) {
+const FetchedFamily<QList<Project>> projectsProvider = platform::state::asyncFamily<QList<Project>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& status) {
         auto api = prepare(ref, {"projects", "tasks"});
         return getPaged<Project>(api, orgRoot(ref) + "/projects/", {{"status", status}, {"page_size", 100}});
     });
 
-const Fetched<Project> generalProjectProvider = rx::asyncProvider<Project>(rx::autoDispose, [](rx::Ref& ref) {
-    auto api = prepare(ref, {"tasks"});
-    return getOne<Project>(api, orgRoot(ref) + "/general-project/");
-});
+const Fetched<Project> generalProjectProvider =
+    platform::state::asyncProvider<Project>(platform::state::autoDispose, [](platform::state::Ref& ref) {
+        auto api = prepare(ref, {"tasks"});
+        return getOne<Project>(api, orgRoot(ref) + "/general-project/");
+    });
 
-const Fetched<OrgOverview> overviewProvider = rx::asyncProvider<OrgOverview>(rx::autoDispose, [](rx::Ref& ref) {
-    auto api = prepare(ref, {"tasks", "projects", "purchases", "quotations"});
-    return getOne<OrgOverview>(api, orgRoot(ref) + "/overview/");
-});
+const Fetched<OrgOverview> overviewProvider =
+    platform::state::asyncProvider<OrgOverview>(platform::state::autoDispose, [](platform::state::Ref& ref) {
+        auto api = prepare(ref, {"tasks", "projects", "purchases", "quotations"});
+        return getOne<OrgOverview>(api, orgRoot(ref) + "/overview/");
+    });
 
 const Fetched<QList<StepTemplate>> stepTemplateProvider =
-    rx::asyncProvider<QList<StepTemplate>>(rx::autoDispose, [](rx::Ref& ref) {
+    platform::state::asyncProvider<QList<StepTemplate>>(platform::state::autoDispose, [](platform::state::Ref& ref) {
         auto api = prepare(ref, {"org"});
         return getMany<StepTemplate>(api, orgRoot(ref) + "/step-template/");
     });
 
-const FetchedFamily<SearchResults> searchProvider =
-    rx::asyncFamily<SearchResults, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& text) {
+const FetchedFamily<SearchResults> searchProvider = platform::state::asyncFamily<SearchResults, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& text) {
         auto api = prepare(ref, {"tasks", "projects", "quotations"});
         return getOne<SearchResults>(api, orgRoot(ref) + "/search/", {{"q", text}});
     });

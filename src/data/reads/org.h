@@ -8,11 +8,11 @@
 namespace data::reads {
 
 // By project status word ("active", "on_hold", "closed").
-extern const FetchedFamily<QList<models::Project>> projectsProvider;
-extern const Fetched<models::Project> generalProjectProvider;
-extern const Fetched<models::OrgOverview> overviewProvider;
-extern const Fetched<QList<models::StepTemplate>> stepTemplateProvider;
+extern const FetchedFamily<QList<api::models::Project>> projectsProvider;
+extern const Fetched<api::models::Project> generalProjectProvider;
+extern const Fetched<api::models::OrgOverview> overviewProvider;
+extern const Fetched<QList<api::models::StepTemplate>> stepTemplateProvider;
 // By the search text.
-extern const FetchedFamily<models::SearchResults> searchProvider;
+extern const FetchedFamily<api::models::SearchResults> searchProvider;
 
 } // namespace data::reads

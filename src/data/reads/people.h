@@ -6,11 +6,11 @@
 
 namespace data::reads {
 
-extern const Fetched<QList<models::Membership>> membersProvider;
-extern const Fetched<QList<models::JoinRequest>> joinRequestsProvider;
+extern const Fetched<QList<api::models::Membership>> membersProvider;
+extern const Fetched<QList<api::models::JoinRequest>> joinRequestsProvider;
 // By period word.
-extern const FetchedFamily<models::PersonStats> myStatsProvider;
-extern const FetchedFamily<models::PersonStats, PersonPeriod> personStatsProvider;
-extern const FetchedFamily<models::PeopleStats> peopleStatsProvider;
+extern const FetchedFamily<api::models::PersonStats> myStatsProvider;
+extern const FetchedFamily<api::models::PersonStats, PersonPeriod> personStatsProvider;
+extern const FetchedFamily<api::models::PeopleStats> peopleStatsProvider;
 
 } // namespace data::reads

@@ -6,13 +6,13 @@
 
 namespace data::reads {
 
-extern const FetchedFamily<models::Project> projectProvider;
-extern const FetchedFamily<models::ProjectOverview> projectOverviewProvider;
-extern const FetchedFamily<QList<models::PlanStep>> stepsProvider;
-extern const FetchedFamily<QList<models::PlanEvent>> planEventsProvider;
-extern const FetchedFamily<QList<models::MaterialLine>> materialsProvider;
+extern const FetchedFamily<api::models::Project> projectProvider;
+extern const FetchedFamily<api::models::ProjectOverview> projectOverviewProvider;
+extern const FetchedFamily<QList<api::models::PlanStep>> stepsProvider;
+extern const FetchedFamily<QList<api::models::PlanEvent>> planEventsProvider;
+extern const FetchedFamily<QList<api::models::MaterialLine>> materialsProvider;
 // By the step's identifier. Follows its project's topic, and holds it on the WebSocket, from
 // its first reply on.
-extern const FetchedFamily<models::PlanStep> stepProvider;
+extern const FetchedFamily<api::models::PlanStep> stepProvider;
 
 } // namespace data::reads

@@ -5,16 +5,17 @@
 
 namespace data::reads {
 
-using namespace models;
+using namespace api::models;
 
 const FetchedFamily<QList<QuotationCard>> quotationsProvider =
-    rx::asyncFamily<QList<QuotationCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& query) {
-        auto api = prepare(ref, {"quotations", "projects"});
-        return getPaged<QuotationCard>(api, orgRoot(ref) + "/quotations/?" + query + u'&' + pageSuffix);
-    });
+    platform::state::asyncFamily<QList<QuotationCard>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref& ref, const QString& query) {
+            auto api = prepare(ref, {"quotations", "projects"});
+            return getPaged<QuotationCard>(api, orgRoot(ref) + "/quotations/?" + query + u'&' + pageSuffix);
+        });
 
-const FetchedFamily<QuotationDetail> quotationProvider =
-    rx::asyncFamily<QuotationDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QuotationDetail> quotationProvider = platform::state::asyncFamily<QuotationDetail, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"quotation:" + id, "projects"});
         return getOne<QuotationDetail>(api, under("/quotations/", id));
     });

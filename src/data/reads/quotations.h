@@ -6,7 +6,7 @@
 namespace data::reads {
 
 // By a query text without the leading "?" that may be empty.
-extern const FetchedFamily<QList<models::QuotationCard>> quotationsProvider;
-extern const FetchedFamily<models::QuotationDetail> quotationProvider;
+extern const FetchedFamily<QList<api::models::QuotationCard>> quotationsProvider;
+extern const FetchedFamily<api::models::QuotationDetail> quotationProvider;
 
 } // namespace data::reads

@@ -5,35 +5,36 @@
 
 namespace data::reads {
 
-using namespace models;
+using namespace api::models;
 
-const FetchedFamily<TaskDetail> taskProvider =
-    rx::asyncFamily<TaskDetail, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<TaskDetail> taskProvider = platform::state::asyncFamily<TaskDetail, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id}, "task:" + id);
         return getOne<TaskDetail>(api, under("/tasks/", id));
     });
 
-const FetchedFamily<QList<TaskEvent>> taskEventsProvider =
-    rx::asyncFamily<QList<TaskEvent>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<TaskEvent>> taskEventsProvider = platform::state::asyncFamily<QList<TaskEvent>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id});
         return getMany<TaskEvent>(api, under("/tasks/", id, "events/"));
     });
 
-const FetchedFamily<QList<Comment>> taskCommentsProvider =
-    rx::asyncFamily<QList<Comment>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
+const FetchedFamily<QList<Comment>> taskCommentsProvider = platform::state::asyncFamily<QList<Comment>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
         auto api = prepare(ref, {"task:" + id});
         return getPaged<Comment>(api, under("/tasks/", id, "comments/"), pageOf100);
     });
 
 const FetchedFamily<QList<TaskReminder>> taskRemindersProvider =
-    rx::asyncFamily<QList<TaskReminder>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& id) {
-        auto api = prepare(ref, {"task:" + id});
-        return getMany<TaskReminder>(api, under("/tasks/", id, "reminders/"));
-    });
+    platform::state::asyncFamily<QList<TaskReminder>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref& ref, const QString& id) {
+            auto api = prepare(ref, {"task:" + id});
+            return getMany<TaskReminder>(api, under("/tasks/", id, "reminders/"));
+        });
 
 // The path already names everything, the organisation included: it does not watch it.
-const FetchedFamily<QList<TaskCard>> taskListProvider =
-    rx::asyncFamily<QList<TaskCard>, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& path) {
+const FetchedFamily<QList<TaskCard>> taskListProvider = platform::state::asyncFamily<QList<TaskCard>, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& path) {
         auto api = prepare(ref, {"tasks"});
         const QChar joint = path.contains(u'?') ? u'&' : u'?';
         return getPaged<TaskCard>(api, path + joint + pageSuffix);

@@ -5,12 +5,12 @@
 
 namespace data::reads {
 
-extern const FetchedFamily<models::TaskDetail> taskProvider;
-extern const FetchedFamily<QList<models::TaskEvent>> taskEventsProvider;
-extern const FetchedFamily<QList<models::Comment>> taskCommentsProvider;
-extern const FetchedFamily<QList<models::TaskReminder>> taskRemindersProvider;
+extern const FetchedFamily<api::models::TaskDetail> taskProvider;
+extern const FetchedFamily<QList<api::models::TaskEvent>> taskEventsProvider;
+extern const FetchedFamily<QList<api::models::Comment>> taskCommentsProvider;
+extern const FetchedFamily<QList<api::models::TaskReminder>> taskRemindersProvider;
 // By a server path that begins with "/" and may carry a query ("/projects/<id>/tasks/?state=open");
 // data/task_lists.h spells them.
-extern const FetchedFamily<QList<models::TaskCard>> taskListProvider;
+extern const FetchedFamily<QList<api::models::TaskCard>> taskListProvider;
 
 } // namespace data::reads

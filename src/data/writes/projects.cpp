@@ -34,7 +34,7 @@ QCoro::Task<> reopen(std::shared_ptr<Api> api, QString id, QString reason)
 QCoro::Task<> close(std::shared_ptr<Api> api, QString id)
 {
     const QJsonValue reply = co_await api->get(projectPath(id, QStringLiteral("steps/")));
-    const QList<models::PlanStep> steps = models::many<models::PlanStep>(reply);
+    const QList<api::models::PlanStep> steps = api::models::many<api::models::PlanStep>(reply);
     for (const auto& s : steps)
         if (s.kind == QLatin1String("close")) {
             const QString finish = QStringLiteral("/steps/") + request::segment(s.id) + QStringLiteral("/finish/");

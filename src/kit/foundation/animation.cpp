@@ -13,7 +13,7 @@ std::optional<bool> enabled;
 bool animationsEnabled()
 {
     if (!enabled)
-        enabled = !timing::underTestRunner();
+        enabled = !platform::time::underTestRunner();
     return *enabled;
 }
 

@@ -270,7 +270,7 @@ void Overlay::start()
         // while its snapshot is drawn in motion.
         _snapshot = _card->grab();
         _card->move(-100000, -100000);
-        animateTo(1, timing::msInt(_options.inMs));
+        animateTo(1, platform::time::msInt(_options.inMs));
     } else {
         _t = 1;
     }
@@ -480,7 +480,7 @@ void Overlay::finish(std::optional<QVariant> result)
         if (!isAnimating())
             _snapshot = _card->grab();
         _card->hide();
-        animateTo(0, timing::msInt(qRound(_options.outMs * qBound<qreal>(0, _t, 1))));
+        animateTo(0, platform::time::msInt(qRound(_options.outMs * qBound<qreal>(0, _t, 1))));
     } else {
         _anim->stop();
         hide();

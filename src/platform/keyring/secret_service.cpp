@@ -23,7 +23,7 @@ bool absent(const QDBusMessage& reply)
 
 } // namespace
 
-QCoro::Task<KeyringState> keyring::askSecretService()
+QCoro::Task<KeyringState> platform::keyring::askSecretService()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

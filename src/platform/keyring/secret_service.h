@@ -13,10 +13,10 @@ enum class KeyringState {
     refusing, // there and open, and still it refused
 };
 
-namespace keyring {
+namespace platform::keyring {
 
 // locked or missing when the Secret Service says so; unlocked when it is there and open, and
 // when it gives no answer that says otherwise. Never throws.
 QCoro::Task<KeyringState> askSecretService();
 
-} // namespace keyring
+} // namespace platform::keyring

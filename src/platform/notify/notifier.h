@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace notify {
+namespace platform::notify {
 
 // What the system knows the application by.
 struct Identity {
@@ -48,4 +48,4 @@ signals:
 // The platform's service. Creating it touches nothing; the first `init` connects.
 std::unique_ptr<Notifier> systemNotifier(const Identity& identity);
 
-} // namespace notify
+} // namespace platform::notify

@@ -10,7 +10,7 @@
 #include <QVariantMap>
 #include <QCoro/QCoroSignal>
 
-namespace notify {
+namespace platform::notify {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -106,7 +106,7 @@ private:
 
 std::unique_ptr<Notifier> systemNotifier(const Identity& identity) { return std::make_unique<DBusNotifier>(identity); }
 
-} // namespace notify
+} // namespace platform::notify
 
 #include "notifier_dbus.moc"
 #endif

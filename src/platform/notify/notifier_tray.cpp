@@ -11,7 +11,7 @@
 #include <windows.h>
 #include <shobjidl.h>
 
-namespace notify {
+namespace platform::notify {
 namespace {
 
 class TrayNotifier : public Notifier {
@@ -56,7 +56,7 @@ private:
 
 std::unique_ptr<Notifier> systemNotifier(const Identity& identity) { return std::make_unique<TrayNotifier>(identity); }
 
-} // namespace notify
+} // namespace platform::notify
 
 #include "notifier_tray.moc"
 #endif

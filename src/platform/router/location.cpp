@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-namespace routing {
+namespace platform::router {
 namespace {
 
 QStringList segmentsOf(const QString& path)
@@ -85,4 +85,4 @@ std::optional<QHash<QString, QString>> PathPattern::match(const QString& path) c
     return params;
 }
 
-} // namespace routing
+} // namespace platform::router

@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 #include <optional>
 
-namespace routing {
+namespace platform::router {
 
 // A place in the application: a path with an optional query ("/task/42?tab=plan").
 struct Location {
@@ -44,4 +44,4 @@ private:
     QStringList _segments;
 };
 
-} // namespace routing
+} // namespace platform::router

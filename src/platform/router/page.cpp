@@ -8,7 +8,7 @@
 
 #include "platform/router/router.h"
 
-namespace routing {
+namespace platform::router {
 
 Page::Page(QWidget* child, QString key, int kind, QWidget* parent) : QWidget(parent), _key(std::move(key)), _kind(kind)
 {
@@ -140,4 +140,4 @@ void Navigator::pageDestroyed(QObject* page)
         StackPresenter().present(*this, change);
 }
 
-} // namespace routing
+} // namespace platform::router

@@ -10,7 +10,7 @@
 
 class QStackedLayout;
 
-namespace routing {
+namespace platform::router {
 
 class Navigator;
 class Router;
@@ -118,4 +118,4 @@ private:
     QStackedLayout* _layout;
 };
 
-} // namespace routing
+} // namespace platform::router

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <exception>
 
-namespace routing {
+namespace platform::router {
 namespace {
 
 QString uniqueKey(const QString& path, const QList<Page*>& staying)
@@ -550,4 +550,4 @@ void Router::doGoBranch(int index, bool initialLocation)
     _shell->setCurrent(index);
 }
 
-} // namespace routing
+} // namespace platform::router

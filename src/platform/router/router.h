@@ -28,7 +28,7 @@
 #include "platform/router/page.h"
 #include "platform/router/shell.h"
 
-namespace routing {
+namespace platform::router {
 
 class Router;
 
@@ -201,4 +201,4 @@ private:
     bool _busy = false;
 };
 
-} // namespace routing
+} // namespace platform::router

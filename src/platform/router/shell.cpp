@@ -6,7 +6,7 @@
 #include "platform/router/page.h"
 #include "platform/router/router.h"
 
-namespace routing {
+namespace platform::router {
 
 NavigationShell::NavigationShell(Router* router, int branchCount, QWidget* parent)
     : QWidget(parent), _router(router), _stack(new QStackedWidget(this)), _navigators(branchCount, nullptr)
@@ -53,4 +53,4 @@ void NavigationShell::setCurrent(int index)
     }
 }
 
-} // namespace routing
+} // namespace platform::router

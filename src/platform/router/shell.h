@@ -6,7 +6,7 @@
 
 class QStackedWidget;
 
-namespace routing {
+namespace platform::router {
 
 class Navigator;
 class Router;
@@ -44,4 +44,4 @@ private:
     int _current = -1;
 };
 
-} // namespace routing
+} // namespace platform::router

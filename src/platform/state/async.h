@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace rx {
+namespace platform::state {
 
 template<class T>
 class Async {
@@ -91,4 +91,4 @@ private:
     bool _loading = true;
 };
 
-} // namespace rx
+} // namespace platform::state

@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-namespace rx {
+namespace platform::state {
 
 void Subscription::close()
 {
@@ -75,4 +75,4 @@ std::shared_ptr<detail::Core> ConsumerRef::lock() const
     return core;
 }
 
-} // namespace rx
+} // namespace platform::state

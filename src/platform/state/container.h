@@ -2,7 +2,7 @@
 // The Container that holds the instances, and ConsumerRef, through which a component watches.
 #include "platform/state/providers.h"
 
-namespace rx {
+namespace platform::state {
 
 // Holds every instance. Made once by main (and by each test), with overrides; destroying it
 // disposes every instance, dependants before what they depend on. UI thread only.
@@ -53,7 +53,7 @@ private:
 // is destroyed or this object is; after that nothing is called.
 //
 //   class TaskPage : public QWidget {
-//       rx::ConsumerRef _ref{container, this, [this] { rebuild(); }};
+//       platform::state::ConsumerRef _ref{container, this, [this] { rebuild(); }};
 //       void rebuild() { auto task = _ref.watch(taskProvider(_id)); ... }
 //   };
 class ConsumerRef {
@@ -109,4 +109,4 @@ private:
     std::shared_ptr<detail::ConsumerState> _state;
 };
 
-} // namespace rx
+} // namespace platform::state

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace rx {
+namespace platform::state {
 
 namespace {
 RebuildHook& hookSlot()
@@ -26,9 +26,9 @@ std::unordered_set<const void*>& heldConsumers()
 
 void setRebuildHook(RebuildHook hook) { hookSlot() = std::move(hook); }
 
-} // namespace rx
+} // namespace platform::state
 
-namespace rx::detail {
+namespace platform::state::detail {
 
 namespace {
 const RebuildHook& rebuildHook() { return hookSlot(); }
@@ -556,4 +556,4 @@ void Core::teardown()
     _families.clear();
 }
 
-} // namespace rx::detail
+} // namespace platform::state::detail

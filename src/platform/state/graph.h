@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace rx {
+namespace platform::state {
 
 class Ref;
 
@@ -337,4 +337,4 @@ private:
 };
 
 } // namespace detail
-} // namespace rx
+} // namespace platform::state

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace rx {
+namespace platform::state {
 
 // `ready` may hold a rebuild back (return false): nothing runs and the component's watches
 // stay as they are until `wake` is called, which asks for one rebuild then; meanwhile further
@@ -17,4 +17,4 @@ struct RebuildHook {
 };
 void setRebuildHook(RebuildHook hook);
 
-} // namespace rx
+} // namespace platform::state

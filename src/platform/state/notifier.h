@@ -4,7 +4,7 @@
 #include <functional>
 #include <utility>
 
-namespace rx {
+namespace platform::state {
 
 namespace detail {
 template<class C>
@@ -62,4 +62,4 @@ private:
     S _state;
 };
 
-} // namespace rx
+} // namespace platform::state

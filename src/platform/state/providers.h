@@ -9,7 +9,7 @@
 #include <source_location>
 #include <stdexcept>
 
-namespace rx {
+namespace platform::state {
 
 template<class T>
 class Emitter;
@@ -574,4 +574,4 @@ StreamProvider<T> streamProvider(Lifetime lifetime, typename StreamProvider<T>::
     return StreamProvider<T>(lifetime, std::move(body), where);
 }
 
-} // namespace rx
+} // namespace platform::state

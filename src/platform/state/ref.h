@@ -2,7 +2,7 @@
 // What a provider's body receives: Ref, and the Subscription that listen returns.
 #include "platform/state/graph.h"
 
-namespace rx {
+namespace platform::state {
 
 namespace detail {
 struct RefAccess;
@@ -112,4 +112,4 @@ struct RefAccess {
 };
 } // namespace detail
 
-} // namespace rx
+} // namespace platform::state

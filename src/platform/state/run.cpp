@@ -1,6 +1,6 @@
 #include "platform/state/run.h"
 
-namespace rx {
+namespace platform::state {
 
 namespace {
 Container* g_run = nullptr;
@@ -12,4 +12,4 @@ ContainerScope::ContainerScope(Container& container) : _previous(g_run) { g_run 
 
 ContainerScope::~ContainerScope() { g_run = _previous; }
 
-} // namespace rx
+} // namespace platform::state

@@ -1,8 +1,8 @@
 #pragma once
 // The container of the run, for code below the root that is made where no lookup could find
 // one (the kit's self-watching pieces, the screens the router builds). The root's
-// rx::ContainerScope installs it. Widgets link to it through scaffold::link (pieces/rebuilding.h).
-namespace rx {
+// platform::state::ContainerScope installs it. Widgets link to it through scaffold::link (pieces/rebuilding.h).
+namespace platform::state {
 
 class Container;
 
@@ -22,4 +22,4 @@ private:
     Container* _previous;
 };
 
-} // namespace rx
+} // namespace platform::state

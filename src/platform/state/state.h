@@ -3,39 +3,39 @@
 //
 // Declare providers once, at namespace scope (`extern const` in a header, defined in a .cpp):
 //
-//   const auto apiProvider = rx::provider<std::shared_ptr<Api>>(rx::keepAlive,
-//       [](rx::Ref& ref) { return std::make_shared<Api>(ref.watch(serverProvider)); });
+//   const auto apiProvider = platform::state::provider<std::shared_ptr<Api>>(platform::state::keepAlive,
+//       [](platform::state::Ref& ref) { return std::make_shared<Api>(ref.watch(serverProvider)); });
 //
-//   const auto tickProvider = rx::notifierFamily<rx::StateNotifier<int>, QString>(rx::keepAlive,
-//       [](rx::Ref&, QString) { return std::make_shared<rx::StateNotifier<int>>(0); });
+//   const auto tickProvider = platform::state::notifierFamily<platform::state::StateNotifier<int>, QString>(platform::state::keepAlive,
+//       [](platform::state::Ref&, QString) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 //
-//   const auto taskProvider = rx::asyncFamily<TaskDetail, QString>(rx::autoDispose,
-//       [](rx::Ref& ref, QString id) -> QCoro::Task<TaskDetail> {
+//   const auto taskProvider = platform::state::asyncFamily<TaskDetail, QString>(platform::state::autoDispose,
+//       [](platform::state::Ref& ref, QString id) -> QCoro::Task<TaskDetail> {
 //           ref.watch(tickProvider("task:" + id));
 //           auto api = ref.read(apiProvider);
 //           co_return TaskDetail::fromJson(co_await api->get("/tasks/" + id + "/"));
 //       });
 //
-//   const auto eventsProvider = rx::streamProvider<Event>(rx::keepAlive,
-//       [](rx::Ref& ref, rx::Emitter<Event> send) {
+//   const auto eventsProvider = platform::state::streamProvider<Event>(platform::state::keepAlive,
+//       [](platform::state::Ref& ref, platform::state::Emitter<Event> send) {
 //           auto c = QObject::connect(source, &Source::event, [send](const Event& e) { send(e); });
 //           ref.onDispose([c] { QObject::disconnect(c); });
 //       });
 //
 // Kinds: provider/family (a value), notifierProvider/notifierFamily (a StateNotifier
 // controller), asyncProvider/asyncFamily (an Async<T> from a QCoro::Task<T> body),
-// streamProvider (events pushed through an Emitter). Each takes rx::keepAlive or
-// rx::autoDispose first. Types for `extern` declarations: rx::Provider<T>,
-// rx::ProviderFamily<T, Arg>, rx::NotifierProvider<C>, rx::NotifierFamily<C, Arg>,
-// rx::AsyncProvider<T>, rx::AsyncFamily<T, Arg>, rx::StreamProvider<T>. A family argument is
+// streamProvider (events pushed through an Emitter). Each takes platform::state::keepAlive or
+// platform::state::autoDispose first. Types for `extern` declarations: platform::state::Provider<T>,
+// platform::state::ProviderFamily<T, Arg>, platform::state::NotifierProvider<C>, platform::state::NotifierFamily<C, Arg>,
+// platform::state::AsyncProvider<T>, platform::state::AsyncFamily<T, Arg>, platform::state::StreamProvider<T>. A family argument is
 // anything with == and a qHash (or std::hash): QString, std::pair<QString, QString>, a struct.
 //
-// main and each test make one rx::Container, optionally with overrides:
-//   rx::Container c({prefsProvider.overrideWithValue(settings),
-//                    clockProvider.overrideWith([](rx::Ref&) { return fixedClock(); })});
-// A component watches through an rx::ConsumerRef tied to its QObject (see container.h).
+// main and each test make one platform::state::Container, optionally with overrides:
+//   platform::state::Container c({prefsProvider.overrideWithValue(settings),
+//                    clockProvider.overrideWith([](platform::state::Ref&) { return fixedClock(); })});
+// A component watches through an platform::state::ConsumerRef tied to its QObject (see container.h).
 // A test waiting for an auto-dispose value keeps it alive with a listen while it waits:
-//   auto sub = c.listen(taskProvider("7"), [](const rx::Async<TaskDetail>&) {});
+//   auto sub = c.listen(taskProvider("7"), [](const platform::state::Async<TaskDetail>&) {});
 //   QTest::qWaitFor([&] { return !c.read(taskProvider("7")).isLoading(); });
 //
 // Use them through a Ref (inside bodies), a ConsumerRef (components) or the Container:

@@ -3,12 +3,12 @@
 // (a toast, an error box) read it here without knowing which layer threw it; the server
 // client's ApiError is one.
 //
-//   } catch (const told::Failure& f) {
+//   } catch (const platform::state::told::Failure& f) {
 //       toast(context, f.toldMessage());
 //   }
 #include <QString>
 
-namespace told {
+namespace platform::state::told {
 
 class Failure {
 public:
@@ -24,4 +24,4 @@ protected:
     Failure& operator=(const Failure&) = default;
 };
 
-} // namespace told
+} // namespace platform::state::told

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <cmath>
 
-namespace timing {
+namespace platform::time {
 namespace {
 double g_scale = 1.0;
 std::function<QDateTime()> g_clock;
@@ -27,4 +27,4 @@ void setClock(std::function<QDateTime()> clock) { g_clock = std::move(clock); }
 
 bool underTestRunner() { return qEnvironmentVariableIsSet("VELMO_TEST"); }
 
-} // namespace timing
+} // namespace platform::time

@@ -1,13 +1,13 @@
 #pragma once
-// One seam for time: every duration the application waits for goes through `timing::ms`,
-// and "now" and "today" through `timing::now`/`timing::today`, so that tests can shorten
+// One seam for time: every duration the application waits for goes through `platform::time::ms`,
+// and "now" and "today" through `platform::time::now`/`platform::time::today`, so that tests can shorten
 // waits and fix the clock without touching the code that waits.
 #include <QDate>
 #include <QDateTime>
 #include <chrono>
 #include <functional>
 
-namespace timing {
+namespace platform::time {
 
 // Scales a nominal duration. 1.0 outside tests; a test may set e.g. 0.01.
 double scale();
@@ -23,4 +23,4 @@ void setClock(std::function<QDateTime()> clock);
 // True when running under the test runner (the environment variable VELMO_TEST is present).
 bool underTestRunner();
 
-} // namespace timing
+} // namespace platform::time

@@ -27,7 +27,7 @@ private:
     QCoro::Task<> _sendCode();
     QCoro::Task<> _create();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _name;
     kit::TextController* _email;
     kit::TextController* _code;

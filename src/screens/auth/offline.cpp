@@ -92,7 +92,7 @@ OfflineScreen::OfflineScreen(QWidget* parent) : QWidget(parent), _ref(scaffold::
     }
 }
 
-void OfflineScreen::_schedule() { _next.start(timing::ms(live::backOff(_tries).count())); }
+void OfflineScreen::_schedule() { _next.start(platform::time::ms(live::backOff(_tries).count())); }
 
 QCoro::Task<> OfflineScreen::_retry()
 {

@@ -23,7 +23,7 @@ private:
     QCoro::Task<> _retry();
     void _schedule();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QTimer _next;
     int _tries = 0;
     bool _busy = false;

@@ -23,7 +23,7 @@ private:
     QCoro::Task<> _sendCode();
     QCoro::Task<> _save();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _email;
     kit::TextController* _code;
     kit::TextController* _password;

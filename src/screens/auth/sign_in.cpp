@@ -31,7 +31,7 @@ void push(QWidget* from, const QString& path)
 // The page built ahead, and the container it is linked to.
 struct Prepared {
     QPointer<SignInScreen> screen;
-    rx::Container* container = nullptr;
+    platform::state::Container* container = nullptr;
 };
 
 Prepared& prepared()
@@ -107,7 +107,7 @@ SignInScreen::SignInScreen(QWidget* parent)
 void SignInScreen::prepare(QWidget* holder)
 {
     Prepared& p = prepared();
-    rx::Container* container = rx::runContainer();
+    platform::state::Container* container = platform::state::runContainer();
     if (!holder || !container || (p.screen && p.container == container))
         return;
     delete p.screen.data();
@@ -125,7 +125,7 @@ SignInScreen* SignInScreen::make()
 {
     Prepared& p = prepared();
     QPointer<SignInScreen> ready = std::exchange(p.screen, nullptr);
-    if (ready && p.container == rx::runContainer()) {
+    if (ready && p.container == platform::state::runContainer()) {
         ready->setParent(nullptr); // the router gives it its page
         return ready;
     }

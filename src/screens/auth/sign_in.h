@@ -25,7 +25,7 @@ private:
     void showError() override;
     QCoro::Task<> _signIn();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _email;
     kit::TextController* _password;
     kit::VeField* _emailField = nullptr;

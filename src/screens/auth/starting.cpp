@@ -37,7 +37,7 @@ void StartingScreen::paintEvent(QPaintEvent*)
 
 void StartingScreen::_prepareSignIn()
 {
-    rx::Container* container = rx::runContainer();
+    platform::state::Container* container = platform::state::runContainer();
     if (!container)
         return;
     try {

@@ -95,7 +95,7 @@ void WaitingScreen::rebuild()
 
     bool pending = false;
     QList<QWidget*> boxes;
-    for (const models::JoinRequest& r : s.joinRequests) {
+    for (const api::models::JoinRequest& r : s.joinRequests) {
         if (r.status != QLatin1String("pending"))
             continue;
         pending = true;
@@ -105,7 +105,7 @@ void WaitingScreen::rebuild()
                                   .sub = QStringLiteral("Asked %1/%2").arg(day.day()).arg(day.month()),
                                   .tone = QStringLiteral("blue")}));
     }
-    for (const models::JoinRequest& r : s.joinRequests) {
+    for (const api::models::JoinRequest& r : s.joinRequests) {
         if (r.status != QLatin1String("rejected"))
             continue;
         boxes.append(new InfoBox({.icon = kNoEntry,

@@ -24,7 +24,7 @@ private:
     QCoro::Task<> _askToJoin();
     QCoro::Task<> _createCompany();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _code;
     kit::TextController* _name;
     kit::foundation::VText* _hello = nullptr;

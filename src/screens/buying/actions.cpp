@@ -27,7 +27,7 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PurchaseDetail;
+using api::models::PurchaseDetail;
 
 namespace {
 
@@ -41,12 +41,12 @@ using buying::push;
 // Made outside the coroutines: the step's own copy of what it sends.
 kit::Action step(Doing::Taken doing, const PurchaseDetail& p, const QString& word, const QJsonObject& body = {})
 {
-    const models::PurchaseCard card = p;
+    const api::models::PurchaseCard card = p;
     return [doing, card, word, body]() -> QCoro::Task<> { return buying::purchaseAct(doing, card, word, body); };
 }
 
 QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce,
-                            models::PurchaseCard p)
+                            api::models::PurchaseCard p)
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -196,7 +196,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
     if (!_ref)
         co_return;
     const Doing::Taken doing = buying::doingOf(*_ref);
-    const models::PurchaseCard card = p;
+    const api::models::PurchaseCard card = p;
     QList<pieces::Ask> fields;
     pieces::Submit submit;
     QString title;
@@ -284,7 +284,7 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
         || !self || !_ref)
         co_return;
     const Doing::Taken doing = buying::doingOf(*_ref);
-    const models::PurchaseCard card = p;
+    const api::models::PurchaseCard card = p;
     kit::Action remove = [doing, card] { return removeRequest(doing.api, doing.announce, card); };
     const bool done = co_await kit::attempt(this, remove);
     if (done && self)

@@ -49,7 +49,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::MaterialLine;
+using api::models::MaterialLine;
 
 namespace {
 
@@ -178,7 +178,7 @@ void AskToBuyScreen::rebuild()
         _chosen = _project;
     }
     const auto active = _ref->watch(projectsProvider(QStringLiteral("active")));
-    _active = active.hasValue() ? active.value() : QList<models::Project>{};
+    _active = active.hasValue() ? active.value() : QList<api::models::Project>{};
     _materials.clear();
     if (_chosen) {
         const auto lines = _ref->watch(materialsProvider(*_chosen));
@@ -191,12 +191,13 @@ void AskToBuyScreen::rebuild()
             _request = request.value();
     }
     fillOnce(_request, _materials);
-    _friday = buying::comingFriday(timing::today());
+    _friday = buying::comingFriday(platform::time::today());
     layoutForm();
     refreshParts();
 }
 
-void AskToBuyScreen::fillOnce(const std::optional<models::PurchaseDetail>& request, const QList<MaterialLine>& lines)
+void AskToBuyScreen::fillOnce(const std::optional<api::models::PurchaseDetail>& request,
+                              const QList<MaterialLine>& lines)
 {
     if (_filled)
         return;
@@ -212,10 +213,10 @@ void AskToBuyScreen::fillOnce(const std::optional<models::PurchaseDetail>& reque
             if (_lines.contains(l.id))
                 _items.append(fromLine(l));
     } else {
-        const models::PurchaseDetail& r = *request;
+        const api::models::PurchaseDetail& r = *request;
         _purchaseKind = r.kind;
         _chosen = r.project && !r.project->id.isEmpty() ? std::optional<QString>(r.project->id) : std::nullopt;
-        for (const models::PurchaseLine& l : r.lines) {
+        for (const api::models::PurchaseLine& l : r.lines) {
             const QString amount =
                 money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
             _items.append(makeItem(l.item, buying::howManyText(l.quantity, l.unit), amount, l.materialLine));
@@ -284,7 +285,7 @@ void AskToBuyScreen::layoutForm()
         f.children = {_forSlot, _itemsSlot, _whenSlot, _noteSlot, _filesSlot, _moreSlot};
         auto* close =
             new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without sending"), .onTap = [this] {
-                               if (routing::Router* router = wide::routerOf(this))
+                               if (platform::router::Router* router = wide::routerOf(this))
                                    router->pop();
                            }});
         close->setObjectName(QStringLiteral("ask.close"));
@@ -325,7 +326,7 @@ void AskToBuyScreen::refreshParts()
     };
     const QString project = _chosen.value_or(QString());
     QString chosenName;
-    for (const models::Project& p : _active)
+    for (const api::models::Project& p : _active)
         if (p.id == project)
             chosenName = p.name + u'\x1f' + p.client;
     keyed(_forSlot,
@@ -406,8 +407,8 @@ QWidget* AskToBuyScreen::forSection()
     col->add(tiles);
     QWidget* chooser = nullptr;
     if (_purchaseKind == QLatin1String("project")) {
-        const models::Project* chosen = nullptr;
-        for (const models::Project& p : _active)
+        const api::models::Project* chosen = nullptr;
+        for (const api::models::Project& p : _active)
             if (_chosen && p.id == *_chosen) {
                 chosen = &p;
                 break;
@@ -700,7 +701,7 @@ QCoro::Task<> AskToBuyScreen::pickProject()
 {
     const QPointer<AskToBuyScreen> self(this);
     QList<sheets::Choice<QString>> choices;
-    for (const models::Project& p : _active)
+    for (const api::models::Project& p : _active)
         choices.append({.value = p.id,
                         .label = p.name,
                         .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});
@@ -726,7 +727,7 @@ QCoro::Task<> AskToBuyScreen::pickProject()
 QCoro::Task<> AskToBuyScreen::tapWhen(QString key)
 {
     const QPointer<AskToBuyScreen> self(this);
-    const QDate today = timing::today();
+    const QDate today = platform::time::today();
     std::optional<QDate> date;
     if (key == QLatin1String("today"))
         date = today;
@@ -850,6 +851,6 @@ QCoro::Task<> AskToBuyScreen::send()
         follow(id, *stage);
     const bool owner = _ref->read(isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
-    if (routing::Router* router = wide::routerOf(this))
+    if (platform::router::Router* router = wide::routerOf(this))
         router->pop();
 }

@@ -16,19 +16,25 @@ using namespace kit;
 
 namespace buying {
 
-const rx::NotifierProvider<MaybeText> _whose = rx::notifierProvider<MaybeText>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
-const rx::NotifierProvider<TextState> _kind =
-    rx::notifierProvider<TextState>(rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QString()); });
-const rx::NotifierProvider<TextState> _where = rx::notifierProvider<TextState>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QStringLiteral("wait")); });
-const rx::NotifierProvider<MaybeText> _openPurchase = rx::notifierProvider<MaybeText>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
-const rx::NotifierFamily<rx::StateNotifier<QStringList>, QString> _pickedLines =
-    rx::notifierFamily<rx::StateNotifier<QStringList>, QString>(
-        rx::autoDispose, [](rx::Ref&, const QString&) { return std::make_shared<rx::StateNotifier<QStringList>>(); });
-const rx::NotifierProvider<TextState> _listKind = rx::notifierProvider<TextState>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TextState>(QStringLiteral("material")); });
+const platform::state::NotifierProvider<MaybeText> _whose = platform::state::notifierProvider<MaybeText>(
+    platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
+const platform::state::NotifierProvider<TextState> _kind = platform::state::notifierProvider<TextState>(
+    platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<TextState>(QString()); });
+const platform::state::NotifierProvider<TextState> _where =
+    platform::state::notifierProvider<TextState>(platform::state::autoDispose, [](platform::state::Ref&) {
+        return std::make_shared<TextState>(QStringLiteral("wait"));
+    });
+const platform::state::NotifierProvider<MaybeText> _openPurchase = platform::state::notifierProvider<MaybeText>(
+    platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
+const platform::state::NotifierFamily<platform::state::StateNotifier<QStringList>, QString> _pickedLines =
+    platform::state::notifierFamily<platform::state::StateNotifier<QStringList>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref&, const QString&) {
+            return std::make_shared<platform::state::StateNotifier<QStringList>>();
+        });
+const platform::state::NotifierProvider<TextState> _listKind =
+    platform::state::notifierProvider<TextState>(platform::state::autoDispose, [](platform::state::Ref&) {
+        return std::make_shared<TextState>(QStringLiteral("material"));
+    });
 
 QString whoseOf(const std::optional<QString>& whose, bool owner)
 {
@@ -42,7 +48,7 @@ QString purchasePath(const QString& id)
     return QStringLiteral("/purchase/") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QStringList purchaseTopics(const models::PurchaseCard& p, bool withItself)
+QStringList purchaseTopics(const api::models::PurchaseCard& p, bool withItself)
 {
     QStringList topics{QStringLiteral("purchases")};
     if (withItself)
@@ -52,7 +58,7 @@ QStringList purchaseTopics(const models::PurchaseCard& p, bool withItself)
     return topics;
 }
 
-Doing::Taken doingOf(const rx::ConsumerRef& ref)
+Doing::Taken doingOf(const platform::state::ConsumerRef& ref)
 {
     Doing::Taken d = Doing::take(ref);
     try {
@@ -68,7 +74,7 @@ Doing::Taken doingOf(const rx::ConsumerRef& ref)
     return d;
 }
 
-QCoro::Task<> purchaseAct(Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body)
+QCoro::Task<> purchaseAct(Doing::Taken doing, api::models::PurchaseCard purchase, QString step, QJsonObject body)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));

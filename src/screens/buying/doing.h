@@ -21,21 +21,21 @@ class Api;
 
 namespace buying {
 
-using TextState = rx::StateNotifier<QString>;
-using MaybeText = rx::StateNotifier<std::optional<QString>>;
+using TextState = platform::state::StateNotifier<QString>;
+using MaybeText = platform::state::StateNotifier<std::optional<QString>>;
 
 // "mine" or "all"; none: by the user's role.
-extern const rx::NotifierProvider<MaybeText> _whose;
+extern const platform::state::NotifierProvider<MaybeText> _whose;
 // The wide table's kind filter: "" (all), "project", "general", "company".
-extern const rx::NotifierProvider<TextState> _kind;
+extern const platform::state::NotifierProvider<TextState> _kind;
 // The wide table's stage filter, "wait" at first.
-extern const rx::NotifierProvider<TextState> _where;
+extern const platform::state::NotifierProvider<TextState> _where;
 // The request open in the full-width list's pane.
-extern const rx::NotifierProvider<MaybeText> _openPurchase;
+extern const platform::state::NotifierProvider<MaybeText> _openPurchase;
 // A project's ticked list lines, in the order ticked.
-extern const rx::NotifierFamily<rx::StateNotifier<QStringList>, QString> _pickedLines;
+extern const platform::state::NotifierFamily<platform::state::StateNotifier<QStringList>, QString> _pickedLines;
 // The phone's list: "material" or "component".
-extern const rx::NotifierProvider<TextState> _listKind;
+extern const platform::state::NotifierProvider<TextState> _listKind;
 
 // The effective whose value.
 QString whoseOf(const std::optional<QString>& whose, bool owner);
@@ -44,14 +44,15 @@ QString whoseOf(const std::optional<QString>& whose, bool owner);
 QString purchasePath(const QString& id);
 
 // Doing::take with a follow that moves the list to the request's new stage and keeps it open.
-data::Doing::Taken doingOf(const rx::ConsumerRef& ref);
+data::Doing::Taken doingOf(const platform::state::ConsumerRef& ref);
 
 // POST /purchases/<id>/<step>/ with `body`; then "purchases", "purchase:<id>" and the project's
 // topic, and the list's stage and open request follow the step. A failure passes to the caller
 // before anything is announced or moved.
-QCoro::Task<> purchaseAct(data::Doing::Taken doing, models::PurchaseCard purchase, QString step, QJsonObject body = {});
+QCoro::Task<> purchaseAct(data::Doing::Taken doing, api::models::PurchaseCard purchase, QString step,
+                          QJsonObject body = {});
 
 // The topics of a change of one request.
-QStringList purchaseTopics(const models::PurchaseCard& purchase, bool withItself = true);
+QStringList purchaseTopics(const api::models::PurchaseCard& purchase, bool withItself = true);
 
 } // namespace buying

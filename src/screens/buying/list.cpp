@@ -38,7 +38,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PurchaseCard;
+using api::models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;
 
 namespace {
@@ -109,7 +109,7 @@ void PurchasesScreen::rebuild()
     }
     const QString effective = buying::whoseOf(whose, owner);
     _query = effective == QLatin1String("mine") ? QStringLiteral("mine=true") : QString();
-    rx::Async<QList<PurchaseCard>> value;
+    platform::state::Async<QList<PurchaseCard>> value;
     if (_ref)
         value = _ref->watch(purchasesProvider(_query));
     if (value.hasValue())
@@ -202,7 +202,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
 
     const QString label = owner ? QStringLiteral("New purchase") : QStringLiteral("Ask to buy");
     auto pushNew = [this] {
-        if (routing::Router* router = wide::routerOf(this))
+        if (platform::router::Router* router = wide::routerOf(this))
             router->push(QStringLiteral("/buy"));
     };
     ScreenFields f;

@@ -41,7 +41,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::MaterialLine;
+using api::models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;
 
 namespace {
@@ -126,7 +126,7 @@ private:
         if (!_screen || wide != _wide || name != _name)
             buildScreen(wide, name);
         QString key = QString::number(wide);
-        rx::Async<QList<MaterialLine>> lines;
+        platform::state::Async<QList<MaterialLine>> lines;
         if (project.hasValue()) {
             _project = project.value();
             _closed = _project.status == QLatin1String("closed");
@@ -150,7 +150,7 @@ private:
             _key = key;
             if (!project.hasValue()) {
                 // The project failing to load shows its error without a retry.
-                auto* l = new Loaded<models::Project>({.value = project});
+                auto* l = new Loaded<api::models::Project>({.value = project});
                 _content->set(l);
             } else {
                 auto* l = new Lines(
@@ -577,7 +577,7 @@ private:
     }
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<Screen> _screen;
     Holder* _content = nullptr;
     Holder* _foot = nullptr;
@@ -585,7 +585,7 @@ private:
     QString _name;
     QString _key;
     QString _footKey = QStringLiteral("-");
-    models::Project _project;
+    api::models::Project _project;
     bool _closed = false;
     QString _kind = QStringLiteral("material");
     QStringList _ticked;

@@ -28,7 +28,7 @@ namespace buying {
 // Pushes an application path on the router of the window that holds `context`.
 inline void push(const QWidget* context, const QString& path)
 {
-    if (routing::Router* router = kit::wide::routerOf(context))
+    if (platform::router::Router* router = kit::wide::routerOf(context))
         router->push(path);
 }
 

@@ -42,7 +42,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PurchaseDetail;
+using api::models::PurchaseDetail;
 
 namespace {
 
@@ -160,7 +160,7 @@ KindChip::Fields kindChipOf(const QString& kind)
     return KindChip::project;
 }
 
-QString placeName(const models::PurchaseCard& p)
+QString placeName(const api::models::PurchaseCard& p)
 {
     if (p.kind == QLatin1String("company"))
         return QStringLiteral("Company");
@@ -197,7 +197,7 @@ void PurchaseScreen::rebuild()
 {
     if (!_ref)
         return;
-    rx::Async<PurchaseDetail> value;
+    platform::state::Async<PurchaseDetail> value;
     try {
         _me = _ref->watch(myIdProvider);
         _owner = _ref->watch(isOwnerProvider);
@@ -223,7 +223,7 @@ void PurchaseScreen::rebuild()
             }
         }
     } catch (...) {
-        value = rx::Async<PurchaseDetail>().withError(std::current_exception());
+        value = platform::state::Async<PurchaseDetail>().withError(std::current_exception());
     }
     _loaded->setValue(value);
     _more->setVisible(_purchase && buying::showsMore(_purchase->allowedActions.value_or(QStringList())));
@@ -322,7 +322,7 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
     title->setObjectName(QStringLiteral("purchase.itemsTitle"));
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("purchase.items"));
-    for (const models::PurchaseLine& l : p.lines) {
+    for (const api::models::PurchaseLine& l : p.lines) {
         QStringList parts{buying::howManyText(l.quantity, l.unit)};
         if (!l.specification.isEmpty())
             parts << l.specification;
@@ -419,10 +419,10 @@ QWidget* PurchaseScreen::bills(const PurchaseDetail& p)
     if (!p.attachments.isEmpty()) {
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("purchase.files"));
-        for (const models::PurchaseAttachment& a : p.attachments) {
+        for (const api::models::PurchaseAttachment& a : p.attachments) {
             const QString sub = (a.isBill ? QStringLiteral("Bill \u00B7 ") : QString()) + format::day(a.createdAt)
                 + QStringLiteral(" \u00B7 ") + format::fileSize(a.file.size);
-            const models::StoredFile file = a.file;
+            const api::models::StoredFile file = a.file;
             auto* row =
                 new VeRow({.title = a.file.name,
                            .subtitle = sub,
@@ -451,16 +451,16 @@ QWidget* PurchaseScreen::history()
 }
 
 namespace {
-QCoro::Task<> openStored(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile file)
+QCoro::Task<> openStored(std::shared_ptr<platform::state::ConsumerRef> ref, api::models::StoredFile file)
 {
     co_await files::openStoredFile(*ref, std::move(file));
 }
 } // namespace
 
-QCoro::Task<> PurchaseScreen::openFile(models::StoredFile file)
+QCoro::Task<> PurchaseScreen::openFile(api::models::StoredFile file)
 {
     // A reference of its own: the download may outlive the screen.
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     kit::Action open = [ref, file] { return openStored(ref, file); };

@@ -114,8 +114,8 @@ QJsonObject requestBody(const RequestInput& in, bool fresh)
     return body;
 }
 
-QList<std::pair<QString, QList<models::PurchaseCard>>> purchaseGroups(const QList<models::PurchaseCard>& purchases,
-                                                                      const QString& ceoName, bool owner)
+QList<std::pair<QString, QList<api::models::PurchaseCard>>>
+purchaseGroups(const QList<api::models::PurchaseCard>& purchases, const QString& ceoName, bool owner)
 {
     const QList<std::pair<QString, const char*>> table = {
         {owner ? QStringLiteral("Waiting for you") : QStringLiteral("Waiting for ") + ceoName, "requested"},
@@ -126,9 +126,9 @@ QList<std::pair<QString, QList<models::PurchaseCard>>> purchaseGroups(const QLis
         {QStringLiteral("Rejected"), "rejected"},
         {QStringLiteral("Cancelled"), "cancelled"},
     };
-    QList<std::pair<QString, QList<models::PurchaseCard>>> out;
+    QList<std::pair<QString, QList<api::models::PurchaseCard>>> out;
     for (const auto& [title, status] : table) {
-        QList<models::PurchaseCard> in;
+        QList<api::models::PurchaseCard> in;
         for (const auto& p : purchases)
             if (is(p.status, status))
                 in.append(p);
@@ -175,7 +175,7 @@ std::optional<QString> stageAfter(const QString& step)
     return std::nullopt;
 }
 
-std::optional<QString> openIdOf(const QList<models::PurchaseCard>& filtered, const std::optional<QString>& chosen)
+std::optional<QString> openIdOf(const QList<api::models::PurchaseCard>& filtered, const std::optional<QString>& chosen)
 {
     if (chosen)
         for (const auto& p : filtered)
@@ -186,12 +186,12 @@ std::optional<QString> openIdOf(const QList<models::PurchaseCard>& filtered, con
     return std::nullopt;
 }
 
-bool yourTurn(const models::PurchaseDetail& p)
+bool yourTurn(const api::models::PurchaseDetail& p)
 {
     return is(p.status, "requested") && p.allowedActions.value_or(QStringList()).contains(QStringLiteral("approve"));
 }
 
-StatusText statusText(const models::PurchaseDetail& p, const QString& ceo, const QString& myId)
+StatusText statusText(const api::models::PurchaseDetail& p, const QString& ceo, const QString& myId)
 {
     const QString requester = format::firstName(p.requestedBy.fullName);
     const QString& s = p.status;
@@ -240,7 +240,7 @@ std::optional<int> currentStop(const QString& s)
     return std::nullopt;
 }
 
-QString stopCaption(int stop, const models::PurchaseDetail& p, const QString& ceo)
+QString stopCaption(int stop, const api::models::PurchaseDetail& p, const QString& ceo)
 {
     switch (stop) {
     case 0: return format::nearDay(p.createdAt);
@@ -262,7 +262,7 @@ QString stopCaption(int stop, const models::PurchaseDetail& p, const QString& ce
     return {};
 }
 
-QString eventLine(const models::PurchaseEvent& e, const QString& myId)
+QString eventLine(const api::models::PurchaseEvent& e, const QString& myId)
 {
     static const QList<std::pair<const char*, const char*>> verbs = {
         {"requested", "asked to buy it"}, {"approved", "approved it"},   {"returned", "sent it back for changes"},
@@ -279,7 +279,7 @@ QString eventLine(const models::PurchaseEvent& e, const QString& myId)
     return who + u' ' + verb;
 }
 
-bool asksFinance(const models::PurchaseDetail& p, bool owner)
+bool asksFinance(const api::models::PurchaseDetail& p, bool owner)
 {
     return p.project && is(p.kind, "project")
         && (owner || p.allowedActions.value_or(QStringList()).contains(QStringLiteral("approve")));
@@ -313,7 +313,7 @@ bool showsMore(const QStringList& allowed)
         || allowed.contains(QLatin1String("delete"));
 }
 
-bool seesMoney(const models::Project& project, bool owner) { return pieces::seesMoney(project, owner); }
+bool seesMoney(const api::models::Project& project, bool owner) { return pieces::seesMoney(project, owner); }
 
 namespace {
 const QList<std::tuple<const char*, const char*, const char*>>& lineStates()
@@ -335,7 +335,7 @@ LineChip lineChip(const QString& state)
     return {state, QStringLiteral("grey")};
 }
 
-QString listSummary(const QList<models::MaterialLine>& lines)
+QString listSummary(const QList<api::models::MaterialLine>& lines)
 {
     QStringList parts;
     for (const auto& [w, label, tone] : lineStates()) {
@@ -365,9 +365,9 @@ std::optional<QString> heldByLabel(const QString& status)
     return std::nullopt;
 }
 
-QString lineQuantity(const models::MaterialLine& line) { return howManyText(line.quantity, line.unit); }
+QString lineQuantity(const api::models::MaterialLine& line) { return howManyText(line.quantity, line.unit); }
 
-std::optional<HeldBy> heldBy(const models::MaterialLine& line)
+std::optional<HeldBy> heldBy(const api::models::MaterialLine& line)
 {
     if (!line.purchase)
         return std::nullopt;

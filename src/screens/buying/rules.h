@@ -65,8 +65,8 @@ std::optional<std::pair<QString, QString>> localCheck(const RequestInput& in);
 // ---- the purchase list
 
 // The phone's groups by status, each in the server's order; empty groups dropped.
-QList<std::pair<QString, QList<models::PurchaseCard>>> purchaseGroups(const QList<models::PurchaseCard>& purchases,
-                                                                      const QString& ceoName, bool owner);
+QList<std::pair<QString, QList<api::models::PurchaseCard>>>
+purchaseGroups(const QList<api::models::PurchaseCard>& purchases, const QString& ceoName, bool owner);
 // Whether a status passes a stage filter ("wait", "order", "way", "received", "back",
 // "rejected"; anything else passes all).
 bool inStage(const QString& stage, const QString& status);
@@ -76,24 +76,24 @@ std::optional<QString> stageAfter(const QString& step);
 std::optional<QString> stageOf(const QString& status);
 // The open id of the full-width list: the chosen one when the filtered list holds it, else the
 // first of that list, else none.
-std::optional<QString> openIdOf(const QList<models::PurchaseCard>& filtered, const std::optional<QString>& chosen);
+std::optional<QString> openIdOf(const QList<api::models::PurchaseCard>& filtered, const std::optional<QString>& chosen);
 
 // ---- one purchase
 
-bool yourTurn(const models::PurchaseDetail& p);
+bool yourTurn(const api::models::PurchaseDetail& p);
 struct StatusText {
     kit::Lamp lamp;
     QString headline;
     QString next;
 };
-StatusText statusText(const models::PurchaseDetail& p, const QString& ceo, const QString& myId);
+StatusText statusText(const api::models::PurchaseDetail& p, const QString& ceo, const QString& myId);
 // How many of the four stops are reached, and the current one (none once received).
 int reachedStops(const QString& status);
 std::optional<int> currentStop(const QString& status);
-QString stopCaption(int stop, const models::PurchaseDetail& p, const QString& ceo);
-QString eventLine(const models::PurchaseEvent& e, const QString& myId);
+QString stopCaption(int stop, const api::models::PurchaseDetail& p, const QString& ceo);
+QString eventLine(const api::models::PurchaseEvent& e, const QString& myId);
 // Whether the screen asks for the project's finance record at all.
-bool asksFinance(const models::PurchaseDetail& p, bool owner);
+bool asksFinance(const api::models::PurchaseDetail& p, bool owner);
 // The footer's rule: the first of "approve", "resend", "order", "receive", "cancel" (this one
 // only for the requester) that is allowed, else "".
 QString footerRule(const QStringList& allowed, bool requester);
@@ -104,24 +104,24 @@ bool showsMore(const QStringList& allowed);
 // ---- a project's money, purchases and lists
 
 // Never for an internal project; otherwise for the owner, the manager and the helpers.
-bool seesMoney(const models::Project& project, bool owner);
+bool seesMoney(const api::models::Project& project, bool owner);
 struct LineChip {
     QString label;
     QString tone;
 };
 LineChip lineChip(const QString& state);
 // "3 not requested · 1 asked · 2 in stock"; states outside the table are left out.
-QString listSummary(const QList<models::MaterialLine>& lines);
+QString listSummary(const QList<api::models::MaterialLine>& lines);
 // The label of the status of the request that holds a line, or none.
 std::optional<QString> heldByLabel(const QString& status);
 // The quantity text of a line: "2.5 kg", "3".
-QString lineQuantity(const models::MaterialLine& line);
+QString lineQuantity(const api::models::MaterialLine& line);
 // The request that holds a line: (id, number, status), or none.
 struct HeldBy {
     QString id;
     QString number;
     QString status;
 };
-std::optional<HeldBy> heldBy(const models::MaterialLine& line);
+std::optional<HeldBy> heldBy(const api::models::MaterialLine& line);
 
 } // namespace buying

@@ -40,7 +40,7 @@ using namespace pieces;
 namespace chat {
 
 namespace {
-Flags judge(const models::ChatMessage& older, QDate olderDay, const models::ChatMessage& m, QDate day)
+Flags judge(const api::models::ChatMessage& older, QDate olderDay, const api::models::ChatMessage& m, QDate day)
 {
     const qint64 minutes = older.createdAt.secsTo(m.createdAt) / 60;
     const bool dayBreak = olderDay != day;
@@ -48,7 +48,7 @@ Flags judge(const models::ChatMessage& older, QDate olderDay, const models::Chat
 }
 } // namespace
 
-Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
+Flags flagsFor(const api::models::ChatMessage* older, const api::models::ChatMessage& m)
 {
     if (!older)
         return {true, true};
@@ -56,7 +56,7 @@ Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& m)
     return judge(*older, older->createdAt.toLocalTime().date(), m, m.createdAt.toLocalTime().date());
 }
 
-std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages)
+std::vector<Flags> flagsForAll(const QList<api::models::ChatMessage>& messages)
 {
     // A message's local day is worked out once per day, not once per message: the next one
     // mostly falls on the same day.
@@ -85,7 +85,7 @@ std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages)
     return out;
 }
 
-QString header(const models::ChatMessage& m, bool own, bool authorLine)
+QString header(const api::models::ChatMessage& m, bool own, bool authorLine)
 {
     QString text;
     if (own)
@@ -99,7 +99,7 @@ QString header(const models::ChatMessage& m, bool own, bool authorLine)
     return text;
 }
 
-QStringList menuEntries(const models::ChatMessage& m, const QString& myId, const QDateTime& now)
+QStringList menuEntries(const api::models::ChatMessage& m, const QString& myId, const QDateTime& now)
 {
     if (m.isDeleted)
         return {};
@@ -166,7 +166,7 @@ protected:
             return QWidget::mousePressEvent(e);
         e->accept();
         _pressedAt = e->position().toPoint();
-        _hold.start(timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+        _hold.start(platform::time::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
@@ -316,7 +316,7 @@ void ChatPane::rebuild()
 
 void ChatPane::showList(const ChatState& state, const QString& myId)
 {
-    const QList<models::ChatMessage>& messages = state.messages;
+    const QList<api::models::ChatMessage>& messages = state.messages;
     const bool fresh = !_list;
     if (fresh)
         makeList();
@@ -372,7 +372,7 @@ void ChatPane::showList(const ChatState& state, const QString& myId)
         _list->insert(int(held), int(after));
         return;
     }
-    const QList<models::ChatMessage> old = std::exchange(_all, messages);
+    const QList<api::models::ChatMessage> old = std::exchange(_all, messages);
     const std::vector<chat::Flags> oldFlags = std::move(_flags);
     const QString oldMyId = std::exchange(_myId, myId);
     _rewrite = state.rewrite;
@@ -491,7 +491,7 @@ int ChatPane::estimate(int index, int width) const
     constexpr double kGlyph = 7.4;
     if (index < 0 || index >= _all.size())
         return 0;
-    const models::ChatMessage& m = _all[index];
+    const api::models::ChatMessage& m = _all[index];
     const chat::Flags f = _flags[size_t(index)];
     const bool own = isOwn(m);
     const bool line = f.dayBreak || f.authorLine;
@@ -524,7 +524,7 @@ int ChatPane::estimate(int index, int width) const
     return h;
 }
 
-QString ChatPane::lookOf(const models::ChatMessage& m, chat::Flags flags, bool own)
+QString ChatPane::lookOf(const api::models::ChatMessage& m, chat::Flags flags, bool own)
 {
     return m.body + QLatin1Char('\x1f') + (m.editedAt ? m.editedAt->toString(Qt::ISODateWithMs) : QString())
         + QLatin1Char('\x1f') + (m.file ? m.file->name : QString()) + QLatin1Char('\x1f')
@@ -532,7 +532,7 @@ QString ChatPane::lookOf(const models::ChatMessage& m, chat::Flags flags, bool o
         + QChar(u'0' + int(flags.dayBreak)) + QChar(u'0' + int(flags.authorLine)) + QChar(u'0' + int(own));
 }
 
-QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool own)
+QWidget* ChatPane::bubble(const api::models::ChatMessage& m, chat::Flags flags, bool own)
 {
     const VeColors& c = VeContext::c(this);
     auto* item = new QWidget;
@@ -608,7 +608,7 @@ QWidget* ChatPane::bubble(const models::ChatMessage& m, chat::Flags flags, bool 
             b->addSpacing(4);
         }
         if (m.file) {
-            const models::StoredFile file = *m.file;
+            const api::models::StoredFile file = *m.file;
             auto* line = new Pressable;
             line->setObjectName(QStringLiteral("chat.file"));
             auto* fr = new QHBoxLayout(line);
@@ -702,7 +702,7 @@ QCoro::Task<> ChatPane::send(bool withFile)
         _text->clear();
 }
 
-QCoro::Task<> ChatPane::menu(models::ChatMessage m)
+QCoro::Task<> ChatPane::menu(api::models::ChatMessage m)
 {
     QPointer<ChatPane> self(this);
     if (m.isDeleted || !_ref)

@@ -18,7 +18,7 @@
 #include "api/models/conversation.h"
 #include "core/api.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace data {
@@ -46,14 +46,14 @@ struct Flags {
     bool authorLine = false;
     bool operator==(const Flags&) const = default;
 };
-Flags flagsFor(const models::ChatMessage* older, const models::ChatMessage& message);
+Flags flagsFor(const api::models::ChatMessage* older, const api::models::ChatMessage& message);
 // The flags of every message of a list, oldest first; the same as flagsFor one by one.
-std::vector<Flags> flagsForAll(const QList<models::ChatMessage>& messages);
+std::vector<Flags> flagsForAll(const QList<api::models::ChatMessage>& messages);
 // The header over a bubble: "<first name> · <time>" for others, the time alone for one's own,
 // " · edited" after either; empty when another person's message shows no author line.
-QString header(const models::ChatMessage& message, bool own, bool authorLine);
+QString header(const api::models::ChatMessage& message, bool own, bool authorLine);
 // The message menu's entries by value ("copy", "edit", "delete", "late"), in order.
-QStringList menuEntries(const models::ChatMessage& message, const QString& myId, const QDateTime& now);
+QStringList menuEntries(const api::models::ChatMessage& message, const QString& myId, const QDateTime& now);
 } // namespace chat
 
 class ChatPane : public QWidget {
@@ -72,19 +72,19 @@ public:
     QWidget* messageWidget(const QString& id) const;
 
     QCoro::Task<> send(bool withFile = false);
-    QCoro::Task<> menu(models::ChatMessage message);
+    QCoro::Task<> menu(api::models::ChatMessage message);
 
 private:
     void rebuild();
     void showList(const data::ChatState& state, const QString& myId);
     void makeList();
     void dropList();
-    QWidget* bubble(const models::ChatMessage& m, chat::Flags flags, bool own);
+    QWidget* bubble(const api::models::ChatMessage& m, chat::Flags flags, bool own);
     QWidget* bubbleAt(int index);
     // The item's height before it is made, worked out from the message alone.
     int estimate(int index, int width) const;
-    bool isOwn(const models::ChatMessage& m) const { return !_myId.isEmpty() && m.author.id == _myId; }
-    static QString lookOf(const models::ChatMessage& m, chat::Flags flags, bool own);
+    bool isOwn(const api::models::ChatMessage& m) const { return !_myId.isEmpty() && m.author.id == _myId; }
+    static QString lookOf(const api::models::ChatMessage& m, chat::Flags flags, bool own);
     void showOlder();
     QCoro::Task<std::optional<core::UploadFile>> chooseAttachment();
     void setSending(bool sending);
@@ -92,7 +92,7 @@ private:
     QString _room;
     QString _title;
     qreal _bubbleWidth;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Holder* _area = nullptr;
     QPointer<QScrollArea> _scroll;
     kit::TextController* _text = nullptr;
@@ -102,7 +102,7 @@ private:
     bool _sending = false;
     // Item i of the list is message i, oldest first, as the room's state holds them. Its own
     // list once messages come in, so that neither side copies the room for each one.
-    QList<models::ChatMessage> _all;
+    QList<api::models::ChatMessage> _all;
     std::uint64_t _rewrite = 0; // of the state _all was taken from
     std::vector<chat::Flags> _flags;
     bool _hasMore = false;

@@ -40,13 +40,13 @@ using namespace pieces;
 
 namespace chat {
 
-QString roomKey(const models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
+QString roomKey(const api::models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
 
-QString roomSubtitle(const models::ChatRoom& room, const QString& myId)
+QString roomSubtitle(const api::models::ChatRoom& room, const QString& myId)
 {
     if (!room.lastMessage)
         return QStringLiteral("No messages yet");
-    const models::ChatMessage& m = *room.lastMessage;
+    const api::models::ChatMessage& m = *room.lastMessage;
     const QString who =
         !myId.isEmpty() && m.author.id == myId ? QStringLiteral("You") : format::firstName(m.author.fullName);
     QString text;
@@ -78,16 +78,16 @@ struct RoomRows {
 namespace {
 
 // The room open in the wide tab; empty: the first one. Dropped when no tab watches it.
-using OpenRoom = rx::StateNotifier<QString>;
-const rx::NotifierProvider<OpenRoom> openRoomProvider =
-    rx::notifierProvider<OpenRoom>(rx::autoDispose, [](rx::Ref&) { return std::make_shared<OpenRoom>(QString()); });
+using OpenRoom = platform::state::StateNotifier<QString>;
+const platform::state::NotifierProvider<OpenRoom> openRoomProvider = platform::state::notifierProvider<OpenRoom>(
+    platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<OpenRoom>(QString()); });
 
-QColor roomColour(const models::ChatRoom& room, const QWidget* context)
+QColor roomColour(const api::models::ChatRoom& room, const QWidget* context)
 {
     return kit::hexColor(room.project ? room.project->color : QString(), VeContext::c(context).primary);
 }
 
-QWidget* personLine(const models::UserBrief& user, const QString& role, const QWidget* ctx)
+QWidget* personLine(const api::models::UserBrief& user, const QString& role, const QWidget* ctx)
 {
     auto* row = new QWidget;
     auto* l = new QHBoxLayout(row);
@@ -106,7 +106,7 @@ QWidget* personLine(const models::UserBrief& user, const QString& role, const QW
 // files of the loaded messages.
 class RoomInfo : public QWidget {
 public:
-    explicit RoomInfo(models::ChatRoom room) : _room(std::move(room))
+    explicit RoomInfo(api::models::ChatRoom room) : _room(std::move(room))
     {
         setObjectName(QStringLiteral("chat.roomInfo"));
         auto* c = new QVBoxLayout(this);
@@ -131,7 +131,8 @@ private:
             return new Col({.gap = 10, .children = {new SectionTitle({.title = title}), body}});
         };
         if (_room.project) {
-            const rx::Async<models::Project> project = _ref->watch(projectProvider(_room.project->id));
+            const platform::state::Async<api::models::Project> project =
+                _ref->watch(projectProvider(_room.project->id));
             std::optional<QString> sub;
             if (project.hasValue()) {
                 QStringList parts;
@@ -149,16 +150,16 @@ private:
                                    .onTap =
                                        [self, id] {
                                            if (self)
-                                               if (routing::Router* r = wide::routerOf(self))
+                                               if (platform::router::Router* r = wide::routerOf(self))
                                                    r->push(QStringLiteral("/project/") + request::segment(id));
                                        },
                                    .chevron = true});
             sections << section(QStringLiteral("This room"), new ListCard({.children = {row}}));
             if (project.hasValue()) {
-                const models::Project& p = project.value();
+                const api::models::Project& p = project.value();
                 auto* people = new Col({.gap = 10});
                 people->add(personLine(p.manager, QStringLiteral("Manager"), this));
-                for (const models::UserBrief& h : p.helpers)
+                for (const api::models::UserBrief& h : p.helpers)
                     people->add(personLine(h, QStringLiteral("Helper"), this));
                 if (p.checker)
                     people->add(personLine(*p.checker, QStringLiteral("Checker"), this));
@@ -166,17 +167,17 @@ private:
                                     new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
             }
         } else {
-            const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
+            const platform::state::Async<QList<api::models::Membership>> members = _ref->watch(membersProvider);
             if (members.hasValue() && !members.value().isEmpty()) {
                 auto* people = new Col({.gap = 10});
-                for (const models::Membership& m : members.value())
+                for (const api::models::Membership& m : members.value())
                     people->add(personLine(
                         m.user, m.role == QLatin1String("owner") ? QStringLiteral("Owner") : QString(), this));
                 sections << section(QStringLiteral("In the company · ") + QString::number(members.value().size()),
                                     new VeCard({.child = people, .padding = {14, 12, 14, 12}}));
             }
         }
-        QList<models::ChatMessage> withFiles;
+        QList<api::models::ChatMessage> withFiles;
         for (qsizetype i = state.messages.size() - 1; i >= 0 && withFiles.size() < kFiles; --i)
             if (hasFile(state.messages[i]))
                 withFiles << state.messages[i];
@@ -186,8 +187,8 @@ private:
         } else {
             auto* card = new ListCard;
             QPointer<RoomInfo> self(this);
-            for (const models::ChatMessage& m : withFiles) {
-                const models::StoredFile f = *m.file;
+            for (const api::models::ChatMessage& m : withFiles) {
+                const api::models::StoredFile f = *m.file;
                 const QString who = m.author.fullName.trimmed().section(QLatin1Char(' '), 0, 0);
                 auto* row = new VeRow({.title = f.name,
                                        .subtitle = who + QStringLiteral(" · ") + format::nearDay(m.createdAt)
@@ -214,7 +215,7 @@ private:
     }
 
     static constexpr qsizetype kFiles = 8;
-    static bool hasFile(const models::ChatMessage& m) { return m.file && !m.isDeleted; }
+    static bool hasFile(const api::models::ChatMessage& m) { return m.file && !m.isDeleted; }
     // The newest messages with a file, newest first: what the files section shows of a message
     // never changes but by its removal.
     static QStringList fileIds(const ChatState& state)
@@ -226,8 +227,8 @@ private:
         return ids;
     }
 
-    models::ChatRoom _room;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    api::models::ChatRoom _room;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     Holder* _body;
 };
 
@@ -246,7 +247,7 @@ struct RowLook {
     }
 };
 
-RowLook rowLook(const models::ChatRoom& room, const QString& open, const QString& myId, bool wide)
+RowLook rowLook(const api::models::ChatRoom& room, const QString& open, const QString& myId, bool wide)
 {
     RowLook look{.key = chat::roomKey(room),
                  .title = room.title,
@@ -263,7 +264,7 @@ RowLook rowLook(const models::ChatRoom& room, const QString& open, const QString
 // the tab around the open room), and a message changes its row's texts where they are.
 class RoomList : public QWidget {
 public:
-    using Build = std::function<QWidget*(const QList<models::ChatRoom>&, const QString& open, const QString& myId,
+    using Build = std::function<QWidget*(const QList<api::models::ChatRoom>&, const QString& open, const QString& myId,
                                          chat::RoomRows& rows)>;
     RoomList(bool wide, Build build, std::function<void()> retry) : _wide(wide), _build(std::move(build))
     {
@@ -273,19 +274,19 @@ public:
         _ref = scaffold::link(this, [this] { rebuild(); });
         if (!_ref)
             return;
-        _loaded = new Loaded<QList<models::ChatRoom>>({
+        _loaded = new Loaded<QList<api::models::ChatRoom>>({
             .value = watched(),
-            .builder = [this](const QList<models::ChatRoom>& rooms) { return make(rooms); },
-            .update = [this](QWidget* content, const QList<models::ChatRoom>& rooms) { update(content, rooms); },
+            .builder = [this](const QList<api::models::ChatRoom>& rooms) { return make(rooms); },
+            .update = [this](QWidget* content, const QList<api::models::ChatRoom>& rooms) { update(content, rooms); },
             .onRetry = std::move(retry),
         });
         c->addWidget(_loaded);
     }
 
 private:
-    rx::Async<QList<models::ChatRoom>> watched()
+    platform::state::Async<QList<api::models::ChatRoom>> watched()
     {
-        const rx::Async<QList<models::ChatRoom>> all = _ref->watch(chatRoomsProvider);
+        const platform::state::Async<QList<api::models::ChatRoom>> all = _ref->watch(chatRoomsProvider);
         _open = _ref->watch(openRoomProvider);
         _myId = _ref->watch(myIdProvider);
         if (_open.isEmpty() && all.hasValue() && !all.value().isEmpty())
@@ -297,25 +298,25 @@ private:
         if (_ref && _loaded)
             _loaded->setValue(watched());
     }
-    QWidget* make(const QList<models::ChatRoom>& rooms)
+    QWidget* make(const QList<api::models::ChatRoom>& rooms)
     {
         auto* holder = new Holder;
         fill(holder, rooms);
         return holder;
     }
-    void fill(Holder* holder, const QList<models::ChatRoom>& rooms)
+    void fill(Holder* holder, const QList<api::models::ChatRoom>& rooms)
     {
         _looks.clear();
-        for (const models::ChatRoom& r : rooms)
+        for (const api::models::ChatRoom& r : rooms)
             _looks.push_back(rowLook(r, _open, _myId, _wide));
         _rows = {};
         holder->set(_build(rooms, _open, _myId, _rows));
     }
-    void update(QWidget* content, const QList<models::ChatRoom>& rooms)
+    void update(QWidget* content, const QList<api::models::ChatRoom>& rooms)
     {
         auto* holder = static_cast<Holder*>(content);
         std::vector<RowLook> looks;
-        for (const models::ChatRoom& r : rooms)
+        for (const api::models::ChatRoom& r : rooms)
             looks.push_back(rowLook(r, _open, _myId, _wide));
         bool inPlace = looks.size() == _looks.size() && holder->content();
         for (size_t i = 0; inPlace && i < looks.size(); ++i)
@@ -344,8 +345,8 @@ private:
 
     bool _wide;
     Build _build;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    Loaded<QList<models::ChatRoom>>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    Loaded<QList<api::models::ChatRoom>>* _loaded = nullptr;
     QString _open;
     QString _myId;
     std::vector<RowLook> _looks; // as the rows show them
@@ -354,11 +355,11 @@ private:
 
 // What of the rooms the tab itself shows (the open room's bar and panel, the one room alone):
 // their keys, titles and colours, in order.
-QStringList roomsShown(const rx::Async<QList<models::ChatRoom>>& value)
+QStringList roomsShown(const platform::state::Async<QList<api::models::ChatRoom>>& value)
 {
     QStringList shown;
     if (value.hasValue())
-        for (const models::ChatRoom& r : value.value())
+        for (const api::models::ChatRoom& r : value.value())
             shown << chat::roomKey(r) + u'\n' + r.title + u'\n' + (r.project ? r.project->color : QString());
     return shown;
 }
@@ -372,7 +373,7 @@ void carryDraft(const ChatPane* from, ChatPane* to)
 }
 
 // The wide tab's middle: the title bar over the room's pane (`pane`).
-QWidget* openRoomView(const models::ChatRoom& room, ChatPane*& pane)
+QWidget* openRoomView(const api::models::ChatRoom& room, ChatPane*& pane)
 {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("chat.open:") + chat::roomKey(room));
@@ -414,13 +415,13 @@ ChatRoomsScreen::ChatRoomsScreen(QWidget* parent) : QWidget(parent)
 
 ChatRoomsScreen::~ChatRoomsScreen() = default;
 
-QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, const QString& open,
+QWidget* ChatRoomsScreen::list(const QList<api::models::ChatRoom>& rooms, bool wide, const QString& open,
                                const QString& myId, chat::RoomRows& made)
 {
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("chat.rooms"));
     QPointer<ChatRoomsScreen> self(this);
-    for (const models::ChatRoom& room : rooms) {
+    for (const api::models::ChatRoom& room : rooms) {
         const QString key = chat::roomKey(room);
         const bool isOpen = wide && key == open;
         chat::RoomRows::Row parts;
@@ -452,7 +453,7 @@ QWidget* ChatRoomsScreen::list(const QList<models::ChatRoom>& rooms, bool wide, 
                                    return;
                                if (wide)
                                    self->_ref->read(openRoomProvider.notifier)->setState(key);
-                               else if (routing::Router* r = wide::routerOf(self))
+                               else if (platform::router::Router* r = wide::routerOf(self))
                                    r->push(QStringLiteral("/chat/") + request::segment(key) + QStringLiteral("?")
                                            + request::entry(QStringLiteral("title"), title));
                            },
@@ -476,8 +477,8 @@ void ChatRoomsScreen::rebuild()
         return;
     // The rows follow the rooms in a part of their own; the tab changes with what it shows.
     _ref->watch(chatRoomsProvider.select(&roomsShown));
-    const rx::Async<QList<models::ChatRoom>> value = _ref->read(chatRoomsProvider);
-    const QList<models::ChatRoom> rooms = value.hasValue() ? value.value() : QList<models::ChatRoom>{};
+    const platform::state::Async<QList<api::models::ChatRoom>> value = _ref->read(chatRoomsProvider);
+    const QList<api::models::ChatRoom> rooms = value.hasValue() ? value.value() : QList<api::models::ChatRoom>{};
     const QString chosen = _ref->watch(openRoomProvider);
     const bool wide = WideContext::isWide(this);
     const bool full = WideContext::isFull(this);
@@ -495,10 +496,10 @@ void ChatRoomsScreen::rebuild()
         return;
     }
     QString open = chosen;
-    const models::ChatRoom* openRoom = nullptr;
+    const api::models::ChatRoom* openRoom = nullptr;
     if (open.isEmpty() && !rooms.isEmpty())
         open = chat::roomKey(rooms.first());
-    for (const models::ChatRoom& r : rooms)
+    for (const api::models::ChatRoom& r : rooms)
         if (chat::roomKey(r) == open) {
             openRoom = &r;
             break;
@@ -511,7 +512,7 @@ void ChatRoomsScreen::rebuild()
         QPointer<ChatRoomsScreen> self(this);
         return new RoomList(
             forWide,
-            [self, forWide](const QList<models::ChatRoom>& shown, const QString& current, const QString& myId,
+            [self, forWide](const QList<api::models::ChatRoom>& shown, const QString& current, const QString& myId,
                             chat::RoomRows& rows) -> QWidget* {
                 return self ? self->list(shown, forWide, current, myId, rows) : new QWidget;
             },

@@ -39,7 +39,7 @@ QWidget* heading(const QWidget* context, const QString& text)
 } // namespace
 
 AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* parent)
-    : QWidget(parent), _project(std::move(project)), _chosen(_project), _day(timing::now().date())
+    : QWidget(parent), _project(std::move(project)), _chosen(_project), _day(platform::time::now().date())
 {
     setObjectName(QStringLiteral("AddExpenseScreen"));
     _draft = new unsent::Draft(this);
@@ -97,7 +97,7 @@ AddExpenseScreen::~AddExpenseScreen() = default;
 
 void AddExpenseScreen::rebuild()
 {
-    QList<models::Project> active;
+    QList<api::models::Project> active;
     if (_ref)
         active = _ref->watch(projectsProvider(QStringLiteral("active"))).valueOr({});
     const VeColors& c = VeContext::c(this);
@@ -108,9 +108,9 @@ void AddExpenseScreen::rebuild()
     _when->setValue(format::day(_day));
     _when->setNote(err("spent_on"));
 
-    const models::Project* match = nullptr;
+    const api::models::Project* match = nullptr;
     if (_chosen)
-        for (const models::Project& p : active)
+        for (const api::models::Project& p : active)
             if (p.id == *_chosen)
                 match = &p;
     expenses::emptyLayout(_projectHost->layout());
@@ -159,7 +159,7 @@ QCoro::Task<> AddExpenseScreen::pickDayIn()
 {
     const QPointer<AddExpenseScreen> self(this);
     sheets::DayBounds bounds;
-    bounds.last = timing::now().date();
+    bounds.last = platform::time::now().date();
     const QDate shown = self->_day;
     std::optional<QDate> day;
     const kit::Action pick = [self, &shown, &bounds, &day]() -> QCoro::Task<> {
@@ -174,11 +174,11 @@ QCoro::Task<> AddExpenseScreen::pickDayIn()
 QCoro::Task<> AddExpenseScreen::pickProjectIn()
 {
     const QPointer<AddExpenseScreen> self(this);
-    QList<models::Project> active;
+    QList<api::models::Project> active;
     if (self->_ref)
         active = self->_ref->read(projectsProvider(QStringLiteral("active"))).valueOr({});
     QList<sheets::Choice<QString>> choices{{.value = QString(), .label = QStringLiteral("Not for a project")}};
-    for (const models::Project& p : active)
+    for (const api::models::Project& p : active)
         choices.append({.value = p.id,
                         .label = p.name,
                         .sub = p.client.isEmpty() ? std::nullopt : std::optional<QString>(p.client)});

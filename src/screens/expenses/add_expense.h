@@ -11,7 +11,7 @@
 
 #include "core/api.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -56,7 +56,7 @@ private:
     std::optional<core::UploadFile> _receipt;
     std::optional<core::ApiError> _error;
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _amountText = nullptr;
     kit::TextController* _descriptionText = nullptr;
     kit::VeField* _amount = nullptr;

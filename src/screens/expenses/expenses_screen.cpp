@@ -33,7 +33,7 @@ using namespace pieces;
 
 namespace {
 
-using Expenses = Loaded<QList<models::Expense>>;
+using Expenses = Loaded<QList<api::models::Expense>>;
 
 void clear(QWidget* host) { expenses::emptyLayout(host->layout()); }
 
@@ -97,8 +97,8 @@ void ExpensesScreen::rebuild()
     const bool full = WideContext::isFull(this);
     bool owner = false;
     QString myId;
-    rx::Async<QList<models::Expense>> list;
-    rx::Async<models::ExpenseSummary> summary;
+    platform::state::Async<QList<api::models::Expense>> list;
+    platform::state::Async<api::models::ExpenseSummary> summary;
     _waiting.clear();
     if (_ref) {
         try {
@@ -155,7 +155,7 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
     _tilesHost = host("expenses.tiles");
     _paneHost = nullptr;
     auto* loaded = new Expenses({
-        .builder = [this](const QList<models::Expense>& all) { return _wide ? table(all) : list(all); },
+        .builder = [this](const QList<api::models::Expense>& all) { return _wide ? table(all) : list(all); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -227,7 +227,7 @@ void ExpensesScreen::fillSwitch()
     }));
 }
 
-void ExpensesScreen::fillToolbar(const rx::Async<QList<models::Expense>>& list)
+void ExpensesScreen::fillToolbar(const platform::state::Async<QList<api::models::Expense>>& list)
 {
     clear(_switchHost);
     auto* bar = new Toolbar;
@@ -236,7 +236,7 @@ void ExpensesScreen::fillToolbar(const rx::Async<QList<models::Expense>>& list)
         if (_ref)
             _ref->read(expenses::_whose.notifier)->setState(v);
     }));
-    const QList<models::Expense> shown = list.valueOr({});
+    const QList<api::models::Expense> shown = list.valueOr({});
     if (_whose == QLatin1String("all") && expenses::peopleOf(shown).size() > 1) {
         auto* person = new DropFilter({.label = QStringLiteral("Person"),
                                        .value = expenses::personPill(shown, _person),
@@ -255,7 +255,7 @@ void ExpensesScreen::fillToolbar(const rx::Async<QList<models::Expense>>& list)
     _switchHost->layout()->addWidget(bar);
 }
 
-void ExpensesScreen::fillTiles(const rx::Async<models::ExpenseSummary>& summary)
+void ExpensesScreen::fillTiles(const platform::state::Async<api::models::ExpenseSummary>& summary)
 {
     clear(_tilesHost);
     if (!summary.hasValue())
@@ -292,13 +292,13 @@ QCoro::Task<> ExpensesScreen::pay(QStringList ids, QString how)
         self->_ref->read(expenses::_toPay.notifier)->setState(std::nullopt);
 }
 
-void ExpensesScreen::open(const models::Expense& e)
+void ExpensesScreen::open(const api::models::Expense& e)
 {
     if (_ref)
         expenses::openExpense(this, *_ref, e);
 }
 
-QWidget* ExpensesScreen::list(const QList<models::Expense>& all)
+QWidget* ExpensesScreen::list(const QList<api::models::Expense>& all)
 {
     if (all.isEmpty())
         return walletNote();
@@ -309,7 +309,7 @@ QWidget* ExpensesScreen::list(const QList<models::Expense>& all)
     for (const expenses::Group& g : expenses::byMonth(all)) {
         out->add(new SectionTitle({.title = g.first}));
         auto* card = new ListCard;
-        for (const models::Expense& e : g.second) {
+        for (const api::models::Expense& e : g.second) {
             auto* amount = expenses::amountText(this, e.amount);
             amount->setAlignment(Qt::AlignRight | Qt::AlignTop);
             auto* trailing =
@@ -327,11 +327,11 @@ QWidget* ExpensesScreen::list(const QList<models::Expense>& all)
     return out;
 }
 
-QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
+QWidget* ExpensesScreen::table(const QList<api::models::Expense>& all)
 {
     if (all.isEmpty())
         return walletNote();
-    const QList<models::Expense> shown = expenses::narrowed(all, _person, _month);
+    const QList<api::models::Expense> shown = expenses::narrowed(all, _person, _month);
     if (shown.isEmpty()) {
         auto* note = new EmptyNote({.text = QStringLiteral("Nothing for this person and month.")});
         note->setObjectName(QStringLiteral("expenses.nothing"));
@@ -352,7 +352,7 @@ QWidget* ExpensesScreen::table(const QList<models::Expense>& all)
     QList<TRow> rows;
     for (const expenses::Group& g : expenses::byMonth(shown)) {
         rows.append(TRow{.section = g.first, .height = 34});
-        for (const models::Expense& e : g.second) {
+        for (const api::models::Expense& e : g.second) {
             QList<QWidget*> cells;
             if (ticks) {
                 if (e.status == QLatin1String("submitted")) {

@@ -14,7 +14,7 @@
 #include "api/models/money.h"
 #include "platform/state/state.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -41,17 +41,17 @@ private:
     void rebuild();
     void buildScreen(bool wide, bool owner, bool full);
     void fillSwitch();
-    void fillTiles(const rx::Async<models::ExpenseSummary>& summary);
-    void fillToolbar(const rx::Async<QList<models::Expense>>& list);
+    void fillTiles(const platform::state::Async<api::models::ExpenseSummary>& summary);
+    void fillToolbar(const platform::state::Async<QList<api::models::Expense>>& list);
     void fillPane();
     QCoro::Task<> pay(QStringList ids, QString how);
-    QWidget* list(const QList<models::Expense>& all);
-    QWidget* table(const QList<models::Expense>& all);
-    void open(const models::Expense& e);
+    QWidget* list(const QList<api::models::Expense>& all);
+    QWidget* table(const QList<api::models::Expense>& all);
+    void open(const api::models::Expense& e);
     QCoro::Task<> pickPerson();
     QCoro::Task<> pickMonth();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     bool _built = false;
     bool _wide = false;
@@ -62,8 +62,8 @@ private:
     QString _query;
     std::optional<QString> _person;
     std::optional<QString> _month;
-    QList<models::Expense> _shown;
-    QList<models::Expense> _waiting;
+    QList<api::models::Expense> _shown;
+    QList<api::models::Expense> _waiting;
     std::optional<QSet<QString>> _toPay;
     QString _paidHow = QStringLiteral("UPI");
     kit::LoadedBase* _loaded = nullptr;

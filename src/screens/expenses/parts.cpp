@@ -14,7 +14,7 @@ using namespace kit::foundation;
 
 namespace expenses {
 
-PayTick::PayTick(const models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent)
+PayTick::PayTick(const api::models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent)
     : Pressable(parent), _box(new TickBox(ticked, this))
 {
     setObjectName(QStringLiteral("expenses.tick:") + expense.id);

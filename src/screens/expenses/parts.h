@@ -24,7 +24,8 @@ namespace expenses {
 class PayTick : public kit::foundation::Pressable {
     Q_OBJECT
 public:
-    PayTick(const models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent = nullptr);
+    PayTick(const api::models::Expense& expense, bool ticked, std::function<void()> onToggle,
+            QWidget* parent = nullptr);
     bool isTicked() const;
     QSize sizeHint() const override { return {28, 28}; }
 

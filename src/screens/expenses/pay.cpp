@@ -21,7 +21,7 @@ using namespace kit::foundation;
 
 namespace expenses {
 
-QCoro::Task<> markPaid(QWidget* owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow)
+QCoro::Task<> markPaid(QWidget* owner, const platform::state::ConsumerRef& ref, QStringList ids, QString paidHow)
 {
     const QPointer<QWidget> at(owner);
     const std::shared_ptr<Api> api = Doing::api(ref);

@@ -12,7 +12,7 @@
 
 #include "api/models/money.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -20,10 +20,10 @@ namespace expenses {
 
 // Sends the ids (in list order) with the way of payment, then announces "expenses" while
 // `owner` (which holds `ref`) lives. An ApiError passes to the caller.
-QCoro::Task<> markPaid(QWidget* owner, const rx::ConsumerRef& ref, QStringList ids, QString paidHow);
+QCoro::Task<> markPaid(QWidget* owner, const platform::state::ConsumerRef& ref, QStringList ids, QString paidHow);
 
 struct PaneFields {
-    QList<models::Expense> waiting; // empty while the list has not arrived
+    QList<api::models::Expense> waiting; // empty while the list has not arrived
     std::optional<QSet<QString>> ticked;
     QString paidHow;
     std::function<void(const QString&)> onWay;

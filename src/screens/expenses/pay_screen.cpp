@@ -21,7 +21,7 @@ using namespace pieces;
 
 namespace {
 
-using Waiting = Loaded<QList<models::Expense>>;
+using Waiting = Loaded<QList<api::models::Expense>>;
 
 const QString& waitingQuery()
 {
@@ -38,7 +38,7 @@ ExpensesPayScreen::ExpensesPayScreen(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
 
     auto* loaded = new Waiting({
-        .builder = [this](const QList<models::Expense>& waiting) { return content(waiting); },
+        .builder = [this](const QList<api::models::Expense>& waiting) { return content(waiting); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -70,7 +70,7 @@ void ExpensesPayScreen::rebuild()
 void ExpensesPayScreen::fillFooter()
 {
     expenses::emptyLayout(_footer->layout());
-    const QList<models::Expense> waiting = _list.valueOr({});
+    const QList<api::models::Expense> waiting = _list.valueOr({});
     _footer->setVisible(!waiting.isEmpty());
     if (waiting.isEmpty())
         return;
@@ -98,7 +98,7 @@ QCoro::Task<> ExpensesPayScreen::pay(QStringList ids, QString way)
     self->rebuild();
 }
 
-QWidget* ExpensesPayScreen::content(const QList<models::Expense>& waiting)
+QWidget* ExpensesPayScreen::content(const QList<api::models::Expense>& waiting)
 {
     if (waiting.isEmpty()) {
         auto* note = new EmptyNote(
@@ -115,7 +115,7 @@ QWidget* ExpensesPayScreen::content(const QList<models::Expense>& waiting)
     for (const expenses::PersonSum& person : expenses::waitingByPerson(waiting)) {
         auto* card = new ListCard;
         QString heading;
-        for (const models::Expense& e : waiting) {
+        for (const api::models::Expense& e : waiting) {
             if (e.user.id != person.id)
                 continue;
             if (heading.isEmpty())

@@ -12,7 +12,7 @@
 #include "api/models/money.h"
 #include "platform/state/state.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -34,14 +34,14 @@ public:
 
 private:
     void rebuild();
-    QWidget* content(const QList<models::Expense>& waiting);
+    QWidget* content(const QList<api::models::Expense>& waiting);
     void fillFooter();
     QCoro::Task<> pay(QStringList ids, QString way);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     std::optional<QSet<QString>> _ticked;
     QString _way = QStringLiteral("UPI");
-    rx::Async<QList<models::Expense>> _list;
+    platform::state::Async<QList<api::models::Expense>> _list;
     kit::LoadedBase* _loaded = nullptr;
     QWidget* _footer = nullptr;
     pieces::Screen* _screen = nullptr;

@@ -15,36 +15,44 @@ using namespace kit::foundation;
 
 namespace expenses {
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _whose =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref& ref) {
-        bool owner = false;
-        try {
-            owner = ref.watch(isOwnerProvider);
-        } catch (const std::exception& e) {
-            qDebug() << "expenses: no session:" << e.what();
-        }
-        return std::make_shared<rx::StateNotifier<QString>>(owner ? QStringLiteral("all") : QStringLiteral("mine"));
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _whose =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref& ref) {
+            bool owner = false;
+            try {
+                owner = ref.watch(isOwnerProvider);
+            } catch (const std::exception& e) {
+                qDebug() << "expenses: no session:" << e.what();
+            }
+            return std::make_shared<platform::state::StateNotifier<QString>>(owner ? QStringLiteral("all")
+                                                                                   : QStringLiteral("mine"));
+        });
 
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _person =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _person =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
+        });
 
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _month =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _month =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
+        });
 
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QSet<QString>>>> _toPay =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QSet<QString>>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QSet<QString>>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QSet<QString>>>> _toPay =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QSet<QString>>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QSet<QString>>>>(std::nullopt);
+        });
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _paidHow = rx::notifierProvider<rx::StateNotifier<QString>>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("UPI")); });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _paidHow =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("UPI"));
+        });
 
-QString monthOf(const models::Expense& e)
+QString monthOf(const api::models::Expense& e)
 {
     static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
@@ -64,7 +72,7 @@ Chip chipOf(const QString& status)
     return table.value(status, {status, QStringLiteral("grey")});
 }
 
-QString line(const models::Expense& e, bool who)
+QString line(const api::models::Expense& e, bool who)
 {
     QStringList parts;
     if (who)
@@ -90,7 +98,7 @@ QString line(const models::Expense& e, bool who)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-QString shortName(const models::UserBrief& user)
+QString shortName(const api::models::UserBrief& user)
 {
     return user.fullName.trimmed().section(u' ', 0, 0, QString::SectionSkipEmpty);
 }
@@ -100,17 +108,18 @@ QString listQuery(const QString& whose, const QString& myId)
     return whose == QLatin1String("mine") ? request::entry(QStringLiteral("user"), myId) : QString();
 }
 
-rx::Async<QList<models::Expense>> firstHundred(const rx::Async<QList<models::Expense>>& list)
+platform::state::Async<QList<api::models::Expense>>
+firstHundred(const platform::state::Async<QList<api::models::Expense>>& list)
 {
     if (!list.hasValue() || list.value().size() <= 100)
         return list;
-    rx::Async<QList<models::Expense>> out = list.withValue(list.value().mid(0, 100));
+    platform::state::Async<QList<api::models::Expense>> out = list.withValue(list.value().mid(0, 100));
     if (list.hasError())
         out = out.withError(list.error());
     return list.isLoading() ? out.reloading() : out;
 }
 
-QList<Tile> tilesOf(const models::ExpenseSummary& s, const QString& whose)
+QList<Tile> tilesOf(const api::models::ExpenseSummary& s, const QString& whose)
 {
     const bool mine = whose == QLatin1String("mine");
     const QString waiting = mine ? s.myWaiting : s.waiting;
@@ -122,11 +131,11 @@ QList<Tile> tilesOf(const models::ExpenseSummary& s, const QString& whose)
              .tone = QStringLiteral("green")}};
 }
 
-QList<Group> byMonth(const QList<models::Expense>& list)
+QList<Group> byMonth(const QList<api::models::Expense>& list)
 {
     QList<Group> out;
     QHash<QString, qsizetype> at;
-    for (const models::Expense& e : list) {
+    for (const api::models::Expense& e : list) {
         const QString key = monthOf(e);
         auto it = at.constFind(key);
         if (it == at.constEnd()) {
@@ -139,11 +148,11 @@ QList<Group> byMonth(const QList<models::Expense>& list)
     return out;
 }
 
-QList<QPair<QString, QString>> peopleOf(const QList<models::Expense>& list)
+QList<QPair<QString, QString>> peopleOf(const QList<api::models::Expense>& list)
 {
     QList<QPair<QString, QString>> out;
     QSet<QString> seen;
-    for (const models::Expense& e : list)
+    for (const api::models::Expense& e : list)
         if (!seen.contains(e.user.id)) {
             seen.insert(e.user.id);
             out.append({e.user.id, shortName(e.user)});
@@ -151,29 +160,29 @@ QList<QPair<QString, QString>> peopleOf(const QList<models::Expense>& list)
     return out;
 }
 
-QStringList monthsOf(const QList<models::Expense>& list)
+QStringList monthsOf(const QList<api::models::Expense>& list)
 {
     QStringList out;
-    for (const models::Expense& e : list)
+    for (const api::models::Expense& e : list)
         if (const QString key = monthOf(e); !out.contains(key))
             out.append(key);
     return out;
 }
 
-QList<models::Expense> narrowed(const QList<models::Expense>& list, const std::optional<QString>& person,
-                                const std::optional<QString>& month)
+QList<api::models::Expense> narrowed(const QList<api::models::Expense>& list, const std::optional<QString>& person,
+                                     const std::optional<QString>& month)
 {
-    QList<models::Expense> out;
-    for (const models::Expense& e : list)
+    QList<api::models::Expense> out;
+    for (const api::models::Expense& e : list)
         if ((!person || *person == e.user.id) && (!month || *month == monthOf(e)))
             out.append(e);
     return out;
 }
 
-QString personPill(const QList<models::Expense>& list, const std::optional<QString>& person)
+QString personPill(const QList<api::models::Expense>& list, const std::optional<QString>& person)
 {
     if (person)
-        for (const models::Expense& e : list)
+        for (const api::models::Expense& e : list)
             if (e.user.id == *person)
                 return format::firstName(e.user.fullName);
     return QStringLiteral("Everyone");
@@ -185,17 +194,17 @@ const QStringList& ways()
     return list;
 }
 
-QSet<QString> tickedOf(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting)
+QSet<QString> tickedOf(const std::optional<QSet<QString>>& ticked, const QList<api::models::Expense>& waiting)
 {
     if (ticked)
         return *ticked;
     QSet<QString> all;
-    for (const models::Expense& e : waiting)
+    for (const api::models::Expense& e : waiting)
         all.insert(e.id);
     return all;
 }
 
-QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<models::Expense>& waiting,
+QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<api::models::Expense>& waiting,
                       const QString& id)
 {
     QSet<QString> out = tickedOf(ticked, waiting);
@@ -206,7 +215,7 @@ QSet<QString> toggled(const std::optional<QSet<QString>>& ticked, const QList<mo
 
 namespace {
 
-void addTo(QList<PersonSum>& people, const models::Expense& e)
+void addTo(QList<PersonSum>& people, const api::models::Expense& e)
 {
     for (PersonSum& p : people)
         if (p.id == e.user.id) {
@@ -225,7 +234,7 @@ void addTo(QList<PersonSum>& people, const models::Expense& e)
 QStringList Chosen::ids() const
 {
     QStringList out;
-    for (const models::Expense& e : expenses)
+    for (const api::models::Expense& e : expenses)
         out.append(e.id);
     return out;
 }
@@ -239,11 +248,11 @@ QString Chosen::names() const
     return out.join(QStringLiteral(" and "));
 }
 
-Chosen chosenOf(const QList<models::Expense>& waiting, const std::optional<QSet<QString>>& ticked)
+Chosen chosenOf(const QList<api::models::Expense>& waiting, const std::optional<QSet<QString>>& ticked)
 {
     const QSet<QString> set = tickedOf(ticked, waiting);
     Chosen out;
-    for (const models::Expense& e : waiting)
+    for (const api::models::Expense& e : waiting)
         if (set.contains(e.id)) {
             out.expenses.append(e);
             out.total += money::Amount::of(e.amount);
@@ -252,10 +261,10 @@ Chosen chosenOf(const QList<models::Expense>& waiting, const std::optional<QSet<
     return out;
 }
 
-QList<PersonSum> waitingByPerson(const QList<models::Expense>& waiting)
+QList<PersonSum> waitingByPerson(const QList<api::models::Expense>& waiting)
 {
     QList<PersonSum> out;
-    for (const models::Expense& e : waiting)
+    for (const api::models::Expense& e : waiting)
         addTo(out, e);
     return out;
 }
@@ -266,7 +275,7 @@ QString payLabel(const Chosen& chosen)
         + format::money(chosen.total.text());
 }
 
-QString waitingLine(const QList<models::Expense>& waiting)
+QString waitingLine(const QList<api::models::Expense>& waiting)
 {
     const qsizetype people = waitingByPerson(waiting).size();
     return format::count(waiting.size(), QStringLiteral("expense")) + QStringLiteral(" from ")
@@ -280,7 +289,7 @@ QString payNote(const Chosen& chosen)
                           : QStringLiteral("Tick the expenses you paid");
 }
 
-QString paneLine(const QList<models::Expense>& waiting, const Chosen& chosen)
+QString paneLine(const QList<api::models::Expense>& waiting, const Chosen& chosen)
 {
     if (waiting.isEmpty())
         return QStringLiteral("Nothing to pay. Every expense is settled.");
@@ -297,10 +306,10 @@ QString paneKey(const PersonSum& p)
         + (p.count == 1 ? QStringLiteral(" expense") : QStringLiteral(" expenses"));
 }
 
-QList<SheetChoice> sheetChoices(const models::Expense& e)
+QList<SheetChoice> sheetChoices(const api::models::Expense& e)
 {
     QList<SheetChoice> out;
-    for (const models::ExpenseReceipt& r : e.receipts)
+    for (const api::models::ExpenseReceipt& r : e.receipts)
         out.append({QStringLiteral("file:") + r.id, QStringLiteral("Open ") + r.file.name, Icon::receipt,
                     QStringLiteral("grey")});
     if (e.allowedActions.contains(QLatin1String("edit"))) {
@@ -316,7 +325,7 @@ QList<SheetChoice> sheetChoices(const models::Expense& e)
     return out;
 }
 
-QString sheetTitle(const models::Expense& e)
+QString sheetTitle(const api::models::Expense& e)
 {
     return e.description + QStringLiteral(" \u00B7 ") + format::money(e.amount);
 }

@@ -27,7 +27,7 @@ namespace {
 
 const QStringList kTopic = {QStringLiteral("expenses")};
 
-QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> addReceipt(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense e)
 {
     const QPointer<QWidget> at(context);
     const std::optional<UploadFile> file = co_await pieces::pickFile(at);
@@ -36,7 +36,7 @@ QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::E
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
     const UploadFile chosen = *file;
-    const rx::ConsumerRef* r = &ref;
+    const platform::state::ConsumerRef* r = &ref;
     kit::Action send = [api, id, chosen, r, at]() -> QCoro::Task<> {
         co_await writes::expenses::addReceipt(api, id, chosen);
         if (at)
@@ -45,7 +45,7 @@ QCoro::Task<> addReceipt(QWidget* context, const rx::ConsumerRef& ref, models::E
     co_await kit::attempt(at, send, QStringLiteral("Receipt added"));
 }
 
-QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> correct(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense e)
 {
     const QPointer<QWidget> at(context);
     QList<pieces::Ask> fields{
@@ -61,7 +61,7 @@ QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expe
     };
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
-    const rx::ConsumerRef* r = &ref;
+    const platform::state::ConsumerRef* r = &ref;
     pieces::Submit save = [api, id, r, at](QJsonObject answers) -> QCoro::Task<> {
         // An empty description goes as empty text; the day and amount as the form gives them.
         if (!answers.contains(QStringLiteral("description")))
@@ -77,7 +77,7 @@ QCoro::Task<> correct(QWidget* context, const rx::ConsumerRef& ref, models::Expe
                              QStringLiteral("Correct the expense"), std::move(options));
 }
 
-QCoro::Task<> reject(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> reject(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense e)
 {
     const QPointer<QWidget> at(context);
     sheets::AskTextOptions options;
@@ -90,7 +90,7 @@ QCoro::Task<> reject(QWidget* context, const rx::ConsumerRef& ref, models::Expen
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
     const QString why = reason->trimmed();
-    const rx::ConsumerRef* r = &ref;
+    const platform::state::ConsumerRef* r = &ref;
     kit::Action send = [api, id, why, r, at]() -> QCoro::Task<> {
         co_await writes::expenses::reject(api, id, why);
         if (at)
@@ -99,12 +99,12 @@ QCoro::Task<> reject(QWidget* context, const rx::ConsumerRef& ref, models::Expen
     co_await kit::attempt(at, send, QStringLiteral("Rejected"));
 }
 
-QCoro::Task<> remove(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> remove(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense e)
 {
     const QPointer<QWidget> at(context);
     const std::shared_ptr<Api> api = Doing::api(ref);
     const QString id = e.id;
-    const rx::ConsumerRef* r = &ref;
+    const platform::state::ConsumerRef* r = &ref;
     kit::Action send = [api, id, r, at]() -> QCoro::Task<> {
         co_await writes::expenses::remove(api, id);
         if (at)
@@ -113,15 +113,15 @@ QCoro::Task<> remove(QWidget* context, const rx::ConsumerRef& ref, models::Expen
     co_await kit::attempt(at, send, QStringLiteral("Removed"));
 }
 
-QCoro::Task<> openReceipt(QWidget* context, const rx::ConsumerRef& ref, models::StoredFile file)
+QCoro::Task<> openReceipt(QWidget* context, const platform::state::ConsumerRef& ref, api::models::StoredFile file)
 {
     const QPointer<QWidget> at(context);
-    const rx::ConsumerRef* r = &ref;
+    const platform::state::ConsumerRef* r = &ref;
     kit::Action open = [r, file]() -> QCoro::Task<> { co_await files::openStoredFile(*r, file); };
     co_await kit::attempt(at, open);
 }
 
-QCoro::Task<> run(QWidget* context, const rx::ConsumerRef& ref, models::Expense e)
+QCoro::Task<> run(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense e)
 {
     const QPointer<QWidget> at(context);
     QList<sheets::Choice<QString>> choices;
@@ -137,7 +137,7 @@ QCoro::Task<> run(QWidget* context, const rx::ConsumerRef& ref, models::Expense 
     const QString value = *chosen;
     if (value.startsWith(QLatin1String("file:"))) {
         const QString id = value.mid(5);
-        for (const models::ExpenseReceipt& r : e.receipts)
+        for (const api::models::ExpenseReceipt& r : e.receipts)
             if (r.id == id) {
                 co_await openReceipt(at, ref, r.file);
                 break;
@@ -155,7 +155,7 @@ QCoro::Task<> run(QWidget* context, const rx::ConsumerRef& ref, models::Expense 
 
 } // namespace
 
-QCoro::Task<> openExpense(QWidget* context, const rx::ConsumerRef& ref, models::Expense expense)
+QCoro::Task<> openExpense(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense expense)
 {
     const QPointer<QWidget> at(context);
     // A failed picker or sheet: the step did not happen.

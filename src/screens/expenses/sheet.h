@@ -6,7 +6,7 @@
 
 #include "api/models/money.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -14,6 +14,6 @@ namespace expenses {
 
 // `ref` belongs to `context` (or an ancestor of it) and lives as long as it does. Ends once the
 // sheet is closed and the chosen step has finished; every outcome is shown, nothing is thrown.
-QCoro::Task<> openExpense(QWidget* context, const rx::ConsumerRef& ref, models::Expense expense);
+QCoro::Task<> openExpense(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense expense);
 
 } // namespace expenses

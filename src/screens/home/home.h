@@ -22,13 +22,13 @@ class Prefs;
 namespace kit::foundation {
 class VText;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
 // The mine/all choice, "mine" or "all", kept on the machine under "home_whose". Lives for the
 // whole run from its first read.
-class Whose : public rx::StateNotifier<QString> {
+class Whose : public platform::state::StateNotifier<QString> {
 public:
     explicit Whose(std::shared_ptr<core::Prefs> prefs);
     void set(const QString& whose);
@@ -36,7 +36,7 @@ public:
 private:
     std::shared_ptr<core::Prefs> _prefs;
 };
-extern const rx::NotifierProvider<Whose> whoseProvider;
+extern const platform::state::NotifierProvider<Whose> whoseProvider;
 
 class HomeScreen : public QWidget {
     Q_OBJECT
@@ -45,16 +45,16 @@ public:
     ~HomeScreen() override;
 
     pieces::Screen* screen() const { return _screen; }
-    kit::Loaded<models::MyWork>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::MyWork>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
     void buildScreen(bool wide);
     QWidget* body(bool wide);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
-    kit::Loaded<models::MyWork>* _loaded = nullptr;
+    kit::Loaded<api::models::MyWork>* _loaded = nullptr;
     // What the last value put in the loaded body.
     QList<QPointer<QWidget>> _panels;
     bool _wide = false;
@@ -76,7 +76,7 @@ private:
     void rebuild();
     void choose();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::foundation::VText* _name;
     QWidget* _more;
     bool _switch = false;

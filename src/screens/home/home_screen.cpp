@@ -40,8 +40,9 @@ using namespace pieces;
 // ---- the mine/all choice
 
 Whose::Whose(std::shared_ptr<Prefs> prefs)
-    : rx::StateNotifier<QString>(prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))
-                                       : QStringLiteral("mine")),
+    : platform::state::StateNotifier<QString>(
+        prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))
+              : QStringLiteral("mine")),
       _prefs(std::move(prefs))
 {}
 
@@ -52,28 +53,29 @@ void Whose::set(const QString& whose)
         _prefs->setString(QStringLiteral("home_whose"), whose);
 }
 
-const rx::NotifierProvider<Whose> whoseProvider = rx::notifierProvider<Whose>(rx::keepAlive, [](rx::Ref& ref) {
-    std::shared_ptr<Prefs> prefs;
-    try {
-        prefs = ref.read(prefsProvider);
-    } catch (const std::exception&) {
-        // Without a store the choice still works; it is only not kept.
-    }
-    return std::make_shared<Whose>(std::move(prefs));
-});
+const platform::state::NotifierProvider<Whose> whoseProvider =
+    platform::state::notifierProvider<Whose>(platform::state::keepAlive, [](platform::state::Ref& ref) {
+        std::shared_ptr<Prefs> prefs;
+        try {
+            prefs = ref.read(prefsProvider);
+        } catch (const std::exception&) {
+            // Without a store the choice still works; it is only not kept.
+        }
+        return std::make_shared<Whose>(std::move(prefs));
+    });
 
 namespace {
 
-QString greetingLine(const std::shared_ptr<const models::Me>& me)
+QString greetingLine(const std::shared_ptr<const api::models::Me>& me)
 {
     return home::_greeting() + QStringLiteral(", ") + (me ? me->firstName : QString());
 }
 
-QString dateLine() { return format::longDay(timing::now()); }
+QString dateLine() { return format::longDay(platform::time::now()); }
 
 void push(const QWidget* from, const QString& location)
 {
-    if (routing::Router* router = wide::routerOf(from))
+    if (platform::router::Router* router = wide::routerOf(from))
         router->push(location);
 }
 
@@ -96,7 +98,7 @@ QWidget* greetingBlock(const QString& greeting, const QString& date)
     return block;
 }
 
-Switcher<QString>* whoseSwitch(rx::ConsumerRef& ref, const QString& whose)
+Switcher<QString>* whoseSwitch(platform::state::ConsumerRef& ref, const QString& whose)
 {
     auto* sw =
         new Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My tasks")},
@@ -164,13 +166,13 @@ void HomeScreen::buildScreen(bool wide)
 
 QWidget* HomeScreen::body(bool wide)
 {
-    auto* loaded = new Loaded<models::MyWork>({
-        .builder = [](const models::MyWork&) -> QWidget* {
+    auto* loaded = new Loaded<api::models::MyWork>({
+        .builder = [](const api::models::MyWork&) -> QWidget* {
             auto* holder = new Col;
             holder->setObjectName(QStringLiteral("home.body"));
             return holder;
         },
-        .update = [](QWidget*, const models::MyWork&) {},
+        .update = [](QWidget*, const api::models::MyWork&) {},
         .onRetry =
             [this] {
                 if (_ref)
@@ -191,7 +193,7 @@ void HomeScreen::rebuild()
     const auto me = _ref->watch(meProvider);
     const bool owner = _ref->watch(isOwnerProvider);
     const QString whose = _ref->watch(whoseProvider);
-    const rx::Async<models::MyWork> work = _ref->watch(myWorkProvider);
+    const platform::state::Async<api::models::MyWork> work = _ref->watch(myWorkProvider);
 
     const QString title = greetingLine(me);
     const QString subtitle = dateLine();
@@ -218,7 +220,7 @@ void HomeScreen::rebuild()
         if (panel)
             _panels << panel;
     };
-    const models::MyWork& w = work.value();
+    const api::models::MyWork& w = work.value();
     QWidget* tasksPanel =
         whose == QLatin1String("all") ? static_cast<QWidget*>(new home::EveryonesTasks) : home::myTasks(w, owner, wide);
     if (!wide) {
@@ -348,7 +350,7 @@ private:
     {
         if (!_ref)
             return;
-        const rx::Async<models::Badges> badges = _ref->watch(badgesProvider);
+        const platform::state::Async<api::models::Badges> badges = _ref->watch(badgesProvider);
         if (badges.hasValue())
             _count = badges.value().notifications;
         const QString tip = _count > 0 ? QStringLiteral("Inbox, ") + QString::number(_count) + QStringLiteral(" unread")
@@ -357,7 +359,7 @@ private:
         setAccessibleName(tip);
         update();
     }
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     qint64 _count = 0;
 };
 
@@ -393,7 +395,7 @@ private:
         _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout()->addWidget(_avatar);
     }
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<Avatar> _avatar;
     QString _name, _id;
 };

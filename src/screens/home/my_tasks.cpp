@@ -69,7 +69,7 @@ QWidget* titledCard(const QString& title, std::optional<qint64> count, QList<QWi
 QWidget* taskGroup(const GroupArgs& a)
 {
     QList<QWidget*> rows;
-    for (const models::TaskCard& t : a.tasks)
+    for (const api::models::TaskCard& t : a.tasks)
         rows << new TaskRow({.task = t, .showOwner = false, .showProject = true, .showChecker = true});
     if (!a.titled)
         return new ListCard({.children = rows});
@@ -88,7 +88,7 @@ QWidget* taskGroup(const GroupArgs& a)
 
 void follow(const QWidget* context, const Target& target)
 {
-    routing::Router* router = wide::routerOf(context);
+    platform::router::Router* router = wide::routerOf(context);
     switch (target.how) {
     case Target::How::none: return;
     case Target::How::openPath: wide::openPath(context, target.location); return;
@@ -113,7 +113,7 @@ LinkText* completedLink()
     auto* link = new LinkText({.text = QStringLiteral("Completed and cancelled tasks")});
     link->setObjectName(QStringLiteral("home.completed"));
     link->setOnTap([link] {
-        if (routing::Router* router = wide::routerOf(link))
+        if (platform::router::Router* router = wide::routerOf(link))
             router->push(QStringLiteral("/tasks?show=done"));
     });
     return link;
@@ -130,7 +130,7 @@ QWidget* atLeft(QWidget* w)
     return row;
 }
 
-void addShared(Col* col, const models::MyWork& work)
+void addShared(Col* col, const api::models::MyWork& work)
 {
     if (!work.onHold.tasks.isEmpty())
         col->add(taskGroup({.title = QStringLiteral("On hold"),
@@ -147,10 +147,10 @@ void addShared(Col* col, const models::MyWork& work)
 
 } // namespace
 
-QWidget* myTasks(const models::MyWork& work, bool owner, bool wide)
+QWidget* myTasks(const api::models::MyWork& work, bool owner, bool wide)
 {
-    const QDateTime now = timing::now();
-    QList<models::TaskCard> list = rankedList(work, now);
+    const QDateTime now = platform::time::now();
+    QList<api::models::TaskCard> list = rankedList(work, now);
     const bool allSent = allOpenSent(work, list.size());
 
     if (list.isEmpty() && work.onHold.count == 0 && work.waitingApproval.count == 0) {
@@ -182,8 +182,8 @@ QWidget* myTasks(const models::MyWork& work, bool owner, bool wide)
     if (!list.isEmpty() && rank(list.first(), now) <= 2)
         col->add(nextJob(list.takeFirst()));
     col->add(tiles3(work.summary.overdue, work.summary.dueToday, notStartedCount(work)));
-    QList<models::TaskCard> today, later;
-    for (const models::TaskCard& t : list)
+    QList<api::models::TaskCard> today, later;
+    for (const api::models::TaskCard& t : list)
         (rank(t, now) < 3 ? today : later).append(t);
     if (!today.isEmpty())
         col->add(taskGroup({.title = QStringLiteral("Today"), .tasks = today}));
@@ -235,7 +235,7 @@ protected:
     }
 };
 
-QWidget* checklistLine(const models::TaskCard& t)
+QWidget* checklistLine(const api::models::TaskCard& t)
 {
     auto* box = new Col({.gap = 8});
     auto* line = new QWidget;
@@ -277,7 +277,7 @@ QWidget* checklistLine(const models::TaskCard& t)
 
 } // namespace
 
-QWidget* nextJob(const models::TaskCard& t)
+QWidget* nextJob(const api::models::TaskCard& t)
 {
     auto* card = new NextJobCard;
     card->setObjectName(QStringLiteral("home.nextJob"));

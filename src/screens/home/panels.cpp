@@ -48,7 +48,7 @@ QList<QWidget*> waitRows(const QList<WaitSpec>& specs)
 
 // The latest value of a provider, none while it has never had one.
 template<class T>
-std::optional<T> latest(const rx::Async<T>& value)
+std::optional<T> latest(const platform::state::Async<T>& value)
 {
     if (value.hasValue())
         return value.value();
@@ -57,7 +57,7 @@ std::optional<T> latest(const rx::Async<T>& value)
 
 } // namespace
 
-QWidget* tasksYouGavePanel(const models::MyWork& work)
+QWidget* tasksYouGavePanel(const api::models::MyWork& work)
 {
     const QList<WaitSpec> specs = home::tasksYouGave(work);
     if (specs.isEmpty())
@@ -113,7 +113,7 @@ void Panel::rebuild()
         show();
 }
 
-WaitingForYou::WaitingForYou(models::MyWork work, QWidget* parent) : Panel(parent), _work(std::move(work))
+WaitingForYou::WaitingForYou(api::models::MyWork work, QWidget* parent) : Panel(parent), _work(std::move(work))
 {
     setObjectName(QStringLiteral("home.waitingForYou"));
     start();
@@ -151,8 +151,8 @@ QWidget* EveryonesTasks::build()
         _loaded = nullptr; // another organisation: a fresh list
     _path = path;
     if (!_loaded) {
-        _loaded = new Loaded<QList<models::TaskCard>>({
-            .builder = [me](const QList<models::TaskCard>& tasks) -> QWidget* {
+        _loaded = new Loaded<QList<api::models::TaskCard>>({
+            .builder = [me](const QList<api::models::TaskCard>& tasks) -> QWidget* {
                 return new TaskGroups({.tasks = tasks, .myId = me, .showPerson = true, .showProject = true});
             },
             .onRetry = [this] { ref().invalidate(taskListProvider(_path)); },
@@ -178,11 +178,11 @@ QWidget* Projects::build()
     auto* all = new LinkText({.text = QStringLiteral("All projects")});
     all->setObjectName(QStringLiteral("home.allProjects"));
     all->setOnTap([all] {
-        if (routing::Router* router = wide::routerOf(all))
+        if (platform::router::Router* router = wide::routerOf(all))
             router->go(QStringLiteral("/projects"));
     });
     QList<QWidget*> cards;
-    for (const models::Project& p : projects->mid(0, 6))
+    for (const api::models::Project& p : projects->mid(0, 6))
         cards << new ProjectCard({.project = p});
     return titledCard(QStringLiteral("Projects"), std::nullopt, cards, all);
 }
@@ -201,7 +201,7 @@ QWidget* TeamToday::build()
     if (!overview || overview->people.isEmpty())
         return nullptr;
     QList<QWidget*> rows;
-    for (const models::OverviewPerson& person : overview->people) {
+    for (const api::models::OverviewPerson& person : overview->people) {
         const TeamChip chip = teamChip(person);
         auto* chips = new QWidget;
         auto* wrap = new FlowLayout(8, 4, chips);
@@ -219,7 +219,7 @@ QWidget* TeamToday::build()
         row->setObjectName(QStringLiteral("team:") + person.user.id);
         const QString path = QStringLiteral("/stats/person/") + request::segment(person.user.id);
         row->setOnTap([row, path] {
-            if (routing::Router* router = wide::routerOf(row))
+            if (platform::router::Router* router = wide::routerOf(row))
                 router->push(path);
         });
         rows << row;

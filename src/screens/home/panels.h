@@ -13,7 +13,7 @@ namespace kit {
 class Col;
 class LoadedBase;
 } // namespace kit
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -21,13 +21,13 @@ namespace home {
 
 // My own tasks: the member's next job, tiles, "Today" and "Not started", or the owner's one
 // ranked list; then on hold, waiting for check and the completed link.
-QWidget* myTasks(const models::MyWork& work, bool owner, bool wide);
+QWidget* myTasks(const api::models::MyWork& work, bool owner, bool wide);
 // The next-job card of one task.
-QWidget* nextJob(const models::TaskCard& task);
+QWidget* nextJob(const api::models::TaskCard& task);
 // The three counters: late, for today, not started.
 QWidget* tiles3(qint64 late, qint64 today, qint64 notStarted);
 // Tasks the user gave that wait, were declined or are open; null when there is nothing.
-QWidget* tasksYouGavePanel(const models::MyWork& work);
+QWidget* tasksYouGavePanel(const api::models::MyWork& work);
 
 // A panel that reads providers of its own and rebuilds with them.
 class Panel : public QWidget {
@@ -39,13 +39,13 @@ public:
 protected:
     // Watches through ref() and gives the panel's content; null hides the panel.
     virtual QWidget* build() = 0;
-    rx::ConsumerRef& ref() { return *_ref; }
+    platform::state::ConsumerRef& ref() { return *_ref; }
     // Call once the subclass is complete.
     void start();
 
 private:
     void rebuild();
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Col* _col;
     QPointer<QWidget> _content;
 };
@@ -55,13 +55,13 @@ private:
 class WaitingForYou : public Panel {
     Q_OBJECT
 public:
-    explicit WaitingForYou(models::MyWork work, QWidget* parent = nullptr);
+    explicit WaitingForYou(api::models::MyWork work, QWidget* parent = nullptr);
 
 protected:
     QWidget* build() override;
 
 private:
-    models::MyWork _work;
+    api::models::MyWork _work;
 };
 
 // Everyone's open tasks, grouped.
@@ -75,7 +75,7 @@ protected:
     QWidget* build() override;
 
 private:
-    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
+    kit::Loaded<QList<api::models::TaskCard>>* _loaded = nullptr;
     QString _path;
 };
 

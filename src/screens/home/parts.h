@@ -46,7 +46,7 @@ kit::foundation::VText* label(const QString& text, kit::TsArgs args, Role role =
 // rows in a list card 10 below.
 struct GroupArgs {
     QString title;
-    QList<models::TaskCard> tasks;
+    QList<api::models::TaskCard> tasks;
     std::optional<qint64> total = {};
     QString bucket = {};
     bool titled = true; // false: the rows' card alone

@@ -28,7 +28,7 @@ QString greetingAt(int hour)
     return QStringLiteral("Good evening");
 }
 
-QString _greeting() { return greetingAt(timing::now().toLocalTime().time().hour()); }
+QString _greeting() { return greetingAt(platform::time::now().toLocalTime().time().hour()); }
 
 QString queryComponent(const QString& text)
 {
@@ -45,18 +45,18 @@ QString taskListLocation(const QString& title, const QString& path)
 
 void openTaskList(const QWidget* context, const QString& title, const QString& path)
 {
-    if (routing::Router* router = wide::routerOf(context))
+    if (platform::router::Router* router = wide::routerOf(context))
         router->push(taskListLocation(title, path));
 }
 
 // ---- My tasks
 
-bool _openish(const models::TaskCard& task)
+bool _openish(const api::models::TaskCard& task)
 {
     return task.status == QLatin1String("todo") || task.status == QLatin1String("in_progress");
 }
 
-std::optional<QDateTime> dueMoment(const models::TaskCard& task)
+std::optional<QDateTime> dueMoment(const api::models::TaskCard& task)
 {
     if (task.dueAt)
         return task.dueAt;
@@ -65,7 +65,7 @@ std::optional<QDateTime> dueMoment(const models::TaskCard& task)
     return std::nullopt;
 }
 
-int rank(const models::TaskCard& task, const QDateTime& now)
+int rank(const api::models::TaskCard& task, const QDateTime& now)
 {
     if (task.isOverdue)
         return 0;
@@ -77,11 +77,11 @@ int rank(const models::TaskCard& task, const QDateTime& now)
     return 2;
 }
 
-QList<models::TaskCard> rankedList(const models::MyWork& work, const QDateTime& now)
+QList<api::models::TaskCard> rankedList(const api::models::MyWork& work, const QDateTime& now)
 {
-    QList<models::TaskCard> list = work.inProgress.tasks + work.todo.tasks;
+    QList<api::models::TaskCard> list = work.inProgress.tasks + work.todo.tasks;
     const QDateTime undated(QDate(2100, 1, 1), QTime(0, 0));
-    std::stable_sort(list.begin(), list.end(), [&](const models::TaskCard& a, const models::TaskCard& b) {
+    std::stable_sort(list.begin(), list.end(), [&](const api::models::TaskCard& a, const api::models::TaskCard& b) {
         const int ra = rank(a, now), rb = rank(b, now);
         if (ra != rb)
             return ra < rb;
@@ -90,12 +90,12 @@ QList<models::TaskCard> rankedList(const models::MyWork& work, const QDateTime& 
     return list;
 }
 
-bool allOpenSent(const models::MyWork& work, qsizetype sent)
+bool allOpenSent(const api::models::MyWork& work, qsizetype sent)
 {
     return work.todo.count + work.inProgress.count - sent < 1;
 }
 
-qint64 notStartedCount(const models::MyWork& work)
+qint64 notStartedCount(const api::models::MyWork& work)
 {
     const auto& tasks = work.todo.tasks;
     return work.todo.count - tasks.size() + std::count_if(tasks.begin(), tasks.end(), _openish);
@@ -113,7 +113,7 @@ Target openTask(const QString& id)
 }
 
 // One task finished opens that task; more, or a count the server sent no task for, the list.
-WaitSpec toCheckRow(const models::TaskBucket& toApprove, Icon icon, QString subtitle)
+WaitSpec toCheckRow(const api::models::TaskBucket& toApprove, Icon icon, QString subtitle)
 {
     WaitSpec row;
     row.key = QStringLiteral("toCheck");
@@ -130,30 +130,30 @@ WaitSpec toCheckRow(const models::TaskBucket& toApprove, Icon icon, QString subt
     return row;
 }
 
-void addDeclined(QList<WaitSpec>& rows, const models::TaskBucket& declined)
+void addDeclined(QList<WaitSpec>& rows, const api::models::TaskBucket& declined)
 {
-    for (const models::TaskCard& t : declined.tasks)
+    for (const api::models::TaskCard& t : declined.tasks)
         rows.append({QStringLiteral("declined:") + t.id, Icon::block,
                      first(t.assignee.fullName) + QStringLiteral(" cannot do this"), t.title, QStringLiteral("amber"),
                      openTask(t.id)});
 }
 
 // The projects whose waiting steps this user checks: no checker, or the user.
-QList<models::Project> projectsToCheck(const WaitingInputs& in)
+QList<api::models::Project> projectsToCheck(const WaitingInputs& in)
 {
-    QList<models::Project> out;
+    QList<api::models::Project> out;
     if (!in.projects)
         return out;
-    for (const models::Project& p : *in.projects)
+    for (const api::models::Project& p : *in.projects)
         if (p.stepsWaiting >= 1 && (!p.checker || p.checker->id == in.myId))
             out.append(p);
     return out;
 }
 
-qint64 stepsToCheck(const QList<models::Project>& projects)
+qint64 stepsToCheck(const QList<api::models::Project>& projects)
 {
     qint64 n = 0;
-    for (const models::Project& p : projects)
+    for (const api::models::Project& p : projects)
         n += p.stepsWaiting;
     return n;
 }
@@ -162,14 +162,14 @@ qint64 purchaseCount(const WaitingInputs& in) { return in.purchases ? in.purchas
 
 } // namespace
 
-QList<WaitSpec> tasksYouGave(const models::MyWork& work)
+QList<WaitSpec> tasksYouGave(const api::models::MyWork& work)
 {
     QList<WaitSpec> rows;
     if (work.toApprove.count == 0 && work.declined.count == 0 && work.assignedByMe.count == 0)
         return rows;
     if (work.toApprove.count > 0) {
         QStringList who;
-        for (const models::TaskCard& t : work.toApprove.tasks.mid(0, 2))
+        for (const api::models::TaskCard& t : work.toApprove.tasks.mid(0, 2))
             who << first(t.assignee.fullName) + QStringLiteral(": ") + t.title;
         rows.append(toCheckRow(work.toApprove, Icon::approval, who.join(QStringLiteral(" · "))));
     }
@@ -185,14 +185,14 @@ QList<WaitSpec> tasksYouGave(const models::MyWork& work)
     return rows;
 }
 
-QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& in)
+QList<WaitSpec> waitingForYou(const api::models::MyWork& work, const WaitingInputs& in)
 {
     QList<WaitSpec> rows;
 
-    const QList<models::Project> projects = projectsToCheck(in);
+    const QList<api::models::Project> projects = projectsToCheck(in);
     if (const qint64 n = stepsToCheck(projects); n > 0) {
         QStringList parts;
-        for (const models::Project& p : projects)
+        for (const api::models::Project& p : projects)
             parts << p.name + QStringLiteral(" · ") + p.waitingSteps.join(QStringLiteral(", "));
         rows.append(
             {QStringLiteral("steps"),
@@ -207,7 +207,7 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
 
     if (work.toApprove.count > 0) {
         QStringList names;
-        for (const models::TaskCard& t : work.toApprove.tasks.mid(0, 3)) {
+        for (const api::models::TaskCard& t : work.toApprove.tasks.mid(0, 3)) {
             const QString name = first(t.assignee.fullName);
             if (!names.contains(name))
                 names << name;
@@ -217,7 +217,7 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
 
     if (const qint64 n = purchaseCount(in); n > 0) {
         money::Amount sum;
-        for (const models::PurchaseCard& p : *in.purchases)
+        for (const api::models::PurchaseCard& p : *in.purchases)
             sum += money::Amount::of(p.estimatedCost);
         const Target target = n == 1 ? Target{Target::How::openPath,
                                               QStringLiteral("/purchase/") + request::segment(in.purchases->first().id),
@@ -230,9 +230,9 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
     }
 
     if (in.expenses && in.expenses->waitingCount > 0) {
-        const models::ExpenseSummary& s = *in.expenses;
+        const api::models::ExpenseSummary& s = *in.expenses;
         QStringList names;
-        for (const models::PersonTotal& p : s.people)
+        for (const api::models::PersonTotal& p : s.people)
             if (p.waitingCount > 0)
                 names << first(p.user.fullName);
         rows.append({QStringLiteral("expenses"),
@@ -259,14 +259,14 @@ QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& i
     return rows;
 }
 
-qint64 waitingCount(const models::MyWork& work, const WaitingInputs& in)
+qint64 waitingCount(const api::models::MyWork& work, const WaitingInputs& in)
 {
     return stepsToCheck(projectsToCheck(in)) + work.toApprove.count + purchaseCount(in)
         + (in.expenses ? in.expenses->waitingCount : 0) + work.declined.count
         + (in.badges ? in.badges->joinRequests : 0);
 }
 
-TeamChip teamChip(const models::OverviewPerson& person)
+TeamChip teamChip(const api::models::OverviewPerson& person)
 {
     if (person.overdue >= 1)
         return {QStringLiteral("late"), QString::number(person.overdue) + QStringLiteral(" late")};

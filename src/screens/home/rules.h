@@ -34,18 +34,18 @@ void openTaskList(const QWidget* context, const QString& title, const QString& p
 // ---- My tasks
 
 // "todo" or "in_progress".
-bool _openish(const models::TaskCard& task);
+bool _openish(const api::models::TaskCard& task);
 // due_at, else due_date at local midnight, else none.
-std::optional<QDateTime> dueMoment(const models::TaskCard& task);
+std::optional<QDateTime> dueMoment(const api::models::TaskCard& task);
 // 0 late, 1 in progress, 2 due today or earlier, 3 later or undated.
-int rank(const models::TaskCard& task, const QDateTime& now);
+int rank(const api::models::TaskCard& task, const QDateTime& now);
 // The in-progress bucket's tasks then the todo bucket's, by rank, then by due moment (undated
 // ones as due on 1 January 2100).
-QList<models::TaskCard> rankedList(const models::MyWork& work, const QDateTime& now);
+QList<api::models::TaskCard> rankedList(const api::models::MyWork& work, const QDateTime& now);
 // Whether the server sent every open task: todo.count + in_progress.count - sent < 1.
-bool allOpenSent(const models::MyWork& work, qsizetype sent);
+bool allOpenSent(const api::models::MyWork& work, qsizetype sent);
 // todo.count less the sent todo tasks that are no longer todo or in progress.
-qint64 notStartedCount(const models::MyWork& work);
+qint64 notStartedCount(const api::models::MyWork& work);
 
 // ---- Attention rows
 
@@ -69,19 +69,19 @@ struct WaitSpec {
 };
 
 // The rows of "Tasks you gave", in order; none when the three counts are 0.
-QList<WaitSpec> tasksYouGave(const models::MyWork& work);
+QList<WaitSpec> tasksYouGave(const api::models::MyWork& work);
 
 // What "Waiting for you" reads beside the work record; an absent value adds nothing.
 struct WaitingInputs {
     QString myId;
-    std::optional<QList<models::Project>> projects; // the active ones
-    std::optional<models::Badges> badges;
-    std::optional<QList<models::PurchaseCard>> purchases; // those to approve
-    std::optional<models::ExpenseSummary> expenses;
+    std::optional<QList<api::models::Project>> projects; // the active ones
+    std::optional<api::models::Badges> badges;
+    std::optional<QList<api::models::PurchaseCard>> purchases; // those to approve
+    std::optional<api::models::ExpenseSummary> expenses;
 };
-QList<WaitSpec> waitingForYou(const models::MyWork& work, const WaitingInputs& in);
+QList<WaitSpec> waitingForYou(const api::models::MyWork& work, const WaitingInputs& in);
 // The count beside its title.
-qint64 waitingCount(const models::MyWork& work, const WaitingInputs& in);
+qint64 waitingCount(const api::models::MyWork& work, const WaitingInputs& in);
 
 // ---- Team today
 
@@ -91,7 +91,7 @@ struct TeamChip {
     QString label;
     bool operator==(const TeamChip&) const = default;
 };
-TeamChip teamChip(const models::OverviewPerson& person);
+TeamChip teamChip(const api::models::OverviewPerson& person);
 
 // The server paths home reads.
 inline constexpr const char* kToCheckTitle = "Waiting for your check";

@@ -30,7 +30,7 @@ void startMarkAllRead(QWidget* context)
 
 QCoro::Task<> announceInbox()
 {
-    if (const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached())
+    if (const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached())
         Doing::changed(*ref, {QStringLiteral("inbox")});
     co_return;
 }
@@ -43,7 +43,7 @@ InboxScreen::InboxScreen(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* rows = new InboxRows([this](const QString& path) {
-        if (routing::Router* router = wide::routerOf(this))
+        if (platform::router::Router* router = wide::routerOf(this))
             router->push(path);
     });
     // Up and Down go from row to row; Enter opens the focused one.

@@ -15,7 +15,7 @@
 #include "kit/foundation/icons.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -35,7 +35,7 @@ Look look(const QString& type);
 
 // The application path a notice leads to, or none. Identifiers are server texts: each goes
 // into the path as one encoded segment.
-std::optional<QString> noticeTarget(const models::Notice& notice, bool owner);
+std::optional<QString> noticeTarget(const api::models::Notice& notice, bool owner);
 
 // Marks every notice read; announces "inbox" after success, toasts the error's message after a
 // failure.
@@ -51,17 +51,17 @@ public:
     explicit InboxRows(Open open, QWidget* parent = nullptr);
     ~InboxRows() override;
 
-    kit::Loaded<models::PagedNotice>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::PagedNotice>* loaded() const { return _loaded; }
     // What a tap on the row of `notice` does: marks it read when unread, then opens its target.
-    QCoro::Task<> openNotice(models::Notice notice);
+    QCoro::Task<> openNotice(api::models::Notice notice);
 
 private:
     void rebuild();
-    QWidget* build(const models::PagedNotice& page);
+    QWidget* build(const api::models::PagedNotice& page);
 
     Open _open;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::PagedNotice>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::PagedNotice>* _loaded = nullptr;
 };
 
 class InboxScreen : public QWidget {

@@ -66,7 +66,7 @@ Look look(const QString& t)
     return {Icon::assignment, QStringLiteral("blue")};
 }
 
-std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
+std::optional<QString> noticeTarget(const api::models::Notice& n, bool owner)
 {
     const QString& type = n.targetType;
     auto withId = [&](const char* prefix) -> std::optional<QString> {
@@ -100,7 +100,7 @@ std::optional<QString> noticeTarget(const models::Notice& n, bool owner)
 
 QCoro::Task<> markAllRead(QWidget* context)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     QPointer<QWidget> from(context);
@@ -120,8 +120,8 @@ InboxRows::InboxRows(Open open, QWidget* parent) : QWidget(parent), _open(std::m
     setObjectName(QStringLiteral("inboxRows"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* loaded = new Loaded<models::PagedNotice>({
-        .builder = [this](const models::PagedNotice& page) { return build(page); },
+    auto* loaded = new Loaded<api::models::PagedNotice>({
+        .builder = [this](const api::models::PagedNotice& page) { return build(page); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -143,14 +143,14 @@ void InboxRows::rebuild()
     try {
         _loaded->setValue(_ref->watch(inboxProvider));
     } catch (...) {
-        _loaded->setValue(rx::Async<models::PagedNotice>().withError(std::current_exception()));
+        _loaded->setValue(platform::state::Async<api::models::PagedNotice>().withError(std::current_exception()));
     }
 }
 
 namespace {
 
 // The time stamp and, for an unread notice, the dot under it.
-QWidget* trailingOf(const models::Notice& n, const QWidget* context)
+QWidget* trailingOf(const api::models::Notice& n, const QWidget* context)
 {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("inbox.trailing"));
@@ -180,13 +180,13 @@ QWidget* section(const QString& title, const QList<QWidget*>& rows)
 
 } // namespace
 
-QWidget* InboxRows::build(const models::PagedNotice& page)
+QWidget* InboxRows::build(const api::models::PagedNotice& page)
 {
     if (page.results.isEmpty())
         return new EmptyNote({.text = QStringLiteral("Nothing yet. What happens to your work shows up here."),
                               .icon = Icon::notifications_none});
     QList<QWidget*> unread, read;
-    for (const models::Notice& n : page.results) {
+    for (const api::models::Notice& n : page.results) {
         const inbox::Look l = inbox::look(n.type);
         auto* row = new VeRow({
             .title = n.title,
@@ -208,7 +208,7 @@ QWidget* InboxRows::build(const models::PagedNotice& page)
     return column;
 }
 
-QCoro::Task<> InboxRows::openNotice(models::Notice notice)
+QCoro::Task<> InboxRows::openNotice(api::models::Notice notice)
 {
     const QPointer<InboxRows> self(this);
     try {

@@ -37,9 +37,9 @@ void add(QStringList& parts, const QString& text, const QString& before = {})
 } // namespace
 
 bool isClient(const QString& kind) { return kind == QLatin1String("client"); }
-bool isClient(const models::Meeting& m) { return isClient(m.kind); }
+bool isClient(const api::models::Meeting& m) { return isClient(m.kind); }
 
-QList<pieces::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today)
+QList<pieces::Ask> formFields(const QString& kind, const std::optional<api::models::Meeting>& m, QDate today)
 {
     const bool client = isClient(kind);
     const QStringList places{kAtTheClient, QStringLiteral("Our office"), QStringLiteral("Phone or online call")};
@@ -85,7 +85,7 @@ QList<pieces::Ask> formFields(const QString& kind, const std::optional<models::M
     return out;
 }
 
-QString factsLine(const models::Meeting& m)
+QString factsLine(const api::models::Meeting& m)
 {
     QStringList parts;
     if (isClient(m)) {
@@ -98,7 +98,7 @@ QString factsLine(const models::Meeting& m)
     return parts.join(QStringLiteral(" · "));
 }
 
-QString notedLine(const models::Meeting& m)
+QString notedLine(const api::models::Meeting& m)
 {
     QString text = QStringLiteral("Noted by ") + format::firstName(m.createdBy.fullName);
     if (m.commentCount >= 1)
@@ -115,7 +115,7 @@ QString emptyText(const QString& filter)
     return QStringLiteral("No meeting notes yet.");
 }
 
-QList<Fact> facts(const models::Meeting& m, const QString& myId)
+QList<Fact> facts(const api::models::Meeting& m, const QString& myId)
 {
     const bool client = isClient(m);
     QList<Fact> out;
@@ -137,7 +137,7 @@ QString noCommentsText(bool canEdit, bool preview)
                                : QStringLiteral("No comments yet. Add yours below.");
 }
 
-bool canRemove(const models::MeetingComment& c, bool preview, const QDateTime& now)
+bool canRemove(const api::models::MeetingComment& c, bool preview, const QDateTime& now)
 {
     return c.isMine && !preview && c.changeableUntil.isValid() && now < c.changeableUntil;
 }
@@ -169,8 +169,8 @@ MeetingKindChip::MeetingKindChip(QString kind, bool big, QWidget* parent) : QWid
     });
 }
 
-QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString projectId,
-                          std::optional<models::Meeting> m)
+QCoro::Task<> editMeeting(QWidget* context, const platform::state::ConsumerRef& ref, QString projectId,
+                          std::optional<api::models::Meeting> m)
 {
     QPointer<QWidget> guard(context);
     if (!context)

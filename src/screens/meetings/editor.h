@@ -14,24 +14,24 @@
 #include "pieces/ask_form.h"
 #include "kit/foundation/icons.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
 namespace meetings {
 
 // "client" is a client meeting; every other kind counts as a team meeting.
-bool isClient(const models::Meeting& m);
+bool isClient(const api::models::Meeting& m);
 bool isClient(const QString& kind);
 
 // The editor's fields for a kind, filled from `m` when given (else the defaults, with `today`).
-QList<pieces::Ask> formFields(const QString& kind, const std::optional<models::Meeting>& m, QDate today);
+QList<pieces::Ask> formFields(const QString& kind, const std::optional<api::models::Meeting>& m, QDate today);
 
 // A card's facts line: client people, "us: " + attendees and place for a client meeting,
 // "with " + attendees for a team one; the parts that are there, joined by " · ".
-QString factsLine(const models::Meeting& m);
+QString factsLine(const api::models::Meeting& m);
 // "Noted by <first name>", with " · <n> comment(s)" from one comment on.
-QString notedLine(const models::Meeting& m);
+QString notedLine(const api::models::Meeting& m);
 // The empty list's note for a filter ("all", "team", "client").
 QString emptyText(const QString& filter);
 
@@ -42,11 +42,11 @@ struct Fact {
     QString value;
     bool operator==(const Fact&) const = default;
 };
-QList<Fact> facts(const models::Meeting& m, const QString& myId);
+QList<Fact> facts(const api::models::Meeting& m, const QString& myId);
 // The note under "Comments" when there are none.
 QString noCommentsText(bool canEdit, bool preview);
 // Whether one's own comment still shows its remove button.
-bool canRemove(const models::MeetingComment& c, bool preview, const QDateTime& now);
+bool canRemove(const api::models::MeetingComment& c, bool preview, const QDateTime& now);
 
 } // namespace meetings
 
@@ -59,5 +59,5 @@ public:
 
 // Asks the kind for new notes (none for a change), then the form; sends and announces. `ref` is
 // read only before the first wait.
-QCoro::Task<> editMeeting(QWidget* context, const rx::ConsumerRef& ref, QString projectId,
-                          std::optional<models::Meeting> m = std::nullopt);
+QCoro::Task<> editMeeting(QWidget* context, const platform::state::ConsumerRef& ref, QString projectId,
+                          std::optional<api::models::Meeting> m = std::nullopt);

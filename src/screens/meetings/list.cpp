@@ -29,9 +29,11 @@ using namespace pieces;
 
 namespace meetings {
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _meetingFilter =
-    rx::notifierProvider<rx::StateNotifier<QString>>(
-        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("all")); });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("all"));
+        });
 
 } // namespace meetings
 
@@ -40,7 +42,7 @@ namespace {
 // One meeting: a bordered card with the kind's colour as a stripe at its left edge.
 class MeetingCard : public Pressable {
 public:
-    MeetingCard(const models::Meeting& m, std::function<void()> onTap)
+    MeetingCard(const api::models::Meeting& m, std::function<void()> onTap)
         : _stripe(
             VeContext::c(this).lamp(meetings::isClient(m) ? QStringLiteral("waiting") : QStringLiteral("working")).dot)
     {
@@ -168,8 +170,8 @@ void MeetingsScreen::rebuild()
 {
     if (!_ref)
         return;
-    const rx::Async<models::Project> project = _ref->watch(projectProvider(_id));
-    const rx::Async<QList<models::Meeting>> list = _ref->watch(meetingsProvider(_id));
+    const platform::state::Async<api::models::Project> project = _ref->watch(projectProvider(_id));
+    const platform::state::Async<QList<api::models::Meeting>> list = _ref->watch(meetingsProvider(_id));
     const QString filter = _ref->watch(meetings::_meetingFilter);
 
     const bool closed = project.hasValue() && project.value().status == QLatin1String("closed");
@@ -191,11 +193,11 @@ void MeetingsScreen::rebuild()
     static_cast<Seg<QString>*>(_seg)->setValue(filter);
     frame(title, !closed);
 
-    auto* loaded = new Loaded<QList<models::Meeting>>({
+    auto* loaded = new Loaded<QList<api::models::Meeting>>({
         .value = list,
-        .builder = [self, filter](const QList<models::Meeting>& all) -> QWidget* {
-            QList<models::Meeting> shown;
-            for (const models::Meeting& m : all)
+        .builder = [self, filter](const QList<api::models::Meeting>& all) -> QWidget* {
+            QList<api::models::Meeting> shown;
+            for (const api::models::Meeting& m : all)
                 if (filter == QLatin1String("all") || m.kind == filter)
                     shown.append(m);
             if (shown.isEmpty()) {
@@ -204,11 +206,11 @@ void MeetingsScreen::rebuild()
                 return empty;
             }
             auto* col = new Col({.gap = 12});
-            for (const models::Meeting& m : shown) {
+            for (const api::models::Meeting& m : shown) {
                 const QString path = QStringLiteral("/meeting/") + request::segment(m.id);
                 col->add(new MeetingCard(m, [self, path] {
                     if (self)
-                        if (routing::Router* router = wide::routerOf(self))
+                        if (platform::router::Router* router = wide::routerOf(self))
                             router->push(path);
                 }));
             }

@@ -15,7 +15,7 @@ class Holder;
 namespace meetings {
 // The one kind filter of every meeting list ("all", "team", "client"); back to "all" once no
 // list watches it.
-extern const rx::NotifierProvider<rx::StateNotifier<QString>> _meetingFilter;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter;
 } // namespace meetings
 
 class MeetingsScreen : public QWidget {
@@ -32,7 +32,7 @@ private:
     void frame(const QString& title, bool footer);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QWidget* _screen = nullptr;
     QWidget* _seg = nullptr;
     kit::Holder* _list = nullptr;

@@ -182,12 +182,13 @@ void MeetingScreen::rebuild()
 {
     if (!_ref)
         return;
-    const rx::Async<models::Meeting> meeting = _ref->watch(meetingProvider(_id));
-    const rx::Async<QList<models::MeetingComment>> comments = _ref->watch(meetingCommentsProvider(_id));
+    const platform::state::Async<api::models::Meeting> meeting = _ref->watch(meetingProvider(_id));
+    const platform::state::Async<QList<api::models::MeetingComment>> comments =
+        _ref->watch(meetingCommentsProvider(_id));
     _myId = _ref->watch(myIdProvider);
     if (comments.hasValue())
         _comments = comments.value();
-    _meeting = meeting.hasValue() ? std::optional<models::Meeting>(meeting.value()) : std::nullopt;
+    _meeting = meeting.hasValue() ? std::optional<api::models::Meeting>(meeting.value()) : std::nullopt;
 
     QString title = QStringLiteral("Meeting notes");
     int actions = none;
@@ -201,9 +202,9 @@ void MeetingScreen::rebuild()
     if (_composerRow)
         _composerRow->setParent(this);
     const QPointer<MeetingScreen> self(this);
-    auto* loaded = new Loaded<models::Meeting>({
+    auto* loaded = new Loaded<api::models::Meeting>({
         .value = meeting,
-        .builder = [self](const models::Meeting& m) -> QWidget* { return self ? self->body(m) : new QWidget; },
+        .builder = [self](const api::models::Meeting& m) -> QWidget* { return self ? self->body(m) : new QWidget; },
         .onRetry =
             [self] {
                 if (self && self->_ref)
@@ -216,7 +217,7 @@ void MeetingScreen::rebuild()
     // A remove button goes when its time is up.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::optional<qint64> next;
-    for (const models::MeetingComment& c : _comments)
+    for (const api::models::MeetingComment& c : _comments)
         if (meetings::canRemove(c, _preview, now)) {
             const qint64 ms = now.msecsTo(c.changeableUntil) + 50;
             next = next ? std::min(*next, ms) : ms;
@@ -247,7 +248,7 @@ QWidget* MeetingScreen::fact(Icon icon, const QString& label, const QString& val
     return box;
 }
 
-QWidget* MeetingScreen::bubble(const models::MeetingComment& cm, const QString& myId)
+QWidget* MeetingScreen::bubble(const api::models::MeetingComment& cm, const QString& myId)
 {
     const VeColors& c = VeContext::c(this);
     auto* item = new QWidget;
@@ -292,7 +293,7 @@ QWidget* MeetingScreen::bubble(const models::MeetingComment& cm, const QString& 
     return item;
 }
 
-QWidget* MeetingScreen::body(const models::Meeting& m)
+QWidget* MeetingScreen::body(const api::models::Meeting& m)
 {
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 20});
@@ -358,7 +359,7 @@ QWidget* MeetingScreen::body(const models::Meeting& m)
         note->setObjectName(QStringLiteral("meeting.noComments"));
         talk->add(note);
     }
-    for (const models::MeetingComment& cm : _comments)
+    for (const api::models::MeetingComment& cm : _comments)
         talk->add(bubble(cm, _myId));
     if (_composerRow)
         talk->add(_composerRow);
@@ -414,7 +415,7 @@ QCoro::Task<> MeetingScreen::menu()
     const QPointer<MeetingScreen> self(this);
     if (!_meeting || !_ref)
         co_return;
-    const models::Meeting m = *_meeting;
+    const api::models::Meeting m = *_meeting;
     QList<sheets::Choice<QString>> choices{
         {QStringLiteral("edit"), QStringLiteral("Change the notes"), std::nullopt,
          new IconTile({.icon = Icon::edit, .tone = QStringLiteral("grey"), .size = 36})},

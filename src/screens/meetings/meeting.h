@@ -18,7 +18,7 @@ namespace kit {
 class TextController;
 }
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -43,14 +43,14 @@ private:
     void rebuild();
     void frame(const QString& title, int actions);
     void setPreview(bool preview);
-    QWidget* body(const models::Meeting& m);
+    QWidget* body(const api::models::Meeting& m);
     QWidget* fact(kit::foundation::Icon icon, const QString& label, const QString& value);
-    QWidget* bubble(const models::MeetingComment& c, const QString& myId);
+    QWidget* bubble(const api::models::MeetingComment& c, const QString& myId);
     void changed(const QString& projectId);
     void removeComment(QString commentId);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::TextController* _text = nullptr;
     QPointer<QWidget> _composerRow;
     QPointer<QWidget> _screen;
@@ -61,7 +61,7 @@ private:
     bool _framed = false;
     QString _title;
     int _actions = -1;
-    std::optional<models::Meeting> _meeting;
-    QList<models::MeetingComment> _comments;
+    std::optional<api::models::Meeting> _meeting;
+    QList<api::models::MeetingComment> _comments;
     QString _myId;
 };

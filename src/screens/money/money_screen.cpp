@@ -24,7 +24,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::FinanceRow;
+using api::models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;
 
 namespace {
@@ -68,12 +68,12 @@ void MoneyScreen::rebuild()
         buildScreen(wide);
         showTotals();
     }
-    rx::Async<QList<FinanceRow>> rows;
+    platform::state::Async<QList<FinanceRow>> rows;
     if (_ref) {
         try {
             rows = _ref->watch(financeListProvider);
         } catch (...) {
-            rows = rx::Async<QList<FinanceRow>>().withError(std::current_exception());
+            rows = platform::state::Async<QList<FinanceRow>>().withError(std::current_exception());
         }
     }
     static_cast<Rows*>(_loaded)->setValue(rows);
@@ -83,7 +83,7 @@ void MoneyScreen::showTotals()
 {
     if (!_totalsRef || !_totals)
         return;
-    rx::Async<models::FinanceSummary> summary;
+    platform::state::Async<api::models::FinanceSummary> summary;
     try {
         summary = _totalsRef->watch(financeSummaryProvider);
     } catch (const std::exception& e) {
@@ -126,7 +126,7 @@ void MoneyScreen::buildScreen(bool wide)
     layout()->addWidget(_screen);
 }
 
-QWidget* MoneyScreen::tiles(const models::FinanceSummary& s) const
+QWidget* MoneyScreen::tiles(const api::models::FinanceSummary& s) const
 {
     QList<Tile> shown{{format::money(s.poValue), QStringLiteral("PO value")}};
     if (_wide)
@@ -148,7 +148,7 @@ QWidget* MoneyScreen::tiles(const models::FinanceSummary& s) const
 
 void MoneyScreen::open(const QString& projectId)
 {
-    if (routing::Router* router = wide::routerOf(this))
+    if (platform::router::Router* router = wide::routerOf(this))
         router->push(finance::projectMoneyPath(projectId));
 }
 

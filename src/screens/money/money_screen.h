@@ -8,7 +8,7 @@
 
 #include "api/models/money.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -37,14 +37,14 @@ private:
     void rebuild();
     void showTotals();
     void buildScreen(bool wide);
-    QWidget* tiles(const models::FinanceSummary& s) const;
-    QWidget* cards(const QList<models::FinanceRow>& rows);
-    QWidget* table(const QList<models::FinanceRow>& rows);
+    QWidget* tiles(const api::models::FinanceSummary& s) const;
+    QWidget* cards(const QList<api::models::FinanceRow>& rows);
+    QWidget* table(const QList<api::models::FinanceRow>& rows);
     void open(const QString& projectId);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     // The totals follow the summary on their own, so that its arrival leaves the rows alone.
-    std::unique_ptr<rx::ConsumerRef> _totalsRef;
+    std::unique_ptr<platform::state::ConsumerRef> _totalsRef;
     QPointer<pieces::Screen> _screen;
     bool _wide = false;
     kit::Holder* _totals = nullptr;

@@ -35,14 +35,14 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::FinanceDetail;
-using models::Payment;
+using api::models::FinanceDetail;
+using api::models::Payment;
 
 namespace {
 
 // What a change needs after the sheet may have gone.
 struct Doer {
-    std::shared_ptr<rx::ConsumerRef> ref;
+    std::shared_ptr<platform::state::ConsumerRef> ref;
     std::shared_ptr<Api> api;
     QString id;
 
@@ -51,7 +51,7 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return std::nullopt;
     return Doer{ref, Doing::api(*ref), id};
@@ -111,13 +111,13 @@ void MoneyTab::rebuild()
 {
     if (!_ref)
         return;
-    rx::Async<FinanceDetail> value;
+    platform::state::Async<FinanceDetail> value;
     try {
         value = _ref->watch(financeProvider(_id));
         if (value.hasValue())
             _shown = value.value();
     } catch (...) {
-        value = rx::Async<FinanceDetail>().withError(std::current_exception());
+        value = platform::state::Async<FinanceDetail>().withError(std::current_exception());
     }
     _loaded->setValue(value);
 }
@@ -209,14 +209,14 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
         value->setObjectName(QStringLiteral("money.poValue"));
         column->add(value);
         if (f.poDate) {
-            auto* day =
-                new Kv({.label = QStringLiteral("Received on"), .value = format::day(*f.poDate, timing::now())});
+            auto* day = new Kv(
+                {.label = QStringLiteral("Received on"), .value = format::day(*f.poDate, platform::time::now())});
             day->setObjectName(QStringLiteral("money.poDate"));
             column->add(day);
         }
     }
     if (f.poFile) {
-        const models::StoredFile file = *f.poFile;
+        const api::models::StoredFile file = *f.poFile;
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("money.poFile"));
         auto* row = new QHBoxLayout(line);
@@ -258,7 +258,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
 
 QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
 {
-    const models::StoredFile file = *f.quotationFile;
+    const api::models::StoredFile file = *f.quotationFile;
     auto* row =
         new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
                    .subtitle = file.name,
@@ -288,7 +288,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         block->add(_two ? static_cast<QWidget*>(new VeCard({.child = none})) : none);
         return block;
     }
-    const QDateTime now = timing::now();
+    const QDateTime now = platform::time::now();
     if (!_two) {
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("money.paymentList"));

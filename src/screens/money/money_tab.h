@@ -14,7 +14,7 @@
 #include "api/models/money.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -29,7 +29,7 @@ public:
     ~MoneyTab() override;
 
     const QString& id() const { return _id; }
-    kit::Loaded<models::FinanceDetail>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::FinanceDetail>* loaded() const { return _loaded; }
     // Whether the loaded sheet stands in two columns now.
     bool inTwoColumns() const { return _two; }
 
@@ -38,22 +38,22 @@ protected:
 
 private:
     void rebuild();
-    QWidget* sheet(const models::FinanceDetail& f);
-    QWidget* poCard(const models::FinanceDetail& f);
-    QWidget* quotationCard(const models::FinanceDetail& f);
-    QWidget* payments(const models::FinanceDetail& f);
-    QWidget* spending(const models::FinanceDetail& f);
-    void fill(QWidget* body, const models::FinanceDetail& f);
+    QWidget* sheet(const api::models::FinanceDetail& f);
+    QWidget* poCard(const api::models::FinanceDetail& f);
+    QWidget* quotationCard(const api::models::FinanceDetail& f);
+    QWidget* payments(const api::models::FinanceDetail& f);
+    QWidget* spending(const api::models::FinanceDetail& f);
+    void fill(QWidget* body, const api::models::FinanceDetail& f);
 
-    QCoro::Task<> editPo(models::FinanceDetail f);
-    QCoro::Task<> addPayment(std::optional<models::Payment> payment);
+    QCoro::Task<> editPo(api::models::FinanceDetail f);
+    QCoro::Task<> addPayment(std::optional<api::models::Payment> payment);
     QCoro::Task<> addFile();
-    QCoro::Task<> moveFile(models::FinanceDetail f);
+    QCoro::Task<> moveFile(api::models::FinanceDetail f);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::FinanceDetail>* _loaded = nullptr;
-    std::optional<models::FinanceDetail> _shown;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::FinanceDetail>* _loaded = nullptr;
+    std::optional<api::models::FinanceDetail> _shown;
     bool _two = false;
 };
 
@@ -71,7 +71,7 @@ private:
     void rebuild();
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     std::optional<QString> _wideTitle;
     QPointer<QWidget> _screen;
     QPointer<MoneyTab> _tab;

@@ -53,7 +53,7 @@ QString spentText(const QString& spent, const QString& expenses)
     return format::money((money::Amount::of(spent) + money::Amount::of(expenses)).text());
 }
 
-QString paymentWhen(const models::Payment& p, const std::optional<QDateTime>& now)
+QString paymentWhen(const api::models::Payment& p, const std::optional<QDateTime>& now)
 {
     if (p.isReceived)
         return p.receivedOn ? QStringLiteral("Received ") + format::day(*p.receivedOn, now)

@@ -33,7 +33,7 @@ bool readsAsZero(const QString& amount);
 QString spentText(const QString& spent, const QString& expenses);
 
 // "Received <day>", "Received", "Expected by <day>" or "Not received yet".
-QString paymentWhen(const models::Payment& payment, const std::optional<QDateTime>& now = std::nullopt);
+QString paymentWhen(const api::models::Payment& payment, const std::optional<QDateTime>& now = std::nullopt);
 // The margin shows in red when its text begins with "-".
 bool marginIsLoss(const QString& margin);
 // "Quotation Q-<n> · PDF"; the number left empty when there is none.

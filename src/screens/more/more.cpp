@@ -46,14 +46,14 @@ QString expensesSubtitle(bool loaded, qint64 waitingCount, const QString& waitin
     return format::money(waiting) + QStringLiteral(" waiting");
 }
 
-Waiting expensesWaiting(const models::ExpenseSummary& summary, bool owner, const QString& myId)
+Waiting expensesWaiting(const api::models::ExpenseSummary& summary, bool owner, const QString& myId)
 {
     if (owner)
         return {summary.waitingCount, summary.waiting};
     if (format::isZero(summary.myWaiting))
         return {0, summary.myWaiting};
     qint64 own = 0;
-    for (const models::PersonTotal& p : summary.people)
+    for (const api::models::PersonTotal& p : summary.people)
         if (!myId.isEmpty() && p.user.id == myId)
             own = p.waitingCount;
     // The member's own list may not be in the summary; an amount waiting is at least one.
@@ -77,7 +77,7 @@ void runSignOut(QWidget* at)
 namespace {
 
 template<class T>
-std::optional<T> valueOf(const rx::Async<T>& a)
+std::optional<T> valueOf(const platform::state::Async<T>& a)
 {
     if (a.hasValue())
         return a.value();
@@ -101,7 +101,7 @@ MoreScreen::~MoreScreen() = default;
 
 void MoreScreen::push(const QString& route)
 {
-    if (routing::Router* router = wide::routerOf(this))
+    if (platform::router::Router* router = wide::routerOf(this))
         router->push(route);
 }
 
@@ -143,7 +143,7 @@ void MoreScreen::rebuild()
 {
     if (!_ref)
         return;
-    const std::shared_ptr<const models::Me> me = _ref->watch(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->watch(meProvider);
     const bool owner = _ref->watch(isOwnerProvider);
     // Without stored preferences (a bare container) the look shows the system's.
     core::ThemeMode mode = core::ThemeMode::system;
@@ -152,8 +152,8 @@ void MoreScreen::rebuild()
     } catch (const std::exception& e) {
         qWarning("The look could not be read: %s", e.what());
     }
-    const std::optional<models::Badges> badges = valueOf(_ref->watch(badgesProvider));
-    const std::optional<models::ExpenseSummary> summary = valueOf(_ref->watch(expenseSummaryProvider));
+    const std::optional<api::models::Badges> badges = valueOf(_ref->watch(badgesProvider));
+    const std::optional<api::models::ExpenseSummary> summary = valueOf(_ref->watch(expenseSummaryProvider));
     const std::optional<QString> version = valueOf(_ref->watch(appVersionProvider));
 
     auto* col = new Col({.gap = 20});

@@ -8,11 +8,11 @@
 
 #include "kit/foundation/icons.h"
 
-namespace models {
+namespace api::models {
 struct ExpenseSummary;
 }
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -30,7 +30,7 @@ struct Waiting {
     qint64 count = 0;
     QString amount;
 };
-Waiting expensesWaiting(const models::ExpenseSummary& summary, bool owner, const QString& myId);
+Waiting expensesWaiting(const api::models::ExpenseSummary& summary, bool owner, const QString& myId);
 // "Software update" and "Sign out", started from a tap on `at`.
 void runUpdateCheck(QWidget* at);
 void runSignOut(QWidget* at);
@@ -49,6 +49,6 @@ private:
     QWidget* tile(const QString& title, const QString& subtitle, kit::foundation::Icon icon, const QString& route);
     void push(const QString& route);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Holder* _body = nullptr;
 };

@@ -164,7 +164,7 @@ void ProfileScreen::rebuild()
 {
     if (!_ref)
         return;
-    const std::shared_ptr<const models::Me> me = _ref->watch(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->watch(meProvider);
     const SessionState session = _ref->watch(sessionProvider);
     const bool owner = _ref->watch(isOwnerProvider);
     core::ThemeMode mode = core::ThemeMode::system;
@@ -173,7 +173,7 @@ void ProfileScreen::rebuild()
     } catch (const std::exception& e) {
         qWarning("The look could not be read: %s", e.what());
     }
-    const rx::Async<QString> version = _ref->watch(appVersionProvider);
+    const platform::state::Async<QString> version = _ref->watch(appVersionProvider);
     if (!me) {
         _head->set(nullptr);
         _device->set(nullptr);
@@ -254,7 +254,7 @@ void ProfileScreen::rebuild()
 
 QWidget* ProfileScreen::header(const QString& name, const QString& line)
 {
-    const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
     auto* avatar = new Avatar(
         {.name = name, .ownerId = me ? me->id : QString(), .size = 56, .photoUrl = me ? me->avatarUrl : std::nullopt});
     const QPointer<ProfileScreen> self(this);
@@ -283,15 +283,16 @@ void ProfileScreen::rebuildSettings()
 {
     if (!_settingsRef)
         return;
-    const rx::Async<models::NotificationSettings> value = _settingsRef->watch(notificationSettingsProvider);
-    const std::shared_ptr<const models::Me> me = _settingsRef->watch(meProvider);
+    const platform::state::Async<api::models::NotificationSettings> value =
+        _settingsRef->watch(notificationSettingsProvider);
+    const std::shared_ptr<const api::models::Me> me = _settingsRef->watch(meProvider);
     if (value.hasValue() && !_switching)
         _known = value.value();
     const QString email = me ? me->email : QStringLiteral("your email");
     const QPointer<ProfileScreen> self(this);
-    auto* loaded = new Loaded<models::NotificationSettings>({
+    auto* loaded = new Loaded<api::models::NotificationSettings>({
         .value = value,
-        .builder = [self, email](const models::NotificationSettings& s) -> QWidget* {
+        .builder = [self, email](const api::models::NotificationSettings& s) -> QWidget* {
             return self ? self->notifications(s, email) : new QWidget;
         },
         .onRetry =
@@ -304,7 +305,7 @@ void ProfileScreen::rebuildSettings()
     _settings->set(loaded);
 }
 
-QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, const QString& email)
+QWidget* ProfileScreen::notifications(const api::models::NotificationSettings& s, const QString& email)
 {
     auto text = [](const QJsonValue& v) {
         if (v.isString())
@@ -356,17 +357,17 @@ QWidget* ProfileScreen::notifications(const models::NotificationSettings& s, con
     return col;
 }
 
-void ProfileScreen::setMuted(const models::NotificationSettings& settings, const QString& key, bool on)
+void ProfileScreen::setMuted(const api::models::NotificationSettings& settings, const QString& key, bool on)
 {
     queueSwitch(settings, {.email = false, .key = key, .on = on});
 }
 
-void ProfileScreen::setEmail(const models::NotificationSettings& settings, const QString& key, bool on)
+void ProfileScreen::setEmail(const api::models::NotificationSettings& settings, const QString& key, bool on)
 {
     queueSwitch(settings, {.email = true, .key = key, .on = on});
 }
 
-void ProfileScreen::queueSwitch(const models::NotificationSettings& settings, SwitchChange change)
+void ProfileScreen::queueSwitch(const api::models::NotificationSettings& settings, SwitchChange change)
 {
     if (!_switching && !_known)
         _known = settings;
@@ -407,7 +408,7 @@ QCoro::Task<> ProfileScreen::aboutYou()
     const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
-    const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
     if (!me)
         co_return;
     std::shared_ptr<Api> api = Doing::api(*_ref);
@@ -519,7 +520,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
-    const std::shared_ptr<const models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
     QList<sheets::Choice<QString>> choices{
         {QStringLiteral("pick"), QStringLiteral("Choose a picture"), std::nullopt,
          new IconTile({.icon = Icon::image, .tone = QStringLiteral("grey"), .size = 36})}};

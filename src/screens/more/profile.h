@@ -12,7 +12,7 @@
 
 #include "api/models/conversation.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -37,8 +37,8 @@ public:
     QCoro::Task<> aboutYou();
     QCoro::Task<> changePassword();
     // Queued: each change starts from the lists the one before it left.
-    void setMuted(const models::NotificationSettings& settings, const QString& key, bool on);
-    void setEmail(const models::NotificationSettings& settings, const QString& key, bool on);
+    void setMuted(const api::models::NotificationSettings& settings, const QString& key, bool on);
+    void setEmail(const api::models::NotificationSettings& settings, const QString& key, bool on);
 
 private:
     struct SwitchChange {
@@ -51,12 +51,12 @@ private:
     void rebuildSettings();
     void arrange();
     QWidget* header(const QString& name, const QString& line);
-    QWidget* notifications(const models::NotificationSettings& settings, const QString& email);
-    void queueSwitch(const models::NotificationSettings& settings, SwitchChange change);
+    QWidget* notifications(const api::models::NotificationSettings& settings, const QString& email);
+    void queueSwitch(const api::models::NotificationSettings& settings, SwitchChange change);
     QCoro::Task<> runSwitches();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    std::unique_ptr<rx::ConsumerRef> _settingsRef;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _settingsRef;
     kit::Holder* _body = nullptr;     // the phone's column
     kit::Holder* _wideBody = nullptr; // the wide page's two columns
     QPointer<kit::Holder> _head;
@@ -65,5 +65,5 @@ private:
     bool _wide = false;
     bool _switching = false;
     QList<SwitchChange> _pending;
-    std::optional<models::NotificationSettings> _known;
+    std::optional<api::models::NotificationSettings> _known;
 };

@@ -38,29 +38,31 @@ using namespace pieces;
 
 namespace people {
 
-QList<models::Membership> sorted(QList<models::Membership> members)
+QList<api::models::Membership> sorted(QList<api::models::Membership> members)
 {
-    std::stable_sort(members.begin(), members.end(), [](const models::Membership& a, const models::Membership& b) {
-        const bool ao = a.role == QLatin1String("owner");
-        const bool bo = b.role == QLatin1String("owner");
-        if (ao != bo)
-            return ao;
-        return QString::compare(a.user.fullName, b.user.fullName, Qt::CaseSensitive) < 0;
-    });
+    std::stable_sort(members.begin(), members.end(),
+                     [](const api::models::Membership& a, const api::models::Membership& b) {
+                         const bool ao = a.role == QLatin1String("owner");
+                         const bool bo = b.role == QLatin1String("owner");
+                         if (ao != bo)
+                             return ao;
+                         return QString::compare(a.user.fullName, b.user.fullName, Qt::CaseSensitive) < 0;
+                     });
     return members;
 }
 
-QString jobs(const models::Membership& member, const QList<models::Project>& projects)
+QString jobs(const api::models::Membership& member, const QList<api::models::Project>& projects)
 {
     const QString& id = member.user.id;
     QStringList managed;
     int helping = 0, checking = 0;
-    for (const models::Project& p : projects) {
+    for (const api::models::Project& p : projects) {
         if (p.status != QLatin1String("active"))
             continue;
         if (!id.isEmpty() && p.manager.id == id)
             managed << p.name;
-        if (std::any_of(p.helpers.begin(), p.helpers.end(), [&](const models::UserBrief& u) { return u.id == id; }))
+        if (std::any_of(p.helpers.begin(), p.helpers.end(),
+                        [&](const api::models::UserBrief& u) { return u.id == id; }))
             ++helping;
         if (p.checker && p.checker->id == id)
             ++checking;
@@ -91,7 +93,7 @@ QStringList actionsFor(bool owner, bool self)
 namespace {
 
 template<class T>
-T valueOr(const rx::Async<T>& a, T fallback = {})
+T valueOr(const platform::state::Async<T>& a, T fallback = {})
 {
     return a.hasValue() ? a.value() : fallback;
 }
@@ -141,21 +143,21 @@ void PeopleScreen::rebuild()
         return;
     const SessionState session = _ref->watch(sessionProvider);
     const bool owner = _ref->watch(isOwnerProvider);
-    const rx::Async<QList<models::Membership>> members = _ref->watch(membersProvider);
-    const QList<models::JoinRequest> asking =
-        owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<models::JoinRequest>{};
-    const QList<models::Project> projects =
-        _wide ? valueOr(_ref->watch(projectsProvider(QStringLiteral("active")))) : QList<models::Project>{};
+    const platform::state::Async<QList<api::models::Membership>> members = _ref->watch(membersProvider);
+    const QList<api::models::JoinRequest> asking =
+        owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<api::models::JoinRequest>{};
+    const QList<api::models::Project> projects =
+        _wide ? valueOr(_ref->watch(projectsProvider(QStringLiteral("active")))) : QList<api::models::Project>{};
 
     QWidget* code = nullptr;
     if (owner && session.org && session.org->joinCode)
         code = codeCard(*session.org->joinCode);
     QWidget* req = asking.isEmpty() ? nullptr : requests(asking);
 
-    auto* loaded = new Loaded<QList<models::Membership>>({
+    auto* loaded = new Loaded<QList<api::models::Membership>>({
         .value = members,
-        .builder = [this,
-                    projects](const QList<models::Membership>& list) { return this->members(list, _wide, projects); },
+        .builder = [this, projects](
+                       const QList<api::models::Membership>& list) { return this->members(list, _wide, projects); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -238,12 +240,12 @@ QCoro::Task<> PeopleScreen::rotate()
     co_await kit::attempt(this, act, QStringLiteral("New code made"));
 }
 
-QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
+QWidget* PeopleScreen::requests(const QList<api::models::JoinRequest>& list)
 {
     auto* col = new Col({.gap = 10});
     col->setObjectName(QStringLiteral("people.requests"));
     col->add(new SectionTitle({.title = QStringLiteral("Asking to join · ") + QString::number(list.size())}));
-    for (const models::JoinRequest& r : list) {
+    for (const api::models::JoinRequest& r : list) {
         auto* who = new QWidget;
         auto* row = new QHBoxLayout(who);
         row->setContentsMargins(0, 0, 0, 0);
@@ -286,13 +288,14 @@ QWidget* PeopleScreen::requests(const QList<models::JoinRequest>& list)
     return col;
 }
 
-QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide, const QList<models::Project>& projects)
+QWidget* PeopleScreen::members(const QList<api::models::Membership>& list, bool wide,
+                               const QList<api::models::Project>& projects)
 {
-    const QList<models::Membership> inOrder = people::sorted(list);
+    const QList<api::models::Membership> inOrder = people::sorted(list);
     auto* col = new Col({.gap = 10});
     col->add(new SectionTitle({.title = QStringLiteral("In the company · ") + QString::number(list.size())}));
     const QPointer<PeopleScreen> self(this);
-    auto tap = [self](const models::Membership& m) {
+    auto tap = [self](const api::models::Membership& m) {
         return [self, m] {
             if (self)
                 self->open(m);
@@ -301,7 +304,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
     auto ownerChip = [] { return new VeChip({.text = QStringLiteral("Owner"), .tone = QStringLiteral("amber")}); };
     if (!wide) {
         auto* card = new ListCard;
-        for (const models::Membership& m : inOrder) {
+        for (const api::models::Membership& m : inOrder) {
             const bool isOwner = m.role == QLatin1String("owner");
             auto* row = new VeRow({.title = m.user.fullName,
                                    .subtitle = m.user.email,
@@ -316,7 +319,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
         return col;
     }
     QList<TRow> rows;
-    for (const models::Membership& m : inOrder) {
+    for (const api::models::Membership& m : inOrder) {
         const bool isOwner = m.role == QLatin1String("owner");
         auto* person = new QWidget;
         auto* line = new QHBoxLayout(person);
@@ -350,7 +353,7 @@ QWidget* PeopleScreen::members(const QList<models::Membership>& list, bool wide,
     return col;
 }
 
-QCoro::Task<> PeopleScreen::open(models::Membership m)
+QCoro::Task<> PeopleScreen::open(api::models::Membership m)
 {
     const QPointer<PeopleScreen> self(this);
     if (!_ref)
@@ -382,7 +385,7 @@ QCoro::Task<> PeopleScreen::open(models::Membership m)
         co_return;
     }
     if (*chosen == QLatin1String("numbers")) {
-        if (routing::Router* router = wide::routerOf(this))
+        if (platform::router::Router* router = wide::routerOf(this))
             router->push(QStringLiteral("/stats/person/") + QString::fromLatin1(QUrl::toPercentEncoding(m.user.id)));
         co_return;
     }

@@ -11,7 +11,7 @@
 #include "api/models/people.h"
 #include "api/models/projects.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -20,9 +20,9 @@ class Holder;
 
 namespace people {
 // The owner first, then by full name in plain code-unit order (upper case before lower case).
-QList<models::Membership> sorted(QList<models::Membership> members);
+QList<api::models::Membership> sorted(QList<api::models::Membership> members);
 // What a member does on the running projects, e.g. "Manager of A and B · helper on 1 project".
-QString jobs(const models::Membership& member, const QList<models::Project>& activeProjects);
+QString jobs(const api::models::Membership& member, const QList<api::models::Project>& activeProjects);
 // The member sheet's actions, by value: "numbers", "owner", "remove" or the single "mail".
 QStringList actionsFor(bool owner, bool self);
 } // namespace people
@@ -33,17 +33,18 @@ public:
     explicit PeopleScreen(QWidget* parent = nullptr);
     ~PeopleScreen() override;
 
-    QCoro::Task<> open(models::Membership member);
+    QCoro::Task<> open(api::models::Membership member);
 
 private:
     void rebuild();
     QWidget* codeCard(const QString& code);
-    QWidget* requests(const QList<models::JoinRequest>& list);
-    QWidget* members(const QList<models::Membership>& list, bool wide, const QList<models::Project>& projects);
+    QWidget* requests(const QList<api::models::JoinRequest>& list);
+    QWidget* members(const QList<api::models::Membership>& list, bool wide,
+                     const QList<api::models::Project>& projects);
     void changed();
     QCoro::Task<> rotate();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Holder* _body = nullptr;     // the phone's children
     kit::Holder* _wideBody = nullptr; // the wide page's, across its whole width
     bool _wide = false;

@@ -21,13 +21,13 @@ using namespace data;
 using namespace kit;
 using namespace pieces;
 
-using models::PlanStep;
+using api::models::PlanStep;
 
 namespace plan {
 
 Doing::Taken currentDoing()
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return {};
     return Doing::take(*ref);

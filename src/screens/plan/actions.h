@@ -22,7 +22,7 @@
 namespace core {
 class Api;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -36,32 +36,32 @@ QStringList planTopics(const QString& projectId);
 
 // writes::plan::act (the step's action) with the body ({} without one), then announces
 // "projects", "project:<project id>" and "tasks". An ApiError passes to the caller; nothing is announced.
-QCoro::Task<> stepAct(data::Doing::Taken doing, models::PlanStep step, QString action,
+QCoro::Task<> stepAct(data::Doing::Taken doing, api::models::PlanStep step, QString action,
                       std::optional<QJsonObject> body = std::nullopt);
 
 // stepAct inside kit::attempt with the success toast `done`; true on success.
-QCoro::Task<bool> attemptAct(QWidget* context, data::Doing::Taken doing, models::PlanStep step, QString action,
+QCoro::Task<bool> attemptAct(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step, QString action,
                              QString done);
 
 // attemptAct with "leave-out" ("Left out") or "bring-back" ("Back in the plan").
-QCoro::Task<> leaveOut(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
-QCoro::Task<> bringBack(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> leaveOut(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step);
+QCoro::Task<> bringBack(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step);
 
 // Asks why, then opens the step again ("reopen" with the reason).
-QCoro::Task<> reopenStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> reopenStep(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step);
 // Asks what needs to change, then sends it back ("return" with the reason).
-QCoro::Task<> sendStepBack(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> sendStepBack(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step);
 // The renaming sheet; PATCH with {"name"} from inside it.
-QCoro::Task<> renameStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step);
+QCoro::Task<> renameStep(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step);
 // writes::plan::remove inside kit::attempt with the toast `done` (none when empty); true on
 // success.
-QCoro::Task<bool> removeStep(QWidget* context, data::Doing::Taken doing, models::PlanStep step, QString done);
+QCoro::Task<bool> removeStep(QWidget* context, data::Doing::Taken doing, api::models::PlanStep step, QString done);
 
 // The editor's: asks for a new step of `track` and adds it after the track's last step.
-QCoro::Task<> addStep(QWidget* context, data::Doing::Taken doing, QString projectId, QList<models::PlanStep> steps,
+QCoro::Task<> addStep(QWidget* context, data::Doing::Taken doing, QString projectId, QList<api::models::PlanStep> steps,
                       QString track);
 // Moves the step one place up or down within its track list.
-QCoro::Task<> moveStep(QWidget* context, data::Doing::Taken doing, QList<models::PlanStep> steps, models::PlanStep step,
-                       bool up);
+QCoro::Task<> moveStep(QWidget* context, data::Doing::Taken doing, QList<api::models::PlanStep> steps,
+                       api::models::PlanStep step, bool up);
 
 } // namespace plan

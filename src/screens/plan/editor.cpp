@@ -21,8 +21,8 @@ using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PlanStep;
-using models::Project;
+using api::models::PlanStep;
+using api::models::Project;
 
 namespace plan {
 

@@ -19,7 +19,7 @@ using namespace pieces;
 
 namespace plan {
 
-QString planEventLine(const models::PlanEvent& e)
+QString planEventLine(const api::models::PlanEvent& e)
 {
     static const QHash<QString, QString> verbs{
         {QStringLiteral("started"), QStringLiteral("started the project")},
@@ -53,8 +53,8 @@ PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(pare
     setObjectName(QStringLiteral("PlanHistoryScreen"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* loaded = new Loaded<QList<models::PlanEvent>>({
-        .builder = [](const QList<models::PlanEvent>& events) -> QWidget* {
+    auto* loaded = new Loaded<QList<api::models::PlanEvent>>({
+        .builder = [](const QList<api::models::PlanEvent>& events) -> QWidget* {
             QList<HistoryItem> items;
             for (const auto& e : events)
                 items.append({.who = e.actor, .text = plan::planEventLine(e), .at = e.createdAt, .quote = e.note});

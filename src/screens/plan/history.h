@@ -7,7 +7,7 @@
 #include "api/models/projects.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 class QVBoxLayout;
@@ -15,7 +15,7 @@ class QVBoxLayout;
 namespace plan {
 // "Asha approved Wiring", "Wiring opened", "The system finished Handover", "Asha closed the
 // project": the entry's line in the history.
-QString planEventLine(const models::PlanEvent& event);
+QString planEventLine(const api::models::PlanEvent& event);
 } // namespace plan
 
 class PlanHistoryScreen : public QWidget {
@@ -31,6 +31,6 @@ private:
     void rebuild();
 
     QString _id;
-    kit::Loaded<QList<models::PlanEvent>>* _loaded = nullptr;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    kit::Loaded<QList<api::models::PlanEvent>>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };

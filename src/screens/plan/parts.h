@@ -22,11 +22,11 @@ namespace plan {
 
 // The step's tasks and, while it is in progress, "New task"; inside an expanded tree row also
 // "Open the step" when the step may be finished.
-QWidget* stepTasks(const models::Project& project, const models::PlanStep& step, bool inTree);
+QWidget* stepTasks(const api::models::Project& project, const api::models::PlanStep& step, bool inTree);
 // The chosen step beside the tree at full width.
-QWidget* stepPanel(const models::Project& project, const models::PlanStep& step);
+QWidget* stepPanel(const api::models::Project& project, const api::models::PlanStep& step);
 // The plan editor.
-QWidget* editPlan(const models::Project& project, const QList<models::PlanStep>& steps);
+QWidget* editPlan(const api::models::Project& project, const QList<api::models::PlanStep>& steps);
 
 // What the plan's questions and toasts stand on: the tab that holds `w` (it outlives the tree
 // and the editor, which are made again after every fetch), else `w` itself.

@@ -34,8 +34,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PlanStep;
-using models::Project;
+using api::models::PlanStep;
+using api::models::Project;
 
 namespace plan {
 
@@ -99,7 +99,7 @@ private:
 // A row of the task list: the whole row opens the task.
 class TaskLine : public Pressable {
 public:
-    explicit TaskLine(const models::TaskCard& t)
+    explicit TaskLine(const api::models::TaskCard& t)
     {
         setObjectName(QStringLiteral("plan.task:") + t.id);
         setAccessibleName(t.title);
@@ -137,7 +137,7 @@ public:
 private:
     void rebuild()
     {
-        QList<models::TaskCard> tasks;
+        QList<api::models::TaskCard> tasks;
         if (_ref) {
             try {
                 // No spinner and no error here: until a list arrives it counts as empty.
@@ -153,12 +153,12 @@ private:
         show(tasks);
     }
 
-    void show(const QList<models::TaskCard>& all)
+    void show(const QList<api::models::TaskCard>& all)
     {
         _tasks = all;
         _shown = true;
-        QList<models::TaskCard> tasks;
-        for (const models::TaskCard& t : all)
+        QList<api::models::TaskCard> tasks;
+        for (const api::models::TaskCard& t : all)
             if (t.status != u"cancelled")
                 tasks.append(t);
         auto* col = new Col({.gap = 4});
@@ -185,7 +185,7 @@ private:
             auto* add = new VeButton({.label = QStringLiteral("New task"),
                                       .onPressed =
                                           [this, path] {
-                                              if (routing::Router* r = wide::routerOf(this))
+                                              if (platform::router::Router* r = wide::routerOf(this))
                                                   r->push(path);
                                           },
                                       .kind = Btn::grey,
@@ -210,9 +210,9 @@ private:
     bool _inTree;
     QString _path;
     Holder* _slot;
-    QList<models::TaskCard> _tasks;
+    QList<api::models::TaskCard> _tasks;
     bool _shown = false;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 // The panel: the surface colour, corners of 14, a line border, its content clipped.

@@ -9,7 +9,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
-using models::PlanStep;
+using api::models::PlanStep;
 
 namespace plan {
 
@@ -50,7 +50,7 @@ bool isLeftOut(const PlanStep& step) { return step.state == u"left_out"; }
 bool beingWorked(const PlanStep& step) { return step.state == u"in_progress" && step.workStarted; }
 bool allows(const PlanStep& step, const QString& word) { return step.allowedActions.contains(word); }
 
-QString checkerName(const models::Project& project)
+QString checkerName(const api::models::Project& project)
 {
     if (project.checker)
         return format::firstName(project.checker->fullName);
@@ -121,7 +121,7 @@ std::optional<PlanStep> panelStep(const QList<PlanStep>& steps, const std::optio
     return std::nullopt;
 }
 
-QString rowLine(const PlanStep& step, const models::Project& project)
+QString rowLine(const PlanStep& step, const api::models::Project& project)
 {
     if (isCheck(step))
         return step.state == u"finished" ? QString() : checkerName(project) + QStringLiteral(" checks");
@@ -298,7 +298,7 @@ bool aboutLists(const PlanStep& step)
     return step.rule == u"material_list" || step.rule == u"component_list" || step.rule == u"all_requested";
 }
 
-ListFigures listFigures(const QString& rule, const QList<models::MaterialLine>& lines)
+ListFigures listFigures(const QString& rule, const QList<api::models::MaterialLine>& lines)
 {
     ListFigures f;
     QString kind;
@@ -312,7 +312,7 @@ ListFigures listFigures(const QString& rule, const QList<models::MaterialLine>& 
         f.title = QStringLiteral("Material and component lists");
     }
     money::Amount sum;
-    for (const models::MaterialLine& l : lines) {
+    for (const api::models::MaterialLine& l : lines) {
         if (!kind.isEmpty() && l.kind != kind)
             continue;
         ++f.lines;

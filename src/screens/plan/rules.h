@@ -20,24 +20,24 @@ namespace plan {
 
 // "hardware", "software", or "common" for any other word: a step of an unknown track is shown
 // with the common ones instead of vanishing.
-QString trackOf(const models::PlanStep& step);
+QString trackOf(const api::models::PlanStep& step);
 // "Hardware", "Software", "Together".
 QString trackLabel(const QString& track);
 kit::foundation::Icon trackIcon(const QString& track);
 // The three tracks in the order they are shown.
 const QStringList& tracks();
 
-bool isLive(const models::PlanStep& step);
-bool isCheck(const models::PlanStep& step);
-bool isLeftOut(const models::PlanStep& step);
-bool beingWorked(const models::PlanStep& step);
-bool allows(const models::PlanStep& step, const QString& word);
+bool isLive(const api::models::PlanStep& step);
+bool isCheck(const api::models::PlanStep& step);
+bool isLeftOut(const api::models::PlanStep& step);
+bool beingWorked(const api::models::PlanStep& step);
+bool allows(const api::models::PlanStep& step, const QString& word);
 
 // The first name of the project's checker, or "The CEO".
-QString checkerName(const models::Project& project);
-kit::Lamp stepLamp(const models::PlanStep& step);
+QString checkerName(const api::models::Project& project);
+kit::Lamp stepLamp(const api::models::PlanStep& step);
 // The step screen's chip: "Waiting for your check" when the user may approve it.
-kit::Lamp shownLamp(const models::PlanStep& step);
+kit::Lamp shownLamp(const api::models::PlanStep& step);
 
 // ---- Plan tab
 
@@ -49,48 +49,49 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 // Over the live steps only; a check step is never counted as working.
-Counts countLive(const QList<models::PlanStep>& steps);
+Counts countLive(const QList<api::models::PlanStep>& steps);
 // "<done> of <live> done", then " · <n> working".
 QString groupCountText(const Counts& c);
 // The steps of one track, every kind and state, in the server's order.
-QList<models::PlanStep> stepsOfTrack(const QList<models::PlanStep>& steps, const QString& track);
+QList<api::models::PlanStep> stepsOfTrack(const QList<api::models::PlanStep>& steps, const QString& track);
 // The step of the full-width side panel: the open one, else the first live work step being
 // worked on, else the first live step.
-std::optional<models::PlanStep> panelStep(const QList<models::PlanStep>& steps, const std::optional<QString>& openId);
+std::optional<api::models::PlanStep> panelStep(const QList<api::models::PlanStep>& steps,
+                                               const std::optional<QString>& openId);
 // The second line of a tree row; empty when there is none.
-QString rowLine(const models::PlanStep& step, const models::Project& project);
-bool showsProgress(const models::PlanStep& step);
+QString rowLine(const api::models::PlanStep& step, const api::models::Project& project);
+bool showsProgress(const api::models::PlanStep& step);
 
 // What a tap on a tree row does.
 enum class Tap { nothing, openScreen, toggle };
-Tap tapOf(const models::PlanStep& step);
+Tap tapOf(const api::models::PlanStep& step);
 
 // ---- Plan editor
 
 // Ascending by position; equal positions keep the server's order.
-QList<models::PlanStep> byPosition(const QList<models::PlanStep>& steps);
+QList<api::models::PlanStep> byPosition(const QList<api::models::PlanStep>& steps);
 // The steps of a track that are not closing steps, in plan order.
-QList<models::PlanStep> trackList(const QList<models::PlanStep>& steps, const QString& track);
+QList<api::models::PlanStep> trackList(const QList<api::models::PlanStep>& steps, const QString& track);
 // Every closing step, in plan order (listed at the end of the common group).
-QList<models::PlanStep> closingSteps(const QList<models::PlanStep>& steps);
+QList<api::models::PlanStep> closingSteps(const QList<api::models::PlanStep>& steps);
 // Where a new step of a track goes: after the last non-closing step of that track; none when
 // the track has none (the request then carries no "after").
-std::optional<QString> addAfter(const QList<models::PlanStep>& steps, const QString& track);
+std::optional<QString> addAfter(const QList<api::models::PlanStep>& steps, const QString& track);
 
 struct Move {
     bool send = false;            // false: nothing to move
     std::optional<QString> after; // none with send: null, first in the plan
     bool operator==(const Move&) const = default;
 };
-Move moveOf(const QList<models::PlanStep>& steps, const models::PlanStep& step, bool up);
+Move moveOf(const QList<api::models::PlanStep>& steps, const api::models::PlanStep& step, bool up);
 // The second line of an editor row.
-QString editorLine(const models::PlanStep& step);
+QString editorLine(const api::models::PlanStep& step);
 
 // ---- Step screen
 
 // "Step <i> of <n>" over the live steps in the server's order; none for a left-out step or a
 // step not in the list.
-std::optional<QString> stepOfText(const QList<models::PlanStep>& steps, const QString& id);
+std::optional<QString> stepOfText(const QList<api::models::PlanStep>& steps, const QString& id);
 
 enum class Flow { approve, sendBack, handIn, finishBlocked, clientApproved, closeProject, finish, reopen };
 
@@ -109,7 +110,7 @@ struct Footer {
     bool operator==(const Footer&) const = default;
 };
 // The first rule that matches wins; rule 8 has no buttons.
-Footer footerFor(const models::PlanStep& step);
+Footer footerFor(const api::models::PlanStep& step);
 
 struct MenuEntry {
     QString value;
@@ -119,7 +120,7 @@ struct MenuEntry {
     bool operator==(const MenuEntry&) const = default;
 };
 // Empty: no "Change this step" button.
-QList<MenuEntry> menuFor(const models::PlanStep& step);
+QList<MenuEntry> menuFor(const api::models::PlanStep& step);
 
 // The list figures of a step about the material or component lists.
 struct ListFigures {
@@ -129,7 +130,7 @@ struct ListFigures {
     qint64 asked = 0;
     bool operator==(const ListFigures&) const = default;
 };
-bool aboutLists(const models::PlanStep& step);
-ListFigures listFigures(const QString& rule, const QList<models::MaterialLine>& lines);
+bool aboutLists(const api::models::PlanStep& step);
+ListFigures listFigures(const QString& rule, const QList<api::models::MaterialLine>& lines);
 
 } // namespace plan

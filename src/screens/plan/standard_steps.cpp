@@ -31,7 +31,7 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::StepTemplate;
+using api::models::StepTemplate;
 
 namespace {
 
@@ -226,7 +226,7 @@ private:
 
     Loaded<QList<StepTemplate>>* _phone;
     Loaded<QList<StepTemplate>>* _wide;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 } // namespace

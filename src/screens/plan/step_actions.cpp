@@ -19,7 +19,7 @@ using namespace data;
 using namespace kit;
 using namespace pieces;
 
-using models::PlanStep;
+using api::models::PlanStep;
 
 namespace {
 
@@ -107,7 +107,7 @@ QCoro::Task<> StepScreen::_clientApproved(PlanStep step)
     QList<pieces::Ask> fields{{.key = QStringLiteral("client_approved_on"),
                                .label = QStringLiteral("Day the client approved"),
                                .kind = pieces::AskKind::day,
-                               .initial = timing::today()},
+                               .initial = platform::time::today()},
                               {.key = QStringLiteral("note"),
                                .label = QStringLiteral("Note"),
                                .kind = pieces::AskKind::text,

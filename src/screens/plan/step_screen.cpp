@@ -34,7 +34,7 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PlanStep;
+using api::models::PlanStep;
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
     }
 };
 
-QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile file)
+QCoro::Task<> openFile(std::shared_ptr<platform::state::ConsumerRef> ref, api::models::StoredFile file)
 {
     co_await files::openStoredFile(*ref, std::move(file));
 }
@@ -133,7 +133,7 @@ void StepScreen::rebuild()
 {
     if (!_ref)
         return;
-    rx::Async<PlanStep> value;
+    platform::state::Async<PlanStep> value;
     try {
         value = _ref->watch(stepProvider(_id));
         if (value.hasValue()) {
@@ -153,7 +153,7 @@ void StepScreen::rebuild()
             _step = s;
         }
     } catch (...) {
-        value = rx::Async<PlanStep>().withError(std::current_exception());
+        value = platform::state::Async<PlanStep>().withError(std::current_exception());
     }
     setTitle();
     _loaded->setValue(value);
@@ -324,8 +324,8 @@ QWidget* StepScreen::files(const PlanStep& s)
     col->setObjectName(QStringLiteral("step.files"));
     if (n > 0) {
         auto* card = new ListCard;
-        for (const models::StepAttachment& a : s.attachments) {
-            const models::StoredFile& f = a.file;
+        for (const api::models::StepAttachment& a : s.attachments) {
+            const api::models::StoredFile& f = a.file;
             auto* row = new VeRow({.title = f.name,
                                    .subtitle = (f.isImage ? QStringLiteral("Photo") : QStringLiteral("File"))
                                        + QStringLiteral(" · ") + format::fileSize(f.size),
@@ -360,7 +360,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
                            .leading = new IconTile({.icon = Icon::format_list_bulleted}),
                            .onTap =
                                [this, path] {
-                                   if (routing::Router* r = wide::routerOf(this))
+                                   if (platform::router::Router* r = wide::routerOf(this))
                                        r->push(path);
                                },
                            .titleWeight = 600,
@@ -386,12 +386,12 @@ QCoro::Task<> StepScreen::_addFile(PlanStep step)
     co_await kit::attempt(this, send, QStringLiteral("File added"));
 }
 
-QCoro::Task<> StepScreen::_open(models::StoredFile file)
+QCoro::Task<> StepScreen::_open(api::models::StoredFile file)
 {
     if (!files::fetchable(file))
         co_return;
     // The download keeps its own link to the container, whatever happens to the screen.
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     const kit::Action open = [ref, file] { return openFile(ref, file); };

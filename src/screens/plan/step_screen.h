@@ -15,7 +15,7 @@
 #include "screens/plan/rules.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace pieces {
@@ -38,39 +38,39 @@ public:
     ~StepScreen() override;
 
     const QString& id() const { return _id; }
-    kit::Loaded<models::PlanStep>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::PlanStep>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(kit::Holder* holder, const models::PlanStep& step);
+    void fill(kit::Holder* holder, const api::models::PlanStep& step);
     void setTitle();
     void setActions();
-    QWidget* header(const models::PlanStep& s);
-    QWidget* handedIn(const models::PlanStep& s);
-    QWidget* files(const models::PlanStep& s);
-    QWidget* lists(const models::PlanStep& s);
-    QWidget* footerBar(const models::PlanStep& s, const plan::Footer& f);
+    QWidget* header(const api::models::PlanStep& s);
+    QWidget* handedIn(const api::models::PlanStep& s);
+    QWidget* files(const api::models::PlanStep& s);
+    QWidget* lists(const api::models::PlanStep& s);
+    QWidget* footerBar(const api::models::PlanStep& s, const plan::Footer& f);
     void run(plan::Flow flow);
 
-    QCoro::Task<> _menu(models::PlanStep step);
-    QCoro::Task<> _handIn(models::PlanStep step);
-    QCoro::Task<> _clientApproved(models::PlanStep step);
-    QCoro::Task<> _closeProject(models::PlanStep step);
-    QCoro::Task<> _remove(models::PlanStep step);
-    QCoro::Task<> _addFile(models::PlanStep step);
-    QCoro::Task<> _open(models::StoredFile file);
+    QCoro::Task<> _menu(api::models::PlanStep step);
+    QCoro::Task<> _handIn(api::models::PlanStep step);
+    QCoro::Task<> _clientApproved(api::models::PlanStep step);
+    QCoro::Task<> _closeProject(api::models::PlanStep step);
+    QCoro::Task<> _remove(api::models::PlanStep step);
+    QCoro::Task<> _addFile(api::models::PlanStep step);
+    QCoro::Task<> _open(api::models::StoredFile file);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::PlanStep>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::PlanStep>* _loaded = nullptr;
     pieces::BarButton* _more = nullptr;
     kit::Holder* _foot = nullptr;
     kit::foundation::VText* _title = nullptr;
     kit::foundation::VText* _subtitle = nullptr;
-    std::optional<models::PlanStep> _step;
-    std::optional<models::Project> _project;
-    QList<models::PlanStep> _steps;
-    QList<models::MaterialLine> _lines;
+    std::optional<api::models::PlanStep> _step;
+    std::optional<api::models::Project> _project;
+    QList<api::models::PlanStep> _steps;
+    QList<api::models::MaterialLine> _lines;
     std::optional<plan::Footer> _footShown;
     QString _footKey;
 };

@@ -34,8 +34,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::PlanStep;
-using models::Project;
+using api::models::PlanStep;
+using api::models::Project;
 
 namespace plan {
 
@@ -261,14 +261,14 @@ private:
     {
         if (!_ref)
             return;
-        rx::Async<QList<PlanStep>> steps;
+        platform::state::Async<QList<PlanStep>> steps;
         try {
             const auto overview = _ref->watch(projectOverviewProvider(_project.id));
             if (overview.hasValue())
                 _project = overview.value().project;
             steps = _ref->watch(stepsProvider(_project.id));
         } catch (...) {
-            steps = rx::Async<QList<PlanStep>>().withError(std::current_exception());
+            steps = platform::state::Async<QList<PlanStep>>().withError(std::current_exception());
         }
         _loaded->setValue(steps);
     }
@@ -375,7 +375,7 @@ private:
 
     Project _project;
     Loaded<QList<PlanStep>>* _loaded;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<WindowMetrics> _metrics;
     std::optional<QString> _openStep;
     bool _editPlan = false;

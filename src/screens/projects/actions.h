@@ -10,13 +10,14 @@
 namespace project {
 
 // The project menu for the project as last loaded; the owner flag is read once, now.
-QCoro::Task<> openMenu(QWidget* context, models::Project project);
+QCoro::Task<> openMenu(QWidget* context, api::models::Project project);
 
 // The sheet of manager, helpers and checker; the members are loaded first (a failure toasts
 // its message and opens nothing).
-QCoro::Task<> changePeople(QWidget* context, models::Project project);
+QCoro::Task<> changePeople(QWidget* context, api::models::Project project);
 
 // Starts one of the above from a tap: nothing escapes into the event loop.
-void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, models::Project), const models::Project& project);
+void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, api::models::Project),
+           const api::models::Project& project);
 
 } // namespace project

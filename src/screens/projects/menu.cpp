@@ -34,8 +34,8 @@ enum class Method { kind, change, reopen, close };
 
 // One change and its announcement. A named coroutine: what it needs is copied into its frame,
 // so it may outlive the sheet that started it.
-QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString id, Method method,
-                   QJsonObject body)
+QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<platform::state::ConsumerRef> ref, QString id,
+                   Method method, QJsonObject body)
 {
     switch (method) {
     case Method::kind: co_await writes::projects::changeKind(api, id, body); break;
@@ -50,10 +50,10 @@ QCoro::Task<> send(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> re
 
 } // namespace
 
-QCoro::Task<> openMenu(QWidget* context, models::Project p)
+QCoro::Task<> openMenu(QWidget* context, api::models::Project p)
 {
     QPointer<QWidget> at = context;
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref || !at)
         co_return;
     const bool owner = ref->read(isOwnerProvider);
@@ -73,7 +73,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
         return send(api, ref, id, method, std::move(body));
     };
     auto push = [at](const QString& path) {
-        if (routing::Router* router = wide::routerOf(at))
+        if (platform::router::Router* router = wide::routerOf(at))
             router->push(path);
     };
     const QString& v = *chosen;
@@ -161,7 +161,7 @@ QCoro::Task<> openMenu(QWidget* context, models::Project p)
     }
 }
 
-void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, models::Project), const models::Project& project)
+void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, api::models::Project), const api::models::Project& project)
 {
     if (!context)
         return;

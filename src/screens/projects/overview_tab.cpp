@@ -32,11 +32,11 @@ namespace {
 
 void push(const QWidget* from, const QString& path)
 {
-    if (routing::Router* router = wide::routerOf(from))
+    if (platform::router::Router* router = wide::routerOf(from))
         router->push(path);
 }
 
-QWidget* stepRow(const models::PlanStep& s)
+QWidget* stepRow(const api::models::PlanStep& s)
 {
     const bool waiting = s.state == QLatin1String("waiting_check");
     const Lamp lamp = waiting ? Lamp{QStringLiteral("waiting"), QStringLiteral("Waiting for check")}
@@ -59,7 +59,7 @@ QWidget* stepRow(const models::PlanStep& s)
     return row;
 }
 
-VeRow* personRow(const models::UserBrief& who, const QString& role)
+VeRow* personRow(const api::models::UserBrief& who, const QString& role)
 {
     auto* row = new VeRow({.title = who.fullName, .subtitle = role, .leading = Avatar::of(who, 40), .chevron = false});
     row->setObjectName(QStringLiteral("person:") + role);
@@ -68,7 +68,7 @@ VeRow* personRow(const models::UserBrief& who, const QString& role)
 
 class OverviewTab : public QWidget {
 public:
-    OverviewTab(models::ProjectOverview overview, std::function<void(int)> selectTab)
+    OverviewTab(api::models::ProjectOverview overview, std::function<void(int)> selectTab)
         : _o(std::move(overview)), _select(std::move(selectTab))
     {
         setObjectName(QStringLiteral("project.overviewTab"));
@@ -87,7 +87,8 @@ private:
         if (_ref) {
             owner = _ref->watch(isOwnerProvider);
             me = _ref->watch(myIdProvider);
-            const rx::Async<QList<models::PlanStep>> steps = _ref->watch(stepsProvider(_o.project.id));
+            const platform::state::Async<QList<api::models::PlanStep>> steps =
+                _ref->watch(stepsProvider(_o.project.id));
             if (steps.hasValue())
                 _steps = steps.value();
         }
@@ -113,7 +114,7 @@ private:
     QList<QWidget*> boxes() const
     {
         QList<QWidget*> out;
-        const models::Project& p = _o.project;
+        const api::models::Project& p = _o.project;
         if (p.status == QLatin1String("closed"))
             out.append(new InfoBox({.icon = Icon::lock,
                                     .text = QStringLiteral("This project is closed"),
@@ -131,7 +132,7 @@ private:
 
     QWidget* stepsCard()
     {
-        const models::Project& p = _o.project;
+        const api::models::Project& p = _o.project;
         auto* head = new VText(VTextFields{.text = QStringLiteral("Steps"),
                                            .style = ts(this, {.size = 17, .height = 24, .weight = 600}),
                                            .maxLines = 1});
@@ -156,7 +157,7 @@ private:
 
     QWidget* working() const
     {
-        const QList<models::PlanStep> steps = workingNow(_steps);
+        const QList<api::models::PlanStep> steps = workingNow(_steps);
         if (steps.isEmpty())
             return nullptr;
         auto* list = new ListCard;
@@ -170,7 +171,7 @@ private:
 
     QWidget* people()
     {
-        const models::Project& p = _o.project;
+        const api::models::Project& p = _o.project;
         LinkText* change = nullptr;
         if (_owner && p.status != QLatin1String("closed")) {
             change = new LinkText({.text = QStringLiteral("Change")});
@@ -220,10 +221,10 @@ private:
         return section;
     }
 
-    models::ProjectOverview _o;
+    api::models::ProjectOverview _o;
     std::function<void(int)> _select;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    QList<models::PlanStep> _steps;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    QList<api::models::PlanStep> _steps;
     bool _owner = false;
     QString _me;
     QPointer<QWidget> _content;

@@ -34,8 +34,8 @@ namespace {
 
 class PeopleSheet : public QWidget {
 public:
-    PeopleSheet(sheets::Sheet* sheet, std::shared_ptr<rx::ConsumerRef> ref, const models::Project& p,
-                QList<models::Membership> members, QString me)
+    PeopleSheet(sheets::Sheet* sheet, std::shared_ptr<platform::state::ConsumerRef> ref, const api::models::Project& p,
+                QList<api::models::Membership> members, QString me)
         : _sheet(sheet), _ref(std::move(ref)), _members(std::move(members)), _me(std::move(me)), _id(p.id),
           _internal(p.kind == QLatin1String("internal")), _manager(p.manager.id),
           _checker(p.checker ? p.checker->id : _me)
@@ -144,7 +144,7 @@ private:
         self->_busy = true;
         self->_errorText.clear();
         self->refresh();
-        const std::shared_ptr<rx::ConsumerRef> ref = self->_ref;
+        const std::shared_ptr<platform::state::ConsumerRef> ref = self->_ref;
         const QString id = self->_id;
         const QJsonObject body{{"manager_id", self->_manager},
                                {"checker_id", self->_checker},
@@ -178,8 +178,8 @@ private:
     }
 
     sheets::Sheet* _sheet;
-    std::shared_ptr<rx::ConsumerRef> _ref;
-    QList<models::Membership> _members;
+    std::shared_ptr<platform::state::ConsumerRef> _ref;
+    QList<api::models::Membership> _members;
     QString _me;
     QString _id;
     bool _internal;
@@ -197,14 +197,14 @@ private:
 
 } // namespace
 
-QCoro::Task<> changePeople(QWidget* context, models::Project project)
+QCoro::Task<> changePeople(QWidget* context, api::models::Project project)
 {
     QPointer<QWidget> at = context;
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref || !at)
         co_return;
     const QString me = ref->read(myIdProvider);
-    QList<models::Membership> members;
+    QList<api::models::Membership> members;
     const kit::Action load = [ref, &members]() -> QCoro::Task<> { members = co_await loadMembers(*ref); };
     if (!co_await kit::attempt(at, load) || !at)
         co_return;

@@ -42,7 +42,7 @@ using namespace pieces;
 
 namespace {
 
-using Overview = models::ProjectOverview;
+using Overview = api::models::ProjectOverview;
 
 QVBoxLayout* bareColumn(QWidget* owner)
 {
@@ -275,10 +275,10 @@ ProjectScreen::ProjectScreen(QString id, QString tab, QWidget* parent)
         _scroll.append(0);
         _stale.append(false);
     }
-    _value = std::make_unique<rx::Async<Overview>>();
+    _value = std::make_unique<platform::state::Async<Overview>>();
     _ref = scaffold::link(this, [this] { rebuild(); });
     if (_ref) {
-        _ref->listen(projectOverviewProvider(_id), [this](const rx::Async<Overview>& next) {
+        _ref->listen(projectOverviewProvider(_id), [this](const platform::state::Async<Overview>& next) {
             if (next.hasValue() && !next.isLoading())
                 _fresh = true;
         });
@@ -297,7 +297,7 @@ void ProjectScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The back button follows the page the screen was placed in.
-    const routing::Page* page = routing::Page::of(this);
+    const platform::router::Page* page = platform::router::Page::of(this);
     if ((page && !page->isFirst()) != _back && !_wide)
         build();
 }
@@ -351,7 +351,7 @@ void ProjectScreen::showTab()
 
 void ProjectScreen::pushPath(const QString& path)
 {
-    if (routing::Router* router = wide::routerOf(this))
+    if (platform::router::Router* router = wide::routerOf(this))
         router->push(path);
 }
 
@@ -436,7 +436,7 @@ void ProjectScreen::build()
         for (int i = 0; i < 4; ++i)
             _stale[i] = true;
     }
-    const routing::Page* page = routing::Page::of(this);
+    const platform::router::Page* page = platform::router::Page::of(this);
     _back = page && !page->isFirst();
     _form = _wide ? buildWide() : buildPhone();
     if (_wide)
@@ -458,7 +458,7 @@ void ProjectScreen::build()
 
 QWidget* ProjectScreen::buildPhone()
 {
-    const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
+    const api::models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
 
     auto* page = new Band(QStringLiteral("project.phone"), 0, true);
     QVBoxLayout* column = bareColumn(page);
@@ -470,7 +470,7 @@ QWidget* ProjectScreen::buildPhone()
     row->setSpacing(0);
     if (_back) {
         auto* back = new BarButton({.icon = Icon::arrow_back, .tooltip = QStringLiteral("Back"), .onTap = [this] {
-                                        if (routing::Router* router = wide::routerOf(this))
+                                        if (platform::router::Router* router = wide::routerOf(this))
                                             router->maybePop();
                                     }});
         back->setObjectName(QStringLiteral("appBar.leading"));
@@ -560,7 +560,7 @@ QWidget* ProjectScreen::buildPhone()
 
 void ProjectScreen::placeOffers()
 {
-    const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
+    const api::models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
     const project::TabOffers offers = project::offersFor(_index, p, _owner);
     if (QWidget* old = _offers.data()) {
         old->hide();
@@ -609,7 +609,7 @@ void ProjectScreen::placeOffers()
 QWidget* ProjectScreen::buildWide()
 {
     _pages = nullptr;
-    const models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
+    const api::models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
 
     std::optional<QString> subtitle;
     if (p) {

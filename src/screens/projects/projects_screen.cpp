@@ -35,12 +35,13 @@ using namespace pieces;
 
 namespace project {
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("active"));
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("active"));
+        });
 
-Lamp statusOf(const models::Project& p, const QString& myId, bool isOwner)
+Lamp statusOf(const api::models::Project& p, const QString& myId, bool isOwner)
 {
     if (p.status == QLatin1String("closed"))
         return {QStringLiteral("done"), QStringLiteral("Closed")};
@@ -55,25 +56,26 @@ Lamp statusOf(const models::Project& p, const QString& myId, bool isOwner)
     return {QStringLiteral("todo"), QStringLiteral("Not started")};
 }
 
-rx::Async<QList<models::Project>> running(const rx::Async<QList<models::Project>>& active,
-                                          const rx::Async<QList<models::Project>>& onHold)
+platform::state::Async<QList<api::models::Project>>
+running(const platform::state::Async<QList<api::models::Project>>& active,
+        const platform::state::Async<QList<api::models::Project>>& onHold)
 {
     if (!active.hasValue() || !onHold.hasValue() || onHold.hasError())
         return active;
-    QList<models::Project> all = active.value();
+    QList<api::models::Project> all = active.value();
     all.append(onHold.value());
-    rx::Async<QList<models::Project>> out = active.withValue(all);
+    platform::state::Async<QList<api::models::Project>> out = active.withValue(all);
     if (active.hasError())
         out = out.withError(active.error());
     return active.isLoading() ? out.reloading() : out;
 }
 
-bool showsMoney(const rx::Async<QList<models::FinanceRow>>& finance)
+bool showsMoney(const platform::state::Async<QList<api::models::FinanceRow>>& finance)
 {
     return finance.hasValue() && !finance.hasError() && !finance.value().isEmpty();
 }
 
-QString stillToCome(const models::FinanceRow& row)
+QString stillToCome(const api::models::FinanceRow& row)
 {
     return format::isZero(row.poValue) ? QStringLiteral("Not known") : format::money(row.outstanding);
 }
@@ -89,7 +91,7 @@ QString generalWorkRoute(const QString& id)
 
 namespace {
 
-using Projects = Loaded<QList<models::Project>>;
+using Projects = Loaded<QList<api::models::Project>>;
 
 QString projectPath(const QString& id)
 {
@@ -98,7 +100,7 @@ QString projectPath(const QString& id)
 
 void push(const QWidget* context, const QString& path)
 {
-    if (routing::Router* router = wide::routerOf(context))
+    if (platform::router::Router* router = wide::routerOf(context))
         router->push(path);
 }
 
@@ -147,8 +149,8 @@ void ProjectsScreen::rebuild()
     const bool wide = WideContext::isWide(this);
     bool owner = false;
     QString filter = QStringLiteral("active");
-    rx::Async<QList<models::Project>> active, onHold, closed;
-    rx::Async<models::Project> general;
+    platform::state::Async<QList<api::models::Project>> active, onHold, closed;
+    platform::state::Async<api::models::Project> general;
     _finance = {};
     if (_ref) {
         try {
@@ -192,7 +194,7 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
     _tabSwitch = nullptr;
 
     auto* loaded = new Projects({
-        .builder = [this, wide](const QList<models::Project>& shown) { return wide ? table(shown) : list(shown); },
+        .builder = [this, wide](const QList<api::models::Project>& shown) { return wide ? table(shown) : list(shown); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -272,7 +274,7 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
     static_cast<Switcher<QString>*>(_tabSwitch)->setSelected(filter);
 }
 
-void ProjectsScreen::setGeneral(const rx::Async<models::Project>& general, bool shown)
+void ProjectsScreen::setGeneral(const platform::state::Async<api::models::Project>& general, bool shown)
 {
     const bool show = shown && general.hasValue();
     const QString key = show ? general.value().id + u'|' + QString::number(general.value().taskOpen) : QString();
@@ -296,7 +298,7 @@ void ProjectsScreen::setGeneral(const rx::Async<models::Project>& general, bool 
     column->addWidget(new ListCard({.children = {row}}));
 }
 
-QWidget* ProjectsScreen::list(const QList<models::Project>& shown)
+QWidget* ProjectsScreen::list(const QList<api::models::Project>& shown)
 {
     if (shown.isEmpty()) {
         auto* empty =
@@ -308,20 +310,20 @@ QWidget* ProjectsScreen::list(const QList<models::Project>& shown)
     }
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("projects.cards"));
-    for (const models::Project& p : shown)
+    for (const api::models::Project& p : shown)
         card->add(new ProjectCard({.project = p}));
     return card;
 }
 
-QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
+QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
 {
     if (shown.isEmpty())
         return list(shown);
     const VeColors& c = VeContext::c(this);
     const bool money = project::showsMoney(_finance);
-    QHash<QString, models::FinanceRow> rows;
+    QHash<QString, api::models::FinanceRow> rows;
     if (money)
-        for (const models::FinanceRow& r : _finance.value())
+        for (const api::models::FinanceRow& r : _finance.value())
             rows.insert(r.project.id, r);
     // The names want room beside their kind tag: below the full width the steps give way
     // first, then the money down to what its amounts need, the status, and the names last.
@@ -336,7 +338,7 @@ QWidget* ProjectsScreen::table(const QList<models::Project>& shown)
         return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true});
     };
     QList<TRow> out;
-    for (const models::Project& p : shown) {
+    for (const api::models::Project& p : shown) {
         auto* name = new QWidget;
         auto* nameRow = new QHBoxLayout(name);
         nameRow->setContentsMargins(0, 0, 0, 0);

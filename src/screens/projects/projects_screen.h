@@ -14,7 +14,7 @@
 #include "platform/state/state.h"
 #include "kit/status.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -27,21 +27,22 @@ class Screen;
 namespace project {
 
 // The chosen tab, "active" (running) or "closed"; back to "active" once no list is shown.
-extern const rx::NotifierProvider<rx::StateNotifier<QString>> _projectFilter;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter;
 
 // The status chip of a project in the table: the first rule that holds.
-kit::Lamp statusOf(const models::Project& project, const QString& myId, bool isOwner);
+kit::Lamp statusOf(const api::models::Project& project, const QString& myId, bool isOwner);
 
 // The "active" list with the "on_hold" list appended while that one has a value and no
 // error; loading and error are those of "active".
-rx::Async<QList<models::Project>> running(const rx::Async<QList<models::Project>>& active,
-                                          const rx::Async<QList<models::Project>>& onHold);
+platform::state::Async<QList<api::models::Project>>
+running(const platform::state::Async<QList<api::models::Project>>& active,
+        const platform::state::Async<QList<api::models::Project>>& onHold);
 
 // The money columns stand once the money list has loaded with at least one row.
-bool showsMoney(const rx::Async<QList<models::FinanceRow>>& finance);
+bool showsMoney(const platform::state::Async<QList<api::models::FinanceRow>>& finance);
 
 // "Still to come": "Not known" while po_value reads as 0 (unreadable counts 0), else the amount.
-QString stillToCome(const models::FinanceRow& row);
+QString stillToCome(const api::models::FinanceRow& row);
 
 // The task list of the general project's open tasks: "/tasks" with title and path as query
 // values, each percent-encoded.
@@ -62,19 +63,19 @@ public:
 private:
     void rebuild();
     void buildScreen(bool wide, bool owner);
-    QWidget* list(const QList<models::Project>& shown);
-    QWidget* table(const QList<models::Project>& shown);
+    QWidget* list(const QList<api::models::Project>& shown);
+    QWidget* table(const QList<api::models::Project>& shown);
     void setTabs(const QString& running, const QString& closed, const QString& filter);
-    void setGeneral(const rx::Async<models::Project>& general, bool shown);
+    void setGeneral(const platform::state::Async<api::models::Project>& general, bool shown);
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     bool _wide = false;
     bool _owner = false;
     bool _built = false;
     QString _filter = QStringLiteral("active");
     QString _myId;
-    rx::Async<QList<models::FinanceRow>> _finance;
+    platform::state::Async<QList<api::models::FinanceRow>> _finance;
     kit::LoadedBase* _loaded = nullptr;
     QWidget* _tabs = nullptr;
     QWidget* _tabSwitch = nullptr;

@@ -55,7 +55,7 @@ QString chatPath(const QString& projectId, const QString& projectName)
     return QStringLiteral("/chat/") + routeSegment(projectId) + u'?' + routeEntry(QStringLiteral("title"), projectName);
 }
 
-TabOffers offersFor(int tab, const models::Project* project, bool owner)
+TabOffers offersFor(int tab, const api::models::Project* project, bool owner)
 {
     TabOffers out;
     if (!project)
@@ -82,7 +82,7 @@ TabOffers offersFor(int tab, const models::Project* project, bool owner)
     return out;
 }
 
-QList<MenuEntry> menuEntries(const models::Project& p, bool owner)
+QList<MenuEntry> menuEntries(const api::models::Project& p, bool owner)
 {
     const bool closed = p.status == QLatin1String("closed");
     const bool internal = p.kind == QLatin1String("internal");
@@ -117,9 +117,9 @@ QList<MenuEntry> menuEntries(const models::Project& p, bool owner)
     return out;
 }
 
-QList<models::PlanStep> workingNow(const QList<models::PlanStep>& steps)
+QList<api::models::PlanStep> workingNow(const QList<api::models::PlanStep>& steps)
 {
-    QList<models::PlanStep> out;
+    QList<api::models::PlanStep> out;
     for (const auto& s : steps)
         if (s.state == QLatin1String("waiting_check"))
             out.append(s);
@@ -129,7 +129,7 @@ QList<models::PlanStep> workingNow(const QList<models::PlanStep>& steps)
     return out;
 }
 
-QString listsLine(const models::BothLists& lists)
+QString listsLine(const api::models::BothLists& lists)
 {
     const qint64 lines = lists.material.lines + lists.component.lines;
     const qint64 open = lists.material.notRequested + lists.component.notRequested;
@@ -146,7 +146,7 @@ QString trackLabel(const QString& track)
     return QStringLiteral("Together");
 }
 
-QString nameOf(const QString& id, const QString& myId, const QList<models::Membership>& members)
+QString nameOf(const QString& id, const QString& myId, const QList<api::models::Membership>& members)
 {
     if (id == myId)
         return QStringLiteral("Me");

@@ -43,7 +43,7 @@ struct TabOffers {
     bool operator==(const TabOffers&) const = default;
 };
 // `project` is none until the overview has loaded.
-TabOffers offersFor(int tab, const models::Project* project, bool owner);
+TabOffers offersFor(int tab, const api::models::Project* project, bool owner);
 
 // One entry of the project menu.
 struct MenuEntry {
@@ -52,20 +52,20 @@ struct MenuEntry {
     std::optional<QString> sub;
     kit::foundation::Icon icon = kit::foundation::Icon::none;
 };
-QList<MenuEntry> menuEntries(const models::Project& project, bool owner);
+QList<MenuEntry> menuEntries(const api::models::Project& project, bool owner);
 
 // The steps under "Working now": those waiting for a check, then those being worked on that
 // are not check steps, each group in plan order.
-QList<models::PlanStep> workingNow(const QList<models::PlanStep>& steps);
+QList<api::models::PlanStep> workingNow(const QList<api::models::PlanStep>& steps);
 
 // "5 lines · 2 not asked to buy" from both lists together.
-QString listsLine(const models::BothLists& lists);
+QString listsLine(const api::models::BothLists& lists);
 
 // The track's label: "Hardware", "Software", or "Together" for any other word.
 QString trackLabel(const QString& track);
 
 // The people sheet: the display name of an identifier ("Me", a member's full name, or "").
-QString nameOf(const QString& id, const QString& myId, const QList<models::Membership>& members);
+QString nameOf(const QString& id, const QString& myId, const QList<api::models::Membership>& members);
 // A manager chosen: the new manager, taken out of the helpers (its first occurrence).
 void chooseManager(const QString& manager, QString& current, QStringList& helpers);
 // Whom the checker picker never offers: me always; in a client project the manager and

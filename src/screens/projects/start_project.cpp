@@ -42,8 +42,8 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::Membership;
-using models::StepTemplate;
+using api::models::Membership;
+using api::models::StepTemplate;
 using namespace project;
 
 namespace {
@@ -178,7 +178,7 @@ private:
         _myId = _ref->watch(myIdProvider);
         _members = _ref->watch(membersProvider).valueOr({});
         _templates = _ref->watch(stepTemplateProvider);
-        std::optional<models::QuotationDetail> quotation;
+        std::optional<api::models::QuotationDetail> quotation;
         if (_s.quotation)
             if (auto q = _ref->watch(quotationProvider(*_s.quotation)); q.hasValue())
                 quotation = q.value();
@@ -458,15 +458,15 @@ private:
         if (projectId.isEmpty())
             throw std::runtime_error("the new project came without an id");
         self->_draft->sent();
-        if (routing::Router* router = wide::routerOf(self))
+        if (platform::router::Router* router = wide::routerOf(self))
             router->replace(openedRoute(s, projectId));
     }
 
     State _s;
     QString _myId;
     QList<Membership> _members;
-    rx::Async<QList<StepTemplate>> _templates;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    platform::state::Async<QList<StepTemplate>> _templates;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     TextController* _nameText;
     TextController* _clientText;
     VeField* _name;

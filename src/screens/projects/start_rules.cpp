@@ -7,23 +7,23 @@
 
 namespace project {
 
-QSet<QString> effectiveTicked(const State& s, const QList<models::StepTemplate>& templates)
+QSet<QString> effectiveTicked(const State& s, const QList<api::models::StepTemplate>& templates)
 {
     if (s.ticked)
         return *s.ticked;
     QSet<QString> out;
-    for (const models::StepTemplate& t : templates)
+    for (const api::models::StepTemplate& t : templates)
         if (t.defaultOn)
             out.insert(t.id);
     return out;
 }
 
-bool shownTicked(const QSet<QString>& ticked, const models::StepTemplate& t)
+bool shownTicked(const QSet<QString>& ticked, const api::models::StepTemplate& t)
 {
     return ticked.contains(t.id) || t.kind == QLatin1String("close");
 }
 
-QString tickSubtitle(const models::StepTemplate& t, bool showTrack)
+QString tickSubtitle(const api::models::StepTemplate& t, bool showTrack)
 {
     QStringList parts;
     if (showTrack)
@@ -39,7 +39,7 @@ QString tickSubtitle(const models::StepTemplate& t, bool showTrack)
     return parts.join(QStringLiteral(" · "));
 }
 
-void tapTemplate(State& s, const QList<models::StepTemplate>& templates, const QString& id)
+void tapTemplate(State& s, const QList<api::models::StepTemplate>& templates, const QString& id)
 {
     QSet<QString> next = effectiveTicked(s, templates);
     if (next.contains(id))
@@ -87,7 +87,7 @@ QSet<QString> checkerHidden(const State& s, const QString& myId)
     return out;
 }
 
-QJsonObject startBody(const State& s, const QList<models::StepTemplate>& templates)
+QJsonObject startBody(const State& s, const QList<api::models::StepTemplate>& templates)
 {
     QJsonObject b;
     b.insert("name", s.name.trimmed());
@@ -107,7 +107,7 @@ QJsonObject startBody(const State& s, const QList<models::StepTemplate>& templat
     if (showsSteps(s)) {
         const QSet<QString> ticked = effectiveTicked(s, templates);
         QJsonArray steps;
-        for (const models::StepTemplate& t : templates)
+        for (const api::models::StepTemplate& t : templates)
             if (ticked.contains(t.id))
                 steps.append(QJsonObject{{"template", t.id}});
         b.insert("steps", steps);

@@ -30,13 +30,13 @@ struct State {
 };
 
 // The ticked set in effect: the state's, or the templates on by default.
-QSet<QString> effectiveTicked(const State& s, const QList<models::StepTemplate>& templates);
+QSet<QString> effectiveTicked(const State& s, const QList<api::models::StepTemplate>& templates);
 // A close template is always shown ticked.
-bool shownTicked(const QSet<QString>& ticked, const models::StepTemplate& t);
+bool shownTicked(const QSet<QString>& ticked, const api::models::StepTemplate& t);
 // The tick row's second line.
-QString tickSubtitle(const models::StepTemplate& t, bool showTrack);
+QString tickSubtitle(const api::models::StepTemplate& t, bool showTrack);
 // A tap on a tickable row.
-void tapTemplate(State& s, const QList<models::StepTemplate>& templates, const QString& id);
+void tapTemplate(State& s, const QList<api::models::StepTemplate>& templates, const QString& id);
 // Whether the steps section (and an internal project's checker) shows.
 bool showsSteps(const State& s);
 
@@ -47,7 +47,7 @@ void chooseChecker(State& s, const QStringList& answer);
 // Who the checker picker hides.
 QSet<QString> checkerHidden(const State& s, const QString& myId);
 
-QJsonObject startBody(const State& s, const QList<models::StepTemplate>& templates);
+QJsonObject startBody(const State& s, const QList<api::models::StepTemplate>& templates);
 QStringList startTopics(const State& s);
 // Where the new project opens (the route is replaced by it).
 QString openedRoute(const State& s, const QString& projectId);

@@ -16,7 +16,7 @@
 namespace project {
 
 struct TabInput {
-    const models::ProjectOverview& overview;
+    const api::models::ProjectOverview& overview;
     // Shows another tab of the screen by its index.
     std::function<void(int index)> selectTab;
 };
@@ -37,7 +37,7 @@ const QList<TabSpec>& tabSpecs();
 
 // The tasks tab's filter, "open" or "done": one for every project screen shown at once, back at
 // "open" once no tasks tab shows it.
-using TaskFilter = rx::StateNotifier<QString>;
-extern const rx::NotifierProvider<TaskFilter> taskFilterProvider;
+using TaskFilter = platform::state::StateNotifier<QString>;
+extern const platform::state::NotifierProvider<TaskFilter> taskFilterProvider;
 
 } // namespace project

@@ -22,8 +22,10 @@ using namespace pieces;
 
 namespace project {
 
-const rx::NotifierProvider<TaskFilter> taskFilterProvider = rx::notifierProvider<TaskFilter>(
-    rx::autoDispose, [](rx::Ref&) { return std::make_shared<TaskFilter>(QStringLiteral("open")); });
+const platform::state::NotifierProvider<TaskFilter> taskFilterProvider =
+    platform::state::notifierProvider<TaskFilter>(platform::state::autoDispose, [](platform::state::Ref&) {
+        return std::make_shared<TaskFilter>(QStringLiteral("open"));
+    });
 
 using taskLists::ofProject;
 
@@ -51,8 +53,8 @@ public:
         _col->add(bar);
         _barRow = barRow;
 
-        _list = new Loaded<QList<models::TaskCard>>({
-            .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
+        _list = new Loaded<QList<api::models::TaskCard>>({
+            .builder = [this](const QList<api::models::TaskCard>& tasks) { return groups(tasks); },
             .onRetry = [this] { _ref->invalidate(taskListProvider(ofProject(_id, _filter))); },
         });
         _list->setObjectName(QStringLiteral("project.taskList"));
@@ -88,7 +90,7 @@ private:
         _barRow->setAlignment(_switch, wide ? Qt::AlignLeft : Qt::Alignment());
     }
 
-    QWidget* groups(const QList<models::TaskCard>& tasks) const
+    QWidget* groups(const QList<api::models::TaskCard>& tasks) const
     {
         return new TaskGroups({.tasks = tasks,
                                .myId = _me,
@@ -107,8 +109,8 @@ private:
         if (filter != _filter) {
             _filter = filter;
             // Another list: its content is made again from its own first value.
-            auto* next = new Loaded<QList<models::TaskCard>>({
-                .builder = [this](const QList<models::TaskCard>& tasks) { return groups(tasks); },
+            auto* next = new Loaded<QList<api::models::TaskCard>>({
+                .builder = [this](const QList<api::models::TaskCard>& tasks) { return groups(tasks); },
                 .onRetry = [this] { _ref->invalidate(taskListProvider(ofProject(_id, _filter))); },
             });
             next->setObjectName(QStringLiteral("project.taskList"));
@@ -125,8 +127,8 @@ private:
     Col* _col;
     QHBoxLayout* _barRow;
     Switcher<QString>* _switch;
-    Loaded<QList<models::TaskCard>>* _list;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    Loaded<QList<api::models::TaskCard>>* _list;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 } // namespace

@@ -37,23 +37,26 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::QuotationDetail;
+using api::models::QuotationDetail;
 
 namespace quotation {
-const rx::NotifierProvider<rx::StateNotifier<QString>> _quotationFilter =
-    rx::notifierProvider<rx::StateNotifier<QString>>(
-        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("open")); });
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openQuotation =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _quotationFilter =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("open"));
+        });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openQuotation =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
+        });
 } // namespace quotation
 
 namespace {
 
 // What a change needs after the screen may have gone: its own link to the container and the Api.
 struct Doer {
-    std::shared_ptr<rx::ConsumerRef> ref;
+    std::shared_ptr<platform::state::ConsumerRef> ref;
     std::shared_ptr<Api> api;
     QString id;
 
@@ -71,7 +74,7 @@ struct Doer {
 
 std::optional<Doer> doerFor(const QString& id)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         return std::nullopt;
     return Doer{ref, Doing::api(*ref), id};
@@ -179,17 +182,17 @@ void QuotationScreen::rebuild()
 {
     if (!_ref)
         return;
-    rx::Async<QuotationDetail> value;
+    platform::state::Async<QuotationDetail> value;
     try {
         value = _ref->watch(quotationProvider(_id));
         const QString org = _ref->watch(orgIdProvider);
         const auto tasks = _ref->watch(taskListProvider(taskLists::ofQuotation(org, _id)));
         _tasksLoaded = tasks.hasValue();
-        _tasks = tasks.hasValue() ? tasks.value() : QList<models::TaskCard>{};
+        _tasks = tasks.hasValue() ? tasks.value() : QList<api::models::TaskCard>{};
         if (value.hasValue())
             _shown = value.value();
     } catch (...) {
-        value = rx::Async<QuotationDetail>().withError(std::current_exception());
+        value = platform::state::Async<QuotationDetail>().withError(std::current_exception());
     }
     _loaded->setValue(value);
     const QStringList allowed = _shown ? _shown->allowedActions : QStringList{};
@@ -218,9 +221,10 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
     } else if (q.isLate && q.prepareBy) {
-        auto* box = new InfoBox({.icon = Icon::schedule,
-                                 .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, timing::now()),
-                                 .tone = QStringLiteral("amber")});
+        auto* box =
+            new InfoBox({.icon = Icon::schedule,
+                         .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, platform::time::now()),
+                         .tone = QStringLiteral("amber")});
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
     }
@@ -263,7 +267,7 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     auto* chips = new ChipRow({.chips = {status, revision, number}});
     VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
-    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + quotation::quotationLine(q, timing::now()),
+    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + quotation::quotationLine(q, platform::time::now()),
                             {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});
@@ -290,15 +294,16 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("quotation.files"));
     for (auto f = q.files.crbegin(); f != q.files.crend(); ++f) {
-        const models::StoredFile file = f->file;
+        const api::models::StoredFile file = f->file;
         auto* open = kit::text(this, QStringLiteral("Open"), {.size = 14, .weight = 600, .color = c.link});
-        auto* row = new VeRow(
-            {.title = file.name,
-             .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ")
-                 + format::day(f->createdAt, timing::now()) + QStringLiteral(" · ") + format::fileSize(file.size),
-             .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
-             .trailing = open,
-             .onTap = [this, file] { pieces::openFile(this, file); }});
+        auto* row =
+            new VeRow({.title = file.name,
+                       .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ")
+                           + format::day(f->createdAt, platform::time::now()) + QStringLiteral(" · ")
+                           + format::fileSize(file.size),
+                       .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
+                       .trailing = open,
+                       .onTap = [this, file] { pieces::openFile(this, file); }});
         kit::fileNameRow(row);
         card->add(row);
     }
@@ -321,7 +326,7 @@ QWidget* QuotationScreen::taskSection(const QuotationDetail& q)
     section->setObjectName(QStringLiteral("quotation.tasks"));
     if (!_tasks.isEmpty()) {
         auto* card = new ListCard;
-        for (const models::TaskCard& t : _tasks)
+        for (const api::models::TaskCard& t : _tasks)
             card->add(new TaskRow({.task = t, .showOwner = true, .showProject = false, .showChecker = false}));
         section->add(card);
     }
@@ -407,7 +412,7 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
 
 void QuotationScreen::push(const QString& path)
 {
-    if (routing::Router* router = wide::routerOf(this))
+    if (platform::router::Router* router = wide::routerOf(this))
         router->push(path);
 }
 

@@ -15,7 +15,7 @@
 #include "screens/quotations/rules.h"
 #include "kit/loaded.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace pieces {
@@ -38,33 +38,33 @@ public:
     ~QuotationScreen() override;
 
     const QString& id() const { return _id; }
-    kit::Loaded<models::QuotationDetail>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::QuotationDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(kit::Col* body, const models::QuotationDetail& q);
-    QWidget* header(const models::QuotationDetail& q);
-    QWidget* pdfSection(const models::QuotationDetail& q);
-    QWidget* taskSection(const models::QuotationDetail& q);
-    void setFooter(const models::QuotationDetail* q);
-    QWidget* footerBar(const quotation::Footer& f, const models::QuotationDetail& q);
+    void fill(kit::Col* body, const api::models::QuotationDetail& q);
+    QWidget* header(const api::models::QuotationDetail& q);
+    QWidget* pdfSection(const api::models::QuotationDetail& q);
+    QWidget* taskSection(const api::models::QuotationDetail& q);
+    void setFooter(const api::models::QuotationDetail* q);
+    QWidget* footerBar(const quotation::Footer& f, const api::models::QuotationDetail& q);
     void push(const QString& path);
 
-    QCoro::Task<> edit(models::QuotationDetail q);
+    QCoro::Task<> edit(api::models::QuotationDetail q);
     QCoro::Task<> remove();
     QCoro::Task<> upload();
     QCoro::Task<> rework();
     QCoro::Task<> reject();
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::QuotationDetail>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::QuotationDetail>* _loaded = nullptr;
     pieces::BarButton* _edit = nullptr;
     pieces::BarButton* _delete = nullptr;
     kit::Holder* _foot = nullptr;
     QPointer<kit::Holder> _sections;
-    std::optional<models::QuotationDetail> _shown;
+    std::optional<api::models::QuotationDetail> _shown;
     std::optional<quotation::Footer> _footShown;
-    QList<models::TaskCard> _tasks;
+    QList<api::models::TaskCard> _tasks;
     bool _tasksLoaded = false;
 };

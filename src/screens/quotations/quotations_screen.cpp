@@ -31,7 +31,7 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::QuotationCard;
+using api::models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;
 
 namespace {
@@ -50,7 +50,7 @@ std::optional<QString> shownOf(const QList<QuotationCard>& list, const std::opti
 }
 
 // Makes the quotation from the form's answers and keeps its id in `made`.
-QCoro::Task<> added(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> ref, QString org,
+QCoro::Task<> added(std::shared_ptr<Api> api, std::shared_ptr<platform::state::ConsumerRef> ref, QString org,
                     std::shared_ptr<std::optional<QString>> made, QJsonObject a)
 {
     const QJsonObject body{
@@ -59,7 +59,7 @@ QCoro::Task<> added(std::shared_ptr<Api> api, std::shared_ptr<rx::ConsumerRef> r
         {"requirement_notes", a.value("requirement_notes").toString().trimmed()},
         {"prepare_by", a.value("prepare_by").isString() ? a.value("prepare_by") : QJsonValue(QJsonValue::Null)}};
     const QJsonValue reply = co_await writes::quotations::create(api, org, body);
-    *made = models::QuotationDetail::fromJson(reply.toObject()).id;
+    *made = api::models::QuotationDetail::fromJson(reply.toObject()).id;
     Doing::changed(*ref, {QStringLiteral("quotations")});
 }
 
@@ -78,7 +78,7 @@ void QuotationsScreen::rebuild()
 {
     const Form form = WideContext::isFull(this) ? Form::full : WideContext::isWide(this) ? Form::wide : Form::narrow;
     bool owner = false;
-    rx::Async<QList<QuotationCard>> value;
+    platform::state::Async<QList<QuotationCard>> value;
     std::optional<QString> chosen;
     if (_ref) {
         try {
@@ -88,7 +88,7 @@ void QuotationsScreen::rebuild()
             if (form != Form::narrow)
                 chosen = _ref->watch(quotation::_openQuotation);
         } catch (...) {
-            value = rx::Async<QList<QuotationCard>>().withError(std::current_exception());
+            value = platform::state::Async<QList<QuotationCard>>().withError(std::current_exception());
         }
     }
     _open = form == Form::full && value.hasValue() ? shownOf(value.value(), chosen) : std::nullopt;
@@ -220,7 +220,7 @@ QWidget* QuotationsScreen::cards(const QList<QuotationCard>& list)
         auto* top =
             new ChipRow({.chips = {new VeChip({.text = chip.label, .tone = chip.tone}),
                                    new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)}), revision}});
-        VText* next = kit::text(this, quotation::nextLine(q, timing::now()),
+        VText* next = kit::text(this, quotation::nextLine(q, platform::time::now()),
                                 {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
         next->setObjectName(QStringLiteral("quotation.next"));
         const QString path = quotation::quotationPath(q.id);
@@ -229,7 +229,7 @@ QWidget* QuotationsScreen::cards(const QList<QuotationCard>& list)
                                .children = {top, kit::text(this, q.title, {.size = 17, .weight = 500}),
                                             kit::text(this, q.client, {.size = 15, .color = c.muted}), next}}),
              .onTap = [this, path] {
-                 if (routing::Router* router = wide::routerOf(this))
+                 if (platform::router::Router* router = wide::routerOf(this))
                      router->push(path);
              }});
         card->setObjectName(QStringLiteral("quotation.card"));
@@ -257,7 +257,7 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
             auto* button = new VeButton({.label = QStringLiteral("Start the project"),
                                          .onPressed =
                                              [this, start] {
-                                                 if (routing::Router* router = wide::routerOf(this))
+                                                 if (platform::router::Router* router = wide::routerOf(this))
                                                      router->push(start);
                                              },
                                          .kind = Btn::outline,
@@ -266,7 +266,7 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
             button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             next = button;
         } else {
-            next = wide::cellText(this, quotation::nextLine(q, timing::now()),
+            next = wide::cellText(this, quotation::nextLine(q, platform::time::now()),
                                   {.color = q.isLate ? c.warn : c.muted, .size = 14, .weight = 500});
             next->setObjectName(QStringLiteral("quotation.next"));
         }
@@ -291,7 +291,7 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
 QCoro::Task<> QuotationsScreen::add()
 {
     const QPointer<QuotationsScreen> self(this);
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     const std::shared_ptr<Api> api = Doing::api(*ref);
@@ -317,7 +317,7 @@ QCoro::Task<> QuotationsScreen::add()
         co_return;
     if (WideContext::isFull(self)) {
         ref->read(quotation::_openQuotation.notifier)->setState(**made);
-    } else if (routing::Router* router = wide::routerOf(self)) {
+    } else if (platform::router::Router* router = wide::routerOf(self)) {
         router->push(quotation::quotationPath(**made));
     }
 }

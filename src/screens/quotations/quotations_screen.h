@@ -12,7 +12,7 @@
 
 #include "api/models/buying.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -42,12 +42,12 @@ private:
     void rebuild();
     void buildScreen(Form form, bool owner);
     void showDetail();
-    QWidget* cards(const QList<models::QuotationCard>& list);
-    QWidget* table(const QList<models::QuotationCard>& list);
+    QWidget* cards(const QList<api::models::QuotationCard>& list);
+    QWidget* table(const QList<api::models::QuotationCard>& list);
     QWidget* empty() const;
     QCoro::Task<> add();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     Form _form = Form::narrow;
     bool _owner = false;

@@ -49,7 +49,7 @@ QString emptyText(const QString& segment)
                                                          : QStringLiteral("Nothing here.");
 }
 
-QString nextLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
+QString nextLine(const api::models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
     QStringList parts{quotation::quotationLine(q, now)};
     if (q.openTasks > 0)

@@ -34,7 +34,7 @@ QString queryFor(const QString& segment);
 QString emptyText(const QString& segment);
 
 // The status line, "n tasks open" and "no PDF yet", joined by " · ".
-QString nextLine(const models::QuotationCard& q, const std::optional<QDateTime>& now = std::nullopt);
+QString nextLine(const api::models::QuotationCard& q, const std::optional<QDateTime>& now = std::nullopt);
 // "" for revision 1 and below, else "revision <n>" (the list's lower-case words).
 QString revisionWords(qint64 revision);
 

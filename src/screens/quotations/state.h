@@ -9,6 +9,6 @@
 #include "platform/state/state.h"
 
 namespace quotation {
-extern const rx::NotifierProvider<rx::StateNotifier<QString>> _quotationFilter;
-extern const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openQuotation;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _quotationFilter;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openQuotation;
 } // namespace quotation

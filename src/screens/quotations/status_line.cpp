@@ -6,7 +6,7 @@ namespace quotation {
 
 using namespace core;
 
-QString quotationLine(const models::QuotationCard& q, const std::optional<QDateTime>& now)
+QString quotationLine(const api::models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
     const QString& status = q.status;
     if (status == QLatin1String("preparing"))

@@ -13,6 +13,6 @@ namespace quotation {
 
 // "prepare by Wed 5 Mar", "changes due ...", "sent yesterday, follow up today", "approved",
 // "rejected" (also for any status outside the first four).
-QString quotationLine(const models::QuotationCard& quotation, const std::optional<QDateTime>& now = std::nullopt);
+QString quotationLine(const api::models::QuotationCard& quotation, const std::optional<QDateTime>& now = std::nullopt);
 
 } // namespace quotation

@@ -26,7 +26,7 @@ constexpr int kLate = 60;
 // One person: avatar, first name over the jobs line, then the three numbers.
 class PersonRow : public Pressable {
 public:
-    explicit PersonRow(const models::StatsRow& r)
+    explicit PersonRow(const api::models::StatsRow& r)
     {
         setObjectName(QStringLiteral("peopleStats.row:") + r.user.id);
         const VeColors& c = VeContext::c(this);
@@ -65,7 +65,7 @@ public:
         }
         const QString path = personPath(r.user.id);
         onPressed = [this, path] {
-            if (routing::Router* router = wide::routerOf(this))
+            if (platform::router::Router* router = wide::routerOf(this))
                 router->push(path);
         };
         setAccessibleName(r.user.fullName);
@@ -85,9 +85,9 @@ VText* cell(const QWidget* context, const QString& text, int width, std::optiona
     return t;
 }
 
-QWidget* peopleBody(const models::PeopleStats& value, const QString& myId)
+QWidget* peopleBody(const api::models::PeopleStats& value, const QString& myId)
 {
-    const QList<models::StatsRow> rows = sorted(value, myId);
+    const QList<api::models::StatsRow> rows = sorted(value, myId);
     if (rows.isEmpty()) {
         auto* empty =
             new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
@@ -119,7 +119,7 @@ QWidget* peopleBody(const models::PeopleStats& value, const QString& myId)
     body->add(gap);
     auto* list = new ListCard;
     list->setObjectName(QStringLiteral("peopleStats.list"));
-    for (const models::StatsRow& r : rows)
+    for (const api::models::StatsRow& r : rows)
         list->add(new PersonRow(r));
     body->add(list);
 
@@ -132,7 +132,7 @@ QWidget* peopleBody(const models::PeopleStats& value, const QString& myId)
     body->add(gap3);
     auto* lines = new Col({.gap = 6});
     lines->setObjectName(QStringLiteral("peopleStats.expenses"));
-    for (const models::StatsRow& r : rows)
+    for (const api::models::StatsRow& r : rows)
         lines->add(new Kv({.label = format::firstName(r.user.fullName), .value = format::money(r.expensesClaimed)}));
     body->add(new VeCard({.child = lines}));
     return body;

@@ -22,6 +22,6 @@ kit::foundation::VText* cell(const QWidget* context, const QString& text, int wi
                              bool head);
 
 // The body for a loaded value; the rows of `myId` are left out.
-QWidget* peopleBody(const models::PeopleStats& stats, const QString& myId);
+QWidget* peopleBody(const api::models::PeopleStats& stats, const QString& myId);
 
 } // namespace stats

@@ -26,15 +26,16 @@ using namespace kit::foundation;
 using namespace pieces;
 
 namespace stats {
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
+        });
 } // namespace stats
 
 namespace {
 
-using Everyone = Loaded<models::PeopleStats>;
+using Everyone = Loaded<api::models::PeopleStats>;
 
 const QString kPersonPrefix = QStringLiteral("/stats/person/");
 
@@ -55,7 +56,7 @@ void PeopleStatsScreen::rebuild()
 {
     const Form form = WideContext::isFull(this) ? Form::full : WideContext::isWide(this) ? Form::wide : Form::narrow;
     QString period = QStringLiteral("this_month");
-    rx::Async<models::PeopleStats> value;
+    platform::state::Async<api::models::PeopleStats> value;
     std::optional<QString> chosen;
     if (_ref) {
         try {
@@ -74,8 +75,8 @@ void PeopleStatsScreen::rebuild()
     // first row's; nobody elsewhere.
     _open.reset();
     if (form == Form::full && value.hasValue()) {
-        const QList<models::StatsRow> rows = stats::sorted(value.value(), _myId);
-        for (const models::StatsRow& r : rows)
+        const QList<api::models::StatsRow> rows = stats::sorted(value.value(), _myId);
+        for (const api::models::StatsRow& r : rows)
             if (chosen && r.user.id == *chosen)
                 _open = r.user.id;
         if (!_open && !rows.isEmpty())
@@ -104,7 +105,7 @@ void PeopleStatsScreen::buildScreen(Form form)
     _seg = seg;
 
     auto* loaded = new Everyone({
-        .builder = [this, form](const models::PeopleStats& s) -> QWidget* {
+        .builder = [this, form](const api::models::PeopleStats& s) -> QWidget* {
             return form == Form::narrow ? stats::peopleBody(s, _myId) : table(s);
         },
         .onRetry =
@@ -165,9 +166,9 @@ void PeopleStatsScreen::showDetail()
     showInSplit(_split, _open, fields);
 }
 
-QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
+QWidget* PeopleStatsScreen::table(const api::models::PeopleStats& s)
 {
-    const QList<models::StatsRow> rows = stats::sorted(s, _myId);
+    const QList<api::models::StatsRow> rows = stats::sorted(s, _myId);
     if (rows.isEmpty()) {
         auto* empty =
             new EmptyNote({.text = QStringLiteral("No employees yet. Share the company code from the People page."),
@@ -177,7 +178,7 @@ QWidget* PeopleStatsScreen::table(const models::PeopleStats& s)
     }
     const VeColors& c = VeContext::c(this);
     QList<TRow> out;
-    for (const models::StatsRow& r : rows) {
+    for (const api::models::StatsRow& r : rows) {
         const bool open = _open && *_open == r.user.id;
         const QString path = personPath(r.user.id);
         out.append(TRow{

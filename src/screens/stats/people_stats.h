@@ -13,7 +13,7 @@
 #include "api/models/search.h"
 #include "platform/state/state.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -29,7 +29,7 @@ class Screen;
 
 namespace stats {
 // The person whose numbers fill the pane on a full-width window; none at first.
-extern const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> _openPerson;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson;
 } // namespace stats
 
 class PeopleStatsScreen : public QWidget {
@@ -47,14 +47,14 @@ public:
     kit::SplitView* split() const { return _split; }
 
     // The wide table of a loaded value, the open person's row marked.
-    QWidget* table(const models::PeopleStats& stats);
+    QWidget* table(const api::models::PeopleStats& stats);
 
 private:
     void rebuild();
     void buildScreen(Form form);
     void showDetail();
 
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     Form _form = Form::narrow;
     QString _myId;

@@ -8,7 +8,7 @@ using namespace kit;
 
 namespace stats {
 
-SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current)
+SegBase* periodSwitch(platform::state::ConsumerRef* ref, const QString& current)
 {
     QList<std::pair<QString, QString>> items;
     for (const Period& p : periods())

@@ -3,7 +3,7 @@
 // a choice goes into the shared period, which every statistics screen follows.
 #include <QString>
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -13,6 +13,6 @@ class SegBase;
 namespace stats {
 
 // `ref` may be null (no state container): the switch then only shows.
-kit::SegBase* periodSwitch(rx::ConsumerRef* ref, const QString& current);
+kit::SegBase* periodSwitch(platform::state::ConsumerRef* ref, const QString& current);
 
 } // namespace stats

@@ -20,10 +20,11 @@ const QList<Period>& periods()
     return list;
 }
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> _period =
-    rx::notifierProvider<rx::StateNotifier<QString>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("this_month"));
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _period =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("this_month"));
+        });
 
 std::optional<qint64> onTimeShare(qint64 onTime, qint64 late)
 {
@@ -44,25 +45,25 @@ QString shareText(qint64 onTime, qint64 late)
     return s ? QString::number(*s) + u'%' : QStringLiteral("\u2014");
 }
 
-QString share(const models::StatsRow& row) { return shareText(row.onTime, row.late); }
+QString share(const api::models::StatsRow& row) { return shareText(row.onTime, row.late); }
 
-QList<models::StatsRow> sorted(const models::PeopleStats& stats, const QString& myId)
+QList<api::models::StatsRow> sorted(const api::models::PeopleStats& stats, const QString& myId)
 {
-    QList<models::StatsRow> out;
-    for (const models::StatsRow& r : stats.people)
+    QList<api::models::StatsRow> out;
+    for (const api::models::StatsRow& r : stats.people)
         if (r.user.id != myId)
             out.append(r);
-    std::stable_sort(out.begin(), out.end(), [](const models::StatsRow& a, const models::StatsRow& b) {
+    std::stable_sort(out.begin(), out.end(), [](const api::models::StatsRow& a, const api::models::StatsRow& b) {
         return a.tasksFinished > b.tasksFinished;
     });
     return out;
 }
 
-QString _jobs(const QList<models::StatsProject>& projects)
+QString _jobs(const QList<api::models::StatsProject>& projects)
 {
     qint64 managing = 0;
     qint64 helping = 0;
-    for (const models::StatsProject& p : projects) {
+    for (const api::models::StatsProject& p : projects) {
         if (p.job == QLatin1String("manager"))
             ++managing;
         else if (p.job == QLatin1String("helper"))

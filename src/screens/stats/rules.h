@@ -20,22 +20,22 @@ const QList<Period>& periods();
 
 // The chosen period, shared by my numbers, a person's numbers and everyone's numbers; it starts
 // at "this_month" each time it is made and goes when no statistics screen watches it.
-extern const rx::NotifierProvider<rx::StateNotifier<QString>> _period;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _period;
 
 // on_time x 100 / (on_time + late) in whole numbers, halves away from zero; none without any
 // finished task.
 std::optional<qint64> onTimeShare(qint64 onTime, qint64 late);
 // The share followed by "%", or "—".
 QString shareText(qint64 onTime, qint64 late);
-QString share(const models::StatsRow& row);
+QString share(const api::models::StatsRow& row);
 
 // Everybody but the signed-in user, most tasks finished first (equal counts keep the
 // server's order).
-QList<models::StatsRow> sorted(const models::PeopleStats& stats, const QString& myId);
+QList<api::models::StatsRow> sorted(const api::models::PeopleStats& stats, const QString& myId);
 
 // "Manager of 1 project · Helper on 3 projects", or "No job on a project"; checker jobs are
 // not counted.
-QString _jobs(const QList<models::StatsProject>& projects);
+QString _jobs(const QList<api::models::StatsProject>& projects);
 
 // "Manager", "Helper", "Checker", any other word "Has tasks here".
 QString jobLabel(const QString& job);

@@ -26,7 +26,7 @@ using namespace pieces;
 
 namespace {
 
-using Numbers = Loaded<models::PersonStats>;
+using Numbers = Loaded<api::models::PersonStats>;
 
 // A section: its title with a card 10 below.
 QWidget* section(const QString& title, QWidget* card, const QString& name)
@@ -75,7 +75,7 @@ void StatsScreen::rebuild()
 {
     QString myId;
     QString period = QStringLiteral("this_month");
-    rx::Async<models::PersonStats> value;
+    platform::state::Async<api::models::PersonStats> value;
     if (_ref) {
         try {
             myId = _ref->watch(myIdProvider);
@@ -123,7 +123,7 @@ void StatsScreen::buildScreen(Place place, const QString& title, bool own)
     if (place != Place::pane)
         _seg = stats::periodSwitch(_ref.get(), _periodNow);
     auto* loaded = new Numbers({
-        .builder = [this, own, across](const models::PersonStats& s) { return numbers(s, own, across); },
+        .builder = [this, own, across](const api::models::PersonStats& s) { return numbers(s, own, across); },
         .onRetry = [this] { retry(); },
     });
     loaded->setObjectName(QStringLiteral("stats.loaded"));
@@ -139,7 +139,7 @@ void StatsScreen::buildScreen(Place place, const QString& title, bool own)
     scaffold::replaceScreen(this, _screen, new Screen(f));
 }
 
-QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool across)
+QWidget* StatsScreen::numbers(const api::models::PersonStats& s, bool own, bool across)
 {
     const VeColors& c = VeContext::c(this);
 
@@ -192,13 +192,13 @@ QWidget* StatsScreen::numbers(const models::PersonStats& s, bool own, bool acros
     QWidget* projects = nullptr;
     if (!s.projects.isEmpty()) {
         auto* list = new ListCard;
-        for (const models::StatsProject& p : s.projects) {
+        for (const api::models::StatsProject& p : s.projects) {
             const QString path = QStringLiteral("/project/") + QString::fromLatin1(QUrl::toPercentEncoding(p.id));
             auto* row = new VeRow({.title = p.name,
                                    .subtitle = stats::jobLabel(p.job),
                                    .leading = new Dot({.color = kit::hexColor(p.color, c.primary)}),
                                    .onTap = [this, path] {
-                                       if (routing::Router* router = wide::routerOf(this))
+                                       if (platform::router::Router* router = wide::routerOf(this))
                                            router->push(path);
                                    }});
             row->setObjectName(QStringLiteral("stats.project:") + p.id);

@@ -14,7 +14,7 @@
 
 #include "api/models/search.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -41,7 +41,7 @@ public:
     kit::SegBase* periodSwitch() const { return _seg; }
 
     // The five blocks: in one column, or `across` in three.
-    QWidget* numbers(const models::PersonStats& stats, bool own, bool across);
+    QWidget* numbers(const api::models::PersonStats& stats, bool own, bool across);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,7 +53,7 @@ private:
     void retry();
 
     std::optional<QString> _person;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     Place _place = Place::narrow;
     QString _title;

@@ -30,7 +30,7 @@ using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::TaskDetail;
+using api::models::TaskDetail;
 
 using task::txt;
 
@@ -39,7 +39,7 @@ namespace {
 // A photo tile: no picture of the photo, an image mark and the name at the bottom left.
 class Thumb : public Pressable {
 public:
-    Thumb(const models::StoredFile& file, std::function<void()> onTap, QWidget* parent = nullptr)
+    Thumb(const api::models::StoredFile& file, std::function<void()> onTap, QWidget* parent = nullptr)
         : Pressable(parent), _available(task::fetchable(file))
     {
         setFixedSize(140, 96);
@@ -121,7 +121,7 @@ QWidget* TaskScreen::photoSection(const TaskDetail& t)
     if (!shots.isEmpty()) {
         auto* tiles = new QWidget;
         auto* flow = new FlowLayout(10, 10, tiles);
-        for (const models::TaskAttachment& a : shots) {
+        for (const api::models::TaskAttachment& a : shots) {
             auto* tile = new Thumb(a.file, [this, f = a.file] { _open(f); });
             tile->setObjectName(QStringLiteral("photo:") + a.file.id);
             flow->addWidget(tile);
@@ -147,7 +147,7 @@ QWidget* TaskScreen::fileSection(const TaskDetail& t)
     const auto list = task::files(t);
     if (!list.isEmpty()) {
         auto* card = new ListCard;
-        for (const models::TaskAttachment& a : list) {
+        for (const api::models::TaskAttachment& a : list) {
             const bool available = task::fetchable(a.file);
             QString sub =
                 format::firstName(a.file.uploadedBy.fullName) + QStringLiteral(" · ") + format::fileSize(a.file.size);
@@ -177,8 +177,8 @@ QWidget* TaskScreen::noteBubbles()
         return nullptr;
     const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 12, .children = {new GroupTitle({.title = QStringLiteral("Notes")})}});
-    const QDateTime now = timing::now();
-    for (const models::Comment& n : _notes) {
+    const QDateTime now = platform::time::now();
+    for (const api::models::Comment& n : _notes) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("note:") + n.id);
         QHBoxLayout* h = scaffold::bareRow(row, 10);
@@ -222,7 +222,7 @@ QWidget* TaskScreen::noteBubbles()
 // ---- the requests
 
 namespace {
-QCoro::Task<> openFile(std::shared_ptr<rx::ConsumerRef> ref, models::StoredFile file)
+QCoro::Task<> openFile(std::shared_ptr<platform::state::ConsumerRef> ref, api::models::StoredFile file)
 {
     co_await files::openStoredFile(*ref, std::move(file));
 }
@@ -244,12 +244,12 @@ QCoro::Task<> TaskScreen::_addFile(bool proof)
         _changed(t);
 }
 
-QCoro::Task<> TaskScreen::_open(models::StoredFile file)
+QCoro::Task<> TaskScreen::_open(api::models::StoredFile file)
 {
     if (!_ref || !task::fetchable(file))
         co_return;
     // The download keeps its own link to the container, whatever happens to the screen.
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     if (!ref)
         co_return;
     kit::Action open = [ref, file] { return openFile(ref, file); };
@@ -276,7 +276,7 @@ QCoro::Task<> TaskScreen::_sendComment()
     }
 }
 
-QCoro::Task<> TaskScreen::_removeComment(models::Comment c)
+QCoro::Task<> TaskScreen::_removeComment(api::models::Comment c)
 {
     const QPointer<TaskScreen> self(this);
     const sheets::ConfirmOptions removing{.danger = true};

@@ -23,8 +23,8 @@ using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::ChecklistItem;
-using models::TaskDetail;
+using api::models::ChecklistItem;
+using api::models::TaskDetail;
 
 // Texts inside an awaited expression (the literal macro does not compile there).
 

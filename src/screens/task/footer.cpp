@@ -25,7 +25,7 @@ using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::TaskDetail;
+using api::models::TaskDetail;
 
 using task::txt;
 
@@ -190,7 +190,7 @@ QCoro::Task<> TaskScreen::_sendBack(TaskDetail t)
 QCoro::Task<> TaskScreen::_approve(TaskDetail t)
 {
     const QPointer<TaskScreen> self(this);
-    const task::Approval a = task::approvalFor(t, timing::now());
+    const task::Approval a = task::approvalFor(t, platform::time::now());
     const QString offDone = QStringLiteral("Complete. ") + a.missing + QStringLiteral(" taken off");
     if (a.kind == task::Approval::Kind::plain) {
         const task::Confirm plain = task::checkConfirm(t);

@@ -46,9 +46,9 @@ using namespace kit::foundation;
 using namespace pieces;
 
 using namespace task;
-using models::Membership;
-using models::PlanStep;
-using models::Project;
+using api::models::Membership;
+using api::models::PlanStep;
+using api::models::Project;
 
 namespace {
 
@@ -225,7 +225,7 @@ QCoro::Task<> NewTaskScreen::load()
         const QJsonValue reply = co_await writes::tasks::fetch(std::move(api), std::move(taskId));
         if (!self)
             co_return;
-        const models::TaskDetail task = models::TaskDetail::fromJson(reply.toObject());
+        const api::models::TaskDetail task = api::models::TaskDetail::fromJson(reply.toObject());
         fill(*self->_s, task);
         self->_title->setText(self->_s->title);
         self->_details->setText(self->_s->details);
@@ -314,8 +314,8 @@ void NewTaskScreen::watchData()
 {
     if (!_screen)
         return;
-    const rx::Async<QList<Membership>> members = _ref->watch(membersProvider);
-    const rx::Async<QList<Project>> projects = _ref->watch(projectsProvider(kActive));
+    const platform::state::Async<QList<Membership>> members = _ref->watch(membersProvider);
+    const platform::state::Async<QList<Project>> projects = _ref->watch(projectsProvider(kActive));
     _sec->myId = _ref->watch(myIdProvider);
     _sec->members = members.valueOr({});
     _sec->projects = projects.valueOr({});
@@ -419,7 +419,7 @@ void NewTaskScreen::fillProject()
 
 void NewTaskScreen::fillPlace()
 {
-    const models::TaskDetail& task = *_s->task;
+    const api::models::TaskDetail& task = *_s->task;
     const VeColors& c = VeContext::c(this);
     QString where = task.project.name;
     if (task.step) {
@@ -764,7 +764,7 @@ void NewTaskScreen::tapWhen(const QString& key)
         start(&NewTaskScreen::pickDay);
         return;
     }
-    task::tapWhen(*_s, key, dayFor(key, timing::today()));
+    task::tapWhen(*_s, key, dayFor(key, platform::time::today()));
     _draft->chose();
     schedule();
 }
@@ -772,7 +772,7 @@ void NewTaskScreen::tapWhen(const QString& key)
 QCoro::Task<> NewTaskScreen::pickDay()
 {
     const QPointer<NewTaskScreen> self(this);
-    const QDate today = timing::today();
+    const QDate today = platform::time::today();
     sheets::DayBounds bounds{.first = today};
     const std::optional<QDate> day = co_await sheets::pickDay(self, self->_s->dueDay.value_or(today), bounds);
     if (!self || !day)
@@ -967,7 +967,7 @@ QCoro::Task<> NewTaskScreen::runSave()
     if (s->busy || self->_draft->isSent())
         co_return;
     s->error.reset();
-    const rx::Async<QList<Project>> projects = self->_ref->read(projectsProvider(kActive));
+    const platform::state::Async<QList<Project>> projects = self->_ref->read(projectsProvider(kActive));
     if (std::optional<ApiError> refused = refuseNew(*s, projects.valueOr({}), projects.hasValue())) {
         s->error = std::move(refused);
         self->schedule();

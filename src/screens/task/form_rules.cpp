@@ -8,9 +8,9 @@ using namespace core;
 
 namespace task {
 
-using models::Membership;
-using models::PlanStep;
-using models::Project;
+using api::models::Membership;
+using api::models::PlanStep;
+using api::models::Project;
 
 QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
@@ -32,14 +32,14 @@ std::optional<QString> ownerToSend(const State& s, const std::optional<QString>&
 
 } // namespace
 
-Baseline Baseline::of(const models::TaskDetail& task)
+Baseline Baseline::of(const api::models::TaskDetail& task)
 {
     Baseline b;
     b.assigneeId = task.assignee.id;
     if (task.step)
         b.stepId = task.step->id;
     b.needsApproval = task.needsApproval;
-    for (const models::ChecklistItem& c : task.checklist)
+    for (const api::models::ChecklistItem& c : task.checklist)
         b.checklist.append({c.id, c.text, c.position, c.owner ? std::optional(c.owner->id) : std::nullopt});
     return b;
 }
@@ -56,14 +56,14 @@ State presetNew(Args args)
     return s;
 }
 
-void fill(State& s, const models::TaskDetail& task)
+void fill(State& s, const api::models::TaskDetail& task)
 {
     s.task = task;
     s.title = task.title;
     s.details = task.description;
     s.showDetails = !task.description.isEmpty();
     s.people = {task.assignee.id};
-    for (const models::UserBrief& u : task.coWorkers)
+    for (const api::models::UserBrief& u : task.coWorkers)
         if (u.id != task.assignee.id && !s.people.contains(u.id))
             s.people.append(u.id);
     s.dueDay = task.dueDate;
@@ -86,7 +86,7 @@ void fill(State& s, const models::TaskDetail& task)
     s.checkerId = task.checker ? std::optional(task.checker->id) : std::nullopt;
     s.noCheck = !task.needsApproval;
     s.items.clear();
-    for (const models::ChecklistItem& c : task.checklist)
+    for (const api::models::ChecklistItem& c : task.checklist)
         s.items.append({.id = c.id,
                         .text = c.text,
                         .ownerId = c.owner ? std::optional(c.owner->id) : std::nullopt,

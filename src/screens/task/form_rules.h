@@ -48,7 +48,7 @@ struct Baseline {
     bool needsApproval = true;
     QList<SavedLine> checklist;
 
-    static Baseline of(const models::TaskDetail& task);
+    static Baseline of(const api::models::TaskDetail& task);
 };
 
 struct Args {
@@ -63,7 +63,7 @@ struct State {
     QString title;
     QString details;
     QStringList people; // the first does it, the others work with them
-    std::optional<models::TaskDetail> task;
+    std::optional<api::models::TaskDetail> task;
     bool busy = false;
     std::optional<QDate> dueDay;
     QString dueChoice; // "", "today", "tomorrow", "week", "pick"
@@ -93,7 +93,7 @@ struct State {
 // A new task's state, preset from the route.
 State presetNew(Args args);
 // Fills the form from the loaded task, all at once.
-void fill(State& s, const models::TaskDetail& task);
+void fill(State& s, const api::models::TaskDetail& task);
 
 // Two or more people and the mode "per_person".
 bool perPerson(const State& s);
@@ -112,9 +112,9 @@ void tapWhen(State& s, const QString& key, QDate day);
 // ---- People and checker
 
 // "Me" for me, else the member's first name ("" for someone no member is).
-QString nameOf(const QString& id, const QString& myId, const QList<models::Membership>& members);
-QString fullNameOf(const QString& id, const QList<models::Membership>& members);
-QString footerLabel(const State& s, const QString& myId, const QList<models::Membership>& members);
+QString nameOf(const QString& id, const QString& myId, const QList<api::models::Membership>& members);
+QString fullNameOf(const QString& id, const QList<api::models::Membership>& members);
+QString footerLabel(const State& s, const QString& myId, const QList<api::models::Membership>& members);
 // Keeps the present order of those still chosen, then appends the new ones in the result's
 // order; clears a people error once somebody is chosen; then peopleChanged.
 void choosePeople(State& s, const QStringList& result);
@@ -125,7 +125,7 @@ QString giverId(const State& s, const QString& myId);
 bool giverIsDoer(const State& s, const QString& myId);
 bool giverIsMe(const State& s, const QString& myId);
 // The checker box's text; none when the giver does the task and nobody else checks it.
-std::optional<QString> checkerText(const State& s, const QString& myId, const QList<models::Membership>& members);
+std::optional<QString> checkerText(const State& s, const QString& myId, const QList<api::models::Membership>& members);
 // The amber note's text, or none when it is not shown.
 std::optional<QString> doerNote(const State& s, const QString& myId);
 // The answer of the checker picker: empty means nobody checks.
@@ -134,14 +134,15 @@ void chooseChecker(State& s, const QStringList& answer, const QString& myId);
 // ---- Project and step
 
 // Open unless waiting for a check, finished or left out.
-bool isOpenStep(const models::PlanStep& step);
-QList<models::PlanStep> openSteps(const QList<models::PlanStep>& steps);
+bool isOpenStep(const api::models::PlanStep& step);
+QList<api::models::PlanStep> openSteps(const QList<api::models::PlanStep>& steps);
 QString trackWord(const QString& track);
-const models::Project* findProject(const QList<models::Project>& projects, const std::optional<QString>& id);
+const api::models::Project* findProject(const QList<api::models::Project>& projects, const std::optional<QString>& id);
 // Whether a new task shows the step box.
-bool showsStepBox(const State& s, const QList<models::Project>& projects, const QList<models::PlanStep>& steps);
+bool showsStepBox(const State& s, const QList<api::models::Project>& projects,
+                  const QList<api::models::PlanStep>& steps);
 // Whether an edited task offers "Change the step".
-bool offersStepChange(const State& s, const QList<models::PlanStep>& steps);
+bool offersStepChange(const State& s, const QList<api::models::PlanStep>& steps);
 
 // ---- Checklist
 
@@ -155,7 +156,8 @@ QString checklistTitle(int lines);
 // A refusal the form judges itself: status 400, the message under one field.
 core::ApiError refusal(const QString& field, const QString& message);
 // The local refusal of a new task, if any, in the order the form checks.
-std::optional<core::ApiError> refuseNew(const State& s, const QList<models::Project>& projects, bool projectsLoaded);
+std::optional<core::ApiError> refuseNew(const State& s, const QList<api::models::Project>& projects,
+                                        bool projectsLoaded);
 // A text in a body, or null when there is none.
 QJsonValue orNull(const std::optional<QString>& v);
 QJsonArray itemsBody(const State& s);

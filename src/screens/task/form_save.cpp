@@ -48,7 +48,7 @@ QCoro::Task<QString> postNewTask(Doing::Taken doing, QString orgId, std::optiona
 QCoro::Task<> sendChanges(Doing::Taken doing, std::shared_ptr<State> s)
 {
     const std::shared_ptr<Api> api = doing.api;
-    const models::TaskDetail task = *s->task;
+    const api::models::TaskDetail task = *s->task;
     Baseline& b = s->baseline;
 
     const QString first = s->people.value(0);

@@ -14,7 +14,7 @@
 #include "screens/task.h"
 #include "screens/task/rules.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace data::Doing {
@@ -112,7 +112,7 @@ private:
     Args _args;
     std::shared_ptr<task::State> _s;
     kit::foundation::unsent::Draft* _draft = nullptr;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
     QPointer<QWidget> _page;           // the loading page or the form
     pieces::Screen* _screen = nullptr; // the form, once shown

@@ -41,9 +41,10 @@ QString normalShow(const std::optional<QString>& show)
     return QStringLiteral("open");
 }
 
-rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::TaskCard>>>& values, bool closed)
+platform::state::Async<QList<api::models::TaskCard>>
+merge(const QList<platform::state::Async<QList<api::models::TaskCard>>>& values, bool closed)
 {
-    using Value = rx::Async<QList<models::TaskCard>>;
+    using Value = platform::state::Async<QList<api::models::TaskCard>>;
     for (const Value& v : values)
         if (v.hasError() && !v.hasValue())
             return Value::failure(v.error());
@@ -59,10 +60,10 @@ rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::Tas
         }
     QSet<QString> kept;
     kept.reserve(total);
-    QList<models::TaskCard> merged;
+    QList<api::models::TaskCard> merged;
     // Most often one list holds every task and has no repeats: it is shown as it is, uncopied.
     if (only && total == only->value().size()) {
-        for (const models::TaskCard& t : only->value())
+        for (const api::models::TaskCard& t : only->value())
             kept.insert(t.id);
         if (kept.size() == total)
             merged = only->value();
@@ -71,16 +72,16 @@ rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::Tas
     if (merged.isEmpty() && total > 0) {
         merged.reserve(total);
         for (const Value& v : values)
-            for (const models::TaskCard& t : v.value())
+            for (const api::models::TaskCard& t : v.value())
                 if (!kept.contains(t.id)) {
                     kept.insert(t.id);
                     merged.append(t);
                 }
     }
     if (closed)
-        std::stable_sort(merged.begin(), merged.end(), [](const models::TaskCard& a, const models::TaskCard& b) {
-            return a.updatedAt > b.updatedAt;
-        });
+        std::stable_sort(
+            merged.begin(), merged.end(),
+            [](const api::models::TaskCard& a, const api::models::TaskCard& b) { return a.updatedAt > b.updatedAt; });
     return Value::data(merged);
 }
 
@@ -93,35 +94,40 @@ QString emptyText(const QString& state)
     return QStringLiteral("Nothing here.");
 }
 
-const rx::NotifierProvider<rx::StateNotifier<QString>> taskViewProvider =
-    rx::notifierProvider<rx::StateNotifier<QString>>(
-        rx::autoDispose, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("mine")); });
+const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> taskViewProvider =
+    platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("mine"));
+        });
 
-const rx::NotifierFamily<rx::StateNotifier<QString>, QString> taskStateProvider =
-    rx::notifierFamily<rx::StateNotifier<QString>, QString>(rx::autoDispose, [](rx::Ref&, const QString& show) {
-        return std::make_shared<rx::StateNotifier<QString>>(show);
-    });
+const platform::state::NotifierFamily<platform::state::StateNotifier<QString>, QString> taskStateProvider =
+    platform::state::notifierFamily<platform::state::StateNotifier<QString>, QString>(
+        platform::state::autoDispose, [](platform::state::Ref&, const QString& show) {
+            return std::make_shared<platform::state::StateNotifier<QString>>(show);
+        });
 
-const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> openTaskProvider =
-    rx::notifierProvider<rx::StateNotifier<std::optional<QString>>>(rx::autoDispose, [](rx::Ref&) {
-        return std::make_shared<rx::StateNotifier<std::optional<QString>>>(std::nullopt);
-    });
+const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> openTaskProvider =
+    platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
+        platform::state::autoDispose, [](platform::state::Ref&) {
+            return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
+        });
 
 namespace {
 
 constexpr int kListPane = 560;
 
 // Whether two lists show the same rows: the fields that make the list be built again.
-bool sameRows(const QList<models::TaskCard>& a, const QList<models::TaskCard>& b)
+bool sameRows(const QList<api::models::TaskCard>& a, const QList<api::models::TaskCard>& b)
 {
     if (a.size() != b.size())
         return false;
     if (a.constData() == b.constData())
         return true;
-    return std::equal(a.begin(), a.end(), b.begin(), [](const models::TaskCard& x, const models::TaskCard& y) {
-        return x.id == y.id && x.status == y.status && x.updatedAt == y.updatedAt && x.title == y.title
-            && x.isOverdue == y.isOverdue && x.assignee.id == y.assignee.id;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(),
+                      [](const api::models::TaskCard& x, const api::models::TaskCard& y) {
+                          return x.id == y.id && x.status == y.status && x.updatedAt == y.updatedAt
+                              && x.title == y.title && x.isOverdue == y.isOverdue && x.assignee.id == y.assignee.id;
+                      });
 }
 
 } // namespace
@@ -160,8 +166,8 @@ TaskListView::TaskListView(std::optional<QString> title, std::optional<QString> 
         static_cast<Col*>(_header)->add(state);
     }
 
-    auto* loaded = new Loaded<QList<models::TaskCard>>({
-        .builder = [this](const QList<models::TaskCard>& tasks) { return buildRows(tasks); },
+    auto* loaded = new Loaded<QList<api::models::TaskCard>>({
+        .builder = [this](const QList<api::models::TaskCard>& tasks) { return buildRows(tasks); },
         .onRetry =
             [this] {
                 if (_ref)
@@ -230,7 +236,7 @@ void TaskListView::buildScreen(bool full)
     if (!_path) {
         newTask = new NewButton({.onPressed =
                                      [this] {
-                                         if (routing::Router* router = wide::routerOf(this))
+                                         if (platform::router::Router* router = wide::routerOf(this))
                                              router->push(QStringLiteral("/task/new"));
                                      },
                                  .label = QStringLiteral("New task")});
@@ -304,15 +310,15 @@ void TaskListView::rebuild()
     const bool closed = !_path && state != QLatin1String("open");
     _paths = listPaths(_path, view, state, org);
     const bool refused = _path && _paths.isEmpty();
-    QList<rx::Async<QList<models::TaskCard>>> values;
+    QList<platform::state::Async<QList<api::models::TaskCard>>> values;
     for (const QString& p : _paths)
         values << _ref->watch(taskListProvider(p));
     // Unplaced, the view only watches: its lists load while it waits for its window.
     if (!_placed)
         return;
-    rx::Async<QList<models::TaskCard>> value;
+    platform::state::Async<QList<api::models::TaskCard>> value;
     if (refused) {
-        value = rx::Async<QList<models::TaskCard>>::failure(
+        value = platform::state::Async<QList<api::models::TaskCard>>::failure(
             std::make_exception_ptr(ApiError(400, QStringLiteral("This list cannot be shown here."))));
         _loaded->setOnRetry({});
     } else {
@@ -324,14 +330,15 @@ void TaskListView::rebuild()
     std::optional<QString> shown;
     if (_full && value.hasValue() && !_tasks.isEmpty()) {
         const auto it = std::find_if(_tasks.begin(), _tasks.end(),
-                                     [&](const models::TaskCard& t) { return chosen && t.id == *chosen; });
+                                     [&](const api::models::TaskCard& t) { return chosen && t.id == *chosen; });
         shown = it != _tasks.end() ? it->id : _tasks.first().id;
     }
     if (_full && (value.hasValue() || !shownTask()))
         showDetail(shown);
 }
 
-void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state)
+void TaskListView::showList(const platform::state::Async<QList<api::models::TaskCard>>& value, bool personShown,
+                            const QString& state)
 {
     const Shown::Kind kind = value.hasValue() ? Shown::Kind::tasks
         : value.hasError()                    ? Shown::Kind::error
@@ -350,7 +357,7 @@ void TaskListView::showList(const rx::Async<QList<models::TaskCard>>& value, boo
     _loaded->setValue(value);
 }
 
-QWidget* TaskListView::buildRows(const QList<models::TaskCard>& tasks) const
+QWidget* TaskListView::buildRows(const QList<api::models::TaskCard>& tasks) const
 {
     QWidget* rows = nullptr;
     if (tasks.isEmpty() && _look.emptyNote)

@@ -31,7 +31,7 @@ class SegBase;
 namespace pieces {
 class SwitcherBase;
 }
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 
@@ -47,15 +47,16 @@ using data::taskLists::pathAllowed;
 // The lists' values merged: the first failure that holds no earlier value; else, when every
 // list holds a value, its tasks without repeats (the first place wins), newest update first
 // for a closed list; else loading.
-rx::Async<QList<models::TaskCard>> merge(const QList<rx::Async<QList<models::TaskCard>>>& values, bool closed);
+platform::state::Async<QList<api::models::TaskCard>>
+merge(const QList<platform::state::Async<QList<api::models::TaskCard>>>& values, bool closed);
 
 // The note of an empty list with a path or of a closed list.
 QString emptyText(const QString& state);
 
 // The screen-private choices: dropped when no list watches them.
-extern const rx::NotifierProvider<rx::StateNotifier<QString>> taskViewProvider;
-extern const rx::NotifierFamily<rx::StateNotifier<QString>, QString> taskStateProvider;
-extern const rx::NotifierProvider<rx::StateNotifier<std::optional<QString>>> openTaskProvider;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> taskViewProvider;
+extern const platform::state::NotifierFamily<platform::state::StateNotifier<QString>, QString> taskStateProvider;
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> openTaskProvider;
 
 // What TaskListScreen shows.
 class TaskListView : public QWidget {
@@ -66,11 +67,11 @@ public:
     ~TaskListView() override;
 
     pieces::Screen* screen() const { return _screen; }
-    kit::Loaded<QList<models::TaskCard>>* loaded() const { return _loaded; }
+    kit::Loaded<QList<api::models::TaskCard>>* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
     std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
     // The merged list as last shown.
-    const QList<models::TaskCard>& tasks() const { return _tasks; }
+    const QList<api::models::TaskCard>& tasks() const { return _tasks; }
 
 protected:
     bool event(QEvent* event) override;
@@ -78,15 +79,16 @@ protected:
 private:
     void rebuild();
     void buildScreen(bool full);
-    void showList(const rx::Async<QList<models::TaskCard>>& value, bool personShown, const QString& state);
-    QWidget* buildRows(const QList<models::TaskCard>& tasks) const;
+    void showList(const platform::state::Async<QList<api::models::TaskCard>>& value, bool personShown,
+                  const QString& state);
+    QWidget* buildRows(const QList<api::models::TaskCard>& tasks) const;
     void showDetail(const std::optional<QString>& id);
     bool open(const QString& path);
 
     std::optional<QString> _title;
     std::optional<QString> _path;
     QString _show;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QPointer<pieces::Screen> _screen;
     bool _full = false;
     bool _placed = false; // polished: its window is known
@@ -94,7 +96,7 @@ private:
     QWidget* _header = nullptr;
     pieces::SwitcherBase* _viewSwitch = nullptr;
     kit::SegBase* _stateSeg = nullptr;
-    kit::Loaded<QList<models::TaskCard>>* _loaded = nullptr;
+    kit::Loaded<QList<api::models::TaskCard>>* _loaded = nullptr;
     QPointer<kit::Opener> _opener;
     QPointer<kit::ListDetail> _detailPane;
     QStringList _paths;
@@ -105,7 +107,7 @@ private:
         QString state;
     };
     std::optional<Shown> _last;
-    QList<models::TaskCard> _tasks;
+    QList<api::models::TaskCard> _tasks;
     struct Look {
         QString me;
         bool personShown = false;

@@ -37,7 +37,7 @@ namespace {
 QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 } // namespace
 
-using models::TaskDetail;
+using api::models::TaskDetail;
 
 using task::txt;
 
@@ -72,7 +72,7 @@ QCoro::Task<> TaskScreen::_menu(TaskDetail t)
     else if (v == u"history")
         co_await _history();
     else if (v == u"edit") {
-        if (routing::Router* router = wide::routerOf(this))
+        if (platform::router::Router* router = wide::routerOf(this))
             router->push(QStringLiteral("/task/") + routePart(_id) + QStringLiteral("/edit"));
     }
 }
@@ -112,11 +112,11 @@ public:
         auto* holder = new QWidget;
         auto* inner = new QVBoxLayout(holder);
         inner->setContentsMargins(0, 0, 0, 0);
-        _loaded = new Loaded<QList<models::TaskEvent>>({
+        _loaded = new Loaded<QList<api::models::TaskEvent>>({
             .builder =
-                [](const QList<models::TaskEvent>& events) {
+                [](const QList<api::models::TaskEvent>& events) {
                     QList<HistoryItem> items;
-                    for (const models::TaskEvent& e : events)
+                    for (const api::models::TaskEvent& e : events)
                         items.append({.who = e.actor, .text = task::eventLine(e), .at = e.createdAt});
                     return new HistoryList({.items = items});
                 },
@@ -160,14 +160,15 @@ private:
         try {
             _loaded->setValue(_ref->watch(taskEventsProvider(_id)));
         } catch (...) {
-            _loaded->setValue(rx::Async<QList<models::TaskEvent>>().withError(std::current_exception()));
+            _loaded->setValue(
+                platform::state::Async<QList<api::models::TaskEvent>>().withError(std::current_exception()));
         }
     }
 
     QString _id;
     QPointer<sheets::Sheet> _sheet;
-    Loaded<QList<models::TaskEvent>>* _loaded;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    Loaded<QList<api::models::TaskEvent>>* _loaded;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
 
 } // namespace

@@ -10,9 +10,9 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
-using models::ChecklistItem;
-using models::TaskDetail;
-using models::UserBrief;
+using api::models::ChecklistItem;
+using api::models::TaskDetail;
+using api::models::UserBrief;
 
 namespace task {
 
@@ -55,18 +55,18 @@ QString nameOf(const UserBrief& user, const QString& me)
     return user.id == me ? QStringLiteral("You") : format::firstName(user.fullName);
 }
 
-QList<models::TaskAttachment> photos(const TaskDetail& t)
+QList<api::models::TaskAttachment> photos(const TaskDetail& t)
 {
-    QList<models::TaskAttachment> out;
+    QList<api::models::TaskAttachment> out;
     for (const auto& a : t.attachments)
         if (a.isProof || a.file.isImage)
             out.append(a);
     return out;
 }
 
-QList<models::TaskAttachment> files(const TaskDetail& t)
+QList<api::models::TaskAttachment> files(const TaskDetail& t)
 {
-    QList<models::TaskAttachment> out;
+    QList<api::models::TaskAttachment> out;
     for (const auto& a : t.attachments)
         if (!a.isProof && !a.file.isImage)
             out.append(a);
@@ -130,8 +130,8 @@ QList<StateLine> stateLines(const TaskDetail& t, const QString& me, const QDateT
                         QStringLiteral("amber")});
     }
     if (!eachDoesPart(t) && shared(t) && openForWork(t)) {
-        const models::TaskPerson* mine = nullptr;
-        const models::TaskPerson* other = nullptr;
+        const api::models::TaskPerson* mine = nullptr;
+        const api::models::TaskPerson* other = nullptr;
         for (const auto& p : t.people) {
             if (p.user.id == me) {
                 if (!mine)
@@ -234,7 +234,7 @@ std::optional<QString> tickLine(const TaskDetail& t, const ChecklistItem& item, 
 QList<CheckGroup> checkGroups(const TaskDetail& t, const QString& me)
 {
     QList<CheckGroup> out;
-    auto groupOf = [&](const models::UserBrief& person) {
+    auto groupOf = [&](const api::models::UserBrief& person) {
         CheckGroup g{person, {}};
         for (const ChecklistItem& item : t.checklist)
             if (ownedBy(item, person.id))
@@ -274,7 +274,7 @@ QString groupTitle(const CheckGroup& g, const QString& me)
 
 namespace {
 bool allows(const TaskDetail& t, const char* action) { return t.allowedActions.contains(QLatin1String(action)); }
-QString first(const models::UserBrief& u) { return format::firstName(u.fullName); }
+QString first(const api::models::UserBrief& u) { return format::firstName(u.fullName); }
 // needs_approval, a checker, and the checker is someone else.
 std::optional<QString> checkerCase(const TaskDetail& t, const QString& me)
 {
@@ -496,7 +496,7 @@ QList<MenuEntry> menuFor(const TaskDetail& t)
     return out;
 }
 
-QString eventLine(const models::TaskEvent& e)
+QString eventLine(const api::models::TaskEvent& e)
 {
     static const QHash<QString, QString> verbs = {
         {QStringLiteral("created"), QStringLiteral("created the task")},

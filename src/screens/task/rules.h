@@ -18,48 +18,49 @@ namespace task {
 // ---- Terms of the whole screen
 
 // The first approver, or none.
-std::optional<models::UserBrief> checker(const models::TaskDetail& t);
+std::optional<api::models::UserBrief> checker(const api::models::TaskDetail& t);
 // Two or more people on it.
-bool shared(const models::TaskDetail& t);
-bool openForWork(const models::TaskDetail& t);
+bool shared(const api::models::TaskDetail& t);
+bool openForWork(const api::models::TaskDetail& t);
 // "submit", "resume" or "start" is allowed.
-bool workingOnIt(const models::TaskDetail& t);
+bool workingOnIt(const api::models::TaskDetail& t);
 // The assignee or a co-worker is me.
-bool isMine(const models::TaskDetail& t, const QString& me);
+bool isMine(const api::models::TaskDetail& t, const QString& me);
 // "You" for me, else the first name.
-QString nameOf(const models::UserBrief& user, const QString& me);
+QString nameOf(const api::models::UserBrief& user, const QString& me);
 // Proof or an image (photos), and all others (files), both in the task's order.
-QList<models::TaskAttachment> photos(const models::TaskDetail& t);
-QList<models::TaskAttachment> files(const models::TaskDetail& t);
+QList<api::models::TaskAttachment> photos(const api::models::TaskDetail& t);
+QList<api::models::TaskAttachment> files(const api::models::TaskDetail& t);
 // Only server paths under "/api/" are fetched.
 using core::files::fetchable;
 
 // ---- Checklist
 
-bool eachDoesPart(const models::TaskDetail& t);
-bool perPerson(const models::TaskDetail& t);
+bool eachDoesPart(const api::models::TaskDetail& t);
+bool perPerson(const api::models::TaskDetail& t);
 // The user is one of the people.
-bool onTask(const models::TaskDetail& t, const QString& userId);
+bool onTask(const api::models::TaskDetail& t, const QString& userId);
 struct Blocking {
     qint64 open = 0;
     qint64 mine = 0;
     bool operator==(const Blocking&) const = default;
 };
-Blocking blocking(const models::TaskDetail& t, const QString& me);
+Blocking blocking(const api::models::TaskDetail& t, const QString& me);
 // The footer's note while items are open; none when nothing blocks.
-std::optional<QString> finishingNote(const models::TaskDetail& t, const QString& me);
-bool mayTick(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+std::optional<QString> finishingNote(const api::models::TaskDetail& t, const QString& me);
+bool mayTick(const api::models::TaskDetail& t, const api::models::ChecklistItem& item, const QString& me);
 // The row can be tapped: I work on it or may edit it, it is open for work, and I may tick it.
-bool canTap(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+bool canTap(const api::models::TaskDetail& t, const api::models::ChecklistItem& item, const QString& me);
 // "Ticked by you · 9:30 AM", "Only Ravi ticks this", or none.
-std::optional<QString> tickLine(const models::TaskDetail& t, const models::ChecklistItem& item, const QString& me);
+std::optional<QString> tickLine(const api::models::TaskDetail& t, const api::models::ChecklistItem& item,
+                                const QString& me);
 
 // One group of a per-person checklist: a person (none for "For anyone") and their items.
 struct CheckGroup {
-    std::optional<models::UserBrief> person;
-    QList<models::ChecklistItem> items;
+    std::optional<api::models::UserBrief> person;
+    QList<api::models::ChecklistItem> items;
 };
-QList<CheckGroup> checkGroups(const models::TaskDetail& t, const QString& me);
+QList<CheckGroup> checkGroups(const api::models::TaskDetail& t, const QString& me);
 // "You · 1 of 2", "Ravi · 0 of 1", "For anyone · 2 of 3".
 QString groupTitle(const CheckGroup& g, const QString& me);
 
@@ -72,7 +73,7 @@ struct StateLine {
     QString tone;
     bool operator==(const StateLine&) const = default;
 };
-QList<StateLine> stateLines(const models::TaskDetail& t, const QString& me, const QDateTime& now);
+QList<StateLine> stateLines(const api::models::TaskDetail& t, const QString& me, const QDateTime& now);
 
 // ---- Footer
 
@@ -97,7 +98,7 @@ struct Footer {
     bool operator==(const Footer&) const = default;
 };
 // Rule 8 (nothing) has no buttons and no waiting line.
-Footer footerFor(const models::TaskDetail& t, const QString& me);
+Footer footerFor(const api::models::TaskDetail& t, const QString& me);
 
 // The texts of a confirming flow.
 struct Confirm {
@@ -108,9 +109,9 @@ struct Confirm {
     QString done;
     bool operator==(const Confirm&) const = default;
 };
-Confirm finishConfirm(const models::TaskDetail& t, const QString& me);
-Confirm markCompleteConfirm(const models::TaskDetail& t);
-Confirm checkConfirm(const models::TaskDetail& t);
+Confirm finishConfirm(const api::models::TaskDetail& t, const QString& me);
+Confirm markCompleteConfirm(const api::models::TaskDetail& t);
+Confirm checkConfirm(const api::models::TaskDetail& t);
 
 // The texts of a flow that asks why.
 struct Reason {
@@ -122,10 +123,10 @@ struct Reason {
     QString done;
     bool operator==(const Reason&) const = default;
 };
-Reason reasonFor(Flow flow, const models::TaskDetail& t);
+Reason reasonFor(Flow flow, const api::models::TaskDetail& t);
 
 // "You come off this task. Ravi keeps it, and they and the checker are told."
-QString leaveAbout(const models::TaskDetail& t, const QString& me);
+QString leaveAbout(const api::models::TaskDetail& t, const QString& me);
 
 // How checking and completing goes on.
 struct Approval {
@@ -144,7 +145,7 @@ struct Approval {
     };
     QList<Option> options; // for pick
 };
-Approval approvalFor(const models::TaskDetail& t, const QDateTime& now);
+Approval approvalFor(const api::models::TaskDetail& t, const QDateTime& now);
 // The explanation of "Approve now?".
 QString approveNowAbout(const Approval& a);
 
@@ -158,8 +159,8 @@ struct MenuEntry {
     QString tone = QStringLiteral("grey");
     bool operator==(const MenuEntry&) const = default;
 };
-QList<MenuEntry> menuFor(const models::TaskDetail& t);
+QList<MenuEntry> menuFor(const api::models::TaskDetail& t);
 // "Ravi finished it", "The system took off the people who did not take part: “late”".
-QString eventLine(const models::TaskEvent& e);
+QString eventLine(const api::models::TaskEvent& e);
 
 } // namespace task

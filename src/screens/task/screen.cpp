@@ -32,8 +32,8 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using models::TaskDetail;
-using models::UserBrief;
+using api::models::TaskDetail;
+using api::models::UserBrief;
 
 // ---- the screen
 
@@ -78,20 +78,20 @@ void TaskScreen::rebuild()
 {
     if (!_ref)
         return;
-    rx::Async<TaskDetail> value;
+    platform::state::Async<TaskDetail> value;
     try {
         value = _ref->watch(taskProvider(_id));
         _me = _ref->watch(myIdProvider);
         if (value.hasValue()) {
             // Notes and reminders count as none until they first arrive or when they failed.
             const auto notes = _ref->watch(taskCommentsProvider(_id));
-            _notes = notes.hasValue() ? notes.value() : QList<models::Comment>{};
+            _notes = notes.hasValue() ? notes.value() : QList<api::models::Comment>{};
             const auto reminders = _ref->watch(taskRemindersProvider(_id));
-            _reminders = reminders.hasValue() ? reminders.value() : QList<models::TaskReminder>{};
+            _reminders = reminders.hasValue() ? reminders.value() : QList<api::models::TaskReminder>{};
             _task = value.value();
         }
     } catch (...) {
-        value = rx::Async<TaskDetail>().withError(std::current_exception());
+        value = platform::state::Async<TaskDetail>().withError(std::current_exception());
     }
     _loaded->setValue(value);
     _more->setVisible(_task.has_value());
@@ -128,7 +128,7 @@ void TaskScreen::fill(Col* body, const TaskDetail& t)
 
     auto* sections = new Col({.gap = 20});
     sections->add(header(t));
-    for (const task::StateLine& s : task::stateLines(t, _me, timing::now())) {
+    for (const task::StateLine& s : task::stateLines(t, _me, platform::time::now())) {
         auto* box = new InfoBox({.icon = s.icon, .text = s.text, .sub = s.sub, .tone = s.tone});
         box->setObjectName(QStringLiteral("task.stateLine"));
         sections->add(box);
@@ -215,7 +215,7 @@ QWidget* personRow(const QWidget* ctx, const UserBrief& u, const QString& me)
 namespace task {
 
 // The state line of one person on a shared task, and its colour word.
-std::pair<QString, QString> personState(const models::TaskPerson& p)
+std::pair<QString, QString> personState(const api::models::TaskPerson& p)
 {
     if (p.state == u"sent")
         return {QStringLiteral("Sent to check")
@@ -238,7 +238,7 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
         col->add(factRow(this, Icon::folder, QStringLiteral("Project"), valueText(this, t.project.name)));
         col->add(factRow(this, Icon::format_list_bulleted, QStringLiteral("Step"), valueText(this, t.step->name)));
     }
-    if (const auto due = task_widgets::dueText(t, timing::now())) {
+    if (const auto due = task_widgets::dueText(t, platform::time::now())) {
         const bool past = t.status == u"submitted" || t.status == u"done";
         col->add(factRow(this, Icon::calendar_today, past ? QStringLiteral("Due") : QStringLiteral("Finish by"),
                          valueText(this, *due, t.isOverdue ? c.danger : ThemeColour())));
@@ -250,7 +250,7 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
     if (!task::shared(t)) {
         who->add(personRow(this, t.assignee, _me));
     } else {
-        for (const models::TaskPerson& p : t.people) {
+        for (const api::models::TaskPerson& p : t.people) {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("person:") + p.user.id);
             auto* h = new QHBoxLayout(row);
@@ -284,7 +284,7 @@ QWidget* TaskScreen::reminderLines(const TaskDetail& t)
     const VeColors& c = VeContext::c(this);
     auto* col = new Col;
     const bool createdByMe = t.createdBy.id == _me;
-    for (const models::TaskReminder& r : _reminders) {
+    for (const api::models::TaskReminder& r : _reminders) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("reminder:") + r.id);
         QHBoxLayout* h = scaffold::bareRow(row, 4);
@@ -325,7 +325,7 @@ QCoro::Task<> TaskScreen::_addReminder(TaskDetail t)
     co_await kit::attempt(this, add);
 }
 
-QCoro::Task<> TaskScreen::_removeReminder(models::TaskReminder r)
+QCoro::Task<> TaskScreen::_removeReminder(api::models::TaskReminder r)
 {
     if (!_ref)
         co_return;

@@ -13,7 +13,7 @@
 #include "screens/task.h"
 #include "screens/task/rules.h"
 
-namespace rx {
+namespace platform::state {
 class ConsumerRef;
 }
 namespace kit {
@@ -39,48 +39,48 @@ public:
     const QString& id() const { return _id; }
     // The note composer's field (kept across every refresh).
     kit::MessageField* composer() const { return _composer; }
-    kit::Loaded<models::TaskDetail>* loaded() const { return _loaded; }
+    kit::Loaded<api::models::TaskDetail>* loaded() const { return _loaded; }
 
 private:
     void rebuild();
-    void fill(kit::Col* body, const models::TaskDetail& t);
-    QWidget* header(const models::TaskDetail& t);
-    QWidget* facts(const models::TaskDetail& t);
-    QWidget* reminderLines(const models::TaskDetail& t);
-    QWidget* checklist(const models::TaskDetail& t);
-    QWidget* photoSection(const models::TaskDetail& t);
-    QWidget* fileSection(const models::TaskDetail& t);
+    void fill(kit::Col* body, const api::models::TaskDetail& t);
+    QWidget* header(const api::models::TaskDetail& t);
+    QWidget* facts(const api::models::TaskDetail& t);
+    QWidget* reminderLines(const api::models::TaskDetail& t);
+    QWidget* checklist(const api::models::TaskDetail& t);
+    QWidget* photoSection(const api::models::TaskDetail& t);
+    QWidget* fileSection(const api::models::TaskDetail& t);
     QWidget* noteBubbles();
-    void setFooter(const models::TaskDetail* t);
-    QWidget* footerBar(const models::TaskDetail& t, const task::Footer& f);
+    void setFooter(const api::models::TaskDetail* t);
+    QWidget* footerBar(const api::models::TaskDetail& t, const task::Footer& f);
     void run(task::Flow flow);
 
     // Announces "tasks", "task:<id>" and "project:<project id>".
-    void _changed(const models::TaskDetail& t);
+    void _changed(const api::models::TaskDetail& t);
 
     // The flows; each checks the screen is still here after every wait.
-    QCoro::Task<> _toggle(models::TaskDetail t, models::ChecklistItem item);
-    QCoro::Task<> _confirmAct(models::TaskDetail t, task::Confirm c);
-    QCoro::Task<> _reason(models::TaskDetail t, task::Reason r);
-    QCoro::Task<> _leave(models::TaskDetail t);
-    QCoro::Task<> _resume(models::TaskDetail t);
-    QCoro::Task<> _approve(models::TaskDetail t);
-    QCoro::Task<> _sendBack(models::TaskDetail t);
-    QCoro::Task<> _menu(models::TaskDetail t);
-    QCoro::Task<> _delete(models::TaskDetail t);
+    QCoro::Task<> _toggle(api::models::TaskDetail t, api::models::ChecklistItem item);
+    QCoro::Task<> _confirmAct(api::models::TaskDetail t, task::Confirm c);
+    QCoro::Task<> _reason(api::models::TaskDetail t, task::Reason r);
+    QCoro::Task<> _leave(api::models::TaskDetail t);
+    QCoro::Task<> _resume(api::models::TaskDetail t);
+    QCoro::Task<> _approve(api::models::TaskDetail t);
+    QCoro::Task<> _sendBack(api::models::TaskDetail t);
+    QCoro::Task<> _menu(api::models::TaskDetail t);
+    QCoro::Task<> _delete(api::models::TaskDetail t);
     QCoro::Task<> _history();
     QCoro::Task<> _sendComment();
-    QCoro::Task<> _removeComment(models::Comment c);
+    QCoro::Task<> _removeComment(api::models::Comment c);
     QCoro::Task<> _addFile(bool proof);
-    QCoro::Task<> _open(models::StoredFile file);
-    QCoro::Task<> _addReminder(models::TaskDetail t);
-    QCoro::Task<> _removeReminder(models::TaskReminder r);
+    QCoro::Task<> _open(api::models::StoredFile file);
+    QCoro::Task<> _addReminder(api::models::TaskDetail t);
+    QCoro::Task<> _removeReminder(api::models::TaskReminder r);
     // POSTs the action through kit::attempt; true on success.
-    QCoro::Task<bool> act(models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
+    QCoro::Task<bool> act(api::models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
 
     QString _id;
-    std::unique_ptr<rx::ConsumerRef> _ref;
-    kit::Loaded<models::TaskDetail>* _loaded = nullptr;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<api::models::TaskDetail>* _loaded = nullptr;
     pieces::BarButton* _more = nullptr;
     QWidget* _footHolder = nullptr;
     QWidget* _foot = nullptr;
@@ -92,8 +92,8 @@ private:
     QPointer<kit::Holder> _sections;
     QPointer<kit::Holder> _notesSlot;
     bool _sending = false;
-    std::optional<models::TaskDetail> _task;
-    QList<models::Comment> _notes;
-    QList<models::TaskReminder> _reminders;
+    std::optional<api::models::TaskDetail> _task;
+    QList<api::models::Comment> _notes;
+    QList<api::models::TaskReminder> _reminders;
     QString _me;
 };

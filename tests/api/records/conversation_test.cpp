@@ -3,7 +3,7 @@
 #include "api/models/replies.h"
 #include "table.h"
 
-using namespace models;
+using namespace api::models;
 using namespace recordtest;
 
 namespace {

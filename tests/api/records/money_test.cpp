@@ -1,7 +1,7 @@
 #include "api/models/money.h"
 #include "table.h"
 
-using namespace models;
+using namespace api::models;
 using namespace recordtest;
 
 namespace {

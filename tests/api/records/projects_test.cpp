@@ -2,7 +2,7 @@
 #include "api/models/projects.h"
 #include "table.h"
 
-using namespace models;
+using namespace api::models;
 using namespace recordtest;
 
 TEST(ProjectRecords, PlainIdProjectKeysAreTexts)

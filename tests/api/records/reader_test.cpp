@@ -6,7 +6,7 @@
 
 #include <map>
 
-using namespace models;
+using namespace api::models;
 using namespace recordtest;
 
 namespace {

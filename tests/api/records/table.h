@@ -18,7 +18,7 @@
 
 namespace recordtest {
 
-using models::RecordError;
+using api::models::RecordError;
 
 // Valid values for required parts.
 inline QJsonValue instant() { return QStringLiteral("2024-03-05T10:00:00Z"); }
@@ -96,7 +96,7 @@ struct Shape {
     QStringList anyKeys; // keys of the "any value" kind: nothing they hold fails the record
 };
 
-template<models::Record T>
+template<api::models::Record T>
 Shape shape(std::string name, QJsonObject minimal, QStringList keys, QStringList anyKeys = {})
 {
     return {std::move(name), [](const QJsonObject& o) { (void)T::fromJson(o); }, std::move(minimal), std::move(keys),

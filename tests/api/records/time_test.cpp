@@ -5,7 +5,7 @@
 
 #include <QTimeZone>
 
-using namespace models;
+using namespace api::models;
 using namespace recordtest;
 
 namespace {

@@ -74,7 +74,7 @@ protected:
     TestServer _server;
     QTemporaryDir _dir;
     std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
     QPointer<VelmoApp> _root;
     std::shared_ptr<test::GatedTokenStore> _gate;
@@ -102,7 +102,7 @@ protected:
         setPopupsSupported(std::nullopt);
         onPopUpTap = {};
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     // The root as the engine hosts it: the only child of a top-level window.
@@ -110,7 +110,7 @@ protected:
     {
         stop();
         _gate = std::dynamic_pointer_cast<test::GatedTokenStore>(store);
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::move(store)),
             prefsProvider.overrideWithValue(_prefs),
@@ -143,7 +143,7 @@ protected:
         _box.reset();
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
     QString location() { return router()->location(); }
     SessionStatus status() { return _box->read(sessionProvider).status; }
     bool reach(const QString& path)
@@ -467,7 +467,7 @@ TEST_F(AppTest, AChangeOfThemeCrossFadesOverTheWindow)
 {
     startReady();
     kit::foundation::setAnimationsEnabled(true);
-    timing::setScale(0.25); // 200 ms become 50
+    platform::time::setScale(0.25); // 200 ms become 50
     _box->read(core::themeModeProvider.notifier)->set(core::ThemeMode::dark);
     QWidget* fade = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (fade = find("themeFade")) != nullptr; }));

@@ -66,7 +66,7 @@ TEST_F(Entry, ASettingThatCannotBeSavedTakesEffectAndSaysSoOnce)
 {
     test::ToastLog toasts;
     QWidget* root = start();
-    routing::Router* router = nullptr;
+    platform::router::Router* router = nullptr;
     ASSERT_TRUE(
         test::waitUntil([&] { return (router = wide::routerOf(root)) && router->location() == "/home"; }, 60000));
     router->go(QStringLiteral("/more"));

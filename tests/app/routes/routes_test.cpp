@@ -34,7 +34,7 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Page;
+using platform::router::Page;
 using S = SessionStatus;
 
 namespace {
@@ -107,12 +107,12 @@ QWidget* screenOf(const Page* page)
 struct Window {
     SessionStatus status = S::ready;
     // The run's container, which screens take when they are made; signed out, no server.
-    rx::Container box{
+    platform::state::Container box{
         {tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>())),
          serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:9"))}};
-    rx::ContainerScope scope{box};
+    platform::state::ContainerScope scope{box};
     QWidget widget;
-    std::shared_ptr<routing::Router> router;
+    std::shared_ptr<platform::router::Router> router;
 
     explicit Window(QSize size)
     {
@@ -198,12 +198,12 @@ const Row rows[] = {
 TEST(RouteTable, EveryPathHasOneRoute)
 {
     QStringList paths;
-    for (const routing::RouteEntry& entry : app::table()) {
-        if (const auto* route = std::get_if<routing::Route>(&entry))
+    for (const platform::router::RouteEntry& entry : app::table()) {
+        if (const auto* route = std::get_if<platform::router::Route>(&entry))
             paths << route->path;
         else {
-            for (const routing::ShellBranch& b : std::get<routing::ShellRoute>(entry).branches)
-                for (const routing::Route& r : b.routes)
+            for (const platform::router::ShellBranch& b : std::get<platform::router::ShellRoute>(entry).branches)
+                for (const platform::router::Route& r : b.routes)
                     paths << r.path;
         }
     }
@@ -380,15 +380,18 @@ TEST(RouteTable, TaskOpensAsPanelAndNewTaskAsDialogInAWideWindowAndAsPagesInANar
 
 // ---- routerProvider, with the session's state in a notifier of the test's own.
 
-const auto testSession = rx::notifierProvider<rx::StateNotifier<SessionState>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<SessionState>>(SessionState::start()); });
+const auto testSession = platform::state::notifierProvider<platform::state::StateNotifier<SessionState>>(
+    platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<platform::state::StateNotifier<SessionState>>(SessionState::start());
+    });
 
 TEST(RouterProvider, RedirectsAgainOnlyWhenTheStatusChanges)
 {
     kit::foundation::setAnimationsEnabled(false);
-    rx::Container container({sessionStatusProvider.overrideWith(
-        [](rx::Ref& ref) { return ref.watch(testSession.select([](const SessionState& s) { return s.status; })); })});
-    const std::shared_ptr<routing::Router> router = container.read(routerProvider);
+    platform::state::Container container({sessionStatusProvider.overrideWith([](platform::state::Ref& ref) {
+        return ref.watch(testSession.select([](const SessionState& s) { return s.status; }));
+    })});
+    const std::shared_ptr<platform::router::Router> router = container.read(routerProvider);
     EXPECT_EQ(container.read(routerProvider), router) << "one router for the run";
     auto* counter = router->findChild<RefreshCounter*>("refreshCounter");
     ASSERT_NE(counter, nullptr);
@@ -406,10 +409,10 @@ TEST(RouterProvider, RedirectsAgainOnlyWhenTheStatusChanges)
     router->push("/waiting?x=1"); // turned back by the redirect
     router->push("/task/1");
     SessionState same = ready;
-    models::Organisation org;
+    api::models::Organisation org;
     org.id = "o1";
     same.orgs.append(org);
-    same.me = std::make_shared<const models::Me>();
+    same.me = std::make_shared<const api::models::Me>();
     session->setState(same);
     test::settle(30);
     EXPECT_EQ(counter->value(), 1);

@@ -35,7 +35,7 @@ protected:
         _api->onSignedOut = [this] { ++_signedOut; };
         _api->onAccessToken = [this](const QString& t) { _newAccess.append(t); };
     }
-    ~ApiTest() override { timing::setScale(1.0); }
+    ~ApiTest() override { platform::time::setScale(1.0); }
 
     void signIn(const QString& access = "a1", const QString& refresh = "r1")
     {
@@ -536,7 +536,7 @@ TEST_F(ApiTest, RefreshReplyOfTheWrongShapeReachesEveryWaiterAsItIs)
     ASSERT_TRUE(test::waitUntil([&] { return a->done && b->done; }));
     for (const auto& out : {a, b}) {
         EXPECT_FALSE(out->errorAs<ApiError>().has_value());
-        const auto shape = out->errorAs<models::RecordError>();
+        const auto shape = out->errorAs<api::models::RecordError>();
         ASSERT_TRUE(shape.has_value());
         EXPECT_EQ(shape->path(), "access");
     }
@@ -773,8 +773,8 @@ TEST(ApiProviders, OneApiOverTheServerAndStoreOfTheRun)
 {
     TestServer server;
     auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    rx::Container container({serverProvider.overrideWithValue(server.base()),
-                             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store))});
+    platform::state::Container container({serverProvider.overrideWithValue(server.base()),
+                                          tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store))});
     const std::shared_ptr<Api> api = container.read(apiProvider);
     ASSERT_TRUE(api);
     EXPECT_EQ(api->base(), server.base());
@@ -788,7 +788,7 @@ TEST(ApiProviders, OneApiOverTheServerAndStoreOfTheRun)
 
 TEST(ApiProviders, BuiltInsAreTheSecureStoreAndTheBaseAddress)
 {
-    rx::Container container;
+    platform::state::Container container;
     EXPECT_EQ(container.read(serverProvider), server::baseAddress());
     EXPECT_TRUE(std::dynamic_pointer_cast<SecureTokenStore>(container.read(tokenStoreProvider)));
 }

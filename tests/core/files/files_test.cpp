@@ -162,8 +162,8 @@ class StoredFiles : public ::testing::Test {
 protected:
     test::TestServer _server;
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<rx::ConsumerRef> _ref;
+    std::unique_ptr<platform::state::Container> _box;
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
     QTemporaryDir _temp;
     QByteArray _oldTmp = qgetenv("TMPDIR");
     Opener _opener;
@@ -171,12 +171,12 @@ protected:
     void SetUp() override
     {
         qputenv("TMPDIR", _temp.path().toUtf8());
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
         });
         ASSERT_TRUE(test::run(_box->read(apiProvider)->load()).ok());
-        _ref = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [] {});
+        _ref = std::make_unique<platform::state::ConsumerRef>(*_box, nullptr, [] {});
         QDesktopServices::setUrlHandler("file", &_opener, "open");
     }
     void TearDown() override
@@ -187,9 +187,9 @@ protected:
     }
     QString folder() const { return QDir(_temp.path()).filePath("velmo-files-" + QString::number(::getuid())); }
 
-    models::StoredFile stored(const QString& id, const QString& name, const QString& url = "/api/files/f1")
+    api::models::StoredFile stored(const QString& id, const QString& name, const QString& url = "/api/files/f1")
     {
-        models::StoredFile f;
+        api::models::StoredFile f;
         f.id = id;
         f.name = name;
         f.url = url;
@@ -366,8 +366,8 @@ TEST_F(StoredFiles, AFolderThatCannotBeMadeSaysSoOnScreen)
     QWidget window;
     window.show();
     test::ToastLog toasts;
-    const models::StoredFile file = stored("pqrstuvw", "a.pdf");
-    const std::shared_ptr<rx::ConsumerRef> ref(_ref.get(), [](rx::ConsumerRef*) {});
+    const api::models::StoredFile file = stored("pqrstuvw", "a.pdf");
+    const std::shared_ptr<platform::state::ConsumerRef> ref(_ref.get(), [](platform::state::ConsumerRef*) {});
     kit::Action open = [ref, file]() -> QCoro::Task<> { co_await files::openStoredFile(*ref, file); };
     const auto out = test::run(kit::attempt(&window, open));
     ASSERT_TRUE(out.ok());

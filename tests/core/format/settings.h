@@ -33,13 +33,13 @@ protected:
     }
     void TearDown() override
     {
-        timing::setClock(nullptr);
+        platform::time::setClock(nullptr);
         QLocale::setDefault(_savedLocale);
         std::setlocale(LC_ALL, _savedC.c_str());
     }
     static void fixClock(const QDateTime& now)
     {
-        timing::setClock([now] { return now; });
+        platform::time::setClock([now] { return now; });
     }
 
 private:

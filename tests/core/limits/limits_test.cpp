@@ -173,8 +173,8 @@ TEST_F(Limits, ADownloadRenewsOnceAndWritesOnlyTheGoodBody)
 
 TEST_F(Limits, TheTestTimeScaleLeavesTheNetworkTimeOutsAlone)
 {
-    timing::setScale(0.001);
-    const auto unscale = qScopeGuard([] { timing::setScale(1.0); });
+    platform::time::setScale(0.001);
+    const auto unscale = qScopeGuard([] { platform::time::setScale(1.0); });
     // Half a second is far past any scaled limit (30 s would be 30 ms), and well within the real ones.
     _server.on("GET", "/api/v1/slow/", Reply::json(5).after(500));
     const auto out = test::run(_api->get("/slow/"));
@@ -212,7 +212,7 @@ TEST_F(Limits, TheTestTimeScaleLeavesTheNetworkTimeOutsAlone)
 
 TEST(LiveLimits, AMessagePastItsCapClosesTheConnectionWhichComesBack)
 {
-    timing::setScale(0.02); // the reconnection's back-off
+    platform::time::setScale(0.02); // the reconnection's back-off
     test::TestServer server;
     test::answerLive(server);
     auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
@@ -238,7 +238,7 @@ TEST(LiveLimits, AMessagePastItsCapClosesTheConnectionWhichComesBack)
     server.send(QJsonObject{{"type", "task.changed"}, {"data", QJsonObject{{"task_id", "t1"}}}});
     ASSERT_TRUE(test::waitUntil([&] { return heard.contains("task.changed"); }));
     live.stop();
-    timing::setScale(1.0);
+    platform::time::setScale(1.0);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ class Live : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timing::setScale(kScale);
+        platform::time::setScale(kScale);
         _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
         _api = std::make_shared<Api>(_server.base(), _store);
         ASSERT_TRUE(test::run(_api->load()).ok());
@@ -54,7 +54,7 @@ protected:
     void TearDown() override
     {
         _rt.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     void make(Realtime::Connector connector = {})
@@ -449,13 +449,13 @@ TEST_F(Live, ReauthSendsANewTokenOnlyOnALiveConnection)
 
 TEST_F(Live, ProvidersHoldTopicsWhileWatchedAndPassNewTokensOn)
 {
-    rx::Container c({apiProvider.overrideWithValue(_api)});
+    platform::state::Container c({apiProvider.overrideWithValue(_api)});
     const std::shared_ptr<Realtime> live = c.read(realtimeProvider);
     live->start();
     ASSERT_TRUE(test::waitUntil([&] { return live->connected(); }));
 
-    auto first = std::make_unique<rx::ConsumerRef>(c, nullptr, [] {});
-    auto second = std::make_unique<rx::ConsumerRef>(c, nullptr, [] {});
+    auto first = std::make_unique<platform::state::ConsumerRef>(c, nullptr, [] {});
+    auto second = std::make_unique<platform::state::ConsumerRef>(c, nullptr, [] {});
     first->watch(liveTopicProvider("task:1"));
     second->watch(liveTopicProvider("task:1"));
     first.reset();
@@ -466,7 +466,7 @@ TEST_F(Live, ProvidersHoldTopicsWhileWatchedAndPassNewTokensOn)
     EXPECT_EQ(said(0), (QStringList{"auth:a1", "subscribe:task:1", "unsubscribe:task:1"}));
 
     // A holder from before a stop lets go after a newer holder took the topic: it stays held.
-    auto old = std::make_unique<rx::ConsumerRef>(c, nullptr, [] {});
+    auto old = std::make_unique<platform::state::ConsumerRef>(c, nullptr, [] {});
     old->watch(liveTopicProvider("task:2"));
     live->stop();
     live->subscribe("task:2");

@@ -77,11 +77,11 @@ protected:
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
     QTemporaryDir _dir;
     std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
 
     SessionTest()
     {
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         // The server accepts every "auth" and answers every "ping".
         test::answerLive(_server);
         _server.on("GET", mePath, Reply::json(meJson("u1")));
@@ -92,13 +92,13 @@ protected:
     ~SessionTest() override
     {
         _box.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     // The session starts at once; `limits` are the Api's from its first request.
     void open(std::optional<Api::Limits> limits = quickLimits())
     {
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
             prefsProvider.overrideWithValue(_prefs),
@@ -156,9 +156,9 @@ TEST(SessionState, TextFormAndFixedStates)
 
     SessionState s;
     EXPECT_FALSE(s.isOwner());
-    s.org = models::Organisation::fromJson(orgJson("o1", "member"));
+    s.org = api::models::Organisation::fromJson(orgJson("o1", "member"));
     EXPECT_FALSE(s.isOwner());
-    s.org = models::Organisation::fromJson(orgJson("o1", "owner"));
+    s.org = api::models::Organisation::fromJson(orgJson("o1", "owner"));
     EXPECT_TRUE(s.isOwner());
 }
 
@@ -270,7 +270,7 @@ TEST_F(SessionTest, SameOrganisationKeepsTheTopicAndAnotherMovesIt)
     ASSERT_TRUE(test::waitUntil([&] { return topicFrames() == QStringList{"subscribe org:o1"}; }));
     int orgIdChanges = 0, meChanges = 0, ownerChanges = 0;
     auto a = _box->listen(orgIdProvider, [&](const QString&) { ++orgIdChanges; });
-    auto b = _box->listen(meProvider, [&](const std::shared_ptr<const models::Me>&) { ++meChanges; });
+    auto b = _box->listen(meProvider, [&](const std::shared_ptr<const api::models::Me>&) { ++meChanges; });
     auto c = _box->listen(isOwnerProvider, [&](bool) { ++ownerChanges; });
     const auto firstMe = _box->read(meProvider);
 

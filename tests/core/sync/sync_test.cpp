@@ -23,36 +23,38 @@ std::map<QString, int> runs;
 
 // A fetching provider stand-in: follows the topics of its argument (comma-separated) and
 // counts its runs. "-" follows nothing.
-const auto watcherProvider = rx::family<int, QString>(rx::autoDispose, [](rx::Ref& ref, QString topics) {
-    if (topics != "-")
-        SyncRef::refreshOn(ref, topics.split(',', Qt::SkipEmptyParts));
-    return ++runs[topics];
-});
+const auto watcherProvider =
+    platform::state::family<int, QString>(platform::state::autoDispose, [](platform::state::Ref& ref, QString topics) {
+        if (topics != "-")
+            SyncRef::refreshOn(ref, topics.split(',', Qt::SkipEmptyParts));
+        return ++runs[topics];
+    });
 
-class RecordingNotifier : public notify::Notifier {
+class RecordingNotifier : public platform::notify::Notifier {
 public:
     QCoro::Task<bool> init() override { co_return true; }
-    QCoro::Task<void> show(notify::Notice notice) override
+    QCoro::Task<void> show(platform::notify::Notice notice) override
     {
         shown.append(notice);
         co_return;
     }
-    QList<notify::Notice> shown;
+    QList<platform::notify::Notice> shown;
 };
 
 class Hub : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timing::setScale(0.25); // an 80 ms window -> 20 ms
+        platform::time::setScale(0.25); // an 80 ms window -> 20 ms
         runs.clear();
         _api = std::make_shared<Api>(_server.base(), std::make_shared<test::MemoryTokenStore>("a1", "r1"));
         ASSERT_TRUE(test::run(_api->load()).ok());
         _rt = std::make_shared<Realtime>(_api);
-        _c = std::make_unique<rx::Container>(std::vector<rx::Override>{realtimeProvider.overrideWithValue(_rt)});
+        _c = std::make_unique<platform::state::Container>(
+            std::vector<platform::state::Override>{realtimeProvider.overrideWithValue(_rt)});
         _hub = _c->read(syncHubProvider);
         // A component: every rebuild watches again what it shows.
-        _view = std::make_unique<rx::ConsumerRef>(*_c, nullptr, [this] {
+        _view = std::make_unique<platform::state::ConsumerRef>(*_c, nullptr, [this] {
             for (const QString& topics : _watched)
                 _view->watch(watcherProvider(topics));
         });
@@ -64,7 +66,7 @@ protected:
         _hub.reset();
         _c.reset();
         _rt.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     int tick(const QString& topic) { return _c->read(tickProvider(topic)); }
@@ -77,9 +79,9 @@ protected:
     test::TestServer _server;
     std::shared_ptr<Api> _api;
     std::shared_ptr<Realtime> _rt;
-    std::unique_ptr<rx::Container> _c;
+    std::unique_ptr<platform::state::Container> _c;
     std::shared_ptr<SyncHub> _hub;
-    std::unique_ptr<rx::ConsumerRef> _view;
+    std::unique_ptr<platform::state::ConsumerRef> _view;
     QStringList _watched;
 };
 
@@ -130,9 +132,9 @@ TEST_F(Hub, AnExpectedEchoAnnouncesNothingOnceAndOnlyWhileItIsFresh)
     ASSERT_TRUE(test::waitUntil([&] { return tick("chat") == 2; }));
 
     // An echo that does not come in time is no longer waited for.
-    timing::setScale(0.005);
+    platform::time::setScale(0.005);
     _hub->expectEcho("chat.read");
-    test::settle(timing::msInt(10000) + 50);
+    test::settle(platform::time::msInt(10000) + 50);
     _hub->onEvent(ev("chat.read"));
     EXPECT_TRUE(test::waitUntil([&] { return tick("chat") == 3; }));
     EXPECT_TRUE(test::waitUntil([&] { return runs["chat"] == 4; }));
@@ -298,7 +300,8 @@ TEST_F(Hub, ALiveFrameMakesTheProvidersOfItsTopicsFetchAgain)
             s.send(QJsonObject{{"type", "ready"}}, index);
     });
     QStringList streamed;
-    auto sub = _c->listen(liveEventsProvider, [&](const rx::Async<LiveEvent>& e) { streamed << e.value().type; });
+    auto sub =
+        _c->listen(liveEventsProvider, [&](const platform::state::Async<LiveEvent>& e) { streamed << e.value().type; });
     QStringList heard;
     _hub->addListener([&](const LiveEvent& e) { heard << e.type; });
     watch("task:t1");

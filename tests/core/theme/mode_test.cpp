@@ -13,11 +13,12 @@ namespace {
 struct ThemeModeTest : ::testing::Test {
     QTemporaryDir dir;
     std::shared_ptr<Prefs> prefs = Prefs::openFile(dir.filePath("prefs.ini"));
-    std::unique_ptr<rx::Container> container = fresh();
+    std::unique_ptr<platform::state::Container> container = fresh();
 
-    std::unique_ptr<rx::Container> fresh()
+    std::unique_ptr<platform::state::Container> fresh()
     {
-        return std::make_unique<rx::Container>(std::vector<rx::Override>{prefsProvider.overrideWithValue(prefs)});
+        return std::make_unique<platform::state::Container>(
+            std::vector<platform::state::Override>{prefsProvider.overrideWithValue(prefs)});
     }
 };
 
@@ -68,7 +69,7 @@ TEST_F(ThemeModeTest, SetChangesTheStateAtOnceAndIsStored)
 
 TEST(PrefsProvider, WithoutItsOverrideItFails)
 {
-    rx::Container bare;
+    platform::state::Container bare;
     try {
         bare.read(prefsProvider);
         FAIL() << "read without an override";

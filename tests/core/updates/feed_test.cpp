@@ -59,8 +59,8 @@ TEST(Versions, RunningVersionIsCutAtThePlus)
 
 TEST(Versions, AppVersionProviderGivesTheRunningVersion)
 {
-    rx::Container c;
-    auto sub = c.listen(appVersionProvider, [](const rx::Async<QString>&) {});
+    platform::state::Container c;
+    auto sub = c.listen(appVersionProvider, [](const platform::state::Async<QString>&) {});
     ASSERT_TRUE(test::waitUntil([&] { return c.read(appVersionProvider).hasValue(); }));
     EXPECT_EQ(c.read(appVersionProvider).value(), *test::run(updates::currentVersion()).value);
 }

@@ -80,7 +80,7 @@ protected:
         core::updates::setLauncher({});
         core::updates::forceSupported(std::nullopt);
         core::updates::setLimits({});
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
         qputenv("TMPDIR", _oldTmp);
         qunsetenv("VELMO_UPDATES");
     }

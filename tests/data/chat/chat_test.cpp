@@ -19,7 +19,7 @@
 using namespace core;
 using namespace data;
 
-using models::ChatMessage;
+using api::models::ChatMessage;
 using test::Reply;
 using test::Request;
 using test::TestServer;
@@ -89,30 +89,31 @@ test::Match newest()
 }
 
 // The organisation the test has chosen; orgIdProvider follows it.
-const auto chosenOrg = rx::notifierProvider<rx::StateNotifier<QString>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>("o1"); });
+const auto chosenOrg = platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+    platform::state::keepAlive,
+    [](platform::state::Ref&) { return std::make_shared<platform::state::StateNotifier<QString>>("o1"); });
 
 class ChatTest : public ::testing::Test {
 protected:
     TestServer _server;
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<rx::ConsumerRef> _screen;
+    std::unique_ptr<platform::state::Container> _box;
+    std::unique_ptr<platform::state::ConsumerRef> _screen;
     QStringList _shown;
-    rx::Subscription _ticks;
+    platform::state::Subscription _ticks;
     int _chatTicks = 0;
 
     ChatTest()
     {
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         test::answerLive(_server);
         _server.on("POST", p1Read, Reply::json(QJsonObject{}));
         _server.on("POST", orgRead("o1"), Reply::json(QJsonObject{}));
         _server.on("POST", orgRead("o2"), Reply::json(QJsonObject{}));
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
-            orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(chosenOrg); }),
+            orgIdProvider.overrideWith([](platform::state::Ref& ref) { return ref.watch(chosenOrg); }),
         });
         _ticks = _box->listen(tickProvider("chat"), [this](int) { ++_chatTicks; });
     }
@@ -121,7 +122,7 @@ protected:
         _screen.reset();
         _ticks.close();
         _box.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     std::shared_ptr<Api> api() { return _box->read(apiProvider); }
@@ -139,7 +140,7 @@ protected:
     std::shared_ptr<ChatController> open(const QString& key)
     {
         if (!_screen)
-            _screen = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [this] { show(); });
+            _screen = std::make_unique<platform::state::ConsumerRef>(*_box, nullptr, [this] { show(); });
         _shown.append(key);
         show();
         return _box->read(chatProvider(key).notifier);

@@ -25,16 +25,17 @@ class Behaviour : public Fixture {
 protected:
     // Watches `view` until destroyed; `seen` gets the value of every build.
     template<class P>
-    std::unique_ptr<rx::ConsumerRef> watcher(const P& provider, std::function<void(const typename P::Value&)> seen = {})
+    std::unique_ptr<platform::state::ConsumerRef> watcher(const P& provider,
+                                                          std::function<void(const typename P::Value&)> seen = {})
     {
         const auto view = viewOf(provider);
-        auto self = std::make_shared<rx::ConsumerRef*>();
+        auto self = std::make_shared<platform::state::ConsumerRef*>();
         auto build = [self, view, seen] {
             const auto v = (*self)->watch(view);
             if (seen)
                 seen(v);
         };
-        auto c = std::make_unique<rx::ConsumerRef>(*_box, nullptr, build);
+        auto c = std::make_unique<platform::state::ConsumerRef>(*_box, nullptr, build);
         *self = c.get();
         build();
         return c;
@@ -85,7 +86,7 @@ TEST_F(Behaviour, ATickDuringARequestRunsAgainAndOnlyTheLatestReplyCounts)
     _server.on("GET", "/api/v1/tasks/t1/",
                {Reply::json(taskJson({{"title", "first"}})).after(150), Reply::json(taskJson({{"title", "second"}}))});
     QStringList shown;
-    auto task = watcher(taskProvider("t1"), [&](const rx::Async<models::TaskDetail>& a) {
+    auto task = watcher(taskProvider("t1"), [&](const platform::state::Async<api::models::TaskDetail>& a) {
         if (a.hasValue())
             shown.append(a.value().title);
     });
@@ -106,7 +107,7 @@ TEST_F(Behaviour, AnInstanceLeftDuringItsRequestIsGoneAndTheNextWatcherFetchesAn
     _server.on("GET", "/api/v1/tasks/t1/",
                {Reply::json(taskJson({{"title", "late"}})).after(150), Reply::json(taskJson({{"title", "fresh"}}))});
     QStringList shown;
-    const auto keep = [&](const rx::Async<models::TaskDetail>& a) {
+    const auto keep = [&](const platform::state::Async<api::models::TaskDetail>& a) {
         if (a.hasValue())
             shown.append(a.value().title);
     };
@@ -171,7 +172,7 @@ TEST_F(Behaviour, CeoNameOfAFailedFirstListIsTheFallback)
 TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
 {
     int builds = 0;
-    auto c = watcher(alarmSyncProvider, [&](const rx::Async<Nothing>&) { ++builds; });
+    auto c = watcher(alarmSyncProvider, [&](const platform::state::Async<Nothing>&) { ++builds; });
     turn();
     EXPECT_TRUE(_box->read(alarmSyncProvider).hasValue());
 
@@ -191,7 +192,7 @@ TEST_F(Behaviour, AlarmSyncRebuildsItsWatcherOnTasksAndAllAndSendsNothing)
 TEST_F(Behaviour, DoingGivesTheApiAndAnnouncesTopicsThroughTheHub)
 {
     _server.on("GET", "/api/v1/projects/x1/overview/", Reply::withStatus(500));
-    rx::ConsumerRef screen(*_box, nullptr, [] {});
+    platform::state::ConsumerRef screen(*_box, nullptr, [] {});
     EXPECT_EQ(Doing::api(screen), _box->read(apiProvider));
 
     auto overview = watcher(projectOverviewProvider("x1")); // follows "project:x1" and "tasks"
@@ -216,7 +217,7 @@ TEST_F(Behaviour, LoadMembersAsksEveryTimeAndPassesTheApiError)
     _server.on("GET", "/api/v1/orgs/o1/members/",
                {Reply::json(QJsonArray{member("Ann Lee", "owner"), member("Bob Roy", "member")}),
                 Reply::error(403, "Only the owner can see this.")});
-    rx::ConsumerRef screen(*_box, nullptr, [] {});
+    platform::state::ConsumerRef screen(*_box, nullptr, [] {});
 
     const auto first = test::run(loadMembers(screen));
     ASSERT_TRUE(first.ok());
@@ -250,10 +251,10 @@ TEST(PeriodQuery, MonthsCountBackFromToday)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.period) + " on " + c.today.toString(Qt::ISODate).toStdString());
-        timing::setClock([d = c.today] { return QDateTime(d, QTime(23, 59)); });
+        platform::time::setClock([d = c.today] { return QDateTime(d, QTime(23, 59)); });
         EXPECT_EQ(periodQuery(c.period), (QJsonObject{{"from", c.from}, {"to", c.to}}));
     }
-    timing::setClock(nullptr);
+    platform::time::setClock(nullptr);
 }
 
 TEST_F(Behaviour, IdentifiersCannotAddPathSegmentsOrQueryEntries)

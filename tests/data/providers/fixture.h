@@ -24,12 +24,14 @@ inline void PrintTo(const QByteArray& s, std::ostream* os) { *os << '"' << s.toS
 namespace providertest {
 
 // Stands in for the session's choice of organisation.
-inline const auto orgChoice = rx::notifierProvider<rx::StateNotifier<QString>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("o1")); });
+inline const auto orgChoice = platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+    platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("o1"));
+    });
 
 // A copyable view of a provider or family member (plain providers are not copyable).
 template<class Loc, class Get>
-rx::detail::View<Loc, Get> viewOf(const rx::detail::View<Loc, Get>& v)
+platform::state::detail::View<Loc, Get> viewOf(const platform::state::detail::View<Loc, Get>& v)
 {
     return v;
 }
@@ -42,8 +44,8 @@ protected:
 
     void SetUp() override
     {
-        timing::setScale(_scale);
-        timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
+        platform::time::setScale(_scale);
+        platform::time::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
         _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             const QString type = parse(frame).value("type").toString();
             if (type == "auth")
@@ -51,10 +53,10 @@ protected:
             else if (type == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             core::serverProvider.overrideWithValue(_server.base()),
             core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
-            core::orgIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(orgChoice); }),
+            core::orgIdProvider.overrideWith([](platform::state::Ref& ref) { return ref.watch(orgChoice); }),
         });
         ASSERT_TRUE(test::run(_box->read(core::apiProvider)->load()).ok());
         _live = _box->read(core::realtimeProvider);
@@ -66,8 +68,8 @@ protected:
     {
         _live.reset();
         _box.reset();
-        timing::setClock(nullptr);
-        timing::setScale(1.0);
+        platform::time::setClock(nullptr);
+        platform::time::setScale(1.0);
     }
 
     // Bumps one tick counter, as the sync hub's flush does.
@@ -101,7 +103,7 @@ protected:
 
     test::TestServer _server;
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::shared_ptr<core::Realtime> _live;
 
 private:

@@ -29,9 +29,9 @@ struct Status {
 
 struct Row {
     std::string name;
-    std::function<void(rx::ConsumerRef&)> watch;
-    std::function<Status(rx::Container&)> status;
-    std::function<void(rx::Container&)> invalidate;
+    std::function<void(platform::state::ConsumerRef&)> watch;
+    std::function<Status(platform::state::Container&)> status;
+    std::function<void(platform::state::Container&)> invalidate;
     QString path;     // after "/api/v1"
     QByteArray query; // as sent; empty: no "?" at all
     Reader reader;
@@ -58,12 +58,12 @@ Row row(std::string name, const P& provider, Expect s)
 {
     const auto view = viewOf(provider);
     Row r{std::move(name),
-          [view](rx::ConsumerRef& c) { c.watch(view); },
-          [view](rx::Container& c) {
+          [view](platform::state::ConsumerRef& c) { c.watch(view); },
+          [view](platform::state::Container& c) {
               const auto a = c.read(view);
               return Status{a.isLoading(), a.hasValue(), a.hasError()};
           },
-          [view](rx::Container& c) { c.invalidate(view); },
+          [view](platform::state::Container& c) { c.invalidate(view); },
           s.path,
           s.query,
           s.reader,
@@ -254,8 +254,8 @@ void Table::check(const Row& r)
     const auto settled = [&](int n) { return test::waitUntil([&] { return sent() == n && !status().loading; }); };
 
     // A component: every rebuild watches it again.
-    auto self = std::make_shared<rx::ConsumerRef*>();
-    auto watcher = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [self, &r] { r.watch(**self); });
+    auto self = std::make_shared<platform::state::ConsumerRef*>();
+    auto watcher = std::make_unique<platform::state::ConsumerRef>(*_box, nullptr, [self, &r] { r.watch(**self); });
     *self = watcher.get();
     r.watch(*watcher);
 

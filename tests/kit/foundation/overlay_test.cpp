@@ -42,7 +42,7 @@ protected:
     {
         _window.reset();
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     // A form with two fields and a disabled third.
@@ -253,7 +253,7 @@ TEST_F(OverlayTest, ACoroutineAwaitsTheResult)
 TEST_F(OverlayTest, TransitionsRunAndEndInPlace)
 {
     kit::foundation::setAnimationsEnabled(true);
-    timing::setScale(0.05);
+    platform::time::setScale(0.05);
     Form f = form();
     Overlay* panel = _host->open(f.widget, OverlayOptions::slideOver());
     EXPECT_TRUE(panel->isAnimating());

@@ -16,7 +16,7 @@ using namespace kit::foundation;
 
 namespace {
 
-using A = rx::Async<int>;
+using A = platform::state::Async<int>;
 using View = LoadedBase::View;
 
 std::exception_ptr apiError(int status, const char* message)

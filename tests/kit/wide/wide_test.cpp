@@ -20,10 +20,10 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Page;
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Page;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
@@ -52,7 +52,7 @@ protected:
         auto builder = [](const QString& name) {
             return [name](const RouteState& s) { return screen(name + ":" + s.param("id")); };
         };
-        _router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes =
                 {
                     Route{.path = "/home", .builder = [](const RouteState&) { return screen("home"); }},
@@ -88,7 +88,7 @@ protected:
     void TearDown() override
     {
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
         _router.reset();
         _window.reset();
     }
@@ -273,7 +273,7 @@ TEST_F(WideTest, PlainPagesStandInTheStack)
 TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
 {
     kit::foundation::setAnimationsEnabled(true);
-    timing::setScale(0.1);
+    platform::time::setScale(0.1);
     _router->push("/slide/1");
     QPointer<QWidget> slide = find("slide:1");
     ASSERT_TRUE(topLayer() && topLayer()->isAnimating());
@@ -284,7 +284,7 @@ TEST_F(WideTest, PagesPoppedWhileTheyMoveGoWithTheirFadedLayer)
     EXPECT_TRUE(_host->layers().isEmpty());
     EXPECT_TRUE(find("home")->isVisible());
     kit::foundation::setAnimationsEnabled(false);
-    timing::setScale(1.0);
+    platform::time::setScale(1.0);
 }
 
 TEST_F(WideTest, LayersGoWithTheirRouter)

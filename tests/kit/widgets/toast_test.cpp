@@ -201,10 +201,10 @@ TEST(ToastTest, ReplacesAtOnceStaysOnTopAndCloses)
     EXPECT_EQ(toastText(&win.w), "From the sheet");
 
     // It closes itself after its time (shortened here).
-    timing::setScale(0.01);
+    platform::time::setScale(0.01);
     kit::toast(&win.w, "Bye");
     EXPECT_TRUE(test::waitUntil([&] { return toastText(&win.w).isNull(); }, 2000));
-    timing::setScale(1.0);
+    platform::time::setScale(1.0);
 
     kit::toast(nullptr, "Nowhere"); // dropped
 }

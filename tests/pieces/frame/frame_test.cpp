@@ -29,9 +29,9 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(SideBarRules, EveryPathSelectsItsAreaForOwnerAndMember)
 
 TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
 {
-    models::Badges b;
+    api::models::Badges b;
     b.notifications = 64;
     b.toApprove = 1;
     b.stepsToCheck = 2;
@@ -151,10 +151,10 @@ protected:
         _window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        QList<routing::RouteEntry> routes;
+        QList<platform::router::RouteEntry> routes;
         for (const char* path : {"/home", "/tasks", "/profile", "/task/:id", "/stats/me"})
             routes << Route{.path = path, .builder = [](const RouteState& s) { return framed(s.location.path); }};
-        _router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
         column->addWidget(_router->root());
         _window->resize(1280, 720);
@@ -255,13 +255,13 @@ protected:
 
     test::TestServer _server;
     QTemporaryDir _dir;
-    rx::Container _box{{
+    platform::state::Container _box{{
         serverProvider.overrideWithValue(_server.base()),
         tokenStoreProvider.overrideWithValue(
             std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),
         prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
     }};
-    rx::ContainerScope _scope{_box};
+    platform::state::ContainerScope _scope{_box};
 };
 
 TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)

@@ -26,9 +26,9 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
@@ -86,16 +86,16 @@ protected:
         _window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        QList<routing::RouteEntry> routes;
+        QList<platform::router::RouteEntry> routes;
         if (withShell) {
-            routes << routing::ShellRoute{
-                .branches = {routing::ShellBranch{
+            routes << platform::router::ShellRoute{
+                .branches = {platform::router::ShellBranch{
                                  .routes = {Route{.path = "/home",
                                                   .builder = [](const RouteState&) { return sample("home"); }}}},
-                             routing::ShellBranch{
+                             platform::router::ShellBranch{
                                  .routes = {Route{.path = "/more",
                                                   .builder = [](const RouteState&) { return sample("more"); }}}}},
-                .builder = [](routing::NavigationShell& s) { return new Shell(&s); },
+                .builder = [](platform::router::NavigationShell& s) { return new Shell(&s); },
             };
         } else {
             routes << Route{.path = "/home",
@@ -109,7 +109,7 @@ protected:
                << Route{.path = "/dialog/:id", .pageBuilder = [](const RouteState& s) {
                             return new DialogPage(sample("dialog"), s.pageKey, 560);
                         }};
-        _router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes = routes, .initialLocation = "/home", .presenter = std::make_shared<WidePresenter>()});
         column->addWidget(_router->root());
         _window->resize(size);
@@ -121,7 +121,7 @@ protected:
 
     Screen* top() const
     {
-        routing::Page* page = _router->topPage();
+        platform::router::Page* page = _router->topPage();
         if (auto* p = qobject_cast<SlideOverPage*>(page))
             return screenIn(p->screen());
         if (auto* p = qobject_cast<DialogPage*>(page))

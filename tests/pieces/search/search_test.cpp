@@ -67,8 +67,8 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        timing::setScale(0.04); // the 250 ms pause becomes 10 ms
-        timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
+        platform::time::setScale(0.04); // the 250 ms pause becomes 10 ms
+        platform::time::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
         signIn({myIdProvider.overrideWithValue(QStringLiteral("u1"))});
         _server.on("GET", searchPath, Reply::json(QJsonObject{}));
         open(QSize(1000, 700));
@@ -80,25 +80,26 @@ protected:
         _window.reset();
         test::settle(10); // let closed layers go
         ScreenFixture::TearDown();
-        timing::setClock(nullptr);
+        platform::time::setClock(nullptr);
     }
 
     void open(QSize size)
     {
         _router.reset();
         auto screen = [](const QString& name) {
-            return [name](const routing::RouteState& s) {
+            return [name](const platform::router::RouteState& s) {
                 auto* w = new QWidget;
                 w->setObjectName(name + s.param("id"));
                 return w;
             };
         };
-        routing::RouterConfig config;
+        platform::router::RouterConfig config;
         for (const char* path :
              {"/home", "/task/:id", "/project/:id", "/project/:id/meetings", "/purchase/:id", "/quotation/:id"})
-            config.routes.append(routing::Route{.path = path, .builder = screen(QString(path).section('/', 1, 1))});
+            config.routes.append(
+                platform::router::Route{.path = path, .builder = screen(QString(path).section('/', 1, 1))});
         config.initialLocation = "/home";
-        show(std::make_shared<routing::Router>(config), size);
+        show(std::make_shared<platform::router::Router>(config), size);
     }
 
     QWidget* home() const { return _router->topPage(); }
@@ -301,8 +302,8 @@ TEST_F(SearchTest, TheCardGrowsWithItsResultsUpToItsShareOfTheWindow)
 
 TEST(SearchGroups, SubtitlesTitlesAndTargets)
 {
-    timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
-    const auto results = models::SearchResults::fromJson(resultsJson());
+    platform::time::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
+    const auto results = api::models::SearchResults::fromJson(resultsJson());
     const auto groups = search::groupsOf(results, "u1");
     ASSERT_EQ(groups.size(), 6);
     struct Row {
@@ -327,7 +328,7 @@ TEST(SearchGroups, SubtitlesTitlesAndTargets)
     }
 
     // The user's own task reads "yours"; a running project with a client shows both.
-    models::SearchResults mine;
+    api::models::SearchResults mine;
     mine.tasks.append(results.tasks.at(0));
     mine.tasks[0].assignee.id = "u1";
     mine.projects.append(results.projects.at(0));
@@ -338,7 +339,7 @@ TEST(SearchGroups, SubtitlesTitlesAndTargets)
     EXPECT_EQ(own[0].rows[0].subtitle, "Acme · Running");
     EXPECT_TRUE(own[1].rows[0].subtitle.endsWith(" · yours"));
     EXPECT_TRUE(search::groupsOf({}, "u1").isEmpty());
-    timing::setClock(nullptr);
+    platform::time::setClock(nullptr);
 }
 
 } // namespace

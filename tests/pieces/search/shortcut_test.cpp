@@ -35,7 +35,7 @@ class ShortcutTest : public ::testing::Test {
 protected:
     test::TestServer _server;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 
     void SetUp() override
@@ -50,7 +50,7 @@ protected:
                    Reply::json(QJsonArray{
                        QJsonObject{{"id", "o1"}, {"name", "Acme"}, {"my_role", "owner"}, {"created_at", stamp}}}));
         _server.on("GET", "/api/v1/orgs/my-join-requests/", Reply::json(QJsonArray{}));
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(
                 std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>("a1", "r1"))),

@@ -15,16 +15,16 @@ using namespace sheettest;
 
 namespace {
 
-QList<models::Membership> members()
+QList<api::models::Membership> members()
 {
-    QList<models::Membership> out;
+    QList<api::models::Membership> out;
     for (const auto& [id, name, mail] :
          QList<std::tuple<QString, QString, QString>>{{"u1", "Ravi Menon", "ravi@x.org"},
                                                       {"u2", "Asha Iyer", "asha@x.org"},
                                                       {"u3", "Kiran Rao", "KR@site.org"},
                                                       {"u4", "Meera Pillai", "meera@x.org"},
                                                       {"u5", "Dev Sharma", "dev@x.org"}}) {
-        models::Membership m;
+        api::models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
         m.user.email = mail;
@@ -33,7 +33,7 @@ QList<models::Membership> members()
     return out;
 }
 
-QStringList idsOf(const QList<models::Membership>& list)
+QStringList idsOf(const QList<api::models::Membership>& list)
 {
     QStringList out;
     for (const auto& m : list)

@@ -43,12 +43,12 @@ QString opt(const std::optional<T>& v, std::function<QString(const T&)> f)
     return v ? f(*v) : QStringLiteral("none");
 }
 
-QList<models::Membership> people()
+QList<api::models::Membership> people()
 {
-    QList<models::Membership> out;
+    QList<api::models::Membership> out;
     for (const auto& [id, name] :
          QList<std::pair<QString, QString>>{{"u1", "Ravi Menon"}, {"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}}) {
-        models::Membership m;
+        api::models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
         m.user.email = name.split(' ').first().toLower() + "@example.org";

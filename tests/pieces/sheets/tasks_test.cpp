@@ -48,9 +48,9 @@ protected:
     }
     std::optional<TaskFollow> followed() { return _box->read(taskFollowProvider); }
 
-    models::TaskDetail task()
+    api::models::TaskDetail task()
     {
-        models::TaskDetail t;
+        api::models::TaskDetail t;
         t.id = "t1";
         t.project.id = "p1";
         t.assignee.id = "u2";
@@ -140,7 +140,7 @@ TEST(TaskLines, DueTextAndLamp)
 {
     const QDateTime now(QDate(2026, 12, 15), QTime(10, 0));
     auto card = [](std::optional<QDate> day, std::optional<QString> time, bool overdue) {
-        models::TaskCard t;
+        api::models::TaskCard t;
         t.status = "todo";
         t.dueDate = day;
         t.dueTime = time;
@@ -149,7 +149,7 @@ TEST(TaskLines, DueTextAndLamp)
     };
     const QDate today = now.date();
     struct Case {
-        models::TaskCard task;
+        api::models::TaskCard task;
         std::optional<QString> text;
     } cases[] = {
         {card(today, std::nullopt, false), "Today"},
@@ -164,18 +164,18 @@ TEST(TaskLines, DueTextAndLamp)
     for (const Case& c : cases)
         EXPECT_EQ(task_widgets::dueText(c.task, now), c.text) << c.text.value_or("none").toStdString();
     // Without a due day, the instant's local day.
-    models::TaskCard at = card(std::nullopt, std::nullopt, false);
+    api::models::TaskCard at = card(std::nullopt, std::nullopt, false);
     at.dueAt = QDateTime(today.addDays(1), QTime(18, 0));
     EXPECT_EQ(task_widgets::dueText(at, now), "Tomorrow");
 
-    models::TaskCard t;
+    api::models::TaskCard t;
     t.status = "submitted";
     t.createdBy.id = "u1";
     EXPECT_EQ(task_widgets::taskLamp(t, QString("u1")).label, "Waiting for your check");
     EXPECT_EQ(task_widgets::taskLamp(t, QString("u2")).label, "Waiting");
     EXPECT_EQ(task_widgets::taskLamp(t).label, "Waiting");
     EXPECT_TRUE(task_widgets::isGeneral(t));
-    t.step = models::StepRef();
+    t.step = api::models::StepRef();
     t.step->id = "s1";
     EXPECT_FALSE(task_widgets::isGeneral(t));
 }
@@ -189,7 +189,7 @@ TEST(ReminderWords, BeforeWordsAndReminderWords)
     for (const auto& [m, text] : before)
         EXPECT_EQ(reminders::beforeWords(m), text) << m;
 
-    models::TaskReminder r;
+    api::models::TaskReminder r;
     EXPECT_EQ(reminders::reminderWords(r), "");
     r.kind = "auto";
     r.remindAt = QDateTime(QDate(2026, 12, 15), QTime(16, 0));
@@ -244,8 +244,8 @@ TEST_F(Tasks, SavingSendsEachInOrderAndCollectsRefusals)
 
 TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
 {
-    timing::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 20)); });
-    models::TaskDetail t = task();
+    platform::time::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 20)); });
+    api::models::TaskDetail t = task();
     t.dueDate = QDate(2026, 12, 20);
     t.dueTime = "16:30";
     int refusals = 1;
@@ -297,7 +297,7 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
 
 TEST_F(Tasks, ChipsAndCancelledMoments)
 {
-    timing::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 20)); });
+    platform::time::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 20)); });
     Window w;
     std::optional<QDateTime> time = QDateTime(QDate(2026, 12, 15), QTime(9, 0));
     int asked = 0;
@@ -323,7 +323,7 @@ TEST_F(Tasks, ChipsAndCancelledMoments)
 
 TEST_F(Tasks, RemovingDeletesThenAnnouncesAndARefusalIsAToast)
 {
-    models::TaskReminder r;
+    api::models::TaskReminder r;
     r.id = "r9";
     _server.on("DELETE", "/api/v1/tasks/t1/reminders/r9/",
                {test::Reply::withStatus(204), test::Reply::error(404, "Already gone.")});

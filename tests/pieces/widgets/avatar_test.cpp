@@ -81,7 +81,7 @@ TEST(AvatarLook, InitialsColourKeyAndSizes)
     EXPECT_EQ(fixed.initials(), "?");
     EXPECT_EQ(fixed.background(), QColor(Qt::red));
 
-    models::UserBrief ravi;
+    api::models::UserBrief ravi;
     ravi.id = "u9";
     ravi.fullName = "Ravi Kumar";
     std::unique_ptr<Avatar> made(Avatar::of(ravi));

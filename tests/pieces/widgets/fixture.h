@@ -21,10 +21,13 @@
 
 namespace piecestest {
 
-inline const auto myIdChoice = rx::notifierProvider<rx::StateNotifier<QString>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<QString>>(QStringLiteral("u1")); });
-inline const auto ownerChoice = rx::notifierProvider<rx::StateNotifier<bool>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<bool>>(false); });
+inline const auto myIdChoice = platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
+    platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("u1"));
+    });
+inline const auto ownerChoice = platform::state::notifierProvider<platform::state::StateNotifier<bool>>(
+    platform::state::keepAlive,
+    [](platform::state::Ref&) { return std::make_shared<platform::state::StateNotifier<bool>>(false); });
 
 inline void loadFonts()
 {
@@ -48,14 +51,14 @@ protected:
     void SetUp() override
     {
         loadFonts();
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             core::serverProvider.overrideWithValue(_server.base()),
             core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
             core::orgIdProvider.overrideWithValue(QStringLiteral("o1")),
-            core::myIdProvider.overrideWith([](rx::Ref& ref) { return ref.watch(myIdChoice); }),
-            core::isOwnerProvider.overrideWith([](rx::Ref& ref) { return ref.watch(ownerChoice); }),
+            core::myIdProvider.overrideWith([](platform::state::Ref& ref) { return ref.watch(myIdChoice); }),
+            core::isOwnerProvider.overrideWith([](platform::state::Ref& ref) { return ref.watch(ownerChoice); }),
         });
-        _use = std::make_unique<rx::ContainerScope>(*_box);
+        _use = std::make_unique<platform::state::ContainerScope>(*_box);
         ASSERT_TRUE(test::run(_box->read(core::apiProvider)->load()).ok());
     }
 
@@ -63,8 +66,8 @@ protected:
     {
         _use.reset();
         _box.reset();
-        timing::setScale(1.0);
-        timing::setClock(nullptr);
+        platform::time::setScale(1.0);
+        platform::time::setClock(nullptr);
     }
 
     void setOwner(bool owner) { _box->read(ownerChoice.notifier)->setState(owner); }
@@ -72,8 +75,8 @@ protected:
 
     test::TestServer _server;
     std::shared_ptr<test::MemoryTokenStore> _store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<rx::ContainerScope> _use;
+    std::unique_ptr<platform::state::Container> _box;
+    std::unique_ptr<platform::state::ContainerScope> _use;
 };
 
 } // namespace piecestest

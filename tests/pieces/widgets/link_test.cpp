@@ -1,4 +1,4 @@
-// The one way to the container (scaffold::link, scaffold::detached over rx::runContainer) and
+// The one way to the container (scaffold::link, scaffold::detached over platform::state::runContainer) and
 // what a write takes from it (Doing::take).
 #include "fixture.h"
 
@@ -24,7 +24,7 @@ TEST_F(Link, FollowsWhatItWatchedWhileItsOwnerLives)
     auto* owner = new QWidget;
     owner->show();
     int rebuilt = 0;
-    std::unique_ptr<rx::ConsumerRef> ref;
+    std::unique_ptr<platform::state::ConsumerRef> ref;
     ref = scaffold::link(owner, [&] {
         ++rebuilt;
         ref->watch(piecestest::myIdChoice);
@@ -44,12 +44,12 @@ TEST_F(Link, FollowsWhatItWatchedWhileItsOwnerLives)
 
 TEST_F(Link, DetachedOutlivesTheScopeThatGaveIt)
 {
-    const std::shared_ptr<rx::ConsumerRef> kept = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> kept = scaffold::detached();
     ASSERT_TRUE(kept);
     _use.reset();
 
     QWidget owner;
-    EXPECT_EQ(rx::runContainer(), nullptr);
+    EXPECT_EQ(platform::state::runContainer(), nullptr);
     EXPECT_FALSE(scaffold::detached());
     EXPECT_FALSE(scaffold::link(&owner, [] {}));
     // The container itself still stands: what was taken before keeps working.
@@ -59,18 +59,18 @@ TEST_F(Link, DetachedOutlivesTheScopeThatGaveIt)
 
 TEST_F(Link, AnInnerScopeGivesTheOuterContainerBack)
 {
-    ASSERT_EQ(rx::runContainer(), _box.get());
+    ASSERT_EQ(platform::state::runContainer(), _box.get());
     {
-        rx::Container other;
-        rx::ContainerScope inner(other);
-        EXPECT_EQ(rx::runContainer(), &other);
+        platform::state::Container other;
+        platform::state::ContainerScope inner(other);
+        EXPECT_EQ(platform::state::runContainer(), &other);
     }
-    EXPECT_EQ(rx::runContainer(), _box.get());
+    EXPECT_EQ(platform::state::runContainer(), _box.get());
 }
 
 TEST_F(Link, TakenCarriesTheContainersApi)
 {
-    const std::shared_ptr<rx::ConsumerRef> ref = scaffold::detached();
+    const std::shared_ptr<platform::state::ConsumerRef> ref = scaffold::detached();
     ASSERT_TRUE(ref);
     const Doing::Taken taken = Doing::take(*ref);
     EXPECT_EQ(taken.api, _box->read(apiProvider));

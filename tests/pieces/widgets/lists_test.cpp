@@ -24,34 +24,34 @@ using piecestest::Fixture;
 
 namespace {
 
-models::UserBrief person(QString id, QString name)
+api::models::UserBrief person(QString id, QString name)
 {
-    models::UserBrief u;
+    api::models::UserBrief u;
     u.id = id;
     u.fullName = name;
     return u;
 }
 
-models::ProjectRef projectRef(QString id, QString name)
+api::models::ProjectRef projectRef(QString id, QString name)
 {
-    models::ProjectRef r;
+    api::models::ProjectRef r;
     r.id = id;
     r.name = name;
     return r;
 }
 
-models::StepRef step(QString id)
+api::models::StepRef step(QString id)
 {
-    models::StepRef s;
+    api::models::StepRef s;
     s.id = id;
     return s;
 }
 
-models::UserBrief checker(QString id) { return person(id, {}); }
+api::models::UserBrief checker(QString id) { return person(id, {}); }
 
-models::TaskCard task(QString id, QString status, std::function<void(models::TaskCard&)> more = {})
+api::models::TaskCard task(QString id, QString status, std::function<void(api::models::TaskCard&)> more = {})
 {
-    models::TaskCard t;
+    api::models::TaskCard t;
     t.id = id;
     t.title = "Task " + id;
     t.status = status;
@@ -82,9 +82,9 @@ QStringList texts(const QList<QWidget*>& widgets)
 
 TEST(TaskGroupsRule, EachTaskInTheFirstGroupThatTakesIt)
 {
-    auto mine = [](models::TaskCard& t) { t.createdBy = person("me", "Me Myself"); };
-    auto late = [](models::TaskCard& t) { t.isOverdue = true; };
-    const QList<models::TaskCard> tasks{
+    auto mine = [](api::models::TaskCard& t) { t.createdBy = person("me", "Me Myself"); };
+    auto late = [](api::models::TaskCard& t) { t.isOverdue = true; };
+    const QList<api::models::TaskCard> tasks{
         task("a", "submitted", mine),   task("b", "todo", late), task("c", "in_progress"), task("d", "todo"),
         task("e", "on_hold", late),     task("f", "submitted"),  task("g", "done"),        task("h", "cancelled"),
         task("i", "in_progress", late), task("j", "archived"),   task("k", "in_progress"), task("l", "submitted", mine),
@@ -116,7 +116,8 @@ TEST(TaskGroupsRule, EachTaskInTheFirstGroupThatTakesIt)
 
 TEST(TaskGroupsRule, EmptyNoteForNothingShown)
 {
-    for (const auto& [tasks, empty, text] : QList<std::tuple<QList<models::TaskCard>, std::optional<QString>, QString>>{
+    for (const auto& [tasks, empty, text] :
+         QList<std::tuple<QList<api::models::TaskCard>, std::optional<QString>, QString>>{
              {{}, std::nullopt, "No open tasks."},
              {{task("z", "archived")}, std::nullopt, "No open tasks."},
              {{}, QString("Nothing here."), "Nothing here."}}) {
@@ -147,10 +148,10 @@ TEST_F(Fixture, TaskRowTagsAndNotes)
 {
     setMe("me");
     piecestest::turn();
-    const QDate today = timing::today();
+    const QDate today = platform::time::today();
     struct Case {
         const char* what;
-        models::TaskCard task;
+        api::models::TaskCard task;
         TaskRow::Fields flags;
         QString lamp;
         QStringList tags;
@@ -276,7 +277,7 @@ TEST_F(Fixture, OpenRowsAreHighlightedOnlyUnderTheirOpener)
     auto* open = new TaskRow({.task = task("t1", "todo")});
     auto* other = new TaskRow({.task = task("t2", "todo")});
     auto* purchase = new PurchaseRow({.purchase = [] {
-        models::PurchaseCard p;
+        api::models::PurchaseCard p;
         p.id = "q1";
         p.status = "requested";
         return p;
@@ -333,14 +334,14 @@ TEST(Switcher, EveryTapCallsOnChangedTheChosenOneToo)
 TEST(PurchaseRules, NextStepByStatus)
 {
     auto p = [](QString status, QString by = "u2", std::optional<QDate> expected = std::nullopt) {
-        models::PurchaseCard x;
+        api::models::PurchaseCard x;
         x.status = status;
         x.requestedBy.id = by;
         x.expectedOn = expected;
         return x;
     };
     const QDate day(2026, 12, 18);
-    const QList<std::pair<models::PurchaseCard, QString>> cases{
+    const QList<std::pair<api::models::PurchaseCard, QString>> cases{
         {p("requested"), "Ravi checks it"},
         {p("returned"), "Change it and send again"},
         {p("approved", "me"), "You or Ravi order it"},
@@ -375,7 +376,7 @@ TEST_F(Fixture, PurchaseRowsShowTheirKindPlaceLampAndAmount)
          format::money(QString("0"))},
     };
     for (const Case& c : cases) {
-        models::PurchaseCard p;
+        api::models::PurchaseCard p;
         p.id = "q";
         p.kind = c.kind;
         if (c.project)
@@ -398,8 +399,8 @@ TEST_F(Fixture, PurchaseRowsShowTheirKindPlaceLampAndAmount)
 
 TEST(ProjectRules, TheChipAndNoteOfTheFirstRuleThatApplies)
 {
-    auto project = [](std::function<void(models::Project&)> more) {
-        models::Project p;
+    auto project = [](std::function<void(api::models::Project&)> more) {
+        api::models::Project p;
         p.kind = "client";
         p.status = "active";
         p.stepsTotal = 6;
@@ -410,7 +411,7 @@ TEST(ProjectRules, TheChipAndNoteOfTheFirstRuleThatApplies)
     auto lamp = [](QString w, QString l) { return std::optional<Lamp>(Lamp{w, l}); };
     struct Case {
         const char* what;
-        models::Project p;
+        api::models::Project p;
         QString me;
         bool owner;
         A expected;
@@ -498,7 +499,7 @@ TEST_F(Fixture, ProjectCardsTasksOnlyAndThePoWarning)
     setMe("u1");
     setOwner(true);
     piecestest::turn();
-    models::Project p;
+    api::models::Project p;
     p.id = "p1";
     p.kind = "internal";
     p.status = "closed";

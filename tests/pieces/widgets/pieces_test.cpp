@@ -27,9 +27,9 @@ using piecestest::Fixture;
 
 namespace {
 
-models::UserBrief userBrief(const QString& id, const QString& name)
+api::models::UserBrief userBrief(const QString& id, const QString& name)
 {
-    models::UserBrief u;
+    api::models::UserBrief u;
     u.id = id;
     u.fullName = name;
     return u;
@@ -45,7 +45,7 @@ HistoryItem automatic() { return {.text = "Moved on", .at = QDateTime(QDate(2025
 
 TEST(ProjectPieces, TasksOnlyAndStepsLine)
 {
-    models::Project p;
+    api::models::Project p;
     p.kind = "internal";
     p.stepsTotal = 1;
     EXPECT_TRUE(project_widgets::tasksOnly(p));
@@ -73,7 +73,7 @@ TEST(ProjectPieces, TasksOnlyAndStepsLine)
     }
 
     ProjectKindTag internal({.project = [] {
-        models::Project x;
+        api::models::Project x;
         x.kind = "internal";
         return x;
     }()});
@@ -116,8 +116,8 @@ TEST(PurchasePieces, StopsByStatusAndSegments)
 TEST(PurchasePieces, RowShowsDateAmountAndOpensItsRequest)
 {
     piecestest::loadFonts();
-    timing::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
-    models::PurchaseCard p;
+    platform::time::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(12, 0)); });
+    api::models::PurchaseCard p;
     p.id = "p/1";
     p.title = "Cement";
     p.status = "ordered";
@@ -150,7 +150,7 @@ TEST(PurchasePieces, RowShowsDateAmountAndOpensItsRequest)
     QTest::mouseClick(row, Qt::LeftButton, {}, title->mapTo(row, title->rect().center()));
     // The whole row is the target, and the identifier stays one path segment.
     EXPECT_EQ(opened, QStringLiteral("/purchase/p%2F1"));
-    timing::setClock(nullptr);
+    platform::time::setClock(nullptr);
 }
 
 TEST(HistoryLegend, ShownForMoreThanOneKey)

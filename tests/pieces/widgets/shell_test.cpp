@@ -156,9 +156,9 @@ TEST_F(Fixture, ShellBarCountsAreOwnerOnlyForBuyingAndMore)
 
 namespace {
 
-routing::Route page(const QString& path)
+platform::router::Route page(const QString& path)
 {
-    return {.path = path, .builder = [path](const routing::RouteState&) {
+    return {.path = path, .builder = [path](const platform::router::RouteState&) {
                 auto* w = new QWidget;
                 w->setObjectName(path);
                 return w;
@@ -175,14 +175,15 @@ protected:
         _window.resize(420, 800);
         auto* box = new QVBoxLayout(&_window);
         box->setContentsMargins(0, 0, 0, 0);
-        routing::ShellRoute shell{.branches = {{.routes = {page("/home")}},
-                                               {.routes = {page("/projects"), page("/projects/:id")}},
-                                               {.routes = {page("/buying")}},
-                                               {.routes = {page("/chat")}},
-                                               {.routes = {page("/more")}}},
-                                  .builder = [](routing::NavigationShell& nav) { return new Shell(&nav); }};
-        _router = std::make_unique<routing::Router>(
-            routing::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &_window);
+        platform::router::ShellRoute shell{
+            .branches = {{.routes = {page("/home")}},
+                         {.routes = {page("/projects"), page("/projects/:id")}},
+                         {.routes = {page("/buying")}},
+                         {.routes = {page("/chat")}},
+                         {.routes = {page("/more")}}},
+            .builder = [](platform::router::NavigationShell& nav) { return new Shell(&nav); }};
+        _router = std::make_unique<platform::router::Router>(
+            platform::router::RouterConfig{.routes = {shell}, .initialLocation = "/home"}, &_window);
         box->addWidget(_router->root());
         _window.show();
         piecestest::turn();
@@ -201,7 +202,7 @@ protected:
     }
 
     QWidget _window;
-    std::unique_ptr<routing::Router> _router;
+    std::unique_ptr<platform::router::Router> _router;
 };
 
 } // namespace
@@ -264,7 +265,7 @@ protected:
     void SetUp() override
     {
         Fixture::SetUp();
-        timing::setScale(kScale);
+        platform::time::setScale(kScale);
         _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);

@@ -41,25 +41,25 @@ private:
     QtMessageHandler _previous = nullptr;
 };
 
-class RecordingNotifier : public notify::Notifier {
+class RecordingNotifier : public platform::notify::Notifier {
 public:
     QCoro::Task<bool> init() override
     {
         ++inits;
         if (failInits > 0) {
             --failInits;
-            throw notify::NotifyError("service unavailable");
+            throw platform::notify::NotifyError("service unavailable");
         }
         co_return true;
     }
-    QCoro::Task<void> show(notify::Notice notice) override
+    QCoro::Task<void> show(platform::notify::Notice notice) override
     {
         shown.append(notice);
         co_return;
     }
     int inits = 0;
     int failInits = 0;
-    QList<notify::Notice> shown;
+    QList<platform::notify::Notice> shown;
 };
 
 struct Alarms : ::testing::Test {

@@ -8,7 +8,7 @@
 
 #include "platform/router/router.h"
 
-using namespace routing;
+using namespace platform::router;
 
 namespace {
 

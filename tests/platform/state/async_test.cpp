@@ -27,14 +27,15 @@ struct AsyncTest : ::testing::Test {
     }
 };
 
-const auto asyncCounters =
-    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto asyncCounters = platform::state::notifierFamily<Counter, QString>(
+    platform::state::keepAlive, [](platform::state::Ref&, QString) { return std::make_shared<Counter>(0); });
 
-const auto fetched = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref& ref) -> QCoro::Task<int> {
-    ++g_runs;
-    ref.watch(asyncCounters("fetch"));
-    co_return co_await g_replies.next();
-});
+const auto fetched = platform::state::asyncProvider<int>(platform::state::autoDispose,
+                                                         [](platform::state::Ref& ref) -> QCoro::Task<int> {
+                                                             ++g_runs;
+                                                             ref.watch(asyncCounters("fetch"));
+                                                             co_return co_await g_replies.next();
+                                                         });
 
 struct Shape {
     bool loading, reloading, hasValue;
@@ -42,7 +43,7 @@ struct Shape {
     std::string error;
 };
 
-Shape shapeOf(const rx::Async<int>& a)
+Shape shapeOf(const platform::state::Async<int>& a)
 {
     std::string error;
     if (auto e = a.errorAs<std::runtime_error>())
@@ -64,9 +65,9 @@ std::ostream& operator<<(std::ostream& os, const Shape& s)
 
 TEST_F(AsyncTest, RerunsKeepTheValueAndAnErrorKeepsIt)
 {
-    rx::Container c;
+    platform::state::Container c;
     int notified = 0;
-    auto sub = c.listen(fetched, [&](const rx::Async<int>& next) {
+    auto sub = c.listen(fetched, [&](const platform::state::Async<int>& next) {
         ++notified;
         EXPECT_EQ(shapeOf(c.read(fetched)), shapeOf(next)) << "a listener reads what it was told";
     });
@@ -108,12 +109,12 @@ TEST_F(AsyncTest, RerunsKeepTheValueAndAnErrorKeepsIt)
 
 TEST_F(AsyncTest, APatchChangesAHeldValueInPlaceAndARunStillSettlesOverIt)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto plusOne = [](const int& v) -> std::optional<int> { return v + 1; };
     auto unchanged = [](const int&) -> std::optional<int> { return std::nullopt; };
     EXPECT_FALSE(c.patch(fetched, plusOne)) << "no instance";
     int notified = 0;
-    auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
+    auto sub = c.listen(fetched, [&](const platform::state::Async<int>&) { ++notified; });
     EXPECT_FALSE(c.patch(fetched, plusOne)) << "no value yet";
     g_replies.resolve(0, 1);
     notified = 0;
@@ -169,9 +170,9 @@ TEST_F(AsyncTest, OnlyTheLatestRunSettles)
         for (const auto& cs : cases) {
             SCOPED_TRACE(std::string(cs.name) + (olderFirst ? ", older first" : ", newer first"));
             SetUp();
-            rx::Container c;
+            platform::state::Container c;
             int notified = 0;
-            auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
+            auto sub = c.listen(fetched, [&](const platform::state::Async<int>&) { ++notified; });
             bump(c, asyncCounters("fetch").notifier);
             turn();
             ASSERT_EQ(g_replies.count(), 2u);
@@ -190,25 +191,26 @@ TEST_F(AsyncTest, OnlyTheLatestRunSettles)
     }
 }
 
-const auto lateTopic = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto lateTopic = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     g_events.push_back("hold");
     ref.onDispose([] { g_events.push_back("release"); });
     return 0;
 });
 
-const auto lateWatcher = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref& ref) -> QCoro::Task<int> {
-    ++g_runs;
-    ref.watch(asyncCounters("early"));
-    const int value = co_await g_replies.next();
-    ref.watch(asyncCounters("late")); // after the reply, like a topic learnt from it
-    ref.watch(lateTopic);
-    co_return value;
-});
+const auto lateWatcher = platform::state::asyncProvider<int>(
+    platform::state::autoDispose, [](platform::state::Ref& ref) -> QCoro::Task<int> {
+        ++g_runs;
+        ref.watch(asyncCounters("early"));
+        const int value = co_await g_replies.next();
+        ref.watch(asyncCounters("late")); // after the reply, like a topic learnt from it
+        ref.watch(lateTopic);
+        co_return value;
+    });
 
 TEST_F(AsyncTest, AWatchAfterTheReplyCountsOnlyForTheCurrentRun)
 {
-    rx::Container c;
-    auto sub = c.listen(lateWatcher, [](const rx::Async<int>&) {});
+    platform::state::Container c;
+    auto sub = c.listen(lateWatcher, [](const platform::state::Async<int>&) {});
     bump(c, asyncCounters("early").notifier);
     turn();
     ASSERT_EQ(g_runs, 2);
@@ -234,14 +236,14 @@ TEST_F(AsyncTest, AWatchAfterTheReplyCountsOnlyForTheCurrentRun)
 
 TEST_F(AsyncTest, AnInstanceDisposedWhileLoadingIgnoresItsReply)
 {
-    rx::Container c;
+    platform::state::Container c;
     int notified = 0;
-    c.listen(fetched, [&](const rx::Async<int>&) { ++notified; }).close();
+    c.listen(fetched, [&](const platform::state::Async<int>&) { ++notified; }).close();
     turn();
     g_replies.resolve(0, 5);
     EXPECT_EQ(notified, 0);
 
-    auto sub = c.listen(fetched, [&](const rx::Async<int>&) { ++notified; });
+    auto sub = c.listen(fetched, [&](const platform::state::Async<int>&) { ++notified; });
     EXPECT_EQ(g_runs, 2) << "a later watcher starts a new request";
     EXPECT_FALSE(c.read(fetched).hasValue());
     g_replies.resolve(1, 6);
@@ -251,30 +253,31 @@ TEST_F(AsyncTest, AnInstanceDisposedWhileLoadingIgnoresItsReply)
 TEST_F(AsyncTest, AReplyAfterTheContainerIsGoneChangesNothing)
 {
     {
-        rx::Container c;
-        auto sub = c.listen(lateWatcher, [](const rx::Async<int>&) {});
+        platform::state::Container c;
+        auto sub = c.listen(lateWatcher, [](const platform::state::Async<int>&) {});
     }
     g_replies.resolve(0, 1); // the body goes on, its watches find no container
     SUCCEED();
 }
 
-const auto echo =
-    rx::asyncFamily<QString, QString>(rx::autoDispose, [](rx::Ref&, const QString& id) -> QCoro::Task<QString> {
+const auto echo = platform::state::asyncFamily<QString, QString>(
+    platform::state::autoDispose, [](platform::state::Ref&, const QString& id) -> QCoro::Task<QString> {
         const QString reply = co_await g_texts.next();
         co_return id + ":" + reply;
     });
 
-const auto immediate =
-    rx::asyncFamily<int, int>(rx::autoDispose, [](rx::Ref&, int x) -> QCoro::Task<int> { co_return x * 2; });
+const auto immediate = platform::state::asyncFamily<int, int>(
+    platform::state::autoDispose, [](platform::state::Ref&, int x) -> QCoro::Task<int> { co_return x * 2; });
 
-const auto brokenReply = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref&) -> QCoro::Task<int> {
-    throw std::runtime_error("not an object");
-    co_return 0;
-});
+const auto brokenReply =
+    platform::state::asyncProvider<int>(platform::state::autoDispose, [](platform::state::Ref&) -> QCoro::Task<int> {
+        throw std::runtime_error("not an object");
+        co_return 0;
+    });
 
 TEST_F(AsyncTest, BodiesFinishingAtOnceAndArgumentsKeptAcrossSuspension)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto a = c.read(immediate(21));
     EXPECT_FALSE(a.isLoading());
     EXPECT_EQ(a.value(), 42);
@@ -287,28 +290,29 @@ TEST_F(AsyncTest, BodiesFinishingAtOnceAndArgumentsKeptAcrossSuspension)
     EXPECT_THROW(b.value(), std::logic_error);
 
     g_texts.reset();
-    auto sub = c.listen(echo("task-7"), [](const rx::Async<QString>&) {});
+    auto sub = c.listen(echo("task-7"), [](const platform::state::Async<QString>&) {});
     g_texts.resolve(0, "done");
     EXPECT_EQ(c.read(echo("task-7")).value(), "task-7:done");
-    c.listen(echo("task-8"), [](const rx::Async<QString>&) {}).close();
+    c.listen(echo("task-8"), [](const platform::state::Async<QString>&) {}).close();
     turn(); // disposed while waiting: the argument must still be there when the body resumes
     g_texts.resolve(1, "late");
     EXPECT_FALSE(c.read(echo("task-8")).hasValue());
 }
 
-std::optional<rx::Emitter<int>> g_emit;
+std::optional<platform::state::Emitter<int>> g_emit;
 
-const auto ticks = rx::streamProvider<int>(rx::keepAlive, [](rx::Ref&, rx::Emitter<int> send) { g_emit = send; });
+const auto ticks = platform::state::streamProvider<int>(
+    platform::state::keepAlive, [](platform::state::Ref&, platform::state::Emitter<int> send) { g_emit = send; });
 
 TEST_F(AsyncTest, StreamsDeliverEveryEventWithoutReplay)
 {
-    rx::Container c;
+    platform::state::Container c;
     std::vector<int> early, late;
-    auto first = c.listen(ticks, [&](const rx::Async<int>& e) { early.push_back(e.value()); });
+    auto first = c.listen(ticks, [&](const platform::state::Async<int>& e) { early.push_back(e.value()); });
     EXPECT_TRUE(c.read(ticks).isLoading());
     (*g_emit)(5);
     (*g_emit)(5);
-    auto second = c.listen(ticks, [&](const rx::Async<int>& e) { late.push_back(e.value()); });
+    auto second = c.listen(ticks, [&](const platform::state::Async<int>& e) { late.push_back(e.value()); });
     (*g_emit)(6);
     EXPECT_EQ(early, (std::vector<int>{5, 5, 6}));
     EXPECT_EQ(late, std::vector<int>{6});

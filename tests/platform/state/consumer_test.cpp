@@ -13,10 +13,10 @@ int g_extraRuns = 0;
 int g_extraGone = 0;
 int g_builds = 0;
 
-const auto consumerCounters =
-    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto consumerCounters = platform::state::notifierFamily<Counter, QString>(
+    platform::state::keepAlive, [](platform::state::Ref&, QString) { return std::make_shared<Counter>(0); });
 
-const auto extra = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto extra = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     ++g_extraRuns;
     ref.onDispose([] { ++g_extraGone; });
     return 100;
@@ -24,7 +24,7 @@ const auto extra = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
 
 class Panel : public QWidget {
 public:
-    explicit Panel(rx::Container& c) : _ref(c, this, [this] { build(); }) { build(); }
+    explicit Panel(platform::state::Container& c) : _ref(c, this, [this] { build(); }) { build(); }
 
     void build()
     {
@@ -42,7 +42,7 @@ public:
     bool showExtra = true;
 
 private:
-    rx::ConsumerRef _ref;
+    platform::state::ConsumerRef _ref;
 };
 
 struct ConsumerTest : ::testing::Test {
@@ -51,7 +51,7 @@ struct ConsumerTest : ::testing::Test {
 
 TEST_F(ConsumerTest, RebuildsOncePerTurn)
 {
-    rx::Container c;
+    platform::state::Container c;
     Panel panel(c);
     ASSERT_EQ(g_builds, 1);
     for (const char* t : {"x", "y", "z", "x"})
@@ -77,7 +77,7 @@ TEST_F(ConsumerTest, RebuildsOncePerTurn)
 
 TEST_F(ConsumerTest, WatchesAreCollectedPerRebuild)
 {
-    rx::Container c;
+    platform::state::Container c;
     Panel panel(c);
     panel.showExtra = false;
     bump(c, consumerCounters("x").notifier);
@@ -92,7 +92,7 @@ TEST_F(ConsumerTest, WatchesAreCollectedPerRebuild)
 
 TEST_F(ConsumerTest, LetsGoWhenTheWidgetIsDestroyed)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto* panel = new Panel(c);
     bump(c, consumerCounters("x").notifier); // a rebuild is due ...
     delete panel;                            // ... but the widget goes first
@@ -103,7 +103,7 @@ TEST_F(ConsumerTest, LetsGoWhenTheWidgetIsDestroyed)
     // A ConsumerRef that is not a member: the owner's destruction ends it.
     auto* owner = new QObject;
     int rebuilds = 0;
-    rx::ConsumerRef ref(c, owner, [&] { ++rebuilds; });
+    platform::state::ConsumerRef ref(c, owner, [&] { ++rebuilds; });
     ref.watch(extra);
     ref.watch(consumerCounters("x"));
     delete owner;
@@ -115,7 +115,7 @@ TEST_F(ConsumerTest, LetsGoWhenTheWidgetIsDestroyed)
 
 TEST_F(ConsumerTest, OutlivingTheContainerIsHarmless)
 {
-    auto c = std::make_unique<rx::Container>();
+    auto c = std::make_unique<platform::state::Container>();
     Panel panel(*c);
     c.reset();
     EXPECT_EQ(g_extraGone, 1);

@@ -18,15 +18,15 @@ struct ContainerTest : ::testing::Test {
     void SetUp() override { g = {}; }
 };
 
-const auto counters =
-    rx::notifierFamily<Counter, QString>(rx::keepAlive, [](rx::Ref&, QString) { return std::make_shared<Counter>(0); });
+const auto counters = platform::state::notifierFamily<Counter, QString>(
+    platform::state::keepAlive, [](platform::state::Ref&, QString) { return std::make_shared<Counter>(0); });
 
-const auto doubled = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) {
+const auto doubled = platform::state::provider<int>(platform::state::keepAlive, [](platform::state::Ref& ref) {
     ++g.runs["doubled"];
     return 2 * ref.watch(counters("a"));
 });
 
-const auto readsOnce = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) {
+const auto readsOnce = platform::state::provider<int>(platform::state::keepAlive, [](platform::state::Ref& ref) {
     ++g.runs["readsOnce"];
     return ref.read(counters("a"));
 });
@@ -37,7 +37,7 @@ TEST_F(ContainerTest, WatchReadAndListen)
     for (bool fireImmediately : {false, true}) {
         SCOPED_TRACE(fireImmediately);
         g = {};
-        rx::Container c;
+        platform::state::Container c;
         Calls calls;
         auto sub = c.listen(
             doubled, [&](const std::optional<int>& prev, int next) { calls.emplace_back(prev, next); },
@@ -67,14 +67,15 @@ struct Person {
     QString name;
     int visits = 0;
 };
-using PersonController = rx::StateNotifier<Person>;
+using PersonController = platform::state::StateNotifier<Person>;
 using Record = std::shared_ptr<const Person>;
 
-const auto personProvider = rx::notifierProvider<PersonController>(rx::keepAlive, [](rx::Ref&) {
-    return std::make_shared<PersonController>(Person{"Ada", 0});
-});
+const auto personProvider =
+    platform::state::notifierProvider<PersonController>(platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<PersonController>(Person{"Ada", 0});
+    });
 
-const auto nameProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) {
+const auto nameProvider = platform::state::provider<QString>(platform::state::keepAlive, [](platform::state::Ref& ref) {
     ++g.runs["name"];
     return ref.watch(personProvider.select([](const Person& p) { return p.name; }));
 });
@@ -91,7 +92,7 @@ TEST_F(ContainerTest, SelectedTextCountsOnlyWhenItsValueChanges)
         {{"Grace", 2}, true}, {{"Grace", 3}, false},
         {{"Ada", 3}, true},   {{"Ada", 4}, false, Person{"Linus", 4}}, // changed and back within one turn
     };
-    rx::Container c;
+    platform::state::Container c;
     int calls = 0;
     auto sub =
         c.listen(personProvider.select([](const Person& p) { return p.name; }), [&](const QString&) { ++calls; });
@@ -115,14 +116,15 @@ struct Session {
     Record me;
     int seq = 0;
 };
-using SessionController = rx::StateNotifier<Session>;
-const auto sessionProvider = rx::notifierProvider<SessionController>(rx::keepAlive, [](rx::Ref&) {
-    return std::make_shared<SessionController>(Session{std::make_shared<const Person>(Person{"Ada"}), 0});
-});
+using SessionController = platform::state::StateNotifier<Session>;
+const auto sessionProvider =
+    platform::state::notifierProvider<SessionController>(platform::state::keepAlive, [](platform::state::Ref&) {
+        return std::make_shared<SessionController>(Session{std::make_shared<const Person>(Person{"Ada"}), 0});
+    });
 
 TEST_F(ContainerTest, SelectedRecordCountsByIdentity)
 {
-    rx::Container c;
+    platform::state::Container c;
     int calls = 0;
     auto sub = c.listen(sessionProvider.select([](const Session& s) { return s.me; }), [&](const Record&) { ++calls; });
     auto controller = c.read(sessionProvider.notifier);
@@ -135,13 +137,13 @@ TEST_F(ContainerTest, SelectedRecordCountsByIdentity)
     sub.close();
 }
 
-const auto leaf = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto leaf = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     ++g.runs["leaf"];
     ref.onDispose([] { g.events.push_back("leaf gone"); });
     return 7;
 });
 
-const auto branch = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto branch = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     ++g.runs["branch"];
     ref.onDispose([] { g.events.push_back("branch gone"); });
     return ref.watch(leaf) + 1;
@@ -149,7 +151,7 @@ const auto branch = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
 
 TEST_F(ContainerTest, AutoDisposeWaitsForTheEndOfTheTurn)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto first = c.listen(branch, [](int) {});
     first.close();
     auto again = c.listen(branch, [](int) {});
@@ -175,13 +177,14 @@ TEST_F(ContainerTest, AutoDisposeWaitsForTheEndOfTheTurn)
     EXPECT_EQ(g.events, (std::vector<std::string>{"leaf gone"})) << "and nobody keeps it";
 }
 
-const auto held = rx::family<int, QString>(rx::autoDispose, [](rx::Ref& ref, const QString& name) {
-    g.events.push_back("hold " + name.toStdString());
-    ref.onDispose([name] { g.events.push_back("release " + name.toStdString()); });
-    return 1;
-});
+const auto held = platform::state::family<int, QString>(
+    platform::state::autoDispose, [](platform::state::Ref& ref, const QString& name) {
+        g.events.push_back("hold " + name.toStdString());
+        ref.onDispose([name] { g.events.push_back("release " + name.toStdString()); });
+        return 1;
+    });
 
-const auto switching = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto switching = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     int sum = ref.watch(held("common"));
     sum += ref.watch(counters("switch")) % 2 == 0 ? ref.watch(held("even")) : ref.watch(held("odd"));
     return sum;
@@ -189,7 +192,7 @@ const auto switching = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
 
 TEST_F(ContainerTest, WatchesAreCollectedAnewOnEveryRun)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto sub = c.listen(switching, [](int) {});
     EXPECT_EQ(g.events, (std::vector<std::string>{"hold common", "hold even"}));
     bump(c, counters("switch").notifier);
@@ -201,21 +204,23 @@ TEST_F(ContainerTest, WatchesAreCollectedAnewOnEveryRun)
     EXPECT_EQ(g.events.size(), 6u);
 }
 
-const auto greeting = rx::family<QString, QString>(rx::autoDispose, [](rx::Ref&, QString who) {
-    ++g.runs["greet " + who.toStdString()];
-    return "hello " + who;
-});
+const auto greeting =
+    platform::state::family<QString, QString>(platform::state::autoDispose, [](platform::state::Ref&, QString who) {
+        ++g.runs["greet " + who.toStdString()];
+        return "hello " + who;
+    });
 
 using Key = std::pair<QString, QString>;
-const auto joinedKey = rx::family<QString, Key>(rx::autoDispose, [](rx::Ref&, Key key) {
-    ++g.runs["pair " + key.first.toStdString() + key.second.toStdString()];
-    return key.first + "/" + key.second;
-});
+const auto joinedKey =
+    platform::state::family<QString, Key>(platform::state::autoDispose, [](platform::state::Ref&, Key key) {
+        ++g.runs["pair " + key.first.toStdString() + key.second.toStdString()];
+        return key.first + "/" + key.second;
+    });
 
 TEST_F(ContainerTest, FamilyInstancesAreSharedPerArgument)
 {
-    rx::Container c;
-    std::vector<rx::Subscription> subs;
+    platform::state::Container c;
+    std::vector<platform::state::Subscription> subs;
     for (const QString who : {"a", "b", "a"})
         subs.push_back(c.listen(greeting(who), [](const QString&) {}));
     subs.push_back(c.listen(greeting(QString("a").repeated(1)), [](const QString&) {}));
@@ -237,18 +242,20 @@ TEST_F(ContainerTest, FamilyInstancesAreSharedPerArgument)
     EXPECT_EQ(g.runs["greet b"], 1);
 }
 
-const auto serverProvider = rx::provider<QString>(rx::keepAlive, [](rx::Ref&) -> QString {
-    ++g.runs["server"];
-    throw std::runtime_error("serverProvider is set in main()");
-});
-const auto urlProvider =
-    rx::provider<QString>(rx::keepAlive, [](rx::Ref& ref) { return ref.watch(serverProvider) + "/api"; });
-const auto answerProvider = rx::asyncProvider<int>(rx::autoDispose, [](rx::Ref&) -> QCoro::Task<int> { co_return 1; });
+const auto serverProvider =
+    platform::state::provider<QString>(platform::state::keepAlive, [](platform::state::Ref&) -> QString {
+        ++g.runs["server"];
+        throw std::runtime_error("serverProvider is set in main()");
+    });
+const auto urlProvider = platform::state::provider<QString>(
+    platform::state::keepAlive, [](platform::state::Ref& ref) { return ref.watch(serverProvider) + "/api"; });
+const auto answerProvider = platform::state::asyncProvider<int>(
+    platform::state::autoDispose, [](platform::state::Ref&) -> QCoro::Task<int> { co_return 1; });
 
 TEST_F(ContainerTest, OverridesReplaceAValueOrABody)
 {
     {
-        rx::Container c;
+        platform::state::Container c;
         try {
             c.read(urlProvider);
             ADD_FAILURE() << "no error";
@@ -259,25 +266,26 @@ TEST_F(ContainerTest, OverridesReplaceAValueOrABody)
         EXPECT_THROW(c.read(urlProvider), std::runtime_error);
         EXPECT_EQ(g.runs["server"], 1) << "nothing retries by itself";
     }
-    rx::Container c({
+    platform::state::Container c({
         serverProvider.overrideWithValue(QString("http://127.0.0.1:8000")),
-        greeting.overrideWith([](rx::Ref&, QString who) { return "hi " + who; }),
+        greeting.overrideWith([](platform::state::Ref&, QString who) { return "hi " + who; }),
         answerProvider.overrideWithValue(42),
     });
     EXPECT_EQ(c.read(urlProvider), "http://127.0.0.1:8000/api");
     EXPECT_EQ(c.read(greeting("b")), "hi b");
     EXPECT_EQ(c.read(answerProvider).value(), 42);
-    rx::Container plain;
+    platform::state::Container plain;
     EXPECT_EQ(plain.read(greeting("b")), "hello b") << "an override belongs to its container";
 }
 
-const auto topic = rx::family<int, QString>(rx::autoDispose, [](rx::Ref& ref, QString name) {
-    g.events.push_back("subscribe " + name.toStdString());
-    ref.onDispose([name] { g.events.push_back("unsubscribe " + name.toStdString()); });
-    return 0;
-});
+const auto topic =
+    platform::state::family<int, QString>(platform::state::autoDispose, [](platform::state::Ref& ref, QString name) {
+        g.events.push_back("subscribe " + name.toStdString());
+        ref.onDispose([name] { g.events.push_back("unsubscribe " + name.toStdString()); });
+        return 0;
+    });
 
-const auto ordered = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
+const auto ordered = platform::state::provider<int>(platform::state::autoDispose, [](platform::state::Ref& ref) {
     const int n = ref.watch(counters("order"));
     const std::string tag = std::to_string(n);
     g.events.push_back("run " + tag);
@@ -290,7 +298,7 @@ const auto ordered = rx::provider<int>(rx::autoDispose, [](rx::Ref& ref) {
 
 TEST_F(ContainerTest, OnDisposeRunsBeforeEachRerunAndAtDisposal)
 {
-    rx::Container c;
+    platform::state::Container c;
     auto sub = c.listen(ordered, [](int) {});
     bump(c, counters("order").notifier);
     turn();
@@ -310,7 +318,7 @@ TEST_F(ContainerTest, KeepAliveInstancesStayAndOneCanBeMadeByAWrite)
 {
     std::vector<std::string> gone;
     {
-        rx::Container c;
+        platform::state::Container c;
         bump(c, counters("fresh").notifier);
         bump(c, counters("fresh").notifier);
         turn();
@@ -328,23 +336,25 @@ TEST_F(ContainerTest, KeepAliveInstancesStayAndOneCanBeMadeByAWrite)
         << "the container disposes what is left, dependants first";
 }
 
-const auto fiveTopics = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) {
+const auto fiveTopics = platform::state::provider<int>(platform::state::keepAlive, [](platform::state::Ref& ref) {
     ++g.runs["five"];
     int sum = 0;
     for (const char* t : {"t1", "t2", "t3", "t4", "t5"})
         sum += ref.watch(counters(t));
     return sum;
 });
-const auto left = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) { return ref.watch(counters("d")) + 1; });
-const auto right = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) { return ref.watch(counters("d")) * 10; });
-const auto joined = rx::provider<int>(rx::keepAlive, [](rx::Ref& ref) {
+const auto left = platform::state::provider<int>(
+    platform::state::keepAlive, [](platform::state::Ref& ref) { return ref.watch(counters("d")) + 1; });
+const auto right = platform::state::provider<int>(
+    platform::state::keepAlive, [](platform::state::Ref& ref) { return ref.watch(counters("d")) * 10; });
+const auto joined = platform::state::provider<int>(platform::state::keepAlive, [](platform::state::Ref& ref) {
     ++g.runs["joined"];
     return ref.watch(left) + ref.watch(right);
 });
 
 TEST_F(ContainerTest, ChangesInOneTurnGiveOneRerun)
 {
-    rx::Container c;
+    platform::state::Container c;
     EXPECT_EQ(c.read(fiveTopics), 0);
     EXPECT_EQ(c.read(joined), 1);
     int joinedCalls = 0;
@@ -361,14 +371,16 @@ TEST_F(ContainerTest, ChangesInOneTurnGiveOneRerun)
 }
 
 namespace cyc {
-extern const rx::Provider<int> a;
-const rx::Provider<int> b{rx::keepAlive, [](rx::Ref& ref) { return ref.watch(a) + 1; }};
-const rx::Provider<int> a{rx::keepAlive, [](rx::Ref& ref) { return ref.watch(b) + 1; }};
+extern const platform::state::Provider<int> a;
+const platform::state::Provider<int> b{platform::state::keepAlive,
+                                       [](platform::state::Ref& ref) { return ref.watch(a) + 1; }};
+const platform::state::Provider<int> a{platform::state::keepAlive,
+                                       [](platform::state::Ref& ref) { return ref.watch(b) + 1; }};
 } // namespace cyc
 
 TEST_F(ContainerTest, ACycleIsAnError)
 {
-    rx::Container c;
+    platform::state::Container c;
     EXPECT_THROW(c.read(cyc::a), std::logic_error);
 }
 

@@ -82,11 +82,11 @@ inline void turn()
     QCoreApplication::processEvents();
 }
 
-using Counter = rx::StateNotifier<int>;
+using Counter = platform::state::StateNotifier<int>;
 
 // Adds one to a counter, through its controller (the way a writer bumps a topic).
 template<class W>
-void bump(rx::Container& c, const W& notifier)
+void bump(platform::state::Container& c, const W& notifier)
 {
     auto counter = c.read(notifier);
     counter->setState(counter->state() + 1);

@@ -33,7 +33,7 @@ namespace authtest {
 
 using test::Reply;
 
-inline const QString api = "/api/v1";
+inline const QString apiRoot = "/api/v1";
 inline const QString stamp = "2024-03-01T09:00:00Z";
 
 inline QJsonObject me(const QString& first = "Ann")
@@ -59,7 +59,7 @@ protected:
     QTemporaryDir _dir;
     std::shared_ptr<core::Prefs> _prefs = core::Prefs::openFile(_dir.filePath("prefs.ini"));
     std::shared_ptr<test::MemoryTokenStore> _store;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 
     Screens()
@@ -72,9 +72,9 @@ protected:
             else if (type == "ping")
                 s.send(QJsonObject{{"type", "pong"}}, index);
         });
-        _server.on("GET", api + "/me/", Reply::json(me()));
-        _server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
-        _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+        _server.on("GET", apiRoot + "/me/", Reply::json(me()));
+        _server.on("GET", apiRoot + "/orgs/", Reply::json(oneOrg()));
+        _server.on("GET", apiRoot + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
     }
 
     ~Screens() override
@@ -90,7 +90,7 @@ protected:
                           : std::make_shared<test::MemoryTokenStore>();
         if (prepare)
             prepare(*_store);
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             core::serverProvider.overrideWithValue(_server.base()),
             core::tokenStoreProvider.overrideWithValue(std::shared_ptr<core::TokenStore>(_store)),
             core::prefsProvider.overrideWithValue(_prefs),
@@ -99,7 +99,7 @@ protected:
         test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
     QString location() { return router()->location(); }
     bool reach(const QString& path)
     {
@@ -141,13 +141,13 @@ protected:
 
     QJsonObject lastBody(const QByteArray& method, const QString& path)
     {
-        const auto list = _server.requests(method, api + path);
+        const auto list = _server.requests(method, apiRoot + path);
         return list.isEmpty() ? QJsonObject() : list.last().object();
     }
-    int count(const QByteArray& method, const QString& path) { return _server.count(method, api + path); }
+    int count(const QByteArray& method, const QString& path) { return _server.count(method, apiRoot + path); }
     bool waitCount(const QByteArray& method, const QString& path, int n)
     {
-        return _server.waitForRequests(method, api + path, n);
+        return _server.waitForRequests(method, apiRoot + path, n);
     }
 };
 

@@ -11,9 +11,9 @@ class Join : public Screens {
 protected:
     void SetUp() override
     {
-        _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-        _server.on("POST", api + "/auth/otp/verify/", Reply::json(QJsonObject{}));
-        _server.on("POST", api + "/auth/register/", Reply::json(tokens(), 201));
+        _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
+        _server.on("POST", apiRoot + "/auth/otp/verify/", Reply::json(QJsonObject{}));
+        _server.on("POST", apiRoot + "/auth/register/", Reply::json(tokens(), 201));
         start(false);
         ASSERT_TRUE(reach("/signin"));
         press("signIn.create");
@@ -38,14 +38,14 @@ TEST_F(Join, StageOneAsksForACodeAndStageTwoLasts)
     EXPECT_FALSE(shows("join.password"));
 
     // A refused send keeps stage one and shows the message under the field, without a toast.
-    _server.on("POST", api + "/auth/otp/send/", Reply::error(400, "Taken.", {{"email", QJsonArray{"Taken."}}}));
+    _server.on("POST", apiRoot + "/auth/otp/send/", Reply::error(400, "Taken.", {{"email", QJsonArray{"Taken."}}}));
     type("join.email", "taken@mail.example");
     press("join.send");
     ASSERT_TRUE(test::waitUntil([&] { return errorOf("join.email") == "Taken."; }));
     EXPECT_FALSE(screen()->codeSent());
     EXPECT_EQ(toast(), "");
 
-    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
     toStageTwo();
     EXPECT_EQ(errorOf("join.email"), "");
     EXPECT_EQ(lastBody("POST", "/auth/otp/send/"),
@@ -61,7 +61,7 @@ TEST_F(Join, StageOneAsksForACodeAndStageTwoLasts)
 
 TEST_F(Join, AskingToJoinVerifiesTheCodeThenRegistersAndTheSessionMovesOn)
 {
-    _server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
+    _server.on("GET", apiRoot + "/orgs/", Reply::json(QJsonArray{}));
     toStageTwo();
     VeField* code = field("join.code");
     code->setText(QString::fromUtf8("12 3\t4\u00a05 6"));
@@ -101,7 +101,7 @@ TEST_F(Join, StartingACompanyKeepsTheTypedTextAsItsName)
 
 TEST_F(Join, AFailedCheckOfTheCodeSendsNoRegistration)
 {
-    _server.on("POST", api + "/auth/otp/verify/",
+    _server.on("POST", apiRoot + "/auth/otp/verify/",
                Reply::error(400, "Wrong code.", {{"code", QJsonArray{"Wrong code."}}}));
     toStageTwo();
     type("join.code", "000000");
@@ -129,9 +129,9 @@ class Reset : public Screens {
 protected:
     void SetUp() override
     {
-        _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-        _server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
-        _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+        _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
+        _server.on("POST", apiRoot + "/auth/password/reset/", Reply::json(QJsonObject{}));
+        _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()));
         start(false);
         ASSERT_TRUE(reach("/signin"));
         press("signIn.forgot");
@@ -161,7 +161,7 @@ TEST_F(Reset, TheNewPasswordIsSavedThenUsedToSignIn)
 
 TEST_F(Reset, ARefusedResetStopsBeforeTheSignIn)
 {
-    _server.on("POST", api + "/auth/password/reset/",
+    _server.on("POST", apiRoot + "/auth/password/reset/",
                Reply::error(400, "Too short.", {{"new_password", QJsonArray{"Too short."}}}));
     type("reset.code", "654321");
     type("reset.password", "short");
@@ -172,8 +172,8 @@ TEST_F(Reset, ARefusedResetStopsBeforeTheSignIn)
     EXPECT_EQ(toast(), "");
 
     // A sign-in that fails after the reset is reported like any other error.
-    _server.on("POST", api + "/auth/password/reset/", Reply::json(QJsonObject{}));
-    _server.on("POST", api + "/auth/login/", Reply::error(503, "Try later."));
+    _server.on("POST", apiRoot + "/auth/password/reset/", Reply::json(QJsonObject{}));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::error(503, "Try later."));
     press("reset.save");
     EXPECT_TRUE(waitToast("Try later."));
     EXPECT_EQ(errorOf("reset.password"), "");

@@ -14,7 +14,7 @@ namespace {
 
 class Recovery : public Screens {
 protected:
-    ~Recovery() override { timing::setScale(1.0); }
+    ~Recovery() override { platform::time::setScale(1.0); }
 
     bool noteShown(const QString& name)
     {
@@ -24,21 +24,21 @@ protected:
 
 TEST_F(Recovery, TheOfflineScreenTriesAgainByItselfAndLeavesOnceTheServerAnswers)
 {
-    timing::setScale(0.02); // the back-off's 1, 2, 4 s in 20, 40, 80 ms
-    _server.on("GET", api + "/me/", Reply::error(503, "Down."));
+    platform::time::setScale(0.02); // the back-off's 1, 2, 4 s in 20, 40, 80 ms
+    _server.on("GET", apiRoot + "/me/", Reply::error(503, "Down."));
     start(true);
     ASSERT_TRUE(reach("/offline"));
     // Nobody presses "Try again".
     ASSERT_TRUE(waitCount("GET", "/me/", 3));
     EXPECT_EQ(location(), "/offline");
-    _server.on("GET", api + "/me/", Reply::json(me()));
+    _server.on("GET", apiRoot + "/me/", Reply::json(me()));
     EXPECT_TRUE(reach("/home"));
     EXPECT_EQ(_store->refresh, "r1");
 }
 
 TEST_F(Recovery, TheSignInScreenSaysWhenTheServerSignedThePersonOut)
 {
-    _server.on("GET", api + "/me/", Reply::error(403, "Not any more."));
+    _server.on("GET", apiRoot + "/me/", Reply::error(403, "Not any more."));
     start(true);
     ASSERT_TRUE(reach("/signin"));
     EXPECT_TRUE(noteShown("signIn.endedByServer"));
@@ -57,8 +57,8 @@ TEST_F(Recovery, AStartWithoutTokensSaysNothing)
 
 TEST_F(Recovery, WithoutAKeyringTheTokensLastForTheRunAndTheirServerSessionEndsWithIt)
 {
-    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
-    _server.on("POST", api + "/auth/logout/", Reply::withStatus(204));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", apiRoot + "/auth/logout/", Reply::withStatus(204));
     start(false, {1280, 720}, [](test::MemoryTokenStore& s) {
         s.failReads = true;
         s.failWrites = true;

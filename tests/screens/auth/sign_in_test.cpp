@@ -12,7 +12,7 @@ class SignIn : public Screens {};
 
 TEST_F(SignIn, SuccessSendsTheTrimmedAddressAndLeavesBySessionStatus)
 {
-    _server.on("POST", api + "/auth/login/", Reply::json(tokens()).after(150));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()).after(150));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     type("signIn.email", " ann@example.com ");
@@ -51,7 +51,7 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The messages of the last attempt go as soon as the next one starts.
-        _server.on("POST", api + "/auth/login/", Reply(c.reply).after(200));
+        _server.on("POST", apiRoot + "/auth/login/", Reply(c.reply).after(200));
         const int before = count("POST", "/auth/login/");
         const qsizetype shown = _toasts.texts().size();
         press("signIn.submit");
@@ -72,7 +72,7 @@ TEST_F(SignIn, RefusalsShowFieldMessagesAndToastOnlyWhatIsNotFieldsOnly)
 
 TEST_F(SignIn, EnterInEmailMovesToThePasswordAndEnterThereSignsIn)
 {
-    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     type("signIn.email", "ann@example.com");
@@ -159,7 +159,7 @@ class Offline : public Screens {};
 
 TEST_F(Offline, TryAgainStaysWhileTheServerFailsAndLeavesOnceItAnswers)
 {
-    _server.on("GET", api + "/me/", Reply::error(503, "Down."));
+    _server.on("GET", apiRoot + "/me/", Reply::error(503, "Down."));
     start(true);
     ASSERT_TRUE(reach("/offline"));
     const int before = count("GET", "/me/");
@@ -168,7 +168,7 @@ TEST_F(Offline, TryAgainStaysWhileTheServerFailsAndLeavesOnceItAnswers)
     ASSERT_TRUE(test::waitUntil([&] { return !find<ActionButton>("offline.retry")->isBusy(); }));
     EXPECT_EQ(location(), "/offline");
 
-    _server.on("GET", api + "/me/", Reply::json(me()));
+    _server.on("GET", apiRoot + "/me/", Reply::json(me()));
     press("offline.retry");
     EXPECT_TRUE(reach("/home"));
 }

@@ -16,7 +16,7 @@ protected:
     // The application in a window, its store not answering yet.
     void startHeld(QSize size = {1280, 720})
     {
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(held)),
             prefsProvider.overrideWithValue(_prefs),
@@ -68,7 +68,7 @@ TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSigned
     if (c.tokens)
         held->tokens = TokenPair{"a1", "r1"};
     if (c.meStatus != 200)
-        _server.on("GET", api + "/me/", Reply::error(c.meStatus, "Not any more."));
+        _server.on("GET", apiRoot + "/me/", Reply::error(c.meStatus, "Not any more."));
     startHeld();
     ASSERT_EQ(location(), "/starting");
     // Built once the starting page is drawn, and not shown.
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartingCases,
 // store had answered at once: the same places, the same notes, and the form works.
 TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
 {
-    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()));
     for (const QSize size : {QSize(1280, 720), QSize(390, 800)}) {
         SCOPED_TRACE(size.width());
         start(false, size);

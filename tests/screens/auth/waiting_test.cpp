@@ -23,9 +23,9 @@ class Waiting : public Screens {
 protected:
     void begin(const QJsonArray& requests)
     {
-        _server.on("GET", api + "/me/", Reply::json(me("Kiran")));
-        _server.on("GET", api + "/orgs/", Reply::json(QJsonArray{}));
-        _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(requests));
+        _server.on("GET", apiRoot + "/me/", Reply::json(me("Kiran")));
+        _server.on("GET", apiRoot + "/orgs/", Reply::json(QJsonArray{}));
+        _server.on("GET", apiRoot + "/orgs/my-join-requests/", Reply::json(requests));
         start(true);
         ASSERT_TRUE(reach("/waiting"));
     }
@@ -77,7 +77,7 @@ TEST_F(Waiting, OnlyRefusalsOrNothingSayNotInACompany)
     EXPECT_EQ(subline(), "You are not in a company yet.");
     EXPECT_EQ(boxes(), QStringList{"Northwind said no"});
 
-    _server.on("GET", api + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
+    _server.on("GET", apiRoot + "/orgs/my-join-requests/", Reply::json(QJsonArray{}));
     press("waiting.check");
     ASSERT_TRUE(test::waitUntil([&] { return boxes().isEmpty(); }));
     EXPECT_EQ(subline(), "You are not in a company yet.");
@@ -87,7 +87,7 @@ TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
 {
     begin({});
     _server.on(
-        "POST", api + "/orgs/join/",
+        "POST", apiRoot + "/orgs/join/",
         Reply::error(400, "No company has this code.", {{"join_code", QJsonArray{"No company has this code."}}}));
     type("waiting.code", "  nope ");
     press("waiting.join");
@@ -95,8 +95,8 @@ TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
     EXPECT_EQ(field("waiting.code")->text(), "  nope ");
     EXPECT_EQ(errorOf("waiting.code"), "");
 
-    _server.on("POST", api + "/orgs/join/", Reply::json(QJsonObject{}, 201));
-    _server.on("GET", api + "/orgs/my-join-requests/",
+    _server.on("POST", apiRoot + "/orgs/join/", Reply::json(QJsonObject{}, 201));
+    _server.on("GET", apiRoot + "/orgs/my-join-requests/",
                Reply::json(QJsonArray{request("Acme", "pending", "", "2024-03-05T12:00:00Z")}));
     type("waiting.code", "  ACME-7 ");
     press("waiting.join");
@@ -109,8 +109,8 @@ TEST_F(Waiting, AskToJoinSendsTheTrimmedCodeEmptiesTheFieldAndLooksAgain)
 TEST_F(Waiting, CreatingACompanyEndsTheWait)
 {
     begin({});
-    _server.on("POST", api + "/orgs/", [this](const test::Request&) {
-        _server.on("GET", api + "/orgs/", Reply::json(oneOrg()));
+    _server.on("POST", apiRoot + "/orgs/", [this](const test::Request&) {
+        _server.on("GET", apiRoot + "/orgs/", Reply::json(oneOrg()));
         return Reply::json(QJsonObject{{"id", "o1"}}, 201);
     });
     type("waiting.name", " Kiran Works ");
@@ -121,7 +121,7 @@ TEST_F(Waiting, CreatingACompanyEndsTheWait)
 
 TEST_F(Waiting, SignOutAsksNothing)
 {
-    _server.on("POST", api + "/auth/logout/", Reply::json(QJsonObject{}));
+    _server.on("POST", apiRoot + "/auth/logout/", Reply::json(QJsonObject{}));
     begin({});
     press("waiting.signOut");
     ASSERT_TRUE(reach("/signin"));

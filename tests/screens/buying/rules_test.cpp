@@ -12,9 +12,9 @@ using namespace kit;
 using namespace Qt::StringLiterals;
 
 namespace {
-models::PurchaseCard card(const QString& id, const QString& status, const QString& cost = u"0"_s)
+api::models::PurchaseCard card(const QString& id, const QString& status, const QString& cost = u"0"_s)
 {
-    models::PurchaseCard p;
+    api::models::PurchaseCard p;
     p.id = id;
     p.status = status;
     p.cost = cost;
@@ -112,9 +112,9 @@ TEST(BuyingRules, LocalChecksItemsFirst)
 
 TEST(BuyingRules, GroupsStagesAndOpenId)
 {
-    const QList<models::PurchaseCard> list = {card(u"1"_s, u"requested"_s), card(u"2"_s, u"cancelled"_s),
-                                              card(u"3"_s, u"rejected"_s), card(u"4"_s, u"odd"_s),
-                                              card(u"5"_s, u"requested"_s)};
+    const QList<api::models::PurchaseCard> list = {card(u"1"_s, u"requested"_s), card(u"2"_s, u"cancelled"_s),
+                                                   card(u"3"_s, u"rejected"_s), card(u"4"_s, u"odd"_s),
+                                                   card(u"5"_s, u"requested"_s)};
     const auto member = buying::purchaseGroups(list, u"Asha"_s, false);
     ASSERT_EQ(member.size(), 3);
     EXPECT_EQ(member[0].first, u"Waiting for Asha"_s);
@@ -160,7 +160,7 @@ TEST(BuyingRules, FooterTakesTheFirstMatchingRule)
 
 TEST(BuyingRules, StatusTextsAndStops)
 {
-    models::PurchaseDetail p;
+    api::models::PurchaseDetail p;
     p.requestedBy.id = u"me"_s;
     p.requestedBy.fullName = u"Ravi Kumar"_s;
     p.status = u"requested"_s;
@@ -190,7 +190,7 @@ TEST(BuyingRules, StatusTextsAndStops)
         EXPECT_EQ(buying::currentStop(status), current) << status.toStdString();
     }
 
-    models::PurchaseEvent e;
+    api::models::PurchaseEvent e;
     e.type = u"returned"_s;
     EXPECT_EQ(buying::eventLine(e, u"me"_s), u"Someone sent it back for changes"_s);
     e.actor = p.requestedBy;
@@ -201,7 +201,7 @@ TEST(BuyingRules, StatusTextsAndStops)
 
 TEST(BuyingRules, MoneyIsShownOnlyToThoseAllowed)
 {
-    models::Project project;
+    api::models::Project project;
     project.kind = u"client"_s;
     EXPECT_TRUE(buying::seesMoney(project, true));
     EXPECT_FALSE(buying::seesMoney(project, false));
@@ -212,9 +212,9 @@ TEST(BuyingRules, MoneyIsShownOnlyToThoseAllowed)
     project.kind = u"internal"_s;
     EXPECT_FALSE(buying::seesMoney(project, true));
 
-    models::PurchaseDetail p;
+    api::models::PurchaseDetail p;
     p.kind = u"project"_s;
-    p.project = models::ProjectRef{};
+    p.project = api::models::ProjectRef{};
     EXPECT_TRUE(buying::asksFinance(p, true));
     EXPECT_FALSE(buying::asksFinance(p, false));
     p.kind = u"general"_s;
@@ -223,16 +223,16 @@ TEST(BuyingRules, MoneyIsShownOnlyToThoseAllowed)
 
 TEST(BuyingRules, PurchaseTabGroupsTotalsAndLeft)
 {
-    const QList<models::PurchaseCard> list = {card(u"1"_s, u"returned"_s, u"100.10"_s),
-                                              card(u"2"_s, u"approved"_s, u"bad"_s),
-                                              card(u"3"_s, u"rejected"_s, u"5"_s), card(u"4"_s, u"odd"_s)};
+    const QList<api::models::PurchaseCard> list = {card(u"1"_s, u"returned"_s, u"100.10"_s),
+                                                   card(u"2"_s, u"approved"_s, u"bad"_s),
+                                                   card(u"3"_s, u"rejected"_s, u"5"_s), card(u"4"_s, u"odd"_s)};
     const auto groups = pieces::tabGroups(list);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].label, u"Asked"_s);
     EXPECT_EQ(pieces::totalCost(groups[0].purchases).text(), u"100.1"_s);
     EXPECT_EQ(groups[1].word, u"cancelled"_s);
 
-    models::FinanceDetail f;
+    api::models::FinanceDetail f;
     f.poState = u"not_needed"_s;
     f.poValue = u"0"_s;
     f.spent = u"4000"_s;
@@ -247,12 +247,12 @@ TEST(BuyingRules, PurchaseTabGroupsTotalsAndLeft)
 TEST(BuyingRules, ListLinesChipsAndSummary)
 {
     auto line = [](const QString& state) {
-        models::MaterialLine l;
+        api::models::MaterialLine l;
         l.state = state;
         return l;
     };
-    const QList<models::MaterialLine> lines = {line(u"in_stock"_s), line(u"not_requested"_s), line(u"odd"_s),
-                                               line(u"not_requested"_s), line(u"requested"_s)};
+    const QList<api::models::MaterialLine> lines = {line(u"in_stock"_s), line(u"not_requested"_s), line(u"odd"_s),
+                                                    line(u"not_requested"_s), line(u"requested"_s)};
     EXPECT_EQ(buying::listSummary(lines), u"2 not requested \u00B7 1 asked \u00B7 1 in stock"_s);
     EXPECT_EQ(buying::listSummary({}), u""_s);
     EXPECT_EQ(buying::lineChip(u"odd"_s).label, u"odd"_s);
@@ -260,7 +260,7 @@ TEST(BuyingRules, ListLinesChipsAndSummary)
     EXPECT_EQ(buying::lineChip(u"approved"_s).tone, u"blue"_s);
     EXPECT_EQ(buying::heldByLabel(u"approved"_s), u"To order"_s);
 
-    models::MaterialLine l;
+    api::models::MaterialLine l;
     l.quantity = u"2.50"_s;
     l.unit = u"kg"_s;
     EXPECT_EQ(buying::lineQuantity(l), u"2.5 kg"_s);

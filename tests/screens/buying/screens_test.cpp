@@ -719,7 +719,7 @@ TEST_F(BuyingScreens, ThePurchaseTabGroupsAndTotalsAndAsksForTheMoneyOnlyWhenAll
     _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
     start(false, {420, 860}, "/home");
     for (const QString& job : {QString("checker"), QString("helper")}) {
-        models::Project p = models::Project::fromJson(projectRecord("p1", "client", "active", job));
+        api::models::Project p = api::models::Project::fromJson(projectRecord("p1", "client", "active", job));
         auto* tab = new pieces::ProjectPurchaseTab(p);
         _window->layout()->addWidget(tab);
         ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("purchaseTab.group:waiting") != nullptr; }))

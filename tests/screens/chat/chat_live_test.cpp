@@ -28,8 +28,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -89,7 +89,7 @@ protected:
         ScreenFixture::SetUp();
         // Long enough that a flood falls into a few pauses between read marks, whatever the
         // machine's speed.
-        timing::setScale(0.25);
+        platform::time::setScale(0.25);
         _server.on("GET", kP1Messages, test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
         _server.on("POST", kP1Read, test::Reply::json(QJsonObject{}));
         _server.on("POST", kP2Read, test::Reply::json(QJsonObject{}));
@@ -104,7 +104,7 @@ protected:
                 prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
         _box->read(realtimeProvider)->start();
         // What the shell shows: the badge counts.
-        _badges = _box->listen(badgesProvider, [](const rx::Async<models::Badges>&) {});
+        _badges = _box->listen(badgesProvider, [](const platform::state::Async<api::models::Badges>&) {});
         open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
              "/chat");
         ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
@@ -152,7 +152,7 @@ protected:
     }
 
     QTemporaryDir _dir;
-    rx::Subscription _badges;
+    platform::state::Subscription _badges;
 };
 
 } // namespace
@@ -179,7 +179,7 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
         message(n);
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m100") != nullptr; }, 20000));
     // The last mark comes at the end of its pause.
-    const int pauseMs = timing::msInt(2000);
+    const int pauseMs = platform::time::msInt(2000);
     test::settle(pauseMs + 200);
 
     const int marks = _server.count("POST", kP1Read) - 1;
@@ -286,7 +286,7 @@ TEST_F(ChatLiveTest, APendingReadMarkGoesWhenTheWindowLosesFocusAndWhenTheRoomIs
 {
     // A pause far longer than any wait below: a mark that comes was sent by what the person did,
     // not by the end of the pause.
-    timing::setScale(5.0);
+    platform::time::setScale(5.0);
     // Right after the opening's mark: the next one waits for the end of the pause...
     send("chat.message", "p1", messageJson("m1", "p1", brief("u2", "Ravi Kumar"), "One"));
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") != nullptr; }));
@@ -322,7 +322,7 @@ TEST_F(ChatLiveTest, TheServersNoticeOfTheUsersOwnReadMarkFetchesNothingButAnoth
     const int roomsBefore = _server.count("GET", kRooms);
     // The opening's mark was told back by the server: taken as known.
     _server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});
-    test::settle(timing::msInt(400));
+    test::settle(platform::time::msInt(400));
     EXPECT_EQ(_server.count("GET", kRooms), roomsBefore);
     // A read elsewhere, which this client did not make: the counts come from the server.
     _server.send(QJsonObject{{"type", "chat.read"}, {"data", QJsonObject{}}});

@@ -6,9 +6,9 @@
 
 namespace {
 
-models::ChatMessage message(QString author, QDateTime at, QString body = "hi")
+api::models::ChatMessage message(QString author, QDateTime at, QString body = "hi")
 {
-    models::ChatMessage m;
+    api::models::ChatMessage m;
     m.id = at.toString();
     m.author.id = std::move(author);
     m.author.fullName = "Asha Rao";
@@ -26,8 +26,8 @@ TEST(ChatRules, DayBreakAndAuthorLine)
     const QDateTime noon(t0.date(), QTime(12, 0));
     struct Case {
         const char* name;
-        std::optional<models::ChatMessage> older;
-        models::ChatMessage m;
+        std::optional<api::models::ChatMessage> older;
+        api::models::ChatMessage m;
         chat::Flags flags;
     };
     const QList<Case> cases = {
@@ -48,7 +48,7 @@ TEST(ChatRules, DayBreakAndAuthorLine)
     for (const Case& c : cases) {
         EXPECT_EQ(chat::flagsFor(c.older ? &*c.older : nullptr, c.m), c.flags) << c.name;
         // The whole list at once judges the same, from a day worked out once.
-        QList<models::ChatMessage> list;
+        QList<api::models::ChatMessage> list;
         if (c.older)
             list << *c.older << *c.older;
         list << c.m;
@@ -60,14 +60,14 @@ TEST(ChatRules, MenuEntries)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto m = [&](QString author, QString body, qint64 leftSecs, bool deleted = false) {
-        models::ChatMessage x = message(std::move(author), now.addSecs(-60), std::move(body));
+        api::models::ChatMessage x = message(std::move(author), now.addSecs(-60), std::move(body));
         x.changeableUntil = now.addSecs(leftSecs);
         x.isDeleted = deleted;
         return x;
     };
     struct Case {
         const char* name;
-        models::ChatMessage msg;
+        api::models::ChatMessage msg;
         QStringList entries;
     };
     const QList<Case> cases = {
@@ -84,22 +84,22 @@ TEST(ChatRules, MenuEntries)
 
 TEST(ChatRules, HeaderAndRoomSubtitle)
 {
-    models::ChatMessage x = message("u2", QDateTime(QDate(2025, 3, 4), QTime(15, 5)));
+    api::models::ChatMessage x = message("u2", QDateTime(QDate(2025, 3, 4), QTime(15, 5)));
     EXPECT_EQ(chat::header(x, false, false), "");
     EXPECT_EQ(chat::header(x, false, true), "Asha · 3:05 PM");
     EXPECT_EQ(chat::header(x, true, false), "3:05 PM");
     x.editedAt = x.createdAt;
     EXPECT_EQ(chat::header(x, true, false), "3:05 PM · edited");
 
-    models::ChatRoom room;
+    api::models::ChatRoom room;
     EXPECT_EQ(chat::roomSubtitle(room, "me"), "No messages yet");
     EXPECT_EQ(chat::roomKey(room), "org");
-    models::ChatMessage last = message("me", QDateTime::currentDateTime(), "<b>x</b>");
+    api::models::ChatMessage last = message("me", QDateTime::currentDateTime(), "<b>x</b>");
     room.lastMessage = last;
     EXPECT_EQ(chat::roomSubtitle(room, "me"), "You: <b>x</b>");
     last.author.id = "u2";
     last.body.clear();
-    last.file = models::StoredFile{};
+    last.file = api::models::StoredFile{};
     last.file->name = "plan.pdf";
     room.lastMessage = last;
     EXPECT_EQ(chat::roomSubtitle(room, "me"), "Asha: plan.pdf");

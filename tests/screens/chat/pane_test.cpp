@@ -47,9 +47,9 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
@@ -323,7 +323,7 @@ TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
 
     QTest::touchEvent(_window.get(), finger).press(0, at, _window.get());
     QTest::touchEvent(_window.get(), finger).release(0, at, _window.get());
-    QTest::qWait(3 * timing::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
+    QTest::qWait(3 * platform::time::msInt(QGuiApplication::styleHints()->mousePressAndHoldInterval()));
     EXPECT_TRUE(sheetRows().isEmpty());
 
     QTest::touchEvent(_window.get(), finger).press(0, at, _window.get());

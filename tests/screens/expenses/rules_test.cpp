@@ -7,7 +7,7 @@
 using namespace core;
 using namespace kit;
 
-using models::Expense;
+using api::models::Expense;
 
 namespace {
 
@@ -24,9 +24,9 @@ Expense expense(const QString& id, const QString& user, const QString& name, QDa
     return e;
 }
 
-models::ExpenseReceipt receipt(const QString& id, const QString& name)
+api::models::ExpenseReceipt receipt(const QString& id, const QString& name)
 {
-    models::ExpenseReceipt r;
+    api::models::ExpenseReceipt r;
     r.id = id;
     r.file.id = "f" + id;
     r.file.name = name;
@@ -37,9 +37,9 @@ class ExpenseRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        timing::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
+        platform::time::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
     }
-    void TearDown() override { timing::setClock(nullptr); }
+    void TearDown() override { platform::time::setClock(nullptr); }
 };
 
 } // namespace
@@ -77,7 +77,7 @@ TEST_F(ExpenseRules, TheLineOfEachState)
     Expense paid = expense("1", "u1", "Asha Rao", {2025, 3, 4}, "10", "paid");
     paid.paidHow = "UPI";
     paid.paidOn = QDate(2025, 3, 4);
-    paid.project = models::ProjectRef{.id = "p", .name = "Sharma villa", .color = {}};
+    paid.project = api::models::ProjectRef{.id = "p", .name = "Sharma villa", .color = {}};
     Expense paidPlain = expense("2", "u1", "Asha Rao", {2025, 3, 4}, "10", "paid");
     Expense rejected = expense("3", "u1", "Asha Rao", {2025, 3, 4}, "10", "rejected");
     Expense rejectedWhy = rejected;
@@ -109,7 +109,7 @@ TEST_F(ExpenseRules, TheLineOfEachState)
 
 TEST_F(ExpenseRules, TilesFollowWhoseAndTheFirstIsToneless)
 {
-    models::ExpenseSummary s;
+    api::models::ExpenseSummary s;
     s.myWaiting = "0";
     s.myPaid = "120.5";
     s.waiting = "1500";
@@ -279,11 +279,11 @@ TEST_F(ExpenseRules, AtMostTheFirstHundredAreShown)
     QList<Expense> many;
     for (int i = 0; i < 150; ++i)
         many << expense(QString::number(i), "u", "A", {2025, 3, 1}, "1");
-    const auto capped = expenses::firstHundred(rx::Async<QList<Expense>>::data(many));
+    const auto capped = expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many));
     ASSERT_EQ(capped.value().size(), 100);
     EXPECT_EQ(capped.value().first().id, "0");
     EXPECT_EQ(capped.value().last().id, "99");
     EXPECT_FALSE(capped.isLoading());
-    EXPECT_TRUE(expenses::firstHundred(rx::Async<QList<Expense>>::data(many).reloading()).isLoading());
-    EXPECT_EQ(expenses::firstHundred(rx::Async<QList<Expense>>::data(many.mid(0, 3))).value().size(), 3);
+    EXPECT_TRUE(expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many).reloading()).isLoading());
+    EXPECT_EQ(expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many.mid(0, 3))).value().size(), 3);
 }

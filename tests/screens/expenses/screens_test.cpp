@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        timing::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
+        platform::time::setClock([] { return QDateTime(QDate(2025, 3, 20), QTime(10, 0)); });
         // The list as the server would narrow it by the query.
         _server.on("GET", "/api/v1/orgs/o1/expenses/", [this](const test::Request& r) {
             if (_failing)
@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         ScreenFixture::TearDown();
-        timing::setClock(nullptr);
+        platform::time::setClock(nullptr);
     }
     void start(bool owner, QSize size, const QString& first = "/expenses")
     {

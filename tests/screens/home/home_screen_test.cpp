@@ -25,8 +25,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -70,9 +70,9 @@ QJsonObject badges(qint64 joinRequests = 0)
             {"chat", 0}};
 }
 
-std::shared_ptr<const models::Me> maya()
+std::shared_ptr<const api::models::Me> maya()
 {
-    auto me = std::make_shared<models::Me>();
+    auto me = std::make_shared<api::models::Me>();
     me->id = "me";
     me->firstName = "Maya";
     me->lastName = "Rao";
@@ -100,9 +100,9 @@ protected:
     void TearDown() override
     {
         ScreenFixture::TearDown();
-        timing::setClock(nullptr);
+        platform::time::setClock(nullptr);
     }
-    void signInAs(bool owner, std::vector<rx::Override> more = {})
+    void signInAs(bool owner, std::vector<platform::state::Override> more = {})
     {
         more.push_back(meProvider.overrideWithValue(maya()));
         more.push_back(myIdProvider.overrideWithValue(QString("me")));
@@ -153,7 +153,7 @@ TEST_F(HomeScreenTest, GreetingFollowsTheHourAndTheDateIsToday)
     };
     for (const Case& c : cases) {
         const QDateTime at(QDate(2026, 3, 10), QTime(c.hour, 30));
-        timing::setClock([at] { return at; });
+        platform::time::setClock([at] { return at; });
         signInAs(false);
         openHome(c.size);
         ASSERT_TRUE(test::waitUntil([&] { return textOf(shown(c.greetingAt)) == c.greeting; }))
@@ -193,7 +193,7 @@ TEST_F(HomeScreenTest, TheMineOrEveryoneChoiceIsKeptAcrossARestart)
 TEST_F(HomeScreenTest, TheMembersTasksAreRankedIntoTheNextJobTilesTodayAndNotStarted)
 {
     const QDateTime at(QDate(2026, 3, 10), QTime(10, 0));
-    timing::setClock([at] { return at; });
+    platform::time::setClock([at] { return at; });
     auto due = [](QJsonObject t, const QString& day, bool late = false) {
         t["due_date"] = day;
         t["is_overdue"] = late;

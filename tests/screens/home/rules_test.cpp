@@ -10,10 +10,10 @@ using namespace kit;
 
 namespace {
 
-models::TaskCard taskCard(QString id, QString status, std::optional<QDate> due = std::nullopt, bool overdue = false,
-                          QString assignee = "Asha Rani")
+api::models::TaskCard taskCard(QString id, QString status, std::optional<QDate> due = std::nullopt,
+                               bool overdue = false, QString assignee = "Asha Rani")
 {
-    models::TaskCard t;
+    api::models::TaskCard t;
     t.id = std::move(id);
     t.status = std::move(status);
     t.dueDate = due;
@@ -45,7 +45,7 @@ TEST(HomeRules, RankOfATask)
 {
     const QDate today = kNow.date();
     struct Case {
-        models::TaskCard t;
+        api::models::TaskCard t;
         int rank;
     };
     const QList<Case> cases = {
@@ -62,7 +62,7 @@ TEST(HomeRules, RankOfATask)
 
 TEST(HomeRules, RankedListNotStartedAndAllSent)
 {
-    models::MyWork w;
+    api::models::MyWork w;
     w.todo.tasks = {taskCard("t1", "todo"), taskCard("t2", "todo", kNow.date()), taskCard("t3", "submitted")};
     w.todo.count = 5;
     w.inProgress.tasks = {taskCard("p1", "in_progress")};
@@ -79,13 +79,13 @@ TEST(HomeRules, RankedListNotStartedAndAllSent)
 
 TEST(HomeRules, WaitingRowsAndTheirCount)
 {
-    models::MyWork w;
+    api::models::MyWork w;
     w.toApprove.count = 1; // the server sent no task with its count
     w.declined.count = 3;
     w.declined.tasks = {taskCard("d1", "todo", std::nullopt, false, "Vikram Singh")};
     home::WaitingInputs in;
     in.myId = "me";
-    models::Project a, b, c;
+    api::models::Project a, b, c;
     a.id = "a";
     a.name = "A";
     a.stepsWaiting = 2;
@@ -97,14 +97,14 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
     c.id = "c";
     c.name = "C";
     c.stepsWaiting = 4;
-    c.checker = models::UserBrief{.id = "other"};
-    in.projects = QList<models::Project>{a, c, b};
-    models::PurchaseCard p1, p2;
+    c.checker = api::models::UserBrief{.id = "other"};
+    in.projects = QList<api::models::Project>{a, c, b};
+    api::models::PurchaseCard p1, p2;
     p1.id = "p1";
     p1.estimatedCost = "100.25";
     p2.id = "p2";
     p2.estimatedCost = "not a number";
-    in.purchases = QList<models::PurchaseCard>{p1, p2};
+    in.purchases = QList<api::models::PurchaseCard>{p1, p2};
     const auto rows = home::waitingForYou(w, in);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].title, "3 steps to check");
@@ -121,7 +121,7 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
 
 TEST(HomeRules, TeamChipAndMoney)
 {
-    models::OverviewPerson p;
+    api::models::OverviewPerson p;
     p.overdue = 2;
     p.open = 5;
     EXPECT_EQ(home::teamChip(p), (home::TeamChip{"late", "2 late"}));
@@ -160,7 +160,7 @@ TEST(QuotationLine, ByStatus)
 {
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
     auto q = [](QString status, std::optional<QDate> by, std::optional<QDateTime> sent, bool late) {
-        models::QuotationCard c;
+        api::models::QuotationCard c;
         c.status = std::move(status);
         c.prepareBy = by;
         c.sentAt = sent;
@@ -169,7 +169,7 @@ TEST(QuotationLine, ByStatus)
     };
     const QDateTime yesterday = now.addDays(-1);
     struct Case {
-        models::QuotationCard q;
+        api::models::QuotationCard q;
         QString line;
     };
     const QList<Case> cases = {
@@ -211,7 +211,7 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
     EXPECT_EQ(task::normalShow(QString("done")), "done");
     EXPECT_EQ(task::normalShow(QString("odd")), "open");
 
-    using V = rx::Async<QList<models::TaskCard>>;
+    using V = platform::state::Async<QList<api::models::TaskCard>>;
     auto a = taskCard("a", "done"), b = taskCard("b", "done"), c = taskCard("c", "done");
     a.updatedAt = kNow.addDays(-2);
     b.updatedAt = kNow;
@@ -223,8 +223,8 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
         ids << t.id;
     EXPECT_EQ(ids, (QStringList{"b", "c", "a"})); // once each, newest update first
     // One list holding every task: as it stands, still once each.
-    const QList<std::pair<QList<models::TaskCard>, QStringList>> single = {{{a, b, c}, {"a", "b", "c"}},
-                                                                           {{a, b, a, c, b}, {"a", "b", "c"}}};
+    const QList<std::pair<QList<api::models::TaskCard>, QStringList>> single = {{{a, b, c}, {"a", "b", "c"}},
+                                                                                {{a, b, a, c, b}, {"a", "b", "c"}}};
     for (const auto& [only, want] : single) {
         const V one = task::merge({V::data({}), V::data(only)}, false);
         ASSERT_TRUE(one.hasValue());

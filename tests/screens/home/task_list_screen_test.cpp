@@ -23,8 +23,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -61,7 +61,7 @@ protected:
     {
         QStringList out;
         if (view())
-            for (const models::TaskCard& t : view()->tasks())
+            for (const api::models::TaskCard& t : view()->tasks())
                 out << t.id;
         return out;
     }

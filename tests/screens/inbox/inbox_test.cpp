@@ -24,16 +24,16 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
-models::Notice notice(QString targetType, std::optional<QString> targetId, QString type = "task_assigned",
-                      std::optional<QJsonValue> data = std::nullopt)
+api::models::Notice notice(QString targetType, std::optional<QString> targetId, QString type = "task_assigned",
+                           std::optional<QJsonValue> data = std::nullopt)
 {
-    models::Notice n;
+    api::models::Notice n;
     n.type = std::move(type);
     n.targetType = std::move(targetType);
     n.targetId = std::move(targetId);
@@ -84,7 +84,7 @@ TEST(InboxRules, WhereEachNoticeLeads)
 {
     struct Case {
         const char* name;
-        models::Notice notice;
+        api::models::Notice notice;
         bool owner;
         std::optional<QString> target;
     };

@@ -38,15 +38,15 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
-models::Meeting meeting(QString kind, QString clientPeople, QString attendees, QString place, qint64 comments = 0)
+api::models::Meeting meeting(QString kind, QString clientPeople, QString attendees, QString place, qint64 comments = 0)
 {
-    models::Meeting m;
+    api::models::Meeting m;
     m.kind = std::move(kind);
     m.clientPeople = std::move(clientPeople);
     m.attendees = std::move(attendees);
@@ -62,7 +62,7 @@ models::Meeting meeting(QString kind, QString clientPeople, QString attendees, Q
 TEST(MeetingRules, CardLines)
 {
     struct Case {
-        models::Meeting m;
+        api::models::Meeting m;
         QString facts;
         QString noted;
     } cases[] = {
@@ -83,7 +83,7 @@ TEST(MeetingRules, CardLines)
 
 TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
 {
-    auto labels = [](const models::Meeting& m, const QString& me) {
+    auto labels = [](const api::models::Meeting& m, const QString& me) {
         QStringList out;
         for (const meetings::Fact& f : meetings::facts(m, me))
             out << f.label + "=" + f.value;
@@ -100,12 +100,12 @@ TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
     EXPECT_EQ(meetings::noCommentsText(false, false), "No comments yet. Add yours below.");
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    models::MeetingComment mine;
+    api::models::MeetingComment mine;
     mine.isMine = true;
     mine.changeableUntil = now.addSecs(1);
-    models::MeetingComment other = mine;
+    api::models::MeetingComment other = mine;
     other.isMine = false;
-    models::MeetingComment late = mine;
+    api::models::MeetingComment late = mine;
     late.changeableUntil = now.addSecs(-1);
     EXPECT_TRUE(meetings::canRemove(mine, false, now));
     EXPECT_FALSE(meetings::canRemove(mine, true, now));
@@ -130,7 +130,7 @@ TEST(MeetingRules, EditorFieldsByKind)
     EXPECT_EQ(team[3].lines, 4);
     EXPECT_EQ(team[4].lines, 2);
 
-    models::Meeting m = meeting("client", "Mr Kest", "Asha", "");
+    api::models::Meeting m = meeting("client", "Mr Kest", "Asha", "");
     m.heldOn = QDate(2026, 1, 2);
     m.points = "Roof";
     const auto client = meetings::formFields("client", m, today);

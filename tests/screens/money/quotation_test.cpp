@@ -25,9 +25,9 @@ protected:
         Fixture::SetUp();
         _server.on("GET", kTasks, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         // Both choices of the list stay alive while the test looks at them.
-        _filterWatch =
-            std::make_unique<rx::Subscription>(_box->listen(quotation::_quotationFilter, [](const QString&) {}));
-        _openWatch = std::make_unique<rx::Subscription>(
+        _filterWatch = std::make_unique<platform::state::Subscription>(
+            _box->listen(quotation::_quotationFilter, [](const QString&) {}));
+        _openWatch = std::make_unique<platform::state::Subscription>(
             _box->listen(quotation::_openQuotation, [](const std::optional<QString>&) {}));
     }
     void TearDown() override
@@ -45,7 +45,7 @@ protected:
     QString filter() const { return _box->read(quotation::_quotationFilter); }
     std::optional<QString> openOne() const { return _box->read(quotation::_openQuotation); }
 
-    std::unique_ptr<rx::Subscription> _filterWatch, _openWatch;
+    std::unique_ptr<platform::state::Subscription> _filterWatch, _openWatch;
 };
 
 } // namespace

@@ -60,7 +60,7 @@ TEST(QuotationRules, WhatIsNextAndRevisionWords)
         {"approved", 0, 0, "approved"},
     };
     for (const Case& c : cases) {
-        models::QuotationCard q;
+        api::models::QuotationCard q;
         q.status = c.status;
         q.fileCount = c.files;
         q.openTasks = c.tasks;
@@ -193,7 +193,7 @@ TEST(MoneyRules, PaymentWhen)
         {false, std::nullopt, std::nullopt, "Not received yet"},
     };
     for (const Case& c : cases) {
-        models::Payment p;
+        api::models::Payment p;
         p.isReceived = c.received;
         p.receivedOn = c.receivedOn;
         p.dueDate = c.due;

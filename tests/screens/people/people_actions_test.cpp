@@ -18,8 +18,8 @@
 using namespace core;
 using namespace kit;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 

@@ -35,15 +35,15 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
-models::Membership member(QString id, QString user, QString name, QString role = "employee")
+api::models::Membership member(QString id, QString user, QString name, QString role = "employee")
 {
-    models::Membership m;
+    api::models::Membership m;
     m.id = std::move(id);
     m.user.id = std::move(user);
     m.user.fullName = std::move(name);
@@ -51,17 +51,17 @@ models::Membership member(QString id, QString user, QString name, QString role =
     return m;
 }
 
-models::UserBrief brief(const QString& id)
+api::models::UserBrief brief(const QString& id)
 {
-    models::UserBrief u;
+    api::models::UserBrief u;
     u.id = id;
     return u;
 }
 
-models::Project project(QString name, QString manager, QStringList helpers, std::optional<QString> checker,
-                        QString status = "active")
+api::models::Project project(QString name, QString manager, QStringList helpers, std::optional<QString> checker,
+                             QString status = "active")
 {
-    models::Project p;
+    api::models::Project p;
     p.name = std::move(name);
     p.status = std::move(status);
     p.manager = brief(manager);
@@ -98,14 +98,14 @@ TEST(PeopleRules, OwnerFirstThenCodeUnitOrder)
 
 TEST(PeopleRules, JobsText)
 {
-    const QList<models::Project> projects = {
+    const QList<api::models::Project> projects = {
         project("A", "u1", {"u2"}, "u3"),
         project("B", "u1", {"u1", "u4"}, std::nullopt),
         project("C", "u5", {"u4", "u2"}, "u1"),
         project("Held", "u2", {"u3"}, "u2", "on_hold"),
     };
     struct Case {
-        models::Membership m;
+        api::models::Membership m;
         QString text;
     };
     const QList<Case> cases = {

@@ -35,9 +35,9 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 TEST(ProfileRules, AboutLineAndSwitchedLists)
 {
@@ -72,7 +72,7 @@ protected:
     void SetUp() override
     {
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         _server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
                 s.send(QJsonObject{{"type", "ready"}}, index);
@@ -97,12 +97,12 @@ protected:
         _store = std::make_shared<SecureTokenStore>(
             QStringLiteral("velmo-profile-test-%1").arg(QCoreApplication::applicationPid()));
         test::require(test::run(_store->write("a1", "r1")).ok(), "the secure store written");
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(_server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(_store)),
             prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
         });
-        _scope = std::make_unique<rx::ContainerScope>(*_box);
+        _scope = std::make_unique<platform::state::ContainerScope>(*_box);
     }
     void TearDown() override
     {
@@ -112,7 +112,7 @@ protected:
         _box.reset();
         if (_store)
             test::run(_store->clear());
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
     void open(QSize size = {420, 900})
     {
@@ -120,7 +120,7 @@ protected:
         _window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        _router = std::make_unique<Router>(routing::RouterConfig{
+        _router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes = {Route{.path = "/profile", .builder = [](const RouteState&) { return new ProfileScreen; }}},
             .initialLocation = "/profile",
             .presenter = std::make_shared<WidePresenter>()});
@@ -196,8 +196,8 @@ protected:
              QJsonObject{{"key", "approvals"}, {"label", "Approvals"}, {"email", true}, {"email_muted", true}},
          }}};
     std::shared_ptr<SecureTokenStore> _store;
-    std::unique_ptr<rx::Container> _box;
-    std::unique_ptr<rx::ContainerScope> _scope;
+    std::unique_ptr<platform::state::Container> _box;
+    std::unique_ptr<platform::state::ContainerScope> _scope;
     std::unique_ptr<QWidget> _window;
     std::unique_ptr<Router> _router;
 };

@@ -5,7 +5,7 @@
 
 using namespace kit;
 
-using models::PlanStep;
+using api::models::PlanStep;
 
 namespace {
 
@@ -36,12 +36,12 @@ QStringList ids(const QList<PlanStep>& steps)
 
 TEST(PlanRules, LampsLinesTapsAndProgressOfARow)
 {
-    models::Project noChecker;
-    models::Project withChecker;
-    withChecker.checker = models::UserBrief{.id = "u9", .fullName = "Meena Shah"};
+    api::models::Project noChecker;
+    api::models::Project withChecker;
+    withChecker.checker = api::models::UserBrief{.id = "u9", .fullName = "Meena Shah"};
     struct Case {
         PlanStep step;
-        const models::Project* project;
+        const api::models::Project* project;
         Lamp lamp;
         QString line;
         plan::Tap tap;
@@ -282,19 +282,19 @@ TEST(PlanRules, StepOfNAndTheListFigures)
     EXPECT_EQ(plan::stepOfText({}, "a"), std::nullopt);
 
     auto line = [](QString kind, std::optional<QString> cost, QString state) {
-        models::MaterialLine l;
+        api::models::MaterialLine l;
         l.kind = std::move(kind);
         l.estimatedCost = std::move(cost);
         l.state = std::move(state);
         return l;
     };
-    const QList<models::MaterialLine> lines{
+    const QList<api::models::MaterialLine> lines{
         line("material", QString("1200.50"), "not_requested"), line("material", QString("99.5"), "requested"),
         line("component", QString("abc"), "in_stock"), line("component", std::nullopt, "ordered")};
     using plan::ListFigures;
     struct Case {
         QString rule;
-        QList<models::MaterialLine> lines;
+        QList<api::models::MaterialLine> lines;
         ListFigures figures;
     };
     const QList<Case> cases = {

@@ -33,8 +33,8 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -598,7 +598,7 @@ TEST_F(PlanScreens, HandInAndTheClientsApprovalAskFirst)
     ASSERT_TRUE(pressInSheet("question.main"));
     ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/S/finish/", 1));
     EXPECT_EQ(lastBody("POST", "/api/v1/steps/S/finish/"),
-              (QJsonObject{{"client_approved_on", timing::today().toString(Qt::ISODate)}, {"note", ""}}));
+              (QJsonObject{{"client_approved_on", platform::time::today().toString(Qt::ISODate)}, {"note", ""}}));
 }
 
 TEST_F(PlanScreens, ClosingTheProjectAndRemovingTheStepLeaveOrSendAfterTheQuestion)

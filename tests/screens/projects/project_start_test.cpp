@@ -219,7 +219,7 @@ TEST(StartRules, TickLinesAndPeopleStayConsistent)
         {"common", "work", false, false, "optional"},
     };
     for (const Line& l : lines) {
-        models::StepTemplate t;
+        api::models::StepTemplate t;
         t.track = l.track;
         t.kind = l.kind;
         t.defaultOn = l.on;

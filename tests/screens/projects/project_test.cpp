@@ -36,15 +36,16 @@ using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
-models::Project projectOf(QString kind, QString status, qint64 steps = 4, std::optional<QString> job = std::nullopt)
+api::models::Project projectOf(QString kind, QString status, qint64 steps = 4,
+                               std::optional<QString> job = std::nullopt)
 {
-    models::Project p;
+    api::models::Project p;
     p.id = "p1";
     p.name = "Villa";
     p.kind = std::move(kind);
@@ -84,7 +85,7 @@ TEST(ProjectRules, WhatEachTabOffers)
     const Offer ask{"Ask to buy", "/buy?project=p1"};
     struct Case {
         int tab;
-        const models::Project* project;
+        const api::models::Project* project;
         bool owner;
         project::TabOffers offers;
     };
@@ -112,7 +113,7 @@ TEST(ProjectRules, TheMenusEntries)
     const QStringList ways = {"Meeting notes", "Material and component lists", "History of the plan"};
     struct Case {
         const char* name;
-        models::Project project;
+        api::models::Project project;
         bool owner;
         QStringList entries;
     };
@@ -164,14 +165,14 @@ TEST(ProjectRules, WhoSeesMoney)
 TEST(ProjectRules, PlanHistorySentences)
 {
     auto event = [](QString type, QString step, std::optional<QString> actor) {
-        models::PlanEvent e;
+        api::models::PlanEvent e;
         e.type = std::move(type);
         e.stepName = std::move(step);
         if (actor)
-            e.actor = models::UserBrief{.id = "u2", .fullName = *actor};
+            e.actor = api::models::UserBrief{.id = "u2", .fullName = *actor};
         return e;
     };
-    const QList<std::pair<models::PlanEvent, QString>> cases = {
+    const QList<std::pair<api::models::PlanEvent, QString>> cases = {
         {event("approved", "Wiring", "Asha Rao"), "Asha approved Wiring"},
         {event("closed", "", "Asha Rao"), "Asha closed the project"},
         {event("finished", "Handover", std::nullopt), "The system finished Handover"},
@@ -189,14 +190,14 @@ TEST(ProjectRules, PlanHistorySentences)
 TEST(ProjectRules, WorkingNowListsAndPeople)
 {
     auto step = [](QString id, QString kind, QString state, bool started) {
-        models::PlanStep s;
+        api::models::PlanStep s;
         s.id = std::move(id);
         s.kind = std::move(kind);
         s.state = std::move(state);
         s.workStarted = started;
         return s;
     };
-    const QList<models::PlanStep> steps = {
+    const QList<api::models::PlanStep> steps = {
         step("a", "work", "in_progress", true),    step("b", "check", "in_progress", true),
         step("c", "work", "waiting_check", true),  step("d", "work", "in_progress", false),
         step("e", "check", "waiting_check", true), step("f", "work", "finished", true),
@@ -206,7 +207,7 @@ TEST(ProjectRules, WorkingNowListsAndPeople)
         ids << s.id;
     EXPECT_EQ(ids, (QStringList{"c", "e", "a"}));
 
-    models::BothLists lists;
+    api::models::BothLists lists;
     lists.material.lines = 1;
     EXPECT_EQ(project::listsLine(lists), "1 line · 0 not asked to buy");
     lists.component.lines = 4;
@@ -223,7 +224,7 @@ TEST(ProjectRules, WorkingNowListsAndPeople)
     EXPECT_EQ(helpers, (QStringList{"h1", "h2", "x"}));
     EXPECT_EQ(project::checkerHidden(false, "me", "m", {"h1"}), (QSet<QString>{"me", "m", "h1"}));
     EXPECT_EQ(project::checkerHidden(true, "me", "m", {"h1"}), (QSet<QString>{"me"}));
-    const QList<models::Membership> members{{.user = {.id = "u2", .fullName = "Ravi Kumar"}}};
+    const QList<api::models::Membership> members{{.user = {.id = "u2", .fullName = "Ravi Kumar"}}};
     EXPECT_EQ(project::nameOf("u2", "me", members), "Ravi Kumar");
     EXPECT_EQ(project::nameOf("me", "me", members), "Me");
     EXPECT_EQ(project::nameOf("gone", "me", members), "");

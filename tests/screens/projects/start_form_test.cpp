@@ -126,7 +126,7 @@ TEST_F(StartFormTest, AQuotationFillsTheFormOnceAndTheStartAnnouncesItsTopics)
     EXPECT_EQ(find<VeField>("startProject.name")->text(), "Lobby, phase 2");
 
     QStringList heard;
-    std::vector<rx::Subscription> subs;
+    std::vector<platform::state::Subscription> subs;
     for (const QString topic : {"projects", "quotations", "quotation:q1"})
         subs.push_back(_box->listen(tickProvider(topic), [&heard, topic](int) { heard << topic; }));
     auto* button = find<ActionButton>("startProject.start");

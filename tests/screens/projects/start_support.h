@@ -18,20 +18,20 @@ inline QJsonObject tpl(const char* id, const char* track, const char* kind, bool
 }
 
 // `blank` builds the pages around the form (the fixture's stub).
-inline std::shared_ptr<routing::Router> startRouter(QWidget* (*blank)(const routing::RouteState&))
+inline std::shared_ptr<platform::router::Router> startRouter(QWidget* (*blank)(const platform::router::RouteState&))
 {
-    using routing::Route;
-    routing::RouterConfig config{.routes = {Route{.path = "/home", .builder = blank},
-                                            Route{.path = "/project/start",
-                                                  .builder =
-                                                      [](const routing::RouteState& s) {
-                                                          return new StartProjectScreen(s.query("quotation"),
-                                                                                        s.query("internal")
-                                                                                            == QString("1"));
-                                                      }},
-                                            Route{.path = "/project/:id", .builder = blank}},
-                                 .initialLocation = "/home"};
-    return std::make_shared<routing::Router>(std::move(config));
+    using platform::router::Route;
+    platform::router::RouterConfig config{.routes = {Route{.path = "/home", .builder = blank},
+                                                     Route{.path = "/project/start",
+                                                           .builder =
+                                                               [](const platform::router::RouteState& s) {
+                                                                   return new StartProjectScreen(s.query("quotation"),
+                                                                                                 s.query("internal")
+                                                                                                     == QString("1"));
+                                                               }},
+                                                     Route{.path = "/project/:id", .builder = blank}},
+                                          .initialLocation = "/home"};
+    return std::make_shared<platform::router::Router>(std::move(config));
 }
 
 } // namespace starttest

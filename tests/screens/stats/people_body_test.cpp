@@ -33,9 +33,10 @@ QJsonObject person(const char* id, const char* name, int finished, int onTime, i
             {"projects", projects}};
 }
 
-models::PeopleStats everyone(QJsonArray people)
+api::models::PeopleStats everyone(QJsonArray people)
 {
-    return models::PeopleStats::fromJson({{"date_from", "2026-11-01"}, {"date_to", "2026-11-30"}, {"people", people}});
+    return api::models::PeopleStats::fromJson(
+        {{"date_from", "2026-11-01"}, {"date_to", "2026-11-30"}, {"people", people}});
 }
 
 QString text(QWidget* in, const QString& name) { return in->findChild<VText*>(name)->text(); }

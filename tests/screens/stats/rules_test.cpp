@@ -25,9 +25,9 @@ using namespace pieces;
 
 namespace {
 
-models::StatsRow row(const QString& id, qint64 finished, qint64 onTime = 0, qint64 late = 0)
+api::models::StatsRow row(const QString& id, qint64 finished, qint64 onTime = 0, qint64 late = 0)
 {
-    models::StatsRow r;
+    api::models::StatsRow r;
     r.user.id = id;
     r.user.fullName = "Person " + id;
     r.tasksFinished = finished;
@@ -36,9 +36,9 @@ models::StatsRow row(const QString& id, qint64 finished, qint64 onTime = 0, qint
     return r;
 }
 
-models::StatsProject job(const QString& j)
+api::models::StatsProject job(const QString& j)
 {
-    models::StatsProject p;
+    api::models::StatsProject p;
     p.job = j;
     return p;
 }
@@ -81,7 +81,7 @@ TEST(StatsRules, JobsLinesLabelsAndSentBack)
 
 TEST(StatsRules, EveryoneButMeMostFinishedFirst)
 {
-    models::PeopleStats s;
+    api::models::PeopleStats s;
     s.people = {row("a", 5), row("me", 20), row("b", 9), row("c", 5)};
     QStringList order;
     for (const auto& r : stats::sorted(s, "me"))
@@ -93,20 +93,20 @@ TEST(StatsRules, EveryoneButMeMostFinishedFirst)
 TEST(ProjectRules, StatusFirstRuleWins)
 {
     auto project = [](QString status, qint64 overdue, qint64 waiting, qint64 working, std::optional<QString> checker) {
-        models::Project p;
+        api::models::Project p;
         p.status = status;
         p.taskOverdue = overdue;
         p.stepsWaiting = waiting;
         p.stepsWorking = working;
         if (checker) {
-            p.checker = models::UserBrief{};
+            p.checker = api::models::UserBrief{};
             p.checker->id = *checker;
         }
         return p;
     };
     struct Case {
         const char* name;
-        models::Project p;
+        api::models::Project p;
         bool owner;
         Lamp lamp;
     };
@@ -127,8 +127,8 @@ TEST(ProjectRules, StatusFirstRuleWins)
 
 TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
 {
-    using L = rx::Async<QList<models::Project>>;
-    models::Project a, h;
+    using L = platform::state::Async<QList<api::models::Project>>;
+    api::models::Project a, h;
     a.id = "a";
     h.id = "h";
     const auto err = std::make_exception_ptr(ApiError(500, "Down."));
@@ -144,18 +144,18 @@ TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
 
 TEST(ProjectRules, MoneyColumnsAndStillToCome)
 {
-    using F = rx::Async<QList<models::FinanceRow>>;
+    using F = platform::state::Async<QList<api::models::FinanceRow>>;
     EXPECT_FALSE(project::showsMoney(F{}));
     EXPECT_FALSE(project::showsMoney(F::data({})));
     EXPECT_FALSE(project::showsMoney(F::failure(std::make_exception_ptr(ApiError(403, "No.")))));
-    EXPECT_TRUE(project::showsMoney(F::data({models::FinanceRow{}})));
+    EXPECT_TRUE(project::showsMoney(F::data({api::models::FinanceRow{}})));
     for (const QString po : {"0", "", "abc", "0.00"}) {
-        models::FinanceRow r;
+        api::models::FinanceRow r;
         r.poValue = po;
         r.outstanding = "500";
         EXPECT_EQ(project::stillToCome(r), "Not known") << po.toStdString();
     }
-    models::FinanceRow r;
+    api::models::FinanceRow r;
     r.poValue = "150000";
     r.outstanding = "50000";
     EXPECT_EQ(project::stillToCome(r), "\u20B950,000");

@@ -9,16 +9,16 @@ using namespace task;
 
 namespace {
 
-models::Membership member(const QString& id, const QString& name)
+api::models::Membership member(const QString& id, const QString& name)
 {
-    models::Membership m;
+    api::models::Membership m;
     m.user.id = id;
     m.user.fullName = name;
     return m;
 }
 
-const QList<models::Membership> kMembers{member("me", "Anita Desai"), member("u2", "Rahul Verma"),
-                                         member("u3", "Priya Nair")};
+const QList<api::models::Membership> kMembers{member("me", "Anita Desai"), member("u2", "Rahul Verma"),
+                                              member("u3", "Priya Nair")};
 
 } // namespace
 
@@ -51,9 +51,9 @@ TEST(TaskFormRules, CalendarDaysAcrossAClockChange)
     EXPECT_EQ(dayFor("week", sunday), QDate(2026, 10, 30));
     EXPECT_EQ(fridayOf(QDate(2026, 10, 30)), QDate(2026, 10, 30)); // a Friday gives itself
     EXPECT_EQ(fridayOf(QDate(2026, 10, 31)), QDate(2026, 11, 6));  // a Saturday the next one
-    timing::setClock([] { return QDateTime(QDate(2026, 10, 25), QTime(0, 30)); });
-    EXPECT_EQ(dayFor("tomorrow", timing::today()), QDate(2026, 10, 26));
-    timing::setClock(nullptr);
+    platform::time::setClock([] { return QDateTime(QDate(2026, 10, 25), QTime(0, 30)); });
+    EXPECT_EQ(dayFor("tomorrow", platform::time::today()), QDate(2026, 10, 26));
+    platform::time::setClock(nullptr);
 }
 
 TEST(TaskFormRules, TappingTheChosenPillClearsTheDay)
@@ -97,7 +97,7 @@ TEST(TaskFormRules, OpenStepsAreThoseNotWaitingFinishedOrLeftOut)
                                                                      {"waiting_check", false},
                                                                      {"finished", false},
                                                                      {"left_out", false}}) {
-        models::PlanStep st;
+        api::models::PlanStep st;
         st.state = state;
         EXPECT_EQ(isOpenStep(st), open) << state.toStdString();
     }
@@ -151,7 +151,7 @@ TEST(TaskFormRules, NewTaskBodies)
 
 TEST(TaskFormRules, LocalRefusals)
 {
-    models::Project internal;
+    api::models::Project internal;
     internal.id = "pi";
     internal.kind = "internal";
     struct Case {
@@ -197,15 +197,15 @@ TEST(TaskFormRules, PeopleAndChecker)
 
 TEST(TaskFormRules, EditBodyAgainstTheBaseline)
 {
-    models::TaskDetail t;
+    api::models::TaskDetail t;
     t.id = "t1";
     t.assignee.id = "u2";
     t.createdBy.id = "me";
     t.needsApproval = true;
-    t.step = models::StepRef{.id = "s1", .name = "Step"};
+    t.step = api::models::StepRef{.id = "s1", .name = "Step"};
     t.dueTime = "09:05:00";
     t.dueDate = QDate(2026, 3, 2);
-    models::UserBrief co;
+    api::models::UserBrief co;
     co.id = "u2";
     t.coWorkers = {co};
     State s = presetNew({.id = "t1"});

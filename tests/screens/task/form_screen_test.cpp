@@ -43,9 +43,9 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using routing::Route;
-using routing::RouteState;
-using routing::Router;
+using platform::router::Route;
+using platform::router::RouteState;
+using platform::router::Router;
 
 namespace {
 
@@ -117,7 +117,7 @@ public:
     {
         kit::foundation::setAnimationsEnabled(false);
         // Not shorter: the request timeouts follow this scale too.
-        timing::setScale(0.2);
+        platform::time::setScale(0.2);
         server.onFrame([](test::TestServer& s, int index, const QString& frame) {
             if (QJsonDocument::fromJson(frame.toUtf8()).object().value("type").toString() == "auth")
                 s.send(QJsonObject{{"type", "ready"}}, index);
@@ -134,13 +134,13 @@ public:
                                          step("s3", "Survey", "finished")}));
         server.on("GET", "/api/v1/projects/pi/steps/", test::Reply::json(QJsonArray{}));
         server.on("GET", "/api/v1/tasks/t1/", [this](const test::Request&) { return test::Reply::json(task); });
-        box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(server.base()),
             tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store)),
             orgIdProvider.overrideWithValue(QString("o1")),
             myIdProvider.overrideWithValue(QString("me")),
         });
-        scope = std::make_unique<rx::ContainerScope>(*box);
+        scope = std::make_unique<platform::state::ContainerScope>(*box);
         ASSERT_TRUE(test::run(box->read(apiProvider)->load()).ok());
     }
     void TearDown() override
@@ -149,8 +149,8 @@ public:
         window.reset();
         scope.reset();
         box.reset();
-        timing::setScale(1.0);
-        timing::setClock(nullptr);
+        platform::time::setScale(1.0);
+        platform::time::setClock(nullptr);
     }
 
     // Opens `path` above "/home", so that closing the form goes back there.
@@ -163,7 +163,7 @@ public:
             return new NewTaskScreen(
                 {.project = s.query("project"), .step = s.query("step"), .quotation = s.query("quotation")});
         };
-        router = std::make_unique<Router>(routing::RouterConfig{
+        router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes = {Route{.path = "/home", .builder = stub}, Route{.path = "/task/new", .builder = build},
                        Route{
                            .path = "/task/:id/edit",
@@ -313,8 +313,8 @@ public:
     test::TestServer server;
     test::ToastLog toasts; // every toast shown during the test
     std::shared_ptr<test::MemoryTokenStore> store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
-    std::unique_ptr<rx::Container> box;
-    std::unique_ptr<rx::ContainerScope> scope;
+    std::unique_ptr<platform::state::Container> box;
+    std::unique_ptr<platform::state::ContainerScope> scope;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<Router> router;
     QJsonObject task = editedTask();
@@ -498,7 +498,7 @@ TEST_F(TaskFormScreenTest, RefusalsStandUnderTheirBoxesAndTheServersMessageIsATo
 TEST_F(TaskFormScreenTest, TomorrowIsTheNextCalendarDayOnTheDayTheClocksGoBack)
 {
     // Clocks go back on 25 October 2026 in much of Europe; whatever the zone, tomorrow is the 26th.
-    timing::setClock([] { return QDateTime(QDate(2026, 10, 25), QTime(0, 30)); });
+    platform::time::setClock([] { return QDateTime(QDate(2026, 10, 25), QTime(0, 30)); });
     server.on("POST", "/api/v1/orgs/o1/tasks/", test::Reply::json(QJsonObject{{"id", "new1"}}, 201));
     open("/task/new");
     tap("taskForm.kind.general");

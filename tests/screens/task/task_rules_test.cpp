@@ -9,10 +9,10 @@ namespace taskrulestest {
 using namespace kit;
 using namespace kit::foundation;
 
-using models::ChecklistItem;
-using models::TaskDetail;
-using models::TaskPerson;
-using models::UserBrief;
+using api::models::ChecklistItem;
+using api::models::TaskDetail;
+using api::models::TaskPerson;
+using api::models::UserBrief;
 
 namespace {
 
@@ -346,14 +346,14 @@ TEST(TaskRules, MenuEntriesAndHistorySentences)
     EXPECT_EQ(entries.at(2).tone, "red");
 
     auto event = [](QString type, std::optional<UserBrief> actor, QString note = {}) {
-        models::TaskEvent e;
+        api::models::TaskEvent e;
         e.type = std::move(type);
         e.actor = std::move(actor);
         e.note = std::move(note);
         return e;
     };
     struct Case {
-        models::TaskEvent e;
+        api::models::TaskEvent e;
         QString line;
     };
     const QList<Case> cases = {
@@ -380,7 +380,7 @@ TEST(TaskRules, OnlyServerPathsAreFetched)
                                      {"/api/../auth/", false},
                                      {"/media/f1.pdf", false},
                                      {"", false}}) {
-        models::StoredFile f;
+        api::models::StoredFile f;
         f.url = c.url;
         EXPECT_EQ(task::fetchable(f), c.fetched) << c.url.toStdString();
     }

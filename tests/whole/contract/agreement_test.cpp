@@ -79,7 +79,8 @@ TEST_F(Agreement, AProjectsBannersFollowItsMoney)
 {
     const std::shared_ptr<Api> owner = as("u-anita");
     auto poMissing = [&](const QString& project) {
-        const QStringList w = models::one<models::Project>(get(*owner, "/projects/" + project + "/")).warnings;
+        const QStringList w =
+            api::models::one<api::models::Project>(get(*owner, "/projects/" + project + "/")).warnings;
         return std::any_of(w.begin(), w.end(), [](const QString& x) { return x.contains("PO"); });
     };
     // The villa's sheet holds its PO; the clinic's has none yet.
@@ -102,12 +103,12 @@ TEST_F(Agreement, APersonsNumbersCountTheirTasks)
     const std::shared_ptr<Api> owner = as("u-anita");
     const QDate today = QDate::currentDate();
     const QJsonObject period{{"from", today.addDays(-30).toString(Qt::ISODate)}, {"to", today.toString(Qt::ISODate)}};
-    const auto before = models::one<models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
+    const auto before = api::models::one<api::models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
     const int open = listed(*owner, org + "/tasks/", {{"state", "open"}}); // the organisation's, a bound
     EXPECT_LE(before.openNow, open);
 
     // The same request twice gives the same numbers, and a finished task counts at once.
-    const auto again = models::one<models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
+    const auto again = api::models::one<api::models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
     EXPECT_EQ(again.tasksFinished, before.tasksFinished);
     const std::shared_ptr<Api> rahul = as("u-rahul");
     const QJsonArray mine =
@@ -115,7 +116,7 @@ TEST_F(Agreement, APersonsNumbersCountTheirTasks)
     ASSERT_FALSE(mine.isEmpty());
     const QString id = mine.first().toObject().value("id").toString();
     ASSERT_TRUE(test::run(owner->post("/tasks/" + id + "/approve/", {{"now", true}})).ok()) << id.toStdString();
-    const auto after = models::one<models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
+    const auto after = api::models::one<api::models::PersonStats>(get(*owner, org + "/stats/people/u-rahul/", period));
     EXPECT_EQ(after.tasksFinished, before.tasksFinished + 1);
     EXPECT_EQ(after.openNow, before.openNow - 1);
 }

@@ -27,7 +27,7 @@
 #include "support/wait.h"
 
 using namespace core;
-using namespace models;
+using namespace api::models;
 
 namespace {
 
@@ -64,17 +64,17 @@ struct Ask {
 template<class T>
 ReadFn one()
 {
-    return [](const QJsonValue& v) { (void)models::one<T>(v); };
+    return [](const QJsonValue& v) { (void)api::models::one<T>(v); };
 }
 template<class T>
 ReadFn many()
 {
-    return [](const QJsonValue& v) { (void)models::many<T>(v); };
+    return [](const QJsonValue& v) { (void)api::models::many<T>(v); };
 }
 template<class T>
 ReadFn paged()
 {
-    return [](const QJsonValue& v) { (void)models::paged<T>(v); };
+    return [](const QJsonValue& v) { (void)api::models::paged<T>(v); };
 }
 // Writes whose answer the client reads only for the new record's id.
 ReadFn idOnly()

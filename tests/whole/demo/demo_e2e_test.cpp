@@ -45,7 +45,7 @@ protected:
     demo::ServerPtr _server;
     QString _base;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 
     void SetUp() override
@@ -69,16 +69,16 @@ protected:
     // The application against the demo; without a store, the real secure store of the run.
     void start(std::shared_ptr<TokenStore> store = nullptr)
     {
-        std::vector<rx::Override> overrides{
+        std::vector<platform::state::Override> overrides{
             serverProvider.overrideWithValue(_base),
             prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))};
         if (store)
             overrides.push_back(tokenStoreProvider.overrideWithValue(store));
-        _box = std::make_unique<rx::Container>(overrides);
+        _box = std::make_unique<platform::state::Container>(overrides);
         _window = test::showApp(*_box);
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
     bool reach(const QString& path, int ms = 5000)
     {
         return test::waitUntil([&] { return router()->location() == path; }, ms);

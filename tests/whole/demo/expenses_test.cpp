@@ -26,21 +26,21 @@ protected:
         _member = signedIn("u-rahul");
     }
     // Every listed expense reads as the client's record.
-    QList<models::Expense> list(Api& api, const QString& query)
+    QList<api::models::Expense> list(Api& api, const QString& query)
     {
         auto out = test::run(api.get("/orgs/o-brightline/expenses/?" + query + "&page_size=100"));
         EXPECT_TRUE(out.ok()) << query.toStdString();
-        QList<models::Expense> read;
+        QList<api::models::Expense> read;
         if (out.ok())
             for (const QJsonValue& v : out.get().toObject().value("results").toArray())
-                read << models::Expense::fromJson(v.toObject());
+                read << api::models::Expense::fromJson(v.toObject());
         return read;
     }
-    models::ExpenseSummary summary(Api& api)
+    api::models::ExpenseSummary summary(Api& api)
     {
         auto out = test::run(api.get("/orgs/o-brightline/expenses/summary/"));
         EXPECT_TRUE(out.ok());
-        return models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
+        return api::models::ExpenseSummary::fromJson(out.ok() ? out.get().toObject() : QJsonObject{});
     }
 
     std::shared_ptr<Api> _owner;
@@ -51,21 +51,21 @@ protected:
 
 TEST_F(DemoExpenses, TheSeedReadsInEveryStateAndAMemberSeesOnlyTheirOwn)
 {
-    const QList<models::Expense> all = list(*_owner, "");
+    const QList<api::models::Expense> all = list(*_owner, "");
     QSet<QString> states, people;
-    for (const models::Expense& e : all) {
+    for (const api::models::Expense& e : all) {
         states << e.status;
         people << e.user.id;
     }
     EXPECT_EQ(states, (QSet<QString>{"submitted", "paid", "rejected"}));
     EXPECT_GE(people.size(), 4);
-    for (const models::Expense& e : list(*_member, ""))
+    for (const api::models::Expense& e : list(*_member, ""))
         EXPECT_EQ(e.user.id, "u-rahul");
-    for (const models::Expense& e : list(*_owner, "status=submitted"))
+    for (const api::models::Expense& e : list(*_owner, "status=submitted"))
         EXPECT_EQ(e.status, "submitted");
-    const QList<models::Expense> mine = list(*_member, "user=u-rahul");
+    const QList<api::models::Expense> mine = list(*_member, "user=u-rahul");
     ASSERT_FALSE(mine.isEmpty());
-    for (const models::Expense& e : mine)
+    for (const api::models::Expense& e : mine)
         if (e.status == "submitted") {
             EXPECT_EQ(e.allowedActions, (QStringList{"edit", "delete"}));
         }
@@ -88,7 +88,7 @@ TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
     const auto added =
         test::run(_member->upload("/orgs/o-brightline/expenses/", UploadFile{"ticket.png", path}, "receipt", fields));
     ASSERT_TRUE(added.ok());
-    const models::Expense e = models::Expense::fromJson(added.get().toObject());
+    const api::models::Expense e = api::models::Expense::fromJson(added.get().toObject());
     ASSERT_EQ(e.receipts.size(), 1);
     EXPECT_EQ(e.receipts[0].file.name, "ticket.png");
     const auto file = test::run(_member->bytes(e.receipts[0].file.url));
@@ -99,8 +99,9 @@ TEST_F(DemoExpenses, AddedWithAReceiptThenPaidBack)
     const auto paid = test::run(
         _owner->post("/orgs/o-brightline/expenses/pay/", QJsonObject{{"ids", QJsonArray{e.id}}, {"paid_how", "Cash"}}));
     ASSERT_TRUE(paid.ok());
-    const QList<models::Expense> after = list(*_member, "user=u-rahul");
-    const auto it = std::find_if(after.begin(), after.end(), [&](const models::Expense& x) { return x.id == e.id; });
+    const QList<api::models::Expense> after = list(*_member, "user=u-rahul");
+    const auto it =
+        std::find_if(after.begin(), after.end(), [&](const api::models::Expense& x) { return x.id == e.id; });
     ASSERT_NE(it, after.end());
     EXPECT_EQ(it->status, "paid");
     EXPECT_EQ(it->paidHow, "Cash");

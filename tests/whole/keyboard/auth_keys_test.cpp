@@ -36,7 +36,7 @@ protected:
 
 TEST_F(AuthKeys, EmailTabPasswordEnterSignsIn)
 {
-    _server.on("POST", api + "/auth/login/", Reply::json(tokens()));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::json(tokens()));
     start(false);
     ASSERT_TRUE(reach("/signin"));
     ASSERT_TRUE(focusOn(editorOf("signIn.email"))) << "the e-mail field has the focus when the screen opens";
@@ -116,7 +116,7 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        _server.on("POST", api + c.post, Reply(c.reply).after(150));
+        _server.on("POST", apiRoot + c.post, Reply(c.reply).after(150));
         openForm(c.path, c.typed);
         // Pressed from the keyboard: Tab put the focus on it, Space presses it.
         auto* button = find<ActionButton>(c.button);
@@ -147,8 +147,8 @@ TEST_F(AuthKeys, FocusAfterARefusedAction)
 // next field instead; Enter on a focused button presses that button only.
 TEST_F(AuthKeys, EnterOnEachForm)
 {
-    _server.on("POST", api + "/auth/login/", Reply::error(400, "No."));
-    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", apiRoot + "/auth/login/", Reply::error(400, "No."));
+    _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
     struct Case {
         const char* what;
         QString path;
@@ -218,8 +218,9 @@ TEST_F(AuthKeys, EnterOnEachForm)
 // The second stage of joining: Enter presses "Ask to join", the button shown now.
 TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
 {
-    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}));
-    _server.on("POST", api + "/auth/otp/verify/", Reply::error(400, "Check.", {{"code", QJsonArray{"Wrong code."}}}));
+    _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
+    _server.on("POST", apiRoot + "/auth/otp/verify/",
+               Reply::error(400, "Check.", {{"code", QJsonArray{"Wrong code."}}}));
     openForm("/join", {{"join.name", "Ann"}, {"join.email", "ann@example.com"}});
     editorOf("join.email")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
@@ -238,7 +239,7 @@ TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
 // instead of going back to sign-in.
 TEST_F(AuthKeys, AfterTheCodeIsSentTheFocusIsOnTheCodeField)
 {
-    _server.on("POST", api + "/auth/otp/send/", Reply::json(QJsonObject{}).after(100));
+    _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}).after(100));
     struct Case {
         const char* path;
         QList<std::pair<QString, QString>> typed;

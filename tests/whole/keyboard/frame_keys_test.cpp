@@ -24,26 +24,26 @@ protected:
     {
         ScreenFixture::SetUp();
         signIn();
-        routing::RouterConfig config;
-        config.routes.append(routing::Route{.path = "/home", .builder = [](const routing::RouteState&) {
-                                                auto* first = new VeButton({.label = "First", .onPressed = [] {}});
-                                                first->setObjectName("content.first");
-                                                auto* body = new Col({.gap = 8, .children = {first}});
-                                                // A part of the content that arrives later, after the frame was built.
-                                                QPointer<Col> later(body);
-                                                QTimer::singleShot(0, [later] {
-                                                    if (!later)
-                                                        return;
-                                                    auto* second =
-                                                        new VeButton({.label = "Second", .onPressed = [] {}});
-                                                    second->setObjectName("content.second");
-                                                    later->add(second);
-                                                    second->show();
-                                                });
-                                                return new Screen({.title = "Plain", .children = {body}});
-                                            }});
+        platform::router::RouterConfig config;
+        config.routes.append(
+            platform::router::Route{.path = "/home", .builder = [](const platform::router::RouteState&) {
+                                        auto* first = new VeButton({.label = "First", .onPressed = [] {}});
+                                        first->setObjectName("content.first");
+                                        auto* body = new Col({.gap = 8, .children = {first}});
+                                        // A part of the content that arrives later, after the frame was built.
+                                        QPointer<Col> later(body);
+                                        QTimer::singleShot(0, [later] {
+                                            if (!later)
+                                                return;
+                                            auto* second = new VeButton({.label = "Second", .onPressed = [] {}});
+                                            second->setObjectName("content.second");
+                                            later->add(second);
+                                            second->show();
+                                        });
+                                        return new Screen({.title = "Plain", .children = {body}});
+                                    }});
         config.initialLocation = "/home";
-        show(std::make_shared<routing::Router>(config), QSize(1280, 720));
+        show(std::make_shared<platform::router::Router>(config), QSize(1280, 720));
     }
 };
 

@@ -55,17 +55,18 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        timing::setScale(0.04);
+        platform::time::setScale(0.04);
         signIn({myIdProvider.overrideWithValue(QStringLiteral("u1"))});
-        routing::RouterConfig config;
+        platform::router::RouterConfig config;
         for (const char* path : {"/home", "/task/:id"})
-            config.routes.append(routing::Route{.path = path, .builder = [](const routing::RouteState& s) {
-                                                    auto* w = new QWidget;
-                                                    w->setObjectName("page" + s.param("id"));
-                                                    return w;
-                                                }});
+            config.routes.append(
+                platform::router::Route{.path = path, .builder = [](const platform::router::RouteState& s) {
+                                            auto* w = new QWidget;
+                                            w->setObjectName("page" + s.param("id"));
+                                            return w;
+                                        }});
         config.initialLocation = "/home";
-        show(std::make_shared<routing::Router>(config), QSize(1000, 700));
+        show(std::make_shared<platform::router::Router>(config), QSize(1000, 700));
     }
     void TearDown() override
     {
@@ -143,12 +144,12 @@ TEST_F(SearchKeys, EnterInTheFieldOpensASingleMatchOnly)
     }
 }
 
-QList<models::Membership> members()
+QList<api::models::Membership> members()
 {
-    QList<models::Membership> out;
+    QList<api::models::Membership> out;
     for (const auto& [id, name] :
          QList<std::pair<QString, QString>>{{"u2", "Asha Iyer"}, {"u3", "Kiran Rao"}, {"u4", "Meera Pillai"}}) {
-        models::Membership m;
+        api::models::Membership m;
         m.user.id = id;
         m.user.fullName = name;
         m.user.email = id + "@x.org";

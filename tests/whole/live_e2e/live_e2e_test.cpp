@@ -21,16 +21,16 @@ namespace {
 
 struct Watched {
     QString path; // after "/api/v1"
-    std::function<void(rx::ConsumerRef&)> watch;
-    std::function<bool(rx::Container&)> loading;
+    std::function<void(platform::state::ConsumerRef&)> watch;
+    std::function<bool(platform::state::Container&)> loading;
 };
 
 template<class P>
 Watched watched(QString path, const P& provider)
 {
     const auto view = viewOf(provider);
-    return {std::move(path), [view](rx::ConsumerRef& c) { c.watch(view); },
-            [view](rx::Container& c) { return c.read(view).isLoading(); }};
+    return {std::move(path), [view](platform::state::ConsumerRef& c) { c.watch(view); },
+            [view](platform::state::Container& c) { return c.read(view).isLoading(); }};
 }
 
 QJsonObject notice(const QString& type, const QJsonObject& data = {}) { return {{"type", type}, {"data", data}}; }
@@ -83,8 +83,8 @@ protected:
             watched("/me/notification-settings/", notificationSettingsProvider),
             watched("/me/work/", myWorkProvider),
         };
-        auto self = std::make_shared<rx::ConsumerRef*>();
-        _screen = std::make_unique<rx::ConsumerRef>(*_box, nullptr, [self, this] { watchAll(**self); });
+        auto self = std::make_shared<platform::state::ConsumerRef*>();
+        _screen = std::make_unique<platform::state::ConsumerRef>(*_box, nullptr, [self, this] { watchAll(**self); });
         *self = _screen.get();
         watchAll(*_screen);
         ASSERT_TRUE(_server.waitForRequests(int(_screens.size())));
@@ -97,7 +97,7 @@ protected:
         Fixture::TearDown();
     }
 
-    void watchAll(rx::ConsumerRef& c)
+    void watchAll(platform::state::ConsumerRef& c)
     {
         for (const Watched& w : _screens)
             w.watch(c);
@@ -137,7 +137,7 @@ protected:
     }
 
     std::vector<Watched> _screens;
-    std::unique_ptr<rx::ConsumerRef> _screen;
+    std::unique_ptr<platform::state::ConsumerRef> _screen;
 };
 
 TEST_F(LiveToRequests, EachNoticeRefetchesExactlyTheProvidersOfItsTopics)

@@ -21,13 +21,14 @@ using namespace kit;
 
 namespace {
 
-const auto countProvider = rx::notifierProvider<rx::StateNotifier<int>>(
-    rx::keepAlive, [](rx::Ref&) { return std::make_shared<rx::StateNotifier<int>>(0); });
+const auto countProvider = platform::state::notifierProvider<platform::state::StateNotifier<int>>(
+    platform::state::keepAlive,
+    [](platform::state::Ref&) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 
 // Shows the count it watches; counts its rebuilds.
 class Counter : public QWidget {
 public:
-    explicit Counter(rx::Container& box) : _ref(box, this, [this] { rebuild(); }) { rebuild(); }
+    explicit Counter(platform::state::Container& box) : _ref(box, this, [this] { rebuild(); }) { rebuild(); }
     void rebuild()
     {
         ++rebuilds;
@@ -37,14 +38,14 @@ public:
     int shown = -1;
 
 private:
-    rx::ConsumerRef _ref;
+    platform::state::ConsumerRef _ref;
 };
 
 class HiddenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _scope = std::make_unique<rx::ContainerScope>(_box);
+        _scope = std::make_unique<platform::state::ContainerScope>(_box);
         auto* column = new QVBoxLayout(&_window);
         _stack = new QStackedWidget;
         column->addWidget(_stack);
@@ -61,8 +62,8 @@ protected:
     }
     void bump() { _box.read(countProvider.notifier)->setState(_box.read(countProvider.notifier)->state() + 1); }
 
-    rx::Container _box;
-    std::unique_ptr<rx::ContainerScope> _scope;
+    platform::state::Container _box;
+    std::unique_ptr<platform::state::ContainerScope> _scope;
     QWidget _window;
     QStackedWidget* _stack = nullptr;
     QWidget* _first = nullptr;

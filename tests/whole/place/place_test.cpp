@@ -45,8 +45,8 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
-using routing::Route;
-using routing::RouteState;
+using platform::router::Route;
+using platform::router::RouteState;
 
 namespace {
 
@@ -138,9 +138,9 @@ QJsonObject expense(int n, const QStringList& allowed)
                               {"allowed_actions", QJsonArray::fromStringList(allowed)}});
 }
 
-std::shared_ptr<const models::Me> maya()
+std::shared_ptr<const api::models::Me> maya()
 {
-    auto m = std::make_shared<models::Me>();
+    auto m = std::make_shared<api::models::Me>();
     m->id = "me";
     m->firstName = "Maya";
     m->lastName = "Rao";
@@ -280,16 +280,16 @@ public:
              {Route{.path = "/", .builder = [](const RouteState&) { return new HomeScreen; }},
               Route{.path = "/tasks", .builder = stub},
               Route{.path = "/task/new",
-                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
+                    .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
                         return new DialogPage(new NewTaskScreen({}), s.pageKey, 880);
                     }},
               Route{.path = "/task/:id/edit", .builder = stub},
               Route{.path = "/task/:id",
-                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
+                    .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
                         auto* screen = new TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
-                        return new routing::Page(screen, s.pageKey);
+                        return new platform::router::Page(screen, s.pageKey);
                     }},
               Route{.path = "/stats/person/:id", .builder = stub}},
              "/");
@@ -319,11 +319,11 @@ public:
              {Route{.path = "/tasks", .builder = [](const RouteState&) { return new TaskListScreen({}); }},
               Route{.path = "/task/new", .builder = stub},
               Route{.path = "/task/:id",
-                    .pageBuilder = [](const RouteState& s) -> routing::Page* {
+                    .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
                         auto* screen = new TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
-                        return new routing::Page(screen, s.pageKey);
+                        return new platform::router::Page(screen, s.pageKey);
                     }}},
              "/tasks");
         ASSERT_TRUE(taskLoaded());

@@ -52,7 +52,7 @@ public:
         if (!_server)
             return false;
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server));
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             core::serverProvider.overrideWithValue(base),
             core::prefsProvider.overrideWithValue(core::Prefs::openFile(_dir.filePath(QStringLiteral("prefs.ini")))),
             core::tokenStoreProvider.overrideWithValue(
@@ -69,8 +69,8 @@ public:
     }
 
     QWidget* window() const { return _window.get(); }
-    rx::Container& box() const { return *_box; }
-    std::shared_ptr<routing::Router> router() const { return _box->read(routerProvider); }
+    platform::state::Container& box() const { return *_box; }
+    std::shared_ptr<platform::router::Router> router() const { return _box->read(routerProvider); }
 
     // Signs in through the form and waits for home and the live connection.
     bool signIn(const QString& email)
@@ -138,7 +138,7 @@ private:
     std::unique_ptr<demo::World> _world;
     demo::ServerPtr _server;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 };
 

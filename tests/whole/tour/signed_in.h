@@ -19,12 +19,12 @@ protected:
     {
         kit::registerFonts();
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         QString why;
         ASSERT_TRUE(_app.start({Width, Height}, &why)) << why.toStdString();
         ASSERT_TRUE(_app.signIn(QStringLiteral("anita@brightline.example")));
     }
-    void TearDown() override { timing::setScale(1.0); }
+    void TearDown() override { platform::time::setScale(1.0); }
 };
 
 } // namespace tour

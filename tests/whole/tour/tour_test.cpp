@@ -81,7 +81,7 @@ protected:
     }()};
     demo::ServerPtr _server;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
 
     static void SetUpTestSuite() { registerFonts(); }
@@ -89,17 +89,17 @@ protected:
     void SetUp() override
     {
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         QString why;
         ASSERT_TRUE(_world.load(&why)) << why.toStdString();
         _server = demo::startServer(_world, 0, &why);
         ASSERT_TRUE(_server) << why.toStdString();
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server));
-        _box = std::make_unique<rx::Container>(
-            std::vector<rx::Override>{serverProvider.overrideWithValue(base),
-                                      prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
-                                      tokenStoreProvider.overrideWithValue(
-                                          std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
+            serverProvider.overrideWithValue(base),
+            prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini"))),
+            tokenStoreProvider.overrideWithValue(
+                std::shared_ptr<TokenStore>(std::make_shared<test::MemoryTokenStore>()))});
         _window = test::showApp(*_box, GetParam().size);
     }
 
@@ -108,10 +108,10 @@ protected:
         _window.reset();
         _box.reset();
         _server.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
 
     bool loading()
     {

@@ -57,12 +57,12 @@ public:
     void SetUp() override
     {
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
     }
     void TearDown() override
     {
         stop();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
     void stop()
     {
@@ -88,7 +88,7 @@ public:
         ASSERT_TRUE(person);
         const auto tokens = _world->issue(person->value("id").toString());
         auto prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server))),
             prefsProvider.overrideWithValue(prefs),
             tokenStoreProvider.overrideWithValue(
@@ -100,7 +100,7 @@ public:
         _path = path;
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
     bool stillThere() { return router()->location() == _path; }
     Overlay* top() const { return OverlayHost::of(_window.get())->top(); }
     // The discard question is up.
@@ -186,7 +186,7 @@ public:
     std::unique_ptr<demo::World> _world;
     demo::ServerPtr _server;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
     QString _path;
     std::shared_ptr<QList<Answer>> _answers = std::make_shared<QList<Answer>>();

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         kit::foundation::setAnimationsEnabled(false);
-        timing::setScale(0.02);
+        platform::time::setScale(0.02);
         test::startDemo(_world, _server);
         ASSERT_TRUE(_server);
     }
@@ -70,7 +70,7 @@ protected:
         _box.reset();
         _server.reset();
         _world.reset();
-        timing::setScale(1.0);
+        platform::time::setScale(1.0);
     }
 
     // Signs `email` in and shows the client at `size` on "/home", then goes to `path`.
@@ -82,7 +82,7 @@ protected:
         const auto tokens = _world->issue(_myId);
         auto prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
         prefs->setString("theme", mode);
-        _box = std::make_unique<rx::Container>(std::vector<rx::Override>{
+        _box = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
             serverProvider.overrideWithValue(QStringLiteral("http://127.0.0.1:%1").arg(demo::portOf(*_server))),
             prefsProvider.overrideWithValue(prefs),
             tokenStoreProvider.overrideWithValue(
@@ -99,7 +99,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return router()->location() == path; }));
     }
 
-    std::shared_ptr<routing::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
 
     template<class T = QWidget>
     T* find(const QString& name) const
@@ -141,7 +141,7 @@ protected:
     std::unique_ptr<demo::World> _world;
     demo::ServerPtr _server;
     QTemporaryDir _dir;
-    std::unique_ptr<rx::Container> _box;
+    std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
     QString _myId;
 };
@@ -330,20 +330,20 @@ TEST_F(WideDesktop, TheScreensThatMoreLeadsToAreTwoClicksFromTheSideBar)
 
 TEST(MoreTile, AMemberSeesTheirOwnWaitingExpensesAndTheOwnerEveryones)
 {
-    models::ExpenseSummary s;
+    api::models::ExpenseSummary s;
     s.waiting = "7496.25";
     s.waitingCount = 6;
     s.myWaiting = "1630.50";
-    models::PersonTotal me;
+    api::models::PersonTotal me;
     me.user.id = "u-me";
     me.waitingCount = 2;
     s.people = {me};
-    models::ExpenseSummary nothingMine = s;
+    api::models::ExpenseSummary nothingMine = s;
     nothingMine.myWaiting = "0.00";
-    models::ExpenseSummary notListed = s;
+    api::models::ExpenseSummary notListed = s;
     notListed.people.clear();
     const struct {
-        const models::ExpenseSummary* summary;
+        const api::models::ExpenseSummary* summary;
         bool owner;
         qint64 count;
         QString amount;
