@@ -246,7 +246,7 @@ int main(int argc, char** argv)
         const double cpuAtStart = threadCpuMs();
         QElapsedTimer timer;
         timer.start();
-        auto* pane = new ChatPane(room, "Site", 300);
+        auto* pane = new screens::chat::ChatPane(room, "Site", 300);
         column->addWidget(pane);
         waitFor([&] { return pane->messageList() && pane->madeCount() > 0; });
         QScrollBar* bar = pane->messageList()->verticalScrollBar();
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     };
     delete open("p1", kRoom, "first pane of the run");
     delete open("p2", kShort, "a later pane");
-    ChatPane* pane = open("p1", kRoom, "a later pane");
+    screens::chat::ChatPane* pane = open("p1", kRoom, "a later pane");
     QScrollBar* bar = pane->messageList()->verticalScrollBar();
 
     // 2. A scroll from the newest to the oldest, half a view per frame; bubbles are made on the way.

@@ -182,7 +182,8 @@ int main(int argc, char** argv)
 
     platform::router::RouterConfig config{
         .routes = {platform::router::Route{
-            .path = "/chat", .builder = [](const platform::router::RouteState&) { return new ChatRoomsScreen; }}},
+            .path = "/chat",
+            .builder = [](const platform::router::RouteState&) { return new screens::chat::ChatRoomsScreen; }}},
         .initialLocation = "/chat",
         .presenter = std::make_shared<WidePresenter>()};
     auto router = std::make_shared<platform::router::Router>(std::move(config));
@@ -193,9 +194,9 @@ int main(int argc, char** argv)
     window.resize(1280, 800);
     window.show();
 
-    ChatPane* pane = nullptr;
+    screens::chat::ChatPane* pane = nullptr;
     const bool opened = waitFor([&] {
-        pane = window.findChild<ChatPane*>();
+        pane = window.findChild<screens::chat::ChatPane*>();
         return pane && pane->madeCount() > 0 && window.findChild<QWidget*>("chat.roomInfo");
     });
     if (!opened || !waitFor([&] { return counts(live).reads >= 1; })) {

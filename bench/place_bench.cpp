@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new TaskScreen("t1");
+    auto* screen = new screens::task::TaskScreen("t1");
     column->addWidget(new PaneScope(PaneKind::slide, screen));
     window.resize(560, 800);
     window.show();

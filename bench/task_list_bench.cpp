@@ -166,7 +166,7 @@ Figures run(test::TestServer& server, int n, bool scroll = true)
     paints.timer = &timer;
     qApp->installEventFilter(&paints);
     timer.start();
-    auto* list = new TaskListScreen({});
+    auto* list = new screens::task::TaskListScreen({});
     column->addWidget(list);
     // Until the rows stand (the list draws on the turn after it is made).
     QElapsedTimer limit;

@@ -25,6 +25,8 @@
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
 
+namespace app {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
@@ -142,8 +144,6 @@ const platform::state::Provider<std::shared_ptr<platform::router::Router>> route
             return router;
         });
 
-namespace app {
-
 std::optional<QString> statusRedirect(SessionStatus status, const QString& path)
 {
     static const QStringList signedOutMay = {QStringLiteral("/signin"), QStringLiteral("/join"),
@@ -175,81 +175,93 @@ std::optional<QString> statusRedirect(SessionStatus status, const QString& path)
 QList<platform::router::RouteEntry> table()
 {
     return {
-        gate("/starting", [](const RouteState&) { return new StartingScreen; }),
-        gate("/offline", [](const RouteState&) { return new OfflineScreen; }),
-        gate("/signin", [](const RouteState&) { return SignInScreen::make(); }),
-        gate("/join", [](const RouteState&) { return new JoinScreen; }),
-        gate("/reset", [](const RouteState&) { return new ResetPasswordScreen; }),
-        gate("/waiting", [](const RouteState&) { return new WaitingScreen; }),
+        gate("/starting", [](const RouteState&) { return new screens::auth::StartingScreen; }),
+        gate("/offline", [](const RouteState&) { return new screens::auth::OfflineScreen; }),
+        gate("/signin", [](const RouteState&) { return screens::auth::SignInScreen::make(); }),
+        gate("/join", [](const RouteState&) { return new screens::auth::JoinScreen; }),
+        gate("/reset", [](const RouteState&) { return new screens::auth::ResetPasswordScreen; }),
+        gate("/waiting", [](const RouteState&) { return new screens::auth::WaitingScreen; }),
         platform::router::ShellRoute{
-            .branches = {branch("/home", [](const RouteState&) { return new HomeScreen; }),
-                         branch("/projects", [](const RouteState&) { return new ProjectsScreen; }),
-                         branch("/buying", [](const RouteState&) { return new PurchasesScreen; }),
-                         branch("/chat", [](const RouteState&) { return new ChatRoomsScreen; }),
-                         branch("/more", [](const RouteState&) { return new MoreScreen; })},
+            .branches = {branch("/home", [](const RouteState&) { return new screens::home::HomeScreen; }),
+                         branch("/projects", [](const RouteState&) { return new screens::projects::ProjectsScreen; }),
+                         branch("/buying", [](const RouteState&) { return new screens::buying::PurchasesScreen; }),
+                         branch("/chat", [](const RouteState&) { return new screens::chat::ChatRoomsScreen; }),
+                         branch("/more", [](const RouteState&) { return new screens::more::MoreScreen; })},
             .builder = [](platform::router::NavigationShell& shell) { return new Shell(&shell); },
         },
-        above("/inbox", PaneKind::slide, [](const RouteState&) { return new InboxScreen; }),
-        above("/profile", PaneKind::page, [](const RouteState&) { return new ProfileScreen; }),
+        above("/inbox", PaneKind::slide, [](const RouteState&) { return new screens::inbox::InboxScreen; }),
+        above("/profile", PaneKind::page, [](const RouteState&) { return new screens::more::ProfileScreen; }),
         above("/tasks", PaneKind::page,
               [](const RouteState& s) {
-                  return new TaskListScreen(
+                  return new screens::task::TaskListScreen(
                       {.title = query(s, "title"), .path = query(s, "path"), .show = query(s, "show")});
               }),
         above(
             "/task/new", PaneKind::dialog,
             [](const RouteState& s) {
-                return task::newTaskScreen(
+                return screens::task::newTaskScreen(
                     {.project = query(s, "project"), .step = query(s, "step"), .quotation = query(s, "quotation")});
             },
             880),
         above(
             "/task/:id/edit", PaneKind::dialog,
-            [](const RouteState& s) { return task::newTaskScreen({.task = s.param("id")}); }, 880),
-        above("/task/:id", PaneKind::slide, [](const RouteState& s) { return task::taskScreen(s.param("id")); }),
+            [](const RouteState& s) { return screens::task::newTaskScreen({.task = s.param("id")}); }, 880),
+        above("/task/:id", PaneKind::slide,
+              [](const RouteState& s) { return screens::task::taskScreen(s.param("id")); }),
         above("/project/start", PaneKind::page,
               [](const RouteState& s) {
-                  return new StartProjectScreen(query(s, "quotation"), query(s, "internal") == QStringLiteral("1"));
+                  return new screens::projects::StartProjectScreen(query(s, "quotation"),
+                                                                   query(s, "internal") == QStringLiteral("1"));
               }),
         above("/project/:id", PaneKind::page,
               [](const RouteState& s) {
-                  return new ProjectScreen(s.param("id"), query(s, "tab").value_or(QStringLiteral("overview")));
+                  return new screens::projects::ProjectScreen(s.param("id"),
+                                                              query(s, "tab").value_or(QStringLiteral("overview")));
               }),
         above("/project/:id/meetings", PaneKind::slide,
-              [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }),
-        above("/meeting/:id", PaneKind::slide, [](const RouteState& s) { return new MeetingScreen(s.param("id")); }),
+              [](const RouteState& s) { return new screens::meetings::MeetingsScreen(s.param("id")); }),
+        above("/meeting/:id", PaneKind::slide,
+              [](const RouteState& s) { return new screens::meetings::MeetingScreen(s.param("id")); }),
         above("/project/:id/lists", PaneKind::page,
-              [](const RouteState& s) { return new ProjectListsScreen(s.param("id")); }),
+              [](const RouteState& s) { return new screens::buying::ProjectListsScreen(s.param("id")); }),
         above("/project/:id/money", PaneKind::slide,
-              [](const RouteState& s) { return new ProjectMoneyScreen(s.param("id")); }),
+              [](const RouteState& s) { return new screens::money::ProjectMoneyScreen(s.param("id")); }),
         above("/project/:id/history", PaneKind::slide,
-              [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }),
-        above("/step/:id", PaneKind::slide, [](const RouteState& s) { return new StepScreen(s.param("id")); }),
-        above("/quotations", PaneKind::page, [](const RouteState&) { return new QuotationsScreen; }),
+              [](const RouteState& s) { return new screens::plan::PlanHistoryScreen(s.param("id")); }),
+        above("/step/:id", PaneKind::slide,
+              [](const RouteState& s) { return new screens::plan::StepScreen(s.param("id")); }),
+        above("/quotations", PaneKind::page,
+              [](const RouteState&) { return new screens::quotations::QuotationsScreen; }),
         above("/quotation/:id", PaneKind::slide,
-              [](const RouteState& s) { return new QuotationScreen(s.param("id")); }),
-        above("/purchase/:id", PaneKind::slide, [](const RouteState& s) { return new PurchaseScreen(s.param("id")); }),
+              [](const RouteState& s) { return new screens::quotations::QuotationScreen(s.param("id")); }),
+        above("/purchase/:id", PaneKind::slide,
+              [](const RouteState& s) { return new screens::buying::PurchaseScreen(s.param("id")); }),
         above(
             "/buy", PaneKind::dialog,
             [](const RouteState& s) {
-                return new AskToBuyScreen(
+                return new screens::buying::AskToBuyScreen(
                     {.project = query(s, "project"), .lines = lineIds(s), .edit = query(s, "edit")});
             },
             760),
-        above("/expenses", PaneKind::page, [](const RouteState&) { return new ExpensesScreen; }),
+        above("/expenses", PaneKind::page, [](const RouteState&) { return new screens::expenses::ExpensesScreen; }),
         above(
             "/expenses/add", PaneKind::dialog,
-            [](const RouteState& s) { return new AddExpenseScreen(query(s, "project")); }, 560),
-        above("/expenses/pay", PaneKind::slide, [](const RouteState&) { return new ExpensesPayScreen; }),
-        above("/stats/me", PaneKind::page, [](const RouteState&) { return new StatsScreen(std::nullopt); }),
-        above("/stats/people", PaneKind::page, [](const RouteState&) { return new PeopleStatsScreen; }),
-        above("/stats/person/:id", PaneKind::slide, [](const RouteState& s) { return new StatsScreen(s.param("id")); }),
-        above("/money", PaneKind::page, [](const RouteState&) { return new MoneyScreen; }),
-        above("/people", PaneKind::page, [](const RouteState&) { return new PeopleScreen; }),
-        above("/standard-steps", PaneKind::page, [](const RouteState&) { return new StandardStepsScreen; }),
+            [](const RouteState& s) { return new screens::expenses::AddExpenseScreen(query(s, "project")); }, 560),
+        above("/expenses/pay", PaneKind::slide,
+              [](const RouteState&) { return new screens::expenses::ExpensesPayScreen; }),
+        above("/stats/me", PaneKind::page,
+              [](const RouteState&) { return new screens::stats::StatsScreen(std::nullopt); }),
+        above("/stats/people", PaneKind::page, [](const RouteState&) { return new screens::stats::PeopleStatsScreen; }),
+        above("/stats/person/:id", PaneKind::slide,
+              [](const RouteState& s) { return new screens::stats::StatsScreen(s.param("id")); }),
+        above("/money", PaneKind::page, [](const RouteState&) { return new screens::money::MoneyScreen; }),
+        above("/people", PaneKind::page, [](const RouteState&) { return new screens::people::PeopleScreen; }),
+        above("/standard-steps", PaneKind::page,
+              [](const RouteState&) { return new screens::plan::StandardStepsScreen; }),
         above("/chat/:room", PaneKind::slide,
               [](const RouteState& s) {
-                  return new ChatRoomScreen(s.param("room"), query(s, "title").value_or(QStringLiteral("Chat")));
+                  return new screens::chat::ChatRoomScreen(s.param("room"),
+                                                           query(s, "title").value_or(QStringLiteral("Chat")));
               }),
     };
 }
@@ -257,7 +269,8 @@ QList<platform::router::RouteEntry> table()
 std::shared_ptr<platform::router::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
 {
     // The wide frame's bell shows the inbox's panel; the kit knows no screen of its own.
-    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel(
+        [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     platform::router::RouterConfig config{
         .routes = table(),
         .initialLocation = initial,

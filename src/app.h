@@ -16,6 +16,8 @@
 #include "platform/state/state.h"
 #include "kit/wide.h"
 
+namespace app {
+
 // Counts the changes of the session's status; the router runs its redirect again after each.
 class RefreshCounter : public QObject {
     Q_OBJECT
@@ -39,8 +41,6 @@ extern const platform::state::Provider<core::SessionStatus> sessionStatusProvide
 // turn of the event loop, so that no page is built inside the container's update). The
 // router's refresh counter is its child named "refreshCounter".
 extern const platform::state::Provider<std::shared_ptr<platform::router::Router>> routerProvider;
-
-namespace app {
 
 // The entry point (main.cpp): registers the fonts, opens the preferences store, makes the
 // container whose one override is prefsProvider with that store, and gives the root. The

@@ -20,6 +20,8 @@
 
 #include <QTimer>
 
+namespace app {
+
 using namespace core;
 using namespace kit;
 
@@ -85,8 +87,6 @@ void sayPrefsNotSaved()
 }
 
 } // namespace
-
-namespace app {
 
 QWidget* main()
 {

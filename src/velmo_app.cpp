@@ -34,6 +34,8 @@
 #include "pieces/warm_up.h"
 #include "pieces/update_dialog.h"
 
+namespace app {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
@@ -377,3 +379,5 @@ bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+} // namespace app

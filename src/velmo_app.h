@@ -25,6 +25,8 @@ namespace platform::router {
 class Navigator;
 }
 
+namespace app {
+
 // The root widget. Make one per window, in a container that outlives it.
 class VelmoApp : public QWidget {
     Q_OBJECT
@@ -67,3 +69,5 @@ private:
     bool _readingAhead = false;           // the store was told to read ahead, at this root's first paint
     std::optional<core::ThemeMode> _mode; // installed last
 };
+
+} // namespace app

@@ -28,6 +28,8 @@
 
 namespace core {
 
+using platform::keyring::KeyringState;
+
 namespace {
 
 constexpr char timedOutProperty[] = "velmoTimedOut";

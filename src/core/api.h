@@ -117,14 +117,14 @@ public:
     virtual void readAhead() {}
     // What the store's last answer showed of it: a read that found nothing in a locked store
     // leaves it locked, not empty.
-    KeyringState keyring() const { return _keyring; }
-    bool unusable() const { return _keyring != KeyringState::unlocked; }
+    platform::keyring::KeyringState keyring() const { return _keyring; }
+    bool unusable() const { return _keyring != platform::keyring::KeyringState::unlocked; }
 
 protected:
-    void setKeyring(KeyringState state) { _keyring = state; }
+    void setKeyring(platform::keyring::KeyringState state) { _keyring = state; }
 
 private:
-    KeyringState _keyring = KeyringState::unlocked;
+    platform::keyring::KeyringState _keyring = platform::keyring::KeyringState::unlocked;
 };
 
 // The service the tokens are filed under: $VELMO_STORE_SERVICE, else "Velmo". A run against
@@ -148,7 +148,7 @@ public:
 
     // What one read found.
     struct Found {
-        KeyringState keyring = KeyringState::unlocked;
+        platform::keyring::KeyringState keyring = platform::keyring::KeyringState::unlocked;
         std::optional<TokenPair> tokens;
     };
 
@@ -235,7 +235,7 @@ public:
     // locked since it was written or read), which ending the server session would kill.
     bool tokensInMemoryAlone() const { return _keeping == Keeping::memoryAlone; }
     // The store's own state, as its last answer showed.
-    KeyringState keyring() const;
+    platform::keyring::KeyringState keyring() const;
     // True when a new access token was obtained. At most one renewal runs at a time; everyone
     // who asks while it runs waits for the same one.
     QCoro::Task<bool> renew();

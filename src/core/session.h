@@ -48,7 +48,7 @@ struct SessionState {
     bool tokensInMemoryOnly = false;
     // The secure store's state, as its last answer showed: anything but unlocked is said on
     // screen. A store locked at the start leaves signedOut with locked, not a plain sign-out.
-    KeyringState keyring = KeyringState::unlocked;
+    platform::keyring::KeyringState keyring = platform::keyring::KeyringState::unlocked;
 
     // The chosen organisation is headed by the user ("my_role" is "owner").
     bool isOwner() const;

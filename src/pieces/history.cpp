@@ -20,11 +20,10 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
-using namespace core;
-using namespace data::reads;
-
 namespace pieces {
 
+using namespace core;
+using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 

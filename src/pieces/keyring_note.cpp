@@ -15,6 +15,8 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
+using platform::keyring::KeyringState;
+
 KeyringNote::KeyringNote(QWidget* parent) : QWidget(parent), _ref(scaffold::link(this, [] {}))
 {
     setObjectName(QStringLiteral("keyring.note"));

@@ -18,11 +18,10 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-using namespace core;
-using namespace data;
-
 namespace pieces {
 
+using namespace core;
+using namespace data;
 using namespace kit;
 using namespace kit::foundation;
 

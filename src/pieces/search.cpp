@@ -33,12 +33,11 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace pieces {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
-
-namespace pieces {
-
 using namespace kit;
 using namespace kit::foundation;
 

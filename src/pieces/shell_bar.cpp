@@ -31,11 +31,10 @@
 #include <QTransform>
 #include <QtMath>
 
-using namespace core;
-using namespace data::reads;
-
 namespace pieces {
 
+using namespace core;
+using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -15,11 +15,10 @@
 #include <QPointer>
 #include <QtDebug>
 
-using namespace core;
-using namespace data;
-
 namespace pieces {
 
+using namespace core;
+using namespace data;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -30,11 +30,10 @@
 #include "kit/sheets.h"
 #include "pieces/sign_out.h"
 
-using namespace core;
-using namespace data::reads;
-
 namespace pieces {
 
+using namespace core;
+using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace kit::wide;

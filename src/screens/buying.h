@@ -47,6 +47,8 @@ namespace kit {
 class Holder;
 }
 
+namespace screens::buying {
+
 class PurchasesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -272,3 +274,5 @@ public:
 private:
     QString _id;
 };
+
+} // namespace screens::buying

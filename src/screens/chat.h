@@ -16,14 +16,14 @@ namespace kit {
 class Holder;
 }
 
-namespace chat {
+namespace screens::chat {
+
 // The room's key: the project's id, or "org" for the organisation's own room.
 QString roomKey(const api::models::ChatRoom& room);
 // The room row's subtitle: "No messages yet", or the sender ("You" for one's own), ": " and
 // the body, "message removed" or the file's name.
 QString roomSubtitle(const api::models::ChatRoom& room, const QString& myId);
 struct RoomRows;
-} // namespace chat
 
 class ChatRoomsScreen : public QWidget {
     Q_OBJECT
@@ -60,3 +60,5 @@ private:
     QString _room;
     QString _title;
 };
+
+} // namespace screens::chat

@@ -8,15 +8,15 @@
 #include "screens/plan/history.h"
 #include "screens/plan/step_screen.h"
 
+namespace screens::plan {
+
 class StandardStepsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit StandardStepsScreen(QWidget* parent = nullptr);
 };
 
-namespace plan {
-
 // The project's "Plan" tab: it follows the project's overview and plan by itself.
 QWidget* planTab(const api::models::Project& project);
 
-} // namespace plan
+} // namespace screens::plan

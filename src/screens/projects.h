@@ -16,6 +16,8 @@ namespace platform::state {
 class ConsumerRef;
 }
 
+namespace screens::projects {
+
 // The page of one project: Overview, Plan, Tasks and Purchase. It lays itself out: on the phone
 // an app bar, a tab bar, pages that swipe and an action bar; on a wide window the desktop frame
 // with a tab strip under the top bar and the chosen tab as its body.
@@ -30,7 +32,7 @@ public:
     const QString& id() const { return _id; }
     const QString& tab() const { return _tab; }
 
-    // The tab shown, by index (project::tabNames()).
+    // The tab shown, by index (projects::tabNames()).
     int currentTab() const { return _index; }
     // Shows a tab; on the phone it slides there when `animate`.
     void setTab(int index, bool animate = false);
@@ -88,3 +90,5 @@ private:
     std::optional<QString> _quotation;
     bool _internal;
 };
+
+} // namespace screens::projects

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace task {
+namespace screens::task {
 
 // The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
 // notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
@@ -26,8 +26,6 @@ struct NewTaskArgs {
 // dialog in two columns on a wide window and as one scrolling column on the phone; nothing
 // reaches the server before the footer's button.
 QWidget* newTaskScreen(NewTaskArgs args);
-
-} // namespace task
 
 // The task list behind "/tasks": mine or everyone's, open, completed or cancelled; or, given a
 // server list path, just that list under its title.
@@ -50,3 +48,5 @@ private:
     std::optional<QString> _path;
     std::optional<QString> _show;
 };
+
+} // namespace screens::task

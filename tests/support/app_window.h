@@ -15,7 +15,7 @@ inline std::unique_ptr<QWidget> showApp(platform::state::Container& box, QSize s
     auto window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new VelmoApp(box));
+    column->addWidget(new app::VelmoApp(box));
     window->resize(size);
     window->show();
     return window;

@@ -14,8 +14,9 @@ public:
     int clears = 0;
     bool failWrites = false;
     bool failClears = false;
-    bool failReads = false;                         // like a missing or locked secure store
-    KeyringState failingAs = KeyringState::missing; // what a failed read or write says of the store
+    bool failReads = false; // like a missing or locked secure store
+    platform::keyring::KeyringState failingAs =
+        platform::keyring::KeyringState::missing; // what a failed read or write says of the store
 
     MemoryTokenStore() = default;
     MemoryTokenStore(QString a, QString r) : access(std::move(a)), refresh(std::move(r)) {}
@@ -27,7 +28,7 @@ public:
             setKeyring(failingAs);
             co_return std::nullopt;
         }
-        setKeyring(KeyringState::unlocked);
+        setKeyring(platform::keyring::KeyringState::unlocked);
         if (!access || !refresh)
             co_return std::nullopt;
         co_return core::TokenPair{*access, *refresh};
@@ -40,7 +41,7 @@ public:
             setKeyring(failingAs);
             throw core::TokenStoreError("write refused");
         }
-        setKeyring(KeyringState::unlocked);
+        setKeyring(platform::keyring::KeyringState::unlocked);
         access = std::move(a);
         refresh = std::move(r);
         co_return;

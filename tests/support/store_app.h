@@ -55,7 +55,7 @@ protected:
         _window = showApp(*_box);
         require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
-    QString location() { return _box->read(routerProvider)->location(); }
+    QString location() { return _box->read(app::routerProvider)->location(); }
     QString noteText() { return keyringNoteText(*_window); }
 
     TestServer _server;

@@ -22,13 +22,13 @@ SHOTS(auth)
     shots::add({.name = "join-code", .go = "/join", .then = [](Run& run) {
                     run.type("join.name", "Sam Fernandes");
                     run.type("join.email", "sam@mail.example");
-                    auto* screen = qobject_cast<JoinScreen*>(run.find("JoinScreen"));
+                    auto* screen = qobject_cast<screens::auth::JoinScreen*>(run.find("JoinScreen"));
                     return screen && run.press("join.send") && run.waitFor([&] { return screen->codeSent(); });
                 }});
     shots::add({.name = "reset", .go = "/reset"});
     shots::add({.name = "reset-code", .go = "/reset", .then = [](Run& run) {
                     run.type("reset.email", "rahul@brightline.example");
-                    auto* screen = qobject_cast<ResetPasswordScreen*>(run.find("ResetPasswordScreen"));
+                    auto* screen = qobject_cast<screens::auth::ResetPasswordScreen*>(run.find("ResetPasswordScreen"));
                     return screen && run.press("reset.send") && run.waitFor([&] { return screen->codeSent(); });
                 }});
     shots::add({.name = "waiting-pending", .user = "kiran@mail.example", .expect = "/waiting"});

@@ -87,7 +87,8 @@ bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const
     } else if (shot.start == Start::locked || shot.start == Start::noKeyring) {
         auto failing = std::make_shared<test::MemoryTokenStore>();
         failing->failReads = failing->failWrites = true;
-        failing->failingAs = shot.start == Start::locked ? KeyringState::locked : KeyringState::missing;
+        failing->failingAs = shot.start == Start::locked ? platform::keyring::KeyringState::locked
+                                                         : platform::keyring::KeyringState::missing;
         store = failing;
     } else if (!shot.user.isEmpty()) {
         const QJsonObject* person = demo.world.personByEmail(shot.user);
@@ -111,11 +112,11 @@ bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const
         window.setWindowTitle("Velmo");
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(new VelmoApp(box));
+        column->addWidget(new app::VelmoApp(box));
         window.resize(size);
         window.show();
 
-        auto router = box.read(routerProvider);
+        auto router = box.read(app::routerProvider);
         const QString landing = shot.user.isEmpty() ? QStringLiteral("/signin") : QStringLiteral("/home");
         const QString target = !shot.expect.isEmpty() ? shot.expect : !shot.go.isEmpty() ? shot.go : landing;
         ok = true;

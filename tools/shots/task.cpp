@@ -19,7 +19,7 @@ const char* const kAnita = "anita@brightline.example";
 bool shown(shots::Run& run)
 {
     return run.waitFor([&] {
-        for (auto* t : run.window.findChildren<TaskScreen*>())
+        for (auto* t : run.window.findChildren<screens::task::TaskScreen*>())
             if (t->loaded() && t->loaded()->view() == LoadedBase::View::content && t->isVisible())
                 return true;
         return false;
@@ -34,7 +34,7 @@ std::function<bool(shots::Run&)> inPane(QString id)
         if (!page)
             return false;
         auto* list = new QWidget;
-        auto* detail = new Detail({.child = new TaskScreen(id), .key = id});
+        auto* detail = new Detail({.child = new screens::task::TaskScreen(id), .key = id});
         auto* split = new SplitView({.list = list, .detail = detail, .detailWidth = 560});
         split->setParent(page);
         split->setAutoFillBackground(true); // laid over the page's own list, which must not show through

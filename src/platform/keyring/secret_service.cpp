@@ -23,7 +23,7 @@ bool absent(const QDBusMessage& reply)
 
 } // namespace
 
-QCoro::Task<KeyringState> platform::keyring::askSecretService()
+QCoro::Task<platform::keyring::KeyringState> platform::keyring::askSecretService()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

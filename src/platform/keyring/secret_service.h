@@ -5,6 +5,8 @@
 // entry not found, and a missing store as an error like any other; this tells them apart.
 #include <QCoro/QCoroTask>
 
+namespace platform::keyring {
+
 // What the secure store can do for this run, as its last answer showed.
 enum class KeyringState {
     unlocked, // there and open: reads and writes go through
@@ -12,8 +14,6 @@ enum class KeyringState {
     missing,  // no secure store on this computer (no Secret Service on the session bus)
     refusing, // there and open, and still it refused
 };
-
-namespace platform::keyring {
 
 // locked or missing when the Secret Service says so; unlocked when it is there and open, and
 // when it gives no answer that says otherwise. Never throws.

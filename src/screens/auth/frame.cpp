@@ -18,11 +18,11 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-
-namespace auth {
 
 namespace {
 
@@ -319,4 +319,4 @@ QString withoutSpaces(const QString& text)
     return out;
 }
 
-} // namespace auth
+} // namespace screens::auth

@@ -20,7 +20,7 @@ namespace kit::foundation {
 class VText;
 }
 
-namespace auth {
+namespace screens::auth {
 
 // On a wide window one card at most 440 wide, centred on the page, with the title row (a back
 // button when the page can be popped, then the title) above the children; on a narrow one a
@@ -94,4 +94,4 @@ kit::foundation::VText* themedText(const QString& text, kit::TsArgs args, bool m
 // A typed or pasted one-time code without any white space (spaces, tabs, no-break spaces).
 QString withoutSpaces(const QString& text);
 
-} // namespace auth
+} // namespace screens::auth

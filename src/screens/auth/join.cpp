@@ -12,6 +12,8 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace data;
 using namespace kit;
@@ -162,3 +164,5 @@ QCoro::Task<> JoinScreen::_create()
     co_await session->register_(std::move(form));
     // The new session's status moves the router on.
 }
+
+} // namespace screens::auth

@@ -13,6 +13,10 @@ class TextController;
 class VeField;
 } // namespace kit
 
+namespace screens::auth {
+
+// namespace kit
+
 class JoinScreen : public auth::AuthForm {
     Q_OBJECT
 public:
@@ -48,3 +52,5 @@ private:
     kit::ActionButton* _createButton = nullptr;
     QList<QWidget*> _stageTwo;
 };
+
+} // namespace screens::auth

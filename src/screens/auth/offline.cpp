@@ -17,6 +17,8 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
@@ -114,3 +116,5 @@ void OfflineScreen::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), VeContext::c(this).page);
 }
+
+} // namespace screens::auth

@@ -8,6 +8,8 @@
 
 #include "platform/state/state.h"
 
+namespace screens::auth {
+
 class OfflineScreen : public QWidget {
     Q_OBJECT
 public:
@@ -28,3 +30,5 @@ private:
     int _tries = 0;
     bool _busy = false;
 };
+
+} // namespace screens::auth

@@ -12,6 +12,8 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace data;
 using namespace kit;
@@ -103,3 +105,5 @@ QCoro::Task<> ResetPasswordScreen::_save()
     // The password has changed; a failing sign-in from here is reported like any other.
     co_await session->signIn(email, password);
 }
+
+} // namespace screens::auth

@@ -10,6 +10,10 @@ class TextController;
 class VeField;
 } // namespace kit
 
+namespace screens::auth {
+
+// namespace kit
+
 class ResetPasswordScreen : public auth::AuthForm {
     Q_OBJECT
 public:
@@ -35,3 +39,5 @@ private:
     kit::VeField* _codeField = nullptr;
     kit::VeField* _passwordField = nullptr;
 };
+
+} // namespace screens::auth

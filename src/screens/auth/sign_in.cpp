@@ -15,6 +15,8 @@
 #include "pieces/rebuilding.h"
 #include "platform/state/run.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
@@ -149,3 +151,5 @@ QCoro::Task<> SignInScreen::_signIn()
     // Nothing more on success: the new status moves the router on.
     return _guard(std::move(send));
 }
+
+} // namespace screens::auth

@@ -9,6 +9,10 @@ class TextController;
 class VeField;
 } // namespace kit
 
+namespace screens::auth {
+
+// namespace kit
+
 class SignInScreen : public auth::AuthForm {
     Q_OBJECT
 public:
@@ -32,3 +36,5 @@ private:
     kit::VeField* _passwordField = nullptr;
     auth::AuthFrame* _frame = nullptr;
 };
+
+} // namespace screens::auth

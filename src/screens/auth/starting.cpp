@@ -12,6 +12,8 @@
 #include "platform/state/state.h"
 #include "screens/auth/sign_in.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace kit;
 
@@ -50,3 +52,5 @@ void StartingScreen::_prepareSignIn()
         qWarning("The sign-in page could not be built ahead: %s", e.what());
     }
 }
+
+} // namespace screens::auth

@@ -4,6 +4,8 @@
 // ahead (hidden): a start without tokens goes there next.
 #include <QWidget>
 
+namespace screens::auth {
+
 class StartingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -17,3 +19,5 @@ private:
 
     bool _drawn = false;
 };
+
+} // namespace screens::auth

@@ -15,6 +15,8 @@
 #include "kit/kit.h"
 #include "pieces/rebuilding.h"
 
+namespace screens::auth {
+
 using namespace core;
 using namespace data;
 using namespace kit;
@@ -142,3 +144,5 @@ QCoro::Task<> WaitingScreen::_createCompany()
     co_await writes::auth::createCompany(api, _name->text().trimmed());
     co_await session->reload();
 }
+
+} // namespace screens::auth

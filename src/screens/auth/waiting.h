@@ -14,6 +14,8 @@ namespace kit::foundation {
 class VText;
 }
 
+namespace screens::auth {
+
 class WaitingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,3 +34,5 @@ private:
     kit::Col* _boxes = nullptr;
     QList<QWidget*> _shownBoxes;
 };
+
+} // namespace screens::auth

@@ -21,6 +21,8 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace data;
 using namespace kit;
@@ -306,3 +308,5 @@ QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
     kit::Action upload = [doing, id, chosen] { return uploadBill(doing.api, doing.announce, id, chosen); };
     co_await kit::attempt(this, upload, QStringLiteral("Added"));
 }
+
+} // namespace screens::buying

@@ -42,6 +42,8 @@
 #include "kit/wide.h"
 #include "kit/text_fit.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -218,7 +220,7 @@ void AskToBuyScreen::fillOnce(const std::optional<api::models::PurchaseDetail>& 
         _chosen = r.project && !r.project->id.isEmpty() ? std::optional<QString>(r.project->id) : std::nullopt;
         for (const api::models::PurchaseLine& l : r.lines) {
             const QString amount =
-                money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
+                core::money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
             _items.append(makeItem(l.item, buying::howManyText(l.quantity, l.unit), amount, l.materialLine));
         }
         _vendor->setText(r.vendor.value_or(QString()));
@@ -350,7 +352,7 @@ void AskToBuyScreen::refreshParts()
 
     // The footer: the count and the total follow; the send button keeps its busy state.
     int named = 0;
-    money::Amount total;
+    core::money::Amount total;
     for (const Item& i : _items) {
         named += i.name->text().trimmed().isEmpty() ? 0 : 1;
         total += buying::typedAmount(i.amount->text());
@@ -494,7 +496,7 @@ QWidget* AskToBuyScreen::itemsSection()
         card->add(row);
         // Where the focus goes after a refused send: the first refused amount, else the first item.
         if (!linesError.isEmpty()) {
-            if (!refusedAmount && !money::readTyped(item.amount->text()).problem.isEmpty())
+            if (!refusedAmount && !core::money::readTyped(item.amount->text()).problem.isEmpty())
                 refusedAmount = amount;
             else if (i == 0)
                 firstName = name;
@@ -854,3 +856,5 @@ QCoro::Task<> AskToBuyScreen::send()
     if (platform::router::Router* router = wide::routerOf(this))
         router->pop();
 }
+
+} // namespace screens::buying

@@ -10,11 +10,11 @@
 #include "screens/buying/rules.h"
 #include "kit/kit_toast.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace data;
 using namespace kit;
-
-namespace buying {
 
 const platform::state::NotifierProvider<MaybeText> _whose = platform::state::notifierProvider<MaybeText>(
     platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
@@ -85,4 +85,4 @@ QCoro::Task<> purchaseAct(Doing::Taken doing, api::models::PurchaseCard purchase
         doing.follow(purchase.id, *stage);
 }
 
-} // namespace buying
+} // namespace screens::buying

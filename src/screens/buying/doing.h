@@ -19,7 +19,7 @@ namespace core {
 class Api;
 }
 
-namespace buying {
+namespace screens::buying {
 
 using TextState = platform::state::StateNotifier<QString>;
 using MaybeText = platform::state::StateNotifier<std::optional<QString>>;
@@ -55,4 +55,4 @@ QCoro::Task<> purchaseAct(data::Doing::Taken doing, api::models::PurchaseCard pu
 // The topics of a change of one request.
 QStringList purchaseTopics(const api::models::PurchaseCard& purchase, bool withItself = true);
 
-} // namespace buying
+} // namespace screens::buying

@@ -31,6 +31,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -437,3 +439,5 @@ bool PurchasesScreen::open(const QString& path)
     _ref->read(buying::_openPurchase.notifier)->setState(QUrl::fromPercentEncoding(id->toLatin1()));
     return true;
 }
+
+} // namespace screens::buying

@@ -34,6 +34,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -326,11 +328,11 @@ private:
         auto* col = new Col({.gap = 22});
         if (!_closed) {
             QStringList picked;
-            money::Amount estimate;
+            core::money::Amount estimate;
             for (const MaterialLine& l : all)
                 if (_ticked.contains(l.id) && l.state == QLatin1String("not_requested")) {
                     picked << l.id;
-                    estimate += money::Amount::of(l.estimatedCost);
+                    estimate += core::money::Amount::of(l.estimatedCost);
                 }
             QWidget* note = nullptr;
             if (!picked.isEmpty()) {
@@ -420,7 +422,7 @@ private:
                 ? wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted, .size = 14})
                 : wide::cellText(this, l.specification);
             auto* qty = wide::cellText(this, buying::lineQuantity(l));
-            const bool noCost = money::Amount::of(l.estimatedCost).isZero();
+            const bool noCost = core::money::Amount::of(l.estimatedCost).isZero();
             QWidget* cost = noCost
                 ? static_cast<QWidget*>(wide::cellText(this, QStringLiteral("\u2014"), {.color = c.muted}))
                 : pieces::amountText(this, format::money(l.estimatedCost), {.weight = 500});
@@ -600,3 +602,5 @@ ProjectListsScreen::ProjectListsScreen(QString id, QWidget* parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new ListsPage(_id));
 }
+
+} // namespace screens::buying

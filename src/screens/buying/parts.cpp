@@ -7,11 +7,11 @@
 #include "kit/theme.h"
 #include "kit/foundation/text.h"
 
+namespace screens::buying {
+
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace buying {
 
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)
 {
@@ -84,4 +84,4 @@ void FilterPill::paintContent(QPainter& p)
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, _label);
 }
 
-} // namespace buying
+} // namespace screens::buying

@@ -23,7 +23,7 @@ class VText;
 #include "kit/loaded.h"
 #include "pieces/screen.h"
 
-namespace buying {
+namespace screens::buying {
 
 // Pushes an application path on the router of the window that holds `context`.
 inline void push(const QWidget* context, const QString& path)
@@ -61,4 +61,4 @@ private:
 // A money amount as a one-line text in tabular figures.
 kit::foundation::VText* amountText(const QWidget* context, const QString& text, kit::TsArgs args);
 
-} // namespace buying
+} // namespace screens::buying

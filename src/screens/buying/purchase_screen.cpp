@@ -36,6 +36,8 @@
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
@@ -387,7 +389,8 @@ QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
 {
     if (!_finance || !_project || !pieces::seesMoney(*_project, _owner))
         return nullptr;
-    const money::Amount spent = money::Amount::of(_finance->spent) + money::Amount::of(_finance->committed);
+    const core::money::Amount spent =
+        core::money::Amount::of(_finance->spent) + core::money::Amount::of(_finance->committed);
     auto* col = new Col({.gap = 8});
     col->add(kit::text(this, _project->name + QStringLiteral(" money"), {.size = 16, .weight = 600}));
     col->add(new Kv({.label = QStringLiteral("Project value (client\u2019s order)"),
@@ -396,7 +399,7 @@ QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
     col->add(new Kv({.label = QStringLiteral("Spent so far"), .value = format::money(spent.text()), .strong = true}));
     if (p.status == QLatin1String("requested")) {
         auto* after = new Kv({.label = QStringLiteral("After this request"),
-                              .value = format::money((spent + money::Amount::of(p.cost)).text()),
+                              .value = format::money((spent + core::money::Amount::of(p.cost)).text()),
                               .strong = true});
         after->setObjectName(QStringLiteral("purchase.after"));
         col->add(after);
@@ -466,3 +469,5 @@ QCoro::Task<> PurchaseScreen::openFile(api::models::StoredFile file)
     kit::Action open = [ref, file] { return openStored(ref, file); };
     co_await kit::attempt(this, open);
 }
+
+} // namespace screens::buying

@@ -8,10 +8,10 @@
 #include "core/format.h"
 #include "pieces/sees_money.h"
 
+namespace screens::buying {
+
 using namespace core;
 using namespace kit;
-
-namespace buying {
 
 namespace {
 bool is(const QString& s, const char* w) { return s == QLatin1String(w); }
@@ -21,9 +21,12 @@ QString quoted(const QString& s)
 }
 } // namespace
 
-money::Amount typedAmount(const QString& text) { return money::readTyped(text).amount.value_or(money::Amount()); }
+core::money::Amount typedAmount(const QString& text)
+{
+    return core::money::readTyped(text).amount.value_or(core::money::Amount());
+}
 
-QString twoDecimals(const money::Amount& amount)
+QString twoDecimals(const core::money::Amount& amount)
 {
     QString t = amount.text();
     const bool negative = t.startsWith(u'-');
@@ -38,7 +41,7 @@ QString twoDecimals(const money::Amount& amount)
     return negative && cents != 0 ? u'-' + out : out;
 }
 
-money::Amount minus(const money::Amount& a, const money::Amount& b) { return a - b; }
+core::money::Amount minus(const core::money::Amount& a, const core::money::Amount& b) { return a - b; }
 
 QuantityUnit quantityAndUnit(const QString& howMany)
 {
@@ -72,7 +75,7 @@ std::optional<std::pair<QString, QString>> localCheck(const RequestInput& in)
     if (sendableItems(in.items).isEmpty())
         return std::pair{QStringLiteral("Write what you need."), QStringLiteral("lines")};
     for (const ItemInput& i : sendableItems(in.items))
-        if (const money::Typed t = money::readTyped(i.amount); !t.problem.isEmpty())
+        if (const core::money::Typed t = core::money::readTyped(i.amount); !t.problem.isEmpty())
             return std::pair{t.problem, QStringLiteral("lines")};
     if (in.kind == QLatin1String("project") && !in.project)
         return std::pair{QStringLiteral("Choose the project."), QStringLiteral("project_id")};
@@ -382,4 +385,4 @@ std::optional<HeldBy> heldBy(const api::models::MaterialLine& line)
     return h;
 }
 
-} // namespace buying
+} // namespace screens::buying

@@ -16,11 +16,11 @@
 #include "core/money.h"
 #include "kit/status.h"
 
-namespace buying {
+namespace screens::buying {
 
 // ---- money
 
-// A typed amount, read as every money field reads one (money::readTyped); 0 when unreadable.
+// A typed amount, read as every money field reads one (core::money::readTyped); 0 when unreadable.
 core::money::Amount typedAmount(const QString& text);
 // Exactly two decimals, rounded half away from zero: "1500.50", "0.00".
 QString twoDecimals(const core::money::Amount& amount);
@@ -124,4 +124,4 @@ struct HeldBy {
 };
 std::optional<HeldBy> heldBy(const api::models::MaterialLine& line);
 
-} // namespace buying
+} // namespace screens::buying

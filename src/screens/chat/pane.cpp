@@ -31,13 +31,13 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 
+namespace screens::chat {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace chat {
 
 namespace {
 Flags judge(const api::models::ChatMessage& older, QDate olderDay, const api::models::ChatMessage& m, QDate day)
@@ -117,8 +117,6 @@ QStringList menuEntries(const api::models::ChatMessage& m, const QString& myId, 
         out << QStringLiteral("late");
     return out;
 }
-
-} // namespace chat
 
 namespace {
 
@@ -753,3 +751,5 @@ QCoro::Task<> ChatPane::menu(api::models::ChatMessage m)
         co_await kit::attempt(this, act, QStringLiteral("Message deleted"));
     }
 }
+
+} // namespace screens::chat

@@ -38,7 +38,8 @@ namespace pieces {
 class BarButton;
 }
 
-namespace chat {
+namespace screens::chat {
+
 // Whether a message opens a new day, and whether it shows its author line, judged against the
 // message just before it (none for the oldest loaded one).
 struct Flags {
@@ -54,7 +55,6 @@ std::vector<Flags> flagsForAll(const QList<api::models::ChatMessage>& messages);
 QString header(const api::models::ChatMessage& message, bool own, bool authorLine);
 // The message menu's entries by value ("copy", "edit", "delete", "late"), in order.
 QStringList menuEntries(const api::models::ChatMessage& message, const QString& myId, const QDateTime& now);
-} // namespace chat
 
 class ChatPane : public QWidget {
     Q_OBJECT
@@ -112,3 +112,5 @@ private:
     // The oldest loaded message has been in view: "Older messages" is offered from then on.
     bool _reachedOldest = false;
 };
+
+} // namespace screens::chat

@@ -31,14 +31,14 @@
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
 
+namespace screens::chat {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace chat {
 
 QString roomKey(const api::models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
 
@@ -59,10 +59,6 @@ QString roomSubtitle(const api::models::ChatRoom& room, const QString& myId)
     return who + QStringLiteral(": ") + text;
 }
 
-} // namespace chat
-
-namespace chat {
-
 // The parts of each room's row, by the room's key, that a message changes in place.
 struct RoomRows {
     struct Row {
@@ -72,8 +68,6 @@ struct RoomRows {
     };
     QHash<QString, Row> byKey;
 };
-
-} // namespace chat
 
 namespace {
 
@@ -574,3 +568,5 @@ ChatRoomScreen::ChatRoomScreen(QString room, QString title, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new Screen({.title = _title, .body = new ChatPane(_room, _title, 300)}));
 }
+
+} // namespace screens::chat

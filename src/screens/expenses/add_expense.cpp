@@ -22,6 +22,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -212,7 +214,7 @@ QCoro::Task<> AddExpenseScreen::send()
     if (!self->_ref || self->_draft->isSent())
         co_return;
     self->_error.reset();
-    const money::Typed amount = money::readTyped(self->_amountText->text());
+    const core::money::Typed amount = core::money::readTyped(self->_amountText->text());
     if (!amount.problem.isEmpty()) {
         // Refused here, with what is wrong, rather than sent for the server to refuse.
         self->_error = ApiError(400, amount.problem, FieldMessages{{QStringLiteral("amount"), amount.problem}});
@@ -246,3 +248,5 @@ QCoro::Task<> AddExpenseScreen::send()
     kit::toast(self, QStringLiteral("Sent to the CEO"));
     wide::leave(self);
 }
+
+} // namespace screens::expenses

@@ -27,6 +27,8 @@ namespace pieces {
 class Screen;
 }
 
+namespace screens::expenses {
+
 class AddExpenseScreen : public QWidget {
     Q_OBJECT
 public:
@@ -69,3 +71,5 @@ private:
     pieces::Screen* _screen = nullptr;
     QWidget* _projectHost = nullptr;
 };
+
+} // namespace screens::expenses

@@ -24,6 +24,8 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -433,3 +435,5 @@ QCoro::Task<> ExpensesScreen::pickMonth()
     self->_ref->read(expenses::_month.notifier)
         ->setState(picked->isEmpty() ? std::nullopt : std::optional<QString>(*picked));
 }
+
+} // namespace screens::expenses

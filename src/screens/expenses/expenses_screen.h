@@ -24,6 +24,8 @@ namespace pieces {
 class Screen;
 }
 
+namespace screens::expenses {
+
 class ExpensesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -71,3 +73,5 @@ private:
     QWidget* _tilesHost = nullptr;
     QWidget* _paneHost = nullptr;
 };
+
+} // namespace screens::expenses

@@ -8,11 +8,11 @@
 #include "screens/expenses/rules.h"
 #include "kit/kit.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-
-namespace expenses {
 
 PayTick::PayTick(const api::models::Expense& expense, bool ticked, std::function<void()> onToggle, QWidget* parent)
     : Pressable(parent), _box(new TickBox(ticked, this))
@@ -96,4 +96,4 @@ VText* amountText(const QWidget* context, const QString& amount)
     return t;
 }
 
-} // namespace expenses
+} // namespace screens::expenses

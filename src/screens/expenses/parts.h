@@ -17,7 +17,7 @@ namespace kit::foundation {
 class VText;
 }
 
-namespace expenses {
+namespace screens::expenses {
 
 // A tick box inside a tappable area, told to assistive tools as "Pay <description>" with its
 // ticked state (objectName "expenses.tick:<id>").
@@ -63,4 +63,4 @@ QWidget* statusChip(const QString& status);
 // The amount: format::money at 15, semibold, tabular figures, one line.
 kit::foundation::VText* amountText(const QWidget* context, const QString& amount);
 
-} // namespace expenses
+} // namespace screens::expenses

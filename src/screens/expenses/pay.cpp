@@ -14,12 +14,12 @@
 #include "kit/kit.h"
 #include "kit/wide_layout.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;
-
-namespace expenses {
 
 QCoro::Task<> markPaid(QWidget* owner, const platform::state::ConsumerRef& ref, QStringList ids, QString paidHow)
 {
@@ -79,4 +79,4 @@ QWidget* payPane(PaneFields f)
     return pane;
 }
 
-} // namespace expenses
+} // namespace screens::expenses

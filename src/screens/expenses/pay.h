@@ -16,7 +16,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace expenses {
+namespace screens::expenses {
 
 // Sends the ids (in list order) with the way of payment, then announces "expenses" while
 // `owner` (which holds `ref`) lives. An ApiError passes to the caller.
@@ -34,4 +34,4 @@ struct PaneFields {
 // (objectName "expenses.pane").
 QWidget* payPane(PaneFields fields);
 
-} // namespace expenses
+} // namespace screens::expenses

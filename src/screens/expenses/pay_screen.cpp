@@ -13,6 +13,8 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace data::reads;
 using namespace kit;
@@ -149,3 +151,5 @@ QWidget* ExpensesPayScreen::content(const QList<api::models::Expense>& waiting)
     out->add(pills);
     return out;
 }
+
+} // namespace screens::expenses

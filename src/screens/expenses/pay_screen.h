@@ -22,6 +22,8 @@ namespace pieces {
 class Screen;
 }
 
+namespace screens::expenses {
+
 class ExpensesPayScreen : public QWidget {
     Q_OBJECT
 public:
@@ -46,3 +48,5 @@ private:
     QWidget* _footer = nullptr;
     pieces::Screen* _screen = nullptr;
 };
+
+} // namespace screens::expenses

@@ -7,13 +7,13 @@
 #include "core/session.h"
 #include "data/request.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace data;
 
 using namespace kit;
 using namespace kit::foundation;
-
-namespace expenses {
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _whose =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
@@ -220,13 +220,13 @@ void addTo(QList<PersonSum>& people, const api::models::Expense& e)
     for (PersonSum& p : people)
         if (p.id == e.user.id) {
             ++p.count;
-            p.total += money::Amount::of(e.amount);
+            p.total += core::money::Amount::of(e.amount);
             return;
         }
     people.append({.id = e.user.id,
                    .name = format::firstName(e.user.fullName),
                    .count = 1,
-                   .total = money::Amount::of(e.amount)});
+                   .total = core::money::Amount::of(e.amount)});
 }
 
 } // namespace
@@ -255,7 +255,7 @@ Chosen chosenOf(const QList<api::models::Expense>& waiting, const std::optional<
     for (const api::models::Expense& e : waiting)
         if (set.contains(e.id)) {
             out.expenses.append(e);
-            out.total += money::Amount::of(e.amount);
+            out.total += core::money::Amount::of(e.amount);
             addTo(out.people, e);
         }
     return out;
@@ -330,4 +330,4 @@ QString sheetTitle(const api::models::Expense& e)
     return e.description + QStringLiteral(" \u00B7 ") + format::money(e.amount);
 }
 
-} // namespace expenses
+} // namespace screens::expenses

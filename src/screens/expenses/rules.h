@@ -16,7 +16,7 @@
 #include "kit/foundation/icons.h"
 #include "kit/kit_cards.h"
 
-namespace expenses {
+namespace screens::expenses {
 
 // "mine" or "all"; the owner starts on "all", everyone else on "mine", again when the role
 // changes.
@@ -123,4 +123,4 @@ struct SheetChoice {
 QList<SheetChoice> sheetChoices(const api::models::Expense& e);
 QString sheetTitle(const api::models::Expense& e);
 
-} // namespace expenses
+} // namespace screens::expenses

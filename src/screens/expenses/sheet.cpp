@@ -15,13 +15,13 @@
 #include "api/models/common.h"
 #include "pieces/ask_form.h"
 
+namespace screens::expenses {
+
 using namespace core;
 using namespace data;
 
 using namespace kit;
 using namespace pieces;
-
-namespace expenses {
 
 namespace {
 
@@ -163,4 +163,4 @@ QCoro::Task<> openExpense(QWidget* context, const platform::state::ConsumerRef& 
     co_await kit::attempt(at, open);
 }
 
-} // namespace expenses
+} // namespace screens::expenses

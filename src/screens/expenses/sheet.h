@@ -10,10 +10,10 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace expenses {
+namespace screens::expenses {
 
 // `ref` belongs to `context` (or an ancestor of it) and lives as long as it does. Ends once the
 // sheet is closed and the chosen step has finished; every outcome is shown, nothing is thrown.
 QCoro::Task<> openExpense(QWidget* context, const platform::state::ConsumerRef& ref, api::models::Expense expense);
 
-} // namespace expenses
+} // namespace screens::expenses

@@ -26,6 +26,8 @@ namespace platform::state {
 class ConsumerRef;
 }
 
+namespace screens::home {
+
 // The mine/all choice, "mine" or "all", kept on the machine under "home_whose". Lives for the
 // whole run from its first read.
 class Whose : public platform::state::StateNotifier<QString> {
@@ -82,7 +84,7 @@ private:
     bool _switch = false;
 };
 
-namespace home {
 // The phone's three actions: search, the inbox bell with its unread count, the avatar.
 QList<QWidget*> homeActions(QWidget* context);
-} // namespace home
+
+} // namespace screens::home

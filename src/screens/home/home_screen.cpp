@@ -30,6 +30,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::home {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
@@ -402,12 +404,10 @@ private:
 
 } // namespace
 
-namespace home {
-
 QList<QWidget*> homeActions(QWidget* context)
 {
     Q_UNUSED(context);
     return {new SearchIcon, new InboxBell, new ProfileButton};
 }
 
-} // namespace home
+} // namespace screens::home

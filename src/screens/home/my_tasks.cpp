@@ -21,13 +21,13 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+namespace screens::home {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace home {
 
 // ---- shared pieces
 
@@ -398,4 +398,4 @@ QWidget* tiles3(qint64 late, qint64 today, qint64 notStarted)
     return row;
 }
 
-} // namespace home
+} // namespace screens::home

@@ -23,14 +23,14 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+namespace screens::home {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace home {
 
 namespace {
 
@@ -227,4 +227,4 @@ QWidget* TeamToday::build()
     return titledCard(QStringLiteral("Team today"), std::nullopt, rows);
 }
 
-} // namespace home
+} // namespace screens::home

@@ -17,7 +17,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace home {
+namespace screens::home {
 
 // My own tasks: the member's next job, tiles, "Today" and "Not started", or the owner's one
 // ranked list; then on hold, waiting for check and the completed link.
@@ -99,4 +99,4 @@ protected:
     QWidget* build() override;
 };
 
-} // namespace home
+} // namespace screens::home

@@ -20,7 +20,7 @@ namespace kit::foundation {
 class VText;
 }
 
-namespace home {
+namespace screens::home {
 
 // An icon `px` square in a colour of the current theme, repainted with it.
 class Glyph : public QWidget {
@@ -60,4 +60,4 @@ QWidget* titledCard(const QString& title, std::optional<qint64> count, QList<QWi
 // Follows a row's target from `context`.
 void follow(const QWidget* context, const Target& target);
 
-} // namespace home
+} // namespace screens::home

@@ -12,12 +12,12 @@
 #include "platform/time/timing.h"
 #include "kit/wide.h"
 
+namespace screens::home {
+
 using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;
-
-namespace home {
 
 QString greetingAt(int hour)
 {
@@ -216,9 +216,9 @@ QList<WaitSpec> waitingForYou(const api::models::MyWork& work, const WaitingInpu
     }
 
     if (const qint64 n = purchaseCount(in); n > 0) {
-        money::Amount sum;
+        core::money::Amount sum;
         for (const api::models::PurchaseCard& p : *in.purchases)
-            sum += money::Amount::of(p.estimatedCost);
+            sum += core::money::Amount::of(p.estimatedCost);
         const Target target = n == 1 ? Target{Target::How::openPath,
                                               QStringLiteral("/purchase/") + request::segment(in.purchases->first().id),
                                               {}}
@@ -275,4 +275,4 @@ TeamChip teamChip(const api::models::OverviewPerson& person)
     return {QStringLiteral("done"), QStringLiteral("All done")};
 }
 
-} // namespace home
+} // namespace screens::home

@@ -16,7 +16,7 @@
 
 class QWidget;
 
-namespace home {
+namespace screens::home {
 
 // "Good morning" before 12, "Good afternoon" from 12 to 16, "Good evening" from 17.
 QString greetingAt(int hour);
@@ -97,4 +97,4 @@ TeamChip teamChip(const api::models::OverviewPerson& person);
 inline constexpr const char* kToCheckTitle = "Waiting for your check";
 inline constexpr const char* kToCheckPath = "/me/tasks/?bucket=to_approve";
 
-} // namespace home
+} // namespace screens::home

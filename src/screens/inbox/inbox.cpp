@@ -15,6 +15,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+namespace screens::inbox {
+
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;
@@ -91,3 +93,5 @@ InboxPanel::InboxPanel(InboxRows::Open open, QWidget* parent) : QWidget(parent)
     scroll->setContent(holder);
     column->addWidget(scroll);
 }
+
+} // namespace screens::inbox

@@ -22,7 +22,7 @@ namespace kit {
 class LoadedBase;
 }
 
-namespace inbox {
+namespace screens::inbox {
 
 // The icon and tone word ("amber", "red", "green", "grey", "blue") of a notice type: the first
 // rule that matches wins.
@@ -40,8 +40,6 @@ std::optional<QString> noticeTarget(const api::models::Notice& notice, bool owne
 // Marks every notice read; announces "inbox" after success, toasts the error's message after a
 // failure.
 QCoro::Task<> markAllRead(QWidget* context);
-
-} // namespace inbox
 
 // The rows of the notices, shown through Loaded; `open` gets the path of a tapped notice.
 class InboxRows : public QWidget {
@@ -76,3 +74,5 @@ class InboxPanel : public QWidget {
 public:
     explicit InboxPanel(InboxRows::Open open, QWidget* parent = nullptr);
 };
+
+} // namespace screens::inbox

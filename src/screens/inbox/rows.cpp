@@ -19,6 +19,8 @@
 #include "api/models/conversation.h"
 #include "pieces/rebuilding.h"
 
+namespace screens::inbox {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -30,8 +32,6 @@ namespace {
 // An identifier joined into an app route adds no segment of its own.
 QString routeSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 } // namespace
-
-namespace inbox {
 
 Look look(const QString& t)
 {
@@ -110,8 +110,6 @@ QCoro::Task<> markAllRead(QWidget* context)
     if (ok)
         Doing::changed(*ref, {QStringLiteral("inbox")});
 }
-
-} // namespace inbox
 
 // ---- the rows
 
@@ -230,3 +228,5 @@ QCoro::Task<> InboxRows::openNotice(api::models::Notice notice)
         qWarning("A notice could not be opened: %s", e.what());
     }
 }
+
+} // namespace screens::inbox

@@ -18,13 +18,13 @@
 #include "pieces/screen.h"
 #include "kit/sheets.h"
 
+namespace screens::meetings {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace meetings {
 
 namespace {
 const QString kAtTheClient = QStringLiteral("At the client");
@@ -142,8 +142,6 @@ bool canRemove(const api::models::MeetingComment& c, bool preview, const QDateTi
     return c.isMine && !preview && c.changeableUntil.isValid() && now < c.changeableUntil;
 }
 
-} // namespace meetings
-
 MeetingKindChip::MeetingKindChip(QString kind, bool big, QWidget* parent) : QWidget(parent)
 {
     const bool client = meetings::isClient(kind);
@@ -212,3 +210,5 @@ QCoro::Task<> editMeeting(QWidget* context, const platform::state::ConsumerRef& 
     };
     co_await pieces::askForm(context, QStringLiteral("Save"), std::move(fields), save, title);
 }
+
+} // namespace screens::meetings

@@ -18,7 +18,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace meetings {
+namespace screens::meetings {
 
 // "client" is a client meeting; every other kind counts as a team meeting.
 bool isClient(const api::models::Meeting& m);
@@ -48,8 +48,6 @@ QString noCommentsText(bool canEdit, bool preview);
 // Whether one's own comment still shows its remove button.
 bool canRemove(const api::models::MeetingComment& c, bool preview, const QDateTime& now);
 
-} // namespace meetings
-
 // The kind as a pill: amber with a handshake for a client meeting, blue with a group otherwise.
 class MeetingKindChip : public QWidget {
     Q_OBJECT
@@ -61,3 +59,5 @@ public:
 // read only before the first wait.
 QCoro::Task<> editMeeting(QWidget* context, const platform::state::ConsumerRef& ref, QString projectId,
                           std::optional<api::models::Meeting> m = std::nullopt);
+
+} // namespace screens::meetings

@@ -20,6 +20,8 @@
 #include "pieces/screen.h"
 #include "kit/wide.h"
 
+namespace screens::meetings {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -27,15 +29,11 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-namespace meetings {
-
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
         platform::state::autoDispose, [](platform::state::Ref&) {
             return std::make_shared<platform::state::StateNotifier<QString>>(QStringLiteral("all"));
         });
-
-} // namespace meetings
 
 namespace {
 
@@ -225,3 +223,5 @@ void MeetingsScreen::rebuild()
     loaded->setObjectName(QStringLiteral("meetings.list"));
     _list->set(loaded);
 }
+
+} // namespace screens::meetings

@@ -12,11 +12,11 @@ namespace kit {
 class Holder;
 }
 
-namespace meetings {
+namespace screens::meetings {
+
 // The one kind filter of every meeting list ("all", "team", "client"); back to "all" once no
 // list watches it.
 extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter;
-} // namespace meetings
 
 class MeetingsScreen : public QWidget {
     Q_OBJECT
@@ -40,3 +40,5 @@ private:
     bool _footer = false;
     bool _framed = false;
 };
+
+} // namespace screens::meetings

@@ -28,6 +28,8 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+namespace screens::meetings {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -451,3 +453,5 @@ QCoro::Task<> MeetingScreen::menu()
     changed(m.project);
     wide::leave(this);
 }
+
+} // namespace screens::meetings

@@ -25,6 +25,8 @@ namespace kit {
 class Holder;
 }
 
+namespace screens::meetings {
+
 class MeetingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -65,3 +67,5 @@ private:
     QList<api::models::MeetingComment> _comments;
     QString _myId;
 };
+
+} // namespace screens::meetings

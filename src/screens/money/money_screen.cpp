@@ -18,6 +18,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::money {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
@@ -149,7 +151,7 @@ QWidget* MoneyScreen::tiles(const api::models::FinanceSummary& s) const
 void MoneyScreen::open(const QString& projectId)
 {
     if (platform::router::Router* router = wide::routerOf(this))
-        router->push(finance::projectMoneyPath(projectId));
+        router->push(money::projectMoneyPath(projectId));
 }
 
 QWidget* MoneyScreen::cards(const QList<FinanceRow>& rows)
@@ -169,19 +171,18 @@ QWidget* MoneyScreen::cards(const QList<FinanceRow>& rows)
         line->setSpacing(8);
         line->addWidget(new Dot({.color = kit::hexColor(r.project.color, c.primary), .size = 10}), 0, Qt::AlignVCenter);
         line->addWidget(kit::text(this, r.project.name, {.size = 16, .weight = 600}, 1), 1);
-        if (const auto chip = finance::overviewCardChip(r.poState))
+        if (const auto chip = money::overviewCardChip(r.poState))
             line->addWidget(new VeChip({.text = chip->label, .tone = chip->tone, .icon = chip->icon}), 0,
                             Qt::AlignVCenter);
         if (closed(r))
             line->addWidget(new VeChip({.text = QStringLiteral("Closed"), .tone = QStringLiteral("grey")}), 0,
                             Qt::AlignVCenter);
-        auto* spent = new Kv({.label = QStringLiteral("Spent"), .value = finance::spentText(r.spent, r.expenses)});
+        auto* spent = new Kv({.label = QStringLiteral("Spent"), .value = money::spentText(r.spent, r.expenses)});
         spent->setObjectName(QStringLiteral("money.spent"));
         auto* body = new Col(
             {.gap = 8,
              .children = {
-                 top,
-                 new Kv({.label = QStringLiteral("PO value"), .value = finance::poValueText(r.poState, r.poValue)}),
+                 top, new Kv({.label = QStringLiteral("PO value"), .value = money::poValueText(r.poState, r.poValue)}),
                  new Kv({.label = QStringLiteral("Received"), .value = format::money(r.received), .valueColor = c.ok}),
                  new Kv(
                      {.label = QStringLiteral("Still to come"), .value = format::money(r.outstanding), .strong = true}),
@@ -204,7 +205,7 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
     const VeColors& c = VeContext::c(this);
     QList<TRow> out;
     for (const FinanceRow& r : rows) {
-        const finance::PoChip chip = finance::overviewTableChip(r.poState);
+        const money::PoChip chip = money::overviewTableChip(r.poState);
         const QString id = r.project.id;
         auto* chevron = new IconView(Icon::chevron_right, 20, [](const VeColors& colours) { return colours.muted; });
         out.append(TRow{
@@ -213,11 +214,11 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
                                      .size = 16,
                                      .weight = 600}),
                       new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon}),
-                      amount(this, finance::poValueText(r.poState, r.poValue), 500,
-                             finance::readsAsZero(r.poValue) ? c.muted : ThemeColour()),
+                      amount(this, money::poValueText(r.poState, r.poValue), 500,
+                             money::readsAsZero(r.poValue) ? c.muted : ThemeColour()),
                       amount(this, format::money(r.received), 500, c.ok),
                       amount(this, format::money(r.outstanding), 600),
-                      amount(this, finance::spentText(r.spent, r.expenses), 500), chevron},
+                      amount(this, money::spentText(r.spent, r.expenses), 500), chevron},
             .onTap = [this, id] { open(id); },
             .height = 56,
         });
@@ -237,3 +238,5 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
     t->setObjectName(QStringLiteral("money.table"));
     return t;
 }
+
+} // namespace screens::money

@@ -22,6 +22,8 @@ namespace kit {
 class Holder;
 }
 
+namespace screens::money {
+
 class MoneyScreen : public QWidget {
     Q_OBJECT
 public:
@@ -50,3 +52,5 @@ private:
     kit::Holder* _totals = nullptr;
     kit::LoadedBase* _loaded = nullptr;
 };
+
+} // namespace screens::money

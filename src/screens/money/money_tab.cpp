@@ -28,6 +28,8 @@
 #include "kit/table.h"
 #include "pieces/ask_form.h"
 
+namespace screens::money {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -125,18 +127,18 @@ void MoneyTab::rebuild()
 void MoneyTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (finance::twoColumns(event->size().width()) == _two || !_shown)
+    if (money::twoColumns(event->size().width()) == _two || !_shown)
         return;
     // Arranged again once this resize is over: the new blocks take part in the next layout.
     QTimer::singleShot(0, this, [this] {
-        if (_shown && _loaded->content() && finance::twoColumns(width()) != _two)
+        if (_shown && _loaded->content() && money::twoColumns(width()) != _two)
             fill(_loaded->content(), *_shown);
     });
 }
 
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
-    _two = finance::twoColumns(width());
+    _two = money::twoColumns(width());
     static_cast<Holder*>(body)->set(sheet(f));
 }
 
@@ -192,7 +194,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->addWidget(heading(this), 1);
-    const finance::PoChip chip = finance::poCardChip(f.poState);
+    const money::PoChip chip = money::poCardChip(f.poState);
     auto* state = new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon});
     state->setObjectName(QStringLiteral("money.poState"));
     topRow->addWidget(state, 0, Qt::AlignVCenter);
@@ -260,7 +262,7 @@ QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
 {
     const api::models::StoredFile file = *f.quotationFile;
     auto* row =
-        new VeRow({.title = finance::quotationRowTitle(f.quotationNumber),
+        new VeRow({.title = money::quotationRowTitle(f.quotationNumber),
                    .subtitle = file.name,
                    .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                    .onTap = [this, file] { pieces::openFile(this, file); }});
@@ -293,7 +295,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("money.paymentList"));
         for (const Payment& p : f.payments) {
-            QString when = finance::paymentWhen(p, now);
+            QString when = money::paymentWhen(p, now);
             if (p.isReceived && !p.reference.isEmpty())
                 when += QStringLiteral(" · ") + p.reference;
             std::function<void()> tap;
@@ -323,7 +325,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     for (const Payment& p : f.payments) {
         QList<QWidget*> cells = {
             wide::cellText(this, p.label, {.color = p.isReceived ? ThemeColour() : c.muted, .weight = 500}),
-            wide::cellText(this, finance::paymentWhen(p, now),
+            wide::cellText(this, money::paymentWhen(p, now),
                            {.color = p.isReceived ? ThemeColour() : c.muted, .size = 14}),
             wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference,
                            {.color = c.muted, .size = 14}),
@@ -348,7 +350,7 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     auto* margin = new Kv({.label = QStringLiteral("Left after spending"),
                            .value = format::money(f.margin),
-                           .valueColor = finance::marginIsLoss(f.margin) ? c.danger : c.ok,
+                           .valueColor = money::marginIsLoss(f.margin) ? c.danger : c.ok,
                            .strong = true});
     margin->setObjectName(QStringLiteral("money.margin"));
     auto* lines = new Col(
@@ -394,7 +396,7 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
                    .showIf = whileNeeded});
     const Doer doer = *d;
     pieces::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
-        co_await writes::money::changePo(doer.api, doer.id, finance::poBody(answers));
+        co_await writes::money::changePo(doer.api, doer.id, money::poBody(answers));
         doer.changed();
     };
     pieces::AskFormOptions options;
@@ -538,3 +540,5 @@ void ProjectMoneyScreen::rebuild()
     layout()->addWidget(_screen);
     _tab->show();
 }
+
+} // namespace screens::money

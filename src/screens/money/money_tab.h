@@ -21,6 +21,8 @@ namespace kit {
 class LoadedBase;
 }
 
+namespace screens::money {
+
 class MoneyTab : public QWidget {
     Q_OBJECT
 public:
@@ -76,3 +78,5 @@ private:
     QPointer<QWidget> _screen;
     QPointer<MoneyTab> _tab;
 };
+
+} // namespace screens::money

@@ -4,13 +4,13 @@
 #include "core/money.h"
 #include "data/request.h"
 
+namespace screens::money {
+
 using namespace core;
 using namespace data;
 
 using namespace kit;
 using namespace kit::foundation;
-
-namespace finance {
 
 PoChip poCardChip(const QString& poState)
 {
@@ -37,7 +37,7 @@ std::optional<PoChip> overviewCardChip(const QString& poState)
     return std::nullopt;
 }
 
-bool readsAsZero(const QString& amount) { return money::Amount::of(amount).isZero(); }
+bool readsAsZero(const QString& amount) { return core::money::Amount::of(amount).isZero(); }
 
 QString poValueText(const QString& poState, const QString& poValue)
 {
@@ -50,7 +50,7 @@ QString poValueText(const QString& poState, const QString& poValue)
 
 QString spentText(const QString& spent, const QString& expenses)
 {
-    return format::money((money::Amount::of(spent) + money::Amount::of(expenses)).text());
+    return format::money((core::money::Amount::of(spent) + core::money::Amount::of(expenses)).text());
 }
 
 QString paymentWhen(const api::models::Payment& p, const std::optional<QDateTime>& now)
@@ -83,4 +83,4 @@ QString projectMoneyPath(const QString& projectId)
     return QStringLiteral("/project/") + request::segment(projectId) + QStringLiteral("?tab=money");
 }
 
-} // namespace finance
+} // namespace screens::money

@@ -10,7 +10,7 @@
 #include "api/models/money.h"
 #include "kit/foundation/icons.h"
 
-namespace finance {
+namespace screens::money {
 
 struct PoChip {
     QString label;
@@ -48,4 +48,4 @@ QJsonObject poBody(QJsonObject answers);
 
 QString projectMoneyPath(const QString& projectId);
 
-} // namespace finance
+} // namespace screens::money

@@ -24,13 +24,13 @@
 #include "pieces/update_dialog.h"
 #include "kit/wide.h"
 
+namespace screens::more {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace more {
 
 QString roleOf(bool owner, const QString& jobTitle)
 {
@@ -71,8 +71,6 @@ void runSignOut(QWidget* at)
     if (at)
         kit::attempt(at, [at] { return pieces::confirmSignOut(at); });
 }
-
-} // namespace more
 
 namespace {
 
@@ -258,3 +256,5 @@ void MoreScreen::rebuild()
     // The screen's own list gives the width: the phone's margins, at most 720 on a wide page.
     _body->set(col);
 }
+
+} // namespace screens::more

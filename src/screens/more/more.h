@@ -19,7 +19,8 @@ namespace kit {
 class Holder;
 }
 
-namespace more {
+namespace screens::more {
+
 // The role shown under a name: "CEO" for the owner, else the job title, else "Employee".
 QString roleOf(bool owner, const QString& jobTitle);
 // The subtitle of "My expenses".
@@ -34,7 +35,6 @@ Waiting expensesWaiting(const api::models::ExpenseSummary& summary, bool owner, 
 // "Software update" and "Sign out", started from a tap on `at`.
 void runUpdateCheck(QWidget* at);
 void runSignOut(QWidget* at);
-} // namespace more
 
 class MoreScreen : public QWidget {
     Q_OBJECT
@@ -52,3 +52,5 @@ private:
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Holder* _body = nullptr;
 };
+
+} // namespace screens::more

@@ -31,14 +31,14 @@
 #include "pieces/update_dialog.h"
 #include "kit/wide_layout.h"
 
+namespace screens::more {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace more {
 
 QString aboutLine(const QString& phone, const QString& jobTitle)
 {
@@ -60,8 +60,6 @@ QStringList switched(const QStringList& list, const QString& key, bool on)
         out << key;
     return out;
 }
-
-} // namespace more
 
 namespace {
 
@@ -560,3 +558,5 @@ QCoro::Task<> ProfileScreen::changePhoto()
     };
     co_await kit::attempt(this, act, QStringLiteral("Photo saved"));
 }
+
+} // namespace screens::more

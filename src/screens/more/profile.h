@@ -19,12 +19,12 @@ namespace kit {
 class Holder;
 }
 
-namespace more {
+namespace screens::more {
+
 // The subtitle of "Name, phone, job title": the phone and the job title that are not empty.
 QString aboutLine(const QString& phone, const QString& jobTitle);
 // A muted list after one switch: without `key` when on, with it last when off; each key once.
 QStringList switched(const QStringList& list, const QString& key, bool on);
-} // namespace more
 
 class ProfileScreen : public QWidget {
     Q_OBJECT
@@ -67,3 +67,5 @@ private:
     QList<SwitchChange> _pending;
     std::optional<api::models::NotificationSettings> _known;
 };
+
+} // namespace screens::more

@@ -29,14 +29,14 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::people {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace people {
 
 QList<api::models::Membership> sorted(QList<api::models::Membership> members)
 {
@@ -87,8 +87,6 @@ QStringList actionsFor(bool owner, bool self)
         return {QStringLiteral("numbers"), QStringLiteral("owner"), QStringLiteral("remove")};
     return {QStringLiteral("mail")};
 }
-
-} // namespace people
 
 namespace {
 
@@ -415,3 +413,5 @@ QCoro::Task<> PeopleScreen::open(api::models::Membership m)
     const QString done = handOver ? first + QStringLiteral(" is the CEO now") : QStringLiteral("Removed");
     co_await kit::attempt(this, act, done);
 }
+
+} // namespace screens::people

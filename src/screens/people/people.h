@@ -18,14 +18,14 @@ namespace kit {
 class Holder;
 }
 
-namespace people {
+namespace screens::people {
+
 // The owner first, then by full name in plain code-unit order (upper case before lower case).
 QList<api::models::Membership> sorted(QList<api::models::Membership> members);
 // What a member does on the running projects, e.g. "Manager of A and B · helper on 1 project".
 QString jobs(const api::models::Membership& member, const QList<api::models::Project>& activeProjects);
 // The member sheet's actions, by value: "numbers", "owner", "remove" or the single "mail".
 QStringList actionsFor(bool owner, bool self);
-} // namespace people
 
 class PeopleScreen : public QWidget {
     Q_OBJECT
@@ -49,3 +49,5 @@ private:
     kit::Holder* _wideBody = nullptr; // the wide page's, across its whole width
     bool _wide = false;
 };
+
+} // namespace screens::people

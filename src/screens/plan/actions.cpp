@@ -16,14 +16,14 @@
 #include "kit/kit_toast.h"
 #include "kit/sheets.h"
 
+namespace screens::plan {
+
 using namespace core;
 using namespace data;
 using namespace kit;
 using namespace pieces;
 
 using api::models::PlanStep;
-
-namespace plan {
 
 Doing::Taken currentDoing()
 {
@@ -219,4 +219,4 @@ QCoro::Task<> moveStep(QWidget* context, Doing::Taken doing, QList<PlanStep> ste
     co_await kit::attempt(context, run);
 }
 
-} // namespace plan
+} // namespace screens::plan

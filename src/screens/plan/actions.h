@@ -26,7 +26,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace plan {
+namespace screens::plan {
 
 // Doing::take of the application's container; empty without one (every request then fails).
 data::Doing::Taken currentDoing();
@@ -64,4 +64,4 @@ QCoro::Task<> addStep(QWidget* context, data::Doing::Taken doing, QString projec
 QCoro::Task<> moveStep(QWidget* context, data::Doing::Taken doing, QList<api::models::PlanStep> steps,
                        api::models::PlanStep step, bool up);
 
-} // namespace plan
+} // namespace screens::plan

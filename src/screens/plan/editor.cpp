@@ -16,6 +16,8 @@
 #include "kit/kit_marks.h"
 #include "pieces/screen.h"
 
+namespace screens::plan {
+
 using namespace kit;
 using namespace data;
 using namespace kit::foundation;
@@ -23,8 +25,6 @@ using namespace pieces;
 
 using api::models::PlanStep;
 using api::models::Project;
-
-namespace plan {
 
 namespace {
 
@@ -273,4 +273,4 @@ private:
 
 QWidget* editPlan(const Project& project, const QList<PlanStep>& steps) { return new Editor(project, steps); }
 
-} // namespace plan
+} // namespace screens::plan

@@ -12,12 +12,12 @@
 #include "pieces/rebuilding.h"
 #include "pieces/screen.h"
 
+namespace screens::plan {
+
 using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace pieces;
-
-namespace plan {
 
 QString planEventLine(const api::models::PlanEvent& e)
 {
@@ -46,8 +46,6 @@ QString planEventLine(const api::models::PlanEvent& e)
     return line;
 }
 
-} // namespace plan
-
 PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PlanHistoryScreen"));
@@ -74,3 +72,5 @@ PlanHistoryScreen::PlanHistoryScreen(QString id, QWidget* parent) : QWidget(pare
 PlanHistoryScreen::~PlanHistoryScreen() = default;
 
 void PlanHistoryScreen::rebuild() { _loaded->setValue(_ref->watch(planEventsProvider(_id))); }
+
+} // namespace screens::plan

@@ -12,11 +12,11 @@ class ConsumerRef;
 }
 class QVBoxLayout;
 
-namespace plan {
+namespace screens::plan {
+
 // "Asha approved Wiring", "Wiring opened", "The system finished Handover", "Asha closed the
 // project": the entry's line in the history.
 QString planEventLine(const api::models::PlanEvent& event);
-} // namespace plan
 
 class PlanHistoryScreen : public QWidget {
     Q_OBJECT
@@ -34,3 +34,5 @@ private:
     kit::Loaded<QList<api::models::PlanEvent>>* _loaded = nullptr;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
 };
+
+} // namespace screens::plan

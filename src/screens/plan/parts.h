@@ -18,7 +18,7 @@ namespace kit::foundation {
 class VText;
 }
 
-namespace plan {
+namespace screens::plan {
 
 // The step's tasks and, while it is in progress, "New task"; inside an expanded tree row also
 // "Open the step" when the step may be finished.
@@ -40,4 +40,4 @@ QWidget* progressBar(qreal share, int height);
 // An identifier joined into an app route, percent-encoded so that it stays one segment.
 inline QString routePart(const QString& id) { return QString::fromLatin1(QUrl::toPercentEncoding(id)); }
 
-} // namespace plan
+} // namespace screens::plan

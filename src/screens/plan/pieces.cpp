@@ -27,6 +27,8 @@
 #include "data/task_lists.h"
 #include <QUrl>
 
+namespace screens::plan {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
@@ -36,8 +38,6 @@ using namespace pieces;
 
 using api::models::PlanStep;
 using api::models::Project;
-
-namespace plan {
 
 QWidget* askingContext(QWidget* w)
 {
@@ -331,4 +331,4 @@ QWidget* stepPanel(const Project& project, const PlanStep& step)
     return panel;
 }
 
-} // namespace plan
+} // namespace screens::plan

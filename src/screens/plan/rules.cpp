@@ -5,13 +5,13 @@
 #include "core/format.h"
 #include "core/money.h"
 
+namespace screens::plan {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 
 using api::models::PlanStep;
-
-namespace plan {
 
 QString trackOf(const PlanStep& step)
 {
@@ -311,12 +311,12 @@ ListFigures listFigures(const QString& rule, const QList<api::models::MaterialLi
     } else {
         f.title = QStringLiteral("Material and component lists");
     }
-    money::Amount sum;
+    core::money::Amount sum;
     for (const api::models::MaterialLine& l : lines) {
         if (!kind.isEmpty() && l.kind != kind)
             continue;
         ++f.lines;
-        sum += money::Amount::of(l.estimatedCost);
+        sum += core::money::Amount::of(l.estimatedCost);
         if (l.state != u"not_requested" && l.state != u"in_stock")
             ++f.asked;
     }
@@ -326,4 +326,4 @@ ListFigures listFigures(const QString& rule, const QList<api::models::MaterialLi
     return f;
 }
 
-} // namespace plan
+} // namespace screens::plan

@@ -14,7 +14,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/status.h"
 
-namespace plan {
+namespace screens::plan {
 
 // ---- Words of a step
 
@@ -133,4 +133,4 @@ struct ListFigures {
 bool aboutLists(const api::models::PlanStep& step);
 ListFigures listFigures(const QString& rule, const QList<api::models::MaterialLine>& lines);
 
-} // namespace plan
+} // namespace screens::plan

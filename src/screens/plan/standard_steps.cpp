@@ -24,6 +24,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::plan {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
@@ -238,3 +240,5 @@ StandardStepsScreen::StandardStepsScreen(QWidget* parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new StepsPage(this));
 }
+
+} // namespace screens::plan

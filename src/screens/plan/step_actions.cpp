@@ -14,6 +14,8 @@
 #include "kit/wide.h"
 #include "pieces/ask_form.h"
 
+namespace screens::plan {
+
 using namespace data;
 
 using namespace kit;
@@ -174,3 +176,5 @@ QCoro::Task<> StepScreen::_menu(PlanStep step)
     else if (*chosen == u"remove")
         co_await _remove(std::move(step));
 }
+
+} // namespace screens::plan

@@ -27,6 +27,8 @@
 #include "kit/wide.h"
 #include <QUrl>
 
+namespace screens::plan {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
@@ -397,3 +399,5 @@ QCoro::Task<> StepScreen::_open(api::models::StoredFile file)
     const kit::Action open = [ref, file] { return openFile(ref, file); };
     co_await kit::attempt(this, open);
 }
+
+} // namespace screens::plan

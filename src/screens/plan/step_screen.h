@@ -30,6 +30,8 @@ namespace kit::foundation {
 class VText;
 }
 
+namespace screens::plan {
+
 class StepScreen : public QWidget {
     Q_OBJECT
 public:
@@ -74,3 +76,5 @@ private:
     std::optional<plan::Footer> _footShown;
     QString _footKey;
 };
+
+} // namespace screens::plan

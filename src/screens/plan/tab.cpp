@@ -29,6 +29,8 @@
 #include "kit/wide.h"
 #include <QUrl>
 
+namespace screens::plan {
+
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
@@ -36,8 +38,6 @@ using namespace pieces;
 
 using api::models::PlanStep;
 using api::models::Project;
-
-namespace plan {
 
 namespace {
 
@@ -386,4 +386,4 @@ private:
 
 QWidget* planTab(const Project& project) { return new PlanTab(project); }
 
-} // namespace plan
+} // namespace screens::plan

@@ -7,7 +7,7 @@
 
 #include "api/models/projects.h"
 
-namespace project {
+namespace screens::projects {
 
 // The project menu for the project as last loaded; the owner flag is read once, now.
 QCoro::Task<> openMenu(QWidget* context, api::models::Project project);
@@ -20,4 +20,4 @@ QCoro::Task<> changePeople(QWidget* context, api::models::Project project);
 void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, api::models::Project),
            const api::models::Project& project);
 
-} // namespace project
+} // namespace screens::projects

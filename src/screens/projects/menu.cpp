@@ -19,12 +19,12 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace data;
 using namespace kit;
 using namespace pieces;
-
-namespace project {
 
 namespace {
 
@@ -168,4 +168,4 @@ void start(QWidget* context, QCoro::Task<> (*what)(QWidget*, api::models::Projec
     kit::attempt(context, [context, what, project] { return what(context, project); });
 }
 
-} // namespace project
+} // namespace screens::projects

@@ -20,13 +20,13 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace project {
 
 namespace {
 
@@ -234,4 +234,4 @@ private:
 
 QWidget* overviewTab(const TabInput& input) { return new OverviewTab(input.overview, input.selectTab); }
 
-} // namespace project
+} // namespace screens::projects

@@ -21,14 +21,14 @@
 #include "pieces/rebuilding.h"
 #include "kit/sheets.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace project {
 
 namespace {
 
@@ -215,4 +215,4 @@ QCoro::Task<> changePeople(QWidget* context, api::models::Project project)
     co_await sheets::showSheet(at, std::move(builder));
 }
 
-} // namespace project
+} // namespace screens::projects

@@ -2,8 +2,8 @@
 #include "screens/plan.h"
 #include "screens/projects/tabs.h"
 
-namespace project {
+namespace screens::projects {
 
 QWidget* planTab(const TabInput& input) { return plan::planTab(input.overview.project); }
 
-} // namespace project
+} // namespace screens::projects

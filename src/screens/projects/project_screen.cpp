@@ -34,6 +34,8 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
@@ -266,7 +268,7 @@ private:
 } // namespace
 
 ProjectScreen::ProjectScreen(QString id, QString tab, QWidget* parent)
-    : QWidget(parent), _id(std::move(id)), _tab(std::move(tab)), _index(project::initialTab(_tab))
+    : QWidget(parent), _id(std::move(id)), _tab(std::move(tab)), _index(projects::initialTab(_tab))
 {
     setObjectName(QStringLiteral("ProjectScreen"));
     bareColumn(this);
@@ -337,7 +339,7 @@ void ProjectScreen::showTab()
         const QString name = b->objectName();
         if (!name.startsWith(QLatin1String("project.tab.")))
             continue;
-        const bool on = name == QStringLiteral("project.tab.") + project::tabNames()[_index];
+        const bool on = name == QStringLiteral("project.tab.") + projects::tabNames()[_index];
         b->setChosen(on);
         b->setChecked(on);
         b->update();
@@ -358,18 +360,18 @@ void ProjectScreen::pushPath(const QString& path)
 void ProjectScreen::chat()
 {
     if (_value->hasValue())
-        pushPath(project::chatPath(_id, _value->value().project.name));
+        pushPath(projects::chatPath(_id, _value->value().project.name));
 }
 
 void ProjectScreen::menu()
 {
     if (_value->hasValue())
-        project::start(this, &project::openMenu, _value->value().project);
+        projects::start(this, &projects::openMenu, _value->value().project);
 }
 
 QWidget* ProjectScreen::tabWidget(int index)
 {
-    const project::TabSpec& spec = project::tabSpecs()[index];
+    const projects::TabSpec& spec = projects::tabSpecs()[index];
     QPointer<QWidget>& tab = _tabs[index];
     if (tab && !(_stale[index] && spec.followsOverview))
         return tab;
@@ -516,8 +518,8 @@ QWidget* ProjectScreen::buildPhone()
     tabRow->setContentsMargins(0, 0, 0, 1);
     tabRow->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
-        auto* b = new TabButton(project::tabLabels()[i], i == _index, true);
-        b->setObjectName(QStringLiteral("project.tab.") + project::tabNames()[i]);
+        auto* b = new TabButton(projects::tabLabels()[i], i == _index, true);
+        b->setObjectName(QStringLiteral("project.tab.") + projects::tabNames()[i]);
         b->onPressed = [this, i] { setTab(i, true); };
         tabRow->addWidget(b, 1);
     }
@@ -533,7 +535,7 @@ QWidget* ProjectScreen::buildPhone()
             QWidget* tab = tabWidget(i);
             tab->show();
             auto* scroll = new ScrollColumn({tab}, 0, QMargins(16, 20, 16, 28), std::nullopt);
-            scroll->setObjectName(QStringLiteral("project.page.") + project::tabNames()[i]);
+            scroll->setObjectName(QStringLiteral("project.page.") + projects::tabNames()[i]);
             pages.append(scroll);
         }
         QPointer<ProjectScreen> self = this;
@@ -561,7 +563,7 @@ QWidget* ProjectScreen::buildPhone()
 void ProjectScreen::placeOffers()
 {
     const api::models::Project* p = _value->hasValue() ? &_value->value().project : nullptr;
-    const project::TabOffers offers = project::offersFor(_index, p, _owner);
+    const projects::TabOffers offers = projects::offersFor(_index, p, _owner);
     if (QWidget* old = _offers.data()) {
         old->hide();
         old->setParent(nullptr);
@@ -633,8 +635,8 @@ QWidget* ProjectScreen::buildWide()
     stripRow->setContentsMargins(32, 0, 20, 1);
     stripRow->setSpacing(16);
     for (int i = 0; i < 4; ++i) {
-        auto* b = new TabButton(project::tabLabels()[i], i == _index, false);
-        b->setObjectName(QStringLiteral("project.tab.") + project::tabNames()[i]);
+        auto* b = new TabButton(projects::tabLabels()[i], i == _index, false);
+        b->setObjectName(QStringLiteral("project.tab.") + projects::tabNames()[i]);
         b->onPressed = [this, i] { setTab(i, false); };
         stripRow->addWidget(b, 0, Qt::AlignBottom);
     }
@@ -673,7 +675,7 @@ void ProjectScreen::showWidePage()
     QWidget* holder = _widePages.data();
     if (!holder)
         return;
-    const QString shown = QStringLiteral("project.page.") + project::tabNames()[_index];
+    const QString shown = QStringLiteral("project.page.") + projects::tabNames()[_index];
     QWidget* page = nullptr;
     for (auto* w : holder->findChildren<WidePage*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (w->objectName() == shown)
@@ -690,3 +692,5 @@ void ProjectScreen::showWidePage()
     }
     page->show();
 }
+
+} // namespace screens::projects

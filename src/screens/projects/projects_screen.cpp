@@ -26,14 +26,14 @@
 #include "kit/wide_layout.h"
 #include "data/task_lists.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace kit;
 using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace project {
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
@@ -86,8 +86,6 @@ QString generalWorkRoute(const QString& id)
     const QString path = taskLists::openInProject(id);
     return QStringLiteral("/tasks?title=") + enc(QStringLiteral("General work")) + QStringLiteral("&path=") + enc(path);
 }
-
-} // namespace project
 
 namespace {
 
@@ -159,7 +157,7 @@ void ProjectsScreen::rebuild()
         } catch (const std::exception& e) {
             qDebug() << "projects: no session:" << e.what();
         }
-        filter = _ref->watch(project::_projectFilter);
+        filter = _ref->watch(projects::_projectFilter);
         active = _ref->watch(projectsProvider(QStringLiteral("active")));
         onHold = _ref->watch(projectsProvider(QStringLiteral("on_hold")));
         closed = _ref->watch(projectsProvider(QStringLiteral("closed")));
@@ -170,7 +168,7 @@ void ProjectsScreen::rebuild()
     if (!_built || wide != _wide || owner != _owner)
         buildScreen(wide, owner);
     _filter = filter;
-    const auto run = project::running(active, onHold);
+    const auto run = projects::running(active, onHold);
     setTabs(run.hasValue() ? QStringLiteral("Running \u00B7 %1").arg(run.value().size()) : QStringLiteral("Running"),
             closed.hasValue() ? QStringLiteral("Closed \u00B7 %1").arg(closed.value().size())
                               : QStringLiteral("Closed"),
@@ -260,7 +258,7 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
              .selected = filter,
              .onChanged = [this](const QString& v) {
                  if (_ref)
-                     _ref->read(project::_projectFilter.notifier)->setState(v);
+                     _ref->read(projects::_projectFilter.notifier)->setState(v);
              }});
         tabs->setObjectName(QStringLiteral("projects.switch"));
         if (_wide)
@@ -289,7 +287,7 @@ void ProjectsScreen::setGeneral(const platform::state::Async<api::models::Projec
     _general->setVisible(show);
     if (!show)
         return;
-    const QString route = project::generalWorkRoute(general.value().id);
+    const QString route = projects::generalWorkRoute(general.value().id);
     auto* row = new VeRow({.title = QStringLiteral("General work"),
                            .subtitle = QString::number(general.value().taskOpen) + QStringLiteral(" open tasks"),
                            .leading = new IconTile({.icon = Icon::work, .tone = QStringLiteral("grey"), .size = 40}),
@@ -320,7 +318,7 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
     if (shown.isEmpty())
         return list(shown);
     const VeColors& c = VeContext::c(this);
-    const bool money = project::showsMoney(_finance);
+    const bool money = projects::showsMoney(_finance);
     QHash<QString, api::models::FinanceRow> rows;
     if (money)
         for (const api::models::FinanceRow& r : _finance.value())
@@ -370,7 +368,7 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
         auto* status = new QWidget;
         auto* statusRow = new QHBoxLayout(status);
         statusRow->setContentsMargins(0, 0, 0, 0);
-        auto* chip = new StatusChip({.lamp = project::statusOf(p, _myId, _owner)});
+        auto* chip = new StatusChip({.lamp = projects::statusOf(p, _myId, _owner)});
         chip->setObjectName(QStringLiteral("projects.status"));
         statusRow->addWidget(chip);
         statusRow->addStretch(1);
@@ -403,3 +401,5 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
     t->setObjectName(QStringLiteral("projects.table"));
     return t;
 }
+
+} // namespace screens::projects

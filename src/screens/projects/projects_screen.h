@@ -24,7 +24,7 @@ namespace pieces {
 class Screen;
 }
 
-namespace project {
+namespace screens::projects {
 
 // The chosen tab, "active" (running) or "closed"; back to "active" once no list is shown.
 extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter;
@@ -47,8 +47,6 @@ QString stillToCome(const api::models::FinanceRow& row);
 // The task list of the general project's open tasks: "/tasks" with title and path as query
 // values, each percent-encoded.
 QString generalWorkRoute(const QString& generalProjectId);
-
-} // namespace project
 
 class ProjectsScreen : public QWidget {
     Q_OBJECT
@@ -83,3 +81,5 @@ private:
     QWidget* _general = nullptr;
     QString _generalKey;
 };
+
+} // namespace screens::projects

@@ -2,8 +2,8 @@
 #include "pieces/project_purchase_tab.h"
 #include "screens/projects/tabs.h"
 
-namespace project {
+namespace screens::projects {
 
 QWidget* purchaseTab(const TabInput& input) { return new pieces::ProjectPurchaseTab(input.overview.project); }
 
-} // namespace project
+} // namespace screens::projects

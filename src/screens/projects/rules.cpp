@@ -5,12 +5,12 @@
 
 #include <QUrl>
 
+namespace screens::projects {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace project {
 
 const QStringList& tabNames()
 {
@@ -173,4 +173,4 @@ QSet<QString> checkerHidden(bool internal, const QString& myId, const QString& m
     return out;
 }
 
-} // namespace project
+} // namespace screens::projects

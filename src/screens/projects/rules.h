@@ -12,7 +12,7 @@
 #include "api/models/projects.h"
 #include "kit/foundation/icons.h"
 
-namespace project {
+namespace screens::projects {
 
 // The tabs by index: their names (what locations and decisions use) and labels.
 const QStringList& tabNames();
@@ -72,4 +72,4 @@ void chooseManager(const QString& manager, QString& current, QStringList& helper
 // every helper as well.
 QSet<QString> checkerHidden(bool internal, const QString& myId, const QString& manager, const QStringList& helpers);
 
-} // namespace project
+} // namespace screens::projects

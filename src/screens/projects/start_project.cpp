@@ -35,6 +35,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -44,7 +46,6 @@ using namespace pieces;
 
 using api::models::Membership;
 using api::models::StepTemplate;
-using namespace project;
 
 namespace {
 
@@ -490,3 +491,5 @@ StartProjectScreen::StartProjectScreen(std::optional<QString> quotation, bool in
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new StartForm(_quotation, _internal, this));
 }
+
+} // namespace screens::projects

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QUrl>
 
-namespace project {
+namespace screens::projects {
 
 QSet<QString> effectiveTicked(const State& s, const QList<api::models::StepTemplate>& templates)
 {
@@ -27,7 +27,7 @@ QString tickSubtitle(const api::models::StepTemplate& t, bool showTrack)
 {
     QStringList parts;
     if (showTrack)
-        parts << project::trackLabel(t.track);
+        parts << projects::trackLabel(t.track);
     if (t.kind == QLatin1String("check"))
         parts << QStringLiteral("check");
     else if (t.kind == QLatin1String("client"))
@@ -129,4 +129,4 @@ QString openedRoute(const State& s, const QString& projectId)
     return s.internal && !s.stepsNeeded ? base : base + QStringLiteral("?tab=plan");
 }
 
-} // namespace project
+} // namespace screens::projects

@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace project {
+namespace screens::projects {
 
 struct State {
     std::optional<QString> quotation;
@@ -52,4 +52,4 @@ QStringList startTopics(const State& s);
 // Where the new project opens (the route is replaced by it).
 QString openedRoute(const State& s, const QString& projectId);
 
-} // namespace project
+} // namespace screens::projects

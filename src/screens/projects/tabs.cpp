@@ -2,7 +2,7 @@
 
 #include "kit/kit.h"
 
-namespace project {
+namespace screens::projects {
 
 const QList<TabSpec>& tabSpecs()
 {
@@ -15,4 +15,4 @@ const QList<TabSpec>& tabSpecs()
     return specs;
 }
 
-} // namespace project
+} // namespace screens::projects

@@ -13,7 +13,7 @@
 #include "api/models/projects.h"
 #include "platform/state/state.h"
 
-namespace project {
+namespace screens::projects {
 
 struct TabInput {
     const api::models::ProjectOverview& overview;
@@ -40,4 +40,4 @@ const QList<TabSpec>& tabSpecs();
 using TaskFilter = platform::state::StateNotifier<QString>;
 extern const platform::state::NotifierProvider<TaskFilter> taskFilterProvider;
 
-} // namespace project
+} // namespace screens::projects

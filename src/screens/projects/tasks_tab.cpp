@@ -14,13 +14,13 @@
 #include "kit/wide.h"
 #include "data/task_lists.h"
 
+namespace screens::projects {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
 using namespace kit;
 using namespace pieces;
-
-namespace project {
 
 const platform::state::NotifierProvider<TaskFilter> taskFilterProvider =
     platform::state::notifierProvider<TaskFilter>(platform::state::autoDispose, [](platform::state::Ref&) {
@@ -135,4 +135,4 @@ private:
 
 QWidget* tasksTab(const TabInput& input) { return new TasksTab(input.overview.project.id); }
 
-} // namespace project
+} // namespace screens::projects

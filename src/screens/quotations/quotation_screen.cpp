@@ -30,6 +30,8 @@
 #include "data/task_lists.h"
 #include "pieces/ask_form.h"
 
+namespace screens::quotations {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -39,7 +41,6 @@ using namespace pieces;
 
 using api::models::QuotationDetail;
 
-namespace quotation {
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _quotationFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
         platform::state::autoDispose, [](platform::state::Ref&) {
@@ -50,7 +51,6 @@ const platform::state::NotifierProvider<platform::state::StateNotifier<std::opti
         platform::state::autoDispose, [](platform::state::Ref&) {
             return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
         });
-} // namespace quotation
 
 namespace {
 
@@ -64,11 +64,11 @@ struct Doer {
     // The list shown beside moves to where the quotation now stands and keeps it open.
     void follow(const QJsonValue& reply) const
     {
-        const std::optional<QString> segment = quotation::segmentAfter(reply);
+        const std::optional<QString> segment = quotations::segmentAfter(reply);
         if (!segment)
             return;
-        ref->read(quotation::_quotationFilter.notifier)->setState(*segment);
-        ref->read(quotation::_openQuotation.notifier)->setState(id);
+        ref->read(quotations::_quotationFilter.notifier)->setState(*segment);
+        ref->read(quotations::_openQuotation.notifier)->setState(id);
     }
 };
 
@@ -254,7 +254,7 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
 
 QWidget* QuotationScreen::header(const QuotationDetail& q)
 {
-    const quotation::Chip chip = quotation::statusChip(q.status);
+    const quotations::Chip chip = quotations::statusChip(q.status);
     auto* status = new VeChip({.text = chip.label, .tone = chip.tone});
     status->setObjectName(QStringLiteral("quotation.status"));
     VeChip* revision = nullptr;
@@ -267,8 +267,9 @@ QWidget* QuotationScreen::header(const QuotationDetail& q)
     auto* chips = new ChipRow({.chips = {status, revision, number}});
     VText* title = kit::text(this, q.title, {.size = 24, .height = 30, .weight = 600});
     title->setObjectName(QStringLiteral("quotation.title"));
-    VText* line = kit::text(this, q.client + QStringLiteral(" · ") + quotation::quotationLine(q, platform::time::now()),
-                            {.size = 15, .color = VeContext::c(this).muted});
+    VText* line =
+        kit::text(this, q.client + QStringLiteral(" · ") + quotations::quotationLine(q, platform::time::now()),
+                  {.size = 15, .color = VeContext::c(this).muted});
     line->setObjectName(QStringLiteral("quotation.line"));
     return new Col({.gap = 10, .children = {chips, title, line}});
 }
@@ -315,7 +316,7 @@ QWidget* QuotationScreen::taskSection(const QuotationDetail& q)
 {
     LinkText* link = nullptr;
     if (q.status != QLatin1String("rejected")) {
-        const QString path = quotation::newTaskPath(_id);
+        const QString path = quotations::newTaskPath(_id);
         link = new LinkText({.text = QStringLiteral("Add a task"), .onTap = [this, path] { push(path); }});
         link->setObjectName(QStringLiteral("quotation.addTask"));
     }
@@ -342,7 +343,7 @@ void QuotationScreen::setFooter(const QuotationDetail* q)
         return;
     }
     // Made again only when what it shows changes: a running step keeps its busy look.
-    const quotation::Footer f = quotation::footerFor(q->status, q->allowedActions);
+    const quotations::Footer f = quotations::footerFor(q->status, q->allowedActions);
     if (_footShown && *_footShown == f)
         return;
     _footShown = f;
@@ -350,36 +351,36 @@ void QuotationScreen::setFooter(const QuotationDetail* q)
     _foot->setVisible(!f.buttons.isEmpty());
 }
 
-QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationDetail& q)
+QWidget* QuotationScreen::footerBar(const quotations::Footer& f, const QuotationDetail& q)
 {
     (void)q;
     const std::optional<Doer> d = doerFor(_id);
     QList<QWidget*> buttons;
     VeButton* rework = nullptr;
-    for (const quotation::FootButton& b : f.buttons) {
+    for (const quotations::FootButton& b : f.buttons) {
         VeButton* button = nullptr;
         switch (b.kind) {
-        case quotation::Button::start: {
-            const QString path = quotation::startProjectPath(_id);
+        case quotations::Button::start: {
+            const QString path = quotations::startProjectPath(_id);
             button = new VeButton({.label = b.label, .onPressed = [this, path] { push(path); }, .kind = Btn::primary});
             button->setObjectName(QStringLiteral("quotation.start"));
             break;
         }
-        case quotation::Button::send:
+        case quotations::Button::send:
             button = new ActionButton({.label = b.label,
                                        .onPressed = d ? act(*d, QStringLiteral("send")) : kit::Action{},
                                        .done = QStringLiteral("Marked as sent"),
                                        .icon = Icon::send});
             button->setObjectName(QStringLiteral("quotation.send"));
             break;
-        case quotation::Button::approve:
+        case quotations::Button::approve:
             button = new ActionButton({.label = b.label,
                                        .onPressed = d ? act(*d, QStringLiteral("approve")) : kit::Action{},
                                        .done = QStringLiteral("Approved"),
                                        .icon = Icon::check});
             button->setObjectName(QStringLiteral("quotation.approve"));
             break;
-        case quotation::Button::rework: {
+        case quotations::Button::rework: {
             std::function<void()> tap;
             if (b.enabled)
                 tap = [this] { kit::attempt(this, [this] { return QuotationScreen::rework(); }); };
@@ -387,7 +388,7 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
             rework->setObjectName(QStringLiteral("quotation.rework"));
             continue;
         }
-        case quotation::Button::reject: {
+        case quotations::Button::reject: {
             auto* reject =
                 new VeButton({.label = b.label,
                               .onPressed = [this] { kit::attempt(this, [this] { return QuotationScreen::reject(); }); },
@@ -398,7 +399,7 @@ QWidget* QuotationScreen::footerBar(const quotation::Footer& f, const QuotationD
             buttons.append(pair);
             continue;
         }
-        case quotation::Button::reopen:
+        case quotations::Button::reopen:
             button = new ActionButton({.label = b.label,
                                        .onPressed = d ? act(*d, QStringLiteral("reopen")) : kit::Action{},
                                        .kind = Btn::outline});
@@ -513,3 +514,5 @@ QCoro::Task<> QuotationScreen::reject()
     kit::Action rejected = act(*d, QStringLiteral("reject"), body);
     co_await kit::attempt(self, rejected, QStringLiteral("Marked as rejected"));
 }
+
+} // namespace screens::quotations

@@ -30,6 +30,8 @@ namespace kit {
 class Holder;
 }
 
+namespace screens::quotations {
+
 class QuotationScreen : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +49,7 @@ private:
     QWidget* pdfSection(const api::models::QuotationDetail& q);
     QWidget* taskSection(const api::models::QuotationDetail& q);
     void setFooter(const api::models::QuotationDetail* q);
-    QWidget* footerBar(const quotation::Footer& f, const api::models::QuotationDetail& q);
+    QWidget* footerBar(const quotations::Footer& f, const api::models::QuotationDetail& q);
     void push(const QString& path);
 
     QCoro::Task<> edit(api::models::QuotationDetail q);
@@ -64,7 +66,9 @@ private:
     kit::Holder* _foot = nullptr;
     QPointer<kit::Holder> _sections;
     std::optional<api::models::QuotationDetail> _shown;
-    std::optional<quotation::Footer> _footShown;
+    std::optional<quotations::Footer> _footShown;
     QList<api::models::TaskCard> _tasks;
     bool _tasksLoaded = false;
 };
+
+} // namespace screens::quotations

@@ -24,6 +24,8 @@
 #include "kit/wide_layout.h"
 #include "pieces/ask_form.h"
 
+namespace screens::quotations {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -83,10 +85,10 @@ void QuotationsScreen::rebuild()
     if (_ref) {
         try {
             owner = _ref->watch(isOwnerProvider);
-            _segment = _ref->watch(quotation::_quotationFilter);
-            value = _ref->watch(quotationsProvider(quotation::queryFor(_segment)));
+            _segment = _ref->watch(quotations::_quotationFilter);
+            value = _ref->watch(quotationsProvider(quotations::queryFor(_segment)));
             if (form != Form::narrow)
-                chosen = _ref->watch(quotation::_openQuotation);
+                chosen = _ref->watch(quotations::_openQuotation);
         } catch (...) {
             value = platform::state::Async<QList<QuotationCard>>().withError(std::current_exception());
         }
@@ -97,7 +99,7 @@ void QuotationsScreen::rebuild()
         buildScreen(form, owner);
     static_cast<Seg<QString>*>(_seg)->setValue(_segment);
     if (_opener)
-        _opener->setPath(_open ? std::optional<QString>(quotation::quotationPath(*_open)) : std::nullopt);
+        _opener->setPath(_open ? std::optional<QString>(quotations::quotationPath(*_open)) : std::nullopt);
     static_cast<List*>(_loaded)->setValue(value);
     if (_form == Form::full)
         showDetail();
@@ -118,11 +120,11 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
     _shownDetail.reset();
 
     QList<std::pair<QString, QString>> items;
-    for (const quotation::Segment& s : quotation::segments())
+    for (const quotations::Segment& s : quotations::segments())
         items.append({s.value, s.label});
     auto* seg = new Seg<QString>({.items = items, .value = _segment, .onTap = [this](const QString& v) {
                                       if (_ref)
-                                          _ref->read(quotation::_quotationFilter.notifier)->setState(v);
+                                          _ref->read(quotations::_quotationFilter.notifier)->setState(v);
                                   }});
     seg->setObjectName(QStringLiteral("quotations.segments"));
     _seg = seg;
@@ -134,7 +136,7 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
         .onRetry =
             [this] {
                 if (_ref)
-                    _ref->invalidate(quotationsProvider(quotation::queryFor(_segment)));
+                    _ref->invalidate(quotationsProvider(quotations::queryFor(_segment)));
             },
     });
     loaded->setObjectName(QStringLiteral("quotations.loaded"));
@@ -165,7 +167,7 @@ void QuotationsScreen::buildScreen(Form form, bool owner)
                 const std::optional<QString> id = wide::idIn(path, kPrefix);
                 if (!id || !_ref)
                     return false;
-                _ref->read(quotation::_openQuotation.notifier)->setState(*id);
+                _ref->read(quotations::_openQuotation.notifier)->setState(*id);
                 return true;
             },
             std::nullopt, list);
@@ -192,7 +194,7 @@ void QuotationsScreen::showDetail()
         .onClose =
             [this] {
                 if (_ref)
-                    _ref->read(quotation::_openQuotation.notifier)->setState(std::nullopt);
+                    _ref->read(quotations::_openQuotation.notifier)->setState(std::nullopt);
             },
         .make = [](const QString& id) -> QWidget* { return new QuotationScreen(id); }};
     showInSplit(_split, _open, fields);
@@ -200,7 +202,7 @@ void QuotationsScreen::showDetail()
 
 QWidget* QuotationsScreen::empty() const
 {
-    auto* note = new EmptyNote({.text = quotation::emptyText(_segment), .icon = Icon::description});
+    auto* note = new EmptyNote({.text = quotations::emptyText(_segment), .icon = Icon::description});
     note->setObjectName(QStringLiteral("quotations.empty"));
     return note;
 }
@@ -213,17 +215,17 @@ QWidget* QuotationsScreen::cards(const QList<QuotationCard>& list)
     auto* column = new Col({.gap = 14});
     column->setObjectName(QStringLiteral("quotations.cards"));
     for (const QuotationCard& q : list) {
-        const quotation::Chip chip = quotation::statusChip(q.status);
+        const quotations::Chip chip = quotations::statusChip(q.status);
         QWidget* revision = nullptr;
-        if (const QString words = quotation::revisionWords(q.revision); !words.isEmpty())
+        if (const QString words = quotations::revisionWords(q.revision); !words.isEmpty())
             revision = new Muted({.text = words});
         auto* top =
             new ChipRow({.chips = {new VeChip({.text = chip.label, .tone = chip.tone}),
                                    new Mono({.text = QStringLiteral("Q-") + QString::number(q.number)}), revision}});
-        VText* next = kit::text(this, quotation::nextLine(q, platform::time::now()),
+        VText* next = kit::text(this, quotations::nextLine(q, platform::time::now()),
                                 {.size = 14, .weight = 500, .color = q.isLate ? c.warn : c.muted});
         next->setObjectName(QStringLiteral("quotation.next"));
-        const QString path = quotation::quotationPath(q.id);
+        const QString path = quotations::quotationPath(q.id);
         auto* card = new VeCard(
             {.child = new Col({.gap = 6,
                                .children = {top, kit::text(this, q.title, {.size = 17, .weight = 500}),
@@ -247,13 +249,13 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
     for (const QuotationCard& q : list) {
         const bool open = _form == Form::full && _open == q.id;
         QString second = QStringLiteral("Q-") + QString::number(q.number) + QStringLiteral(" · ") + q.client;
-        if (const QString words = quotation::revisionWords(q.revision); !words.isEmpty())
+        if (const QString words = quotations::revisionWords(q.revision); !words.isEmpty())
             second += QStringLiteral(" · ") + words;
-        const quotation::Chip chip = quotation::statusChip(q.status);
+        const quotations::Chip chip = quotations::statusChip(q.status);
         auto* state = new VeChip({.text = chip.label, .tone = chip.tone});
         QWidget* next = nullptr;
         if (q.allowedActions.contains(QStringLiteral("start_project"))) {
-            const QString start = quotation::startProjectPath(q.id);
+            const QString start = quotations::startProjectPath(q.id);
             auto* button = new VeButton({.label = QStringLiteral("Start the project"),
                                          .onPressed =
                                              [this, start] {
@@ -266,11 +268,11 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
             button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
             next = button;
         } else {
-            next = wide::cellText(this, quotation::nextLine(q, platform::time::now()),
+            next = wide::cellText(this, quotations::nextLine(q, platform::time::now()),
                                   {.color = q.isLate ? c.warn : c.muted, .size = 14, .weight = 500});
             next->setObjectName(QStringLiteral("quotation.next"));
         }
-        const QString path = quotation::quotationPath(q.id);
+        const QString path = quotations::quotationPath(q.id);
         rows.append(TRow{
             .cells = {wide::cellTwo(this, q.title, second, {.weight = open ? 600 : 500}), state, next},
             .onTap = [this, path] { wide::openPath(this, path); },
@@ -316,8 +318,10 @@ QCoro::Task<> QuotationsScreen::add()
     if (!saved || !self || !*made || made->value().isEmpty())
         co_return;
     if (WideContext::isFull(self)) {
-        ref->read(quotation::_openQuotation.notifier)->setState(**made);
+        ref->read(quotations::_openQuotation.notifier)->setState(**made);
     } else if (platform::router::Router* router = wide::routerOf(self)) {
-        router->push(quotation::quotationPath(**made));
+        router->push(quotations::quotationPath(**made));
     }
 }
+
+} // namespace screens::quotations

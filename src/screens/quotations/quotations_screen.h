@@ -25,6 +25,8 @@ namespace pieces {
 class Screen;
 }
 
+namespace screens::quotations {
+
 class QuotationsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -60,3 +62,5 @@ private:
     kit::Opener* _opener = nullptr;
     kit::SplitView* _split = nullptr;
 };
+
+} // namespace screens::quotations

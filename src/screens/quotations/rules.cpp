@@ -6,7 +6,7 @@
 #include "core/format.h"
 #include "screens/quotations/status_line.h"
 
-namespace quotation {
+namespace screens::quotations {
 
 using namespace core;
 
@@ -51,7 +51,7 @@ QString emptyText(const QString& segment)
 
 QString nextLine(const api::models::QuotationCard& q, const std::optional<QDateTime>& now)
 {
-    QStringList parts{quotation::quotationLine(q, now)};
+    QStringList parts{quotations::quotationLine(q, now)};
     if (q.openTasks > 0)
         parts << format::count(q.openTasks, QStringLiteral("task")) + QStringLiteral(" open");
     if (q.fileCount == 0 && q.status == QLatin1String("preparing"))
@@ -113,4 +113,4 @@ QString newTaskPath(const QString& id)
     return QStringLiteral("/task/new?quotation=") + QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-} // namespace quotation
+} // namespace screens::quotations

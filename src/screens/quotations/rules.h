@@ -12,7 +12,7 @@
 
 #include "api/models/buying.h"
 
-namespace quotation {
+namespace screens::quotations {
 
 struct Chip {
     QString label;
@@ -63,4 +63,4 @@ QString quotationPath(const QString& id);
 QString startProjectPath(const QString& id);
 QString newTaskPath(const QString& id);
 
-} // namespace quotation
+} // namespace screens::quotations

@@ -8,7 +8,9 @@
 
 #include "platform/state/state.h"
 
-namespace quotation {
+namespace screens::quotations {
+
 extern const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _quotationFilter;
 extern const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openQuotation;
-} // namespace quotation
+
+} // namespace screens::quotations

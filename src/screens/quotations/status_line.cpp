@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 
-namespace quotation {
+namespace screens::quotations {
 
 using namespace core;
 
@@ -28,4 +28,4 @@ QString quotationLine(const api::models::QuotationCard& q, const std::optional<Q
     return QStringLiteral("rejected");
 }
 
-} // namespace quotation
+} // namespace screens::quotations

@@ -9,10 +9,10 @@
 
 #include "api/models/buying.h"
 
-namespace quotation {
+namespace screens::quotations {
 
 // "prepare by Wed 5 Mar", "changes due ...", "sent yesterday, follow up today", "approved",
 // "rejected" (also for any status outside the first four).
 QString quotationLine(const api::models::QuotationCard& quotation, const std::optional<QDateTime>& now = std::nullopt);
 
-} // namespace quotation
+} // namespace screens::quotations

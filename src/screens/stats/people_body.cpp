@@ -10,12 +10,12 @@
 #include "kit/kit.h"
 #include "kit/wide.h"
 
+namespace screens::stats {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace stats {
 
 namespace {
 
@@ -138,4 +138,4 @@ QWidget* peopleBody(const api::models::PeopleStats& value, const QString& myId)
     return body;
 }
 
-} // namespace stats
+} // namespace screens::stats

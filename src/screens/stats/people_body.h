@@ -14,7 +14,7 @@ namespace kit::foundation {
 class VText;
 }
 
-namespace stats {
+namespace screens::stats {
 
 // A right-aligned text in a box `width` wide: the head style (12, semibold, muted) when `head`,
 // else the number style (semibold, tabular figures) in `colour` (ink when none).
@@ -24,4 +24,4 @@ kit::foundation::VText* cell(const QWidget* context, const QString& text, int wi
 // The body for a loaded value; the rows of `myId` are left out.
 QWidget* peopleBody(const api::models::PeopleStats& stats, const QString& myId);
 
-} // namespace stats
+} // namespace screens::stats

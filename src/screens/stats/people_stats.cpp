@@ -19,19 +19,19 @@
 #include "pieces/wide_frame.h"
 #include "kit/wide_layout.h"
 
+namespace screens::stats {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-namespace stats {
 const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson =
     platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
         platform::state::autoDispose, [](platform::state::Ref&) {
             return std::make_shared<platform::state::StateNotifier<std::optional<QString>>>(std::nullopt);
         });
-} // namespace stats
 
 namespace {
 
@@ -207,3 +207,5 @@ QWidget* PeopleStatsScreen::table(const api::models::PeopleStats& s)
     t->setObjectName(QStringLiteral("peopleStats.table"));
     return t;
 }
+
+} // namespace screens::stats

@@ -27,10 +27,10 @@ namespace pieces {
 class Screen;
 }
 
-namespace stats {
+namespace screens::stats {
+
 // The person whose numbers fill the pane on a full-width window; none at first.
 extern const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson;
-} // namespace stats
 
 class PeopleStatsScreen : public QWidget {
     Q_OBJECT
@@ -67,3 +67,5 @@ private:
     kit::Opener* _opener = nullptr;
     kit::SplitView* _split = nullptr;
 };
+
+} // namespace screens::stats

@@ -4,9 +4,9 @@
 #include "screens/stats/rules.h"
 #include "kit/kit.h"
 
-using namespace kit;
+namespace screens::stats {
 
-namespace stats {
+using namespace kit;
 
 SegBase* periodSwitch(platform::state::ConsumerRef* ref, const QString& current)
 {
@@ -21,4 +21,4 @@ SegBase* periodSwitch(platform::state::ConsumerRef* ref, const QString& current)
     return seg;
 }
 
-} // namespace stats
+} // namespace screens::stats

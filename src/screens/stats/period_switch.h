@@ -10,9 +10,9 @@ namespace kit {
 class SegBase;
 }
 
-namespace stats {
+namespace screens::stats {
 
 // `ref` may be null (no state container): the switch then only shows.
 kit::SegBase* periodSwitch(platform::state::ConsumerRef* ref, const QString& current);
 
-} // namespace stats
+} // namespace screens::stats

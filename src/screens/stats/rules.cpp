@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace stats {
+namespace screens::stats {
 
 using namespace core;
 
@@ -107,4 +107,4 @@ QString personPath(const QString& userId)
     return QStringLiteral("/stats/person/") + QString::fromLatin1(QUrl::toPercentEncoding(userId));
 }
 
-} // namespace stats
+} // namespace screens::stats

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace stats {
+namespace screens::stats {
 
 struct Period {
     QString value;
@@ -49,4 +49,4 @@ QString personPath(const QString& userId);
 // "<first day> to <last day>" of the period the server used.
 QString periodLabel(const QDate& from, const QDate& to);
 
-} // namespace stats
+} // namespace screens::stats

@@ -18,6 +18,8 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::stats {
+
 using namespace core;
 using namespace kit;
 using namespace data::reads;
@@ -232,3 +234,5 @@ QWidget* StatsScreen::numbers(const api::models::PersonStats& s, bool own, bool 
     out->setObjectName(across ? QStringLiteral("stats.across") : QStringLiteral("stats.column"));
     return out;
 }
+
+} // namespace screens::stats

@@ -25,6 +25,8 @@ namespace pieces {
 class Screen;
 }
 
+namespace screens::stats {
+
 class StatsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -64,3 +66,5 @@ private:
     kit::SegBase* _seg = nullptr;
     QMetaObject::Connection _scopeLink;
 };
+
+} // namespace screens::stats

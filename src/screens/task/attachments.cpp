@@ -24,6 +24,8 @@
 #include "pieces/screen.h"
 #include "kit/text_fit.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -288,3 +290,5 @@ QCoro::Task<> TaskScreen::_removeComment(api::models::Comment c)
     if (co_await kit::attempt(this, remove) && self)
         _changed(t);
 }
+
+} // namespace screens::task

@@ -17,6 +17,8 @@
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -120,3 +122,5 @@ QCoro::Task<> TaskScreen::_toggle(TaskDetail t, ChecklistItem item)
     if (ok && self)
         _changed(t);
 }
+
+} // namespace screens::task

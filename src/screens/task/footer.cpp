@@ -19,6 +19,8 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -225,3 +227,5 @@ QCoro::Task<> TaskScreen::_approve(TaskDetail t)
         co_await act(t, txt("approve"), now, offDone);
     }
 }
+
+} // namespace screens::task

@@ -38,6 +38,8 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -45,7 +47,6 @@ using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
 
-using namespace task;
 using api::models::Membership;
 using api::models::PlanStep;
 using api::models::Project;
@@ -112,7 +113,7 @@ struct NewTaskScreen::Sections {
     QList<PlanStep> steps;
 };
 
-QWidget* task::newTaskScreen(NewTaskArgs args) { return new NewTaskScreen(std::move(args)); }
+QWidget* newTaskScreen(NewTaskArgs args) { return new NewTaskScreen(std::move(args)); }
 
 NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     : QWidget(parent), _args(std::move(args)), _sec(std::make_unique<Sections>())
@@ -1041,3 +1042,5 @@ QCoro::Task<> NewTaskScreen::saveChanges(Doing::Taken doing)
     kit::toast(self, savedText(QStringLiteral("Task saved"), refused));
     wide::leave(self);
 }
+
+} // namespace screens::task

@@ -4,9 +4,9 @@
 
 #include <QSet>
 
-using namespace core;
+namespace screens::task {
 
-namespace task {
+using namespace core;
 
 using api::models::Membership;
 using api::models::PlanStep;
@@ -386,4 +386,4 @@ std::optional<QDateTime> reminderMoment(const State& s) { return s.dueDay ? s.re
 
 QList<int> reminderOffsets(const State& s) { return s.dueDay && s.time ? s.remindBefore : QList<int>{}; }
 
-} // namespace task
+} // namespace screens::task

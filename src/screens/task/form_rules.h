@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace task {
+namespace screens::task {
 
 // One checklist line of the form. `key` gives the line an identity of its own, so that a row
 // keeps it while it moves and removing one never removes a twin with the same text.
@@ -172,4 +172,4 @@ QJsonObject patchBody(const State& s);
 std::optional<QDateTime> reminderMoment(const State& s);
 QList<int> reminderOffsets(const State& s);
 
-} // namespace task
+} // namespace screens::task

@@ -6,11 +6,11 @@
 
 #include <QSet>
 
+namespace screens::task {
+
 using namespace core;
 using namespace data;
 using namespace kit;
-
-namespace task {
 
 namespace {
 
@@ -133,4 +133,4 @@ QString savedText(const QString& done, const QStringList& refused)
     return done + QStringLiteral(". Reminder not set: ") + refused.first();
 }
 
-} // namespace task
+} // namespace screens::task

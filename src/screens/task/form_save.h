@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace task {
+namespace screens::task {
 
 // Posts the new task to its place (newTaskProject: a project, else the organisation) and
 // announces it; gives the new task's identifier.
@@ -25,4 +25,4 @@ QCoro::Task<> sendChanges(data::Doing::Taken doing, std::shared_ptr<State> state
 // The text of the toast after a save: `done`, or with the first reminder that was refused.
 QString savedText(const QString& done, const QStringList& refused);
 
-} // namespace task
+} // namespace screens::task

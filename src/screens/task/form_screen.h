@@ -20,11 +20,6 @@ class ConsumerRef;
 namespace data::Doing {
 struct Taken;
 }
-namespace task {
-struct Item;
-struct State;
-class DragList;
-} // namespace task
 namespace kit::foundation::unsent {
 class Draft;
 }
@@ -35,8 +30,21 @@ class VeField;
 } // namespace kit
 namespace pieces {
 class Screen;
-} // namespace pieces
+}
 class QVBoxLayout;
+
+namespace screens::task {
+
+struct Item;
+struct State;
+class DragList;
+
+} // namespace screens::task
+
+// namespace kit
+// namespace pieces
+
+namespace screens::task {
 
 // The form that makes a new task ("/task/new", optionally for a project, a step or a quotation)
 // or edits one ("/task/<id>/edit"). Shown as a dialog in two columns on a wide window and as
@@ -131,3 +139,5 @@ private:
     struct Sections;
     std::unique_ptr<Sections> _sec;
 };
+
+} // namespace screens::task

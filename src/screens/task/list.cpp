@@ -25,14 +25,14 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace task {
 
 QString normalShow(const std::optional<QString>& show)
 {
@@ -389,8 +389,6 @@ bool TaskListView::open(const QString& path)
     return true;
 }
 
-} // namespace task
-
 TaskListScreen::TaskListScreen(Args args, QWidget* parent)
     : QWidget(parent), _title(std::move(args.title)), _path(std::move(args.path)), _show(std::move(args.show))
 {
@@ -399,3 +397,5 @@ TaskListScreen::TaskListScreen(Args args, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new task::TaskListView(_title, _path, _show));
 }
+
+} // namespace screens::task

@@ -35,7 +35,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace task {
+namespace screens::task {
 
 // "done" and "cancelled" as they are; anything else, or none, is "open".
 QString normalShow(const std::optional<QString>& show);
@@ -116,4 +116,4 @@ private:
     } _look;
 };
 
-} // namespace task
+} // namespace screens::task

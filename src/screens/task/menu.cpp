@@ -25,6 +25,8 @@
 #include "kit/wide.h"
 #include <QUrl>
 
+namespace screens::task {
+
 using namespace core;
 using namespace data;
 using namespace data::reads;
@@ -179,3 +181,5 @@ QCoro::Task<> TaskScreen::_history()
     const sheets::SheetBuilder build = [id](sheets::Sheet* sheet) { return new HistorySheet(id, sheet); };
     co_await sheets::showSheet(this, build);
 }
+
+} // namespace screens::task

@@ -13,11 +13,11 @@
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
 
+namespace screens::task {
+
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-
-namespace task {
 
 namespace {
 
@@ -417,4 +417,4 @@ void DragList::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace task
+} // namespace screens::task

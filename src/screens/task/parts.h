@@ -23,8 +23,13 @@
 #include "kit/kit_base.h"
 #include "kit/loaded.h"
 #include "pieces/screen.h"
+class QHBoxLayout;
+namespace kit::foundation {
+class ColLayout;
+class VText;
+} // namespace kit::foundation
 
-namespace task {
+namespace screens::task {
 
 // Texts inside an awaited expression (the literal macro does not compile there).
 inline QString txt(const char* s) { return QString::fromUtf8(s); }
@@ -80,15 +85,11 @@ protected:
     }
 };
 
-} // namespace task
+} // namespace screens::task
 
-class QHBoxLayout;
-namespace kit::foundation {
-class ColLayout;
-class VText;
-} // namespace kit::foundation
+namespace screens::task {
 
-namespace task {
+// namespace kit::foundation
 
 // The title (16, w600) and an optional second line (14, muted), 2 apart.
 QWidget* label(const QString& title, const std::optional<QString>& sub = std::nullopt);
@@ -240,4 +241,4 @@ private:
     int _drop = -1;
 };
 
-} // namespace task
+} // namespace screens::task

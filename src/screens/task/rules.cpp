@@ -6,6 +6,8 @@
 
 #include "core/format.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
@@ -13,8 +15,6 @@ using namespace kit::foundation;
 using api::models::ChecklistItem;
 using api::models::TaskDetail;
 using api::models::UserBrief;
-
-namespace task {
 
 std::optional<UserBrief> checker(const TaskDetail& t)
 {
@@ -524,4 +524,4 @@ QString eventLine(const api::models::TaskEvent& e)
     return out;
 }
 
-} // namespace task
+} // namespace screens::task

@@ -13,7 +13,7 @@
 #include "kit/foundation/icons.h"
 #include "kit/kit_buttons.h"
 
-namespace task {
+namespace screens::task {
 
 // ---- Terms of the whole screen
 
@@ -163,4 +163,4 @@ QList<MenuEntry> menuFor(const api::models::TaskDetail& t);
 // "Ravi finished it", "The system took off the people who did not take part: “late”".
 QString eventLine(const api::models::TaskEvent& e);
 
-} // namespace task
+} // namespace screens::task

@@ -25,6 +25,8 @@
 #include "kit/status.h"
 #include "pieces/task_actions.h"
 
+namespace screens::task {
+
 using namespace core;
 using namespace kit;
 using namespace data;
@@ -37,7 +39,7 @@ using api::models::UserBrief;
 
 // ---- the screen
 
-QWidget* task::taskScreen(QString id) { return new TaskScreen(std::move(id)); }
+QWidget* taskScreen(QString id) { return new TaskScreen(std::move(id)); }
 
 TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
@@ -210,10 +212,6 @@ QWidget* personRow(const QWidget* ctx, const UserBrief& u, const QString& me)
     return row;
 }
 
-} // namespace
-
-namespace task {
-
 // The state line of one person on a shared task, and its colour word.
 std::pair<QString, QString> personState(const api::models::TaskPerson& p)
 {
@@ -228,7 +226,7 @@ std::pair<QString, QString> personState(const api::models::TaskPerson& p)
     return {QStringLiteral("Not started"), QStringLiteral("danger")};
 }
 
-} // namespace task
+} // namespace
 
 QWidget* TaskScreen::facts(const TaskDetail& t)
 {
@@ -257,7 +255,7 @@ QWidget* TaskScreen::facts(const TaskDetail& t)
             h->setContentsMargins(0, 0, 0, 8);
             h->setSpacing(10);
             h->addWidget(Avatar::of(p.user, 28), 0, Qt::AlignTop);
-            const auto [state, colour] = task::personState(p);
+            const auto [state, colour] = personState(p);
             const QColor stateColour = colour == u"ok" ? c.ok : colour == u"link" ? c.link : c.danger;
             VText* name = kit::text(this, task::nameOf(p.user, _me), {.size = 16, .height = 21, .weight = 600}, 1);
             VText* sub = kit::text(this, state, {.size = 13, .height = 18, .weight = 500, .color = stateColour}, 1);
@@ -332,3 +330,5 @@ QCoro::Task<> TaskScreen::_removeReminder(api::models::TaskReminder r)
     const kit::Action remove = [this, r] { return reminders::removeReminder(this, Doing::take(*_ref), _id, r); };
     co_await kit::attempt(this, remove);
 }
+
+} // namespace screens::task

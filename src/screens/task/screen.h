@@ -24,7 +24,11 @@ class TextController;
 } // namespace kit
 namespace pieces {
 class BarButton;
-} // namespace pieces
+}
+
+namespace screens::task {
+
+// namespace pieces
 
 // The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
 // notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
@@ -97,3 +101,5 @@ private:
     QList<api::models::TaskReminder> _reminders;
     QString _me;
 };
+
+} // namespace screens::task

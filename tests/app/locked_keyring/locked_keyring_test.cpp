@@ -104,16 +104,16 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     const auto empty = test::run(other.read(), 60000);
     ASSERT_TRUE(empty.ok());
     EXPECT_FALSE(empty.value->has_value());
-    EXPECT_EQ(other.keyring(), KeyringState::unlocked);
+    EXPECT_EQ(other.keyring(), platform::keyring::KeyringState::unlocked);
 
     ASSERT_TRUE(keyring->lock());
     auto fresh = std::make_shared<SecureTokenStore>(service);
     const auto read = test::run(fresh->read(), 60000);
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(read.value->has_value());
-    EXPECT_EQ(fresh->keyring(), KeyringState::locked);
+    EXPECT_EQ(fresh->keyring(), platform::keyring::KeyringState::locked);
     EXPECT_TRUE(test::run(fresh->write("a3", "r3"), 60000).errorAs<TokenStoreError>().has_value());
-    EXPECT_EQ(fresh->keyring(), KeyringState::locked);
+    EXPECT_EQ(fresh->keyring(), platform::keyring::KeyringState::locked);
 
     ASSERT_TRUE(keyring->unlock());
     fresh->readAhead(); // asked before: nothing is read ahead, and the read takes the store as it is now
@@ -121,7 +121,7 @@ TEST_F(Inside, TheStoreTellsALockedKeyringFromAnEmptyOne)
     ASSERT_TRUE(again.ok());
     ASSERT_TRUE(again.value->has_value());
     EXPECT_EQ((*again.value)->refresh, "r1");
-    EXPECT_EQ(fresh->keyring(), KeyringState::unlocked);
+    EXPECT_EQ(fresh->keyring(), platform::keyring::KeyringState::unlocked);
 }
 
 // The read started at the start answers the first read, unless a write came first; once the
@@ -159,7 +159,7 @@ TEST_F(Inside, LockedAtTheStartItSaysSoKeepsTheSessionAndSignsInOnceUnlocked)
     openApp();
     ASSERT_TRUE(test::waitUntil([&] { return location() == "/signin"; }, 60000));
     EXPECT_TRUE(noteSays(lockedAtStart));
-    EXPECT_EQ(_box->read(sessionProvider).keyring, KeyringState::locked);
+    EXPECT_EQ(_box->read(sessionProvider).keyring, platform::keyring::KeyringState::locked);
 
     // Asked again while it stays locked: the prompt is dismissed, and the note stays.
     ASSERT_TRUE(askAgain());

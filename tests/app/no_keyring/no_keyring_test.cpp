@@ -67,10 +67,10 @@ TEST_F(Inside, TheStoreSaysItIsMissing)
     const auto read = test::run(_store->read(), 60000);
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(read.value->has_value());
-    EXPECT_EQ(_store->keyring(), KeyringState::missing);
+    EXPECT_EQ(_store->keyring(), platform::keyring::KeyringState::missing);
     const auto write = test::run(_store->write("a", "r"), 60000);
     EXPECT_TRUE(write.errorAs<TokenStoreError>().has_value());
-    EXPECT_EQ(_store->keyring(), KeyringState::missing);
+    EXPECT_EQ(_store->keyring(), platform::keyring::KeyringState::missing);
 
     // The read started ahead finds the same: the run keeps its tokens in memory only.
     auto ahead = std::make_shared<SecureTokenStore>(QStringLiteral("velmo-no-keyring-test"));
@@ -78,7 +78,7 @@ TEST_F(Inside, TheStoreSaysItIsMissing)
     Api api(_server.base(), ahead);
     ASSERT_TRUE(test::run(api.load(), 60000).ok());
     EXPECT_FALSE(api.tokensKept());
-    EXPECT_EQ(api.keyring(), KeyringState::missing);
+    EXPECT_EQ(api.keyring(), platform::keyring::KeyringState::missing);
     EXPECT_FALSE(api.refreshToken().has_value());
 }
 

@@ -76,7 +76,7 @@ protected:
     std::shared_ptr<Prefs> _prefs = Prefs::openFile(_dir.filePath("prefs.ini"));
     std::unique_ptr<platform::state::Container> _box;
     std::unique_ptr<QWidget> _window;
-    QPointer<VelmoApp> _root;
+    QPointer<app::VelmoApp> _root;
     std::shared_ptr<test::GatedTokenStore> _gate;
 
     AppTest() { script(); }
@@ -119,7 +119,7 @@ protected:
         _window->setWindowTitle("Velmo");
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        _root = new VelmoApp(*_box);
+        _root = new app::VelmoApp(*_box);
         column->addWidget(_root);
         _window->resize(size);
         _window->show();
@@ -143,7 +143,7 @@ protected:
         _box.reset();
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
     QString location() { return router()->location(); }
     SessionStatus status() { return _box->read(sessionProvider).status; }
     bool reach(const QString& path)
@@ -340,7 +340,7 @@ TEST_F(AppTest, AServerThatFailsAtStartShowsTheOfflineScreenAtTheFirstFailureThe
     ASSERT_TRUE(test::waitUntil([&] { return find("OfflineScreen") && find("OfflineScreen")->isVisible(); }));
     EXPECT_EQ(location(), "/offline");
     EXPECT_EQ(_server.count("GET", mePath), 1) << "shown at the first failure";
-    auto* offline = static_cast<OfflineScreen*>(find("OfflineScreen"));
+    auto* offline = static_cast<screens::auth::OfflineScreen*>(find("OfflineScreen"));
     EXPECT_EQ(offline->ownTries(), 0);
 
     // From there the screen's own schedule: a second ask a second later, and the screen stays.
@@ -425,7 +425,7 @@ TEST_F(AppTest, PopUpsClickedWhileStartingOpenTheirTasksOnceTheSessionIsReady)
 
     test::settle(100);
     QStringList ids;
-    for (auto* screen : _window->findChildren<TaskScreen*>())
+    for (auto* screen : _window->findChildren<screens::task::TaskScreen*>())
         ids << screen->id();
     ids.sort();
     EXPECT_EQ(ids, (QStringList{"5", "7", "a/b?x=1"})) << "each task opens once";
@@ -496,7 +496,7 @@ TEST_F(AppTest, AfterTheRootIsGoneKeysPassAndLateClicksDoNothing)
     ASSERT_TRUE(test::waitUntil([&] { return status() == SessionStatus::ready; }));
     onPopUpTap("8");
     test::settle(50);
-    EXPECT_TRUE(_window->findChildren<TaskScreen*>().isEmpty());
+    EXPECT_TRUE(_window->findChildren<screens::task::TaskScreen*>().isEmpty());
 }
 
 } // namespace

@@ -54,40 +54,40 @@ QString text(const QSet<QString>& values)
 // The values a screen was made with, in one line.
 QString argsOf(const QWidget* w)
 {
-    if (auto* s = qobject_cast<const TaskListScreen*>(w))
+    if (auto* s = qobject_cast<const screens::task::TaskListScreen*>(w))
         return "title=" + text(s->title()) + " path=" + text(s->path()) + " show=" + text(s->show());
-    if (auto* s = qobject_cast<const NewTaskScreen*>(w))
+    if (auto* s = qobject_cast<const screens::task::NewTaskScreen*>(w))
         return "project=" + text(s->project()) + " step=" + text(s->step()) + " quotation=" + text(s->quotation())
             + " task=" + text(s->task());
-    if (auto* s = qobject_cast<const TaskScreen*>(w))
+    if (auto* s = qobject_cast<const screens::task::TaskScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const StartProjectScreen*>(w))
+    if (auto* s = qobject_cast<const screens::projects::StartProjectScreen*>(w))
         return "quotation=" + text(s->quotation()) + " internal=" + text(s->internal());
-    if (auto* s = qobject_cast<const ProjectScreen*>(w))
+    if (auto* s = qobject_cast<const screens::projects::ProjectScreen*>(w))
         return "id=" + s->id() + " tab=" + s->tab();
-    if (auto* s = qobject_cast<const ProjectListsScreen*>(w))
+    if (auto* s = qobject_cast<const screens::buying::ProjectListsScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const ProjectMoneyScreen*>(w))
+    if (auto* s = qobject_cast<const screens::money::ProjectMoneyScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const PlanHistoryScreen*>(w))
+    if (auto* s = qobject_cast<const screens::plan::PlanHistoryScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const StepScreen*>(w))
+    if (auto* s = qobject_cast<const screens::plan::StepScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const StatsScreen*>(w))
+    if (auto* s = qobject_cast<const screens::stats::StatsScreen*>(w))
         return "person=" + text(s->person());
-    if (auto* s = qobject_cast<const PurchaseScreen*>(w))
+    if (auto* s = qobject_cast<const screens::buying::PurchaseScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const AskToBuyScreen*>(w))
+    if (auto* s = qobject_cast<const screens::buying::AskToBuyScreen*>(w))
         return "project=" + text(s->project()) + " lines=" + text(s->lines()) + " edit=" + text(s->edit());
-    if (auto* s = qobject_cast<const QuotationScreen*>(w))
+    if (auto* s = qobject_cast<const screens::quotations::QuotationScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const AddExpenseScreen*>(w))
+    if (auto* s = qobject_cast<const screens::expenses::AddExpenseScreen*>(w))
         return "project=" + text(s->project());
-    if (auto* s = qobject_cast<const ChatRoomScreen*>(w))
+    if (auto* s = qobject_cast<const screens::chat::ChatRoomScreen*>(w))
         return "room=" + s->room() + " title=" + s->title();
-    if (auto* s = qobject_cast<const MeetingsScreen*>(w))
+    if (auto* s = qobject_cast<const screens::meetings::MeetingsScreen*>(w))
         return "id=" + s->id();
-    if (auto* s = qobject_cast<const MeetingScreen*>(w))
+    if (auto* s = qobject_cast<const screens::meetings::MeetingScreen*>(w))
         return "id=" + s->id();
     return {};
 }
@@ -300,7 +300,7 @@ TEST(RouteTable, EncodedValuesStayOneSegmentOrOneValue)
     Window w({800, 600});
     const QString id = "a/b?tab=x&y#z";
     w.router->go(app::taskPath(id));
-    auto* task = qobject_cast<TaskScreen*>(w.screen());
+    auto* task = qobject_cast<screens::task::TaskScreen*>(w.screen());
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(task->id(), id);
     EXPECT_FALSE(w.top()->location().query.hasQueryItem("tab"));
@@ -388,12 +388,12 @@ const auto testSession = platform::state::notifierProvider<platform::state::Stat
 TEST(RouterProvider, RedirectsAgainOnlyWhenTheStatusChanges)
 {
     kit::foundation::setAnimationsEnabled(false);
-    platform::state::Container container({sessionStatusProvider.overrideWith([](platform::state::Ref& ref) {
+    platform::state::Container container({app::sessionStatusProvider.overrideWith([](platform::state::Ref& ref) {
         return ref.watch(testSession.select([](const SessionState& s) { return s.status; }));
     })});
-    const std::shared_ptr<platform::router::Router> router = container.read(routerProvider);
-    EXPECT_EQ(container.read(routerProvider), router) << "one router for the run";
-    auto* counter = router->findChild<RefreshCounter*>("refreshCounter");
+    const std::shared_ptr<platform::router::Router> router = container.read(app::routerProvider);
+    EXPECT_EQ(container.read(app::routerProvider), router) << "one router for the run";
+    auto* counter = router->findChild<app::RefreshCounter*>("refreshCounter");
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(router->location(), "/starting") << "the first location /home waits for the session";
     EXPECT_EQ(counter->value(), 0) << "the current status is not a change";

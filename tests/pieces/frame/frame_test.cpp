@@ -307,7 +307,7 @@ TEST_F(CompanySession, TheHomeTitleAsksTheSameQuestionWithItsOwnOwnerLine)
 {
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* title = new OrgTitle;
+    auto* title = new screens::home::OrgTitle;
     column->addWidget(title);
     window.resize(420, 200);
     window.show();

@@ -58,7 +58,7 @@ protected:
         });
         _window = test::showApp(*_box);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(_window.get()));
-        ASSERT_TRUE(test::waitUntil([&] { return _box->read(routerProvider)->location() == "/home"; }));
+        ASSERT_TRUE(test::waitUntil([&] { return _box->read(app::routerProvider)->location() == "/home"; }));
     }
 
     void TearDown() override
@@ -71,9 +71,9 @@ protected:
     void ctrlK()
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k");
-        QApplication::sendEvent(_box->read(routerProvider)->topPage(), &press);
+        QApplication::sendEvent(_box->read(app::routerProvider)->topPage(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier, "k");
-        QApplication::sendEvent(_box->read(routerProvider)->topPage(), &release);
+        QApplication::sendEvent(_box->read(app::routerProvider)->topPage(), &release);
     }
 
     int panels() const

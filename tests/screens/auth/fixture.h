@@ -99,7 +99,7 @@ protected:
         test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
     QString location() { return router()->location(); }
     bool reach(const QString& path)
     {

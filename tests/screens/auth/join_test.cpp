@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(reach("/join"));
     }
 
-    auto* screen() { return find<JoinScreen>("JoinScreen"); }
+    auto* screen() { return find<screens::auth::JoinScreen>("JoinScreen"); }
 
     void toStageTwo(const QString& email = "  sam@mail.example ")
     {
@@ -138,7 +138,7 @@ protected:
         ASSERT_TRUE(reach("/reset"));
         type("reset.email", " ann@example.com");
         press("reset.send");
-        auto* screen = find<ResetPasswordScreen>("ResetPasswordScreen");
+        auto* screen = find<screens::auth::ResetPasswordScreen>("ResetPasswordScreen");
         ASSERT_TRUE(test::waitUntil([&] { return screen->codeSent(); }));
     }
 };

@@ -139,7 +139,7 @@ TEST_F(SignIn, TextsFollowAChangeOfTheme)
     ASSERT_TRUE(reach("/signin"));
     auto texts = [&] {
         QList<QColor> out;
-        for (VText* t : find<SignInScreen>("SignInScreen")->findChildren<VText*>())
+        for (VText* t : find<screens::auth::SignInScreen>("SignInScreen")->findChildren<VText*>())
             if (t->isVisible() && !t->text().isEmpty())
                 out << t->style().colour;
         return out;

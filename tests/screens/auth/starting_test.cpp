@@ -25,7 +25,7 @@ protected:
         test::require(QTest::qWaitForWindowExposed(_window.get()), "the window shown");
     }
 
-    QList<SignInScreen*> signIns() { return _window->findChildren<SignInScreen*>(); }
+    QList<screens::auth::SignInScreen*> signIns() { return _window->findChildren<screens::auth::SignInScreen*>(); }
 
     // Where the sign-in page's parts stand in the window, and what its notes show.
     QStringList look()
@@ -73,7 +73,7 @@ TEST_P(StartingCases, TheSignInPageBuiltAheadIsTheOneShownWhenTheStartEndsSigned
     ASSERT_EQ(location(), "/starting");
     // Built once the starting page is drawn, and not shown.
     ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
-    QPointer<SignInScreen> ahead = signIns().first();
+    QPointer<screens::auth::SignInScreen> ahead = signIns().first();
     EXPECT_FALSE(ahead->isVisible());
     test::settle(30);
     EXPECT_EQ(signIns().size(), 1) << "built once";

@@ -24,7 +24,7 @@ api::models::PurchaseCard card(const QString& id, const QString& status, const Q
 
 TEST(BuyingRules, QuantityAndUnitReadsTheHowManyText)
 {
-    const std::pair<QString, buying::QuantityUnit> cases[] = {
+    const std::pair<QString, screens::buying::QuantityUnit> cases[] = {
         {u"10 kg"_s, {u"10"_s, u"kg"_s}},     {u"2,5 m"_s, {u"2.5"_s, u"m"_s}},
         {u"12pcs"_s, {u"12"_s, u"pcs"_s}},    {u"1.5"_s, {u"1.5"_s, u""_s}},
         {u"bags"_s, {u"1"_s, u"bags"_s}},     {u""_s, {u"1"_s, u""_s}},
@@ -32,7 +32,7 @@ TEST(BuyingRules, QuantityAndUnitReadsTheHowManyText)
         {u"  7  box "_s, {u"7"_s, u"box"_s}},
     };
     for (const auto& [text, want] : cases)
-        EXPECT_EQ(buying::quantityAndUnit(text), want) << text.toStdString();
+        EXPECT_EQ(screens::buying::quantityAndUnit(text), want) << text.toStdString();
 }
 
 TEST(BuyingRules, EstimatedCostHasTwoExactDecimals)
@@ -42,13 +42,13 @@ TEST(BuyingRules, EstimatedCostHasTwoExactDecimals)
         {u"1500"_s, u"1500.00"_s},           {u"0.1"_s, u"0.10"_s}, {u"2.005"_s, u"2.01"_s},
     };
     for (const auto& [text, want] : cases)
-        EXPECT_EQ(buying::twoDecimals(buying::typedAmount(text)), want) << text.toStdString();
+        EXPECT_EQ(screens::buying::twoDecimals(screens::buying::typedAmount(text)), want) << text.toStdString();
     // Sums stay exact where doubles would drift.
     money::Amount sum;
     for (int i = 0; i < 10; ++i)
-        sum += buying::typedAmount(u"0.1"_s);
+        sum += screens::buying::typedAmount(u"0.1"_s);
     EXPECT_EQ(sum.text(), u"1"_s);
-    EXPECT_EQ(buying::minus(money::Amount::of(u"0"_s), money::Amount::of(u"4200"_s)).text(), u"-4200"_s);
+    EXPECT_EQ(screens::buying::minus(money::Amount::of(u"0"_s), money::Amount::of(u"4200"_s)).text(), u"-4200"_s);
 }
 
 TEST(BuyingRules, ComingFriday)
@@ -61,16 +61,16 @@ TEST(BuyingRules, ComingFriday)
         {QDate(2025, 2, 2), QDate(2025, 2, 7)},
     };
     for (const auto& [today, friday] : cases)
-        EXPECT_EQ(buying::comingFriday(today), friday) << today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(screens::buying::comingFriday(today), friday) << today.toString(Qt::ISODate).toStdString();
 }
 
 TEST(BuyingRules, NewRequestDropsEmptiesAChangeKeepsThem)
 {
-    buying::RequestInput in{.kind = u"general"_s,
-                            .items = {{.name = u"Cable"_s, .howMany = u"10 m"_s, .amount = u"1,500"_s},
-                                      {.name = u"  "_s},
-                                      {.name = u""_s, .lineId = u"L1"_s}}};
-    const QJsonObject fresh = buying::requestBody(in, true);
+    screens::buying::RequestInput in{.kind = u"general"_s,
+                                     .items = {{.name = u"Cable"_s, .howMany = u"10 m"_s, .amount = u"1,500"_s},
+                                               {.name = u"  "_s},
+                                               {.name = u""_s, .lineId = u"L1"_s}}};
+    const QJsonObject fresh = screens::buying::requestBody(in, true);
     EXPECT_FALSE(fresh.contains(u"vendor"_s));
     EXPECT_FALSE(fresh.contains(u"description"_s));
     EXPECT_FALSE(fresh.contains(u"needed_by"_s));
@@ -86,7 +86,7 @@ TEST(BuyingRules, NewRequestDropsEmptiesAChangeKeepsThem)
     EXPECT_EQ(lines[1].toObject().value(u"material_line_id"_s).toString(), u"L1"_s);
     EXPECT_EQ(lines[1].toObject().value(u"quantity"_s).toString(), u"1"_s);
 
-    const QJsonObject change = buying::requestBody(in, false);
+    const QJsonObject change = screens::buying::requestBody(in, false);
     EXPECT_EQ(change.value(u"vendor"_s), QJsonValue(u""_s));
     EXPECT_EQ(change.value(u"description"_s), QJsonValue(u""_s));
     EXPECT_TRUE(change.value(u"needed_by"_s).isNull());
@@ -95,19 +95,19 @@ TEST(BuyingRules, NewRequestDropsEmptiesAChangeKeepsThem)
     in.kind = u"project"_s;
     in.project = u"P9"_s;
     in.neededBy = QDate(2025, 1, 31);
-    const QJsonObject withProject = buying::requestBody(in, true);
+    const QJsonObject withProject = screens::buying::requestBody(in, true);
     EXPECT_EQ(withProject.value(u"project_id"_s).toString(), u"P9"_s);
     EXPECT_EQ(withProject.value(u"needed_by"_s).toString(), u"2025-01-31"_s);
 }
 
 TEST(BuyingRules, LocalChecksItemsFirst)
 {
-    buying::RequestInput in{.kind = u"project"_s, .items = {{}}};
-    EXPECT_EQ(buying::localCheck(in)->second, u"lines"_s);
+    screens::buying::RequestInput in{.kind = u"project"_s, .items = {{}}};
+    EXPECT_EQ(screens::buying::localCheck(in)->second, u"lines"_s);
     in.items = {{.name = u"Drill"_s}};
-    EXPECT_EQ(buying::localCheck(in)->first, u"Choose the project."_s);
+    EXPECT_EQ(screens::buying::localCheck(in)->first, u"Choose the project."_s);
     in.kind = u"company"_s;
-    EXPECT_FALSE(buying::localCheck(in));
+    EXPECT_FALSE(screens::buying::localCheck(in));
 }
 
 TEST(BuyingRules, GroupsStagesAndOpenId)
@@ -115,24 +115,24 @@ TEST(BuyingRules, GroupsStagesAndOpenId)
     const QList<api::models::PurchaseCard> list = {card(u"1"_s, u"requested"_s), card(u"2"_s, u"cancelled"_s),
                                                    card(u"3"_s, u"rejected"_s), card(u"4"_s, u"odd"_s),
                                                    card(u"5"_s, u"requested"_s)};
-    const auto member = buying::purchaseGroups(list, u"Asha"_s, false);
+    const auto member = screens::buying::purchaseGroups(list, u"Asha"_s, false);
     ASSERT_EQ(member.size(), 3);
     EXPECT_EQ(member[0].first, u"Waiting for Asha"_s);
     EXPECT_EQ(member[0].second.size(), 2);
     EXPECT_EQ(member[1].first, u"Rejected"_s);
     EXPECT_EQ(member[2].first, u"Cancelled"_s);
-    EXPECT_EQ(buying::purchaseGroups(list, u"Asha"_s, true)[0].first, u"Waiting for you"_s);
+    EXPECT_EQ(screens::buying::purchaseGroups(list, u"Asha"_s, true)[0].first, u"Waiting for you"_s);
 
-    EXPECT_TRUE(buying::inStage(u"rejected"_s, u"cancelled"_s));
-    EXPECT_FALSE(buying::inStage(u"wait"_s, u"returned"_s));
-    EXPECT_TRUE(buying::inStage(u"all"_s, u"odd"_s));
-    EXPECT_EQ(buying::stageAfter(u"approve"_s), u"order"_s);
-    EXPECT_EQ(buying::stageAfter(u"cancel"_s), u"rejected"_s);
-    EXPECT_FALSE(buying::stageAfter(u"delete"_s));
+    EXPECT_TRUE(screens::buying::inStage(u"rejected"_s, u"cancelled"_s));
+    EXPECT_FALSE(screens::buying::inStage(u"wait"_s, u"returned"_s));
+    EXPECT_TRUE(screens::buying::inStage(u"all"_s, u"odd"_s));
+    EXPECT_EQ(screens::buying::stageAfter(u"approve"_s), u"order"_s);
+    EXPECT_EQ(screens::buying::stageAfter(u"cancel"_s), u"rejected"_s);
+    EXPECT_FALSE(screens::buying::stageAfter(u"delete"_s));
 
-    EXPECT_EQ(buying::openIdOf(list, u"5"_s), u"5"_s);
-    EXPECT_EQ(buying::openIdOf(list, u"gone"_s), u"1"_s);
-    EXPECT_FALSE(buying::openIdOf({}, u"5"_s));
+    EXPECT_EQ(screens::buying::openIdOf(list, u"5"_s), u"5"_s);
+    EXPECT_EQ(screens::buying::openIdOf(list, u"gone"_s), u"1"_s);
+    EXPECT_FALSE(screens::buying::openIdOf({}, u"5"_s));
 }
 
 TEST(BuyingRules, FooterTakesTheFirstMatchingRule)
@@ -152,10 +152,10 @@ TEST(BuyingRules, FooterTakesTheFirstMatchingRule)
         {{u"edit"_s}, true, u""_s},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(buying::footerRule(c.allowed, c.requester), c.rule) << c.allowed.join(u',').toStdString();
-    EXPECT_EQ(buying::menuChoices({u"edit"_s, u"cancel"_s, u"delete"_s}, u"returned"_s),
+        EXPECT_EQ(screens::buying::footerRule(c.allowed, c.requester), c.rule) << c.allowed.join(u',').toStdString();
+    EXPECT_EQ(screens::buying::menuChoices({u"edit"_s, u"cancel"_s, u"delete"_s}, u"returned"_s),
               (QStringList{u"edit"_s, u"cancel"_s, u"delete"_s}));
-    EXPECT_TRUE(buying::menuChoices({u"edit"_s}, u"approved"_s).isEmpty());
+    EXPECT_TRUE(screens::buying::menuChoices({u"edit"_s}, u"approved"_s).isEmpty());
 }
 
 TEST(BuyingRules, StatusTextsAndStops)
@@ -165,17 +165,17 @@ TEST(BuyingRules, StatusTextsAndStops)
     p.requestedBy.fullName = u"Ravi Kumar"_s;
     p.status = u"requested"_s;
     p.allowedActions = QStringList{u"approve"_s};
-    EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"boss"_s).headline, u"Your turn"_s);
-    EXPECT_EQ(buying::stopCaption(1, p, u"Asha"_s), u"Your turn"_s);
+    EXPECT_EQ(screens::buying::statusText(p, u"Asha"_s, u"boss"_s).headline, u"Your turn"_s);
+    EXPECT_EQ(screens::buying::stopCaption(1, p, u"Asha"_s), u"Your turn"_s);
     p.allowedActions = QStringList{};
-    EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"me"_s).lamp.label, u"Waiting for the CEO"_s);
-    EXPECT_EQ(buying::stopCaption(1, p, u"Asha"_s), u"Asha checks"_s);
+    EXPECT_EQ(screens::buying::statusText(p, u"Asha"_s, u"me"_s).lamp.label, u"Waiting for the CEO"_s);
+    EXPECT_EQ(screens::buying::stopCaption(1, p, u"Asha"_s), u"Asha checks"_s);
     p.status = u"returned"_s;
-    EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"me"_s).next, u"Change it and send it again."_s);
+    EXPECT_EQ(screens::buying::statusText(p, u"Asha"_s, u"me"_s).next, u"Change it and send it again."_s);
     p.returnReason = u"Fewer pieces"_s;
-    EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"me"_s).next, u"\u201CFewer pieces\u201D"_s);
+    EXPECT_EQ(screens::buying::statusText(p, u"Asha"_s, u"me"_s).next, u"\u201CFewer pieces\u201D"_s);
     p.status = u"approved"_s;
-    EXPECT_EQ(buying::statusText(p, u"Asha"_s, u"other"_s).next, u"Ravi or Asha orders it."_s);
+    EXPECT_EQ(screens::buying::statusText(p, u"Asha"_s, u"other"_s).next, u"Ravi or Asha orders it."_s);
 
     const std::tuple<QString, int, std::optional<int>> stops[] = {
         {u"requested"_s, 1, 1},
@@ -186,39 +186,39 @@ TEST(BuyingRules, StatusTextsAndStops)
         {u"cancelled"_s, 1, std::nullopt},
     };
     for (const auto& [status, reached, current] : stops) {
-        EXPECT_EQ(buying::reachedStops(status), reached) << status.toStdString();
-        EXPECT_EQ(buying::currentStop(status), current) << status.toStdString();
+        EXPECT_EQ(screens::buying::reachedStops(status), reached) << status.toStdString();
+        EXPECT_EQ(screens::buying::currentStop(status), current) << status.toStdString();
     }
 
     api::models::PurchaseEvent e;
     e.type = u"returned"_s;
-    EXPECT_EQ(buying::eventLine(e, u"me"_s), u"Someone sent it back for changes"_s);
+    EXPECT_EQ(screens::buying::eventLine(e, u"me"_s), u"Someone sent it back for changes"_s);
     e.actor = p.requestedBy;
-    EXPECT_EQ(buying::eventLine(e, u"me"_s), u"You sent it back for changes"_s);
+    EXPECT_EQ(screens::buying::eventLine(e, u"me"_s), u"You sent it back for changes"_s);
     e.type = u"weird"_s;
-    EXPECT_EQ(buying::eventLine(e, u"x"_s), u"Ravi weird"_s);
+    EXPECT_EQ(screens::buying::eventLine(e, u"x"_s), u"Ravi weird"_s);
 }
 
 TEST(BuyingRules, MoneyIsShownOnlyToThoseAllowed)
 {
     api::models::Project project;
     project.kind = u"client"_s;
-    EXPECT_TRUE(buying::seesMoney(project, true));
-    EXPECT_FALSE(buying::seesMoney(project, false));
+    EXPECT_TRUE(screens::buying::seesMoney(project, true));
+    EXPECT_FALSE(screens::buying::seesMoney(project, false));
     project.myJob = u"helper"_s;
-    EXPECT_TRUE(buying::seesMoney(project, false));
+    EXPECT_TRUE(screens::buying::seesMoney(project, false));
     project.myJob = u"checker"_s;
-    EXPECT_FALSE(buying::seesMoney(project, false));
+    EXPECT_FALSE(screens::buying::seesMoney(project, false));
     project.kind = u"internal"_s;
-    EXPECT_FALSE(buying::seesMoney(project, true));
+    EXPECT_FALSE(screens::buying::seesMoney(project, true));
 
     api::models::PurchaseDetail p;
     p.kind = u"project"_s;
     p.project = api::models::ProjectRef{};
-    EXPECT_TRUE(buying::asksFinance(p, true));
-    EXPECT_FALSE(buying::asksFinance(p, false));
+    EXPECT_TRUE(screens::buying::asksFinance(p, true));
+    EXPECT_FALSE(screens::buying::asksFinance(p, false));
     p.kind = u"general"_s;
-    EXPECT_FALSE(buying::asksFinance(p, true));
+    EXPECT_FALSE(screens::buying::asksFinance(p, true));
 }
 
 TEST(BuyingRules, PurchaseTabGroupsTotalsAndLeft)
@@ -253,20 +253,20 @@ TEST(BuyingRules, ListLinesChipsAndSummary)
     };
     const QList<api::models::MaterialLine> lines = {line(u"in_stock"_s), line(u"not_requested"_s), line(u"odd"_s),
                                                     line(u"not_requested"_s), line(u"requested"_s)};
-    EXPECT_EQ(buying::listSummary(lines), u"2 not requested \u00B7 1 asked \u00B7 1 in stock"_s);
-    EXPECT_EQ(buying::listSummary({}), u""_s);
-    EXPECT_EQ(buying::lineChip(u"odd"_s).label, u"odd"_s);
-    EXPECT_EQ(buying::lineChip(u"odd"_s).tone, u"grey"_s);
-    EXPECT_EQ(buying::lineChip(u"approved"_s).tone, u"blue"_s);
-    EXPECT_EQ(buying::heldByLabel(u"approved"_s), u"To order"_s);
+    EXPECT_EQ(screens::buying::listSummary(lines), u"2 not requested \u00B7 1 asked \u00B7 1 in stock"_s);
+    EXPECT_EQ(screens::buying::listSummary({}), u""_s);
+    EXPECT_EQ(screens::buying::lineChip(u"odd"_s).label, u"odd"_s);
+    EXPECT_EQ(screens::buying::lineChip(u"odd"_s).tone, u"grey"_s);
+    EXPECT_EQ(screens::buying::lineChip(u"approved"_s).tone, u"blue"_s);
+    EXPECT_EQ(screens::buying::heldByLabel(u"approved"_s), u"To order"_s);
 
     api::models::MaterialLine l;
     l.quantity = u"2.50"_s;
     l.unit = u"kg"_s;
-    EXPECT_EQ(buying::lineQuantity(l), u"2.5 kg"_s);
+    EXPECT_EQ(screens::buying::lineQuantity(l), u"2.5 kg"_s);
     l.quantity = u"3.00"_s;
     l.unit = u""_s;
-    EXPECT_EQ(buying::lineQuantity(l), u"3"_s);
+    EXPECT_EQ(screens::buying::lineQuantity(l), u"3"_s);
     l.purchase = QJsonObject{{u"id"_s, u"p1"_s}, {u"number"_s, 14}, {u"status"_s, u"approved"_s}};
-    EXPECT_EQ(buying::heldBy(l)->number, u"14"_s);
+    EXPECT_EQ(screens::buying::heldBy(l)->number, u"14"_s);
 }

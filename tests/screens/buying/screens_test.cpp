@@ -132,7 +132,7 @@ protected:
                    test::Reply::json(QJsonArray{QJsonObject{
                        {"id", "m1"}, {"user", brief("u1", "Asha Rao")}, {"role", "owner"}, {"created_at", T}}}));
         signIn({myIdProvider.overrideWithValue(QString(owner ? "u1" : "me")), isOwnerProvider.overrideWithValue(owner),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, first), size);
     }
     bool waitFor(const QString& name) const { return ScreenFixture::waitFor(name) != nullptr; }
@@ -154,7 +154,8 @@ protected:
                                                 line("l3", "material", "not_requested", "0")}));
         start(owner, size, "/home");
         _router->push(location);
-        ASSERT_TRUE(test::waitUntil([&] { return (_form = _window->findChild<AskToBuyScreen*>()) != nullptr; }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (_form = _window->findChild<screens::buying::AskToBuyScreen*>()) != nullptr; }));
     }
     UploadFile file(const QString& name)
     {
@@ -184,7 +185,7 @@ protected:
         return true;
     }
     QTemporaryDir _dir;
-    AskToBuyScreen* _form = nullptr;
+    screens::buying::AskToBuyScreen* _form = nullptr;
 };
 
 TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
@@ -216,7 +217,7 @@ TEST_F(AskToBuy, ANewRequestPostsItsBodyUploadsItsFilesThenToastsAndCloses)
     EXPECT_EQ(uploads.at(0).part("file")->fileName, "bom.pdf");
     EXPECT_EQ(uploads.at(1).part("file")->fileName, "photo.png");
     EXPECT_EQ(uploads.at(0).parts().size(), 1);
-    EXPECT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _window->findChild<screens::buying::AskToBuyScreen*>() == nullptr; }));
 }
 
 TEST_F(AskToBuy, AFailedUploadIsRetriedWithoutASecondRequest)
@@ -376,7 +377,7 @@ TEST_F(AskToBuy, LinesFillTheFormPickingMoreReplacesALoneBlankItemAndAnotherProj
     _router->go("/home");
     _router->push("/buy?project=p1");
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = _window->findChildren<AskToBuyScreen*>();
+        const auto all = _window->findChildren<screens::buying::AskToBuyScreen*>();
         _form = all.size() == 1 ? all.first() : nullptr;
         return _form && find("ask.pick");
     }));
@@ -435,7 +436,7 @@ TEST_F(BuyingScreens, TheListAsksForMineOrEveryonesByRoleAndGroupsThePhoneList)
     for (auto* g : find("purchases.groups")->findChildren<GroupTitle*>())
         titles << g->titleText()->text();
     EXPECT_EQ(titles, (QStringList{"Waiting for Asha", "Rejected", "Cancelled"}));
-    _box->read(buying::_whose.notifier)->setState(QString("all"));
+    _box->read(screens::buying::_whose.notifier)->setState(QString("all"));
     ASSERT_TRUE(test::waitUntil([&] {
         const auto all = _server.requests("GET", "/api/v1/orgs/o1/purchases/");
         return !all.isEmpty() && !all.last().query("mine");
@@ -451,22 +452,22 @@ TEST_F(BuyingScreens, WideFiltersCountByKindThenByStageAndTheFullWindowOpensTheF
     for (const char* id : {"a", "b", "c", "d", "e"})
         _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
-    auto* screen = _window->findChild<PurchasesScreen*>();
+    auto* screen = _window->findChild<screens::buying::PurchasesScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return find("purchases.where:wait") && screen->openId() == QString("a"); }));
     EXPECT_EQ(_server.requests("GET", "/api/v1/orgs/o1/purchases/").at(0).query("mine"), std::nullopt);
-    auto label = [&](const QString& name) { return find<buying::FilterPill>(name)->label(); };
+    auto label = [&](const QString& name) { return find<screens::buying::FilterPill>(name)->label(); };
     EXPECT_EQ(label("purchases.kind:project"), "Project \u00B7 3");
     EXPECT_EQ(label("purchases.where:wait"), "Wait for you \u00B7 2");
     EXPECT_EQ(label("purchases.where:rejected"), "Rejected \u00B7 2");
     EXPECT_EQ(label("purchases.where:all"), "All \u00B7 5");
 
-    _box->read(buying::_kind.notifier)->setState(QString("project"));
+    _box->read(screens::buying::_kind.notifier)->setState(QString("project"));
     ASSERT_TRUE(test::waitUntil([&] { return label("purchases.where:wait") == "Wait for you \u00B7 1"; }));
     EXPECT_EQ(label("purchases.kind:general"), "General \u00B7 1"); // kinds are counted before any filter
     EXPECT_EQ(label("purchases.where:rejected"), "Rejected \u00B7 1");
 
     // A stage with nothing in it leaves the pane empty.
-    _box->read(buying::_where.notifier)->setState(QString("received"));
+    _box->read(screens::buying::_where.notifier)->setState(QString("received"));
     ASSERT_TRUE(waitFor("purchases.nothing"));
     EXPECT_FALSE(screen->openId());
 }
@@ -480,7 +481,7 @@ TEST_F(BuyingScreens, BesideThePaneTheProjectGivesWayBeforeTheRequestersName)
     for (const char* id : {"a", "b"})
         _server.on("GET", QString("/api/v1/purchases/%1/").arg(id), test::Reply::json(detail(id, "requested", {})));
     start(true, {1280, 720}, "/buying");
-    auto* screen = _window->findChild<PurchasesScreen*>();
+    auto* screen = _window->findChild<screens::buying::PurchasesScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return screen->openId() == QString("a"); }));
     QApplication::processEvents();
     const QList<QWidget*> rows = _window->findChildren<QWidget*>("purchases.rowFacts");
@@ -530,8 +531,8 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
     find<ActionButton>("purchase.approve")->click();
     ASSERT_TRUE(waitForToast("Approved. Ravi has been told"));
     EXPECT_EQ(_server.requests("POST", "/api/v1/purchases/a/approve/").at(0).object(), QJsonObject{});
-    EXPECT_EQ(_box->read(buying::_where.notifier)->state(), "order");
-    EXPECT_EQ(_box->read(buying::_openPurchase.notifier)->state(), QString("a"));
+    EXPECT_EQ(_box->read(screens::buying::_where.notifier)->state(), "order");
+    EXPECT_EQ(_box->read(screens::buying::_openPurchase.notifier)->state(), QString("a"));
 }
 
 TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
@@ -560,7 +561,8 @@ TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
         _server.clearLog();
         _router->go("/home");
         _router->push("/purchase/a");
-        ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return _window->findChildren<screens::buying::PurchaseScreen*>().size() == 1; }));
         ASSERT_TRUE(waitFor(c.button)) << c.button;
         find<VeButton>(c.button)->click();
         VeButton* submit = nullptr;
@@ -614,7 +616,8 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
         _server.on("POST", QString("/api/v1/purchases/a/%1/").arg(c.step), test::Reply::json(QJsonObject{}));
         _router->go("/home");
         _router->push("/purchase/a");
-        ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return _window->findChildren<screens::buying::PurchaseScreen*>().size() == 1; }));
         ASSERT_TRUE(waitFor("purchase.statusCard")) << c.step;
         if (QString(c.button).startsWith("purchase.")) {
             ASSERT_TRUE(waitFor(c.button));
@@ -640,7 +643,7 @@ TEST_F(BuyingScreens, ReasonSheetsSendTheReasonAndDeleteAsksThenLeaves)
     _server.on("DELETE", "/api/v1/purchases/b/", test::Reply::withStatus(204));
     _router->go("/home");
     _router->push("/purchase/b");
-    ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<PurchaseScreen*>().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<screens::buying::PurchaseScreen*>().size() == 1; }));
     ASSERT_TRUE(
         test::waitUntil([&] { return find<QWidget>("purchase.more") && find<QWidget>("purchase.more")->isVisible(); }));
     EXPECT_EQ(find("purchase.addBill"), nullptr);
@@ -663,13 +666,13 @@ TEST_F(BuyingScreens, TheWideBarSendsOnlyTickedLinesNotYetAskedForInTheServersOr
     ASSERT_TRUE(waitFor("lists.buy"));
     EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Ask to buy the ticked lines");
     EXPECT_FALSE(find<VeButton>("lists.buy")->fields().onPressed);
-    _box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"c1", "l2", "l1"});
+    _box->read(screens::buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"c1", "l2", "l1"});
     ASSERT_TRUE(test::waitUntil([&] { return find<VeButton>("lists.buy")->label() == "Ask to buy 2 selected lines"; }));
     EXPECT_EQ(find<VText>("lists.ticked")->text(), "2 lines ticked \u00B7 estimated \u20B9100.50");
     find<VeButton>("lists.buy")->click();
     ASSERT_TRUE(test::waitUntil([&] { return _router->location().startsWith("/buy"); }));
     EXPECT_EQ(_router->location(), "/buy?project=p1&lines=l1,c1");
-    EXPECT_TRUE(_box->read(buying::_pickedLines(QString("p1")).notifier)->state().isEmpty());
+    EXPECT_TRUE(_box->read(screens::buying::_pickedLines(QString("p1")).notifier)->state().isEmpty());
 }
 
 struct FinanceCase {
@@ -751,17 +754,17 @@ TEST_F(BuyingScreens, TheListsTickAndBuyAndAClosedProjectIsReadOnly)
     ASSERT_TRUE(waitFor("lists.summary"));
     EXPECT_EQ(find<VText>("lists.summary")->text(), "2 not requested \u00B7 1 in stock");
     ASSERT_EQ(_window->findChildren<Pressable*>("lists.tick").size(), 2);
-    _box->read(buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"l3", "l1"});
+    _box->read(screens::buying::_pickedLines(QString("p1")).notifier)->setState(QStringList{"l3", "l1"});
     ASSERT_TRUE(waitFor("lists.buy"));
     EXPECT_EQ(find<VeButton>("lists.buy")->label(), "Buy 2 lines");
     find<VeButton>("lists.buy")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() != nullptr; }));
-    EXPECT_EQ(_window->findChild<AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
+    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<screens::buying::AskToBuyScreen*>() != nullptr; }));
+    EXPECT_EQ(_window->findChild<screens::buying::AskToBuyScreen*>()->lines(), (QSet<QString>{"l1", "l3"}));
 
     _router->go("/project/p2/lists");
-    ProjectListsScreen* closed = nullptr;
+    screens::buying::ProjectListsScreen* closed = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : _window->findChildren<ProjectListsScreen*>())
+        for (auto* s : _window->findChildren<screens::buying::ProjectListsScreen*>())
             if (s->id() == "p2" && s->findChild<QWidget*>("lists.summary"))
                 closed = s;
         return closed != nullptr;

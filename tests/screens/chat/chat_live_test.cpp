@@ -105,7 +105,8 @@ protected:
         _box->read(realtimeProvider)->start();
         // What the shell shows: the badge counts.
         _badges = _box->listen(badgesProvider, [](const platform::state::Async<api::models::Badges>&) {});
-        open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
+        open({1280, 720},
+             {Route{.path = "/chat", .builder = [](const RouteState&) { return new screens::chat::ChatRoomsScreen; }}},
              "/chat");
         ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
         ASSERT_TRUE(test::waitUntil([&] {
@@ -122,7 +123,7 @@ protected:
         ScreenFixture::TearDown();
     }
 
-    ChatPane* pane() const { return _window ? _window->findChild<ChatPane*>() : nullptr; }
+    screens::chat::ChatPane* pane() const { return _window ? _window->findChild<screens::chat::ChatPane*>() : nullptr; }
     int chatBadge()
     {
         return _box->read(badgesProvider).hasValue() ? int(_box->read(badgesProvider).value().chat) : -1;
@@ -172,7 +173,7 @@ TEST_F(ChatLiveTest, AHundredMessagesIntoTheOpenRoomCostAFewReadMarksAndNoFetchO
     ASSERT_TRUE(test::waitUntil([&] { return pane()->messageWidget("m1") && row("p1").first.contains("Message 1"); }));
     const QPointer<VeRow> rowBefore = rowWidget("p1");
     const QPointer<QWidget> infoBefore = _window->findChild<QWidget*>("chat.roomInfo");
-    const QPointer<ChatPane> paneBefore = pane();
+    const QPointer<screens::chat::ChatPane> paneBefore = pane();
     ASSERT_TRUE(rowBefore && infoBefore);
 
     for (int n = 2; n <= 100; ++n)

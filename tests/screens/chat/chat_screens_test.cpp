@@ -28,7 +28,7 @@ TEST(ChatRules, DayBreakAndAuthorLine)
         const char* name;
         std::optional<api::models::ChatMessage> older;
         api::models::ChatMessage m;
-        chat::Flags flags;
+        screens::chat::Flags flags;
     };
     const QList<Case> cases = {
         {"oldest loaded", std::nullopt, message("u1", noon), {true, true}},
@@ -46,13 +46,13 @@ TEST(ChatRules, DayBreakAndAuthorLine)
          {false, false}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chat::flagsFor(c.older ? &*c.older : nullptr, c.m), c.flags) << c.name;
+        EXPECT_EQ(screens::chat::flagsFor(c.older ? &*c.older : nullptr, c.m), c.flags) << c.name;
         // The whole list at once judges the same, from a day worked out once.
         QList<api::models::ChatMessage> list;
         if (c.older)
             list << *c.older << *c.older;
         list << c.m;
-        EXPECT_EQ(chat::flagsForAll(list).back(), c.flags) << c.name;
+        EXPECT_EQ(screens::chat::flagsForAll(list).back(), c.flags) << c.name;
     }
 }
 
@@ -79,31 +79,31 @@ TEST(ChatRules, MenuEntries)
         {"removed", m("me", "hi", 60, true), {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(chat::menuEntries(c.msg, "me", now), c.entries) << c.name;
+        EXPECT_EQ(screens::chat::menuEntries(c.msg, "me", now), c.entries) << c.name;
 }
 
 TEST(ChatRules, HeaderAndRoomSubtitle)
 {
     api::models::ChatMessage x = message("u2", QDateTime(QDate(2025, 3, 4), QTime(15, 5)));
-    EXPECT_EQ(chat::header(x, false, false), "");
-    EXPECT_EQ(chat::header(x, false, true), "Asha · 3:05 PM");
-    EXPECT_EQ(chat::header(x, true, false), "3:05 PM");
+    EXPECT_EQ(screens::chat::header(x, false, false), "");
+    EXPECT_EQ(screens::chat::header(x, false, true), "Asha · 3:05 PM");
+    EXPECT_EQ(screens::chat::header(x, true, false), "3:05 PM");
     x.editedAt = x.createdAt;
-    EXPECT_EQ(chat::header(x, true, false), "3:05 PM · edited");
+    EXPECT_EQ(screens::chat::header(x, true, false), "3:05 PM · edited");
 
     api::models::ChatRoom room;
-    EXPECT_EQ(chat::roomSubtitle(room, "me"), "No messages yet");
-    EXPECT_EQ(chat::roomKey(room), "org");
+    EXPECT_EQ(screens::chat::roomSubtitle(room, "me"), "No messages yet");
+    EXPECT_EQ(screens::chat::roomKey(room), "org");
     api::models::ChatMessage last = message("me", QDateTime::currentDateTime(), "<b>x</b>");
     room.lastMessage = last;
-    EXPECT_EQ(chat::roomSubtitle(room, "me"), "You: <b>x</b>");
+    EXPECT_EQ(screens::chat::roomSubtitle(room, "me"), "You: <b>x</b>");
     last.author.id = "u2";
     last.body.clear();
     last.file = api::models::StoredFile{};
     last.file->name = "plan.pdf";
     room.lastMessage = last;
-    EXPECT_EQ(chat::roomSubtitle(room, "me"), "Asha: plan.pdf");
+    EXPECT_EQ(screens::chat::roomSubtitle(room, "me"), "Asha: plan.pdf");
     last.isDeleted = true;
     room.lastMessage = last;
-    EXPECT_EQ(chat::roomSubtitle(room, "me"), "Asha: message removed");
+    EXPECT_EQ(screens::chat::roomSubtitle(room, "me"), "Asha: message removed");
 }

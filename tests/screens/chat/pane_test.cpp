@@ -96,14 +96,17 @@ protected:
     void openAt(const QString& first)
     {
         open({420, 800},
-             {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }},
+             {Route{.path = "/chat", .builder = [](const RouteState&) { return new screens::chat::ChatRoomsScreen; }},
               Route{.path = "/chat/:room",
-                    .builder = [](const RouteState& s) { return new ChatRoomScreen(s.param("room"), "Roof works"); }}},
+                    .builder =
+                        [](const RouteState& s) {
+                            return new screens::chat::ChatRoomScreen(s.param("room"), "Roof works");
+                        }}},
              first);
     }
-    ChatPane* pane() const
+    screens::chat::ChatPane* pane() const
     {
-        for (auto* p : _window->findChildren<ChatPane*>())
+        for (auto* p : _window->findChildren<screens::chat::ChatPane*>())
             if (p->isVisibleTo(_window.get()))
                 return p;
         return nullptr;
@@ -372,7 +375,8 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
                test::Reply::json(QJsonObject{{"results", QJsonArray{}}, {"has_more", false}}));
     _server.on("POST", "/api/v1/orgs/o1/chat/read/", test::Reply::json(QJsonObject{}));
     _server.on("GET", "/api/v1/orgs/o1/members/", test::Reply::json(QJsonArray{}));
-    open({1280, 720}, {Route{.path = "/chat", .builder = [](const RouteState&) { return new ChatRoomsScreen; }}},
+    open({1280, 720},
+         {Route{.path = "/chat", .builder = [](const RouteState&) { return new screens::chat::ChatRoomsScreen; }}},
          "/chat");
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "org"; }));
     EXPECT_TRUE(test::waitUntil([&] {
@@ -380,7 +384,7 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
         return info && info->isVisibleTo(_window.get());
     }));
     pane()->composer()->setText("half written");
-    ChatPane* first = pane();
+    screens::chat::ChatPane* first = pane();
     QWidget* row = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (auto* r : _window->findChildren<VeRow*>("room:p1"))
@@ -394,7 +398,7 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
     EXPECT_TRUE(pane()->composer()->text().isEmpty()); // another room's pane starts blank
 
     pane()->composer()->setText("to the roofer");
-    ChatPane* beforeResize = pane();
+    screens::chat::ChatPane* beforeResize = pane();
     _window->resize(1000, 720);
     ASSERT_TRUE(test::waitUntil([&] {
         auto* info = _window->findChild<QWidget*>("chat.roomInfo");

@@ -52,7 +52,7 @@ TEST_F(ExpenseRules, MonthKeysChipsAndQueries)
     };
     for (const MonthCase& c :
          {MonthCase{{2025, 3, 1}, "March 2025"}, {{2024, 12, 31}, "December 2024"}, {{2025, 1, 9}, "January 2025"}})
-        EXPECT_EQ(expenses::monthOf(expense("1", "u", "A", c.day, "1")), c.key);
+        EXPECT_EQ(screens::expenses::monthOf(expense("1", "u", "A", c.day, "1")), c.key);
 
     struct ChipCase {
         const char* status;
@@ -63,13 +63,13 @@ TEST_F(ExpenseRules, MonthKeysChipsAndQueries)
                               {"paid", "Paid", "green"},
                               {"rejected", "Rejected", "red"},
                               {"archived", "archived", "grey"}}) {
-        EXPECT_EQ(expenses::chipOf(c.status).text, c.text) << c.status;
-        EXPECT_EQ(expenses::chipOf(c.status).tone, c.tone) << c.status;
+        EXPECT_EQ(screens::expenses::chipOf(c.status).text, c.text) << c.status;
+        EXPECT_EQ(screens::expenses::chipOf(c.status).tone, c.tone) << c.status;
     }
 
-    EXPECT_EQ(expenses::listQuery("mine", "u-7"), "user=u-7");
-    EXPECT_EQ(expenses::listQuery("mine", "a&status=paid"), "user=a%26status%3Dpaid");
-    EXPECT_EQ(expenses::listQuery("all", "u-7"), "");
+    EXPECT_EQ(screens::expenses::listQuery("mine", "u-7"), "user=u-7");
+    EXPECT_EQ(screens::expenses::listQuery("mine", "a&status=paid"), "user=a%26status%3Dpaid");
+    EXPECT_EQ(screens::expenses::listQuery("all", "u-7"), "");
 }
 
 TEST_F(ExpenseRules, TheLineOfEachState)
@@ -104,7 +104,7 @@ TEST_F(ExpenseRules, TheLineOfEachState)
         {threeReceipts, true, "Asha · Tue 4 Mar · 3 receipts"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(expenses::line(c.e, c.who), c.line);
+        EXPECT_EQ(screens::expenses::line(c.e, c.who), c.line);
 }
 
 TEST_F(ExpenseRules, TilesFollowWhoseAndTheFirstIsToneless)
@@ -114,18 +114,18 @@ TEST_F(ExpenseRules, TilesFollowWhoseAndTheFirstIsToneless)
     s.myPaid = "120.5";
     s.waiting = "1500";
     s.paid = "";
-    const QList<Tile> mine = expenses::tilesOf(s, "mine");
+    const QList<Tile> mine = screens::expenses::tilesOf(s, "mine");
     EXPECT_EQ(mine[0].label, "Waiting to be paid");
     EXPECT_EQ(mine[0].tone, "");
     EXPECT_EQ(mine[1].label, "Paid back this month");
     EXPECT_EQ(mine[1].value, format::money("120.5"));
     EXPECT_EQ(mine[1].tone, "green");
-    const QList<Tile> all = expenses::tilesOf(s, "all");
+    const QList<Tile> all = screens::expenses::tilesOf(s, "all");
     EXPECT_EQ(all[0].label, "Waiting, everyone");
     EXPECT_EQ(all[0].value, format::money("1500"));
     EXPECT_EQ(all[0].tone, "amber");
     s.waiting = "not a number";
-    EXPECT_EQ(expenses::tilesOf(s, "all")[0].tone, "");
+    EXPECT_EQ(screens::expenses::tilesOf(s, "all")[0].tone, "");
 }
 
 TEST_F(ExpenseRules, GroupsPeopleMonthsAndTheNarrowedTable)
@@ -136,18 +136,18 @@ TEST_F(ExpenseRules, GroupsPeopleMonthsAndTheNarrowedTable)
         expense("3", "u1", " Asha Rao ", {2025, 2, 1}, "1"),
         expense("4", "u3", "Chetan", {2025, 3, 1}, "1"),
     };
-    const auto groups = expenses::byMonth(list);
+    const auto groups = screens::expenses::byMonth(list);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].first, "March 2025");
     EXPECT_EQ(groups[0].second.size(), 2);
     EXPECT_EQ(groups[0].second[1].id, "4");
     EXPECT_EQ(groups[1].first, "February 2025");
 
-    const auto people = expenses::peopleOf(list);
+    const auto people = screens::expenses::peopleOf(list);
     ASSERT_EQ(people.size(), 3);
     EXPECT_EQ(people[0], qMakePair(QString("u1"), QString("Asha")));
     EXPECT_EQ(people[2], qMakePair(QString("u3"), QString("Chetan")));
-    EXPECT_EQ(expenses::monthsOf(list), (QStringList{"March 2025", "February 2025"}));
+    EXPECT_EQ(screens::expenses::monthsOf(list), (QStringList{"March 2025", "February 2025"}));
 
     struct Case {
         std::optional<QString> person;
@@ -164,13 +164,13 @@ TEST_F(ExpenseRules, GroupsPeopleMonthsAndTheNarrowedTable)
     };
     for (const Case& c : cases) {
         QStringList ids;
-        for (const Expense& e : expenses::narrowed(list, c.person, c.month))
+        for (const Expense& e : screens::expenses::narrowed(list, c.person, c.month))
             ids << e.id;
         EXPECT_EQ(ids, c.ids) << c.person.value_or("-").toStdString() << " " << c.month.value_or("-").toStdString();
     }
-    EXPECT_EQ(expenses::personPill(list, std::nullopt), "Everyone");
-    EXPECT_EQ(expenses::personPill(list, QString("u2")), "Bina");
-    EXPECT_EQ(expenses::personPill(list, QString("gone")), "Everyone");
+    EXPECT_EQ(screens::expenses::personPill(list, std::nullopt), "Everyone");
+    EXPECT_EQ(screens::expenses::personPill(list, QString("u2")), "Bina");
+    EXPECT_EQ(screens::expenses::personPill(list, QString("gone")), "Everyone");
 }
 
 TEST_F(ExpenseRules, TicksStartFullAndToggleFromACopy)
@@ -178,26 +178,26 @@ TEST_F(ExpenseRules, TicksStartFullAndToggleFromACopy)
     const QList<Expense> waiting = {expense("a", "u1", "Asha Rao", {2025, 3, 1}, "100.10"),
                                     expense("b", "u2", "Bina Shah", {2025, 3, 1}, "0.20"),
                                     expense("c", "u1", "Asha Rao", {2025, 3, 1}, "oops")};
-    EXPECT_EQ(expenses::tickedOf(std::nullopt, waiting), (QSet<QString>{"a", "b", "c"}));
-    QSet<QString> ticked = expenses::toggled(std::nullopt, waiting, "b");
+    EXPECT_EQ(screens::expenses::tickedOf(std::nullopt, waiting), (QSet<QString>{"a", "b", "c"}));
+    QSet<QString> ticked = screens::expenses::toggled(std::nullopt, waiting, "b");
     EXPECT_EQ(ticked, (QSet<QString>{"a", "c"}));
-    ticked = expenses::toggled(ticked, waiting, "b");
+    ticked = screens::expenses::toggled(ticked, waiting, "b");
     EXPECT_EQ(ticked, (QSet<QString>{"a", "b", "c"}));
 
     // A new waiting expense is not ticked once the set holds explicit ids; a settled one drops out.
     const QSet<QString> explicitSet{"a", "gone"};
     const QList<Expense> later = {waiting[0], expense("d", "u3", "Chetan Iyer", {2025, 3, 2}, "5")};
-    const expenses::Chosen some = expenses::chosenOf(later, explicitSet);
+    const screens::expenses::Chosen some = screens::expenses::chosenOf(later, explicitSet);
     EXPECT_EQ(some.ids(), QStringList{"a"});
 
-    const expenses::Chosen all = expenses::chosenOf(waiting, std::nullopt);
+    const screens::expenses::Chosen all = screens::expenses::chosenOf(waiting, std::nullopt);
     EXPECT_EQ(all.ids(), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(all.total.text(), "100.3"); // an unreadable amount counts as 0, the rest exactly
     EXPECT_EQ(all.names(), "Asha and Bina");
     ASSERT_EQ(all.people.size(), 2);
     EXPECT_EQ(all.people[0].count, 2);
-    EXPECT_EQ(expenses::paneKey(all.people[0]), "Asha · 2 expenses");
-    EXPECT_EQ(expenses::paneKey(all.people[1]), "Bina · 1 expense");
+    EXPECT_EQ(screens::expenses::paneKey(all.people[0]), "Asha · 2 expenses");
+    EXPECT_EQ(screens::expenses::paneKey(all.people[1]), "Bina · 1 expense");
 }
 
 TEST_F(ExpenseRules, PayTexts)
@@ -226,16 +226,16 @@ TEST_F(ExpenseRules, PayTexts)
          "Nothing to pay. Every expense is settled."},
     };
     for (const Case& k : cases) {
-        const expenses::Chosen chosen = expenses::chosenOf(k.waiting, k.ticked);
-        EXPECT_EQ(expenses::payLabel(chosen), k.label);
-        EXPECT_EQ(expenses::payNote(chosen), k.note);
-        EXPECT_EQ(expenses::paneLine(k.waiting, chosen), k.pane);
+        const screens::expenses::Chosen chosen = screens::expenses::chosenOf(k.waiting, k.ticked);
+        EXPECT_EQ(screens::expenses::payLabel(chosen), k.label);
+        EXPECT_EQ(screens::expenses::payNote(chosen), k.note);
+        EXPECT_EQ(screens::expenses::paneLine(k.waiting, chosen), k.pane);
     }
-    EXPECT_EQ(expenses::waitingLine(three), "3 expenses from 2 people are waiting.");
-    EXPECT_EQ(expenses::waitingLine({a}), "1 expense from 1 person is waiting.");
-    const auto sums = expenses::waitingByPerson(three);
+    EXPECT_EQ(screens::expenses::waitingLine(three), "3 expenses from 2 people are waiting.");
+    EXPECT_EQ(screens::expenses::waitingLine({a}), "1 expense from 1 person is waiting.");
+    const auto sums = screens::expenses::waitingByPerson(three);
     EXPECT_EQ(sums[0].total.text(), "1349");
-    EXPECT_EQ(expenses::ways(), (QStringList{"UPI", "Cash", "Bank transfer"}));
+    EXPECT_EQ(screens::expenses::ways(), (QStringList{"UPI", "Cash", "Bank transfer"}));
 }
 
 TEST_F(ExpenseRules, SheetChoicesFollowTheAllowedActions)
@@ -256,22 +256,22 @@ TEST_F(ExpenseRules, SheetChoicesFollowTheAllowedActions)
     for (const Case& c : cases) {
         e.allowedActions = c.allowed;
         QStringList values;
-        for (const expenses::SheetChoice& ch : expenses::sheetChoices(e))
+        for (const screens::expenses::SheetChoice& ch : screens::expenses::sheetChoices(e))
             values << ch.value;
         EXPECT_EQ(values, c.values) << c.allowed.join(',').toStdString();
     }
     e.allowedActions = {"edit", "reject", "delete"};
-    const auto all = expenses::sheetChoices(e);
+    const auto all = screens::expenses::sheetChoices(e);
     EXPECT_EQ(all[0].label, "Open bill.pdf");
     EXPECT_EQ(all[2].label, "Add a receipt");
     EXPECT_EQ(all[3].label, "Correct it");
     EXPECT_EQ(all[4].label, "Reject with a reason");
     EXPECT_EQ(all[4].tone, "red");
     EXPECT_EQ(all[5].label, "Remove it");
-    EXPECT_EQ(expenses::sheetTitle(e), "Auto · " + format::money("480"));
+    EXPECT_EQ(screens::expenses::sheetTitle(e), "Auto · " + format::money("480"));
     e.receipts.clear();
     e.allowedActions.clear();
-    EXPECT_TRUE(expenses::sheetChoices(e).isEmpty());
+    EXPECT_TRUE(screens::expenses::sheetChoices(e).isEmpty());
 }
 
 TEST_F(ExpenseRules, AtMostTheFirstHundredAreShown)
@@ -279,11 +279,14 @@ TEST_F(ExpenseRules, AtMostTheFirstHundredAreShown)
     QList<Expense> many;
     for (int i = 0; i < 150; ++i)
         many << expense(QString::number(i), "u", "A", {2025, 3, 1}, "1");
-    const auto capped = expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many));
+    const auto capped = screens::expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many));
     ASSERT_EQ(capped.value().size(), 100);
     EXPECT_EQ(capped.value().first().id, "0");
     EXPECT_EQ(capped.value().last().id, "99");
     EXPECT_FALSE(capped.isLoading());
-    EXPECT_TRUE(expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many).reloading()).isLoading());
-    EXPECT_EQ(expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many.mid(0, 3))).value().size(), 3);
+    EXPECT_TRUE(
+        screens::expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many).reloading()).isLoading());
+    EXPECT_EQ(
+        screens::expenses::firstHundred(platform::state::Async<QList<Expense>>::data(many.mid(0, 3))).value().size(),
+        3);
 }

@@ -247,7 +247,7 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
 TEST_F(ExpenseScreens, ThePhoneGroupsByMonthAndIgnoresTheFilters)
 {
     start(true, {420, 860});
-    _box->read(expenses::_person.notifier)->setState(QString("u2"));
+    _box->read(screens::expenses::_person.notifier)->setState(QString("u2"));
     ASSERT_TRUE(waitFor("expenses.list"));
     QStringList titles;
     for (SectionTitle* t : seen<QWidget>("expenses.list")->findChildren<SectionTitle*>())
@@ -269,7 +269,7 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
     EXPECT_FALSE(shown("expenses.pane"));
     EXPECT_EQ(seen<VeTable>("expenses.table")->columns().size(), 4); // no tick column for a member
 
-    _box->read(expenses::_whose.notifier)->setState("all");
+    _box->read(screens::expenses::_whose.notifier)->setState("all");
     ASSERT_TRUE(test::waitUntil([&] { return shown<DropFilter>("expenses.person") && dataRows() == 4; }));
     EXPECT_EQ(seen<DropFilter>("expenses.person")->value(), "Everyone");
     EXPECT_EQ(sections(), (QStringList{"MARCH 2025", "FEBRUARY 2025"}));
@@ -287,7 +287,7 @@ TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)
     EXPECT_EQ(seen<DropFilter>("expenses.month")->value(), "February 2025");
 
     // Back to mine: the person pill goes, its choice stays in force.
-    _box->read(expenses::_whose.notifier)->setState("mine");
+    _box->read(screens::expenses::_whose.notifier)->setState("mine");
     ASSERT_TRUE(test::waitUntil([&] { return shown("expenses.nothing") != nullptr; }));
     EXPECT_FALSE(shown<DropFilter>("expenses.person"));
 }
@@ -310,7 +310,7 @@ TEST_F(ExpenseScreens, AFailedListShowsTryAgainAndTheSwitchStays)
 TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
 {
     start(false, {420, 860}, "/expenses/add?project=p1");
-    auto* screen = waitFor<AddExpenseScreen>();
+    auto* screen = waitFor<screens::expenses::AddExpenseScreen>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return pickerValue() == "Sharma villa"; }));
     _server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::json(QJsonObject{}, 201));
@@ -331,7 +331,7 @@ TEST_F(ExpenseScreens, AddingSendsTheFormAndReturns)
 TEST_F(ExpenseScreens, AnUnknownProjectIsStillSentAndNotForAProjectDropsIt)
 {
     start(false, {420, 860}, "/expenses/add?project=gone");
-    ASSERT_TRUE(waitFor<AddExpenseScreen>());
+    ASSERT_TRUE(waitFor<screens::expenses::AddExpenseScreen>());
     ASSERT_TRUE(_server.waitForRequests("GET", "/api/v1/orgs/o1/projects/", 1));
     QTest::qWait(20);
     EXPECT_EQ(seen<PickerField>("addExpense.project")->valueText()->text(), "Not for a project");
@@ -369,7 +369,7 @@ TEST_F(ExpenseScreens, FieldMessagesDecideTheToast)
     };
     for (const Case& c : cases) {
         start(false, {420, 860}, "/expenses/add");
-        ASSERT_TRUE(waitFor<AddExpenseScreen>());
+        ASSERT_TRUE(waitFor<screens::expenses::AddExpenseScreen>());
         _server.on("POST", "/api/v1/orgs/o1/expenses/", test::Reply::error(400, "Please check the form.", c.fields));
         seen<QAbstractButton>("addExpense.send")->click();
         ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
@@ -406,7 +406,7 @@ TEST_F(ExpenseScreens, AReceiptGoesAsMultipartUnderReceipt)
         f.write("PNGDATA");
     }
     start(false, {420, 860}, "/expenses/add");
-    ASSERT_TRUE(waitFor<AddExpenseScreen>());
+    ASSERT_TRUE(waitFor<screens::expenses::AddExpenseScreen>());
     auto choose = [&] {
         seen<QAbstractButton>("addExpense.chooseFile")->click();
         ASSERT_TRUE(chooseInDialog(local));
@@ -451,8 +451,8 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
     ASSERT_TRUE(
         test::waitUntil([&] { return labelOf("pay.button") == "Mark 2 as paid · " + format::money("1890.75"); }));
     EXPECT_EQ(seen<FootBar>("pay.bar")->noteText()->text(), "Asha and Bina will be told.");
-    EXPECT_FALSE(seen<expenses::PayTick>("expenses.tick:w3")->isTicked());
-    EXPECT_EQ(seen<expenses::PayTick>("expenses.tick:w1")->accessibleName(), "Pay Spent w1");
+    EXPECT_FALSE(seen<screens::expenses::PayTick>("expenses.tick:w3")->isTicked());
+    EXPECT_EQ(seen<screens::expenses::PayTick>("expenses.tick:w1")->accessibleName(), "Pay Spent w1");
     for (Pill* p : seen<PillsBase>("pay.ways")->pills())
         if (p->label() == "Cash")
             p->click();
@@ -548,7 +548,8 @@ TEST_F(ExpenseScreens, TheOwnersPaneTicksAndPaysAndTheTilesFollow)
     ASSERT_TRUE(test::waitUntil([&] { return tileValues().value(0) == format::money("640.75"); }));
     // The ticks start afresh: the one still waiting is ticked.
     ASSERT_TRUE(test::waitUntil([&] {
-        return shown<expenses::PayTick>("expenses.tick:w2") && shown<expenses::PayTick>("expenses.tick:w2")->isTicked();
+        return shown<screens::expenses::PayTick>("expenses.tick:w2")
+            && shown<screens::expenses::PayTick>("expenses.tick:w2")->isTicked();
     }));
 }
 

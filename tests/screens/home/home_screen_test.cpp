@@ -112,12 +112,12 @@ protected:
     void openHome(QSize size)
     {
         open(size,
-             {Route{.path = "/", .builder = [](const RouteState&) { return new HomeScreen; }},
+             {Route{.path = "/", .builder = [](const RouteState&) { return new screens::home::HomeScreen; }},
               Route{.path = "/tasks", .builder = stub}, Route{.path = "/task/:id", .builder = stub},
               Route{.path = "/stats/person/:id", .builder = stub}},
              "/");
     }
-    HomeScreen* home() const { return find<HomeScreen>(); }
+    screens::home::HomeScreen* home() const { return find<screens::home::HomeScreen>(); }
     // The panels are built anew from each value; the one on show, not one on its way out.
     QWidget* shown(const QString& name) const
     {

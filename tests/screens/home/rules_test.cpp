@@ -31,14 +31,14 @@ TEST(HomeRules, GreetingByTheHour)
     const QList<std::pair<int, QString>> cases = {{0, "Good morning"},    {11, "Good morning"}, {12, "Good afternoon"},
                                                   {16, "Good afternoon"}, {17, "Good evening"}, {23, "Good evening"}};
     for (const auto& [hour, text] : cases)
-        EXPECT_EQ(home::greetingAt(hour), text) << hour;
+        EXPECT_EQ(screens::home::greetingAt(hour), text) << hour;
 }
 
 TEST(HomeRules, TaskListAddressEncodesThePath)
 {
-    EXPECT_EQ(home::taskListLocation("Waiting for your check", "/me/tasks/?bucket=to_approve"),
+    EXPECT_EQ(screens::home::taskListLocation("Waiting for your check", "/me/tasks/?bucket=to_approve"),
               "/tasks?title=Waiting+for+your+check&path=%2Fme%2Ftasks%2F%3Fbucket%3Dto_approve");
-    EXPECT_EQ(home::queryComponent("a+b~c"), "a%2Bb~c");
+    EXPECT_EQ(screens::home::queryComponent("a+b~c"), "a%2Bb~c");
 }
 
 TEST(HomeRules, RankOfATask)
@@ -57,7 +57,7 @@ TEST(HomeRules, RankOfATask)
         {taskCard("f", "todo", today.addDays(-1)), 2}, // due yesterday, not marked late
     };
     for (const Case& c : cases)
-        EXPECT_EQ(home::rank(c.t, kNow), c.rank) << c.t.id.toStdString();
+        EXPECT_EQ(screens::home::rank(c.t, kNow), c.rank) << c.t.id.toStdString();
 }
 
 TEST(HomeRules, RankedListNotStartedAndAllSent)
@@ -67,14 +67,14 @@ TEST(HomeRules, RankedListNotStartedAndAllSent)
     w.todo.count = 5;
     w.inProgress.tasks = {taskCard("p1", "in_progress")};
     w.inProgress.count = 1;
-    const auto list = home::rankedList(w, kNow);
+    const auto list = screens::home::rankedList(w, kNow);
     QStringList ids;
     for (const auto& t : list)
         ids << t.id;
     EXPECT_EQ(ids, (QStringList{"p1", "t2", "t1", "t3"}));
-    EXPECT_FALSE(home::allOpenSent(w, list.size()));
-    EXPECT_TRUE(home::allOpenSent(w, 6));
-    EXPECT_EQ(home::notStartedCount(w), 5 - 3 + 2);
+    EXPECT_FALSE(screens::home::allOpenSent(w, list.size()));
+    EXPECT_TRUE(screens::home::allOpenSent(w, 6));
+    EXPECT_EQ(screens::home::notStartedCount(w), 5 - 3 + 2);
 }
 
 TEST(HomeRules, WaitingRowsAndTheirCount)
@@ -83,7 +83,7 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
     w.toApprove.count = 1; // the server sent no task with its count
     w.declined.count = 3;
     w.declined.tasks = {taskCard("d1", "todo", std::nullopt, false, "Vikram Singh")};
-    home::WaitingInputs in;
+    screens::home::WaitingInputs in;
     in.myId = "me";
     api::models::Project a, b, c;
     a.id = "a";
@@ -105,18 +105,18 @@ TEST(HomeRules, WaitingRowsAndTheirCount)
     p2.id = "p2";
     p2.estimatedCost = "not a number";
     in.purchases = QList<api::models::PurchaseCard>{p1, p2};
-    const auto rows = home::waitingForYou(w, in);
+    const auto rows = screens::home::waitingForYou(w, in);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].title, "3 steps to check");
     EXPECT_EQ(rows[0].subtitle, "A · x, y · B · z");
     EXPECT_EQ(rows[0].target.location, "/project/a?tab=plan");
     EXPECT_EQ(rows[1].title, "1 task finished, waiting for your check");
-    EXPECT_EQ(rows[1].target.how, home::Target::How::taskList); // no task to open: the list instead
+    EXPECT_EQ(rows[1].target.how, screens::home::Target::How::taskList); // no task to open: the list instead
     EXPECT_EQ(rows[1].target.listTitle, "Waiting for your check");
     EXPECT_EQ(rows[2].title, "2 purchase requests wait for you");
     EXPECT_EQ(rows[2].target.location, "/buying");
     EXPECT_EQ(rows[3].title, "Vikram cannot do this");
-    EXPECT_EQ(home::waitingCount(w, in), 3 + 1 + 2 + 3);
+    EXPECT_EQ(screens::home::waitingCount(w, in), 3 + 1 + 2 + 3);
 }
 
 TEST(HomeRules, TeamChipAndMoney)
@@ -124,11 +124,11 @@ TEST(HomeRules, TeamChipAndMoney)
     api::models::OverviewPerson p;
     p.overdue = 2;
     p.open = 5;
-    EXPECT_EQ(home::teamChip(p), (home::TeamChip{"late", "2 late"}));
+    EXPECT_EQ(screens::home::teamChip(p), (screens::home::TeamChip{"late", "2 late"}));
     p.overdue = 0;
-    EXPECT_EQ(home::teamChip(p), (home::TeamChip{"working", "5 open"}));
+    EXPECT_EQ(screens::home::teamChip(p), (screens::home::TeamChip{"working", "5 open"}));
     p.open = 0;
-    EXPECT_EQ(home::teamChip(p), (home::TeamChip{"done", "All done"}));
+    EXPECT_EQ(screens::home::teamChip(p), (screens::home::TeamChip{"done", "All done"}));
     EXPECT_EQ((money::Amount::of("0.1") + money::Amount::of("0.2")).text(), "0.3");
     EXPECT_EQ(money::Amount::of("1,000").text(), "0");
 }
@@ -183,16 +183,16 @@ TEST(QuotationLine, ByStatus)
         {q("", std::nullopt, std::nullopt, false), "rejected"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(quotation::quotationLine(c.q, now), c.line) << c.line.toStdString();
+        EXPECT_EQ(screens::quotations::quotationLine(c.q, now), c.line) << c.line.toStdString();
 }
 
 TEST(TaskListRules, PathsMergeAndRefusedPaths)
 {
-    EXPECT_EQ(task::listPaths(std::nullopt, "mine", "open", "o1"),
+    EXPECT_EQ(screens::task::listPaths(std::nullopt, "mine", "open", "o1"),
               (QStringList{"/me/tasks/?bucket=to_approve", "/me/tasks/?state=open"}));
-    EXPECT_EQ(task::listPaths(std::nullopt, "all", "done", "o1"),
+    EXPECT_EQ(screens::task::listPaths(std::nullopt, "all", "done", "o1"),
               (QStringList{"/orgs/o1/tasks/?status=done&ordering=updated"}));
-    EXPECT_EQ(task::listPaths(std::nullopt, "mine", "cancelled", "o1"),
+    EXPECT_EQ(screens::task::listPaths(std::nullopt, "mine", "cancelled", "o1"),
               (QStringList{"/me/tasks/?status=cancelled&ordering=updated",
                            "/orgs/o1/tasks/?status=cancelled&created_by=me&ordering=updated"}));
     const QList<std::pair<QString, bool>> paths = {{"/me/tasks/?bucket=todo", true},
@@ -205,18 +205,18 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
                                                    {"https://evil/me/", false},
                                                    {"me/tasks/", false}};
     for (const auto& [path, ok] : paths) {
-        EXPECT_EQ(task::pathAllowed(path, "o1"), ok) << path.toStdString();
-        EXPECT_EQ(task::listPaths(path, "mine", "open", "o1").size(), ok ? 1 : 0);
+        EXPECT_EQ(screens::task::pathAllowed(path, "o1"), ok) << path.toStdString();
+        EXPECT_EQ(screens::task::listPaths(path, "mine", "open", "o1").size(), ok ? 1 : 0);
     }
-    EXPECT_EQ(task::normalShow(QString("done")), "done");
-    EXPECT_EQ(task::normalShow(QString("odd")), "open");
+    EXPECT_EQ(screens::task::normalShow(QString("done")), "done");
+    EXPECT_EQ(screens::task::normalShow(QString("odd")), "open");
 
     using V = platform::state::Async<QList<api::models::TaskCard>>;
     auto a = taskCard("a", "done"), b = taskCard("b", "done"), c = taskCard("c", "done");
     a.updatedAt = kNow.addDays(-2);
     b.updatedAt = kNow;
     c.updatedAt = kNow.addDays(-1);
-    const V merged = task::merge({V::data({a, b}), V::data({b, c})}, true);
+    const V merged = screens::task::merge({V::data({a, b}), V::data({b, c})}, true);
     ASSERT_TRUE(merged.hasValue());
     QStringList ids;
     for (const auto& t : merged.value())
@@ -226,14 +226,15 @@ TEST(TaskListRules, PathsMergeAndRefusedPaths)
     const QList<std::pair<QList<api::models::TaskCard>, QStringList>> single = {{{a, b, c}, {"a", "b", "c"}},
                                                                                 {{a, b, a, c, b}, {"a", "b", "c"}}};
     for (const auto& [only, want] : single) {
-        const V one = task::merge({V::data({}), V::data(only)}, false);
+        const V one = screens::task::merge({V::data({}), V::data(only)}, false);
         ASSERT_TRUE(one.hasValue());
         QStringList got;
         for (const auto& t : one.value())
             got << t.id;
         EXPECT_EQ(got, want);
     }
-    EXPECT_FALSE(task::merge({V::data({a}), V()}, false).hasValue());
+    EXPECT_FALSE(screens::task::merge({V::data({a}), V()}, false).hasValue());
     EXPECT_TRUE(
-        task::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false).hasError());
+        screens::task::merge({V::data({a}), V::failure(std::make_exception_ptr(std::runtime_error("x")))}, false)
+            .hasError());
 }

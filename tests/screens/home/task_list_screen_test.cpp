@@ -51,12 +51,13 @@ protected:
              {Route{.path = "/tasks",
                     .builder =
                         [](const RouteState& s) {
-                            return new TaskListScreen({.title = s.query("title"), .path = s.query("path")});
+                            return new screens::task::TaskListScreen(
+                                {.title = s.query("title"), .path = s.query("path")});
                         }},
               Route{.path = "/task/:id", .builder = stub}},
              first);
     }
-    task::TaskListView* view() const { return find<task::TaskListView>("taskList"); }
+    screens::task::TaskListView* view() const { return find<screens::task::TaskListView>("taskList"); }
     QStringList ids() const
     {
         QStringList out;
@@ -104,7 +105,7 @@ TEST_F(TaskListScreenTest, AtFullWidthTheFirstTaskStandsInThePane)
 {
     openList({1280, 720});
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->shownTask() == QString("t2"); }));
-    EXPECT_TRUE(waitFor<TaskScreen>());
+    EXPECT_TRUE(waitFor<screens::task::TaskScreen>());
     EXPECT_TRUE(_server.waitForRequests("GET", "/api/v1/tasks/t2/", 1));
 }
 

@@ -75,7 +75,7 @@ TEST(InboxRules, TheLookOfEachNoticeType)
         {"", Icon::assignment, "blue"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(inbox::look(c.type), (inbox::Look{c.icon, c.tone})) << c.type.toStdString();
+        EXPECT_EQ(screens::inbox::look(c.type), (screens::inbox::Look{c.icon, c.tone})) << c.type.toStdString();
     for (Icon icon : {Icon::warning, Icon::stairs, Icon::person_add, Icon::assignment})
         EXPECT_FALSE(icons::outline(icon).isEmpty()) << icons::name(icon).toStdString();
 }
@@ -110,7 +110,7 @@ TEST(InboxRules, WhereEachNoticeLeads)
         {"case matters", notice("Task", "t1"), true, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(inbox::noticeTarget(c.notice, c.owner), c.target) << c.name;
+        EXPECT_EQ(screens::inbox::noticeTarget(c.notice, c.owner), c.target) << c.name;
 }
 
 namespace {
@@ -154,13 +154,13 @@ protected:
 
     void open(QSize size, const QString& first)
     {
-        ScreenFixture::open(size,
-                            {Route{.path = "/inbox", .builder = [](const RouteState&) { return new InboxScreen; }},
-                             Route{.path = "/home", .builder = showsId}, Route{.path = "/task/new", .builder = showsId},
-                             Route{.path = "/task/:id/edit", .builder = showsId},
-                             Route{.path = "/task/:id", .builder = showsId},
-                             Route{.path = "/people", .builder = showsId}},
-                            first);
+        ScreenFixture::open(
+            size,
+            {Route{.path = "/inbox", .builder = [](const RouteState&) { return new screens::inbox::InboxScreen; }},
+             Route{.path = "/home", .builder = showsId}, Route{.path = "/task/new", .builder = showsId},
+             Route{.path = "/task/:id/edit", .builder = showsId}, Route{.path = "/task/:id", .builder = showsId},
+             Route{.path = "/people", .builder = showsId}},
+            first);
     }
 
     VeRow* row(const QString& id) const { return _window->findChild<VeRow*>("notice:" + id); }
@@ -236,7 +236,8 @@ TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
 
 TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 {
-    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel(
+        [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     QWidget* home = _router->topPage()->child();
     auto shown = test::start(pieces::showInbox(home));
@@ -259,7 +260,8 @@ TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 
 TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
 {
-    pieces::setInboxPanel([](std::function<void(const QString&)> open) { return new InboxPanel(std::move(open)); });
+    pieces::setInboxPanel(
+        [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     auto* from = new QWidget(_router->topPage()->child());
     auto shown = test::start(pieces::showInbox(from));

@@ -73,19 +73,19 @@ TEST(MeetingRules, CardLines)
         {meeting("review", "", "", "", 2), "", "Noted by Ravi · 2 comments"}, // any other kind is a team meeting
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(meetings::factsLine(c.m), c.facts);
-        EXPECT_EQ(meetings::notedLine(c.m), c.noted);
+        EXPECT_EQ(screens::meetings::factsLine(c.m), c.facts);
+        EXPECT_EQ(screens::meetings::notedLine(c.m), c.noted);
     }
-    EXPECT_EQ(meetings::emptyText("client"), "No client meetings yet.");
-    EXPECT_EQ(meetings::emptyText("team"), "No team meetings yet.");
-    EXPECT_EQ(meetings::emptyText("all"), "No meeting notes yet.");
+    EXPECT_EQ(screens::meetings::emptyText("client"), "No client meetings yet.");
+    EXPECT_EQ(screens::meetings::emptyText("team"), "No team meetings yet.");
+    EXPECT_EQ(screens::meetings::emptyText("all"), "No meeting notes yet.");
 }
 
 TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
 {
     auto labels = [](const api::models::Meeting& m, const QString& me) {
         QStringList out;
-        for (const meetings::Fact& f : meetings::facts(m, me))
+        for (const screens::meetings::Fact& f : screens::meetings::facts(m, me))
             out << f.label + "=" + f.value;
         return out;
     };
@@ -95,9 +95,9 @@ TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
     EXPECT_EQ(labels(meeting("client", "Mr Kest", "Asha", "Office"), "u2"),
               (QStringList{"From the client=Mr Kest", "Our people=Asha", "Where=Office", "Noted by=You"}));
 
-    EXPECT_EQ(meetings::noCommentsText(true, false), "No comments yet.");
-    EXPECT_EQ(meetings::noCommentsText(true, true), "No comments yet. Add yours below.");
-    EXPECT_EQ(meetings::noCommentsText(false, false), "No comments yet. Add yours below.");
+    EXPECT_EQ(screens::meetings::noCommentsText(true, false), "No comments yet.");
+    EXPECT_EQ(screens::meetings::noCommentsText(true, true), "No comments yet. Add yours below.");
+    EXPECT_EQ(screens::meetings::noCommentsText(false, false), "No comments yet. Add yours below.");
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     api::models::MeetingComment mine;
@@ -107,10 +107,10 @@ TEST(MeetingRules, FactsCardCommentsNoteAndRemoveButton)
     other.isMine = false;
     api::models::MeetingComment late = mine;
     late.changeableUntil = now.addSecs(-1);
-    EXPECT_TRUE(meetings::canRemove(mine, false, now));
-    EXPECT_FALSE(meetings::canRemove(mine, true, now));
-    EXPECT_FALSE(meetings::canRemove(other, false, now));
-    EXPECT_FALSE(meetings::canRemove(late, false, now));
+    EXPECT_TRUE(screens::meetings::canRemove(mine, false, now));
+    EXPECT_FALSE(screens::meetings::canRemove(mine, true, now));
+    EXPECT_FALSE(screens::meetings::canRemove(other, false, now));
+    EXPECT_FALSE(screens::meetings::canRemove(late, false, now));
 }
 
 TEST(MeetingRules, EditorFieldsByKind)
@@ -122,7 +122,7 @@ TEST(MeetingRules, EditorFieldsByKind)
             out << a.key;
         return out;
     };
-    const auto team = meetings::formFields("team", std::nullopt, today);
+    const auto team = screens::meetings::formFields("team", std::nullopt, today);
     EXPECT_EQ(keys(team), (QStringList{"held_on", "title", "attendees", "points", "decisions"}));
     EXPECT_EQ(team[0].initial.toDate(), today);
     EXPECT_EQ(team[1].hint, "Optional. For example: weekly planning");
@@ -133,7 +133,7 @@ TEST(MeetingRules, EditorFieldsByKind)
     api::models::Meeting m = meeting("client", "Mr Kest", "Asha", "");
     m.heldOn = QDate(2026, 1, 2);
     m.points = "Roof";
-    const auto client = meetings::formFields("client", m, today);
+    const auto client = screens::meetings::formFields("client", m, today);
     EXPECT_EQ(keys(client),
               (QStringList{"held_on", "title", "client_people", "place", "attendees", "points", "decisions"}));
     EXPECT_EQ(client[0].initial.toDate(), QDate(2026, 1, 2));
@@ -191,13 +191,14 @@ protected:
     // The screens open over a page, as the project screen opens them.
     void openAt(const QString& first)
     {
-        open({420, 900},
-             {Route{.path = "/home", .builder = stub},
-              Route{.path = "/project/:id/meetings",
-                    .builder = [](const RouteState& s) { return new MeetingsScreen(s.param("id")); }},
-              Route{.path = "/meeting/:id",
-                    .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
-             "/home");
+        open(
+            {420, 900},
+            {Route{.path = "/home", .builder = stub},
+             Route{.path = "/project/:id/meetings",
+                   .builder = [](const RouteState& s) { return new screens::meetings::MeetingsScreen(s.param("id")); }},
+             Route{.path = "/meeting/:id",
+                   .builder = [](const RouteState& s) { return new screens::meetings::MeetingScreen(s.param("id")); }}},
+            "/home");
         _router->push(first);
     }
     template<class T = QWidget>
@@ -264,15 +265,15 @@ TEST_F(MeetingScreensTest, ListFiltersByKindAndOpensAMeeting)
                test::Reply::json(QJsonObject{{"results", QJsonArray{meetingJson("m1", "team")}}}));
     _box->read(syncHubProvider)->changed({"project:p1"});
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
-    _box->read(meetings::_meetingFilter.notifier)->setState("client");
+    _box->read(screens::meetings::_meetingFilter.notifier)->setState("client");
     ASSERT_TRUE(test::waitUntil([&] { return visible<EmptyNote>("meetings.empty") != nullptr; }));
     EXPECT_TRUE(all("meeting:").isEmpty());
-    _box->read(meetings::_meetingFilter.notifier)->setState("team");
+    _box->read(screens::meetings::_meetingFilter.notifier)->setState("team");
     ASSERT_TRUE(test::waitUntil([&] { return all("meeting:").size() == 1; }));
 
     static_cast<Pressable*>(all("meeting:").at(0))->click();
-    ASSERT_TRUE(test::waitUntil([&] { return visible<MeetingScreen>("MeetingScreen") != nullptr; }));
-    EXPECT_EQ(visible<MeetingScreen>("MeetingScreen")->id(), "m1");
+    ASSERT_TRUE(test::waitUntil([&] { return visible<screens::meetings::MeetingScreen>("MeetingScreen") != nullptr; }));
+    EXPECT_EQ(visible<screens::meetings::MeetingScreen>("MeetingScreen")->id(), "m1");
 }
 
 TEST_F(MeetingScreensTest, FooterOnlyWhileTheProjectIsNotClosed)
@@ -334,7 +335,7 @@ TEST_F(MeetingScreensTest, ReaderSeesNoActionsAndCommentsOnceOnADoubleEnter)
     // A team meeting: no client facts.
     EXPECT_EQ(texts("meeting.factLabel"), (QStringList{"Who was there", "Noted by"}));
 
-    auto* screen = visible<MeetingScreen>("MeetingScreen");
+    auto* screen = visible<screens::meetings::MeetingScreen>("MeetingScreen");
     screen->composer()->setText("   ");
     visible<Pressable>("meeting.send")->click();
     test::settle();
@@ -412,5 +413,5 @@ TEST_F(MeetingScreensTest, ChangingNeverAsksTheKindAndRemovingClosesTheScreen)
     ASSERT_TRUE(test::waitUntil([&] { return pick("Remove the notes"); }));
     ASSERT_TRUE(test::waitUntil([&] { return press("Remove"); }));
     ASSERT_TRUE(_server.waitForRequests("DELETE", "/api/v1/meetings/m1/", 1));
-    ASSERT_TRUE(test::waitUntil([&] { return !visible<MeetingScreen>("MeetingScreen"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !visible<screens::meetings::MeetingScreen>("MeetingScreen"); }));
 }

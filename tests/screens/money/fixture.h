@@ -124,7 +124,7 @@ protected:
     {
         ScreenFixture::SetUp();
         signIn({core::myIdProvider.overrideWithValue(QString("me")), core::isOwnerProvider.overrideWithValue(owner()),
-                sessionStatusProvider.overrideWithValue(core::SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(core::SessionStatus::ready)});
     }
     virtual bool owner() const { return true; }
 

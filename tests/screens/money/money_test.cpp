@@ -185,7 +185,7 @@ TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
 {
     _server.on("GET", kFinance, test::Reply::json(financeJson(true)));
     show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {1280, 720});
-    auto* tab = new MoneyTab("p1", _window.get());
+    auto* tab = new screens::money::MoneyTab("p1", _window.get());
     tab->setGeometry(0, 0, 900, 700);
     tab->show();
     ASSERT_TRUE(test::waitUntil([&] { return tab->findChild<QWidget*>("money.twoColumns") != nullptr; }));
@@ -203,7 +203,7 @@ TEST_F(MoneyTest, TheSheetTakesTwoColumnsByItsOwnWidth)
     delete tab;
     _router->push("/project/p1/money");
     ASSERT_TRUE(waitShown("money.po"));
-    EXPECT_FALSE(shown<MoneyTab>("MoneyTab")->inTwoColumns());
+    EXPECT_FALSE(shown<screens::money::MoneyTab>("MoneyTab")->inTwoColumns());
 }
 
 namespace {
@@ -260,7 +260,7 @@ TEST_F(OverviewTest, TheWideTableAndTotalsOnceTheSummaryCame)
 {
     open({1280, 720}, "/money");
     ASSERT_TRUE(waitShown("money.table"));
-    auto* screen = _window->findChild<MoneyScreen*>();
+    auto* screen = _window->findChild<screens::money::MoneyScreen*>();
     EXPECT_EQ(screen->totals(), nullptr); // the summary is still on its way
     const QList<VeTableRow*> rows = shown<VeTable>("money.table")->rows();
     ASSERT_EQ(rows.size(), 3);
@@ -298,9 +298,10 @@ TEST_F(OverviewTest, NarrowCardsChipOnlyAMissingPoAndTwoTotals)
     EXPECT_EQ(chips(cards[1]), QStringList{"Closed"});
     EXPECT_EQ(chips(cards[2]), QStringList{});
     EXPECT_EQ(cards[0]->findChild<Kv*>("money.spent")->valueText()->text(), "₹1,500.50");
-    ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<MoneyScreen*>()->totals() != nullptr; }));
-    EXPECT_EQ(_window->findChild<MoneyScreen*>()->totals()->findChildren<VText*>().size() >= 2, true);
-    EXPECT_EQ(qobject_cast<Tiles*>(_window->findChild<MoneyScreen*>()->totals())->values().size(), 2);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return _window->findChild<screens::money::MoneyScreen*>()->totals() != nullptr; }));
+    EXPECT_EQ(_window->findChild<screens::money::MoneyScreen*>()->totals()->findChildren<VText*>().size() >= 2, true);
+    EXPECT_EQ(qobject_cast<Tiles*>(_window->findChild<screens::money::MoneyScreen*>()->totals())->values().size(), 2);
 }
 
 TEST_F(OverviewTest, AFailedSummaryHidesTheTotalsAndAFailedListOffersTryAgain)
@@ -310,7 +311,7 @@ TEST_F(OverviewTest, AFailedSummaryHidesTheTotalsAndAFailedListOffersTryAgain)
         "GET", "/api/v1/orgs/o1/finance/",
         {test::Reply::error(500, "The list is down."), test::Reply::json(QJsonObject{{"results", QJsonArray{}}})});
     open({420, 860}, "/money");
-    auto* screen = _window->findChild<MoneyScreen*>();
+    auto* screen = _window->findChild<screens::money::MoneyScreen*>();
     ASSERT_TRUE(test::waitUntil([&] { return screen->loaded()->view() == LoadedBase::View::error; }));
     EXPECT_EQ(screen->loaded()->errorMessage(), "The list is down.");
     screen->loaded()->retryButton()->click();

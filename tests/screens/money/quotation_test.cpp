@@ -26,9 +26,9 @@ protected:
         _server.on("GET", kTasks, test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         // Both choices of the list stay alive while the test looks at them.
         _filterWatch = std::make_unique<platform::state::Subscription>(
-            _box->listen(quotation::_quotationFilter, [](const QString&) {}));
+            _box->listen(screens::quotations::_quotationFilter, [](const QString&) {}));
         _openWatch = std::make_unique<platform::state::Subscription>(
-            _box->listen(quotation::_openQuotation, [](const std::optional<QString>&) {}));
+            _box->listen(screens::quotations::_openQuotation, [](const std::optional<QString>&) {}));
     }
     void TearDown() override
     {
@@ -42,8 +42,8 @@ protected:
         open(size, "/quotation/q1");
         ASSERT_TRUE(waitShown("quotation.sections"));
     }
-    QString filter() const { return _box->read(quotation::_quotationFilter); }
-    std::optional<QString> openOne() const { return _box->read(quotation::_openQuotation); }
+    QString filter() const { return _box->read(screens::quotations::_quotationFilter); }
+    std::optional<QString> openOne() const { return _box->read(screens::quotations::_openQuotation); }
 
     std::unique_ptr<platform::state::Subscription> _filterWatch, _openWatch;
 };
@@ -103,7 +103,7 @@ TEST_F(QuotationTest, AStepPostsAndMovesTheListToWhereTheQuotationStands)
     EXPECT_TRUE(_server.waitForRequests("GET", kOne, 2));
 
     // A refused step says why and moves nothing.
-    _box->read(quotation::_quotationFilter.notifier)->setState("rejected");
+    _box->read(screens::quotations::_quotationFilter.notifier)->setState("rejected");
     _server.on("POST", kOne + "approve/", test::Reply::error(400, "The client has not answered."));
     ASSERT_TRUE(press("quotation.approve"));
     ASSERT_TRUE(waitForToast("The client has not answered."));
@@ -232,7 +232,7 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
     });
     open({1280, 720}, "/quotations");
     ASSERT_TRUE(waitShown("quotation.approve")); // the pane shows the first quotation
-    EXPECT_TRUE(shown<QuotationScreen>("QuotationScreen")->id() == "q1");
+    EXPECT_TRUE(shown<screens::quotations::QuotationScreen>("QuotationScreen")->id() == "q1");
 
     ASSERT_TRUE(press("quotation.approve"));
     ASSERT_TRUE(test::waitUntil([&] {
@@ -241,7 +241,7 @@ TEST_F(QuotationTest, TheFullWidthListFollowsAQuotationToStartTheProject)
     }));
     EXPECT_GE(_server.requests("GET", kList).size(), 2);
     EXPECT_EQ(_server.requests("GET", kList).last().query("status"), "approved");
-    EXPECT_EQ(_window->findChild<QuotationsScreen*>()->shown(), "q1");
+    EXPECT_EQ(_window->findChild<screens::quotations::QuotationsScreen*>()->shown(), "q1");
 
     shown<VeTable>("quotations.table")->findChild<VeButton*>("quotation.start")->click();
     EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/project/start?quotation=q1"; }))
@@ -255,7 +255,7 @@ TEST_F(QuotationTest, EmptySegmentsAndTheEmptyPane)
     ASSERT_TRUE(waitShown("quotations.empty"));
     EXPECT_EQ(shown<EmptyNote>("quotations.empty")->textView()->text(), "No open quotation.");
     EXPECT_TRUE(waitShown("quotations.nothingOpen"));
-    _box->read(quotation::_quotationFilter.notifier)->setState("rejected");
+    _box->read(screens::quotations::_quotationFilter.notifier)->setState("rejected");
     EXPECT_TRUE(test::waitUntil([&] {
         auto* e = shown<EmptyNote>("quotations.empty");
         return e && e->textView()->text() == "Nothing here.";

@@ -10,7 +10,7 @@
 using namespace kit;
 using namespace kit::foundation;
 
-using quotation::Button;
+using screens::quotations::Button;
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(QuotationRules, StatusChipsAndSegments)
         {"on_hold", "on_hold", "grey"},
     };
     for (const auto& [status, label, tone] : chips)
-        EXPECT_EQ(quotation::statusChip(status), (quotation::Chip{label, tone})) << status.toStdString();
+        EXPECT_EQ(screens::quotations::statusChip(status), (screens::quotations::Chip{label, tone}))
+            << status.toStdString();
 
     const QList<std::tuple<QString, QString, QString>> segments = {
         {"open", "state=open", "No open quotation."},
@@ -40,8 +41,8 @@ TEST(QuotationRules, StatusChipsAndSegments)
         {"anything", "state=open", "No open quotation."},
     };
     for (const auto& [value, query, empty] : segments) {
-        EXPECT_EQ(quotation::queryFor(value), query) << value.toStdString();
-        EXPECT_EQ(quotation::emptyText(value), empty) << value.toStdString();
+        EXPECT_EQ(screens::quotations::queryFor(value), query) << value.toStdString();
+        EXPECT_EQ(screens::quotations::emptyText(value), empty) << value.toStdString();
     }
 }
 
@@ -64,16 +65,16 @@ TEST(QuotationRules, WhatIsNextAndRevisionWords)
         q.status = c.status;
         q.fileCount = c.files;
         q.openTasks = c.tasks;
-        EXPECT_EQ(quotation::nextLine(q, kNow), c.line) << c.line.toStdString();
+        EXPECT_EQ(screens::quotations::nextLine(q, kNow), c.line) << c.line.toStdString();
     }
-    EXPECT_EQ(quotation::revisionWords(1), "");
-    EXPECT_EQ(quotation::revisionWords(0), "");
-    EXPECT_EQ(quotation::revisionWords(2), "revision 2");
+    EXPECT_EQ(screens::quotations::revisionWords(1), "");
+    EXPECT_EQ(screens::quotations::revisionWords(0), "");
+    EXPECT_EQ(screens::quotations::revisionWords(2), "revision 2");
 }
 
 TEST(QuotationRules, FooterByStatusAndAllowedActions)
 {
-    using B = quotation::FootButton;
+    using B = screens::quotations::FootButton;
     const B start{Button::start, "Start the project"};
     const B send{Button::send, "Sent to the client"};
     const B sendAgain{Button::send, "Sent to the client again"};
@@ -105,7 +106,7 @@ TEST(QuotationRules, FooterByStatusAndAllowedActions)
         {"rejected", "reopen delete", {reopen}},
     };
     for (const Case& c : cases) {
-        const quotation::Footer f = quotation::footerFor(c.status, words(c.allowed));
+        const screens::quotations::Footer f = screens::quotations::footerFor(c.status, words(c.allowed));
         EXPECT_EQ(f.buttons, c.buttons) << c.status.toStdString() << " / " << c.allowed;
         EXPECT_EQ(f.note, c.note ? std::optional<QString>(note) : std::nullopt)
             << c.status.toStdString() << " / " << c.allowed;
@@ -125,12 +126,12 @@ TEST(QuotationRules, TheSegmentAStepsReplyMovesTo)
         {QJsonValue(QJsonValue::Null), std::nullopt},
     };
     for (const auto& [reply, segment] : cases)
-        EXPECT_EQ(quotation::segmentAfter(reply), segment);
+        EXPECT_EQ(screens::quotations::segmentAfter(reply), segment);
 }
 
 TEST(MoneyRules, PoChipsByPlace)
 {
-    using finance::PoChip;
+    using screens::money::PoChip;
     const PoChip received{"Received", "green", Icon::check};
     const PoChip notReceived{"PO not received", "red", Icon::warning};
     struct Case {
@@ -146,9 +147,9 @@ TEST(MoneyRules, PoChipsByPlace)
         {"late", {"Not received", "red", Icon::warning}, notReceived, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(finance::poCardChip(c.state), c.card) << c.state.toStdString();
-        EXPECT_EQ(finance::overviewTableChip(c.state), c.table) << c.state.toStdString();
-        EXPECT_EQ(finance::overviewCardChip(c.state), c.narrow) << c.state.toStdString();
+        EXPECT_EQ(screens::money::poCardChip(c.state), c.card) << c.state.toStdString();
+        EXPECT_EQ(screens::money::overviewTableChip(c.state), c.table) << c.state.toStdString();
+        EXPECT_EQ(screens::money::overviewCardChip(c.state), c.narrow) << c.state.toStdString();
     }
 }
 
@@ -159,7 +160,8 @@ TEST(MoneyRules, AmountTexts)
         {"received", "lots", "No PO yet"},        {"received", "1250000", "₹12,50,000"},
     };
     for (const auto& [state, value, shown] : poValues)
-        EXPECT_EQ(finance::poValueText(state, value), shown) << state.toStdString() << " " << value.toStdString();
+        EXPECT_EQ(screens::money::poValueText(state, value), shown)
+            << state.toStdString() << " " << value.toStdString();
 
     const QList<std::tuple<QString, QString, QString>> spent = {
         {"1200.50", "300", "₹1,500.50"},
@@ -168,15 +170,15 @@ TEST(MoneyRules, AmountTexts)
         {"x", "250", "₹250"},
     };
     for (const auto& [s, e, shown] : spent)
-        EXPECT_EQ(finance::spentText(s, e), shown) << s.toStdString() << " + " << e.toStdString();
+        EXPECT_EQ(screens::money::spentText(s, e), shown) << s.toStdString() << " + " << e.toStdString();
 
-    EXPECT_TRUE(finance::readsAsZero("0.00"));
-    EXPECT_TRUE(finance::readsAsZero("n/a"));
-    EXPECT_FALSE(finance::readsAsZero("0.01"));
-    EXPECT_TRUE(finance::marginIsLoss("-12500.00"));
-    EXPECT_FALSE(finance::marginIsLoss("0"));
-    EXPECT_EQ(finance::quotationRowTitle(107), "Quotation Q-107 · PDF");
-    EXPECT_EQ(finance::quotationRowTitle(std::nullopt), "Quotation Q- · PDF");
+    EXPECT_TRUE(screens::money::readsAsZero("0.00"));
+    EXPECT_TRUE(screens::money::readsAsZero("n/a"));
+    EXPECT_FALSE(screens::money::readsAsZero("0.01"));
+    EXPECT_TRUE(screens::money::marginIsLoss("-12500.00"));
+    EXPECT_FALSE(screens::money::marginIsLoss("0"));
+    EXPECT_EQ(screens::money::quotationRowTitle(107), "Quotation Q-107 · PDF");
+    EXPECT_EQ(screens::money::quotationRowTitle(std::nullopt), "Quotation Q- · PDF");
 }
 
 TEST(MoneyRules, PaymentWhen)
@@ -197,20 +199,20 @@ TEST(MoneyRules, PaymentWhen)
         p.isReceived = c.received;
         p.receivedOn = c.receivedOn;
         p.dueDate = c.due;
-        EXPECT_EQ(finance::paymentWhen(p, kNow), c.line) << c.line.toStdString();
+        EXPECT_EQ(screens::money::paymentWhen(p, kNow), c.line) << c.line.toStdString();
     }
 }
 
 TEST(MoneyRules, ColumnsAndThePoFormsBody)
 {
-    EXPECT_FALSE(finance::twoColumns(859));
-    EXPECT_TRUE(finance::twoColumns(860));
-    EXPECT_TRUE(finance::twoColumns(std::nullopt));
+    EXPECT_FALSE(screens::money::twoColumns(859));
+    EXPECT_TRUE(screens::money::twoColumns(860));
+    EXPECT_TRUE(screens::money::twoColumns(std::nullopt));
 
     // Switched off, the hidden fields are not among the answers: only the inverse goes.
-    EXPECT_EQ(finance::poBody(QJsonObject{{"po_needed", false}}), (QJsonObject{{"po_not_needed", true}}));
+    EXPECT_EQ(screens::money::poBody(QJsonObject{{"po_needed", false}}), (QJsonObject{{"po_not_needed", true}}));
     EXPECT_EQ(
-        finance::poBody(QJsonObject{
+        screens::money::poBody(QJsonObject{
             {"po_needed", true}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}),
         (QJsonObject{
             {"po_not_needed", false}, {"po_number", "PO-7"}, {"po_value", "1200"}, {"po_date", QJsonValue::Null}}));

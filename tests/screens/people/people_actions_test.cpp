@@ -67,7 +67,8 @@ protected:
         _server.on("DELETE", "/api/v1/orgs/o1/members/m1/", test::Reply::withStatus(204));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
                 prefsProvider.overrideWithValue(Prefs::openFile(_dir.filePath("prefs.ini")))});
-        open({420, 900}, {Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }}},
+        open({420, 900},
+             {Route{.path = "/people", .builder = [](const RouteState&) { return new screens::people::PeopleScreen; }}},
              "/people");
         // The page rebuilds once the session has read the user and the company.
         ASSERT_TRUE(test::waitUntil([&] { return _box->read(sessionProvider).status == SessionStatus::ready; }));

@@ -76,20 +76,20 @@ api::models::Project project(QString name, QString manager, QStringList helpers,
 
 TEST(MoreRules, RoleAndExpensesLine)
 {
-    EXPECT_EQ(more::roleOf(true, "Technician"), "CEO");
-    EXPECT_EQ(more::roleOf(false, "Technician"), "Technician");
-    EXPECT_EQ(more::roleOf(false, "  "), "Employee");
-    EXPECT_EQ(more::roleOf(false, ""), "Employee");
-    EXPECT_EQ(more::expensesSubtitle(false, 3, "100.00"), "Nothing waiting");
-    EXPECT_EQ(more::expensesSubtitle(true, 0, "500.00"), "Nothing waiting");
-    EXPECT_TRUE(more::expensesSubtitle(true, 2, "1200.00").endsWith(" waiting"));
-    EXPECT_TRUE(more::expensesSubtitle(true, 2, "1200.00").contains("1,200"));
+    EXPECT_EQ(screens::more::roleOf(true, "Technician"), "CEO");
+    EXPECT_EQ(screens::more::roleOf(false, "Technician"), "Technician");
+    EXPECT_EQ(screens::more::roleOf(false, "  "), "Employee");
+    EXPECT_EQ(screens::more::roleOf(false, ""), "Employee");
+    EXPECT_EQ(screens::more::expensesSubtitle(false, 3, "100.00"), "Nothing waiting");
+    EXPECT_EQ(screens::more::expensesSubtitle(true, 0, "500.00"), "Nothing waiting");
+    EXPECT_TRUE(screens::more::expensesSubtitle(true, 2, "1200.00").endsWith(" waiting"));
+    EXPECT_TRUE(screens::more::expensesSubtitle(true, 2, "1200.00").contains("1,200"));
 }
 
 TEST(PeopleRules, OwnerFirstThenCodeUnitOrder)
 {
-    const auto out = people::sorted({member("1", "u1", "anna"), member("2", "u2", "Bob"),
-                                     member("3", "u3", "Zed", "owner"), member("4", "u4", "Carl", "manager")});
+    const auto out = screens::people::sorted({member("1", "u1", "anna"), member("2", "u2", "Bob"),
+                                              member("3", "u3", "Zed", "owner"), member("4", "u4", "Carl", "manager")});
     QStringList names;
     for (const auto& m : out)
         names << m.user.fullName;
@@ -117,15 +117,15 @@ TEST(PeopleRules, JobsText)
         {member("m7", "u7", "Seven", "owner"), "Owner"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(people::jobs(c.m, projects), c.text) << c.m.user.fullName.toStdString();
+        EXPECT_EQ(screens::people::jobs(c.m, projects), c.text) << c.m.user.fullName.toStdString();
 }
 
 TEST(PeopleRules, MemberSheetActions)
 {
-    EXPECT_EQ(people::actionsFor(true, false), (QStringList{"numbers", "owner", "remove"}));
-    EXPECT_EQ(people::actionsFor(true, true), (QStringList{"mail"}));
-    EXPECT_EQ(people::actionsFor(false, false), (QStringList{"mail"}));
-    EXPECT_EQ(people::actionsFor(false, true), (QStringList{"mail"}));
+    EXPECT_EQ(screens::people::actionsFor(true, false), (QStringList{"numbers", "owner", "remove"}));
+    EXPECT_EQ(screens::people::actionsFor(true, true), (QStringList{"mail"}));
+    EXPECT_EQ(screens::people::actionsFor(false, false), (QStringList{"mail"}));
+    EXPECT_EQ(screens::people::actionsFor(false, true), (QStringList{"mail"}));
 }
 
 namespace {
@@ -181,12 +181,13 @@ protected:
     }
     void open(const QString& first, QSize size = {420, 900})
     {
-        ScreenFixture::open(size,
-                            {Route{.path = "/more", .builder = [](const RouteState&) { return new MoreScreen; }},
-                             Route{.path = "/people", .builder = [](const RouteState&) { return new PeopleScreen; }},
-                             Route{.path = "/home", .builder = stub}, Route{.path = "/profile", .builder = stub},
-                             Route{.path = "/stats/person/:id", .builder = stub}},
-                            first);
+        ScreenFixture::open(
+            size,
+            {Route{.path = "/more", .builder = [](const RouteState&) { return new screens::more::MoreScreen; }},
+             Route{.path = "/people", .builder = [](const RouteState&) { return new screens::people::PeopleScreen; }},
+             Route{.path = "/home", .builder = stub}, Route{.path = "/profile", .builder = stub},
+             Route{.path = "/stats/person/:id", .builder = stub}},
+            first);
     }
     QStringList items() const
     {

@@ -41,10 +41,10 @@ using platform::router::Router;
 
 TEST(ProfileRules, AboutLineAndSwitchedLists)
 {
-    EXPECT_EQ(more::aboutLine("", ""), "");
-    EXPECT_EQ(more::aboutLine("98450", ""), "98450");
-    EXPECT_EQ(more::aboutLine("", "Technician"), "Technician");
-    EXPECT_EQ(more::aboutLine("98450", "Technician"), "98450 · Technician");
+    EXPECT_EQ(screens::more::aboutLine("", ""), "");
+    EXPECT_EQ(screens::more::aboutLine("98450", ""), "98450");
+    EXPECT_EQ(screens::more::aboutLine("", "Technician"), "Technician");
+    EXPECT_EQ(screens::more::aboutLine("98450", "Technician"), "98450 · Technician");
 
     struct Case {
         QStringList list;
@@ -60,7 +60,7 @@ TEST(ProfileRules, AboutLineAndSwitchedLists)
         {{"chat", "chat", "tasks"}, "x", false, {"chat", "tasks", "x"}}, // each key once
     };
     for (const Case& c : cases)
-        EXPECT_EQ(more::switched(c.list, c.key, c.on), c.out)
+        EXPECT_EQ(screens::more::switched(c.list, c.key, c.on), c.out)
             << c.list.join(",").toStdString() << " " << c.key.toStdString();
 }
 
@@ -121,7 +121,8 @@ protected:
         auto* column = new QVBoxLayout(_window.get());
         column->setContentsMargins(0, 0, 0, 0);
         _router = std::make_unique<Router>(platform::router::RouterConfig{
-            .routes = {Route{.path = "/profile", .builder = [](const RouteState&) { return new ProfileScreen; }}},
+            .routes = {Route{.path = "/profile",
+                             .builder = [](const RouteState&) { return new screens::more::ProfileScreen; }}},
             .initialLocation = "/profile",
             .presenter = std::make_shared<WidePresenter>()});
         column->addWidget(_router->root());

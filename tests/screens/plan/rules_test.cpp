@@ -44,7 +44,7 @@ TEST(PlanRules, LampsLinesTapsAndProgressOfARow)
         const api::models::Project* project;
         Lamp lamp;
         QString line;
-        plan::Tap tap;
+        screens::plan::Tap tap;
         bool progress;
     };
     PlanStep tasks = step("a", "hardware", "work", "in_progress");
@@ -55,48 +55,63 @@ TEST(PlanRules, LampsLinesTapsAndProgressOfARow)
     PlanStep checkTasks = step("c", "common", "check", "in_progress");
     checkTasks.taskTotal = 2;
     const QList<Case> cases = {
-        {tasks, &noChecker, {"working", "Working"}, "1 of 4 tasks", plan::Tap::toggle, true},
-        {before, &noChecker, {"todo", "Not started"}, "1 of 4 tasks", plan::Tap::toggle, false},
+        {tasks, &noChecker, {"working", "Working"}, "1 of 4 tasks", screens::plan::Tap::toggle, true},
+        {before, &noChecker, {"todo", "Not started"}, "1 of 4 tasks", screens::plan::Tap::toggle, false},
         {step("b", "software", "work", "waiting_check"),
          &noChecker,
          {"waiting", "Waiting for check"},
          "",
-         plan::Tap::toggle,
+         screens::plan::Tap::toggle,
          false},
-        {checkTasks, &noChecker, {"working", "Working"}, "The CEO checks", plan::Tap::openScreen, false},
+        {checkTasks, &noChecker, {"working", "Working"}, "The CEO checks", screens::plan::Tap::openScreen, false},
         {step("d", "common", "check", "in_progress"),
          &withChecker,
          {"working", "Working"},
          "Meena checks",
-         plan::Tap::openScreen,
+         screens::plan::Tap::openScreen,
          false},
-        {step("e", "common", "check", "finished"), &withChecker, {"done", "Checked"}, "", plan::Tap::openScreen, false},
-        {step("f", "common", "client", "finished"), &noChecker, {"done", "Done"}, "", plan::Tap::openScreen, false},
+        {step("e", "common", "check", "finished"),
+         &withChecker,
+         {"done", "Checked"},
+         "",
+         screens::plan::Tap::openScreen,
+         false},
+        {step("f", "common", "client", "finished"),
+         &noChecker,
+         {"done", "Done"},
+         "",
+         screens::plan::Tap::openScreen,
+         false},
         {step("g", "common", "close", "not_started"),
          &noChecker,
          {"todo", "Not started"},
          "",
-         plan::Tap::openScreen,
+         screens::plan::Tap::openScreen,
          false},
         {step("h", "hardware", "check", "left_out"),
          &noChecker,
          {"off", "Left out"},
          "The CEO checks",
-         plan::Tap::nothing,
+         screens::plan::Tap::nothing,
          false},
-        {step("i", "hardware", "work", "paused"), &noChecker, {"todo", "Not started"}, "", plan::Tap::toggle, false},
+        {step("i", "hardware", "work", "paused"),
+         &noChecker,
+         {"todo", "Not started"},
+         "",
+         screens::plan::Tap::toggle,
+         false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(plan::stepLamp(c.step), c.lamp) << c.step.id.toStdString();
-        EXPECT_EQ(plan::rowLine(c.step, *c.project), c.line) << c.step.id.toStdString();
-        EXPECT_EQ(plan::tapOf(c.step), c.tap) << c.step.id.toStdString();
-        EXPECT_EQ(plan::showsProgress(c.step), c.progress) << c.step.id.toStdString();
+        EXPECT_EQ(screens::plan::stepLamp(c.step), c.lamp) << c.step.id.toStdString();
+        EXPECT_EQ(screens::plan::rowLine(c.step, *c.project), c.line) << c.step.id.toStdString();
+        EXPECT_EQ(screens::plan::tapOf(c.step), c.tap) << c.step.id.toStdString();
+        EXPECT_EQ(screens::plan::showsProgress(c.step), c.progress) << c.step.id.toStdString();
     }
     // The step screen's chip speaks to the one who may approve.
     PlanStep waiting = step("w", "hardware", "work", "waiting_check", 0, {"approve"});
-    EXPECT_EQ(plan::shownLamp(waiting), (Lamp{"waiting", "Waiting for your check"}));
+    EXPECT_EQ(screens::plan::shownLamp(waiting), (Lamp{"waiting", "Waiting for your check"}));
     waiting.allowedActions.clear();
-    EXPECT_EQ(plan::shownLamp(waiting), (Lamp{"waiting", "Waiting for check"}));
+    EXPECT_EQ(screens::plan::shownLamp(waiting), (Lamp{"waiting", "Waiting for check"}));
 }
 
 TEST(PlanRules, CountsGroupsAndThePanelsStep)
@@ -111,15 +126,16 @@ TEST(PlanRules, CountsGroupsAndThePanelsStep)
     const QList<PlanStep> steps{off, idle, check, working, odd, waiting};
 
     // Left-out steps count nowhere; a check step is never "working".
-    EXPECT_EQ(plan::countLive(steps), (plan::Counts{.total = 5, .done = 1, .working = 1, .waiting = 1}));
-    EXPECT_EQ(plan::countLive({}), plan::Counts{});
-    EXPECT_EQ(plan::groupCountText({.total = 3, .done = 1, .working = 2}), "1 of 3 done · 2 working");
-    EXPECT_EQ(plan::groupCountText({.total = 3, .done = 1}), "1 of 3 done");
+    EXPECT_EQ(screens::plan::countLive(steps),
+              (screens::plan::Counts{.total = 5, .done = 1, .working = 1, .waiting = 1}));
+    EXPECT_EQ(screens::plan::countLive({}), screens::plan::Counts{});
+    EXPECT_EQ(screens::plan::groupCountText({.total = 3, .done = 1, .working = 2}), "1 of 3 done · 2 working");
+    EXPECT_EQ(screens::plan::groupCountText({.total = 3, .done = 1}), "1 of 3 done");
 
     // An unknown track stands with the common steps, in the server's order.
-    EXPECT_EQ(ids(plan::stepsOfTrack(steps, "common")), (QStringList{"c", "o"}));
-    EXPECT_EQ(ids(plan::stepsOfTrack(steps, "software")), (QStringList{"x", "i", "q"}));
-    EXPECT_EQ(plan::trackLabel(plan::trackOf(odd)), "Together");
+    EXPECT_EQ(ids(screens::plan::stepsOfTrack(steps, "common")), (QStringList{"c", "o"}));
+    EXPECT_EQ(ids(screens::plan::stepsOfTrack(steps, "software")), (QStringList{"x", "i", "q"}));
+    EXPECT_EQ(screens::plan::trackLabel(screens::plan::trackOf(odd)), "Together");
 
     struct Case {
         const char* name;
@@ -136,7 +152,7 @@ TEST(PlanRules, CountsGroupsAndThePanelsStep)
         {"no steps", {}, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto s = plan::panelStep(c.steps, c.open);
+        const auto s = screens::plan::panelStep(c.steps, c.open);
         EXPECT_EQ(s ? std::optional<QString>(s->id) : std::nullopt, c.chosen) << c.name;
     }
 }
@@ -150,7 +166,7 @@ TEST(PlanRules, TheEditorsAfterRule)
     const PlanStep y = step("Y", "software", "work", "in_progress", 4);
     const PlanStep c = step("C", "hardware", "close", "not_started", 5);
     const QList<PlanStep> steps{c, b, y, a, x};
-    using plan::Move;
+    using screens::plan::Move;
     struct Case {
         PlanStep step;
         bool up;
@@ -167,31 +183,32 @@ TEST(PlanRules, TheEditorsAfterRule)
         {c, false, {}},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(plan::moveOf(steps, k.step, k.up), k.move) << k.step.id.toStdString() << (k.up ? " up" : " down");
+        EXPECT_EQ(screens::plan::moveOf(steps, k.step, k.up), k.move)
+            << k.step.id.toStdString() << (k.up ? " up" : " down");
 
-    EXPECT_EQ(ids(plan::trackList(steps, "hardware")), (QStringList{"A", "B"}));
-    EXPECT_EQ(ids(plan::closingSteps(steps)), QStringList{"C"});
-    EXPECT_EQ(plan::addAfter(steps, "hardware"), QString("B"));
-    EXPECT_EQ(plan::addAfter(steps, "software"), QString("Y"));
-    EXPECT_EQ(plan::addAfter(steps, "common"), std::nullopt); // only a closing step there
+    EXPECT_EQ(ids(screens::plan::trackList(steps, "hardware")), (QStringList{"A", "B"}));
+    EXPECT_EQ(ids(screens::plan::closingSteps(steps)), QStringList{"C"});
+    EXPECT_EQ(screens::plan::addAfter(steps, "hardware"), QString("B"));
+    EXPECT_EQ(screens::plan::addAfter(steps, "software"), QString("Y"));
+    EXPECT_EQ(screens::plan::addAfter(steps, "common"), std::nullopt); // only a closing step there
 
     // A step of an unknown track moves among the common ones.
     const PlanStep t = step("T", "common", "work", "in_progress", 6);
     const PlanStep u = step("U", "other", "work", "in_progress", 7);
     const PlanStep last = step("L", "common", "close", "not_started", 9);
-    EXPECT_EQ(plan::moveOf({a, t, u, last}, u, true), (Move{.send = true, .after = QString("A")}));
-    EXPECT_EQ(plan::addAfter({a, t, u, last}, "common"), QString("U"));
+    EXPECT_EQ(screens::plan::moveOf({a, t, u, last}, u, true), (Move{.send = true, .after = QString("A")}));
+    EXPECT_EQ(screens::plan::addAfter({a, t, u, last}, "common"), QString("U"));
 
     PlanStep noted = step("N", "hardware", "work", "left_out");
-    EXPECT_EQ(plan::editorLine(noted), "Left out");
+    EXPECT_EQ(screens::plan::editorLine(noted), "Left out");
     noted.planNote = "Client said no";
-    EXPECT_EQ(plan::editorLine(noted), "Client said no");
-    EXPECT_EQ(plan::editorLine(step("M", "hardware", "work", "finished")), "Done");
+    EXPECT_EQ(screens::plan::editorLine(noted), "Client said no");
+    EXPECT_EQ(screens::plan::editorLine(step("M", "hardware", "work", "finished")), "Done");
 }
 
 TEST(PlanRules, TheStepScreensFooterByTheFirstRuleThatMatches)
 {
-    using plan::Flow;
+    using screens::plan::Flow;
     struct Case {
         QString kind;
         QStringList allowed;
@@ -230,7 +247,7 @@ TEST(PlanRules, TheStepScreensFooterByTheFirstRuleThatMatches)
     for (const Case& c : cases) {
         PlanStep s = step("s", "hardware", c.kind, "in_progress", 0, c.allowed);
         s.blockers = c.blockers;
-        const plan::Footer f = plan::footerFor(s);
+        const screens::plan::Footer f = screens::plan::footerFor(s);
         EXPECT_EQ(f.rule, c.rule) << c.allowed.join(",").toStdString();
         QList<Flow> flows;
         QStringList labels;
@@ -243,7 +260,7 @@ TEST(PlanRules, TheStepScreensFooterByTheFirstRuleThatMatches)
         EXPECT_EQ(labels, c.labels) << c.rule;
         EXPECT_EQ(f.note, c.note) << c.rule;
     }
-    EXPECT_EQ(plan::footerFor(step("s", "", "work", "", 0, {"approve"})).buttons[1].kind, Btn::grey);
+    EXPECT_EQ(screens::plan::footerFor(step("s", "", "work", "", 0, {"approve"})).buttons[1].kind, Btn::grey);
 }
 
 TEST(PlanRules, TheChangeThisStepMenu)
@@ -261,11 +278,11 @@ TEST(PlanRules, TheChangeThisStepMenu)
     };
     for (const Case& c : cases) {
         QStringList labels;
-        for (const auto& e : plan::menuFor(step("s", "", "work", "", 0, c.allowed)))
+        for (const auto& e : screens::plan::menuFor(step("s", "", "work", "", 0, c.allowed)))
             labels << e.label;
         EXPECT_EQ(labels, c.labels) << c.allowed.join(",").toStdString();
     }
-    const auto all = plan::menuFor(step("s", "", "work", "", 0, {"reopen", "remove"}));
+    const auto all = screens::plan::menuFor(step("s", "", "work", "", 0, {"reopen", "remove"}));
     EXPECT_EQ(all.first().tone, "grey");
     EXPECT_EQ(all.last().tone, "red");
     EXPECT_EQ(all.last().value, "remove");
@@ -275,11 +292,11 @@ TEST(PlanRules, StepOfNAndTheListFigures)
 {
     const QList<PlanStep> steps{step("a", "", "work", "finished"), step("b", "", "work", "left_out"),
                                 step("c", "", "work", "in_progress"), step("d", "", "close", "not_started")};
-    EXPECT_EQ(plan::stepOfText(steps, "c"), QString("Step 2 of 3"));
-    EXPECT_EQ(plan::stepOfText(steps, "a"), QString("Step 1 of 3"));
-    EXPECT_EQ(plan::stepOfText(steps, "b"), std::nullopt);
-    EXPECT_EQ(plan::stepOfText(steps, "zz"), std::nullopt);
-    EXPECT_EQ(plan::stepOfText({}, "a"), std::nullopt);
+    EXPECT_EQ(screens::plan::stepOfText(steps, "c"), QString("Step 2 of 3"));
+    EXPECT_EQ(screens::plan::stepOfText(steps, "a"), QString("Step 1 of 3"));
+    EXPECT_EQ(screens::plan::stepOfText(steps, "b"), std::nullopt);
+    EXPECT_EQ(screens::plan::stepOfText(steps, "zz"), std::nullopt);
+    EXPECT_EQ(screens::plan::stepOfText({}, "a"), std::nullopt);
 
     auto line = [](QString kind, std::optional<QString> cost, QString state) {
         api::models::MaterialLine l;
@@ -291,7 +308,7 @@ TEST(PlanRules, StepOfNAndTheListFigures)
     const QList<api::models::MaterialLine> lines{
         line("material", QString("1200.50"), "not_requested"), line("material", QString("99.5"), "requested"),
         line("component", QString("abc"), "in_stock"), line("component", std::nullopt, "ordered")};
-    using plan::ListFigures;
+    using screens::plan::ListFigures;
     struct Case {
         QString rule;
         QList<api::models::MaterialLine> lines;
@@ -304,6 +321,6 @@ TEST(PlanRules, StepOfNAndTheListFigures)
         {"all_requested", {}, {"Material and component lists", 0, "", 0}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(plan::listFigures(c.rule, c.lines), c.figures) << c.rule.toStdString();
-    EXPECT_TRUE(plan::aboutLists(step("s", "", "work", "")) == false);
+        EXPECT_EQ(screens::plan::listFigures(c.rule, c.lines), c.figures) << c.rule.toStdString();
+    EXPECT_TRUE(screens::plan::aboutLists(step("s", "", "work", "")) == false);
 }

@@ -135,11 +135,13 @@ protected:
              Route{.path = "/project/:id",
                    .builder =
                        [](const RouteState& s) {
-                           return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
+                           return new screens::projects::ProjectScreen(s.param("id"),
+                                                                       s.query("tab").value_or("overview"));
                        }},
              Route{.path = "/project/:id/lists", .builder = stub}, Route{.path = "/task/new", .builder = stub},
              Route{.path = "/task/:id", .builder = stub},
-             Route{.path = "/step/:id", .builder = [](const RouteState& s) { return new StepScreen(s.param("id")); }}},
+             Route{.path = "/step/:id",
+                   .builder = [](const RouteState& s) { return new screens::plan::StepScreen(s.param("id")); }}},
             "/home");
         _router->push(first);
     }
@@ -635,10 +637,10 @@ TEST_F(PlanScreens, AStepThatCannotBeLoadedSaysSoAndTriesAgain)
                                   test::Reply::json(stepJson("S", "Wiring", "hardware", "work", "in_progress", 1))});
     open({420, 860}, "/step/S");
     ASSERT_TRUE(test::waitUntil([&] {
-        auto* s = _window->findChild<StepScreen*>();
+        auto* s = _window->findChild<screens::plan::StepScreen*>();
         return s && s->loaded()->view() == LoadedBase::View::error;
     }));
-    auto* s = _window->findChild<StepScreen*>();
+    auto* s = _window->findChild<screens::plan::StepScreen*>();
     EXPECT_EQ(s->loaded()->errorMessage(), "The server is down.");
     EXPECT_EQ(shown<VText>("step.title")->text(), "Step");
     EXPECT_FALSE(shown<QWidget>("step.menu"));

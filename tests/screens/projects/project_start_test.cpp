@@ -204,7 +204,7 @@ TEST_F(StartTest, FieldErrorsStandInPlaceAndNothingTypedIsLost)
 
 TEST(StartRules, TickLinesAndPeopleStayConsistent)
 {
-    using namespace project;
+    using namespace screens::projects;
     struct Line {
         const char* track;
         const char* kind;

@@ -55,7 +55,7 @@ api::models::Project projectOf(QString kind, QString status, qint64 steps = 4,
     return p;
 }
 
-QStringList labels(const QList<project::MenuEntry>& entries)
+QStringList labels(const QList<screens::projects::MenuEntry>& entries)
 {
     QStringList out;
     for (const auto& e : entries)
@@ -72,12 +72,12 @@ TEST(ProjectRules, TheFirstTabOfALocation)
         {"money", 3}, {"lists", 3},    {"Plan", 0}, {"settings", 0},
     };
     for (const auto& [tab, index] : cases)
-        EXPECT_EQ(project::initialTab(tab), index) << tab.toStdString();
+        EXPECT_EQ(screens::projects::initialTab(tab), index) << tab.toStdString();
 }
 
 TEST(ProjectRules, WhatEachTabOffers)
 {
-    using project::Offer;
+    using screens::projects::Offer;
     const auto open = projectOf("project", "active");
     const auto closed = projectOf("project", "closed");
     const Offer task{"New task", "/task/new?project=p1"};
@@ -87,7 +87,7 @@ TEST(ProjectRules, WhatEachTabOffers)
         int tab;
         const api::models::Project* project;
         bool owner;
-        project::TabOffers offers;
+        screens::projects::TabOffers offers;
     };
     const QList<Case> cases = {
         {0, &open, true, {.foot = {}, .wideNew = task, .openChat = false}},
@@ -101,11 +101,11 @@ TEST(ProjectRules, WhatEachTabOffers)
         {2, nullptr, true, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(project::offersFor(c.tab, c.project, c.owner), c.offers) << c.tab;
+        EXPECT_EQ(screens::projects::offersFor(c.tab, c.project, c.owner), c.offers) << c.tab;
 
     // Identifiers stay one path segment or query value.
-    EXPECT_EQ(project::newTaskPath("a/b?c"), "/task/new?project=a%2Fb%3Fc");
-    EXPECT_EQ(project::chatPath("x/1", "R&D #2"), "/chat/x%2F1?title=R%26D%20%232");
+    EXPECT_EQ(screens::projects::newTaskPath("a/b?c"), "/task/new?project=a%2Fb%3Fc");
+    EXPECT_EQ(screens::projects::chatPath("x/1", "R&D #2"), "/chat/x%2F1?title=R%26D%20%232");
 }
 
 TEST(ProjectRules, TheMenusEntries)
@@ -138,8 +138,8 @@ TEST(ProjectRules, TheMenusEntries)
         {"closed", projectOf("internal", "closed", 0), true, ways + QStringList{"Open the project again"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(labels(project::menuEntries(c.project, c.owner)), c.entries) << c.name;
-    const auto kind = project::menuEntries(projectOf("project", "active"), true)[5];
+        EXPECT_EQ(labels(screens::projects::menuEntries(c.project, c.owner)), c.entries) << c.name;
+    const auto kind = screens::projects::menuEntries(projectOf("project", "active"), true)[5];
     EXPECT_EQ(kind.value, "kind");
     EXPECT_EQ(kind.sub, "No client, PO or money");
 }
@@ -184,7 +184,7 @@ TEST(ProjectRules, PlanHistorySentences)
         {event("people", "", "Ravi"), "Ravi changed who does what"},
     };
     for (const auto& [e, line] : cases)
-        EXPECT_EQ(plan::planEventLine(e), line);
+        EXPECT_EQ(screens::plan::planEventLine(e), line);
 }
 
 TEST(ProjectRules, WorkingNowListsAndPeople)
@@ -203,31 +203,31 @@ TEST(ProjectRules, WorkingNowListsAndPeople)
         step("e", "check", "waiting_check", true), step("f", "work", "finished", true),
     };
     QStringList ids;
-    for (const auto& s : project::workingNow(steps))
+    for (const auto& s : screens::projects::workingNow(steps))
         ids << s.id;
     EXPECT_EQ(ids, (QStringList{"c", "e", "a"}));
 
     api::models::BothLists lists;
     lists.material.lines = 1;
-    EXPECT_EQ(project::listsLine(lists), "1 line · 0 not asked to buy");
+    EXPECT_EQ(screens::projects::listsLine(lists), "1 line · 0 not asked to buy");
     lists.component.lines = 4;
     lists.material.notRequested = 1;
     lists.component.notRequested = 1;
-    EXPECT_EQ(project::listsLine(lists), "5 lines · 2 not asked to buy");
-    EXPECT_EQ(project::trackLabel("common"), "Together");
-    EXPECT_EQ(project::trackLabel("hardware"), "Hardware");
+    EXPECT_EQ(screens::projects::listsLine(lists), "5 lines · 2 not asked to buy");
+    EXPECT_EQ(screens::projects::trackLabel("common"), "Together");
+    EXPECT_EQ(screens::projects::trackLabel("hardware"), "Hardware");
 
     QString manager = "m";
     QStringList helpers{"h1", "x", "h2", "x"};
-    project::chooseManager("x", manager, helpers);
+    screens::projects::chooseManager("x", manager, helpers);
     EXPECT_EQ(manager, "x");
     EXPECT_EQ(helpers, (QStringList{"h1", "h2", "x"}));
-    EXPECT_EQ(project::checkerHidden(false, "me", "m", {"h1"}), (QSet<QString>{"me", "m", "h1"}));
-    EXPECT_EQ(project::checkerHidden(true, "me", "m", {"h1"}), (QSet<QString>{"me"}));
+    EXPECT_EQ(screens::projects::checkerHidden(false, "me", "m", {"h1"}), (QSet<QString>{"me", "m", "h1"}));
+    EXPECT_EQ(screens::projects::checkerHidden(true, "me", "m", {"h1"}), (QSet<QString>{"me"}));
     const QList<api::models::Membership> members{{.user = {.id = "u2", .fullName = "Ravi Kumar"}}};
-    EXPECT_EQ(project::nameOf("u2", "me", members), "Ravi Kumar");
-    EXPECT_EQ(project::nameOf("me", "me", members), "Me");
-    EXPECT_EQ(project::nameOf("gone", "me", members), "");
+    EXPECT_EQ(screens::projects::nameOf("u2", "me", members), "Ravi Kumar");
+    EXPECT_EQ(screens::projects::nameOf("me", "me", members), "Me");
+    EXPECT_EQ(screens::projects::nameOf("gone", "me", members), "");
 }
 
 namespace {
@@ -346,21 +346,22 @@ protected:
     void open(QSize size, const QString& first, bool owner = true)
     {
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(owner)});
-        ScreenFixture::open(size,
-                            {Route{.path = "/home", .builder = stub},
-                             Route{.path = "/project/:id",
-                                   .builder =
-                                       [](const RouteState& s) {
-                                           return new ProjectScreen(s.param("id"), s.query("tab").value_or("overview"));
-                                       }},
-                             Route{.path = "/project/:id/history",
-                                   .builder = [](const RouteState& s) { return new PlanHistoryScreen(s.param("id")); }},
-                             Route{.path = "/project/:id/lists", .builder = stub},
-                             Route{.path = "/project/:id/meetings", .builder = stub},
-                             Route{.path = "/task/new", .builder = stub}, Route{.path = "/buy", .builder = stub},
-                             Route{.path = "/chat/:room", .builder = stub},
-                             Route{.path = "/step/:id", .builder = stub}},
-                            "/home");
+        ScreenFixture::open(
+            size,
+            {Route{.path = "/home", .builder = stub},
+             Route{.path = "/project/:id",
+                   .builder =
+                       [](const RouteState& s) {
+                           return new screens::projects::ProjectScreen(s.param("id"),
+                                                                       s.query("tab").value_or("overview"));
+                       }},
+             Route{.path = "/project/:id/history",
+                   .builder = [](const RouteState& s) { return new screens::plan::PlanHistoryScreen(s.param("id")); }},
+             Route{.path = "/project/:id/lists", .builder = stub},
+             Route{.path = "/project/:id/meetings", .builder = stub}, Route{.path = "/task/new", .builder = stub},
+             Route{.path = "/buy", .builder = stub}, Route{.path = "/chat/:room", .builder = stub},
+             Route{.path = "/step/:id", .builder = stub}},
+            "/home");
         _router->push(first);
         const bool loaded = test::waitUntil([&] { return screen() && screen()->findChild<QWidget*>("project.more"); });
         if (!loaded) {
@@ -374,10 +375,10 @@ protected:
         ASSERT_TRUE(loaded);
     }
 
-    ProjectScreen* screen() const
+    screens::projects::ProjectScreen* screen() const
     {
         auto* page = _router->topPage();
-        return page ? qobject_cast<ProjectScreen*>(page->child()) : nullptr;
+        return page ? qobject_cast<screens::projects::ProjectScreen*>(page->child()) : nullptr;
     }
     template<class T = QWidget>
     T* find(const QString& name) const
@@ -530,7 +531,7 @@ TEST_F(ProjectTest, WideNewButtonAndOpenChatByTabAndRole)
                                      {"tasks", "New task", false},
                                      {"purchase", "Ask to buy", false}}) {
         click("project.tab." + s.tab);
-        ASSERT_TRUE(test::waitUntil([&] { return project::tabNames()[screen()->currentTab()] == s.tab; }));
+        ASSERT_TRUE(test::waitUntil([&] { return screens::projects::tabNames()[screen()->currentTab()] == s.tab; }));
         EXPECT_EQ(topButton(), s.top) << s.tab.toStdString();
         EXPECT_EQ(find("project.openChat") != nullptr, s.chat) << s.tab.toStdString();
     }

@@ -41,7 +41,7 @@ protected:
         ScreenFixture::SetUp();
         _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kStandardTemplates));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
     void open(QSize size)
     {

@@ -25,9 +25,9 @@ inline std::shared_ptr<platform::router::Router> startRouter(QWidget* (*blank)(c
                                                      Route{.path = "/project/start",
                                                            .builder =
                                                                [](const platform::router::RouteState& s) {
-                                                                   return new StartProjectScreen(s.query("quotation"),
-                                                                                                 s.query("internal")
-                                                                                                     == QString("1"));
+                                                                   return new screens::projects::StartProjectScreen(
+                                                                       s.query("quotation"),
+                                                                       s.query("internal") == QString("1"));
                                                                }},
                                                      Route{.path = "/project/:id", .builder = blank}},
                                           .initialLocation = "/home"};

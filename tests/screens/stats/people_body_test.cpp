@@ -50,7 +50,7 @@ TEST(PeopleBody, MostFinishedFirstWithoutMeAndTheirSharesJobsAndExpenses)
         person("me", "Asha Rao", 30, 30, 0, 0, "900"), person("u1", "Bina Shah", 3, 1, 7, 0, "abc", {"checker"}),
         person("u2", " Chetan Iyer ", 9, 2, 1, 2, "1250.50", {"manager", "helper", "helper", "helper"}),
         person("u3", "Dev Nair", 0, 0, 0, 1, "", {"helper"})};
-    QWidget* body = stats::peopleBody(everyone(people), "me");
+    QWidget* body = screens::stats::peopleBody(everyone(people), "me");
     body->setParent(&host);
     const VeColors& c = VeContext::c(body);
 
@@ -91,7 +91,7 @@ TEST(PeopleBody, MostFinishedFirstWithoutMeAndTheirSharesJobsAndExpenses)
 TEST(PeopleBody, OnlyMeGivesTheEmptyNote)
 {
     QWidget host;
-    QWidget* body = stats::peopleBody(everyone({person("me", "Asha Rao", 3, 3, 0, 0, "0")}), "me");
+    QWidget* body = screens::stats::peopleBody(everyone({person("me", "Asha Rao", 3, 3, 0, 0, "0")}), "me");
     body->setParent(&host);
     EXPECT_EQ(body->objectName(), "peopleStats.empty");
     EXPECT_TRUE(body->findChildren<QWidget*>(QRegularExpression("^peopleStats\\.row:")).isEmpty());
@@ -104,7 +104,7 @@ TEST(PeopleBody, ALongJobsLineWrapsOnThePhone)
     column->setContentsMargins(16, 0, 16, 0);
     const QJsonArray people{person("u2", "Chetan Iyer", 9, 2, 1, 2, "0",
                                    {"manager", "manager", "manager", "manager", "manager", "helper", "helper"})};
-    QWidget* body = stats::peopleBody(everyone(people), "me");
+    QWidget* body = screens::stats::peopleBody(everyone(people), "me");
     column->addWidget(body);
     column->addStretch(1);
     host.resize(420, 860);

@@ -50,7 +50,7 @@ protected:
         _server.on("GET", "/api/v1/orgs/o1/stats/people/u5/", test::Reply::json(row("u5", "Bina Shah", 5)));
         _server.on("GET", "/api/v1/orgs/o1/stats/people/u9/", test::Reply::json(row("u9", "Chetan Iyer", 9)));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/stats/people"), {1280, 720});
     }
 };
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
 {
-    PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    screens::stats::PeopleStatsScreen* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (screen = _window->findChild<screens::stats::PeopleStatsScreen*>()) && screen->openPerson(); }));
     VeTable* table = nullptr;
     ASSERT_TRUE(test::waitUntil(
         [&] { return (table = _window->findChild<VeTable*>("peopleStats.table")) && table->rows().size() == 2; }));
@@ -70,12 +70,12 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
     table->rows().at(1)->click(); // Bina, below the most finished
     ASSERT_TRUE(test::waitUntil([&] { return screen->openPerson() == std::optional<QString>("u5"); }));
     EXPECT_EQ(_router->location(), before);
-    StatsScreen* pane = nullptr;
+    screens::stats::StatsScreen* pane = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto all = _window->findChildren<StatsScreen*>();
+        const auto all = _window->findChildren<screens::stats::StatsScreen*>();
         return all.size() == 1 && (pane = all.first())->title() == QString("Bina\u2019s numbers");
     }));
-    EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
+    EXPECT_EQ(pane->place(), screens::stats::StatsScreen::Place::pane);
     EXPECT_EQ(*pane->person(), "u5");
     // The open person's row is the marked one.
     ASSERT_TRUE(test::waitUntil([&] {
@@ -87,16 +87,17 @@ TEST_F(PeoplePaneTest, ATappedRowFillsThePaneWithoutPushingARoute)
 TEST_F(PeoplePaneTest, GrowingToFullWidthBringsThePaneAndShrinkingTakesItAway)
 {
     _window->resize(1000, 700);
-    PeopleStatsScreen* screen = nullptr;
+    screens::stats::PeopleStatsScreen* screen = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->form() == PeopleStatsScreen::Form::wide;
+        return (screen = _window->findChild<screens::stats::PeopleStatsScreen*>())
+            && screen->form() == screens::stats::PeopleStatsScreen::Form::wide;
     }));
     EXPECT_FALSE(screen->openPerson());
     _window->resize(1280, 720);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::full && screen->openPerson(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return screen->form() == screens::stats::PeopleStatsScreen::Form::full && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     _window->resize(1000, 700);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->form() == PeopleStatsScreen::Form::wide; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() == screens::stats::PeopleStatsScreen::Form::wide; }));
     EXPECT_FALSE(screen->openPerson());
 }

@@ -77,7 +77,7 @@ TEST_F(ProjectsTable, StepsStatusAndMoneyCellsFollowTheirRules)
                test::Reply::json(
                    QJsonObject{{"results", QJsonArray{money("b", "waiting", "0"), money("c", "received", "5000")}}}));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(true),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+            app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {1280, 720});
 
     VeTable* table = nullptr;

@@ -56,27 +56,27 @@ TEST(StatsRules, OnTimeShareInWholeNumbersHalvesAwayFromZero)
         {0, 0, "\u2014"}, {0, 3, "0%"},  {5, 0, "100%"}, {1, 199, "1%"}, {1, 200, "0%"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(stats::shareText(c.onTime, c.late), c.text) << c.onTime << " of " << c.onTime + c.late;
-    EXPECT_EQ(stats::onTimeShare(1, 7), 13); // 12.5 rounds up
-    EXPECT_EQ(stats::onTimeShare(0, 0), std::nullopt);
+        EXPECT_EQ(screens::stats::shareText(c.onTime, c.late), c.text) << c.onTime << " of " << c.onTime + c.late;
+    EXPECT_EQ(screens::stats::onTimeShare(1, 7), 13); // 12.5 rounds up
+    EXPECT_EQ(screens::stats::onTimeShare(0, 0), std::nullopt);
 }
 
 TEST(StatsRules, JobsLinesLabelsAndSentBack)
 {
-    EXPECT_EQ(stats::_jobs({job("manager"), job("helper"), job("helper"), job("helper")}),
+    EXPECT_EQ(screens::stats::_jobs({job("manager"), job("helper"), job("helper"), job("helper")}),
               "Manager of 1 project \u00B7 Helper on 3 projects");
-    EXPECT_EQ(stats::_jobs({job("checker")}), "No job on a project");
-    EXPECT_EQ(stats::_jobs({}), "No job on a project");
-    EXPECT_EQ(stats::_jobs({job("helper")}), "Helper on 1 project");
+    EXPECT_EQ(screens::stats::_jobs({job("checker")}), "No job on a project");
+    EXPECT_EQ(screens::stats::_jobs({}), "No job on a project");
+    EXPECT_EQ(screens::stats::_jobs({job("helper")}), "Helper on 1 project");
     for (auto [word, label] : QList<std::pair<QString, QString>>{{"manager", "Manager"},
                                                                  {"helper", "Helper"},
                                                                  {"checker", "Checker"},
                                                                  {"other", "Has tasks here"},
                                                                  {"", "Has tasks here"}})
-        EXPECT_EQ(stats::jobLabel(word), label);
-    EXPECT_EQ(stats::sentBackLine(0), "Nothing was sent back.");
-    EXPECT_EQ(stats::sentBackLine(1), "1 task was sent back and done again.");
-    EXPECT_EQ(stats::sentBackLine(3), "3 tasks were sent back and done again.");
+        EXPECT_EQ(screens::stats::jobLabel(word), label);
+    EXPECT_EQ(screens::stats::sentBackLine(0), "Nothing was sent back.");
+    EXPECT_EQ(screens::stats::sentBackLine(1), "1 task was sent back and done again.");
+    EXPECT_EQ(screens::stats::sentBackLine(3), "3 tasks were sent back and done again.");
 }
 
 TEST(StatsRules, EveryoneButMeMostFinishedFirst)
@@ -84,10 +84,10 @@ TEST(StatsRules, EveryoneButMeMostFinishedFirst)
     api::models::PeopleStats s;
     s.people = {row("a", 5), row("me", 20), row("b", 9), row("c", 5)};
     QStringList order;
-    for (const auto& r : stats::sorted(s, "me"))
+    for (const auto& r : screens::stats::sorted(s, "me"))
         order << r.user.id;
     EXPECT_EQ(order, (QStringList{"b", "a", "c"}));
-    EXPECT_EQ(stats::share(row("x", 0)), "\u2014");
+    EXPECT_EQ(screens::stats::share(row("x", 0)), "\u2014");
 }
 
 TEST(ProjectRules, StatusFirstRuleWins)
@@ -122,7 +122,7 @@ TEST(ProjectRules, StatusFirstRuleWins)
         {"nothing yet", project("active", 0, 0, 0, {}), true, {"todo", "Not started"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(project::statusOf(c.p, "me", c.owner), c.lamp) << c.name;
+        EXPECT_EQ(screens::projects::statusOf(c.p, "me", c.owner), c.lamp) << c.name;
 }
 
 TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
@@ -132,33 +132,33 @@ TEST(ProjectRules, RunningIsActiveThenOnHoldWithTheStateOfActive)
     a.id = "a";
     h.id = "h";
     const auto err = std::make_exception_ptr(ApiError(500, "Down."));
-    EXPECT_TRUE(project::running(L{}, L::data({h})).isLoading());
-    EXPECT_TRUE(project::running(L::failure(err), L::data({h})).hasError());
-    EXPECT_FALSE(project::running(L::failure(err), L::data({h})).hasValue());
-    EXPECT_EQ(project::running(L::data({a}), L::data({h})).value().size(), 2);
-    EXPECT_EQ(project::running(L::data({a}), L::data({h})).value().at(1).id, "h");
-    EXPECT_EQ(project::running(L::data({a}), L{}).value().size(), 1);
-    EXPECT_EQ(project::running(L::data({a}), L::failure(err)).value().size(), 1);
-    EXPECT_FALSE(project::running(L::data({a}), L::failure(err)).hasError());
+    EXPECT_TRUE(screens::projects::running(L{}, L::data({h})).isLoading());
+    EXPECT_TRUE(screens::projects::running(L::failure(err), L::data({h})).hasError());
+    EXPECT_FALSE(screens::projects::running(L::failure(err), L::data({h})).hasValue());
+    EXPECT_EQ(screens::projects::running(L::data({a}), L::data({h})).value().size(), 2);
+    EXPECT_EQ(screens::projects::running(L::data({a}), L::data({h})).value().at(1).id, "h");
+    EXPECT_EQ(screens::projects::running(L::data({a}), L{}).value().size(), 1);
+    EXPECT_EQ(screens::projects::running(L::data({a}), L::failure(err)).value().size(), 1);
+    EXPECT_FALSE(screens::projects::running(L::data({a}), L::failure(err)).hasError());
 }
 
 TEST(ProjectRules, MoneyColumnsAndStillToCome)
 {
     using F = platform::state::Async<QList<api::models::FinanceRow>>;
-    EXPECT_FALSE(project::showsMoney(F{}));
-    EXPECT_FALSE(project::showsMoney(F::data({})));
-    EXPECT_FALSE(project::showsMoney(F::failure(std::make_exception_ptr(ApiError(403, "No.")))));
-    EXPECT_TRUE(project::showsMoney(F::data({api::models::FinanceRow{}})));
+    EXPECT_FALSE(screens::projects::showsMoney(F{}));
+    EXPECT_FALSE(screens::projects::showsMoney(F::data({})));
+    EXPECT_FALSE(screens::projects::showsMoney(F::failure(std::make_exception_ptr(ApiError(403, "No.")))));
+    EXPECT_TRUE(screens::projects::showsMoney(F::data({api::models::FinanceRow{}})));
     for (const QString po : {"0", "", "abc", "0.00"}) {
         api::models::FinanceRow r;
         r.poValue = po;
         r.outstanding = "500";
-        EXPECT_EQ(project::stillToCome(r), "Not known") << po.toStdString();
+        EXPECT_EQ(screens::projects::stillToCome(r), "Not known") << po.toStdString();
     }
     api::models::FinanceRow r;
     r.poValue = "150000";
     r.outstanding = "50000";
-    EXPECT_EQ(project::stillToCome(r), "\u20B950,000");
+    EXPECT_EQ(screens::projects::stillToCome(r), "\u20B950,000");
 }
 
 namespace {
@@ -181,7 +181,7 @@ protected:
         _server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::json(projectJson("g/1", "active", 1)));
         _server.on("GET", "/api/v1/projects/g/1/tasks/", test::Reply::json(QJsonObject{{"results", QJsonArray{}}}));
         signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
     }
 };
@@ -197,8 +197,9 @@ TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpe
     general->click();
     ASSERT_TRUE(test::waitUntil([&] { return _router->location().startsWith("/tasks"); }));
     EXPECT_EQ(_router->location(), "/tasks?title=General%20work&path=%2Fprojects%2Fg%252F1%2Ftasks%2F%3Fstate%3Dopen");
-    TaskListScreen* list = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (list = _window->findChild<TaskListScreen*>()) != nullptr; }));
+    screens::task::TaskListScreen* list = nullptr;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (list = _window->findChild<screens::task::TaskListScreen*>()) != nullptr; }));
     ASSERT_TRUE(list->path());
     EXPECT_EQ(*list->path(), "/projects/g%2F1/tasks/?state=open");
     EXPECT_EQ(list->title(), QString("General work"));

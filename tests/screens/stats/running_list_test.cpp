@@ -46,7 +46,7 @@ TEST_F(RunningList, ShowsTheLoadingAndTheErrorOfActiveAndTryAgainFetchesIt)
     _server.on("GET", "/api/v1/orgs/o1/projects/", when("closed"), test::Reply::json(page({})));
     _server.on("GET", "/api/v1/orgs/o1/general-project/", test::Reply::error(404, "None."));
     signIn({myIdProvider.overrideWithValue(QString("u1")), isOwnerProvider.overrideWithValue(false),
-            sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+            app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     show(app::makeRouter([] { return SessionStatus::ready; }, "/projects"), {420, 860});
 
     LoadedBase* loaded = nullptr;

@@ -65,7 +65,7 @@ protected:
             _server.on("GET", "/api/v1/orgs/o1/stats/people/" + id + "/", test::Reply::json(personStats(id, name)));
         _server.on("GET", "/api/v1/orgs/o1/stats/me/", test::Reply::json(personStats("me", "Asha Rao")));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(true),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
     }
     void open(QSize size, const QString& first)
     {
@@ -86,26 +86,26 @@ protected:
 TEST_F(StatsScreensTest, FullWidthOpensTheMostFinishedAndTheFirstColumnNamesTheServersDays)
 {
     open({1280, 720}, "/stats/people");
-    PeopleStatsScreen* screen = nullptr;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (screen = _window->findChild<PeopleStatsScreen*>()) && screen->openPerson(); }));
+    screens::stats::PeopleStatsScreen* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (screen = _window->findChild<screens::stats::PeopleStatsScreen*>()) && screen->openPerson(); }));
     EXPECT_EQ(*screen->openPerson(), "u9");
     EXPECT_EQ(tableNames(), (QStringList{"Chetan", "Bina"}));
-    auto* pane = _window->findChild<StatsScreen*>();
+    auto* pane = _window->findChild<screens::stats::StatsScreen*>();
     ASSERT_TRUE(pane);
-    EXPECT_EQ(pane->place(), StatsScreen::Place::pane);
+    EXPECT_EQ(pane->place(), screens::stats::StatsScreen::Place::pane);
     EXPECT_FALSE(pane->periodSwitch());
     ASSERT_TRUE(test::waitUntil([&] { return pane->title() == QString("Chetan\u2019s numbers"); }));
 
     // Another period: both ask for it, and the first column names the server's days.
-    _box->read(stats::_period.notifier)->setState("last_month");
+    _box->read(screens::stats::_period.notifier)->setState("last_month");
     const QJsonObject last = periodQuery("last_month");
     ASSERT_TRUE(test::waitUntil([&] {
         auto* t = _window->findChild<VeTable*>("peopleStats.table");
         return t
             && t->columns().at(0).label
-            == stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
-                                  QDate::fromString(last.value("to").toString(), Qt::ISODate));
+            == screens::stats::periodLabel(QDate::fromString(last.value("from").toString(), Qt::ISODate),
+                                           QDate::fromString(last.value("to").toString(), Qt::ISODate));
     }));
 }
 
@@ -113,14 +113,15 @@ TEST_F(StatsScreensTest, AWideWindowThatIsNotFullPushesThePersonAsASlideOver)
 {
     open({1000, 700}, "/stats/people");
     ASSERT_TRUE(waitFor<VeTable>("peopleStats.table"));
-    EXPECT_FALSE(_window->findChild<PeopleStatsScreen*>()->openPerson());
+    EXPECT_FALSE(_window->findChild<screens::stats::PeopleStatsScreen*>()->openPerson());
     _window->findChild<VeTable*>("peopleStats.table")->rows().at(0)->click();
     ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/stats/person/u9"; }));
-    StatsScreen* slide = nullptr;
+    screens::stats::StatsScreen* slide = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (slide = _window->findChild<StatsScreen*>()) && slide->title() == QString("Chetan\u2019s numbers");
+        return (slide = _window->findChild<screens::stats::StatsScreen*>())
+            && slide->title() == QString("Chetan\u2019s numbers");
     }));
-    EXPECT_EQ(slide->place(), StatsScreen::Place::narrow);
+    EXPECT_EQ(slide->place(), screens::stats::StatsScreen::Place::narrow);
     EXPECT_TRUE(slide->periodSwitch());
 }
 
@@ -129,24 +130,28 @@ TEST_F(StatsScreensTest, MyOwnNumbersAreMineEvenThroughMyPersonRoute)
     struct Case {
         QString location;
         QSize size;
-        StatsScreen::Place place;
+        screens::stats::StatsScreen::Place place;
         const char* request;
     };
     const QList<Case> cases = {
-        {"/stats/me", {1280, 720}, StatsScreen::Place::wide, "/api/v1/orgs/o1/stats/me/"},
-        {"/stats/me", {420, 860}, StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/me/"},
-        {"/stats/person/me", {420, 860}, StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/people/me/"},
+        {"/stats/me", {1280, 720}, screens::stats::StatsScreen::Place::wide, "/api/v1/orgs/o1/stats/me/"},
+        {"/stats/me", {420, 860}, screens::stats::StatsScreen::Place::narrow, "/api/v1/orgs/o1/stats/me/"},
+        {"/stats/person/me",
+         {420, 860},
+         screens::stats::StatsScreen::Place::narrow,
+         "/api/v1/orgs/o1/stats/people/me/"},
     };
     for (const Case& c : cases) {
         _router.reset();
         open(c.size, c.location);
-        StatsScreen* s = nullptr;
+        screens::stats::StatsScreen* s = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
-            return (s = _window->findChild<StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses");
+            return (s = _window->findChild<screens::stats::StatsScreen*>()) && s->findChild<QWidget*>("stats.expenses");
         })) << c.location.toStdString();
         EXPECT_EQ(s->title(), "My numbers");
         EXPECT_EQ(s->place(), c.place) << c.location.toStdString();
-        EXPECT_EQ(s->findChild<QWidget*>(c.place == StatsScreen::Place::wide ? "stats.across" : "stats.column")
+        EXPECT_EQ(s->findChild<QWidget*>(c.place == screens::stats::StatsScreen::Place::wide ? "stats.across"
+                                                                                             : "stats.column")
                       != nullptr,
                   true);
         EXPECT_GE(_server.count("GET", c.request), 1) << c.request;

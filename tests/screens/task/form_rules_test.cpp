@@ -5,7 +5,7 @@
 #include "support/qt_print.h"
 
 using namespace core;
-using namespace task;
+using namespace screens::task;
 
 namespace {
 

@@ -160,14 +160,16 @@ public:
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto build = [](const RouteState& s) {
-            return new NewTaskScreen(
+            return new screens::task::NewTaskScreen(
                 {.project = s.query("project"), .step = s.query("step"), .quotation = s.query("quotation")});
         };
         router = std::make_unique<Router>(platform::router::RouterConfig{
             .routes = {Route{.path = "/home", .builder = stub}, Route{.path = "/task/new", .builder = build},
-                       Route{
-                           .path = "/task/:id/edit",
-                           .builder = [](const RouteState& s) { return new NewTaskScreen({.task = s.param("id")}); }}},
+                       Route{.path = "/task/:id/edit",
+                             .builder =
+                                 [](const RouteState& s) {
+                                     return new screens::task::NewTaskScreen({.task = s.param("id")});
+                                 }}},
             .initialLocation = "/home",
             .presenter = std::make_shared<WidePresenter>()});
         column->addWidget(router->root());
@@ -189,7 +191,10 @@ public:
             30000));
         test::settle(10);
     }
-    NewTaskScreen* form() const { return window ? window->findChild<NewTaskScreen*>() : nullptr; }
+    screens::task::NewTaskScreen* form() const
+    {
+        return window ? window->findChild<screens::task::NewTaskScreen*>() : nullptr;
+    }
     template<class T = QWidget>
     T* find(const QString& name) const
     {
@@ -531,7 +536,7 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
     open("/task/t1/edit");
     ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.checklistCard") != nullptr; }));
     listsKnown();
-    const task::State& s = form()->state();
+    const screens::task::State& s = form()->state();
     EXPECT_EQ(s.title, "Fit the shutters");
     EXPECT_EQ(find<VeField>("taskForm.title")->text(), "Fit the shutters");
     EXPECT_TRUE(find<VeField>("taskForm.title")->isVisibleTo(window.get()));
@@ -544,7 +549,7 @@ TEST_F(TaskFormScreenTest, TheEditFormFillsAndSendsItsChangesInOrder)
 
     // Sara first; remove "Unpack"; add "Check" first and swap the other two; remind 15 minutes and an
     // hour before.
-    for (auto* chip : window->findChildren<task::PersonChip*>())
+    for (auto* chip : window->findChildren<screens::task::PersonChip*>())
         if (chip->isVisibleTo(window.get())) {
             chip->removeButton()->click(); // Ravi
             break;

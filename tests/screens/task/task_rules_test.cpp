@@ -55,7 +55,7 @@ ChecklistItem item(QString id, bool done, std::optional<UserBrief> owner = std::
     return i;
 }
 
-QStringList labels(const task::Footer& f)
+QStringList labels(const screens::task::Footer& f)
 {
     QStringList out;
     for (const auto& b : f.buttons)
@@ -111,7 +111,7 @@ TEST(TaskRules, TheFooterTakesTheFirstRuleThatMatches)
         {"nothing allowed", make("done", {}), 8, {}},
     };
     for (const Case& c : cases) {
-        const task::Footer f = task::footerFor(c.t, "me");
+        const screens::task::Footer f = screens::task::footerFor(c.t, "me");
         EXPECT_EQ(f.rule, c.rule) << c.name;
         EXPECT_EQ(labels(f), c.buttons) << c.name;
         EXPECT_EQ(f.waiting, c.waiting) << c.name;
@@ -119,8 +119,8 @@ TEST(TaskRules, TheFooterTakesTheFirstRuleThatMatches)
         EXPECT_EQ(f.pair, c.pair) << c.name;
     }
     // The two "I can’t do this" of rule 4: decline has no icon, leave the log-out one.
-    EXPECT_EQ(task::footerFor(todo, "me").buttons.at(1).icon, Icon::none);
-    EXPECT_EQ(task::footerFor(sharedStart, "me").buttons.at(1).icon, Icon::logout);
+    EXPECT_EQ(screens::task::footerFor(todo, "me").buttons.at(1).icon, Icon::none);
+    EXPECT_EQ(screens::task::footerFor(sharedStart, "me").buttons.at(1).icon, Icon::logout);
 }
 
 TEST(TaskRules, OpenItemsWhoMayTickAndTheNotes)
@@ -140,7 +140,7 @@ TEST(TaskRules, OpenItemsWhoMayTickAndTheNotes)
     struct Case {
         const char* name;
         TaskDetail t;
-        task::Blocking b;
+        screens::task::Blocking b;
         std::optional<QString> note;
     };
     const QList<Case> cases = {
@@ -152,8 +152,8 @@ TEST(TaskRules, OpenItemsWhoMayTickAndTheNotes)
         {"an empty checklist", make("in_progress", {"submit"}), {0, 0}, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(task::blocking(c.t, "me"), c.b) << c.name;
-        EXPECT_EQ(task::finishingNote(c.t, "me"), c.note) << c.name;
+        EXPECT_EQ(screens::task::blocking(c.t, "me"), c.b) << c.name;
+        EXPECT_EQ(screens::task::finishingNote(c.t, "me"), c.note) << c.name;
     }
 
     // Who may tick, and the rows' second lines.
@@ -183,15 +183,15 @@ TEST(TaskRules, OpenItemsWhoMayTickAndTheNotes)
         {"not shared: no ticked-by line", alone, ticked, true, true, std::nullopt},
     };
     for (const Tick& c : ticks) {
-        EXPECT_EQ(task::mayTick(c.t, c.i, "me"), c.may) << c.name;
-        EXPECT_EQ(task::canTap(c.t, c.i, "me"), c.tap) << c.name;
-        EXPECT_EQ(task::tickLine(c.t, c.i, "me"), c.line) << c.name;
+        EXPECT_EQ(screens::task::mayTick(c.t, c.i, "me"), c.may) << c.name;
+        EXPECT_EQ(screens::task::canTap(c.t, c.i, "me"), c.tap) << c.name;
+        EXPECT_EQ(screens::task::tickLine(c.t, c.i, "me"), c.line) << c.name;
     }
 
     // Groups: me first, then the others in order, then "For anyone".
     QStringList groups;
-    for (const auto& g : task::checkGroups(split, "me"))
-        groups << task::groupTitle(g, "me");
+    for (const auto& g : screens::task::checkGroups(split, "me"))
+        groups << screens::task::groupTitle(g, "me");
     EXPECT_EQ(groups, (QStringList{"You · 1 of 3", "Ravi · 0 of 1", "For anyone · 0 of 2"}));
 }
 
@@ -225,7 +225,7 @@ TEST(TaskRules, StateLinesOfEachKindOfTask)
     TaskDetail held = make("on_hold", {"resume"});
     held.holdReason = "Waiting for material";
 
-    using L = task::StateLine;
+    using L = screens::task::StateLine;
     struct Case {
         const char* name;
         TaskDetail t;
@@ -258,7 +258,7 @@ TEST(TaskRules, StateLinesOfEachKindOfTask)
         {"on hold", held, {{Icon::pause, "On hold", "Waiting for material", "grey"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(task::stateLines(c.t, "me", QDateTime::currentDateTime()), c.lines) << c.name;
+        EXPECT_EQ(screens::task::stateLines(c.t, "me", QDateTime::currentDateTime()), c.lines) << c.name;
 }
 
 TEST(TaskRules, FlowTexts)
@@ -266,22 +266,24 @@ TEST(TaskRules, FlowTexts)
     TaskDetail solo = make("in_progress", {"submit"});
     solo.needsApproval = true;
     solo.approvers = {boss};
-    EXPECT_EQ(task::finishConfirm(solo, "me"),
-              (task::Confirm{"submit", "Mark as finished?", "Anil is asked to check it.", "Yes, it is finished",
-                             "Sent to Anil to check"}));
+    EXPECT_EQ(screens::task::finishConfirm(solo, "me"),
+              (screens::task::Confirm{"submit", "Mark as finished?", "Anil is asked to check it.",
+                                      "Yes, it is finished", "Sent to Anil to check"}));
     solo.approvers = {me};
-    EXPECT_EQ(task::finishConfirm(solo, "me").done, "Done");
+    EXPECT_EQ(screens::task::finishConfirm(solo, "me").done, "Done");
     TaskDetail two = make("in_progress", {"submit"}, {person(me), person(ravi)});
     two.takePart = "any"; // still shared texts
-    EXPECT_EQ(task::finishConfirm(two, "me"),
-              (task::Confirm{"submit", "Send it to check?",
-                             "This work is shared: each person sends it to check for themselves. It is done when "
-                             "everyone has sent it.",
-                             "Yes, send it", "Your part is sent"}));
-    EXPECT_EQ(task::reasonFor(task::Flow::decline, two).submit, "Tell Anil");
-    EXPECT_EQ(task::leaveAbout(two, "me"), "You come off this task. Ravi keeps it, and they and the checker are told.");
+    EXPECT_EQ(
+        screens::task::finishConfirm(two, "me"),
+        (screens::task::Confirm{"submit", "Send it to check?",
+                                "This work is shared: each person sends it to check for themselves. It is done when "
+                                "everyone has sent it.",
+                                "Yes, send it", "Your part is sent"}));
+    EXPECT_EQ(screens::task::reasonFor(screens::task::Flow::decline, two).submit, "Tell Anil");
+    EXPECT_EQ(screens::task::leaveAbout(two, "me"),
+              "You come off this task. Ravi keeps it, and they and the checker are told.");
     TaskDetail three = make("in_progress", {"leave"}, {person(me), person(ravi), person(sara)});
-    EXPECT_EQ(task::leaveAbout(three, "me"),
+    EXPECT_EQ(screens::task::leaveAbout(three, "me"),
               "You come off this task. Ravi, Sara keep it, and they and the checker are told.");
 }
 
@@ -298,13 +300,14 @@ TEST(TaskRules, CheckingWithPeopleWhoHaveNotTakenPart)
     later.joinDeadline = now.addSecs(3600);
     TaskDetail oneEach = make("submitted", {"approve"}, {person(ravi, "sent"), person(sara, "working")});
 
-    EXPECT_EQ(task::approvalFor(allSent, now).kind, task::Approval::Kind::plain);
-    EXPECT_EQ(task::approvalFor(make("submitted", {"approve"}), now).kind, task::Approval::Kind::plain);
-    EXPECT_EQ(task::approvalFor(over, now).kind, task::Approval::Kind::deadlinePassed);
+    EXPECT_EQ(screens::task::approvalFor(allSent, now).kind, screens::task::Approval::Kind::plain);
+    EXPECT_EQ(screens::task::approvalFor(make("submitted", {"approve"}), now).kind,
+              screens::task::Approval::Kind::plain);
+    EXPECT_EQ(screens::task::approvalFor(over, now).kind, screens::task::Approval::Kind::deadlinePassed);
 
     auto values = [&](const TaskDetail& x) {
         QStringList out;
-        for (const auto& o : task::approvalFor(x, now).options)
+        for (const auto& o : screens::task::approvalFor(x, now).options)
             out << o.value;
         return out;
     };
@@ -312,26 +315,27 @@ TEST(TaskRules, CheckingWithPeopleWhoHaveNotTakenPart)
     EXPECT_EQ(values(later), (QStringList{"wait", "now"}));
     EXPECT_EQ(values(oneEach), (QStringList{"now"})); // remind_missing not allowed
 
-    const task::Approval a = task::approvalFor(t, now);
+    const screens::task::Approval a = screens::task::approvalFor(t, now);
     EXPECT_EQ(a.options.at(0).sub,
               "Sara, Maya get a reminder now. After 2 hours you are told it is ready, and they are taken off when you "
               "approve.");
     EXPECT_EQ(a.options.at(1).sub, "No reminder. Sara, Maya are taken off at once; Ravi keeps it.");
-    EXPECT_EQ(task::approveNowAbout(a),
+    EXPECT_EQ(screens::task::approveNowAbout(a),
               "Sara, Maya have not taken part and will be taken off this task. Ravi keeps it.");
-    const task::Approval b = task::approvalFor(later, now);
+    const screens::task::Approval b = screens::task::approvalFor(later, now);
     EXPECT_EQ(b.options.at(0).label, "Keep waiting until 1:00 PM");
     EXPECT_EQ(b.options.at(0).sub, "Sara, Maya were reminded.");
-    const task::Approval c = task::approvalFor(oneEach, now);
+    const screens::task::Approval c = screens::task::approvalFor(oneEach, now);
     EXPECT_EQ(c.options.at(0).sub, "No reminder. Sara is taken off at once; Ravi keeps it.");
-    EXPECT_EQ(task::approveNowAbout(c), "Sara has not taken part and will be taken off this task. Ravi keeps it.");
+    EXPECT_EQ(screens::task::approveNowAbout(c),
+              "Sara has not taken part and will be taken off this task. Ravi keeps it.");
 }
 
 TEST(TaskRules, MenuEntriesAndHistorySentences)
 {
     auto values = [](const TaskDetail& t) {
         QStringList out;
-        for (const auto& e : task::menuFor(t))
+        for (const auto& e : screens::task::menuFor(t))
             out << e.value;
         return out;
     };
@@ -339,7 +343,7 @@ TEST(TaskRules, MenuEntriesAndHistorySentences)
     EXPECT_EQ(values(make("todo", {"start", "decline", "edit", "delete"})), (QStringList{"edit", "delete", "history"}));
     EXPECT_EQ(values(make("in_progress", {"hold", "decline", "leave", "cancel", "reopen", "edit", "delete"})),
               (QStringList{"edit", "hold", "decline", "leave", "cancel", "reopen", "delete", "history"}));
-    const auto entries = task::menuFor(make("in_progress", {"decline", "leave", "delete"}));
+    const auto entries = screens::task::menuFor(make("in_progress", {"decline", "leave", "delete"}));
     EXPECT_EQ(entries.at(0).label, "I can’t do this");
     EXPECT_EQ(entries.at(1).label, "I can’t do this");
     EXPECT_EQ(entries.at(1).sub, QString("Take me off; the others keep it"));
@@ -365,7 +369,7 @@ TEST(TaskRules, MenuEntriesAndHistorySentences)
         {event("resumed", sara, ""), "Sara continued the work"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(task::eventLine(c.e), c.line);
+        EXPECT_EQ(screens::task::eventLine(c.e), c.line);
 }
 
 TEST(TaskRules, OnlyServerPathsAreFetched)
@@ -382,7 +386,7 @@ TEST(TaskRules, OnlyServerPathsAreFetched)
                                      {"", false}}) {
         api::models::StoredFile f;
         f.url = c.url;
-        EXPECT_EQ(task::fetchable(f), c.fetched) << c.url.toStdString();
+        EXPECT_EQ(screens::task::fetchable(f), c.fetched) << c.url.toStdString();
     }
 }
 

@@ -105,10 +105,14 @@ public:
         ScreenFixture::open(
             size,
             {Route{.path = "/home", .builder = stub}, Route{.path = "/task/:id/edit", .builder = stub},
-             Route{.path = "/task/:id", .builder = [](const RouteState& s) { return new TaskScreen(s.param("id")); }}},
+             Route{.path = "/task/:id",
+                   .builder = [](const RouteState& s) { return new screens::task::TaskScreen(s.param("id")); }}},
             first);
     }
-    TaskScreen* screen() const { return _window ? _window->findChild<TaskScreen*>() : nullptr; }
+    screens::task::TaskScreen* screen() const
+    {
+        return _window ? _window->findChild<screens::task::TaskScreen*>() : nullptr;
+    }
     bool loaded() const
     {
         return test::waitUntil([&] { return screen() && screen()->loaded()->view() == LoadedBase::View::content; });

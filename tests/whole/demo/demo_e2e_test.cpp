@@ -78,7 +78,7 @@ protected:
         _window = test::showApp(*_box);
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
     bool reach(const QString& path, int ms = 5000)
     {
         return test::waitUntil([&] { return router()->location() == path; }, ms);

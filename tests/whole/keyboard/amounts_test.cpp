@@ -63,8 +63,8 @@ TEST(TypedAmounts, OneReaderForEveryMoneyField)
         EXPECT_EQ(t.empty, c.text.isEmpty()) << c.typed.toStdString();
     }
     // The buying form reads amounts the same way.
-    EXPECT_EQ(buying::typedAmount("1,250.50").text(), "1250.5");
-    EXPECT_EQ(buying::typedAmount("12abc").text(), "0");
+    EXPECT_EQ(screens::buying::typedAmount("1,250.50").text(), "1250.5");
+    EXPECT_EQ(screens::buying::typedAmount("12abc").text(), "0");
 }
 
 TEST(TypedAmounts, AMoneyQuestionSendsThePlainAmountOrSaysWhatIsWrong)

@@ -42,10 +42,10 @@ protected:
                    test::Reply::json(QJsonObject{{"count", 1}, {"results", QJsonArray{project("p1")}}}));
         _server.on("GET", "/api/v1/projects/p1/materials/", test::Reply::json(QJsonArray{}));
         signIn({myIdProvider.overrideWithValue(QString("me")), isOwnerProvider.overrideWithValue(false),
-                sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
+                app::sessionStatusProvider.overrideWithValue(SessionStatus::ready)});
         show(app::makeRouter([] { return SessionStatus::ready; }, "/home"), {420, 860});
         _router->push("/buy?project=p1");
-        ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<AskToBuyScreen*>() != nullptr; }));
+        ASSERT_TRUE(test::waitUntil([&] { return _window->findChild<screens::buying::AskToBuyScreen*>() != nullptr; }));
         ASSERT_TRUE(waitFor<VeField>("ask.itemName"));
     }
     VeField* shown(const QString& name) const
@@ -83,7 +83,7 @@ TEST_F(AskToBuyKeys, FocusAfterARefusedSend)
             << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
         EXPECT_EQ(_server.count("POST", "/api/v1/orgs/o1/purchases/"), 0);
         // Space now types into the field; nothing closes.
-        EXPECT_TRUE(_window->findChild<AskToBuyScreen*>());
+        EXPECT_TRUE(_window->findChild<screens::buying::AskToBuyScreen*>());
     }
 }
 

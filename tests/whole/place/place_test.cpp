@@ -277,23 +277,23 @@ public:
     void openTaskOverHome(QSize size = {1280, 800})
     {
         open(size,
-             {Route{.path = "/", .builder = [](const RouteState&) { return new HomeScreen; }},
+             {Route{.path = "/", .builder = [](const RouteState&) { return new screens::home::HomeScreen; }},
               Route{.path = "/tasks", .builder = stub},
               Route{.path = "/task/new",
                     .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
-                        return new DialogPage(new NewTaskScreen({}), s.pageKey, 880);
+                        return new DialogPage(new screens::task::NewTaskScreen({}), s.pageKey, 880);
                     }},
               Route{.path = "/task/:id/edit", .builder = stub},
               Route{.path = "/task/:id",
                     .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
-                        auto* screen = new TaskScreen(s.param("id"));
+                        auto* screen = new screens::task::TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
                         return new platform::router::Page(screen, s.pageKey);
                     }},
               Route{.path = "/stats/person/:id", .builder = stub}},
              "/");
-        ASSERT_TRUE(waitFor<HomeScreen>());
+        ASSERT_TRUE(waitFor<screens::home::HomeScreen>());
         ASSERT_TRUE(
             test::waitUntil([&] { return homeScroll() && homeScroll()->verticalScrollBar()->maximum() > 100; }));
         _router->push("/task/t1");
@@ -305,9 +305,10 @@ public:
     {
         open(size,
              {Route{.path = "/home", .builder = stub},
-              Route{.path = "/task/new", .builder = [](const RouteState&) { return new NewTaskScreen({}); }}},
+              Route{.path = "/task/new",
+                    .builder = [](const RouteState&) { return new screens::task::NewTaskScreen({}); }}},
              "/task/new");
-        ASSERT_TRUE(waitFor<NewTaskScreen>());
+        ASSERT_TRUE(waitFor<screens::task::NewTaskScreen>());
         ASSERT_TRUE(test::waitUntil([&] { return visible("taskForm.when.today") != nullptr; }));
         test::settle();
     }
@@ -316,11 +317,12 @@ public:
     void openTaskList(QSize size = {1280, 800})
     {
         open(size,
-             {Route{.path = "/tasks", .builder = [](const RouteState&) { return new TaskListScreen({}); }},
+             {Route{.path = "/tasks",
+                    .builder = [](const RouteState&) { return new screens::task::TaskListScreen({}); }},
               Route{.path = "/task/new", .builder = stub},
               Route{.path = "/task/:id",
                     .pageBuilder = [](const RouteState& s) -> platform::router::Page* {
-                        auto* screen = new TaskScreen(s.param("id"));
+                        auto* screen = new screens::task::TaskScreen(s.param("id"));
                         if (wideWindow(s.navigator))
                             return new SlideOverPage(screen, s.pageKey);
                         return new platform::router::Page(screen, s.pageKey);
@@ -343,9 +345,9 @@ public:
                 return w;
         return nullptr;
     }
-    TaskScreen* taskScreen() const
+    screens::task::TaskScreen* taskScreen() const
     {
-        for (TaskScreen* s : _window->findChildren<TaskScreen*>())
+        for (screens::task::TaskScreen* s : _window->findChildren<screens::task::TaskScreen*>())
             if (s->isVisible())
                 return s;
         return nullptr;
@@ -353,7 +355,7 @@ public:
     bool taskLoaded() const
     {
         return test::waitUntil([&] {
-            TaskScreen* s = taskScreen();
+            screens::task::TaskScreen* s = taskScreen();
             return s && s->loaded()->view() == LoadedBase::View::content && visible("item:c1");
         });
     }
@@ -368,9 +370,9 @@ public:
                 best = a;
         return best;
     }
-    QScrollArea* homeScroll() const { return scrollIn(find<HomeScreen>()); }
+    QScrollArea* homeScroll() const { return scrollIn(find<screens::home::HomeScreen>()); }
     QScrollArea* paneScroll() const { return scrollIn(taskScreen()); }
-    QScrollArea* formScroll() const { return scrollIn(find<NewTaskScreen>()); }
+    QScrollArea* formScroll() const { return scrollIn(find<screens::task::NewTaskScreen>()); }
     QScrollArea* pickerScroll() const { return visible<QScrollArea>("peoplePicker.scroll"); }
 
     static QString focusKey()
@@ -556,7 +558,7 @@ const Case kCases[] = {
                 // Eight lines, added as a person adds them.
                 auto* field = t.visible<VeField>("taskForm.newItem");
                 if (!field) {
-                    t.click(t.visible<task::FoldCard>("taskForm.checklistCard")->header());
+                    t.click(t.visible<screens::task::FoldCard>("taskForm.checklistCard")->header());
                     ASSERT_TRUE(test::waitUntil([&] { return t.visible<VeField>("taskForm.newItem") != nullptr; }));
                     field = t.visible<VeField>("taskForm.newItem");
                 }
@@ -586,7 +588,7 @@ const Case kCases[] = {
             [](PlaceTest& t) {
                 formAt("taskForm.checklistCard")(t);
                 if (!t.visible<VeField>("taskForm.newItem")) {
-                    t.click(t.visible<task::FoldCard>("taskForm.checklistCard")->header());
+                    t.click(t.visible<screens::task::FoldCard>("taskForm.checklistCard")->header());
                     ASSERT_TRUE(test::waitUntil([&] { return t.visible<VeField>("taskForm.newItem") != nullptr; }));
                 }
                 auto* field = t.visible<VeField>("taskForm.newItem");
@@ -684,11 +686,14 @@ const Case kCases[] = {
                 t.open({420, 860},
                        {Route{.path = "/home", .builder = [](const RouteState&) { return new QWidget; }},
                         Route{.path = "/meeting/:id",
-                              .builder = [](const RouteState& s) { return new MeetingScreen(s.param("id")); }}},
+                              .builder =
+                                  [](const RouteState& s) {
+                                      return new screens::meetings::MeetingScreen(s.param("id"));
+                                  }}},
                        "/home");
                 t._router->push("/meeting/m1");
                 ASSERT_TRUE(test::waitUntil([&] { return t.visible("comment:mc13") != nullptr; }));
-                auto* screen = t.visible<MeetingScreen>("MeetingScreen");
+                auto* screen = t.visible<screens::meetings::MeetingScreen>("MeetingScreen");
                 t.scrolls = {[&t] { return t.scrollIn(t.visible("MeetingScreen")); }};
                 PlaceTest::scrollTo(t.scrollIn(screen), t.visible("comment:mc8"));
                 screen->composer()->setText("Looks good");
@@ -700,7 +705,7 @@ const Case kCases[] = {
         .more =
             [](PlaceTest& t) {
                 // Sent: the composer is empty now.
-                EXPECT_EQ(t.visible<MeetingScreen>("MeetingScreen")->composer()->text(), "");
+                EXPECT_EQ(t.visible<screens::meetings::MeetingScreen>("MeetingScreen")->composer()->text(), "");
             },
     },
     {

@@ -70,7 +70,7 @@ public:
 
     QWidget* window() const { return _window.get(); }
     platform::state::Container& box() const { return *_box; }
-    std::shared_ptr<platform::router::Router> router() const { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() const { return _box->read(app::routerProvider); }
 
     // Signs in through the form and waits for home and the live connection.
     bool signIn(const QString& email)

@@ -111,7 +111,7 @@ protected:
         platform::time::setScale(1.0);
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
 
     bool loading()
     {

@@ -100,7 +100,7 @@ public:
         _path = path;
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
     bool stillThere() { return router()->location() == _path; }
     Overlay* top() const { return OverlayHost::of(_window.get())->top(); }
     // The discard question is up.

@@ -99,7 +99,7 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return router()->location() == path; }));
     }
 
-    std::shared_ptr<platform::router::Router> router() { return _box->read(routerProvider); }
+    std::shared_ptr<platform::router::Router> router() { return _box->read(app::routerProvider); }
 
     template<class T = QWidget>
     T* find(const QString& name) const
@@ -354,7 +354,7 @@ TEST(MoreTile, AMemberSeesTheirOwnWaitingExpensesAndTheOwnerEveryones)
         {&notListed, false, 1, "1630.50"},
     };
     for (const auto& c : cases) {
-        const more::Waiting w = more::expensesWaiting(*c.summary, c.owner, "u-me");
+        const screens::more::Waiting w = screens::more::expensesWaiting(*c.summary, c.owner, "u-me");
         EXPECT_EQ(w.count, c.count);
         EXPECT_EQ(w.amount, c.amount);
     }
@@ -398,7 +398,7 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     // Once the form holds the request it changes.
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            auto* form = _window->findChild<AskToBuyScreen*>();
+            auto* form = _window->findChild<screens::buying::AskToBuyScreen*>();
             return form && !form->items().isEmpty() && !form->items().at(0).name->text().isEmpty();
         },
         8000));
@@ -411,7 +411,7 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
         << (ToastHost::of(_window.get())->current() ? ToastHost::of(_window.get())->current()->text().toStdString()
                                                     : "none");
     // The list stands on the stage the request went to, with the request open and marked.
-    EXPECT_TRUE(test::waitUntil([&] { return _box->read(buying::_where) == "wait"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return _box->read(screens::buying::_where) == "wait"; }));
     EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
     EXPECT_TRUE(test::waitUntil([&] {
         VeTable* t = find<VeTable>("purchases.table");
