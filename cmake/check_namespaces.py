@@ -4,15 +4,20 @@ given (under the source root): each folder's names live in its namespace (kit/ i
 kit/foundation/ in `kit::foundation`, pieces/ in `pieces`, core/ in `core`, data/ in `data`...),
 so that no two files' names meet in one scope. A forward declaration at global scope fails too,
 since it names a global class that is not there; Qt's own classes (Q...) are global and are
-declared so.
+declared so. A `using namespace` outside every namespace block fails in headers and sources
+alike: in a unity batch it would reach into the files compiled after it.
 
     check_namespaces.py <source root> <folder>...
+
+The folder "." stands for the files directly in the source root, without its subfolders.
 """
 import os
 import re
 import sys
 
 WORD = re.compile(r"[A-Za-z_]\w*|\S")
+# Where something may start that code_of blanks: all else is copied as it is.
+SPECIAL = re.compile(r"[\n#/\"']")
 
 
 def code_of(text):
@@ -26,6 +31,12 @@ def code_of(text):
                 out[k] = " "
 
     while i < n:
+        special = SPECIAL.search(text, i)
+        j = special.start() if special else n
+        if j > i:
+            line_start = line_start and not text[i:j].strip(" \t")
+            i = j
+            continue
         c = text[i]
         if c == "\n":
             line_start = True
@@ -98,15 +109,18 @@ def forward_declaration(statement):
 
 
 def global_definitions(path):
-    """(line, keyword, name) of each definition, and each forward declaration of a class of the
-    application's own, outside every namespace."""
+    """(line, keyword, name) of each definition, each forward declaration of a class of the
+    application's own and each `using namespace`, outside every namespace."""
     text = open(path, encoding="utf-8").read()
     code = code_of(text)
     found = []
     scopes = []
     statement = []
+    line, counted = 1, 0
     for m in WORD.finditer(code):
         word = m.group()
+        line += code.count("\n", counted, m.start())
+        counted = m.start()
         if word == "{":
             words = [w for w, _ in statement]
             if not scopes:
@@ -125,14 +139,16 @@ def global_definitions(path):
                 scopes.pop()
             statement = []
         elif word == ";":
-            if not scopes and statement:
+            if not scopes and [w for w, _ in statement[:2]] == ["using", "namespace"]:
+                found.append((statement[0][1], "using namespace", "".join(w for w, _ in statement[2:])))
+            elif not scopes and statement:
                 ahead = forward_declaration(statement)
                 if ahead and not QT_NAME.fullmatch(ahead[2]):
                     line, keyword, name = ahead
                     found.append((line, keyword, name + " declared ahead"))
             statement = []
         else:
-            statement.append((word, code.count("\n", 0, m.start()) + 1))
+            statement.append((word, line))
     return found
 
 
@@ -140,17 +156,21 @@ def main(argv):
     root, folders = argv[1], argv[2:]
     failures = 0
     for folder in folders:
-        for here, _, files in sorted(os.walk(os.path.join(root, folder))):
+        walk = sorted(os.walk(os.path.join(root, folder)))
+        for here, _, files in walk[:1] if folder == "." else walk:
             for name in sorted(files):
-                if not name.endswith(".h"):
+                if not name.endswith((".h", ".cpp")):
                     continue
                 path = os.path.join(here, name)
                 for line, keyword, cls in global_definitions(path):
+                    if name.endswith(".cpp") and keyword != "using namespace":
+                        continue
                     rel = os.path.relpath(path, root)
-                    print(f"{rel}:{line}: {keyword} {cls} at global scope; "
-                          f"put it in its folder's namespace")
+                    where = "inside the file's namespace block" if keyword == "using namespace" \
+                        else "in its folder's namespace"
+                    print(f"{rel}:{line}: {keyword} {cls} at global scope; put it {where}")
                     failures += 1
-    print(f"{failures} global-scope definitions or declarations in the headers of {', '.join(folders)}")
+    print(f"{failures} global-scope definitions, declarations or using-directives in {', '.join(folders)}")
     return 1 if failures else 0
 
 

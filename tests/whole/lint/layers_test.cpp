@@ -9,32 +9,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tools.h"
+
 namespace {
+
+using lint::Ran;
+using lint::runTool;
+using lint::writeFile;
 
 const QString kRoots = QStringLiteral(VELMO_LAYER_ROOTS);
 const QString kSource = QStringLiteral(VELMO_SOURCE_DIR "/src");
-
-struct Ran {
-    int code = -1;
-    QString output;
-};
-
-Ran runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
-}
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 } // namespace
 
