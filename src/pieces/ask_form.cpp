@@ -168,6 +168,7 @@ private:
             auto* line = new VText({.text = {}, .style = ts(this, {.size = 13, .height = 18})});
             line->setObjectName(QStringLiteral("askForm.line"));
             col->add(line);
+            _parts[key] = {.pills = pills, .line = line};
             return col;
         }
         case AskKind::toggle: {
@@ -177,6 +178,7 @@ private:
                                            refresh();
                                        }});
             row->setObjectName(QStringLiteral("askForm.switch"));
+            _parts[key] = {.toggle = row};
             auto* card = new ListCard({.children = {row}});
             card->setObjectName(QStringLiteral("askForm.field.") + a.key);
             return card;
@@ -233,12 +235,12 @@ private:
                 break;
             }
             case AskKind::choice: {
-                auto* pills = block->findChild<Pills<QString>*>(QStringLiteral("askForm.pills"));
+                const Parts parts = _parts.value(a.key);
+                auto* pills = parts.pills;
                 const QVariant v = _values.value(a.key);
                 if (pills)
                     pills->setSelected(v.isValid() ? QList<QString>{v.toString()} : QList<QString>{});
-                auto* line = block->findChild<VText*>(QStringLiteral("askForm.line"));
-                if (line) {
+                if (VText* line = parts.line) {
                     const std::optional<QString> text = err ? err : a.note;
                     line->setText(text.value_or(QString()));
                     line->setStyle(ts(this, {.size = 13, .height = 18, .color = err ? c.danger : c.muted}));
@@ -248,8 +250,7 @@ private:
                 break;
             }
             case AskKind::toggle: {
-                auto* row = block->findChild<SwitchRow*>(QStringLiteral("askForm.switch"));
-                if (row)
+                if (SwitchRow* row = _parts.value(a.key).toggle)
                     row->setValue(_values.value(a.key).toBool());
                 break;
             }
@@ -327,6 +328,13 @@ private:
     QHash<QString, TextController*> _text;
     QHash<QString, QVariant> _values;
     QHash<QString, QWidget*> _blocks;
+    // What a choice's or a toggle's block shows its state with.
+    struct Parts {
+        Pills<QString>* pills = nullptr;
+        VText* line = nullptr;
+        SwitchRow* toggle = nullptr;
+    };
+    QHash<QString, Parts> _parts;
     InfoBox* _box = nullptr;
     std::optional<ApiError> _error;
     bool _busy = false;

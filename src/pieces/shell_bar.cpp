@@ -598,10 +598,10 @@ LiveStrip::LiveStrip(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
-    auto* icon = new QWidget;
-    icon->setFixedSize(18, 18);
-    icon->setObjectName(QStringLiteral("liveStrip.icon"));
-    row->addWidget(icon, 0, Qt::AlignTop);
+    _icon = new QWidget;
+    _icon->setFixedSize(18, 18);
+    _icon->setObjectName(QStringLiteral("liveStrip.icon"));
+    row->addWidget(_icon, 0, Qt::AlignTop);
     auto* text = new VText({.text = message()});
     text->setObjectName(QStringLiteral("liveStrip.text"));
     const auto restyle = [text] { text->setStyle(ts({.size = 13, .height = 18, .color = VeContext::c().warn})); };
@@ -679,9 +679,7 @@ void LiveStrip::paintEvent(QPaintEvent*)
     const VeColors& c = VeContext::c(this);
     QPainter p(this);
     p.fillRect(rect(), c.warnSoft);
-    if (auto* icon = findChild<QWidget*>(QStringLiteral("liveStrip.icon"))) {
-        drawIcon(p, Icon::cloud_off, QRectF(icon->geometry()), c.warn, 18);
-    }
+    drawIcon(p, Icon::cloud_off, QRectF(_icon->geometry()), c.warn, 18);
 }
 
 } // namespace pieces

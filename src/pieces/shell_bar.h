@@ -206,6 +206,7 @@ private:
     QPointer<core::Realtime> _live;
     bool _hasLive = false;
     QMetaObject::Connection _connection;
+    QWidget* _icon = nullptr; // the room the icon is painted in
     QTimer* _timer = nullptr;
     bool _shown = false;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <exception>
@@ -9,6 +11,47 @@
 #include "platform/router/router.h"
 
 namespace platform::router {
+
+namespace {
+
+// A page taken out of the stack with the focus in it would hand the focus on down the window's
+// chain, as a Tab would: to whatever comes next, often outside the stack (a bar's or a banner's
+// button, drawn as if reached from the keyboard and pressed by the next Space). The stack holds
+// the focus while the change runs; the page that shows then takes it back where it last was,
+// unless something took it meanwhile (a form's first field, a layer that opened).
+class FocusHandover {
+public:
+    FocusHandover(Navigator& navigator, const QList<Page*>& leaving) : _navigator(&navigator)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            return;
+        for (const Page* page : leaving) {
+            if (page == focused || page->isAncestorOf(focused)) {
+                navigator.setFocus(Qt::OtherFocusReason);
+                _held = QApplication::focusWidget() == &navigator;
+                return;
+            }
+        }
+    }
+
+    void to(Page* shown)
+    {
+        if (!_held || !shown || !shown->isVisible() || QApplication::focusWidget() != _navigator)
+            return;
+        QWidget* last = shown->focusWidget();
+        if (last && last != shown && shown->isAncestorOf(last) && last->isVisible() && last->isEnabled())
+            last->setFocus(Qt::OtherFocusReason);
+        else
+            shown->setFocus(Qt::OtherFocusReason);
+    }
+
+private:
+    QPointer<Navigator> _navigator;
+    bool _held = false;
+};
+
+} // namespace
 
 Page::Page(QWidget* child, QString key, int kind, QWidget* parent) : QWidget(parent), _key(std::move(key)), _kind(kind)
 {
@@ -105,6 +148,12 @@ void Navigator::setPages(const QList<Page*>& pages, StackChange::Kind kind)
         if (!_pages.contains(page))
             change.added.append(page);
 
+    // A page shown as a layer lives outside the layout and hands the focus back itself.
+    QList<Page*> leaving;
+    for (Page* page : std::as_const(change.removed))
+        if (_layout->indexOf(page) >= 0)
+            leaving << page;
+    FocusHandover focus(*this, leaving);
     for (Page* page : std::as_const(change.removed)) {
         disconnect(page, nullptr, this, nullptr);
         _layout->removeWidget(page);
@@ -121,6 +170,7 @@ void Navigator::setPages(const QList<Page*>& pages, StackChange::Kind kind)
         _router->presenter().present(*this, change);
     else
         StackPresenter().present(*this, change);
+    focus.to(top());
 }
 
 void Navigator::pageDestroyed(QObject* page)

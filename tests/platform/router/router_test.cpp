@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -559,4 +562,74 @@ TEST(Router, PagesFindTheirRouter)
 
     QWidget loose;
     EXPECT_EQ(Router::of(&loose), nullptr);
+}
+
+// A page that leaves with the focus in it hands the focus to the page that shows, where it last
+// was there: never on to whatever follows in the window (here a banner's button after the stack).
+TEST(Router, TheFocusOfAPageThatLeavesGoesToThePageThatShows)
+{
+    struct Row {
+        const char* script;
+        const char* focusedAfter; // the focused widget's name
+        const char* afterTab;
+    } rows[] = {
+        {"go /b", "/b", "b.first"},
+        {"replace /b", "/b", "b.first"},
+        {"push /b; pop", "a.field", "a.button"},
+        {"push /b; go /a", "/a", "a.field"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        auto page = [](const char* name) {
+            return [name](const RouteState& s) -> QWidget* {
+                auto* w = new QWidget;
+                w->setObjectName(s.location.path);
+                auto* layout = new QVBoxLayout(w);
+                if (QString::fromLatin1(name) == QLatin1String("a")) {
+                    layout->addWidget(new QLineEdit(w));
+                    layout->itemAt(0)->widget()->setObjectName("a.field");
+                    auto* button = new QPushButton("a", w);
+                    button->setObjectName("a.button");
+                    layout->addWidget(button);
+                } else {
+                    auto* first = new QPushButton("first", w);
+                    first->setObjectName("b.first");
+                    layout->addWidget(first);
+                }
+                return w;
+            };
+        };
+        Router r(RouterConfig{
+            .routes = {Route{.path = "/a", .builder = page("a")}, Route{.path = "/b", .builder = page("b")}},
+            .initialLocation = QStringLiteral("/a")});
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(r.root());
+        auto* banner = new QPushButton("Try again", &window);
+        banner->setObjectName("banner");
+        layout->addWidget(banner);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto* field = r.root()->findChild<QLineEdit*>("a.field");
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(field->hasFocus());
+
+        for (const QString& step : QString::fromLatin1(row.script).split(';')) {
+            run(r, step);
+            if (step.trimmed() == QLatin1String("push /b"))
+                r.root()->findChild<QPushButton*>("b.first")->setFocus(Qt::TabFocusReason);
+        }
+        auto nameOf = [](const QWidget* w) {
+            if (!w)
+                return std::string("nothing");
+            const auto* p = qobject_cast<const Page*>(w);
+            return (p ? p->location().path : w->objectName()).toStdString();
+        };
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(nameOf(focused), std::string(row.focusedAfter));
+        if (focused)
+            QTest::keyClick(focused, Qt::Key_Tab);
+        EXPECT_EQ(nameOf(QApplication::focusWidget()), std::string(row.afterTab));
+    }
 }
