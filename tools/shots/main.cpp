@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -75,6 +76,24 @@ struct Demo {
     QString dead;
 };
 
+// What the screen asked for has come: no reply under way for a moment, so that a reply that
+// leads to the next request counts too. Bounded, for a screen that keeps asking (offline).
+void awaitAnswers(platform::state::Container& box)
+{
+    const std::shared_ptr<Api> api = box.read(apiProvider);
+    if (!api)
+        return;
+    QElapsedTimer quiet;
+    quiet.start();
+    test::waitUntil(
+        [&] {
+            if (api->holding().replies > 0)
+                quiet.restart();
+            return quiet.elapsed() >= 100;
+        },
+        5000);
+}
+
 bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const QString& file)
 {
     QTemporaryDir dir;
@@ -129,7 +148,9 @@ bool render(Demo& demo, const Shot& shot, const QString& mode, QSize size, const
         Run run{window, box, *router};
         if (ok && shot.then)
             ok = shot.then(run);
-        test::settle(150); // photos and late replies
+        if (ok)
+            awaitAnswers(box);
+        test::settle(150); // what the answers set in motion: layouts, fades
         if (!ok)
             std::fprintf(stderr, "%s: stopped at %s\n", qPrintable(file), qPrintable(router->location()));
         else if (!window.grab().save(file)) {
