@@ -94,8 +94,9 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
-    // The root starts the keychain layer's read at its first paint (see VelmoApp).
+    // The keychain layer's read starts now, on its own thread, while the first frames are made.
     auto store = std::make_shared<SecureTokenStore>(secureStoreService());
+    store->readAhead();
     registerFontsAside();
     try {
         files::setRunsCodeQuestion(&askBeforeRunning);

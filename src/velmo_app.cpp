@@ -16,7 +16,6 @@
 
 #include "app.h"
 #include "core/alarms.h"
-#include "core/api.h"
 #include "core/push.h"
 #include "core/realtime.h"
 #include "core/session.h"
@@ -354,14 +353,6 @@ bool VelmoApp::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress: return _onKey(*static_cast<QKeyEvent*>(event));
         case QEvent::Paint:
-            if (watched == this && !_readingAhead) {
-                // The window's own paint came first and queued its frame's mark; the pages
-                // below paint next and queue their work. The store's read starts between: its
-                // library loads once the first frame is out and before the sign-in page is
-                // built ahead.
-                _readingAhead = true;
-                _container.read(tokenStoreProvider)->readAhead();
-            }
             if (!_frameWaiters.empty() && inWindow(watched, window())) {
                 // After the frame is drawn: the paint is still under way here.
                 QTimer::singleShot(0, this, [waiters = std::exchange(_frameWaiters, {})] {

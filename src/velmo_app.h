@@ -66,7 +66,6 @@ private:
     int _nextWaiting = 0;
     bool _filtering = false;
     bool _holdingRestore = false;
-    bool _readingAhead = false;           // the store was told to read ahead, at this root's first paint
     std::optional<core::ThemeMode> _mode; // installed last
 };
 

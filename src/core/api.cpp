@@ -2,6 +2,7 @@
 #include "core/json_text.h"
 
 #include "api/models/record_error.h"
+#include "core/keychain.h"
 #include "core/server.h"
 #include "core/token_replies.h"
 
@@ -402,6 +403,15 @@ bool ApiError::onlyFields() const { return !fields.isEmpty() && !fields.contains
 
 const char* ApiError::what() const noexcept { return _what.constData(); }
 
+namespace {
+// Fires once, when the work it stands for ends.
+class Landing final : public QObject {
+    Q_OBJECT
+signals:
+    void landed();
+};
+} // namespace
+
 // ---- SecureTokenStore
 
 namespace {
@@ -409,34 +419,9 @@ namespace {
 const QString accessKey = QStringLiteral("access");
 const QString refreshKey = QStringLiteral("refresh");
 
-template<typename J>
-std::unique_ptr<J> job(const QString& service, const QString& key)
+QCoro::Task<keychain::End> readKey(QString service, QString key)
 {
-    auto j = std::make_unique<J>(service);
-    j->setAutoDelete(false);
-    j->setInsecureFallback(false);
-    j->setKey(key);
-    return j;
-}
-
-// Runs a job to its end. The wait is set up before the job starts, in case it finishes at once.
-QCoro::Task<> finish(QKeychain::Job* j)
-{
-    auto done = qCoro(j, &QKeychain::Job::finished);
-    j->start();
-    co_await std::move(done);
-}
-
-struct ReadResult {
-    QKeychain::Error error = QKeychain::NoError;
-    QString text;
-};
-
-QCoro::Task<ReadResult> readKey(QString service, QString key)
-{
-    auto j = job<QKeychain::ReadPasswordJob>(service, key);
-    co_await finish(j.get());
-    co_return ReadResult{j->error(), j->error() == QKeychain::NoError ? j->textData() : QString()};
+    return keychain::run(keychain::Step::read, service, key);
 }
 
 const char* nameOf(KeyringState state)
@@ -477,8 +462,8 @@ TokenStoreError storeFailure(const char* doing, KeyringState state, QKeychain::E
 // Both tokens through the keychain layer; a locked store prompts to be unlocked on the way.
 QCoro::Task<SecureTokenStore::Found> readTokens(QString service)
 {
-    const ReadResult access = co_await readKey(service, accessKey);
-    ReadResult refresh;
+    const keychain::End access = co_await readKey(service, accessKey);
+    keychain::End refresh;
     if (access.error == QKeychain::NoError)
         refresh = co_await readKey(service, refreshKey);
     const QKeychain::Error failed = access.error != QKeychain::NoError ? access.error : refresh.error;
@@ -529,11 +514,9 @@ QCoro::Task<> SecureTokenStore::write(QString access, QString refresh)
     _asked = true;
     const QString service = _service;
     for (const auto& [key, value] : {std::pair{accessKey, access}, std::pair{refreshKey, refresh}}) {
-        auto j = job<QKeychain::WritePasswordJob>(service, key);
-        j->setTextData(value);
-        co_await finish(j.get());
-        if (j->error() != QKeychain::NoError) {
-            const QKeychain::Error error = j->error();
+        const keychain::End end = co_await keychain::run(keychain::Step::write, service, key, value);
+        if (end.error != QKeychain::NoError) {
+            const QKeychain::Error error = end.error;
             const KeyringState state = co_await refusedBy(error);
             setKeyring(state);
             throw storeFailure("written", state, error);
@@ -548,11 +531,10 @@ QCoro::Task<> SecureTokenStore::clear()
     _asked = true;
     const QString service = _service;
     for (const QString& key : {accessKey, refreshKey}) {
-        auto j = job<QKeychain::DeletePasswordJob>(service, key);
-        co_await finish(j.get());
+        const keychain::End end = co_await keychain::run(keychain::Step::remove, service, key);
         // Deleting what is not there leaves the store as wanted.
-        if (j->error() != QKeychain::NoError && j->error() != QKeychain::EntryNotFound) {
-            const QKeychain::Error error = j->error();
+        if (end.error != QKeychain::NoError && end.error != QKeychain::EntryNotFound) {
+            const QKeychain::Error error = end.error;
             const KeyringState state = co_await refusedBy(error);
             setKeyring(state);
             throw storeFailure("cleared", state, error);
@@ -578,15 +560,6 @@ struct Api::Answer {
     // A change without an answer, unless it surely never reached the server: it may have been made.
     bool mayHaveArrived = false;
 };
-
-namespace {
-// Fires once, when a renewal ends.
-class Landing final : public QObject {
-    Q_OBJECT
-signals:
-    void landed();
-};
-} // namespace
 
 // The renewal under way, shared by everyone who waits for it.
 struct Api::Flight {

@@ -139,7 +139,7 @@ public:
     explicit SecureTokenStore(QString service = QStringLiteral("Velmo"));
 
     // Starts the first read now, for the first read() to take, unless a write or a clear comes
-    // first. The keychain layer's jobs run on this thread's event loop, so nothing waits here.
+    // first. The keychain layer's jobs run on a thread of their own, so nothing waits here.
     void readAhead() override;
 
     QCoro::Task<std::optional<TokenPair>> read() override;

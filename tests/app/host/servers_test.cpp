@@ -4,6 +4,7 @@
 // The real program trusts only the system's certificate folder. Each run gets a private mount
 // namespace where that folder holds just the test's own certificate, so nothing outside the
 // run ever trusts it.
+#include "core/keychain.h"
 #include "support/test_server.h"
 #include "support/wait.h"
 
@@ -20,8 +21,6 @@
 #include <QSslServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
 #include <unistd.h>
 
 using test::Reply;
@@ -88,40 +87,21 @@ std::optional<std::string> noNamespace()
     return std::nullopt;
 }
 
-// Starts a job of the secure store and completes when it has finished.
-QCoro::Task<> finished(QKeychain::Job& job)
-{
-    job.setAutoDelete(false);
-    auto done = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await std::move(done);
-}
-
 QCoro::Task<QKeychain::Error> keychainWrite(QString key, QString value)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(key);
-    job.setTextData(value);
-    co_await finished(job);
-    co_return job.error();
+    const core::keychain::End end = co_await core::keychain::run(core::keychain::Step::write, service, key, value);
+    co_return end.error;
 }
 
 QCoro::Task<std::optional<QString>> keychainRead(QString key)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(key);
-    co_await finished(job);
-    if (job.error() != QKeychain::NoError)
+    const core::keychain::End end = co_await core::keychain::run(core::keychain::Step::read, service, key);
+    if (end.error != QKeychain::NoError)
         co_return std::nullopt;
-    co_return job.textData();
+    co_return end.text;
 }
 
-QCoro::Task<> keychainRemove(QString key)
-{
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(key);
-    co_await finished(job);
-}
+QCoro::Task<> keychainRemove(QString key) { co_await core::keychain::run(core::keychain::Step::remove, service, key); }
 
 // Puts tokens in the secure store for the program to find, and puts back what was there.
 class StoredTokens {

@@ -1,11 +1,10 @@
 // The token store against the real Secret Service (the test command provides a throw-away,
 // unlocked one). A service of its own keeps a developer's real tokens out of reach.
 #include "core/api.h"
+#include "core/keychain.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
-#include <qcoro/qcorosignal.h>
-#include <qt6keychain/keychain.h>
 
 using namespace core;
 
@@ -15,27 +14,17 @@ const QString service = QStringLiteral("Velmo-test");
 
 QCoro::Task<QKeychain::Error> removeKey(QString key)
 {
-    QKeychain::DeletePasswordJob job(service);
-    job.setAutoDelete(false);
-    job.setKey(key);
-    auto done = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await std::move(done);
-    co_return job.error();
+    const keychain::End end = co_await keychain::run(keychain::Step::remove, service, key);
+    co_return end.error;
 }
 
 // Writes a throw-away entry: a locked store (no one to type its password) reads as empty but
 // refuses writes, so only a write shows that it can be used.
 QCoro::Task<QKeychain::Error> probe()
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setAutoDelete(false);
-    job.setKey(QStringLiteral("probe"));
-    job.setTextData(QStringLiteral("probe"));
-    auto done = qCoro(&job, &QKeychain::Job::finished);
-    job.start();
-    co_await std::move(done);
-    co_return job.error();
+    const keychain::End end =
+        co_await keychain::run(keychain::Step::write, service, QStringLiteral("probe"), QStringLiteral("probe"));
+    co_return end.error;
 }
 
 // Why the Secret Service can't be used here, or nothing when it can.
