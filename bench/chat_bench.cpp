@@ -12,7 +12,7 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "data/chat.h"
-#include "pieces/warm_up.h"
+#include "scaffold/warm_up.h"
 #include "platform/state/run.h"
 #include "screens/chat.h"
 #include "threaded_server.h"

@@ -6,7 +6,7 @@
 #include "kit/foundation/text.h"
 #include "core/api.h"
 #include "kit/inputs.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 #include "kit/loaded.h"
 #include "kit/status.h"
 

@@ -9,7 +9,7 @@
 #include "kit/theme.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "pieces/history.h"
@@ -19,7 +19,7 @@
 #include "api/models/projects.h"
 #include "pieces/project_widgets.h"
 #include "pieces/purchase_widgets.h"
-#include "pieces/shell_bar.h"
+#include "scaffold/shell_bar.h"
 #include "velmo_app.h"
 
 #include <QBuffer>

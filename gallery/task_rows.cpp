@@ -5,7 +5,7 @@
 #include "platform/router/router.h"
 #include "kit/kit.h"
 #include "kit/theme.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"

@@ -5,7 +5,7 @@
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/shadow.h"
-#include "pieces/update_dialog.h"
+#include "scaffold/update_dialog.h"
 
 #include <QPainter>
 

@@ -22,8 +22,8 @@
 #include "screens/quotations.h"
 #include "screens/stats.h"
 #include "screens/task.h"
-#include "pieces/shell.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/shell.h"
+#include "scaffold/wide_frame.h"
 
 namespace app {
 

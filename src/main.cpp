@@ -13,7 +13,7 @@
 #include "core/prefs.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 #include "kit/sheets.h"
 #include "app.h"
 #include "velmo_app.h"

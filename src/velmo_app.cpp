@@ -28,10 +28,10 @@
 #include "kit/appearance.h"
 #include "kit/foundation/animation.h"
 #include "kit/scroll_bars.h"
-#include "pieces/keyring_note.h"
-#include "pieces/search.h"
-#include "pieces/warm_up.h"
-#include "pieces/update_dialog.h"
+#include "scaffold/keyring_note.h"
+#include "scaffold/search.h"
+#include "scaffold/warm_up.h"
+#include "scaffold/update_dialog.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 
 namespace kit {
 

@@ -7,8 +7,8 @@
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/text.h"
 #include "kit/foundation/unsent.h"
-#include "kit/kit_base.h"
-#include "kit/kit_marks.h"
+#include "kit/base.h"
+#include "kit/marks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -16,7 +16,7 @@
 //                                 .onSend = [this] { send(); }});
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 
 #include <QList>
 #include <QMargins>

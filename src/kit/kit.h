@@ -1,11 +1,11 @@
 #pragma once
 // The screens kit: include this one header for every shared control.
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_toast.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_marks.h"
-#include "kit/kit_chips.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "kit/inputs.h"
 #include "kit/loaded.h"
 #include "kit/status.h"

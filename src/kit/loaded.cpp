@@ -4,8 +4,8 @@
 #include "platform/state/told.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -9,10 +9,10 @@
 #include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_marks.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
 #include "kit/foundation/metrics.h"
 
 #include <QCalendarWidget>

@@ -15,8 +15,8 @@
 
 #include "kit/theme.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
-#include "kit/kit_cards.h"
+#include "kit/base.h"
+#include "kit/cards.h"
 #include "kit/wide_layout.h"
 #include "kit/text_fit.h"
 

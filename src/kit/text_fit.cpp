@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "kit/foundation/text.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 
 namespace kit {
 

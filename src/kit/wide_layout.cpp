@@ -11,13 +11,13 @@
 #include <cmath>
 
 #include "kit/theme.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 #include "platform/router/router.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_chips.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "kit/wide.h"
 
 namespace kit {

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 namespace pieces {
 

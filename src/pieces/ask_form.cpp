@@ -7,11 +7,11 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_chips.h"
-#include "kit/kit_toast.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/toast.h"
 #include "kit/theme.h"
 
 #include <QHash>

@@ -5,12 +5,12 @@
 #include "kit/theme.h"
 #include "data/reads/people.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "core/files.h"
 #include "platform/state/state.h"
-#include "kit/kit_toast.h"
-#include "pieces/rebuilding.h"
+#include "kit/toast.h"
+#include "scaffold/rebuilding.h"
 
 namespace pieces {
 using namespace core;

@@ -5,11 +5,11 @@
 #include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/project_widgets.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 

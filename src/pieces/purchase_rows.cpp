@@ -5,7 +5,7 @@
 #include "kit/theme.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/purchase_widgets.h"

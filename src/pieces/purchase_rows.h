@@ -4,7 +4,7 @@
 //
 //   card->add(new PurchaseRow({.purchase = p, .approverName = ceo}));
 #include "api/models/buying.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 #include "pieces/task_rows.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/format.h"
 #include "kit/theme.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"

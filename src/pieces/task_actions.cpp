@@ -8,7 +8,7 @@
 #include "data/writes/tasks.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 #include "kit/sheets.h"
 
 #include <QJsonValue>

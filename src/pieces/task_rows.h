@@ -10,8 +10,8 @@
 #include "api/models/tasks.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_marks.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
 #include "kit/status.h"
 
 #include <QColor>

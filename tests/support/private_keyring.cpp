@@ -18,7 +18,7 @@
 #include <cstdio>
 
 #include "kit/foundation/text.h"
-#include "kit/kit_chips.h"
+#include "kit/chips.h"
 
 using namespace kit;
 

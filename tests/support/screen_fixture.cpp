@@ -8,7 +8,7 @@
 #include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 #include "kit/wide.h"
 
 using namespace core;

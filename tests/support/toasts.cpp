@@ -4,7 +4,7 @@
 #include <QEvent>
 
 #include "support/wait.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 using namespace kit;
 

@@ -1,7 +1,7 @@
 #pragma once
 // The container of the run, for code below the root that is made where no lookup could find
 // one (the kit's self-watching pieces, the screens the router builds). The root's
-// platform::state::ContainerScope installs it. Widgets link to it through scaffold::link (pieces/rebuilding.h).
+// platform::state::ContainerScope installs it. Widgets link to it through scaffold::link (scaffold/rebuilding.h).
 namespace platform::state {
 
 class Container;

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "core/api.h"
-#include "kit/kit_base.h"
-#include "kit/kit_toast.h"
+#include "kit/base.h"
+#include "kit/toast.h"
 
 namespace kit {
 class Col;

@@ -10,7 +10,7 @@
 #include "data/writes/auth.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 namespace screens::auth {
 

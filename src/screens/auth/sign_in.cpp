@@ -12,7 +12,7 @@
 #include "kit/kit.h"
 #include "platform/router/router.h"
 #include "kit/wide.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "platform/state/run.h"
 
 namespace screens::auth {

@@ -7,7 +7,7 @@
 #include "core/api.h"
 #include "core/session.h"
 #include "kit/theme.h"
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 #include "platform/state/run.h"
 #include "platform/state/state.h"
 #include "screens/auth/sign_in.h"

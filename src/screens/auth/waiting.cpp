@@ -13,7 +13,7 @@
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 namespace screens::auth {
 

@@ -17,7 +17,7 @@
 #include "pieces/ask_form.h"
 #include "kit/kit.h"
 #include "api/models/buying.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
 

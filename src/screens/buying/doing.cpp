@@ -8,7 +8,7 @@
 #include "data/doing.h"
 #include "data/writes/buying.h"
 #include "screens/buying/rules.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 namespace screens::buying {
 

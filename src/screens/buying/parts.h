@@ -13,7 +13,7 @@
 #include "kit/foundation/text.h"
 #include "kit/holder.h"
 #include "kit/kit.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 #include "kit/wide.h"
 #include "platform/router/router.h"
 
@@ -21,7 +21,7 @@ namespace kit::foundation {
 class VText;
 }
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 
 namespace screens::buying {
 

@@ -23,12 +23,12 @@
 #include "platform/time/timing.h"
 #include "kit/holder.h"
 #include "pieces/ask_form.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/lazy_column.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 #include "kit/sheets.h"
 
 namespace screens::chat {

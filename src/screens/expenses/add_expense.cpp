@@ -15,11 +15,11 @@
 #include "data/writes/expenses.h"
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 
 namespace screens::expenses {

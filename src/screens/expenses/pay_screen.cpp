@@ -8,10 +8,10 @@
 #include "screens/expenses/pay.h"
 #include "screens/expenses/rules.h"
 #include "screens/expenses/sheet.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 
 namespace screens::expenses {
 

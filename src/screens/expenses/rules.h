@@ -14,7 +14,7 @@
 #include "core/money.h"
 #include "platform/state/state.h"
 #include "kit/foundation/icons.h"
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 
 namespace screens::expenses {
 

@@ -14,7 +14,7 @@
 
 #include "api/models/tasks.h"
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 
 namespace core {
 class Prefs;

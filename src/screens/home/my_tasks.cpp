@@ -13,7 +13,7 @@
 #include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/kit.h"
 #include "pieces/task_actions.h"

@@ -11,7 +11,7 @@
 #include "api/models/tasks.h"
 #include "screens/home/rules.h"
 #include "kit/foundation/icons.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 namespace kit {
 class VeColors;

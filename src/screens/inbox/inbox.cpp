@@ -9,10 +9,10 @@
 #include "data/doing.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 
 namespace screens::inbox {

@@ -14,10 +14,10 @@
 #include "data/reads/mine.h"
 #include "data/writes/inbox.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
 #include "api/models/conversation.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 namespace screens::inbox {
 

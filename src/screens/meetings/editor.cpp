@@ -15,7 +15,7 @@
 #include "kit/holder.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/sheets.h"
 
 namespace screens::meetings {

@@ -12,12 +12,12 @@
 #include "data/request.h"
 #include "kit/holder.h"
 #include "screens/meetings/editor.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 
 namespace screens::meetings {

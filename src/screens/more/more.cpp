@@ -15,13 +15,13 @@
 #include "data/reads/money.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
-#include "pieces/sign_out.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
+#include "scaffold/sign_out.h"
 #include "pieces/task_rows.h"
-#include "pieces/update_dialog.h"
+#include "scaffold/update_dialog.h"
 #include "kit/wide.h"
 
 namespace screens::more {

@@ -12,8 +12,8 @@
 #include "platform/state/state.h"
 #include "screens/plan/rules.h"
 #include "pieces/ask_form.h"
-#include "pieces/rebuilding.h"
-#include "kit/kit_toast.h"
+#include "scaffold/rebuilding.h"
+#include "kit/toast.h"
 #include "kit/sheets.h"
 
 namespace screens::plan {

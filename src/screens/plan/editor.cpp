@@ -13,8 +13,8 @@
 #include "kit/foundation/pressable.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
-#include "kit/kit_marks.h"
-#include "pieces/screen.h"
+#include "kit/marks.h"
+#include "scaffold/screen.h"
 
 namespace screens::plan {
 

@@ -6,11 +6,11 @@
 #include "core/format.h"
 #include "data/reads/project.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "pieces/history.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 
 namespace screens::plan {
 

@@ -10,7 +10,7 @@
 #include "api/models/projects.h"
 #include "kit/foundation/icons.h"
 #include "kit/holder.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 class QHBoxLayout;
 class QVBoxLayout;

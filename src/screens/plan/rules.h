@@ -11,7 +11,7 @@
 
 #include "api/models/projects.h"
 #include "kit/foundation/icons.h"
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 #include "kit/status.h"
 
 namespace screens::plan {

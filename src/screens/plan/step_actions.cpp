@@ -10,7 +10,7 @@
 #include "screens/plan/parts.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 #include "pieces/ask_form.h"
 

@@ -12,10 +12,10 @@
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
 #include "pieces/ask_form.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
 

@@ -13,12 +13,12 @@
 #include "screens/projects/actions.h"
 #include "screens/projects/rules.h"
 #include "kit/theme.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
 #include "pieces/people_picker.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 
 namespace screens::projects {

@@ -6,7 +6,7 @@
 #include "kit/theme.h"
 #include "platform/router/router.h"
 #include "screens/stats/rules.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
 #include "kit/wide.h"
 

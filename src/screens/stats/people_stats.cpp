@@ -10,13 +10,13 @@
 #include "screens/stats/period_switch.h"
 #include "screens/stats/rules.h"
 #include "screens/stats/stats_screen.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
-#include "pieces/screen.h"
+#include "scaffold/rebuilding.h"
+#include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 #include "kit/wide_layout.h"
 
 namespace screens::stats {

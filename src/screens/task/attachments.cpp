@@ -14,14 +14,14 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "kit/foundation/layouts.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/text_fit.h"
 
 namespace screens::task {

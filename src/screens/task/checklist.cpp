@@ -12,7 +12,7 @@
 #include "platform/state/state.h"
 #include "screens/task/parts.h"
 #include "pieces/progress_bar.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"

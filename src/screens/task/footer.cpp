@@ -14,7 +14,7 @@
 #include "screens/task/parts.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/status.h"
 #include "pieces/task_actions.h"

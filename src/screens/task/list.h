@@ -23,7 +23,7 @@ namespace kit::foundation {
 class WindowMetrics;
 }
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/wide_layout.h"
 namespace kit {
 class SegBase;

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 #include "kit/theme.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"

@@ -20,9 +20,9 @@
 #include "kit/foundation/text.h"
 #include "kit/holder.h"
 #include "kit/kit.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 class QHBoxLayout;
 namespace kit::foundation {
 class ColLayout;

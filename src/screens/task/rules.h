@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "api/models/tasks.h"
 #include "kit/foundation/icons.h"
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 
 namespace screens::task {
 

@@ -31,7 +31,7 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
-#include "pieces/shell.h"
+#include "scaffold/shell.h"
 #include "kit/wide.h"
 #include "velmo_app.h"
 #include "kit/appearance.h"

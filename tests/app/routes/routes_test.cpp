@@ -27,7 +27,7 @@
 #include "support/wait.h"
 #include "velmo_app.h"
 #include "kit/foundation/animation.h"
-#include "pieces/shell.h"
+#include "scaffold/shell.h"
 
 using namespace core;
 using namespace kit;

@@ -22,7 +22,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 #include <csignal>
 #include <sys/resource.h>

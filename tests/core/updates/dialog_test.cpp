@@ -3,9 +3,9 @@
 
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_toast.h"
-#include "pieces/update_dialog.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "scaffold/update_dialog.h"
 
 #include <QJsonDocument>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "core/api.h"
 #include "helpers.h"
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 
 #include <QLineEdit>
 #include <QTest>

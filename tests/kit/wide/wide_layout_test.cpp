@@ -8,8 +8,8 @@
 
 #include "platform/router/router.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_chips.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 

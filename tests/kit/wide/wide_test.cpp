@@ -12,8 +12,8 @@
 #include "platform/time/timing.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit_base.h"
-#include "pieces/shell.h"
+#include "kit/base.h"
+#include "scaffold/shell.h"
 #include "kit/wide.h"
 
 using namespace kit;

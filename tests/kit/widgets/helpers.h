@@ -3,7 +3,7 @@
 // toast on screen.
 #include "kit/theme.h"
 #include "kit/appearance.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>

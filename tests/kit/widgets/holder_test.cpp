@@ -2,7 +2,7 @@
 #include "helpers.h"
 
 #include "kit/holder.h"
-#include "kit/kit_marks.h"
+#include "kit/marks.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -19,8 +19,8 @@
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
 #include "api/models/tasks.h"
-#include "pieces/search.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/search.h"
+#include "scaffold/wide_frame.h"
 #include "screens/home/home.h"
 #include "velmo_app.h"
 

@@ -17,9 +17,9 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
-#include "pieces/screen.h"
-#include "pieces/shell.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/screen.h"
+#include "scaffold/shell.h"
+#include "scaffold/wide_frame.h"
 
 using namespace core;
 using namespace kit;

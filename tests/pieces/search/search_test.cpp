@@ -19,7 +19,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
 #include "kit/kit.h"
-#include "pieces/search.h"
+#include "scaffold/search.h"
 #include "kit/wide.h"
 #include "velmo_app.h"
 

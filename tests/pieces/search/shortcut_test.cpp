@@ -21,7 +21,7 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
-#include "pieces/search.h"
+#include "scaffold/search.h"
 
 using namespace core;
 using namespace kit::foundation;

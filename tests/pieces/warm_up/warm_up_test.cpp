@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "pieces/warm_up.h"
+#include "scaffold/warm_up.h"
 #include "support/wait.h"
 
 using namespace pieces;

@@ -3,7 +3,7 @@
 #include "fixture.h"
 
 #include "api/models/common.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 
 #include <QBuffer>
 #include <QImage>

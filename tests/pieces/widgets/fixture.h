@@ -9,7 +9,7 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "velmo_app.h"
 
 #include <QCoreApplication>

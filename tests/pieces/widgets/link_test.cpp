@@ -3,7 +3,7 @@
 #include "fixture.h"
 
 #include "data/doing.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 #include <QWidget>
 

@@ -5,8 +5,8 @@
 #include "core/realtime.h"
 #include "platform/router/router.h"
 #include "kit/foundation/text.h"
-#include "pieces/shell.h"
-#include "pieces/shell_bar.h"
+#include "scaffold/shell.h"
+#include "scaffold/shell_bar.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

@@ -26,8 +26,8 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_toast.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
 
 namespace authtest {
 

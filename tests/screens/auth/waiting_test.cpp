@@ -2,7 +2,7 @@
 // again and signing out.
 #include "fixture.h"
 
-#include "kit/kit_chips.h"
+#include "kit/chips.h"
 
 #include <ctime>
 

@@ -19,7 +19,7 @@
 #include "support/screen_fixture.h"
 #include "kit/kit.h"
 #include "api/models/tasks.h"
-#include "pieces/shell_bar.h"
+#include "scaffold/shell_bar.h"
 #include "kit/wide.h"
 
 using namespace core;

@@ -36,10 +36,10 @@
 #include "kit/foundation/animation.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
-#include "pieces/screen.h"
-#include "pieces/shell_bar.h"
+#include "scaffold/screen.h"
+#include "scaffold/shell_bar.h"
 #include "kit/sheets.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 #include "velmo_app.h"
 
 using namespace core;

@@ -25,7 +25,7 @@
 #include "support/records.h"
 #include "kit/foundation/overlay.h"
 #include "kit/kit.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide_layout.h"
 

@@ -17,7 +17,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/kit.h"
 #include "api/models/conversation.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 
 using namespace core;
 using namespace kit;

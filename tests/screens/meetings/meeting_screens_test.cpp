@@ -28,9 +28,9 @@
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
 #include "api/models/conversation.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/sheets.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 #include "velmo_app.h"
 
 using namespace core;

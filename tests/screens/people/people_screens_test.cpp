@@ -24,7 +24,7 @@
 #include "kit/kit.h"
 #include "api/models/projects.h"
 #include "kit/sheets.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 #include "kit/table.h"
 #include "pieces/task_rows.h"
 #include "kit/theme.h"

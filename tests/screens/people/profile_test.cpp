@@ -28,7 +28,7 @@
 #include "kit/inputs.h"
 #include "kit/kit.h"
 #include "kit/sheets.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 #include "velmo_app.h"
 
 using namespace core;

@@ -29,7 +29,7 @@
 #include "api/models/projects.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 
 using namespace core;
 using namespace kit;

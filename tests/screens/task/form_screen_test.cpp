@@ -31,7 +31,7 @@
 #include "kit/foundation/overlay.h"
 #include "kit/inputs.h"
 #include "kit/kit.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 
 using namespace core;

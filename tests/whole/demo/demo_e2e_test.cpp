@@ -24,7 +24,7 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/inputs.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 using namespace core;
 using namespace kit;

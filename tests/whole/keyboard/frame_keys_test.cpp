@@ -5,8 +5,8 @@
 
 #include "platform/router/router.h"
 #include "kit/kit.h"
-#include "pieces/screen.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/screen.h"
+#include "scaffold/wide_frame.h"
 
 #include <QApplication>
 #include <QTest>

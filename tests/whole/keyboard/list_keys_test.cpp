@@ -11,7 +11,7 @@
 #include "kit/foundation/keys.h"
 #include "kit/kit.h"
 #include "pieces/people_picker.h"
-#include "pieces/search.h"
+#include "scaffold/search.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -31,7 +31,7 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
     };
     const Case cases[] = {
         {"kit", "screens/task.h", "screens_task"},
-        {"kit", "pieces/screen.h", "pieces"},
+        {"kit", "scaffold/screen.h", "pieces"},
         {"kit", "data/reads/tasks.h", "pieces"},
         {"kit", "core/files.h", "pieces"},
         {"core", "kit/kit.h", "pieces"},
@@ -41,6 +41,8 @@ TEST(Layers, AHigherLayersHeaderIsOutOfReachInAnySpelling)
         {"platform", "core/api.h", "core"},
         {"router", "kit/kit.h", "pieces"},
         {"pieces", "screens/task.h", "screens_task"},
+        // The frame knows nothing of the record widgets that stand in it.
+        {"scaffold", "pieces/task_rows.h", "pieces"},
         // An area reaches another only when it names it, and then that one's top header.
         {"screens_buying", "screens/task/parts.h", "screens_task"},
         {"screens_home", "screens/task.h", "screens_task"},
@@ -116,16 +118,16 @@ TEST(Layers, AnAreaReachesOnlyTheTopHeaderOfAnAreaItNames)
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.filePath(QStringLiteral("src"));
     writeFile(root + "/screens/projects/tab.cpp",
-              "#include \"screens/plan.h\"\n#include <screens/plan/parts.h>\n#include \"pieces/screen.h\"\n");
+              "#include \"screens/plan.h\"\n#include <screens/plan/parts.h>\n#include \"pieces/task_rows.h\"\n");
     writeFile(root + "/screens/projects/menu.cpp", "#include <screens/task/parts.h>\n");
     writeFile(root + "/screens/plan.h", "#pragma once\n#include \"screens/plan/parts.h\"\n");
     writeFile(root + "/screens/plan/parts.h", "#pragma once\n");
     writeFile(root + "/screens/task/parts.h", "#pragma once\n");
-    writeFile(root + "/pieces/screen.h", "#pragma once\n");
+    writeFile(root + "/pieces/task_rows.h", "#pragma once\n");
     const QByteArray map =
         "file screens_projects screens/projects/tab.cpp\nfile screens_projects screens/projects/menu.cpp\n"
         "file screens_plan screens/plan.h\nfile screens_plan screens/plan/parts.h\n"
-        "file screens_task screens/task/parts.h\nfile pieces pieces/screen.h\n"
+        "file screens_task screens/task/parts.h\nfile pieces pieces/task_rows.h\n"
         "uses pieces \nuses screens_plan pieces\nuses screens_task pieces\n"
         "uses screens_projects pieces,screens/plan.h\n";
     writeFile(dir.filePath("map.txt"), map);

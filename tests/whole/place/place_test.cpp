@@ -37,7 +37,7 @@
 #include "kit/keep.h"
 #include "kit/kit.h"
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide.h"
 

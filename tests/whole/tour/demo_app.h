@@ -18,7 +18,7 @@
 #include "core/session.h"
 #include "demo.h"
 #include "kit/inputs.h"
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 #include "kit/loaded.h"
 #include "platform/router/router.h"
 #include "support/app_window.h"

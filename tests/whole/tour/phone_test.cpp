@@ -6,7 +6,7 @@
 
 #include "kit/foundation/animation.h"
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "platform/time/timing.h"
 #include "whole/tour/signed_in.h"
 

@@ -8,7 +8,7 @@
 
 #include "kit/foundation/animation.h"
 #include "kit/foundation/metrics.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "platform/time/timing.h"
 #include "whole/tour/signed_in.h"
 #include "whole/tour/stops.h"

@@ -23,8 +23,8 @@
 #include "support/wait.h"
 #include "whole/tour/stops.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_toast.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
 #include "kit/loaded.h"
 
 using namespace core;

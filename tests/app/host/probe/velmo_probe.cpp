@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 
 using namespace pieces;
 

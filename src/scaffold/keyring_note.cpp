@@ -1,11 +1,11 @@
-#include "pieces/keyring_note.h"
+#include "scaffold/keyring_note.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
 
 #include "core/session.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "platform/keyring/collection_watch.h"
 #include "platform/keyring/secret_service.h"
 

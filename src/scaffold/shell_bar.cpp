@@ -1,4 +1,4 @@
-#include "pieces/shell_bar.h"
+#include "scaffold/shell_bar.h"
 
 #include "core/api.h"
 #include "core/push.h"
@@ -11,8 +11,8 @@
 #include "platform/router/shell.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
-#include "pieces/avatar.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/avatar.h"
+#include "scaffold/rebuilding.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/text.h"

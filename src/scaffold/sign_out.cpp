@@ -1,10 +1,10 @@
-#include "pieces/sign_out.h"
+#include "scaffold/sign_out.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include "core/session.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 
 namespace pieces {

@@ -1,4 +1,4 @@
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 #include "kit/theme.h"
 #include "kit/foundation/metrics.h"

@@ -1,11 +1,11 @@
-#include "kit/kit_cards.h"
+#include "kit/cards.h"
 
 #include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // a link text, tinted icon tiles and the busy spinner.
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 #include <QString>
 #include <QWidget>

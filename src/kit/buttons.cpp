@@ -1,4 +1,4 @@
-#include "kit/kit_buttons.h"
+#include "kit/buttons.h"
 
 #include "kit/foundation/keys.h"
 #include "kit/foundation/unsent.h"
@@ -6,7 +6,7 @@
 #include "kit/theme.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/metrics.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

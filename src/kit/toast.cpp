@@ -1,4 +1,4 @@
-#include "kit/kit_toast.h"
+#include "kit/toast.h"
 
 #include "kit/theme.h"
 #include "platform/time/timing.h"
@@ -6,7 +6,7 @@
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "pieces/wide_frame.h"
+#include "scaffold/wide_frame.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -17,18 +17,18 @@
 #include "data/reads/mine.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/text_fit.h"
-#include "pieces/search.h"
-#include "pieces/shell_bar.h"
-#include "pieces/pick_company.h"
+#include "scaffold/search.h"
+#include "scaffold/shell_bar.h"
+#include "scaffold/pick_company.h"
 #include "kit/sheets.h"
-#include "pieces/sign_out.h"
+#include "scaffold/sign_out.h"
 
 namespace pieces {
 

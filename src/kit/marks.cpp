@@ -1,8 +1,8 @@
-#include "kit/kit_marks.h"
+#include "kit/marks.h"
 
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 #include <QPainter>
 #include <QtMath>

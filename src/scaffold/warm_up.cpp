@@ -1,4 +1,4 @@
-#include "pieces/warm_up.h"
+#include "scaffold/warm_up.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -15,9 +15,9 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
-#include "kit/kit_base.h"
-#include "pieces/avatar.h"
-#include "pieces/screen.h"
+#include "kit/base.h"
+#include "scaffold/avatar.h"
+#include "scaffold/screen.h"
 
 namespace pieces {
 

@@ -1,12 +1,12 @@
-#include "pieces/pick_company.h"
+#include "scaffold/pick_company.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include "core/session.h"
-#include "pieces/avatar.h"
-#include "pieces/rebuilding.h"
-#include "kit/kit_toast.h"
+#include "scaffold/avatar.h"
+#include "scaffold/rebuilding.h"
+#include "kit/toast.h"
 #include "kit/sheets.h"
 
 namespace pieces {

@@ -1,11 +1,11 @@
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 
 #include "api/models/common.h"
 #include "core/api.h"
 #include "core/format.h"
 #include "kit/theme.h"
 #include "platform/state/state.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/foundation/text.h"
 
 #include <QDebug>

@@ -1,13 +1,13 @@
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 
 #include <QLayout>
 
 #include "platform/state/run.h"
 #include "platform/state/state.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 #include "kit/foundation/metrics.h"
 #include "kit/keep.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 #include "kit/wide.h"
 
 namespace pieces {

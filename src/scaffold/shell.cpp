@@ -1,10 +1,10 @@
-#include "pieces/shell.h"
+#include "scaffold/shell.h"
 
 #include <QVBoxLayout>
 
 #include "platform/router/router.h"
 #include "kit/foundation/lookup.h"
-#include "pieces/shell_bar.h"
+#include "scaffold/shell_bar.h"
 
 namespace pieces {
 

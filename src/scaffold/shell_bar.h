@@ -11,7 +11,7 @@
 // wide page brings its own frame and strip) and come back when it narrows.
 //
 // The pieces that read the state container (the bar's counts, the strip, the duties) take it
-// through scaffold::link (pieces/rebuilding.h).
+// through scaffold::link (scaffold/rebuilding.h).
 #include "api/models/tasks.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"

@@ -1,13 +1,13 @@
-#include "pieces/update_dialog.h"
+#include "scaffold/update_dialog.h"
 
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
-#include "kit/kit_buttons.h"
-#include "kit/kit_cards.h"
-#include "kit/kit_toast.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/toast.h"
 #include "kit/status.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -18,9 +18,9 @@
 #include "kit/foundation/shadow.h"
 #include "kit/keep.h"
 #include "kit/kit.h"
-#include "pieces/search.h"
-#include "pieces/shell.h"
-#include "pieces/wide_frame.h"
+#include "scaffold/search.h"
+#include "scaffold/shell.h"
+#include "scaffold/wide_frame.h"
 
 namespace pieces {
 

@@ -1,9 +1,9 @@
-#include "kit/kit_chips.h"
+#include "kit/chips.h"
 
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit_base.h"
+#include "kit/base.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

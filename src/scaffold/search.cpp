@@ -1,4 +1,4 @@
-#include "pieces/search.h"
+#include "scaffold/search.h"
 
 #include "kit/foundation/keys.h"
 
@@ -23,13 +23,13 @@
 #include "data/request.h"
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
-#include "pieces/avatar.h"
+#include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
-#include "pieces/rebuilding.h"
+#include "scaffold/rebuilding.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 

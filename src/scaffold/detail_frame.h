@@ -13,7 +13,7 @@
 #include "kit/holder.h"
 #include "kit/kit.h"
 #include "kit/loaded.h"
-#include "pieces/screen.h"
+#include "scaffold/screen.h"
 
 namespace pieces {
 
