@@ -7,7 +7,6 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
 #include "kit/kit.h"
-#include "pieces/purchase_rows.h"
 #include "kit/status.h"
 #include "platform/router/router.h"
 #include "kit/wide.h"

@@ -7,7 +7,7 @@
 #include "kit/base.h"
 #include "kit/foundation/metrics.h"
 #include "kit/keep.h"
-#include "scaffold/screen.h"
+#include "scaffold/bars.h"
 #include "kit/wide.h"
 
 namespace pieces {
@@ -45,16 +45,6 @@ void followFull(QWidget* owner, std::function<void()> rebuild)
     kit::followFull(owner, [owner, rebuild = std::move(rebuild)](bool) { keep::around(owner, rebuild); });
 }
 
-void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)
-{
-    if (shown) {
-        owner->layout()->removeWidget(shown);
-        shown->hide();
-        shown->deleteLater();
-    }
-    shown = next;
-    owner->layout()->addWidget(next);
-}
 
 } // namespace scaffold
 

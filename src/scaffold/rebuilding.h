@@ -1,7 +1,7 @@
 #pragma once
 // What a screen that rebuilds itself from the state container needs around it: a bare column
 // it fills, the link that calls its rebuild on every change it watched and when the window
-// turns wide or narrow, and a way to put a new Screen in place of the one shown.
+// turns wide or narrow.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,8 +14,6 @@ class ConsumerRef;
 }
 
 namespace pieces {
-
-class Screen;
 
 namespace scaffold {
 
@@ -35,9 +33,6 @@ std::unique_ptr<platform::state::ConsumerRef> rebuilding(QWidget* owner, const Q
 
 // Also calls `rebuild` when the window reaches or leaves its full width.
 void followFull(QWidget* owner, std::function<void()> rebuild);
-
-// Puts `next` into owner's column in place of `shown` (deleted later) and remembers it.
-void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next);
 
 } // namespace scaffold
 

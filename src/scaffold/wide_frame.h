@@ -18,7 +18,7 @@
 #include "api/models/tasks.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
-#include "scaffold/screen.h"
+#include "scaffold/bars.h"
 
 class QVBoxLayout;
 namespace platform::state {
