@@ -41,6 +41,7 @@ using namespace data;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

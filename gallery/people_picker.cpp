@@ -8,6 +8,8 @@
 
 using namespace pieces;
 
+using namespace scaffold;
+
 namespace {
 
 QList<api::models::Membership> members()

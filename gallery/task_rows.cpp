@@ -15,6 +15,7 @@
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

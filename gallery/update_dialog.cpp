@@ -12,6 +12,7 @@
 using namespace core;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

@@ -31,6 +31,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using platform::router::Route;
 using platform::router::RouteState;
@@ -269,7 +270,7 @@ QList<platform::router::RouteEntry> table()
 std::shared_ptr<platform::router::Router> makeRouter(std::function<SessionStatus()> status, const QString& initial)
 {
     // The wide frame's bell shows the inbox's panel; the kit knows no screen of its own.
-    pieces::setInboxPanel(
+    scaffold::setInboxPanel(
         [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     platform::router::RouterConfig config{
         .routes = table(),

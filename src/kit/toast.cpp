@@ -23,7 +23,7 @@ using namespace foundation;
 namespace {
 constexpr int kToastPadX = 16;
 constexpr int kPadY = 14;
-constexpr qreal kRadius = 4;
+constexpr qreal kBarRadius = 4;
 constexpr int kElevation = 6;
 // Room around the bar for its painted shadow.
 constexpr int kShadow = 9;
@@ -69,10 +69,10 @@ void Toast::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintShadow(p, QRectF(bar()), kRadius, kElevation);
+    paintShadow(p, QRectF(bar()), kBarRadius, kElevation);
     p.setPen(Qt::NoPen);
     p.setBrush(theme::current().snackBar.background);
-    p.drawRoundedRect(QRectF(bar()), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(bar()), kBarRadius, kBarRadius);
 }
 
 // ---- ToastHost
@@ -127,7 +127,7 @@ void ToastHost::place()
     // scaffold stands above this file).
     QList<QRect> footers;
     for (QWidget* w : _window->findChildren<QWidget*>()) {
-        if (w->inherits("pieces::FootBar") && w->isVisible() && w->height() > 0)
+        if (w->inherits("scaffold::FootBar") && w->isVisible() && w->height() > 0)
             footers.append(QRect(w->mapTo(_window, QPoint()), w->size()));
     }
     QRect bar = _toast->barIn(_window->size());

@@ -22,6 +22,8 @@
 
 namespace pieces {
 
+using namespace scaffold;
+
 using namespace core;
 using namespace data::reads;
 using namespace kit;

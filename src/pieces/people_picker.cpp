@@ -25,6 +25,8 @@
 
 namespace pieces {
 
+using namespace scaffold;
+
 using namespace kit;
 using namespace kit::foundation;
 

@@ -18,6 +18,8 @@
 
 namespace pieces {
 
+using namespace scaffold;
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;

@@ -24,6 +24,8 @@
 
 namespace pieces {
 
+using namespace scaffold;
+
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;

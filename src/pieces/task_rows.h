@@ -39,10 +39,11 @@ class Opener;
 namespace platform::state {
 class ConsumerRef;
 }
+namespace scaffold {
+class Avatar;
+}
 
 namespace pieces {
-
-class Avatar;
 
 namespace task_widgets {
 
@@ -107,7 +108,7 @@ public:
         kit::foundation::Icon icon = kit::foundation::Icon::none;
         QString text = {};
         std::optional<QColor> colour = {};
-        Avatar* avatar = nullptr; // the fact takes it; it stands in place of the icon
+        scaffold::Avatar* avatar = nullptr; // the fact takes it; it stands in place of the icon
     };
     explicit Fact(Fields fields, QWidget* parent = nullptr);
     QString text() const;

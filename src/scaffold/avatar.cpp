@@ -15,7 +15,7 @@
 #include <QtMath>
 #include <QCoro/QCoroTask>
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace kit;
@@ -232,4 +232,4 @@ void Avatar::paintEvent(QPaintEvent*)
     p.fillPath(glyphs, Qt::white);
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -25,7 +25,7 @@ namespace api::models {
 struct UserBrief;
 }
 
-namespace pieces {
+namespace scaffold {
 
 // The twelve person colours, in order.
 const QList<QColor>& personPalette();
@@ -102,4 +102,4 @@ private:
     Fields _f;
 };
 
-} // namespace pieces
+} // namespace scaffold

@@ -11,14 +11,13 @@
 #include <utility>
 
 #include "kit/foundation/text.h"
+#include "kit/base.h"
 #include "kit/theme.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace kit;
 using namespace kit::foundation;
-
-namespace scaffold {
 
 QVBoxLayout* bareColumn(QWidget* owner)
 {
@@ -53,8 +52,6 @@ void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint)
     };
     w->installEventFilter(new Hook(w, std::move(paint)));
 }
-
-} // namespace scaffold
 
 // ---- BarButton
 
@@ -133,4 +130,4 @@ NewButton::NewButton(NewButtonFields fields, QWidget* parent)
     setObjectName(QStringLiteral("newButton"));
 }
 
-} // namespace pieces
+} // namespace scaffold

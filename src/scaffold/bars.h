@@ -14,17 +14,15 @@ class QHBoxLayout;
 class QPainter;
 class QVBoxLayout;
 
-namespace pieces {
+namespace scaffold {
 
 // Small helpers of the scaffold and the frame.
-namespace scaffold {
 // A box layout on `owner` without margins or spacing.
 QVBoxLayout* bareColumn(QWidget* owner);
 // A row layout on `owner` without margins, its items `spacing` apart.
 QHBoxLayout* bareRow(QWidget* owner, int spacing = 0);
 // Paints on `w` after `w` has painted itself (for small widgets that only draw a mark).
 void onPaint(QWidget* w, std::function<void(QPainter&, QWidget*)> paint);
-} // namespace scaffold
 
 // A round icon button of a bar: 40 across, the icon at 24 (or `iconSize`).
 class BarButton : public kit::foundation::Pressable {
@@ -95,4 +93,4 @@ private:
     NewButtonFields _f;
 };
 
-} // namespace pieces
+} // namespace scaffold

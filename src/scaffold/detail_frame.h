@@ -15,7 +15,7 @@
 #include "kit/loaded.h"
 #include "scaffold/screen.h"
 
-namespace pieces {
+namespace scaffold {
 
 template<class T>
 struct DetailFrame {
@@ -61,4 +61,4 @@ DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString&
     return f;
 }
 
-} // namespace pieces
+} // namespace scaffold

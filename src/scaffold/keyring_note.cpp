@@ -9,7 +9,7 @@
 #include "platform/keyring/collection_watch.h"
 #include "platform/keyring/secret_service.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace kit;
@@ -107,4 +107,4 @@ void KeyringNote::_show(const SessionState& state)
         _watch = std::make_unique<platform::keyring::CollectionWatch>([this] { _heard(); });
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -23,7 +23,7 @@ namespace platform::keyring {
 class CollectionWatch;
 }
 
-namespace pieces {
+namespace scaffold {
 
 class KeyringNote : public QWidget {
     Q_OBJECT
@@ -49,4 +49,4 @@ private:
     QString _text;
 };
 
-} // namespace pieces
+} // namespace scaffold

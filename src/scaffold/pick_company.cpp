@@ -9,7 +9,7 @@
 #include "kit/toast.h"
 #include "kit/sheets.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace kit;
@@ -39,4 +39,4 @@ QCoro::Task<> pickCompany(QWidget* context, QList<api::models::Organisation> org
     co_await kit::attempt(at, choose);
 }
 
-} // namespace pieces
+} // namespace scaffold

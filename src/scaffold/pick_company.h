@@ -10,11 +10,11 @@
 
 class QWidget;
 
-namespace pieces {
+namespace scaffold {
 
 // One row per organisation, `chosen` ticked and `ownerLine` under those the user owns; the one
 // picked becomes the session's organisation. A failure is logged, never thrown.
 QCoro::Task<> pickCompany(QWidget* context, QList<api::models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine);
 
-} // namespace pieces
+} // namespace scaffold

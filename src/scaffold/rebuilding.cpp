@@ -10,12 +10,10 @@
 #include "scaffold/bars.h"
 #include "kit/wide.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace kit;
 using namespace kit::foundation;
-
-namespace scaffold {
 
 std::unique_ptr<platform::state::ConsumerRef> link(QObject* owner, std::function<void()> onChange)
 {
@@ -45,8 +43,5 @@ void followFull(QWidget* owner, std::function<void()> rebuild)
     kit::followFull(owner, [owner, rebuild = std::move(rebuild)](bool) { keep::around(owner, rebuild); });
 }
 
-
 } // namespace scaffold
-
-} // namespace pieces
   // namespace scaffold

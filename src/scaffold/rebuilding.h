@@ -13,8 +13,6 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace pieces {
-
 namespace scaffold {
 
 // The one way a widget reaches the state container: calls `onChange` whenever something it
@@ -35,6 +33,4 @@ std::unique_ptr<platform::state::ConsumerRef> rebuilding(QWidget* owner, const Q
 void followFull(QWidget* owner, std::function<void()> rebuild);
 
 } // namespace scaffold
-
-} // namespace pieces
   // namespace scaffold

@@ -22,11 +22,10 @@
 #include "scaffold/shell.h"
 #include "scaffold/wide_frame.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace kit;
 using namespace kit::foundation;
-
 
 namespace {
 
@@ -751,8 +750,6 @@ QWidget* Screen::buildDialog()
     return card;
 }
 
-namespace scaffold {
-
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)
 {
     if (shown) {
@@ -765,5 +762,3 @@ void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next)
 }
 
 } // namespace scaffold
-
-} // namespace pieces

@@ -41,7 +41,7 @@ struct TextStyle;
 class VText;
 } // namespace kit::foundation
 
-namespace pieces {
+namespace scaffold {
 
 class WideFrame;
 
@@ -213,9 +213,7 @@ private:
     QList<QMetaObject::Connection> _forgets;
 };
 
-namespace scaffold {
 // Puts `next` into owner's column in place of `shown` (deleted later) and remembers it.
 void replaceScreen(QWidget* owner, QPointer<Screen>& shown, Screen* next);
-} // namespace scaffold
 
-} // namespace pieces
+} // namespace scaffold

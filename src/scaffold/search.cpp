@@ -33,7 +33,7 @@
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace data;
@@ -580,4 +580,4 @@ void SearchIcon::paintContent(QPainter& p)
     drawIcon(p, Icon::search, QRectF(8, 8, 24, 24), VeContext::c(this).ink, 24);
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -9,7 +9,7 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 
-namespace pieces {
+namespace scaffold {
 
 // Opens the panel over the window of `context`; completes when it has closed. Does nothing and
 // completes at once when a panel is already open. The panel keeps the form it opened with (a
@@ -70,4 +70,4 @@ protected:
     void paintContent(QPainter& p) override;
 };
 
-} // namespace pieces
+} // namespace scaffold

@@ -6,7 +6,7 @@
 #include "kit/foundation/lookup.h"
 #include "scaffold/shell_bar.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace kit;
 using namespace kit::foundation;
@@ -37,4 +37,4 @@ Shell::Shell(platform::router::NavigationShell* navigationShell, QWidget* parent
     shell_bar::install(this, column, navigationShell);
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -6,7 +6,7 @@
 
 #include "platform/router/shell.h"
 
-namespace pieces {
+namespace scaffold {
 
 // Marks what lies below as inside the shell. Looked up from below; it never changes.
 class InShell : public QWidget {
@@ -35,4 +35,4 @@ private:
     QPointer<platform::router::NavigationShell> _navigationShell;
 };
 
-} // namespace pieces
+} // namespace scaffold

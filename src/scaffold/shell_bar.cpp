@@ -31,7 +31,7 @@
 #include <QTransform>
 #include <QtMath>
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace data::reads;
@@ -682,4 +682,4 @@ void LiveStrip::paintEvent(QPaintEvent*)
     drawIcon(p, Icon::cloud_off, QRectF(_icon->geometry()), c.warn, 18);
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -39,7 +39,7 @@ namespace platform::router {
 class NavigationShell;
 }
 
-namespace pieces {
+namespace scaffold {
 
 namespace shell_bar {
 
@@ -211,4 +211,4 @@ private:
     bool _shown = false;
 };
 
-} // namespace pieces
+} // namespace scaffold

@@ -7,7 +7,7 @@
 #include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace kit;
@@ -26,4 +26,4 @@ QCoro::Task<> confirmSignOut(QWidget* context)
     co_await ref->read(sessionProvider.notifier)->signOut();
 }
 
-} // namespace pieces
+} // namespace scaffold

@@ -4,10 +4,10 @@
 
 class QWidget;
 
-namespace pieces {
+namespace scaffold {
 
 // Asks "Sign out?" with the action "Sign out" (not in the danger look) and "Cancel"; when the
 // action is chosen, signs out and completes after it. Cancelling or dismissing does nothing.
 QCoro::Task<> confirmSignOut(QWidget* context);
 
-} // namespace pieces
+} // namespace scaffold

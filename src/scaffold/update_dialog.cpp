@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace kit;
@@ -382,5 +382,5 @@ QCoro::Task<> checkUpdatesNow(QWidget* context)
 
 } // namespace update_dialog
 
-} // namespace pieces
+} // namespace scaffold
   // namespace update_dialog

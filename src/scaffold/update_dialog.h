@@ -22,7 +22,7 @@ namespace kit {
 class VeButton;
 }
 
-namespace pieces {
+namespace scaffold {
 
 namespace update_dialog {
 
@@ -97,5 +97,5 @@ private:
 
 } // namespace update_dialog
 
-} // namespace pieces
+} // namespace scaffold
   // namespace update_dialog

@@ -19,7 +19,7 @@
 #include "scaffold/avatar.h"
 #include "scaffold/screen.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace kit;
 using namespace kit::foundation;
@@ -206,5 +206,5 @@ bool done() { return g_done; }
 
 } // namespace warm_up
 
-} // namespace pieces
+} // namespace scaffold
   // namespace warm_up

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace pieces {
+namespace scaffold {
 
 namespace warm_up {
 
@@ -22,5 +22,5 @@ bool done();
 
 } // namespace warm_up
 
-} // namespace pieces
+} // namespace scaffold
   // namespace warm_up

@@ -30,7 +30,7 @@
 #include "kit/sheets.h"
 #include "scaffold/sign_out.h"
 
-namespace pieces {
+namespace scaffold {
 
 using namespace core;
 using namespace data::reads;
@@ -939,4 +939,4 @@ QCoro::Task<> showInbox(QWidget* context)
     co_await awaitResult(layer);
 }
 
-} // namespace pieces
+} // namespace scaffold

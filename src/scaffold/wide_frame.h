@@ -25,7 +25,7 @@ namespace platform::state {
 class ConsumerRef;
 }
 
-namespace pieces {
+namespace scaffold {
 
 class LiveStrip;
 
@@ -160,4 +160,4 @@ private:
     LiveStrip* _strip;
 };
 
-} // namespace pieces
+} // namespace scaffold

@@ -37,11 +37,11 @@ class VText;
 namespace kit::foundation::unsent {
 class Draft;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
 class BarButton;
 class FootBar;
-} // namespace pieces
+} // namespace scaffold
 
 namespace kit {
 class Holder;
@@ -69,7 +69,7 @@ private:
     bool open(const QString& path);
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     int _form = -1; // 0 phone, 1 wide, 2 full
     bool _owner = false;
     QString _ceo;
@@ -119,7 +119,7 @@ private:
     QString _id;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Loaded<api::models::PurchaseDetail>* _loaded = nullptr;
-    pieces::BarButton* _more = nullptr;
+    scaffold::BarButton* _more = nullptr;
     kit::Holder* _footHolder = nullptr;
     QString _footKey;
     QPointer<kit::Holder> _sections;
@@ -239,7 +239,7 @@ private:
     bool _sending = false;
     kit::foundation::unsent::Draft* _draft = nullptr;
 
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     int _form = -1;
     kit::Holder* _forSlot = nullptr;
     kit::Holder* _itemsSlot = nullptr;
@@ -250,7 +250,7 @@ private:
     kit::Holder* _footSlot = nullptr;
     // The foot bar's parts that follow the items.
     struct Foot {
-        QPointer<pieces::FootBar> bar;
+        QPointer<scaffold::FootBar> bar;
         kit::foundation::VText* count = nullptr;
         kit::foundation::VText* total = nullptr;
         kit::ActionButton* send = nullptr;

@@ -14,7 +14,7 @@
 namespace data::reads {
 
 using namespace api::models;
-using core::LiveEvent;
+using namespace core;
 
 namespace {
 

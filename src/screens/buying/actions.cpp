@@ -28,6 +28,7 @@ using namespace data;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PurchaseDetail;
 

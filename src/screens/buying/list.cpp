@@ -39,6 +39,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

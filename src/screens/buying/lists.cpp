@@ -42,6 +42,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;

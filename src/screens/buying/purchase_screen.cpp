@@ -43,6 +43,7 @@ using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PurchaseDetail;
 
@@ -174,7 +175,7 @@ QString placeName(const api::models::PurchaseCard& p)
 PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    const auto frame = pieces::detailFrame<PurchaseDetail>(
+    const auto frame = scaffold::detailFrame<PurchaseDetail>(
         this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
         [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
         [this] {

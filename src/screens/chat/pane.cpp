@@ -38,6 +38,7 @@ using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 Flags judge(const api::models::ChatMessage& older, QDate olderDay, const api::models::ChatMessage& m, QDate day)

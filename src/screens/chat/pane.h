@@ -34,9 +34,9 @@ class VeButton;
 class TextController;
 class Holder;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class BarButton;
-}
+} // namespace scaffold
 
 namespace screens::chat {
 
@@ -97,8 +97,8 @@ private:
     QPointer<QScrollArea> _scroll;
     kit::TextController* _text = nullptr;
     kit::MessageField* _field = nullptr;
-    pieces::BarButton* _attach = nullptr;
-    pieces::BarButton* _sendButton = nullptr;
+    scaffold::BarButton* _attach = nullptr;
+    scaffold::BarButton* _sendButton = nullptr;
     bool _sending = false;
     // Item i of the list is message i, oldest first, as the room's state holds them. Its own
     // list once messages come in, so that neither side copies the room for each one.

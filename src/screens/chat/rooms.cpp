@@ -39,6 +39,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 QString roomKey(const api::models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
 

@@ -23,9 +23,9 @@ class VeField;
 namespace kit::foundation::unsent {
 class Draft;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::expenses {
 
@@ -68,7 +68,7 @@ private:
     QWidget* _receiptBox = nullptr;
     kit::ActionButton* _button = nullptr;
     kit::foundation::unsent::Draft* _draft = nullptr;
-    pieces::Screen* _screen = nullptr;
+    scaffold::Screen* _screen = nullptr;
     QWidget* _projectHost = nullptr;
 };
 

@@ -32,6 +32,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 
@@ -180,7 +181,7 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
         row->addStretch(0);
         if (owner) {
             // The stand-alone pay-back screen, which the phone reaches from More.
-            f.actions = QList<QWidget*>{pieces::linkButton(
+            f.actions = QList<QWidget*>{scaffold::linkButton(
                 QStringLiteral("Expenses to pay"), Icon::account_balance_wallet, QStringLiteral("/expenses/pay"))};
             _paneHost = host("expenses.paneHost");
             if (full) {

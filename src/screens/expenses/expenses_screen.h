@@ -20,9 +20,9 @@ class ConsumerRef;
 namespace kit {
 class LoadedBase;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::expenses {
 
@@ -54,7 +54,7 @@ private:
     QCoro::Task<> pickMonth();
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     bool _built = false;
     bool _wide = false;
     bool _owner = false;

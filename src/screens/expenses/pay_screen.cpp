@@ -20,6 +20,7 @@ using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

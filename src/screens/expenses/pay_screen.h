@@ -18,9 +18,9 @@ class ConsumerRef;
 namespace kit {
 class LoadedBase;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::expenses {
 
@@ -46,7 +46,7 @@ private:
     platform::state::Async<QList<api::models::Expense>> _list;
     kit::LoadedBase* _loaded = nullptr;
     QWidget* _footer = nullptr;
-    pieces::Screen* _screen = nullptr;
+    scaffold::Screen* _screen = nullptr;
 };
 
 } // namespace screens::expenses

@@ -46,7 +46,7 @@ public:
     explicit HomeScreen(QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    pieces::Screen* screen() const { return _screen; }
+    scaffold::Screen* screen() const { return _screen; }
     kit::Loaded<api::models::MyWork>* loaded() const { return _loaded; }
 
 private:
@@ -55,7 +55,7 @@ private:
     QWidget* body(bool wide);
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     kit::Loaded<api::models::MyWork>* _loaded = nullptr;
     // What the last value put in the loaded body.
     QList<QPointer<QWidget>> _panels;

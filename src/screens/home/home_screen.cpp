@@ -38,6 +38,7 @@ using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 // ---- the mine/all choice
 
@@ -314,8 +315,8 @@ void OrgTitle::choose()
     if (!_ref || !_switch)
         return;
     const SessionState& s = _ref->read(sessionProvider);
-    pieces::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
-                        QStringLiteral("You are the CEO"));
+    scaffold::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
+                          QStringLiteral("You are the CEO"));
 }
 
 // ---- the phone's actions

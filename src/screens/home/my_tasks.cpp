@@ -28,6 +28,7 @@ using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 // ---- shared pieces
 

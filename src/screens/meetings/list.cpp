@@ -28,6 +28,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(

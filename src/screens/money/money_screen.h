@@ -14,9 +14,9 @@ class ConsumerRef;
 namespace kit {
 class LoadedBase;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace kit {
 class Holder;
@@ -47,7 +47,7 @@ private:
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     // The totals follow the summary on their own, so that its arrival leaves the rows alone.
     std::unique_ptr<platform::state::ConsumerRef> _totalsRef;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     bool _wide = false;
     kit::Holder* _totals = nullptr;
     kit::LoadedBase* _loaded = nullptr;

@@ -31,6 +31,7 @@ using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 QString roleOf(bool owner, const QString& jobTitle)
 {
@@ -69,7 +70,7 @@ void runUpdateCheck(QWidget* at)
 void runSignOut(QWidget* at)
 {
     if (at)
-        kit::attempt(at, [at] { return pieces::confirmSignOut(at); });
+        kit::attempt(at, [at] { return scaffold::confirmSignOut(at); });
 }
 
 namespace {

@@ -39,6 +39,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 QString aboutLine(const QString& phone, const QString& jobTitle)
 {

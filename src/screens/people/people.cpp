@@ -37,6 +37,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 QList<api::models::Membership> sorted(QList<api::models::Membership> members)
 {

@@ -22,6 +22,7 @@ using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PlanStep;
 using api::models::Project;

@@ -18,6 +18,7 @@ using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace pieces;
+using namespace scaffold;
 
 QString planEventLine(const api::models::PlanEvent& e)
 {

@@ -35,6 +35,7 @@ using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PlanStep;
 using api::models::Project;

@@ -32,6 +32,7 @@ using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::StepTemplate;
 

@@ -20,6 +20,7 @@ using namespace data;
 
 using namespace kit;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::PlanStep;
 

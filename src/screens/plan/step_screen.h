@@ -18,9 +18,9 @@
 namespace platform::state {
 class ConsumerRef;
 }
-namespace pieces {
+namespace scaffold {
 class BarButton;
-}
+} // namespace scaffold
 namespace kit {
 class Col;
 class LoadedBase;
@@ -65,7 +65,7 @@ private:
     QString _id;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Loaded<api::models::PlanStep>* _loaded = nullptr;
-    pieces::BarButton* _more = nullptr;
+    scaffold::BarButton* _more = nullptr;
     kit::Holder* _foot = nullptr;
     kit::foundation::VText* _title = nullptr;
     kit::foundation::VText* _subtitle = nullptr;

@@ -34,6 +34,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
@@ -216,8 +217,8 @@ void ProjectsScreen::buildScreen(bool wide, bool owner)
             f.newButton =
                 new NewButton({.onPressed = [this] { newProject(); }, .label = QStringLiteral("New project")});
             // The phone reaches the money of all projects from More, which a wide window lacks.
-            f.actions = QList<QWidget*>{pieces::linkButton(QStringLiteral("Money, all projects"), Icon::currency_rupee,
-                                                           QStringLiteral("/money"))};
+            f.actions = QList<QWidget*>{scaffold::linkButton(QStringLiteral("Money, all projects"),
+                                                             Icon::currency_rupee, QStringLiteral("/money"))};
         }
     } else {
         QWidget* buttons = nullptr;

@@ -20,9 +20,9 @@ class ConsumerRef;
 namespace kit {
 class LoadedBase;
 }
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::projects {
 
@@ -67,7 +67,7 @@ private:
     void setGeneral(const platform::state::Async<api::models::Project>& general, bool shown);
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     bool _wide = false;
     bool _owner = false;
     bool _built = false;

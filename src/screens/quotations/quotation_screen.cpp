@@ -38,6 +38,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::QuotationDetail;
 

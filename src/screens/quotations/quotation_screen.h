@@ -18,9 +18,9 @@
 namespace platform::state {
 class ConsumerRef;
 }
-namespace pieces {
+namespace scaffold {
 class BarButton;
-}
+} // namespace scaffold
 namespace kit {
 class Col;
 class LoadedBase;
@@ -61,8 +61,8 @@ private:
     QString _id;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Loaded<api::models::QuotationDetail>* _loaded = nullptr;
-    pieces::BarButton* _edit = nullptr;
-    pieces::BarButton* _delete = nullptr;
+    scaffold::BarButton* _edit = nullptr;
+    scaffold::BarButton* _delete = nullptr;
     kit::Holder* _foot = nullptr;
     QPointer<kit::Holder> _sections;
     std::optional<api::models::QuotationDetail> _shown;

@@ -21,9 +21,9 @@ class Opener;
 class SegBase;
 class SplitView;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::quotations {
 
@@ -50,7 +50,7 @@ private:
     QCoro::Task<> add();
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     Form _form = Form::narrow;
     bool _owner = false;
     QString _segment = QStringLiteral("open");

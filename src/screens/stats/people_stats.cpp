@@ -26,6 +26,7 @@ using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson =
     platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(
@@ -123,7 +124,7 @@ void PeopleStatsScreen::buildScreen(Form form)
     // The side bar's "Numbers" opens this page for the owner; their own numbers are one more click.
     if (form != Form::narrow)
         f.actions = QList<QWidget*>{
-            pieces::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
+            scaffold::linkButton(QStringLiteral("My numbers"), Icon::bar_chart, QStringLiteral("/stats/me"))};
     switch (form) {
     case Form::narrow: f.children = {seg, loaded}; break;
     case Form::wide: f.wideBody = new WidePage({.children = {seg, loaded}, .gap = 16}); break;

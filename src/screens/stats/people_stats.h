@@ -23,9 +23,9 @@ class Opener;
 class SegBase;
 class SplitView;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::stats {
 
@@ -55,7 +55,7 @@ private:
     void showDetail();
 
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     Form _form = Form::narrow;
     QString _myId;
     QString _periodNow;

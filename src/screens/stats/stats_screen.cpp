@@ -25,6 +25,7 @@ using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

@@ -21,9 +21,9 @@ namespace kit {
 class LoadedBase;
 class SegBase;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 
 namespace screens::stats {
 
@@ -56,7 +56,7 @@ private:
 
     std::optional<QString> _person;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     Place _place = Place::narrow;
     QString _title;
     bool _own = true;

@@ -31,6 +31,7 @@ using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::TaskDetail;
 

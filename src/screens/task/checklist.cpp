@@ -24,6 +24,7 @@ using namespace kit;
 using namespace data;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::ChecklistItem;
 using api::models::TaskDetail;

@@ -28,9 +28,9 @@ class ActionButton;
 class TextController;
 class VeField;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class Screen;
-}
+} // namespace scaffold
 class QVBoxLayout;
 
 namespace screens::task {
@@ -122,8 +122,8 @@ private:
     kit::foundation::unsent::Draft* _draft = nullptr;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     QVBoxLayout* _column = nullptr;
-    QPointer<QWidget> _page;           // the loading page or the form
-    pieces::Screen* _screen = nullptr; // the form, once shown
+    QPointer<QWidget> _page;             // the loading page or the form
+    scaffold::Screen* _screen = nullptr; // the form, once shown
     QWidget* _body = nullptr;
     QWidget* _left = nullptr;
     QWidget* _right = nullptr;

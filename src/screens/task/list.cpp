@@ -33,6 +33,7 @@ using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 QString normalShow(const std::optional<QString>& show)
 {

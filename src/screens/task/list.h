@@ -30,7 +30,7 @@ class SegBase;
 } // namespace kit
 namespace pieces {
 class SwitcherBase;
-}
+} // namespace pieces
 namespace platform::state {
 class ConsumerRef;
 }
@@ -66,7 +66,7 @@ public:
                  QWidget* parent = nullptr);
     ~TaskListView() override;
 
-    pieces::Screen* screen() const { return _screen; }
+    scaffold::Screen* screen() const { return _screen; }
     kit::Loaded<QList<api::models::TaskCard>>* loaded() const { return _loaded; }
     // The task in the detail pane; none below full width or with an empty list.
     std::optional<QString> shownTask() const { return _detailPane ? _detailPane->shown() : std::nullopt; }
@@ -89,7 +89,7 @@ private:
     std::optional<QString> _path;
     QString _show;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<pieces::Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     bool _full = false;
     bool _placed = false; // polished: its window is known
     QPointer<kit::foundation::WindowMetrics> _metrics;

@@ -18,6 +18,7 @@ namespace screens::task {
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

@@ -33,6 +33,7 @@ using namespace data;
 using namespace data::reads;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using api::models::TaskDetail;
 using api::models::UserBrief;
@@ -55,7 +56,7 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     // into another layout): the next screen of this task starts with it.
     keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
-    const auto frame = pieces::detailFrame<TaskDetail>(
+    const auto frame = scaffold::detailFrame<TaskDetail>(
         this, QStringLiteral("Task"), QStringLiteral("task"), 20,
         [this](Col* body, const TaskDetail& t) { fill(body, t); },
         [this] {

@@ -22,9 +22,9 @@ class Holder;
 class MessageField;
 class TextController;
 } // namespace kit
-namespace pieces {
+namespace scaffold {
 class BarButton;
-}
+} // namespace scaffold
 
 namespace screens::task {
 
@@ -85,7 +85,7 @@ private:
     QString _id;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
     kit::Loaded<api::models::TaskDetail>* _loaded = nullptr;
-    pieces::BarButton* _more = nullptr;
+    scaffold::BarButton* _more = nullptr;
     QWidget* _footHolder = nullptr;
     QWidget* _foot = nullptr;
     std::optional<task::Footer> _footShown;

@@ -40,6 +40,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using test::Reply;
 using test::TestServer;

@@ -33,6 +33,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using platform::router::Page;
 using S = SessionStatus;

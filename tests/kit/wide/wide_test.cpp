@@ -19,6 +19,7 @@
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using platform::router::Page;
 using platform::router::Route;

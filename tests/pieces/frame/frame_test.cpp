@@ -28,6 +28,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using platform::router::Route;
 using platform::router::RouteState;
@@ -37,8 +38,8 @@ namespace {
 
 QString selectedLabel(bool owner, const QString& path)
 {
-    const QList<pieces::Nav> entries = pieces::navEntries(owner, {});
-    const int at = pieces::selectedNav(entries, pieces::areaOf(path));
+    const QList<scaffold::Nav> entries = scaffold::navEntries(owner, {});
+    const int at = scaffold::selectedNav(entries, scaffold::areaOf(path));
     return at < 0 ? QString() : entries[at].label;
 }
 
@@ -84,8 +85,8 @@ TEST(SideBarRules, EveryPathSelectsItsAreaForOwnerAndMember)
         EXPECT_EQ(selectedLabel(true, c.path), c.owner);
         EXPECT_EQ(selectedLabel(false, c.path), c.member);
     }
-    EXPECT_EQ(pieces::areaOf("/projects"), "/projects");
-    EXPECT_EQ(pieces::areaOf("/stats/me/extra"), "/stats/me");
+    EXPECT_EQ(scaffold::areaOf("/projects"), "/projects");
+    EXPECT_EQ(scaffold::areaOf("/stats/me/extra"), "/stats/me");
 }
 
 TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
@@ -98,24 +99,24 @@ TEST(SideBarRules, EntriesAndBadgeSumsForOwnerAndMember)
     b.expensesToPay = 8;
     b.joinRequests = 16;
     b.chat = 32;
-    auto table = [](const QList<pieces::Nav>& entries) {
+    auto table = [](const QList<scaffold::Nav>& entries) {
         QStringList out;
-        for (const pieces::Nav& n : entries)
+        for (const scaffold::Nav& n : entries)
             out << QString("%1%2 %3 %4").arg(n.company ? "+" : "", n.label, n.path).arg(n.badge);
         return out;
     };
     EXPECT_EQ(
-        table(pieces::navEntries(true, b)),
+        table(scaffold::navEntries(true, b)),
         (QStringList{"Home /home 15", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 4",
                      "Expenses /expenses 8", "Quotations /quotations 0", "Chat /chat 32", "Numbers /stats/people 0",
                      "+People /people 16", "+Standard steps /standard-steps 0", "+Settings /profile 0"}));
-    EXPECT_EQ(table(pieces::navEntries(false, b)),
+    EXPECT_EQ(table(scaffold::navEntries(false, b)),
               (QStringList{"Home /home 3", "Tasks /tasks 1", "Projects /projects 0", "Buying /buying 0",
                            "Expenses /expenses 0", "Chat /chat 32", "Numbers /stats/me 0", "+People /people 0",
                            "+Settings /profile 0"}));
-    const QList<pieces::Nav> owner = pieces::navEntries(true, b);
-    EXPECT_EQ(pieces::spokenLabel(owner[1]), "Tasks, 1 waiting");
-    EXPECT_EQ(pieces::spokenLabel(owner[2]), "Projects");
+    const QList<scaffold::Nav> owner = scaffold::navEntries(true, b);
+    EXPECT_EQ(scaffold::spokenLabel(owner[1]), "Tasks, 1 waiting");
+    EXPECT_EQ(scaffold::spokenLabel(owner[2]), "Projects");
 }
 
 TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
@@ -123,7 +124,7 @@ TEST(TopBarRules, TheSearchBoxIsClampedTo200Through320)
     const QList<std::pair<int, int>> cases = {{600, 200},  {666, 200},  {700, 210}, {800, 240},
                                               {1066, 320}, {1200, 320}, {0, 200}};
     for (const auto& [inner, width] : cases)
-        EXPECT_EQ(pieces::searchBoxWidth(inner), width) << inner;
+        EXPECT_EQ(scaffold::searchBoxWidth(inner), width) << inner;
 }
 
 namespace {

@@ -26,6 +26,7 @@
 using namespace core;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using test::Reply;
 

@@ -10,6 +10,7 @@
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using namespace sheettest;
 

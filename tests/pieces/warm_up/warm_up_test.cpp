@@ -9,6 +9,8 @@
 
 using namespace pieces;
 
+using namespace scaffold;
+
 namespace {
 
 int visibleTopLevels()

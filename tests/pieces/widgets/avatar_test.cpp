@@ -10,6 +10,8 @@
 
 using namespace pieces;
 
+using namespace scaffold;
+
 using piecestest::Fixture;
 
 namespace {
@@ -58,8 +60,8 @@ TEST(PersonColour, PositionInOrderElseSumOfUtf16Units)
         {QString::fromUcs4(U"\U0001F600"), {}, 0xFF0F766E},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(rgb(pieces::personColour(c.key, c.order)), c.want) << c.key.toStdString();
-    EXPECT_EQ(pieces::personPalette().size(), 12);
+        EXPECT_EQ(rgb(scaffold::personColour(c.key, c.order)), c.want) << c.key.toStdString();
+    EXPECT_EQ(scaffold::personPalette().size(), 12);
 }
 
 TEST(AvatarLook, InitialsColourKeyAndSizes)
@@ -68,14 +70,14 @@ TEST(AvatarLook, InitialsColourKeyAndSizes)
     Avatar one({.name = "Asha", .ownerId = "abc", .size = 40});
     EXPECT_EQ(one.initials(), "A");
     EXPECT_DOUBLE_EQ(one.initialsSize(), 18.4);
-    EXPECT_EQ(one.background(), pieces::personColour("abc"));
+    EXPECT_EQ(one.background(), scaffold::personColour("abc"));
     EXPECT_EQ(one.size(), QSize(40, 40));
 
     Avatar two({.name = "Asha Devi Rao", .size = 40});
     EXPECT_EQ(two.initials(), "AR");
     EXPECT_DOUBLE_EQ(two.initialsSize(), 15.2);
     // No identifier: the name is the key, so namesakes share a colour.
-    EXPECT_EQ(two.background(), pieces::personColour("Asha Devi Rao"));
+    EXPECT_EQ(two.background(), scaffold::personColour("Asha Devi Rao"));
 
     Avatar fixed({.name = "", .ownerId = "abc", .colour = QColor(Qt::red)});
     EXPECT_EQ(fixed.initials(), "?");

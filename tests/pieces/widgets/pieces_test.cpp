@@ -200,10 +200,10 @@ TEST_F(Fixture, HistoryListNamesMeAndTakesTheMembersOrderWhenItArrives)
     ASSERT_EQ(list.findChildren<VText*>("history.quote").size(), 1);
     EXPECT_EQ(list.findChildren<VText*>("history.quote").at(0)->text(), "\u201CToo dear\u201D");
     // Before the members arrive: by identifier alone.
-    EXPECT_EQ(list.colourOf(quoted), pieces::personColour("u3"));
+    EXPECT_EQ(list.colourOf(quoted), scaffold::personColour("u3"));
     ASSERT_TRUE(test::waitUntil([&] { return list.memberOrder() == QStringList{"u3", "u1"}; }));
-    EXPECT_EQ(list.colourOf(quoted), pieces::personPalette().at(0));
-    EXPECT_EQ(list.colourOf(by("u1", "Asha Rao")), pieces::personPalette().at(1));
+    EXPECT_EQ(list.colourOf(quoted), scaffold::personPalette().at(0));
+    EXPECT_EQ(list.colourOf(by("u1", "Asha Rao")), scaffold::personPalette().at(1));
     EXPECT_EQ(list.colourOf(automatic()), VeContext::c().strongLine);
     EXPECT_EQ(labels(), (QStringList{"Meera", "You", "Automatic"}));
 

@@ -22,6 +22,7 @@ using namespace core;
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
+using namespace scaffold;
 
 using platform::router::Route;
 using platform::router::RouteState;

@@ -236,11 +236,11 @@ TEST_F(InboxTest, MarkAllReadPostsAllAndTheEmptyInboxSaysSo)
 
 TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 {
-    pieces::setInboxPanel(
+    scaffold::setInboxPanel(
         [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     QWidget* home = _router->topPage()->child();
-    auto shown = test::start(pieces::showInbox(home));
+    auto shown = test::start(scaffold::showInbox(home));
     OverlayHost* host = OverlayHost::of(_window.get());
     ASSERT_TRUE(host->top());
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
@@ -260,11 +260,11 @@ TEST_F(InboxTest, ThePopoverClosesBeforeItOpensTheNotice)
 
 TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
 {
-    pieces::setInboxPanel(
+    scaffold::setInboxPanel(
         [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
     open({1280, 720}, "/home");
     auto* from = new QWidget(_router->topPage()->child());
-    auto shown = test::start(pieces::showInbox(from));
+    auto shown = test::start(scaffold::showInbox(from));
     ASSERT_TRUE(test::waitUntil([&] { return row("n3") != nullptr; }));
     delete from;
     row("n3")->click();

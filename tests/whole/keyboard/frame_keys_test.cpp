@@ -15,6 +15,7 @@
 
 using namespace kit;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

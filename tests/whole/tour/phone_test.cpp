@@ -12,6 +12,7 @@
 
 using namespace kit;
 using namespace pieces;
+using namespace scaffold;
 
 namespace {
 

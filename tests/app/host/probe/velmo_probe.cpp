@@ -15,6 +15,8 @@
 
 using namespace pieces;
 
+using namespace scaffold;
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
