@@ -27,11 +27,13 @@
 
 namespace app {
 
-using namespace core;
+using core::SessionState;
+using core::SessionStatus;
+using core::sessionProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Screen;
+using scaffold::Shell;
 
 using platform::router::Route;
 using platform::router::RouteState;

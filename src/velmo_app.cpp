@@ -35,11 +35,11 @@
 
 namespace app {
 
-using namespace core;
+using core::holdRestore;
+using core::pushLaunchTask;
+using core::releaseRestore;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
 
 namespace {
 
@@ -55,11 +55,14 @@ std::optional<Brightness> chosenBrightness(core::ThemeMode mode)
 }
 
 // The panel's task runs to its end on its own; nothing waits for it here.
-void startSearchFrom(QWidget* context) { openSearch(context); }
+void startSearchFrom(QWidget* context) { scaffold::openSearch(context); }
 
-bool updatesSupported() { return updates::updatesSupported(); }
+bool updatesSupported() { return core::updates::updatesSupported(); }
 // The check runs to its end on its own and swallows its own failures.
-void checkUpdatesOnStart(std::function<QWidget*()> context) { update_dialog::checkUpdatesOnStart(std::move(context)); }
+void checkUpdatesOnStart(std::function<QWidget*()> context)
+{
+    scaffold::update_dialog::checkUpdatesOnStart(std::move(context));
+}
 
 QCoro::Task<> openLaunchTask(QWidget* context, std::function<void(const QString&)> open)
 {
@@ -132,7 +135,7 @@ VelmoApp::VelmoApp(platform::state::Container& container, QWidget* parent)
     initState();
     // Above every page: what the secure store's state means for staying signed in. Made after
     // the hold on the session's restore, which its watch of the session starts.
-    layout->addWidget(new KeyringNote(this));
+    layout->addWidget(new scaffold::KeyringNote(this));
     build();
 }
 
@@ -157,7 +160,8 @@ void VelmoApp::initState()
             _releaseRestore();
     });
     // Once the first page (not "/starting") is up: what the next screens pay on first use.
-    warm_up::afterFirstPage(this, [this] { return _container.read(sessionStatusProvider) != SessionStatus::starting; });
+    scaffold::warm_up::afterFirstPage(
+        this, [this] { return _container.read(sessionStatusProvider) != core::SessionStatus::starting; });
     if (updatesSupported()) {
         _afterFrame(
             [this] {
@@ -170,9 +174,9 @@ void VelmoApp::initState()
             false);
     }
 
-    if (popupsSupported()) {
+    if (core::popupsSupported()) {
         QPointer<VelmoApp> self(this);
-        onPopUpTap = [self](const QString& taskId) {
+        core::onPopUpTap = [self](const QString& taskId) {
             if (self)
                 self->_openTaskWhenReady(taskId);
         };
@@ -189,7 +193,7 @@ void VelmoApp::build()
 {
     // The hub first: it brings up the live connection and the server client, and lives as long
     // as the application.
-    _ref.watch(syncHubProvider);
+    _ref.watch(core::syncHubProvider);
     const VeTheme light = veTheme(Brightness::light);
     const VeTheme dark = veTheme(Brightness::dark);
     const core::ThemeMode mode = _ref.watch(core::themeModeProvider);
@@ -233,10 +237,10 @@ void VelmoApp::didChangeAppLifecycleState(Qt::ApplicationState state)
     if (state != Qt::ApplicationActive)
         return;
     try {
-        if (_container.read(sessionProvider).status != SessionStatus::ready)
+        if (_container.read(core::sessionProvider).status != core::SessionStatus::ready)
             return;
-        _container.read(realtimeProvider)->wake();
-        _container.read(syncHubProvider)->changed({QStringLiteral("all")});
+        _container.read(core::realtimeProvider)->wake();
+        _container.read(core::syncHubProvider)->changed({QStringLiteral("all")});
     } catch (const std::exception& e) {
         qWarning("Coming back to the foreground failed: %s", e.what());
     } catch (...) {
@@ -271,14 +275,14 @@ void VelmoApp::_releaseRestore()
 void VelmoApp::_openTaskWhenReady(const QString& taskId)
 {
     try {
-        if (_container.read(sessionProvider).status == SessionStatus::ready) {
+        if (_container.read(core::sessionProvider).status == core::SessionStatus::ready) {
             _pushTask(taskId);
             return;
         }
         // Each call waits on its own for the first ready state, however many others come first.
         const int key = _nextWaiting++;
-        _waiting[key] = _ref.listen(sessionProvider, [this, key, taskId](const SessionState& state) {
-            if (state.status != SessionStatus::ready)
+        _waiting[key] = _ref.listen(core::sessionProvider, [this, key, taskId](const core::SessionState& state) {
+            if (state.status != core::SessionStatus::ready)
                 return;
             auto it = _waiting.find(key);
             if (it == _waiting.end())
@@ -340,7 +344,7 @@ bool VelmoApp::_onKey(const QKeyEvent& event)
     const int width = isVisible() ? window()->width() : 0;
     if (width < 900)
         return false;
-    if (_container.read(sessionProvider).status != SessionStatus::ready)
+    if (_container.read(core::sessionProvider).status != core::SessionStatus::ready)
         return false;
     const auto router = _container.read(routerProvider);
     if (QWidget* context = router ? router->root() : nullptr)

@@ -23,10 +23,9 @@
 
 namespace pieces {
 
-using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace kit::sheets;
+using kit::sheets::Question;
 
 namespace {
 
@@ -46,13 +45,13 @@ std::optional<QDate> dayOf(const QVariant& v)
 
 class AskFormContent : public Question {
 public:
-    AskFormContent(Sheet* sheet, const QString& submitLabel, QList<Ask> fields, Submit submit, const QString& title,
-                   const AskFormOptions& o)
+    AskFormContent(kit::sheets::Sheet* sheet, const QString& submitLabel, QList<Ask> fields, Submit submit,
+                   const QString& title, const AskFormOptions& o)
         : Question({.title = title,
                     .about = o.about,
                     .main = new VeButton({.label = submitLabel, .kind = Btn::primary}),
                     .onCancel =
-                        [s = QPointer<Sheet>(sheet)] {
+                        [s = QPointer<kit::sheets::Sheet>(sheet)] {
                             if (s)
                                 s->close(false);
                         }}),
@@ -100,13 +99,13 @@ public:
             if (typed(a.kind)) {
                 QString t = _text.value(a.key)->text().trimmed();
                 if (a.kind == AskKind::money)
-                    t = money::readTyped(t).text;
+                    t = core::money::readTyped(t).text;
                 if (t.isEmpty() && (a.kind == AskKind::number || a.kind == AskKind::money))
                     continue;
                 out.insert(a.key, t);
             } else if (a.kind == AskKind::day) {
                 const auto d = dayOf(_values.value(a.key));
-                out.insert(a.key, d ? QJsonValue(format::isoDay(*d)) : QJsonValue(QJsonValue::Null));
+                out.insert(a.key, d ? QJsonValue(core::format::isoDay(*d)) : QJsonValue(QJsonValue::Null));
             } else if (_values.contains(a.key)) {
                 const QVariant v = _values.value(a.key);
                 out.insert(a.key, a.kind == AskKind::toggle ? QJsonValue(v.toBool()) : QJsonValue(v.toString()));
@@ -192,7 +191,9 @@ private:
         const QPointer<AskFormContent> self(this);
         const std::optional<QDate> start = dayOf(self->_values.value(key));
         std::optional<QDate> day;
-        const kit::Action pick = [self, &start, &day]() -> QCoro::Task<> { day = co_await pickDay(self, start); };
+        const kit::Action pick = [self, &start, &day]() -> QCoro::Task<> {
+            day = co_await kit::sheets::pickDay(self, start);
+        };
         if (!co_await kit::attempt(self, pick) || !self || !day)
             co_return;
         self->_values[key] = *day;
@@ -227,7 +228,7 @@ private:
                 auto* picker = static_cast<PickerField*>(block);
                 const auto d = dayOf(_values.value(a.key));
                 if (d)
-                    picker->setValue(format::day(*d), false);
+                    picker->setValue(core::format::day(*d), false);
                 else
                     picker->setValue(a.hint.value_or(QStringLiteral("No date")), true);
                 picker->setNote(err ? err : a.note);
@@ -264,12 +265,12 @@ private:
         if (_busy)
             return;
         // Money is read here, as every money field reads it; a refused amount says why.
-        QList<FieldMessages::Entry> refused;
+        QList<core::FieldMessages::Entry> refused;
         QString first;
         for (const Ask& a : _fields) {
             if (a.kind != AskKind::money || !shown(a))
                 continue;
-            const money::Typed t = money::readTyped(_text.value(a.key)->text());
+            const core::money::Typed t = core::money::readTyped(_text.value(a.key)->text());
             if (t.problem.isEmpty())
                 continue;
             refused.append({a.key, t.problem});
@@ -277,7 +278,7 @@ private:
                 first = t.problem;
         }
         if (!refused.isEmpty()) {
-            _error = ApiError(400, first, FieldMessages(refused));
+            _error = core::ApiError(400, first, core::FieldMessages(refused));
             refresh();
             kit::foundation::focusFirstMessage(this);
             return;
@@ -294,18 +295,18 @@ private:
     QCoro::Task<> run(Submit submit, QJsonObject answers)
     {
         const QPointer<AskFormContent> self(this);
-        std::optional<ApiError> failed;
+        std::optional<core::ApiError> failed;
         try {
             if (submit)
                 co_await submit(answers);
-        } catch (const ApiError& e) {
+        } catch (const core::ApiError& e) {
             failed = e;
         } catch (const std::exception& e) {
             qWarning() << "askForm: the submit action failed:" << e.what();
-            failed = ApiError(0, QString::fromLatin1(kScreenWentWrong));
+            failed = core::ApiError(0, QString::fromLatin1(kScreenWentWrong));
         } catch (...) {
             qWarning() << "askForm: the submit action failed";
-            failed = ApiError(0, QString::fromLatin1(kScreenWentWrong));
+            failed = core::ApiError(0, QString::fromLatin1(kScreenWentWrong));
         }
         if (!self)
             co_return;
@@ -322,7 +323,7 @@ private:
         kit::foundation::focusFirstMessage(self);
     }
 
-    QPointer<Sheet> _sheet;
+    QPointer<kit::sheets::Sheet> _sheet;
     QList<Ask> _fields;
     Submit _submit;
     QHash<QString, TextController*> _text;
@@ -336,7 +337,7 @@ private:
     };
     QHash<QString, Parts> _parts;
     InfoBox* _box = nullptr;
-    std::optional<ApiError> _error;
+    std::optional<core::ApiError> _error;
     bool _busy = false;
 };
 
@@ -345,7 +346,7 @@ private:
 QCoro::Task<bool> askForm(QWidget* context, QString submitLabel, QList<Ask> fields, Submit submit, QString title,
                           AskFormOptions options)
 {
-    const auto result = co_await showSheet(context, [&](Sheet* sheet) -> QWidget* {
+    const auto result = co_await kit::sheets::showSheet(context, [&](kit::sheets::Sheet* sheet) -> QWidget* {
         return new AskFormContent(sheet, submitLabel, std::move(fields), std::move(submit), title, options);
     });
     co_return result && result->toBool();

@@ -9,10 +9,9 @@
 
 namespace pieces {
 
-using namespace core;
+using core::UploadFile;
 using namespace kit;
 using namespace kit::foundation;
-using namespace core::files;
 
 namespace {
 
@@ -29,14 +28,14 @@ signals:
     void ended(int result);
 };
 
-QCoro::Task<std::optional<UploadFile>> pick(QWidget* context, FileFilter filter)
+QCoro::Task<std::optional<UploadFile>> pick(QWidget* context, core::files::FileFilter filter)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr);
     dialog->setObjectName(QStringLiteral("filePicker"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(dialogFilter(filter));
+    dialog->setNameFilter(core::files::dialogFilter(filter));
     dialog->setWindowModality(Qt::WindowModal);
     DialogEnd end(dialog);
     auto ended = qCoro(&end, &DialogEnd::ended);
@@ -56,17 +55,17 @@ QCoro::Task<std::optional<UploadFile>> pick(QWidget* context, FileFilter filter)
 
 QCoro::Task<std::optional<UploadFile>> pickFile(QWidget* context, std::optional<QStringList> extensions)
 {
-    return pick(context, filterFor(extensions));
+    return pick(context, core::files::filterFor(extensions));
 }
 
 QCoro::Task<std::optional<UploadFile>> pickPhoto(QWidget* context)
 {
-    return pick(context, filterFor(MediaKind::image));
+    return pick(context, core::files::filterFor(core::files::MediaKind::image));
 }
 
 QCoro::Task<std::optional<UploadFile>> pickVideo(QWidget* context)
 {
-    return pick(context, filterFor(MediaKind::video));
+    return pick(context, core::files::filterFor(core::files::MediaKind::video));
 }
 
 QCoro::Task<std::optional<UploadFile>> takePhoto(QWidget* context)

@@ -22,10 +22,12 @@
 
 namespace pieces {
 
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::personColour;
 
-using namespace core;
-using namespace data::reads;
+namespace format = core::format;
+using core::myIdProvider;
+using data::reads::membersProvider;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -8,7 +8,7 @@
 namespace pieces {
 using namespace core;
 using namespace kit;
-using namespace pieces;
+using pieces::openFile;
 
 QCoro::Task<> openFile(QWidget* context, api::models::StoredFile file)
 {

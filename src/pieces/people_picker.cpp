@@ -25,7 +25,8 @@
 
 namespace pieces {
 
-using namespace scaffold;
+using scaffold::Avatar;
+namespace search = scaffold::search;
 
 using namespace kit;
 using namespace kit::foundation;

@@ -20,7 +20,9 @@
 
 namespace pieces {
 
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
+using core::myIdProvider;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -23,13 +23,23 @@
 #include "kit/wide_layout.h"
 
 namespace pieces {
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
+namespace money = core::money;
 
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace request = data::request;
+using data::reads::financeProvider;
+using data::reads::purchasesProvider;
 using namespace kit::foundation;
-using namespace pieces;
+using pieces::ProjectPurchaseRow;
+using pieces::ProjectPurchaseTab;
+using pieces::TabGroup;
+using pieces::amountText;
+using pieces::figures;
+using pieces::seesMoney;
+using pieces::tabGroups;
+using pieces::totalCost;
 
 using api::models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;

@@ -17,7 +17,7 @@
 
 namespace pieces {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -18,9 +18,9 @@
 
 namespace pieces {
 
-using namespace scaffold;
+using scaffold::Avatar;
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -20,8 +20,10 @@
 
 namespace pieces {
 
-using namespace core;
-using namespace data;
+using core::ApiError;
+namespace format = core::format;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -17,19 +17,19 @@
 
 namespace pieces {
 
-using namespace core;
-using namespace data;
+using core::ApiError;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 
 namespace task_widgets {
 
-Doing::Taken doingOf(const platform::state::ConsumerRef& ref)
+data::Doing::Taken doingOf(const platform::state::ConsumerRef& ref)
 {
-    Doing::Taken d = Doing::take(ref);
+    data::Doing::Taken d = data::Doing::take(ref);
     try {
-        std::shared_ptr<TaskFollowController> follow = ref.read(taskFollowProvider.notifier);
-        d.follow = [follow](const QString& id, const QString& state) { follow->setState(TaskFollow{id, state}); };
+        std::shared_ptr<data::TaskFollowController> follow = ref.read(data::taskFollowProvider.notifier);
+        d.follow = [follow](const QString& id, const QString& state) { follow->setState(data::TaskFollow{id, state}); };
     } catch (const std::exception& e) {
         qWarning() << "task actions: no follow state:" << e.what();
     }
@@ -40,15 +40,17 @@ QCoro::Task<> taskAct(const platform::state::ConsumerRef& ref, api::models::Task
                       std::optional<QJsonObject> body)
 {
     // Everything is taken from the container before the first wait.
-    Doing::Taken doing = doingOf(ref);
+    data::Doing::Taken doing = doingOf(ref);
     co_await taskAct(std::move(doing), std::move(task), std::move(action), std::move(body));
 }
 
-QCoro::Task<> taskAct(Doing::Taken doing, api::models::TaskCard task, QString action, std::optional<QJsonObject> body)
+QCoro::Task<> taskAct(data::Doing::Taken doing, api::models::TaskCard task, QString action,
+                      std::optional<QJsonObject> body)
 {
     if (!doing.api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
-    const QJsonValue reply = co_await writes::tasks::act(doing.api, task.id, action, body.value_or(QJsonObject()));
+    const QJsonValue reply =
+        co_await data::writes::tasks::act(doing.api, task.id, action, body.value_or(QJsonObject()));
     if (doing.announce) {
         try {
             doing.announce({QStringLiteral("tasks"), QStringLiteral("task:") + task.id,
@@ -68,7 +70,7 @@ QCoro::Task<> taskAct(Doing::Taken doing, api::models::TaskCard task, QString ac
 
 namespace {
 // Made outside the coroutine: GCC 12 trips over literals in a lambda inside one.
-kit::Action sendBack(Doing::Taken doing, api::models::TaskCard task, QString reason)
+kit::Action sendBack(data::Doing::Taken doing, api::models::TaskCard task, QString reason)
 {
     const QString action = QStringLiteral("return");
     const QJsonObject body{{QStringLiteral("reason"), reason}};
@@ -85,11 +87,11 @@ sheets::AskTextOptions sendBackQuestion()
 
 QCoro::Task<> sendTaskBack(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskCard task)
 {
-    Doing::Taken doing = doingOf(ref);
+    data::Doing::Taken doing = doingOf(ref);
     co_await sendTaskBack(context, std::move(doing), std::move(task));
 }
 
-QCoro::Task<> sendTaskBack(QWidget* context, Doing::Taken doing, api::models::TaskCard task)
+QCoro::Task<> sendTaskBack(QWidget* context, data::Doing::Taken doing, api::models::TaskCard task)
 {
     QPointer<QWidget> screen(context);
     const QString name = format::firstName(task.assignee.fullName);

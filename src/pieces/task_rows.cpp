@@ -24,9 +24,10 @@
 
 namespace pieces {
 
-using namespace scaffold;
+using scaffold::Avatar;
 
-using namespace core;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
 using namespace kit::foundation;
 

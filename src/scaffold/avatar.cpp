@@ -17,7 +17,7 @@
 
 namespace scaffold {
 
-using namespace core;
+using core::Api;
 using namespace kit;
 using namespace kit::foundation;
 
@@ -52,7 +52,7 @@ std::shared_ptr<Api> runningApi()
     if (!ref)
         return nullptr;
     try {
-        return ref->read(apiProvider);
+        return ref->read(core::apiProvider);
     } catch (const std::exception& e) {
         qWarning() << "avatar: no server client:" << e.what();
     } catch (...) {
@@ -72,7 +72,7 @@ QCoro::Task<> download(QString url, std::shared_ptr<Api> api, std::function<void
     std::optional<QByteArray> bytes;
     try {
         bytes = co_await api->bytes(url);
-    } catch (const ApiError& e) {
+    } catch (const core::ApiError& e) {
         qDebug() << "avatar: photo not fetched, status" << e.status;
     } catch (const std::exception& e) {
         qDebug() << "avatar: photo not fetched:" << e.what();
@@ -162,7 +162,7 @@ Avatar* Avatar::of(const api::models::UserBrief& user, qreal size, QWidget* pare
 
 bool Avatar::hasPhotoUrl() const { return _f.photoUrl && !_f.photoUrl->isEmpty(); }
 
-QString Avatar::initials() const { return format::initials(_f.name); }
+QString Avatar::initials() const { return core::format::initials(_f.name); }
 
 qreal Avatar::initialsSize() const { return (initials().size() == 1 ? 0.46 : 0.38) * _f.size; }
 

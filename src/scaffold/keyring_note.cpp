@@ -11,7 +11,7 @@
 
 namespace scaffold {
 
-using namespace core;
+using core::SessionState;
 using namespace kit;
 using namespace kit::foundation;
 
@@ -32,7 +32,7 @@ KeyringNote::KeyringNote(QWidget* parent) : QWidget(parent), _ref(scaffold::link
     hide();
     if (_ref)
         _ref->listen(
-            sessionProvider, [this](const SessionState& state) { _show(state); }, true);
+            core::sessionProvider, [this](const SessionState& state) { _show(state); }, true);
 }
 
 KeyringNote::~KeyringNote() = default;
@@ -40,7 +40,7 @@ KeyringNote::~KeyringNote() = default;
 QCoro::Task<> KeyringNote::_askAgain()
 {
     const QPointer<KeyringNote> self(this);
-    const std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    const std::shared_ptr<core::SessionController> session = _ref->read(core::sessionProvider.notifier);
     _asking = true;
     _heardWhileAsking = false;
     co_await session->askKeyringAgain();
@@ -74,7 +74,7 @@ QString KeyringNote::textFor(const SessionState& state)
     switch (state.keyring) {
     case KeyringState::unlocked: return {};
     case KeyringState::locked:
-        if (state.status == SessionStatus::signedOut)
+        if (state.status == core::SessionStatus::signedOut)
             return QStringLiteral("The keyring is locked, so Velmo cannot read your sign-in. Unlock it to go on.");
         return QStringLiteral("The keyring is locked, so Velmo cannot keep your sign-in. Unlock it to go on.");
     case KeyringState::missing:
@@ -88,7 +88,7 @@ void KeyringNote::_show(const SessionState& state)
 {
     const QString text = textFor(state);
     // The starting page has nothing to say yet: the store is still being asked.
-    const bool visible = !text.isEmpty() && state.status != SessionStatus::starting;
+    const bool visible = !text.isEmpty() && state.status != core::SessionStatus::starting;
     if (text != _text) {
         _text = text;
         delete _box;

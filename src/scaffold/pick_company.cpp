@@ -11,10 +11,12 @@
 
 namespace scaffold {
 
-using namespace core;
+using core::sessionProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace kit::sheets;
+using kit::sheets::Choice;
+using kit::sheets::PickOneOptions;
+using kit::sheets::pickOne;
 
 QCoro::Task<> pickCompany(QWidget* context, QList<api::models::Organisation> orgs, std::optional<QString> chosen,
                           QString ownerLine)

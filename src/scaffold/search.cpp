@@ -35,9 +35,11 @@
 
 namespace scaffold {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+namespace format = core::format;
+using core::myIdProvider;
+namespace request = data::request;
+using data::reads::searchProvider;
+using data::reads::under;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -33,8 +33,11 @@
 
 namespace scaffold {
 
-using namespace core;
-using namespace data::reads;
+using core::Realtime;
+namespace live = core::live;
+using core::registerForPush;
+using data::reads::alarmSyncProvider;
+using data::reads::badgesProvider;
 using namespace kit;
 using namespace kit::foundation;
 
@@ -187,7 +190,7 @@ QString& pushUser()
 }
 
 // Runs on its own; registration does nothing on this system, but a failure must stay here.
-QCoro::Task<> startPush(std::shared_ptr<Api> api)
+QCoro::Task<> startPush(std::shared_ptr<core::Api> api)
 {
     try {
         co_await registerForPush(std::move(api));
@@ -215,11 +218,11 @@ private:
     {
         try {
             _ref->watch(alarmSyncProvider);
-            const QString me = _ref->watch(myIdProvider);
+            const QString me = _ref->watch(core::myIdProvider);
             if (me.isEmpty() || me == pushUser())
                 return;
             pushUser() = me;
-            startPush(_ref->read(apiProvider));
+            startPush(_ref->read(core::apiProvider));
         } catch (const std::exception& e) {
             qWarning() << "shell:" << e.what();
         }
@@ -563,7 +566,7 @@ void ShellBar::follow()
         const auto got = _ref->watch(badgesProvider);
         if (got.hasValue())
             badges = got.value();
-        owner = _ref->watch(isOwnerProvider);
+        owner = _ref->watch(core::isOwnerProvider);
     } catch (const std::exception& e) {
         qDebug() << "shell bar: no counts:" << e.what();
     }
@@ -637,7 +640,7 @@ void LiveStrip::follow()
 {
     Realtime* live = nullptr;
     try {
-        live = _ref->watch(realtimeProvider).get();
+        live = _ref->watch(core::realtimeProvider).get();
     } catch (const std::exception& e) {
         qDebug() << "live strip: no live connection:" << e.what();
     }

@@ -9,10 +9,10 @@
 
 namespace scaffold {
 
-using namespace core;
+using core::sessionProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace kit::sheets;
+using kit::sheets::confirm;
 
 QCoro::Task<> confirmSignOut(QWidget* context)
 {

@@ -18,7 +18,7 @@
 
 namespace scaffold {
 
-using namespace core;
+namespace updates = core::updates;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -32,11 +32,12 @@
 
 namespace scaffold {
 
-using namespace core;
-using namespace data::reads;
+using core::SessionState;
+using core::sessionProvider;
+using data::reads::badgesProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace kit::wide;
+using kit::wide::routerOf;
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 namespace screens::auth {
 
-using namespace core;
+using core::ApiError;
 using namespace kit;
 using namespace kit::foundation;
 

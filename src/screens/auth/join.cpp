@@ -14,11 +14,12 @@
 
 namespace screens::auth {
 
-using namespace core;
-using namespace data;
+using core::SessionController;
+using core::sessionProvider;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 JoinScreen::JoinScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _name(new TextController({}, this)),

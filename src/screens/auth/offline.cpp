@@ -19,10 +19,10 @@
 
 namespace screens::auth {
 
-using namespace core;
+namespace live = core::live;
+using core::sessionProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 namespace {
 

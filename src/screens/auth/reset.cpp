@@ -14,11 +14,11 @@
 
 namespace screens::auth {
 
-using namespace core;
-using namespace data;
+using core::sessionProvider;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 ResetPasswordScreen::ResetPasswordScreen(QWidget* parent)
     : auth::AuthForm(parent), _ref(scaffold::link(this, [] {})), _email(new TextController({}, this)),

@@ -17,10 +17,11 @@
 
 namespace screens::auth {
 
-using namespace core;
+using core::SessionState;
+using core::SessionStatus;
+using core::sessionProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 namespace {
 

@@ -17,11 +17,12 @@
 
 namespace screens::auth {
 
-using namespace core;
-using namespace data;
+using core::SessionState;
+using core::sessionProvider;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 namespace {
 

@@ -23,12 +23,12 @@
 
 namespace screens::buying {
 
-using namespace core;
-using namespace data;
+using core::ApiError;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::FootBar;
 
 using api::models::PurchaseDetail;
 
@@ -48,7 +48,7 @@ kit::Action step(Doing::Taken doing, const PurchaseDetail& p, const QString& wor
     return [doing, card, word, body]() -> QCoro::Task<> { return buying::purchaseAct(doing, card, word, body); };
 }
 
-QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce,
+QCoro::Task<> removeRequest(std::shared_ptr<core::Api> api, std::function<void(const QStringList&)> announce,
                             api::models::PurchaseCard p)
 {
     if (!api)
@@ -58,8 +58,8 @@ QCoro::Task<> removeRequest(std::shared_ptr<Api> api, std::function<void(const Q
         announce(buying::purchaseTopics(p, false));
 }
 
-QCoro::Task<> uploadBill(std::shared_ptr<Api> api, std::function<void(const QStringList&)> announce, QString id,
-                         UploadFile file)
+QCoro::Task<> uploadBill(std::shared_ptr<core::Api> api, std::function<void(const QStringList&)> announce, QString id,
+                         core::UploadFile file)
 {
     if (!api)
         throw ApiError(0, QString::fromLatin1(kit::kSomethingWentWrong));
@@ -75,7 +75,7 @@ struct ReasonSheet {
 
 ReasonSheet reasonSheet(const QString& word, const PurchaseDetail& p)
 {
-    const QString first = format::firstName(p.requestedBy.fullName);
+    const QString first = core::format::firstName(p.requestedBy.fullName);
     if (word == QLatin1String("reject"))
         return {QStringLiteral("Reject"),
                 QStringLiteral("Why not?"),
@@ -113,9 +113,9 @@ QWidget* PurchaseScreen::footer(const PurchaseDetail& p)
     };
     if (rule == QLatin1String("approve")) {
         buttons << named(
-            new ActionButton({.label = QStringLiteral("Approve ") + format::money(p.cost),
+            new ActionButton({.label = QStringLiteral("Approve ") + core::format::money(p.cost),
                               .onPressed = step(doing, p, QStringLiteral("approve")),
-                              .done = QStringLiteral("Approved. ") + format::firstName(p.requestedBy.fullName)
+                              .done = QStringLiteral("Approved. ") + core::format::firstName(p.requestedBy.fullName)
                                   + QStringLiteral(" has been told"),
                               .kind = Btn::primary,
                               .icon = Icon::check}),
@@ -228,7 +228,7 @@ QCoro::Task<> PurchaseScreen::orderOrReceive(PurchaseDetail p, bool order)
         fields = {{.key = QStringLiteral("actual_cost"),
                    .label = QStringLiteral("Amount on the bill"),
                    .kind = pieces::AskKind::money,
-                   .initial = format::quantity(p.estimatedCost)}};
+                   .initial = core::format::quantity(p.estimatedCost)}};
         submit = [doing, card](QJsonObject answers) -> QCoro::Task<> {
             const QString amount = answers.value(QStringLiteral("actual_cost")).toString().trimmed();
             QJsonObject body;
@@ -297,7 +297,7 @@ QCoro::Task<> PurchaseScreen::menu(PurchaseDetail p)
 QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
 {
     const QPointer<PurchaseScreen> self(this);
-    std::optional<UploadFile> file;
+    std::optional<core::UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
@@ -305,7 +305,7 @@ QCoro::Task<> PurchaseScreen::addBill(PurchaseDetail p)
         co_return;
     const Doing::Taken doing = buying::doingOf(*_ref);
     const QString id = p.id;
-    const UploadFile chosen = *file;
+    const core::UploadFile chosen = *file;
     kit::Action upload = [doing, id, chosen] { return uploadBill(doing.api, doing.announce, id, chosen); };
     co_await kit::attempt(this, upload, QStringLiteral("Added"));
 }

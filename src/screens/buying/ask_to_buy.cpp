@@ -44,13 +44,16 @@
 
 namespace screens::buying {
 
-using namespace core;
+using core::ApiError;
+namespace files = core::files;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace request = data::request;
+namespace writes = data::writes;
+namespace reads = data::reads;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::BarButton;
+using scaffold::link;
 
 using api::models::MaterialLine;
 
@@ -153,7 +156,8 @@ AskToBuyScreen::Item AskToBuyScreen::makeItem(const QString& name, const QString
 
 AskToBuyScreen::Item AskToBuyScreen::fromLine(const MaterialLine& line)
 {
-    const QString amount = format::isZero(line.estimatedCost) ? QString() : format::quantity(line.estimatedCost);
+    const QString amount =
+        core::format::isZero(line.estimatedCost) ? QString() : core::format::quantity(line.estimatedCost);
     return makeItem(line.item, buying::howManyText(line.quantity, line.unit), amount, line.id);
 }
 
@@ -171,25 +175,25 @@ void AskToBuyScreen::rebuild()
     if (!_ref)
         return;
     try {
-        _owner = _ref->watch(isOwnerProvider);
+        _owner = _ref->watch(core::isOwnerProvider);
     } catch (const std::exception& e) {
         qDebug() << "ask to buy: no session:" << e.what();
     }
-    _ceo = _ref->watch(ceoNameProvider);
+    _ceo = _ref->watch(reads::ceoNameProvider);
     if (!_chosenRead) {
         _chosenRead = true;
         _chosen = _project;
     }
-    const auto active = _ref->watch(projectsProvider(QStringLiteral("active")));
+    const auto active = _ref->watch(reads::projectsProvider(QStringLiteral("active")));
     _active = active.hasValue() ? active.value() : QList<api::models::Project>{};
     _materials.clear();
     if (_chosen) {
-        const auto lines = _ref->watch(materialsProvider(*_chosen));
+        const auto lines = _ref->watch(reads::materialsProvider(*_chosen));
         if (lines.hasValue())
             _materials = lines.value();
     }
     if (_edit) {
-        const auto request = _ref->watch(purchaseProvider(*_edit));
+        const auto request = _ref->watch(reads::purchaseProvider(*_edit));
         if (request.hasValue())
             _request = request.value();
     }
@@ -221,7 +225,7 @@ void AskToBuyScreen::fillOnce(const std::optional<api::models::PurchaseDetail>& 
         _chosen = r.project && !r.project->id.isEmpty() ? std::optional<QString>(r.project->id) : std::nullopt;
         for (const api::models::PurchaseLine& l : r.lines) {
             const QString amount =
-                core::money::Amount::of(l.estimatedCost).isZero() ? QString() : format::quantity(l.estimatedCost);
+                core::money::Amount::of(l.estimatedCost).isZero() ? QString() : core::format::quantity(l.estimatedCost);
             _items.append(makeItem(l.item, buying::howManyText(l.quantity, l.unit), amount, l.materialLine));
         }
         _vendor->setText(r.vendor.value_or(QString()));
@@ -273,7 +277,7 @@ void AskToBuyScreen::layoutForm()
         layout()->removeWidget(_screen);
         _screen->deleteLater();
     }
-    ScreenFields f;
+    scaffold::ScreenFields f;
     f.title = title;
     f.gap = 24;
     if (dialog) {
@@ -297,7 +301,7 @@ void AskToBuyScreen::layoutForm()
     f.footer = _footSlot;
     for (Holder* s : parts)
         s->show();
-    _screen = new Screen(f);
+    _screen = new scaffold::Screen(f);
     layout()->addWidget(_screen);
 }
 
@@ -346,7 +350,7 @@ void AskToBuyScreen::refreshParts()
           [this] { return whenSection(); });
     keyed(_noteSlot, QString::number(_owner) + _ceo, [this] { return noteSection(); });
     QString files;
-    for (const UploadFile& f : _files)
+    for (const core::UploadFile& f : _files)
         files += f.path + u'|';
     keyed(_filesSlot, files, [this] { return filesSection(); });
     keyed(_moreSlot, QString::number(_moreOpen) + errorOf(_error, "link"), [this] { return moreSection(); });
@@ -372,7 +376,7 @@ void AskToBuyScreen::refreshParts()
         h->addStretch(1);
         h->addWidget(kit::text(this, QStringLiteral("Total "), {.size = 15, .color = c.ink2}, 1), 0, Qt::AlignVCenter);
         VText* totalText =
-            pieces::amountText(this, format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
+            pieces::amountText(this, core::format::money(total.text()), {.size = 22, .height = 28, .weight = 600});
         totalText->setObjectName(QStringLiteral("ask.total"));
         h->addWidget(totalText, 0, Qt::AlignVCenter);
         auto* sendButton = new ActionButton({.label = label,
@@ -380,13 +384,13 @@ void AskToBuyScreen::refreshParts()
                                              .kind = Btn::primary,
                                              .icon = Icon::send});
         sendButton->setObjectName(QStringLiteral("ask.send"));
-        auto* bar = new FootBar({.buttons = {summary, sendButton}});
+        auto* bar = new scaffold::FootBar({.buttons = {summary, sendButton}});
         _foot = {bar, countText, totalText, sendButton};
         _footSlot->set(bar);
         return;
     }
     _foot.count->setText(count);
-    _foot.total->setText(format::money(total.text()));
+    _foot.total->setText(core::format::money(total.text()));
     if (_foot.send->label() != label)
         _foot.send->setLabel(label);
 }
@@ -540,8 +544,8 @@ QWidget* AskToBuyScreen::whenSection()
         pill->onPressed = [this, key] { tapWhen(key); };
         return pill;
     };
-    const QString day =
-        _neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy) : QStringLiteral("Pick a date");
+    const QString day = _neededWhen == QLatin1String("pick") && _neededBy ? core::format::day(*_neededBy)
+                                                                          : QStringLiteral("Pick a date");
     col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
                       .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
     col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")),
@@ -651,7 +655,7 @@ void AskToBuyScreen::removeItem(int index)
     refreshParts();
 }
 
-void AskToBuyScreen::addFile(const UploadFile& file)
+void AskToBuyScreen::addFile(const core::UploadFile& file)
 {
     _files.append(file);
     refreshParts();
@@ -667,7 +671,7 @@ void AskToBuyScreen::removeFile(int index)
 QCoro::Task<> AskToBuyScreen::addFileNow()
 {
     const QPointer<AskToBuyScreen> self(this);
-    std::optional<UploadFile> file;
+    std::optional<core::UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
@@ -682,8 +686,8 @@ QCoro::Task<> AskToBuyScreen::pickFromList()
     QList<sheets::Choice<QString>> choices;
     for (const MaterialLine& l : lines) {
         QString sub = buying::howManyText(l.quantity, l.unit);
-        if (!format::isZero(l.estimatedCost))
-            sub += QStringLiteral(" \u00B7 ") + format::money(l.estimatedCost);
+        if (!core::format::isZero(l.estimatedCost))
+            sub += QStringLiteral(" \u00B7 ") + core::format::money(l.estimatedCost);
         choices.append({.value = l.id, .label = l.item, .sub = sub});
     }
     std::optional<QList<QString>> ticked;
@@ -770,7 +774,7 @@ QCoro::Task<> AskToBuyScreen::send()
 
     const buying::RequestInput in = currentInput();
     if (const auto check = buying::localCheck(in)) {
-        _error = ApiError(400, check->first, FieldMessages{{check->second, check->first}});
+        _error = ApiError(400, check->first, core::FieldMessages{{check->second, check->first}});
         refreshParts();
         co_return;
     }
@@ -779,12 +783,12 @@ QCoro::Task<> AskToBuyScreen::send()
     const QJsonObject body = buying::requestBody(in, fresh);
     const QJsonObject change = buying::requestBody(in, false);
     const QString signature = QString::fromUtf8(QJsonDocument(change).toJson(QJsonDocument::Compact));
-    const std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString org = _ref->read(orgIdProvider);
+    const std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    const QString org = _ref->read(core::orgIdProvider);
     const bool resend =
         _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
     const std::optional<QString> project = _chosen;
-    const QList<UploadFile> toSend = _files;
+    const QList<core::UploadFile> toSend = _files;
     // Once sent, the Buying list follows the request to the stage it now stands in.
     const auto follow = buying::doingOf(*_ref).follow;
     std::optional<QString> stage;
@@ -812,7 +816,7 @@ QCoro::Task<> AskToBuyScreen::send()
                 _sentSignature = signature;
             }
         }
-        for (const UploadFile& f : toSend) {
+        for (const core::UploadFile& f : toSend) {
             co_await writes::buying::addFile(api, id, f);
             if (!self)
                 co_return;
@@ -852,7 +856,7 @@ QCoro::Task<> AskToBuyScreen::send()
     Doing::changed(*_ref, topics);
     if (follow && stage)
         follow(id, *stage);
-    const bool owner = _ref->read(isOwnerProvider);
+    const bool owner = _ref->read(core::isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
     if (platform::router::Router* router = wide::routerOf(this))
         router->pop();

@@ -13,7 +13,8 @@
 namespace screens::buying {
 
 using namespace core;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 
 const platform::state::NotifierProvider<MaybeText> _whose = platform::state::notifierProvider<MaybeText>(

@@ -33,13 +33,15 @@
 
 namespace screens::buying {
 
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace request = data::request;
+using data::reads::ceoNameProvider;
+using data::reads::purchasesProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Fact;
 
 using api::models::PurchaseCard;
 using Purchases = Loaded<QList<PurchaseCard>>;
@@ -133,7 +135,7 @@ void PurchasesScreen::rebuild()
         _subtitle = subtitle;
         buildScreen(form, owner);
     }
-    static_cast<Switcher<QString>*>(_whoseSwitch)->setSelected(effective);
+    static_cast<pieces::Switcher<QString>*>(_whoseSwitch)->setSelected(effective);
 
     if (form == phone) {
         static_cast<Purchases*>(_loaded)->setValue(value);
@@ -181,13 +183,13 @@ void PurchasesScreen::buildScreen(int form, bool owner)
     _detailShown = false;
     _tableKey.clear();
 
-    auto* whose = new Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My requests")},
-                                                     {QStringLiteral("all"), QStringLiteral("Everyone")}},
-                                         .selected = owner ? QStringLiteral("all") : QStringLiteral("mine"),
-                                         .onChanged = [this](const QString& v) {
-                                             if (_ref)
-                                                 _ref->read(buying::_whose.notifier)->setState(v);
-                                         }});
+    auto* whose = new pieces::Switcher<QString>({.options = {{QStringLiteral("mine"), QStringLiteral("My requests")},
+                                                             {QStringLiteral("all"), QStringLiteral("Everyone")}},
+                                                 .selected = owner ? QStringLiteral("all") : QStringLiteral("mine"),
+                                                 .onChanged = [this](const QString& v) {
+                                                     if (_ref)
+                                                         _ref->read(buying::_whose.notifier)->setState(v);
+                                                 }});
     whose->setObjectName(QStringLiteral("purchases.whose"));
     _whoseSwitch = whose;
 
@@ -208,7 +210,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
         if (platform::router::Router* router = wide::routerOf(this))
             router->push(QStringLiteral("/buy"));
     };
-    ScreenFields f;
+    scaffold::ScreenFields f;
     f.title = QStringLiteral("Buying");
     f.gap = 20;
     if (form == phone) {
@@ -216,7 +218,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
         f.children = {whose, loaded};
         auto* ask = new VeButton({.label = label, .onPressed = pushNew, .kind = Btn::primary, .icon = Icon::add});
         ask->setObjectName(QStringLiteral("purchases.ask"));
-        f.footer = new FootBar({.buttons = {ask}});
+        f.footer = new scaffold::FootBar({.buttons = {ask}});
         f.onRefresh = [this]() -> QCoro::Task<> {
             if (_ref)
                 Doing::changed(*_ref, {QStringLiteral("purchases")});
@@ -225,7 +227,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
     } else {
         _filters = new Holder({.hidesEmpty = true});
         _filters->setObjectName(QStringLiteral("purchases.filters"));
-        auto* n = new NewButton({.onPressed = pushNew, .label = label});
+        auto* n = new scaffold::NewButton({.onPressed = pushNew, .label = label});
         n->setObjectName(QStringLiteral("purchases.new"));
         f.newButton = n;
         if (form == wideForm) {
@@ -257,7 +259,7 @@ void PurchasesScreen::buildScreen(int form, bool owner)
     }
     if (form != phone)
         f.subtitle = _subtitle;
-    _screen = new Screen(f);
+    _screen = new scaffold::Screen(f);
     layout()->addWidget(_screen);
 }
 
@@ -274,9 +276,9 @@ QWidget* PurchasesScreen::phoneList(const QList<PurchaseCard>& all)
     for (const auto& [title, purchases] : groups) {
         auto* card = new ListCard;
         for (const PurchaseCard& p : purchases)
-            card->add(new PurchaseRow({.purchase = p, .approverName = _ceo}));
-        auto* group =
-            new Col({.gap = 10, .children = {new GroupTitle({.title = title, .count = purchases.size()}), card}});
+            card->add(new pieces::PurchaseRow({.purchase = p, .approverName = _ceo}));
+        auto* group = new Col(
+            {.gap = 10, .children = {new pieces::GroupTitle({.title = title, .count = purchases.size()}), card}});
         group->setObjectName(QStringLiteral("purchases.group"));
         col->add(group);
     }
@@ -377,8 +379,8 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         VText* title = kit::text(this, p.title, {.size = 16, .weight = 600}, 1);
         title->setObjectName(QStringLiteral("purchases.rowTitle"));
         kit::tipWhenCut(title);
-        auto* who =
-            new Fact({.text = format::firstName(p.requestedBy.fullName), .avatar = Avatar::of(p.requestedBy, 20)});
+        auto* who = new Fact(
+            {.text = format::firstName(p.requestedBy.fullName), .avatar = scaffold::Avatar::of(p.requestedBy, 20)});
         // A narrow column cuts the name rather than breaking it over two lines.
         who->textView()->setMaxLines(1);
         kit::tipWhenCut(who->textView());
@@ -405,7 +407,7 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         auto* total = pieces::amountText(this, format::money(p.cost), {.weight = 600});
         auto* where =
             new Col({.gap = 6,
-                     .children = {new StopsBar({.status = p.status}),
+                     .children = {new pieces::StopsBar({.status = p.status}),
                                   buying::rowOf({new StatusChip({.lamp = status::purchaseLampOf(p.status)})}, 0)}});
         // The whole column wide, so that every row's stops bar has one length.
         where->setSizePolicy(QSizePolicy::Expanding, where->sizePolicy().verticalPolicy());

@@ -36,13 +36,17 @@
 
 namespace screens::buying {
 
-using namespace core;
+using core::Api;
+namespace format = core::format;
+using core::isOwnerProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::materialsProvider;
+using data::reads::projectProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Switcher;
+using scaffold::link;
 
 using api::models::MaterialLine;
 using Lines = Loaded<QList<MaterialLine>>;
@@ -190,7 +194,7 @@ private:
                                   .kind = Btn::primary,
                                   .icon = Icon::shopping_cart});
                 button->setObjectName(QStringLiteral("lists.buy"));
-                _foot->set(new FootBar({.buttons = {button}}));
+                _foot->set(new scaffold::FootBar({.buttons = {button}}));
             }
         }
     }
@@ -208,7 +212,7 @@ private:
         _name = name;
         _key.clear();
         _footKey = QStringLiteral("-");
-        ScreenFields f;
+        scaffold::ScreenFields f;
         f.title = QStringLiteral("Lists");
         f.wideTitle = name.isEmpty() ? QStringLiteral("Lists") : QStringLiteral("Lists \u00B7 ") + name;
         if (wide)
@@ -217,7 +221,7 @@ private:
             f.children = {_content};
         f.footer = _foot;
         _content->show();
-        _screen = new Screen(f);
+        _screen = new scaffold::Screen(f);
         layout()->addWidget(_screen);
     }
 
@@ -581,7 +585,7 @@ private:
 
     QString _id;
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<Screen> _screen;
+    QPointer<scaffold::Screen> _screen;
     Holder* _content = nullptr;
     Holder* _foot = nullptr;
     bool _wide = false;

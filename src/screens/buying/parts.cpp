@@ -11,7 +11,6 @@ namespace screens::buying {
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 QWidget* rowOf(const QList<QWidget*>& children, int gap, bool stretch)
 {

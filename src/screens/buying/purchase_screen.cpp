@@ -38,12 +38,12 @@
 
 namespace screens::buying {
 
-using namespace core;
 using namespace kit;
-using namespace data::reads;
+namespace reads = data::reads;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+namespace history = pieces::history;
+using pieces::openFile;
+using scaffold::Avatar;
 
 using api::models::PurchaseDetail;
 
@@ -184,7 +184,7 @@ PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _
         },
         [this] {
             if (_ref)
-                _ref->invalidate(purchaseProvider(_id));
+                _ref->invalidate(reads::purchaseProvider(_id));
         });
     _more = frame.more;
     _footHolder = frame.footer;
@@ -202,24 +202,24 @@ void PurchaseScreen::rebuild()
         return;
     platform::state::Async<PurchaseDetail> value;
     try {
-        _me = _ref->watch(myIdProvider);
-        _owner = _ref->watch(isOwnerProvider);
-        _ceo = _ref->watch(ceoNameProvider);
-        value = _ref->watch(purchaseProvider(_id));
+        _me = _ref->watch(core::myIdProvider);
+        _owner = _ref->watch(core::isOwnerProvider);
+        _ceo = _ref->watch(reads::ceoNameProvider);
+        value = _ref->watch(reads::purchaseProvider(_id));
         if (value.hasValue()) {
             const PurchaseDetail& p = value.value();
             _purchase = p;
-            const auto events = _ref->watch(purchaseEventsProvider(_id));
+            const auto events = _ref->watch(reads::purchaseEventsProvider(_id));
             _events = events.hasValue() ? std::optional(events.value()) : std::nullopt;
             _project.reset();
             _finance.reset();
             if (p.project && !p.project->id.isEmpty()) {
-                const auto project = _ref->watch(projectProvider(p.project->id));
+                const auto project = _ref->watch(reads::projectProvider(p.project->id));
                 if (project.hasValue())
                     _project = project.value();
                 // Those who may not see the money never ask for it.
                 if (buying::asksFinance(p, _owner) && _project && pieces::seesMoney(*_project, _owner)) {
-                    const auto finance = _ref->watch(financeProvider(p.project->id));
+                    const auto finance = _ref->watch(reads::financeProvider(p.project->id));
                     if (finance.hasValue())
                         _finance = finance.value();
                 }
@@ -279,9 +279,9 @@ QWidget* PurchaseScreen::heading(const PurchaseDetail& p)
     chip->setObjectName(QStringLiteral("purchase.status"));
     QWidget* asked = nullptr;
     if (p.requestedBy.id != _me) {
-        asked = new Fact({.text = format::firstName(p.requestedBy.fullName) + QStringLiteral(" asked ")
-                              + format::nearDay(p.createdAt).toLower(),
-                          .avatar = Avatar::of(p.requestedBy, 22)});
+        asked = new pieces::Fact({.text = core::format::firstName(p.requestedBy.fullName) + QStringLiteral(" asked ")
+                                      + core::format::nearDay(p.createdAt).toLower(),
+                                  .avatar = Avatar::of(p.requestedBy, 22)});
         asked->setObjectName(QStringLiteral("purchase.asked"));
     }
     auto* lamps = new QWidget;
@@ -321,7 +321,7 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
     std::optional<qint64> count;
     if (p.lines.size() >= 2)
         count = p.lines.size();
-    auto* title = new GroupTitle({.title = QStringLiteral("Items"), .count = count});
+    auto* title = new pieces::GroupTitle({.title = QStringLiteral("Items"), .count = count});
     title->setObjectName(QStringLiteral("purchase.itemsTitle"));
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("purchase.items"));
@@ -334,7 +334,7 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
         auto* row = new VeRow(
             {.title = l.item,
              .subtitle = parts.join(QStringLiteral(" \u00B7 ")),
-             .trailing = pieces::amountText(this, format::money(l.estimatedCost), {.size = 16, .weight = 600}),
+             .trailing = pieces::amountText(this, core::format::money(l.estimatedCost), {.size = 16, .weight = 600}),
              .chevron = false});
         row->setObjectName(QStringLiteral("purchase.line"));
         card->add(row);
@@ -342,11 +342,11 @@ QWidget* PurchaseScreen::items(const PurchaseDetail& p)
     const bool billed = p.actualCost.has_value();
     std::optional<QString> sub;
     if (billed)
-        sub = QStringLiteral("Asked for ") + format::money(p.estimatedCost);
+        sub = QStringLiteral("Asked for ") + core::format::money(p.estimatedCost);
     auto* total = new VeRow(
         {.title = billed ? QStringLiteral("Bill amount") : QStringLiteral("Total"),
          .subtitle = sub,
-         .trailing = pieces::amountText(this, format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
+         .trailing = pieces::amountText(this, core::format::money(p.cost), {.size = 18, .weight = 600, .color = c.ink}),
          .chevron = false,
          .titleWeight = 600});
     total->setObjectName(QStringLiteral("purchase.total"));
@@ -374,7 +374,7 @@ QWidget* PurchaseScreen::facts(const PurchaseDetail& p)
     };
     auto* col = new Col;
     col->add(factRow(Icon::calendar_today, QStringLiteral("Needed by"),
-                     p.neededBy ? format::day(*p.neededBy) : QStringLiteral("No date")));
+                     p.neededBy ? core::format::day(*p.neededBy) : QStringLiteral("No date")));
     col->add(factRow(Icon::business, QStringLiteral("Vendor"),
                      p.vendor.value_or(QString()).isEmpty() ? QStringLiteral("Not sure") : *p.vendor));
     if (!p.orderReference.isEmpty())
@@ -395,12 +395,13 @@ QWidget* PurchaseScreen::moneyCard(const PurchaseDetail& p)
     auto* col = new Col({.gap = 8});
     col->add(kit::text(this, _project->name + QStringLiteral(" money"), {.size = 16, .weight = 600}));
     col->add(new Kv({.label = QStringLiteral("Project value (client\u2019s order)"),
-                     .value = format::money(_finance->poValue),
+                     .value = core::format::money(_finance->poValue),
                      .strong = true}));
-    col->add(new Kv({.label = QStringLiteral("Spent so far"), .value = format::money(spent.text()), .strong = true}));
+    col->add(
+        new Kv({.label = QStringLiteral("Spent so far"), .value = core::format::money(spent.text()), .strong = true}));
     if (p.status == QLatin1String("requested")) {
         auto* after = new Kv({.label = QStringLiteral("After this request"),
-                              .value = format::money((spent + core::money::Amount::of(p.cost)).text()),
+                              .value = core::format::money((spent + core::money::Amount::of(p.cost)).text()),
                               .strong = true});
         after->setObjectName(QStringLiteral("purchase.after"));
         col->add(after);
@@ -418,14 +419,15 @@ QWidget* PurchaseScreen::bills(const PurchaseDetail& p)
         add = new LinkText({.text = QStringLiteral("+ Add the bill"), .onTap = [this, p] { addBill(p); }});
         add->setObjectName(QStringLiteral("purchase.addBill"));
     }
-    auto* col = new Col(
-        {.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("Bills and photos"), .trailing = add})}});
+    auto* col =
+        new Col({.gap = 10,
+                 .children = {new pieces::GroupTitle({.title = QStringLiteral("Bills and photos"), .trailing = add})}});
     if (!p.attachments.isEmpty()) {
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("purchase.files"));
         for (const api::models::PurchaseAttachment& a : p.attachments) {
-            const QString sub = (a.isBill ? QStringLiteral("Bill \u00B7 ") : QString()) + format::day(a.createdAt)
-                + QStringLiteral(" \u00B7 ") + format::fileSize(a.file.size);
+            const QString sub = (a.isBill ? QStringLiteral("Bill \u00B7 ") : QString()) + core::format::day(a.createdAt)
+                + QStringLiteral(" \u00B7 ") + core::format::fileSize(a.file.size);
             const api::models::StoredFile file = a.file;
             auto* row =
                 new VeRow({.title = a.file.name,
@@ -446,18 +448,18 @@ QWidget* PurchaseScreen::history()
 {
     if (!_events || _events->isEmpty())
         return nullptr;
-    QList<HistoryItem> items;
+    QList<pieces::HistoryItem> items;
     for (auto it = _events->crbegin(); it != _events->crend(); ++it)
         items.append({.who = it->actor, .text = buying::eventLine(*it, _me), .at = it->createdAt, .quote = it->note});
-    auto* list = new HistoryList({.items = items});
+    auto* list = new pieces::HistoryList({.items = items});
     list->setObjectName(QStringLiteral("purchase.history"));
-    return new Col({.gap = 10, .children = {new GroupTitle({.title = QStringLiteral("What happened")}), list}});
+    return new Col({.gap = 10, .children = {new pieces::GroupTitle({.title = QStringLiteral("What happened")}), list}});
 }
 
 namespace {
 QCoro::Task<> openStored(std::shared_ptr<platform::state::ConsumerRef> ref, api::models::StoredFile file)
 {
-    co_await files::openStoredFile(*ref, std::move(file));
+    co_await core::files::openStoredFile(*ref, std::move(file));
 }
 } // namespace
 

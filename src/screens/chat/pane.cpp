@@ -33,12 +33,13 @@
 
 namespace screens::chat {
 
-using namespace core;
 using namespace kit;
-using namespace data;
+using data::ChatController;
+using data::ChatState;
+using data::chatProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::BarButton;
 
 namespace {
 Flags judge(const api::models::ChatMessage& older, QDate olderDay, const api::models::ChatMessage& m, QDate day)
@@ -90,9 +91,9 @@ QString header(const api::models::ChatMessage& m, bool own, bool authorLine)
 {
     QString text;
     if (own)
-        text = format::clock(m.createdAt);
+        text = core::format::clock(m.createdAt);
     else if (authorLine)
-        text = format::firstName(m.author.fullName) + QStringLiteral(" · ") + format::clock(m.createdAt);
+        text = core::format::firstName(m.author.fullName) + QStringLiteral(" · ") + core::format::clock(m.createdAt);
     else
         return {};
     if (m.editedAt)
@@ -206,7 +207,7 @@ private:
     std::function<void(int)> _made;
 };
 
-QCoro::Task<> sendThrough(std::shared_ptr<ChatController> c, QString text, std::optional<UploadFile> file)
+QCoro::Task<> sendThrough(std::shared_ptr<ChatController> c, QString text, std::optional<core::UploadFile> file)
 {
     co_await c->send(std::move(text), std::move(file));
 }
@@ -283,7 +284,7 @@ void ChatPane::rebuild()
     if (!_ref)
         return;
     const ChatState state = _ref->watch(chatProvider(_room));
-    const QString myId = _ref->watch(myIdProvider);
+    const QString myId = _ref->watch(core::myIdProvider);
     if (state.loading && state.messages.isEmpty()) {
         dropList();
         auto* box = new QWidget;
@@ -542,8 +543,8 @@ QWidget* ChatPane::bubble(const api::models::ChatMessage& m, chat::Flags flags, 
     if (flags.dayBreak) {
         TextStyle s = ts(this, {.size = 12, .weight = 600, .color = c.muted});
         s.letterSpacing = 0.6;
-        auto* day = new VText(
-            VTextFields{.text = format::nearDay(m.createdAt).toUpper(), .style = s, .alignment = Qt::AlignHCenter});
+        auto* day = new VText(VTextFields{
+            .text = core::format::nearDay(m.createdAt).toUpper(), .style = s, .alignment = Qt::AlignHCenter});
         day->setObjectName(QStringLiteral("chat.day"));
         col->addSpacing(10);
         col->addWidget(day);
@@ -599,8 +600,8 @@ QWidget* ChatPane::bubble(const api::models::ChatMessage& m, chat::Flags flags, 
         b->addWidget(t);
     } else {
         if (m.replyTo) {
-            auto* r = new VText(VTextFields{.text = format::firstName(m.replyTo->author.fullName) + QStringLiteral(": ")
-                                                + m.replyTo->body,
+            auto* r = new VText(VTextFields{.text = core::format::firstName(m.replyTo->author.fullName)
+                                                + QStringLiteral(": ") + m.replyTo->body,
                                             .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
                                             .maxLines = 1});
             b->addWidget(r);
@@ -614,15 +615,16 @@ QWidget* ChatPane::bubble(const api::models::ChatMessage& m, chat::Flags flags, 
             fr->setContentsMargins(0, 0, 0, 0);
             fr->setSpacing(8);
             fr->addWidget(new IconView(file.isImage ? Icon::image : Icon::description, 20, c.link), 0, Qt::AlignTop);
-            auto* name = new VText(VTextFields{.text = file.name + QStringLiteral(" · ") + format::fileSize(file.size),
-                                               .style = ts(this, {.weight = 600, .color = c.link})});
+            auto* name =
+                new VText(VTextFields{.text = file.name + QStringLiteral(" · ") + core::format::fileSize(file.size),
+                                      .style = ts(this, {.weight = 600, .color = c.link})});
             fr->addWidget(name, 1);
             QObject::connect(line, &Pressable::clicked, line, [self, file, line] {
                 if (!self || !self->_ref)
                     return;
                 kit::Action act = [self, file]() -> QCoro::Task<> {
                     if (self && self->_ref)
-                        co_await files::openStoredFile(*self->_ref, file);
+                        co_await core::files::openStoredFile(*self->_ref, file);
                 };
                 kit::attempt(line, act);
             });
@@ -644,7 +646,7 @@ QWidget* ChatPane::bubble(const api::models::ChatMessage& m, chat::Flags flags, 
     return item;
 }
 
-QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
+QCoro::Task<std::optional<core::UploadFile>> ChatPane::chooseAttachment()
 {
     QPointer<ChatPane> self(this);
     QList<sheets::Choice<QString>> choices{
@@ -660,9 +662,9 @@ QCoro::Task<std::optional<UploadFile>> ChatPane::chooseAttachment()
     if (!self || !kind)
         co_return std::nullopt;
     if (*kind == QLatin1String("photo")) {
-        std::optional<UploadFile> photo = co_await pieces::pickPhoto(this);
+        std::optional<core::UploadFile> photo = co_await pieces::pickPhoto(this);
         // The name says nothing: a path typed into the picker can be any file.
-        if (photo && !files::isPicture(photo->path)) {
+        if (photo && !core::files::isPicture(photo->path)) {
             if (self)
                 kit::toast(this, QStringLiteral("That file is not a photo."));
             co_return std::nullopt;
@@ -680,7 +682,7 @@ QCoro::Task<> ChatPane::send(bool withFile)
     if (_sending || !_ref)
         co_return;
     const QString text = _text->text().trimmed();
-    std::optional<UploadFile> file;
+    std::optional<core::UploadFile> file;
     if (withFile) {
         file = co_await chooseAttachment();
         if (!self || !file)
@@ -706,7 +708,7 @@ QCoro::Task<> ChatPane::menu(api::models::ChatMessage m)
     QPointer<ChatPane> self(this);
     if (m.isDeleted || !_ref)
         co_return;
-    const QStringList entries = chat::menuEntries(m, _ref->read(myIdProvider), QDateTime::currentDateTimeUtc());
+    const QStringList entries = chat::menuEntries(m, _ref->read(core::myIdProvider), QDateTime::currentDateTimeUtc());
     QList<sheets::Choice<QString>> choices;
     for (const QString& e : entries) {
         if (e == QLatin1String("copy"))
@@ -717,7 +719,7 @@ QCoro::Task<> ChatPane::menu(api::models::ChatMessage m)
                             new IconTile({.icon = Icon::edit, .tone = QStringLiteral("grey"), .size = 36})});
         else if (e == QLatin1String("delete"))
             choices.append({e, QStringLiteral("Delete"),
-                            QStringLiteral("You can delete it until ") + format::clock(m.changeableUntil),
+                            QStringLiteral("You can delete it until ") + core::format::clock(m.changeableUntil),
                             new IconTile({.icon = Icon::delete_, .tone = QStringLiteral("red"), .size = 36})});
         else
             choices.append({e, QStringLiteral("Messages can only be deleted within 2 hours of sending."), std::nullopt,

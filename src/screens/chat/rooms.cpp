@@ -33,13 +33,17 @@
 
 namespace screens::chat {
 
-using namespace core;
+namespace files = core::files;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+using data::reads::chatRoomsProvider;
+using data::reads::membersProvider;
+using data::reads::projectProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::CountBadge;
+using scaffold::Screen;
 
 QString roomKey(const api::models::ChatRoom& room) { return room.project ? room.project->id : QStringLiteral("org"); }
 
@@ -119,8 +123,8 @@ private:
             return;
         const QString key = chat::roomKey(_room);
         // Only the files it lists: a message without one leaves the panel as it is.
-        _ref->watch(chatProvider(key).select(&RoomInfo::fileIds));
-        const ChatState state = _ref->read(chatProvider(key));
+        _ref->watch(data::chatProvider(key).select(&RoomInfo::fileIds));
+        const data::ChatState state = _ref->read(data::chatProvider(key));
         QList<QWidget*> sections;
         auto section = [](const QString& title, QWidget* body) {
             return new Col({.gap = 10, .children = {new SectionTitle({.title = title}), body}});
@@ -146,7 +150,7 @@ private:
                                        [self, id] {
                                            if (self)
                                                if (platform::router::Router* r = wide::routerOf(self))
-                                                   r->push(QStringLiteral("/project/") + request::segment(id));
+                                                   r->push(QStringLiteral("/project/") + data::request::segment(id));
                                        },
                                    .chevron = true});
             sections << section(QStringLiteral("This room"), new ListCard({.children = {row}}));
@@ -213,7 +217,7 @@ private:
     static bool hasFile(const api::models::ChatMessage& m) { return m.file && !m.isDeleted; }
     // The newest messages with a file, newest first: what the files section shows of a message
     // never changes but by its removal.
-    static QStringList fileIds(const ChatState& state)
+    static QStringList fileIds(const data::ChatState& state)
     {
         QStringList ids;
         for (qsizetype i = state.messages.size() - 1; i >= 0 && ids.size() < kFiles; --i)
@@ -449,8 +453,8 @@ QWidget* ChatRoomsScreen::list(const QList<api::models::ChatRoom>& rooms, bool w
                                if (wide)
                                    self->_ref->read(openRoomProvider.notifier)->setState(key);
                                else if (platform::router::Router* r = wide::routerOf(self))
-                                   r->push(QStringLiteral("/chat/") + request::segment(key) + QStringLiteral("?")
-                                           + request::entry(QStringLiteral("title"), title));
+                                   r->push(QStringLiteral("/chat/") + data::request::segment(key) + QStringLiteral("?")
+                                           + data::request::entry(QStringLiteral("title"), title));
                            },
                        .chevron = false,
                        .titleWeight = room.unread > 0 || isOpen ? 600 : 500,
@@ -553,7 +557,7 @@ void ChatRoomsScreen::rebuild()
                              .wideBody = wideBody,
                              .onRefresh = [this]() -> QCoro::Task<> {
                                  if (_ref)
-                                     Doing::changed(*_ref, {QStringLiteral("chat")});
+                                     data::Doing::changed(*_ref, {QStringLiteral("chat")});
                                  co_return;
                              }});
     carryDraft(_pane, pane);

@@ -24,13 +24,14 @@
 
 namespace screens::expenses {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::projectsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::BarButton;
+using scaffold::FootBar;
+using scaffold::Screen;
 
 namespace {
 
@@ -60,7 +61,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
                            .prefixText = QStringLiteral("₹ ")});
     _amount->setObjectName(QStringLiteral("addExpense.amount"));
     _when = new PickerField({.label = QStringLiteral("When did you spend it?"),
-                             .value = format::day(_day),
+                             .value = core::format::day(_day),
                              .onTap = [this] { pickDay(); },
                              .icon = Icon::calendar_today});
     _when->setObjectName(QStringLiteral("addExpense.when"));
@@ -108,7 +109,7 @@ void AddExpenseScreen::rebuild()
     auto err = [this](const char* key) { return _error ? _error->field(QString::fromLatin1(key)) : std::nullopt; };
     _amount->setError(err("amount"));
     _description->setError(err("description"));
-    _when->setValue(format::day(_day));
+    _when->setValue(core::format::day(_day));
     _when->setNote(err("spent_on"));
 
     const api::models::Project* match = nullptr;
@@ -201,7 +202,7 @@ QCoro::Task<> AddExpenseScreen::pickProjectIn()
 QCoro::Task<> AddExpenseScreen::chooseFileIn()
 {
     const QPointer<AddExpenseScreen> self(this);
-    std::optional<UploadFile> file;
+    std::optional<core::UploadFile> file;
     const kit::Action pick = [self, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(self); };
     if (!co_await kit::attempt(self, pick) || !self || !file)
         co_return;
@@ -218,22 +219,23 @@ QCoro::Task<> AddExpenseScreen::send()
     const core::money::Typed amount = core::money::readTyped(self->_amountText->text());
     if (!amount.problem.isEmpty()) {
         // Refused here, with what is wrong, rather than sent for the server to refuse.
-        self->_error = ApiError(400, amount.problem, FieldMessages{{QStringLiteral("amount"), amount.problem}});
+        self->_error =
+            core::ApiError(400, amount.problem, core::FieldMessages{{QStringLiteral("amount"), amount.problem}});
         self->rebuild();
         co_return;
     }
     self->rebuild();
-    QJsonObject body{{QStringLiteral("spent_on"), format::isoDay(self->_day)},
+    QJsonObject body{{QStringLiteral("spent_on"), core::format::isoDay(self->_day)},
                      {QStringLiteral("amount"), amount.empty ? QString() : amount.text},
                      {QStringLiteral("description"), self->_descriptionText->text().trimmed()}};
     if (self->_chosen)
         body.insert(QStringLiteral("project_id"), *self->_chosen);
-    const QString org = self->_ref->read(orgIdProvider);
-    const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-    const std::optional<UploadFile> receipt = self->_receipt;
+    const QString org = self->_ref->read(core::orgIdProvider);
+    const std::shared_ptr<core::Api> api = Doing::api(*self->_ref);
+    const std::optional<core::UploadFile> receipt = self->_receipt;
     try {
         co_await writes::expenses::add(api, org, body, receipt);
-    } catch (const ApiError& e) {
+    } catch (const core::ApiError& e) {
         if (!self)
             throw;
         self->_error = e;

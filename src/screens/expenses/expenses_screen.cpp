@@ -26,13 +26,16 @@
 
 namespace screens::expenses {
 
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+using data::reads::expenseSummaryProvider;
+using data::reads::expensesProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::Screen;
 
 namespace {
 
@@ -168,9 +171,10 @@ void ExpensesScreen::buildScreen(bool wide, bool owner, bool full)
     loaded->setObjectName(QStringLiteral("expenses.loaded"));
     _loaded = loaded;
 
-    ScreenFields f;
+    scaffold::ScreenFields f;
     f.title = QStringLiteral("Expenses");
-    f.newButton = new NewButton({.onPressed = [this] { wide::openPath(this, QStringLiteral("/expenses/add")); },
+    f.newButton =
+        new scaffold::NewButton({.onPressed = [this] { wide::openPath(this, QStringLiteral("/expenses/add")); },
                                  .label = QStringLiteral("Add an expense")});
     if (wide) {
         auto* tiles = new QWidget;

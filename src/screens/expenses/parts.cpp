@@ -10,7 +10,7 @@
 
 namespace screens::expenses {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 

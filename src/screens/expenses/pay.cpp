@@ -16,9 +16,12 @@
 
 namespace screens::expenses {
 
-using namespace core;
+using core::Api;
+namespace format = core::format;
+using core::orgIdProvider;
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit::foundation;
 
 QCoro::Task<> markPaid(QWidget* owner, const platform::state::ConsumerRef& ref, QStringList ids, QString paidHow)

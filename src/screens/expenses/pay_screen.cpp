@@ -15,12 +15,12 @@
 
 namespace screens::expenses {
 
-using namespace core;
-using namespace data::reads;
+namespace format = core::format;
+using data::reads::expensesProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::FootBar;
+using scaffold::Screen;
 
 namespace {
 

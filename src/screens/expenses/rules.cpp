@@ -9,8 +9,9 @@
 
 namespace screens::expenses {
 
-using namespace core;
-using namespace data;
+namespace format = core::format;
+using core::isOwnerProvider;
+namespace request = data::request;
 
 using namespace kit;
 using namespace kit::foundation;

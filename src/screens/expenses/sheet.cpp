@@ -18,10 +18,10 @@
 namespace screens::expenses {
 
 using namespace core;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 
 using namespace kit;
-using namespace pieces;
 
 namespace {
 

@@ -32,17 +32,17 @@
 
 namespace screens::home {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+using data::reads::badgesProvider;
+using data::reads::myWorkProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Switcher;
+using scaffold::SearchIcon;
 
 // ---- the mine/all choice
 
-Whose::Whose(std::shared_ptr<Prefs> prefs)
+Whose::Whose(std::shared_ptr<core::Prefs> prefs)
     : platform::state::StateNotifier<QString>(
         prefs ? prefs->getString(QStringLiteral("home_whose")).value_or(QStringLiteral("mine"))
               : QStringLiteral("mine")),
@@ -58,9 +58,9 @@ void Whose::set(const QString& whose)
 
 const platform::state::NotifierProvider<Whose> whoseProvider =
     platform::state::notifierProvider<Whose>(platform::state::keepAlive, [](platform::state::Ref& ref) {
-        std::shared_ptr<Prefs> prefs;
+        std::shared_ptr<core::Prefs> prefs;
         try {
-            prefs = ref.read(prefsProvider);
+            prefs = ref.read(core::prefsProvider);
         } catch (const std::exception&) {
             // Without a store the choice still works; it is only not kept.
         }
@@ -74,7 +74,7 @@ QString greetingLine(const std::shared_ptr<const api::models::Me>& me)
     return home::_greeting() + QStringLiteral(", ") + (me ? me->firstName : QString());
 }
 
-QString dateLine() { return format::longDay(platform::time::now()); }
+QString dateLine() { return core::format::longDay(platform::time::now()); }
 
 void push(const QWidget* from, const QString& location)
 {
@@ -141,10 +141,10 @@ void HomeScreen::buildScreen(bool wide)
     }
     _loaded = nullptr;
     _wide = wide;
-    auto* newTask = new NewButton(
+    auto* newTask = new scaffold::NewButton(
         {.onPressed = [this] { push(this, QStringLiteral("/task/new")); }, .label = QStringLiteral("New task")});
     newTask->setObjectName(QStringLiteral("home.newTask"));
-    ScreenFields f;
+    scaffold::ScreenFields f;
     f.title = QStringLiteral("Home");
     if (wide) {
         f.wideTitle = _title;
@@ -163,7 +163,7 @@ void HomeScreen::buildScreen(bool wide)
             co_return;
         };
     }
-    _screen = new Screen(f);
+    _screen = new scaffold::Screen(f);
     layout()->addWidget(_screen);
 }
 
@@ -193,8 +193,8 @@ void HomeScreen::rebuild()
     if (!_ref)
         return;
     const bool wide = WideContext::isWide(this);
-    const auto me = _ref->watch(meProvider);
-    const bool owner = _ref->watch(isOwnerProvider);
+    const auto me = _ref->watch(core::meProvider);
+    const bool owner = _ref->watch(core::isOwnerProvider);
     const QString whose = _ref->watch(whoseProvider);
     const platform::state::Async<api::models::MyWork> work = _ref->watch(myWorkProvider);
 
@@ -301,7 +301,7 @@ void OrgTitle::rebuild()
 {
     if (!_ref)
         return;
-    const SessionState& s = _ref->watch(sessionProvider);
+    const core::SessionState& s = _ref->watch(core::sessionProvider);
     _name->setText(s.org ? s.org->name : QStringLiteral("Velmo"));
     _switch = s.orgs.size() >= 2;
     _more->setVisible(_switch);
@@ -314,7 +314,7 @@ void OrgTitle::choose()
 {
     if (!_ref || !_switch)
         return;
-    const SessionState& s = _ref->read(sessionProvider);
+    const core::SessionState& s = _ref->read(core::sessionProvider);
     scaffold::pickCompany(this, s.orgs, s.org ? std::optional<QString>(s.org->id) : std::nullopt,
                           QStringLiteral("You are the CEO"));
 }
@@ -344,8 +344,9 @@ protected:
         const QRectF bell(8, 8, 24, 24);
         drawIcon(p, Icon::notifications_none, bell, VeContext::c(this).ink, 24);
         if (_count > 0)
-            CountBadge::paint(p, QPointF(bell.right() + 6 - CountBadge::sizeFor(_count).width(), bell.top() - 4),
-                              _count, this);
+            scaffold::CountBadge::paint(
+                p, QPointF(bell.right() + 6 - scaffold::CountBadge::sizeFor(_count).width(), bell.top() - 4), _count,
+                this);
     }
 
 private:
@@ -384,7 +385,7 @@ public:
 private:
     void rebuild()
     {
-        const auto me = _ref ? _ref->watch(meProvider) : nullptr;
+        const auto me = _ref ? _ref->watch(core::meProvider) : nullptr;
         const QString name = me ? me->fullName : QStringLiteral("?");
         const QString id = me ? me->id : QString();
         const std::optional<QString> photo = me ? me->avatarUrl : std::nullopt;
@@ -393,13 +394,13 @@ private:
         _name = name;
         _id = id;
         delete _avatar;
-        _avatar = new Avatar({.name = name, .ownerId = id, .size = 34, .photoUrl = photo});
+        _avatar = new scaffold::Avatar({.name = name, .ownerId = id, .size = 34, .photoUrl = photo});
         _avatar->setObjectName(QStringLiteral("profile.avatar"));
         _avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout()->addWidget(_avatar);
     }
     std::unique_ptr<platform::state::ConsumerRef> _ref;
-    QPointer<Avatar> _avatar;
+    QPointer<scaffold::Avatar> _avatar;
     QString _name, _id;
 };
 

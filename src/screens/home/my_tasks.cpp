@@ -23,12 +23,14 @@
 
 namespace screens::home {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
-using namespace data;
+namespace request = data::request;
+namespace taskLists = data::taskLists;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::TaskRow;
+using scaffold::Avatar;
+using scaffold::link;
 
 // ---- shared pieces
 
@@ -63,7 +65,7 @@ VText* label(const QString& text, TsArgs args, Role role, int maxLines)
 QWidget* titledCard(const QString& title, std::optional<qint64> count, QList<QWidget*> rows, QWidget* trailing)
 {
     return new Col({.gap = 10,
-                    .children = {new GroupTitle({.title = title, .count = count, .trailing = trailing}),
+                    .children = {new pieces::GroupTitle({.title = title, .count = count, .trailing = trailing}),
                                  new ListCard({.children = std::move(rows)})}});
 }
 
@@ -311,8 +313,8 @@ QWidget* nextJob(const api::models::TaskCard& t)
 
     auto* chips = new QWidget;
     auto* wrap = new FlowLayout(8, 6, chips);
-    wrap->addWidget(new StatusChip({.lamp = task_widgets::taskLamp(t)}));
-    wrap->addWidget(new KindChip(task_widgets::isGeneral(t) ? KindChip::generalWork : KindChip::projectWork));
+    wrap->addWidget(new StatusChip({.lamp = pieces::task_widgets::taskLamp(t)}));
+    wrap->addWidget(new KindChip(pieces::task_widgets::isGeneral(t) ? KindChip::generalWork : KindChip::projectWork));
     if (t.isOverdue) {
         if (const auto due = dueMoment(t)) {
             auto* since =
@@ -329,22 +331,22 @@ QWidget* nextJob(const api::models::TaskCard& t)
 
     auto* facts = new QWidget;
     auto* factWrap = new FlowLayout(16, 8, facts);
-    auto addFact = [&](Fact* f) {
+    auto addFact = [&](pieces::Fact* f) {
         f->setFixedWidth(150);
         factWrap->addWidget(f);
     };
-    if (!task_widgets::isGeneral(t))
-        addFact(new Fact({.icon = Icon::folder, .text = t.project.name}));
+    if (!pieces::task_widgets::isGeneral(t))
+        addFact(new pieces::Fact({.icon = Icon::folder, .text = t.project.name}));
     if (t.step)
-        addFact(new Fact({.icon = Icon::format_list_bulleted, .text = t.step->name}));
-    if (const auto due = task_widgets::dueText(t)) {
-        Fact::Fields f{.icon = Icon::calendar_today, .text = *due};
+        addFact(new pieces::Fact({.icon = Icon::format_list_bulleted, .text = t.step->name}));
+    if (const auto due = pieces::task_widgets::dueText(t)) {
+        pieces::Fact::Fields f{.icon = Icon::calendar_today, .text = *due};
         if (t.isOverdue)
             f.colour = VeContext::c().danger;
-        addFact(new Fact(f));
+        addFact(new pieces::Fact(f));
     }
-    addFact(new Fact({.text = QStringLiteral("From ") + format::firstName(t.createdBy.fullName),
-                      .avatar = Avatar::of(t.createdBy, 22)}));
+    addFact(new pieces::Fact({.text = QStringLiteral("From ") + format::firstName(t.createdBy.fullName),
+                              .avatar = Avatar::of(t.createdBy, 22)}));
     body->add(facts);
 
     if (t.checklistTotal > 0)

@@ -25,13 +25,17 @@
 
 namespace screens::home {
 
-using namespace core;
+using core::myIdProvider;
+using core::orgIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace request = data::request;
+namespace taskLists = data::taskLists;
+namespace reads = data::reads;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::ProjectCard;
+using pieces::TaskGroups;
+using pieces::WaitRow;
+using scaffold::Avatar;
 
 namespace {
 
@@ -124,10 +128,10 @@ QWidget* WaitingForYou::build()
 {
     WaitingInputs in;
     in.myId = ref().watch(myIdProvider);
-    in.projects = latest(ref().watch(projectsProvider(QStringLiteral("active"))));
-    in.badges = latest(ref().watch(badgesProvider));
-    in.purchases = latest(ref().watch(purchasesProvider(QStringLiteral("to_approve=true"))));
-    in.expenses = latest(ref().watch(expenseSummaryProvider));
+    in.projects = latest(ref().watch(reads::projectsProvider(QStringLiteral("active"))));
+    in.badges = latest(ref().watch(reads::badgesProvider));
+    in.purchases = latest(ref().watch(reads::purchasesProvider(QStringLiteral("to_approve=true"))));
+    in.expenses = latest(ref().watch(reads::expenseSummaryProvider));
     const QList<WaitSpec> specs = waitingForYou(_work, in);
     if (specs.isEmpty())
         return nullptr;
@@ -156,10 +160,10 @@ QWidget* EveryonesTasks::build()
             .builder = [me](const QList<api::models::TaskCard>& tasks) -> QWidget* {
                 return new TaskGroups({.tasks = tasks, .myId = me, .showPerson = true, .showProject = true});
             },
-            .onRetry = [this] { ref().invalidate(taskListProvider(_path)); },
+            .onRetry = [this] { ref().invalidate(reads::taskListProvider(_path)); },
         });
     }
-    _loaded->setValue(ref().watch(taskListProvider(path)));
+    _loaded->setValue(ref().watch(reads::taskListProvider(path)));
     return _loaded;
 }
 
@@ -173,7 +177,7 @@ Projects::Projects(QWidget* parent) : Panel(parent)
 
 QWidget* Projects::build()
 {
-    const auto projects = latest(ref().watch(projectsProvider(QStringLiteral("active"))));
+    const auto projects = latest(ref().watch(reads::projectsProvider(QStringLiteral("active"))));
     if (!projects || projects->isEmpty())
         return nullptr;
     auto* all = new LinkText({.text = QStringLiteral("All projects")});
@@ -198,7 +202,7 @@ TeamToday::TeamToday(QWidget* parent) : Panel(parent)
 
 QWidget* TeamToday::build()
 {
-    const auto overview = latest(ref().watch(overviewProvider));
+    const auto overview = latest(ref().watch(reads::overviewProvider));
     if (!overview || overview->people.isEmpty())
         return nullptr;
     QList<QWidget*> rows;

@@ -14,8 +14,8 @@
 
 namespace screens::home {
 
-using namespace core;
-using namespace data;
+namespace format = core::format;
+namespace request = data::request;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -17,11 +17,10 @@
 
 namespace screens::inbox {
 
-using namespace data;
+namespace Doing = data::Doing;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Screen;
 
 namespace {
 

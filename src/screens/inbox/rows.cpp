@@ -21,12 +21,14 @@
 
 namespace screens::inbox {
 
-using namespace core;
+using core::Api;
+namespace format = core::format;
+using core::isOwnerProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::inboxProvider;
 using namespace kit::foundation;
-using namespace pieces;
 
 namespace {
 // An identifier joined into an app route adds no segment of its own.

@@ -20,11 +20,11 @@
 
 namespace screens::meetings {
 
-using namespace core;
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit::foundation;
-using namespace pieces;
+using pieces::Fact;
 
 namespace {
 const QString kAtTheClient = QStringLiteral("At the client");
@@ -100,9 +100,9 @@ QString factsLine(const api::models::Meeting& m)
 
 QString notedLine(const api::models::Meeting& m)
 {
-    QString text = QStringLiteral("Noted by ") + format::firstName(m.createdBy.fullName);
+    QString text = QStringLiteral("Noted by ") + core::format::firstName(m.createdBy.fullName);
     if (m.commentCount >= 1)
-        text += QStringLiteral(" · ") + format::count(m.commentCount, QStringLiteral("comment"));
+        text += QStringLiteral(" · ") + core::format::count(m.commentCount, QStringLiteral("comment"));
     return text;
 }
 
@@ -127,7 +127,7 @@ QList<Fact> facts(const api::models::Meeting& m, const QString& myId)
         out.append({Icon::place, QStringLiteral("Where"), m.place});
     const bool mine = !myId.isEmpty() && m.createdBy.id == myId;
     out.append({Icon::edit_note, QStringLiteral("Noted by"),
-                mine ? QStringLiteral("You") : format::firstName(m.createdBy.fullName)});
+                mine ? QStringLiteral("You") : core::format::firstName(m.createdBy.fullName)});
     return out;
 }
 
@@ -173,8 +173,8 @@ QCoro::Task<> editMeeting(QWidget* context, const platform::state::ConsumerRef& 
     QPointer<QWidget> guard(context);
     if (!context)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(ref);
-    std::shared_ptr<SyncHub> hub = ref.read(syncHubProvider);
+    std::shared_ptr<core::Api> api = Doing::api(ref);
+    std::shared_ptr<core::SyncHub> hub = ref.read(core::syncHubProvider);
     QString kind;
     if (m) {
         kind = m->kind;

@@ -22,13 +22,15 @@
 
 namespace screens::meetings {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace request = data::request;
+using data::reads::meetingsProvider;
+using data::reads::projectProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::FootBar;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _meetingFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(

@@ -30,13 +30,16 @@
 
 namespace screens::meetings {
 
-using namespace core;
+using core::Api;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::meetingCommentsProvider;
+using data::reads::meetingProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::GroupTitle;
 
 namespace {
 
@@ -153,24 +156,25 @@ void MeetingScreen::frame(const QString& title, int actions)
         });
         buttons << end;
     } else if (actions == edit) {
-        auto* eye = new BarButton(
+        auto* eye = new scaffold::BarButton(
             {.icon = Icon::visibility, .tooltip = QStringLiteral("Preview as others see it"), .onTap = [self] {
                  if (self)
                      self->setPreview(true);
              }});
         eye->setObjectName(QStringLiteral("meeting.preview"));
-        auto* more = new BarButton({.icon = Icon::more_vert, .tooltip = QStringLiteral("More"), .onTap = [self] {
-                                        if (self)
-                                            kit::attempt(self, [self] { return self->menu(); });
-                                    }});
+        auto* more =
+            new scaffold::BarButton({.icon = Icon::more_vert, .tooltip = QStringLiteral("More"), .onTap = [self] {
+                                         if (self)
+                                             kit::attempt(self, [self] { return self->menu(); });
+                                     }});
         more->setObjectName(QStringLiteral("meeting.more"));
         buttons << eye << more;
     }
-    ScreenFields f;
+    scaffold::ScreenFields f;
     f.title = title;
     f.children = {_content};
     f.actions = buttons;
-    auto* screen = new Screen(f);
+    auto* screen = new scaffold::Screen(f);
     layout()->addWidget(screen);
     _screen = screen;
 }
@@ -259,7 +263,7 @@ QWidget* MeetingScreen::bubble(const api::models::MeetingComment& cm, const QStr
     auto* row = new QHBoxLayout(item);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(Avatar::of(cm.author, 30), 0, Qt::AlignTop);
+    row->addWidget(scaffold::Avatar::of(cm.author, 30), 0, Qt::AlignTop);
     auto* inner = new QWidget;
     auto* line = new QHBoxLayout(inner);
     line->setContentsMargins(0, 0, 0, 0);
@@ -278,16 +282,16 @@ QWidget* MeetingScreen::bubble(const api::models::MeetingComment& cm, const QStr
     if (meetings::canRemove(cm, _preview, QDateTime::currentDateTimeUtc())) {
         const QPointer<MeetingScreen> self(this);
         const QString id = cm.id;
-        auto* remove = new BarButton({.icon = Icon::close,
-                                      .tooltip = QStringLiteral("Remove my comment (possible until ")
-                                          + format::clock(cm.changeableUntil) + QLatin1Char(')'),
-                                      .onTap =
-                                          [self, id] {
-                                              if (self)
-                                                  self->removeComment(id);
-                                          },
-                                      .iconSize = 16,
-                                      .colour = c.ink2});
+        auto* remove = new scaffold::BarButton({.icon = Icon::close,
+                                                .tooltip = QStringLiteral("Remove my comment (possible until ")
+                                                    + format::clock(cm.changeableUntil) + QLatin1Char(')'),
+                                                .onTap =
+                                                    [self, id] {
+                                                        if (self)
+                                                            self->removeComment(id);
+                                                    },
+                                                .iconSize = 16,
+                                                .colour = c.ink2});
         remove->setObjectName(QStringLiteral("comment.remove"));
         remove->setFixedSize(28, 28);
         line->addWidget(remove, 0, Qt::AlignTop);

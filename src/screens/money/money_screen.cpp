@@ -20,12 +20,14 @@
 
 namespace screens::money {
 
-using namespace core;
+namespace format = core::format;
+namespace money = core::money;
 using namespace kit;
-using namespace data::reads;
+using data::reads::financeListProvider;
+using data::reads::financeSummaryProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 using api::models::FinanceRow;
 using Rows = Loaded<QList<FinanceRow>>;

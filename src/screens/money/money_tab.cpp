@@ -30,13 +30,15 @@
 
 namespace screens::money {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::financeProvider;
+using data::reads::projectProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Screen;
+using scaffold::ScreenFields;
+using scaffold::link;
 
 using api::models::FinanceDetail;
 using api::models::Payment;
@@ -46,7 +48,7 @@ namespace {
 // What a change needs after the sheet may have gone.
 struct Doer {
     std::shared_ptr<platform::state::ConsumerRef> ref;
-    std::shared_ptr<Api> api;
+    std::shared_ptr<core::Api> api;
     QString id;
 
     void changed() const { Doing::changed(*ref, {QStringLiteral("project:") + id, QStringLiteral("projects")}); }
@@ -128,26 +130,27 @@ void MoneyTab::rebuild()
 void MoneyTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (money::twoColumns(event->size().width()) == _two || !_shown)
+    if (core::money::twoColumns(event->size().width()) == _two || !_shown)
         return;
     // Arranged again once this resize is over: the new blocks take part in the next layout.
     QTimer::singleShot(0, this, [this] {
-        if (_shown && _loaded->content() && money::twoColumns(width()) != _two)
+        if (_shown && _loaded->content() && core::money::twoColumns(width()) != _two)
             fill(_loaded->content(), *_shown);
     });
 }
 
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
-    _two = money::twoColumns(width());
+    _two = core::money::twoColumns(width());
     static_cast<Holder*>(body)->set(sheet(f));
 }
 
 QWidget* MoneyTab::sheet(const FinanceDetail& f)
 {
     QWidget* quotation = f.quotationFile ? quotationCard(f) : nullptr;
-    auto* tiles = new Tiles({.tiles = {{format::money(f.received), QStringLiteral("Received"), QStringLiteral("green")},
-                                       {format::money(f.outstanding), QStringLiteral("Still to come")}}});
+    auto* tiles =
+        new Tiles({.tiles = {{core::format::money(f.received), QStringLiteral("Received"), QStringLiteral("green")},
+                             {core::format::money(f.outstanding), QStringLiteral("Still to come")}}});
     tiles->setObjectName(QStringLiteral("money.tiles"));
     if (!_two)
         return new Col({.gap = 20, .children = {poCard(f), quotation, tiles, payments(f), spending(f)}});
@@ -195,7 +198,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->addWidget(heading(this), 1);
-    const money::PoChip chip = money::poCardChip(f.poState);
+    const core::money::PoChip chip = core::money::poCardChip(f.poState);
     auto* state = new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon});
     state->setObjectName(QStringLiteral("money.poState"));
     topRow->addWidget(state, 0, Qt::AlignVCenter);
@@ -206,14 +209,15 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
             {.label = QStringLiteral("PO number"), .value = f.poNumber.isEmpty() ? QStringLiteral("—") : f.poNumber});
         number->setObjectName(QStringLiteral("money.poNumber"));
         column->add(number);
-        auto* value = new Kv({.label = QStringLiteral("PO value"),
-                              .value = format::isZero(f.poValue) ? QStringLiteral("—") : format::money(f.poValue),
-                              .strong = true});
+        auto* value =
+            new Kv({.label = QStringLiteral("PO value"),
+                    .value = core::format::isZero(f.poValue) ? QStringLiteral("—") : core::format::money(f.poValue),
+                    .strong = true});
         value->setObjectName(QStringLiteral("money.poValue"));
         column->add(value);
         if (f.poDate) {
             auto* day = new Kv(
-                {.label = QStringLiteral("Received on"), .value = format::day(*f.poDate, platform::time::now())});
+                {.label = QStringLiteral("Received on"), .value = core::format::day(*f.poDate, platform::time::now())});
             day->setObjectName(QStringLiteral("money.poDate"));
             column->add(day);
         }
@@ -263,7 +267,7 @@ QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
 {
     const api::models::StoredFile file = *f.quotationFile;
     auto* row =
-        new VeRow({.title = money::quotationRowTitle(f.quotationNumber),
+        new VeRow({.title = core::money::quotationRowTitle(f.quotationNumber),
                    .subtitle = file.name,
                    .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                    .onTap = [this, file] { pieces::openFile(this, file); }});
@@ -296,7 +300,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("money.paymentList"));
         for (const Payment& p : f.payments) {
-            QString when = money::paymentWhen(p, now);
+            QString when = core::money::paymentWhen(p, now);
             if (p.isReceived && !p.reference.isEmpty())
                 when += QStringLiteral(" · ") + p.reference;
             std::function<void()> tap;
@@ -306,7 +310,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
                 {.title = p.label,
                  .subtitle = when,
                  .trailing = tabular(kit::text(
-                     this, format::money(p.amount),
+                     this, core::format::money(p.amount),
                      {.size = 15, .weight = p.isReceived ? 600 : 500, .color = p.isReceived ? c.ink : c.muted})),
                  .onTap = tap,
                  .chevron = false,
@@ -326,11 +330,11 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     for (const Payment& p : f.payments) {
         QList<QWidget*> cells = {
             wide::cellText(this, p.label, {.color = p.isReceived ? ThemeColour() : c.muted, .weight = 500}),
-            wide::cellText(this, money::paymentWhen(p, now),
+            wide::cellText(this, core::money::paymentWhen(p, now),
                            {.color = p.isReceived ? ThemeColour() : c.muted, .size = 14}),
             wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference,
                            {.color = c.muted, .size = 14}),
-            tabular(wide::cellText(this, format::money(p.amount),
+            tabular(wide::cellText(this, core::format::money(p.amount),
                                    {.color = p.isReceived ? c.ink : c.muted, .weight = p.isReceived ? 600 : 500})),
         };
         std::function<void()> tap;
@@ -350,17 +354,18 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
 {
     const VeColors& c = VeContext::c(this);
     auto* margin = new Kv({.label = QStringLiteral("Left after spending"),
-                           .value = format::money(f.margin),
-                           .valueColor = money::marginIsLoss(f.margin) ? c.danger : c.ok,
+                           .value = core::format::money(f.margin),
+                           .valueColor = core::money::marginIsLoss(f.margin) ? c.danger : c.ok,
                            .strong = true});
     margin->setObjectName(QStringLiteral("money.margin"));
     auto* lines = new Col(
         {.gap = 10,
-         .children = {new Kv({.label = QStringLiteral("Purchases received"), .value = format::money(f.spent)}),
-                      new Kv({.label = QStringLiteral("Purchases on the way"), .value = format::money(f.committed)}),
-                      new Kv({.label = QStringLiteral("Expenses paid back"), .value = format::money(f.expenses)}),
-                      new Kv({.label = QStringLiteral("Expenses waiting"), .value = format::money(f.expensesWaiting)}),
-                      new Divider, margin}});
+         .children = {
+             new Kv({.label = QStringLiteral("Purchases received"), .value = core::format::money(f.spent)}),
+             new Kv({.label = QStringLiteral("Purchases on the way"), .value = core::format::money(f.committed)}),
+             new Kv({.label = QStringLiteral("Expenses paid back"), .value = core::format::money(f.expenses)}),
+             new Kv({.label = QStringLiteral("Expenses waiting"), .value = core::format::money(f.expensesWaiting)}),
+             new Divider, margin}});
     auto* block = new Col({.gap = 10,
                            .children = {new SectionTitle({.title = QStringLiteral("Spent on this project")}),
                                         new VeCard({.child = lines})}});
@@ -388,7 +393,7 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
     fields.append({.key = QStringLiteral("po_value"),
                    .label = QStringLiteral("PO value"),
                    .kind = pieces::AskKind::money,
-                   .initial = format::isZero(f.poValue) ? QString() : format::quantity(f.poValue),
+                   .initial = core::format::isZero(f.poValue) ? QString() : core::format::quantity(f.poValue),
                    .showIf = whileNeeded});
     fields.append({.key = QStringLiteral("po_date"),
                    .label = QStringLiteral("Received on"),
@@ -397,7 +402,7 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
                    .showIf = whileNeeded});
     const Doer doer = *d;
     pieces::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
-        co_await writes::money::changePo(doer.api, doer.id, money::poBody(answers));
+        co_await writes::money::changePo(doer.api, doer.id, core::money::poBody(answers));
         doer.changed();
     };
     pieces::AskFormOptions options;
@@ -419,7 +424,7 @@ QCoro::Task<> MoneyTab::addPayment(std::optional<Payment> payment)
     fields.append({.key = QStringLiteral("amount"),
                    .label = QStringLiteral("Amount"),
                    .kind = pieces::AskKind::money,
-                   .initial = payment ? format::quantity(p.amount) : QString()});
+                   .initial = payment ? core::format::quantity(p.amount) : QString()});
     fields.append({.key = QStringLiteral("received_on"),
                    .label = QStringLiteral("Received on"),
                    .kind = pieces::AskKind::day,
@@ -456,11 +461,11 @@ QCoro::Task<> MoneyTab::addFile()
     if (!d)
         co_return;
     const std::optional<QStringList> anyType = std::nullopt;
-    const std::optional<UploadFile> file = co_await pieces::pickFile(self, anyType);
+    const std::optional<core::UploadFile> file = co_await pieces::pickFile(self, anyType);
     if (!file || !self)
         co_return;
     const Doer doer = *d;
-    const UploadFile chosen = *file;
+    const core::UploadFile chosen = *file;
     kit::Action send = [doer, chosen]() -> QCoro::Task<> {
         co_await writes::money::addPoFile(doer.api, doer.id, chosen);
         doer.changed();

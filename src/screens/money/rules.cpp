@@ -6,8 +6,8 @@
 
 namespace screens::money {
 
-using namespace core;
-using namespace data;
+namespace format = core::format;
+namespace request = data::request;
 
 using namespace kit;
 using namespace kit::foundation;

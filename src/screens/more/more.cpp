@@ -26,12 +26,19 @@
 
 namespace screens::more {
 
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
+using core::meProvider;
 using namespace kit;
-using namespace data::reads;
+using data::reads::appVersionProvider;
+using data::reads::badgesProvider;
+using data::reads::expenseSummaryProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::CountDot;
+using pieces::Switcher;
+using scaffold::Avatar;
+using scaffold::Screen;
+namespace update_dialog = scaffold::update_dialog;
 
 QString roleOf(bool owner, const QString& jobTitle)
 {

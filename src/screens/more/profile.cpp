@@ -33,13 +33,15 @@
 
 namespace screens::more {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::appVersionProvider;
+using data::reads::notificationSettingsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Switcher;
+using scaffold::Avatar;
+using scaffold::Screen;
 
 QString aboutLine(const QString& phone, const QString& jobTitle)
 {
@@ -163,9 +165,9 @@ void ProfileScreen::rebuild()
 {
     if (!_ref)
         return;
-    const std::shared_ptr<const api::models::Me> me = _ref->watch(meProvider);
-    const SessionState session = _ref->watch(sessionProvider);
-    const bool owner = _ref->watch(isOwnerProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->watch(core::meProvider);
+    const core::SessionState session = _ref->watch(core::sessionProvider);
+    const bool owner = _ref->watch(core::isOwnerProvider);
     core::ThemeMode mode = core::ThemeMode::system;
     try {
         mode = _ref->watch(core::themeModeProvider);
@@ -253,7 +255,7 @@ void ProfileScreen::rebuild()
 
 QWidget* ProfileScreen::header(const QString& name, const QString& line)
 {
-    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(core::meProvider);
     auto* avatar = new Avatar(
         {.name = name, .ownerId = me ? me->id : QString(), .size = 56, .photoUrl = me ? me->avatarUrl : std::nullopt});
     const QPointer<ProfileScreen> self(this);
@@ -284,7 +286,7 @@ void ProfileScreen::rebuildSettings()
         return;
     const platform::state::Async<api::models::NotificationSettings> value =
         _settingsRef->watch(notificationSettingsProvider);
-    const std::shared_ptr<const api::models::Me> me = _settingsRef->watch(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _settingsRef->watch(core::meProvider);
     if (value.hasValue() && !_switching)
         _known = value.value();
     const QString email = me ? me->email : QStringLiteral("your email");
@@ -381,7 +383,7 @@ QCoro::Task<> ProfileScreen::runSwitches()
     if (!_ref)
         co_return;
     _switching = true;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     while (self && !_pending.isEmpty() && _known) {
         const SwitchChange change = _pending.takeFirst();
         const QStringList next =
@@ -407,11 +409,11 @@ QCoro::Task<> ProfileScreen::aboutYou()
     const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
-    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(core::meProvider);
     if (!me)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
-    std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::SessionController> session = _ref->read(core::sessionProvider.notifier);
     QList<pieces::Ask> fields{
         {.key = QStringLiteral("first_name"), .label = QStringLiteral("First name"), .initial = me->firstName},
         {.key = QStringLiteral("last_name"), .label = QStringLiteral("Last name"), .initial = me->lastName},
@@ -434,7 +436,7 @@ QCoro::Task<> ProfileScreen::changePassword()
 {
     if (!_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     QList<pieces::Ask> fields{
         {.key = QStringLiteral("old_password"),
          .label = QStringLiteral("Password now"),
@@ -458,8 +460,8 @@ QCoro::Task<> ProfileScreen::deleteAccount()
     const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
-    std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::SessionController> session = _ref->read(core::sessionProvider.notifier);
     // The typed password lives only in this call, for the second request that may need it.
     auto password = std::make_shared<QString>();
     auto companyToo = std::make_shared<bool>(false);
@@ -478,7 +480,7 @@ QCoro::Task<> ProfileScreen::deleteAccount()
         bool mustGo = false;
         try {
             co_await writes::profile::deleteAccount(api, *password, false);
-        } catch (const ApiError& e) {
+        } catch (const core::ApiError& e) {
             if (!e.field(QStringLiteral("delete_company")))
                 throw;
             mustGo = true;
@@ -519,7 +521,7 @@ QCoro::Task<> ProfileScreen::changePhoto()
     const QPointer<ProfileScreen> self(this);
     if (!_ref)
         co_return;
-    const std::shared_ptr<const api::models::Me> me = _ref->read(meProvider);
+    const std::shared_ptr<const api::models::Me> me = _ref->read(core::meProvider);
     QList<sheets::Choice<QString>> choices{
         {QStringLiteral("pick"), QStringLiteral("Choose a picture"), std::nullopt,
          new IconTile({.icon = Icon::image, .tone = QStringLiteral("grey"), .size = 36})}};
@@ -530,8 +532,8 @@ QCoro::Task<> ProfileScreen::changePhoto()
         co_await sheets::pickOne<QString>(this, std::move(choices), QStringLiteral("Profile photo"));
     if (!self || !chosen || !_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
-    std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::SessionController> session = _ref->read(core::sessionProvider.notifier);
     if (*chosen == QLatin1String("remove")) {
         kit::Action act = [api, session]() -> QCoro::Task<> {
             co_await writes::profile::removePhoto(api);
@@ -542,15 +544,15 @@ QCoro::Task<> ProfileScreen::changePhoto()
     }
     const QStringList pictures{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                QStringLiteral("webp")};
-    const std::optional<UploadFile> file = co_await pieces::pickFile(this, pictures);
+    const std::optional<core::UploadFile> file = co_await pieces::pickFile(this, pictures);
     if (!self || !file || !_ref)
         co_return;
     // The name says nothing: a path typed into the picker can be any file.
-    if (!files::isPicture(file->path)) {
+    if (!core::files::isPicture(file->path)) {
         kit::toast(this, QStringLiteral("That file is not a photo."));
         co_return;
     }
-    const UploadFile picked = *file;
+    const core::UploadFile picked = *file;
     kit::Action act = [api, session, picked, self]() -> QCoro::Task<> {
         co_await writes::profile::setPhoto(api, picked);
         co_await session->reload();

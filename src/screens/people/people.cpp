@@ -31,13 +31,15 @@
 
 namespace screens::people {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::joinRequestsProvider;
+using data::reads::membersProvider;
+using data::reads::projectsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::Screen;
 
 QList<api::models::Membership> sorted(QList<api::models::Membership> members)
 {
@@ -75,10 +77,10 @@ QString jobs(const api::models::Membership& member, const QList<api::models::Pro
         pieces << QStringLiteral("Manager of ") + managed.join(QStringLiteral(" and "));
     if (helping > 0)
         pieces << (pieces.isEmpty() ? QStringLiteral("Helper") : QStringLiteral("helper")) + QStringLiteral(" on ")
-                + format::count(helping, QStringLiteral("project"));
+                + core::format::count(helping, QStringLiteral("project"));
     if (checking > 0)
         pieces << (pieces.isEmpty() ? QStringLiteral("Checker") : QStringLiteral("checker")) + QStringLiteral(" of ")
-                + format::count(checking, QStringLiteral("project"));
+                + core::format::count(checking, QStringLiteral("project"));
     return pieces.isEmpty() ? QStringLiteral("No job on a project") : pieces.join(QStringLiteral(" · "));
 }
 
@@ -124,7 +126,7 @@ PeopleScreen::~PeopleScreen() = default;
 namespace {
 
 // Holds the session's controller until its reload ends.
-QCoro::Task<> reloadSession(std::shared_ptr<SessionController> session) { co_await session->reload(); }
+QCoro::Task<> reloadSession(std::shared_ptr<core::SessionController> session) { co_await session->reload(); }
 
 } // namespace
 
@@ -133,15 +135,15 @@ void PeopleScreen::changed()
     if (!_ref)
         return;
     Doing::changed(*_ref, {QStringLiteral("org"), QStringLiteral("inbox")});
-    reloadSession(_ref->read(sessionProvider.notifier));
+    reloadSession(_ref->read(core::sessionProvider.notifier));
 }
 
 void PeopleScreen::rebuild()
 {
     if (!_ref)
         return;
-    const SessionState session = _ref->watch(sessionProvider);
-    const bool owner = _ref->watch(isOwnerProvider);
+    const core::SessionState session = _ref->watch(core::sessionProvider);
+    const bool owner = _ref->watch(core::isOwnerProvider);
     const platform::state::Async<QList<api::models::Membership>> members = _ref->watch(membersProvider);
     const QList<api::models::JoinRequest> asking =
         owner ? valueOr(_ref->watch(joinRequestsProvider)) : QList<api::models::JoinRequest>{};
@@ -229,9 +231,9 @@ QCoro::Task<> PeopleScreen::rotate()
         co_return;
     if (!self || !_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
-    std::shared_ptr<SessionController> session = _ref->read(sessionProvider.notifier);
-    const QString org = _ref->read(orgIdProvider);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::SessionController> session = _ref->read(core::sessionProvider.notifier);
+    const QString org = _ref->read(core::orgIdProvider);
     kit::Action act = [api, session, org]() -> QCoro::Task<> {
         co_await writes::people::rotateJoinCode(api, org);
         co_await session->reload();
@@ -252,14 +254,15 @@ QWidget* PeopleScreen::requests(const QList<api::models::JoinRequest>& list)
         row->addWidget(Avatar::of(r.user, 32), 0, Qt::AlignTop);
         auto* texts = new Col({.gap = 2});
         texts->add(new VText(VTextFields{.text = r.user.fullName, .style = ts(this, {.size = 16, .weight = 600})}));
-        texts->add(new VText(VTextFields{.text = r.user.email + QStringLiteral(" · asked ") + format::ago(r.createdAt),
-                                         .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})}));
+        texts->add(
+            new VText(VTextFields{.text = r.user.email + QStringLiteral(" · asked ") + core::format::ago(r.createdAt),
+                                  .style = ts(this, {.size = 14, .color = VeContext::c(this).muted})}));
         row->addWidget(texts, 1);
         auto decide = [this, r](bool approve) -> kit::Action {
             if (!_ref)
                 return {};
-            std::shared_ptr<Api> api = Doing::api(*_ref);
-            const QString org = _ref->read(orgIdProvider);
+            std::shared_ptr<core::Api> api = Doing::api(*_ref);
+            const QString org = _ref->read(core::orgIdProvider);
             const QPointer<PeopleScreen> self(this);
             return [api, org, id = r.id, approve, self]() -> QCoro::Task<> {
                 if (approve)
@@ -272,7 +275,7 @@ QWidget* PeopleScreen::requests(const QList<api::models::JoinRequest>& list)
         };
         auto* approve = new ActionButton({.label = QStringLiteral("Approve"),
                                           .onPressed = decide(true),
-                                          .done = format::firstName(r.user.fullName) + QStringLiteral(" is in"),
+                                          .done = core::format::firstName(r.user.fullName) + QStringLiteral(" is in"),
                                           .kind = Btn::primary});
         approve->setObjectName(QStringLiteral("people.approve:") + r.id);
         auto* reject = new ActionButton({.label = QStringLiteral("Reject"),
@@ -357,8 +360,8 @@ QCoro::Task<> PeopleScreen::open(api::models::Membership m)
     const QPointer<PeopleScreen> self(this);
     if (!_ref)
         co_return;
-    const bool owner = _ref->read(isOwnerProvider);
-    const bool self_ = m.user.id == _ref->read(myIdProvider);
+    const bool owner = _ref->read(core::isOwnerProvider);
+    const bool self_ = m.user.id == _ref->read(core::myIdProvider);
     QList<sheets::Choice<QString>> choices;
     for (const QString& a : people::actionsFor(owner, self_)) {
         if (a == QLatin1String("numbers"))
@@ -377,7 +380,7 @@ QCoro::Task<> PeopleScreen::open(api::models::Membership m)
     const std::optional<QString> chosen = co_await sheets::pickOne<QString>(this, std::move(choices), m.user.fullName);
     if (!self || !chosen || !_ref)
         co_return;
-    const QString first = format::firstName(m.user.fullName);
+    const QString first = core::format::firstName(m.user.fullName);
     if (*chosen == QLatin1String("mail")) {
         QGuiApplication::clipboard()->setText(m.user.email);
         kit::toast(this, QStringLiteral("Email copied"));
@@ -401,8 +404,8 @@ QCoro::Task<> PeopleScreen::open(api::models::Membership m)
     const bool sure = co_await sheets::confirm(this, action, question, options);
     if (!self || !sure || !_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
-    const QString org = _ref->read(orgIdProvider);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
+    const QString org = _ref->read(core::orgIdProvider);
     kit::Action act = [api, org, id = m.id, handOver, self]() -> QCoro::Task<> {
         if (handOver)
             co_await writes::people::handOver(api, org, id);

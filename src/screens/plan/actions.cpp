@@ -19,9 +19,9 @@
 namespace screens::plan {
 
 using namespace core;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
-using namespace pieces;
 
 using api::models::PlanStep;
 

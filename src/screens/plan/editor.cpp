@@ -19,10 +19,10 @@
 namespace screens::plan {
 
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::BarButton;
+using scaffold::link;
 
 using api::models::PlanStep;
 using api::models::Project;

@@ -15,10 +15,11 @@
 namespace screens::plan {
 
 using namespace core;
-using namespace data::reads;
+using data::reads::planEventsProvider;
 using namespace kit;
-using namespace pieces;
-using namespace scaffold;
+using pieces::HistoryItem;
+using pieces::HistoryList;
+using scaffold::Screen;
 
 QString planEventLine(const api::models::PlanEvent& e)
 {

@@ -29,13 +29,13 @@
 
 namespace screens::plan {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+namespace format = core::format;
+namespace taskLists = data::taskLists;
+using data::reads::taskListProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+namespace task_widgets = pieces::task_widgets;
+using scaffold::Avatar;
 
 using api::models::PlanStep;
 using api::models::Project;

@@ -7,7 +7,7 @@
 
 namespace screens::plan {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 

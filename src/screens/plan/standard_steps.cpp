@@ -26,13 +26,16 @@
 
 namespace screens::plan {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+using core::Api;
+using core::orgIdProvider;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::stepTemplateProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::FootBar;
+using scaffold::NewButton;
+using scaffold::Screen;
 
 using api::models::StepTemplate;
 

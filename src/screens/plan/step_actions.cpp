@@ -19,8 +19,7 @@ namespace screens::plan {
 using namespace data;
 
 using namespace kit;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::FootBar;
 
 using api::models::PlanStep;
 

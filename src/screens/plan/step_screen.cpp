@@ -29,13 +29,18 @@
 
 namespace screens::plan {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+namespace files = core::files;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+namespace reads = data::reads;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Fact;
+using pieces::GroupTitle;
+using pieces::openFile;
+using scaffold::Avatar;
+using scaffold::BarButton;
+using scaffold::Screen;
 
 using api::models::PlanStep;
 
@@ -64,7 +69,8 @@ QCoro::Task<> openFile(std::shared_ptr<platform::state::ConsumerRef> ref, api::m
     co_await files::openStoredFile(*ref, std::move(file));
 }
 
-QCoro::Task<> upload(std::shared_ptr<Api> api, QString stepId, UploadFile file, Doing::Taken doing, QString projectId)
+QCoro::Task<> upload(std::shared_ptr<core::Api> api, QString stepId, core::UploadFile file, Doing::Taken doing,
+                     QString projectId)
 {
     co_await writes::plan::addFile(std::move(api), std::move(stepId), std::move(file));
     doing.changed({QStringLiteral("project:") + projectId});
@@ -111,7 +117,7 @@ StepScreen::StepScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
         .onRetry =
             [this] {
                 if (_ref)
-                    _ref->invalidate(stepProvider(_id));
+                    _ref->invalidate(reads::stepProvider(_id));
             },
     });
     loaded->setObjectName(QStringLiteral("step.loaded"));
@@ -138,18 +144,18 @@ void StepScreen::rebuild()
         return;
     platform::state::Async<PlanStep> value;
     try {
-        value = _ref->watch(stepProvider(_id));
+        value = _ref->watch(reads::stepProvider(_id));
         if (value.hasValue()) {
             const PlanStep& s = value.value();
             // The project, the plan and the lists count as none until they have arrived.
-            const auto project = _ref->watch(projectProvider(s.project));
+            const auto project = _ref->watch(reads::projectProvider(s.project));
             if (project.hasValue())
                 _project = project.value();
-            const auto steps = _ref->watch(stepsProvider(s.project));
+            const auto steps = _ref->watch(reads::stepsProvider(s.project));
             _steps = steps.hasValue() ? steps.value() : QList<PlanStep>{};
             _lines.clear();
             if (plan::aboutLists(s)) {
-                const auto lines = _ref->watch(materialsProvider(s.project));
+                const auto lines = _ref->watch(reads::materialsProvider(s.project));
                 if (lines.hasValue())
                     _lines = lines.value();
             }
@@ -225,10 +231,11 @@ void StepScreen::fill(Holder* holder, const PlanStep& s)
     if (s.handedInBy && (s.state == u"waiting_check" || s.checkedAt))
         col->add(handedIn(s));
     if (s.kind == u"client" && s.clientApprovedOn) {
-        auto* box = new InfoBox({.icon = Icon::check,
-                                 .text = QStringLiteral("The client approved on ") + format::day(*s.clientApprovedOn),
-                                 .sub = s.note,
-                                 .tone = QStringLiteral("green")});
+        auto* box =
+            new InfoBox({.icon = Icon::check,
+                         .text = QStringLiteral("The client approved on ") + core::format::day(*s.clientApprovedOn),
+                         .sub = s.note,
+                         .tone = QStringLiteral("green")});
         box->setObjectName(QStringLiteral("step.clientApproved"));
         col->add(box);
     }
@@ -279,7 +286,7 @@ QWidget* StepScreen::header(const PlanStep& s)
 QWidget* StepScreen::handedIn(const PlanStep& s)
 {
     const VeColors& c = VeContext::c(this);
-    const QString first = format::firstName(s.handedInBy->fullName);
+    const QString first = core::format::firstName(s.handedInBy->fullName);
     auto* col = new Col({.gap = 12});
     col->setObjectName(QStringLiteral("step.handedIn"));
     col->add(new GroupTitle({.title = first + QStringLiteral(" handed it in")}));
@@ -289,7 +296,7 @@ QWidget* StepScreen::handedIn(const PlanStep& s)
     auto* inner = new Col({.gap = 4});
     QString who = first;
     if (s.handedInAt)
-        who += QStringLiteral(" · ") + format::dayAndTime(*s.handedInAt);
+        who += QStringLiteral(" · ") + core::format::dayAndTime(*s.handedInAt);
     auto* whoText = kit::text(this, who, {.size = 13, .weight = 600, .color = c.ink2}, 1);
     whoText->setObjectName(QStringLiteral("step.handedInWho"));
     inner->add(whoText);
@@ -301,10 +308,11 @@ QWidget* StepScreen::handedIn(const PlanStep& s)
     h->addWidget(new Bubble(inner), 1);
     col->add(rowBox);
     if (s.checkedBy && s.checkedAt) {
-        auto* box = new InfoBox({.icon = Icon::check,
-                                 .text = QStringLiteral("Approved by ") + format::firstName(s.checkedBy->fullName),
-                                 .sub = format::day(*s.checkedAt),
-                                 .tone = QStringLiteral("green")});
+        auto* box =
+            new InfoBox({.icon = Icon::check,
+                         .text = QStringLiteral("Approved by ") + core::format::firstName(s.checkedBy->fullName),
+                         .sub = core::format::day(*s.checkedAt),
+                         .tone = QStringLiteral("green")});
         box->setObjectName(QStringLiteral("step.approved"));
         col->add(box);
     }
@@ -331,7 +339,7 @@ QWidget* StepScreen::files(const PlanStep& s)
             const api::models::StoredFile& f = a.file;
             auto* row = new VeRow({.title = f.name,
                                    .subtitle = (f.isImage ? QStringLiteral("Photo") : QStringLiteral("File"))
-                                       + QStringLiteral(" · ") + format::fileSize(f.size),
+                                       + QStringLiteral(" · ") + core::format::fileSize(f.size),
                                    .leading = new IconTile({.icon = f.isImage ? Icon::image : Icon::description}),
                                    .trailing = new IconView(Icon::download, 22),
                                    .onTap = [this, f] { kit::attempt(this, [this, f] { return _open(f); }); }});
@@ -348,7 +356,8 @@ QWidget* StepScreen::lists(const PlanStep& s)
     const plan::ListFigures f = plan::listFigures(s.rule, _lines);
     auto* facts = new Col({.gap = 4});
     if (!f.sum.isEmpty()) {
-        auto* about = new Fact({.icon = Icon::currency_rupee, .text = QStringLiteral("About ") + format::money(f.sum)});
+        auto* about =
+            new Fact({.icon = Icon::currency_rupee, .text = QStringLiteral("About ") + core::format::money(f.sum)});
         about->setObjectName(QStringLiteral("step.listSum"));
         facts->add(about);
     }
@@ -359,7 +368,7 @@ QWidget* StepScreen::lists(const PlanStep& s)
     asked->setObjectName(QStringLiteral("step.listAsked"));
     facts->add(asked);
     const QString path = QStringLiteral("/project/") + plan::routePart(s.project) + QStringLiteral("/lists");
-    auto* row = new VeRow({.title = format::count(f.lines, QStringLiteral("item")),
+    auto* row = new VeRow({.title = core::format::count(f.lines, QStringLiteral("item")),
                            .leading = new IconTile({.icon = Icon::format_list_bulleted}),
                            .onTap =
                                [this, path] {
@@ -378,10 +387,10 @@ QWidget* StepScreen::lists(const PlanStep& s)
 QCoro::Task<> StepScreen::_addFile(PlanStep step)
 {
     const QPointer<StepScreen> self(this);
-    const std::optional<UploadFile> file = co_await pieces::pickFile(this);
+    const std::optional<core::UploadFile> file = co_await pieces::pickFile(this);
     if (!file || !self || !_ref)
         co_return;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     const Doing::Taken doing = Doing::take(*_ref);
     const kit::Action send = [api, id = step.id, f = *file, doing, project = step.project] {
         return upload(api, id, f, doing, project);

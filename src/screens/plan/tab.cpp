@@ -31,10 +31,13 @@
 
 namespace screens::plan {
 
-using namespace data::reads;
+using data::reads::projectOverviewProvider;
+using data::reads::stepsProvider;
+using data::reads::under;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
+using pieces::StepsLine;
+namespace project_widgets = pieces::project_widgets;
 
 using api::models::PlanStep;
 using api::models::Project;

@@ -22,9 +22,9 @@
 namespace screens::projects {
 
 using namespace core;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
-using namespace pieces;
 
 namespace {
 

@@ -22,12 +22,15 @@
 
 namespace screens::projects {
 
-using namespace core;
-using namespace data::reads;
+namespace format = core::format;
+using core::isOwnerProvider;
+using core::myIdProvider;
+using data::reads::stepsProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::GroupTitle;
+using pieces::StepsLine;
+using scaffold::Avatar;
 
 namespace {
 

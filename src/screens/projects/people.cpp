@@ -23,12 +23,15 @@
 
 namespace screens::projects {
 
-using namespace core;
+using core::Api;
+using core::ApiError;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::loadMembers;
 using namespace kit::foundation;
-using namespace pieces;
+namespace people_picker = pieces::people_picker;
 
 namespace {
 

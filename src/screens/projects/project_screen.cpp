@@ -36,12 +36,15 @@
 
 namespace screens::projects {
 
-using namespace core;
+namespace format = core::format;
+using core::isOwnerProvider;
 using namespace kit;
-using namespace data::reads;
+using data::reads::projectOverviewProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::BarButton;
+using scaffold::SearchIcon;
+using scaffold::TabButton;
+using scaffold::bareColumn;
 
 namespace {
 
@@ -590,8 +593,9 @@ void ProjectScreen::placeOffers()
         if (offers.wideNew) {
             const QString path = offers.wideNew->path;
             line->addSpacing(12);
-            line->addWidget(new TopButton({.label = offers.wideNew->label, .onTap = [this, path] { pushPath(path); }}),
-                            0, Qt::AlignVCenter);
+            line->addWidget(
+                new scaffold::TopButton({.label = offers.wideNew->label, .onTap = [this, path] { pushPath(path); }}), 0,
+                Qt::AlignVCenter);
         }
         holder->layout()->addWidget(row);
         _offers = row;
@@ -603,7 +607,7 @@ void ProjectScreen::placeOffers()
     auto* button =
         new VeButton({.label = offers.foot->label, .onPressed = [this, path] { pushPath(path); }, .icon = Icon::add});
     button->setObjectName(QStringLiteral("project.footButton"));
-    auto* foot = new FootBar({.buttons = {button}});
+    auto* foot = new scaffold::FootBar({.buttons = {button}});
     foot->setObjectName(QStringLiteral("project.foot"));
     _form->layout()->addWidget(foot);
     _offers = foot;
@@ -660,7 +664,7 @@ QWidget* ProjectScreen::buildWide()
         body = loadedBody();
     }
 
-    auto* frame = new WideFrame({
+    auto* frame = new scaffold::WideFrame({
         .title = p ? p->name : QStringLiteral("Project"),
         .subtitle = subtitle,
         .actions = {topOffers},

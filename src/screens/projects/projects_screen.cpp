@@ -28,13 +28,18 @@
 
 namespace screens::projects {
 
-using namespace core;
+namespace money = core::money;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace taskLists = data::taskLists;
+using data::reads::financeListProvider;
+using data::reads::generalProjectProvider;
+using data::reads::projectsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::StepsLine;
+using scaffold::NewButton;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<QString>> _projectFilter =
     platform::state::notifierProvider<platform::state::StateNotifier<QString>>(
@@ -47,7 +52,8 @@ Lamp statusOf(const api::models::Project& p, const QString& myId, bool isOwner)
     if (p.status == QLatin1String("closed"))
         return {QStringLiteral("done"), QStringLiteral("Closed")};
     if (p.taskOverdue >= 1)
-        return {QStringLiteral("late"), format::count(p.taskOverdue, QStringLiteral("task")) + QStringLiteral(" late")};
+        return {QStringLiteral("late"),
+                core::format::count(p.taskOverdue, QStringLiteral("task")) + QStringLiteral(" late")};
     if (p.stepsWaiting >= 1) {
         const bool mine = p.checker ? (!myId.isEmpty() && p.checker->id == myId) : isOwner;
         return {QStringLiteral("waiting"), mine ? QStringLiteral("Your check") : QStringLiteral("Waiting for check")};
@@ -78,7 +84,7 @@ bool showsMoney(const platform::state::Async<QList<api::models::FinanceRow>>& fi
 
 QString stillToCome(const api::models::FinanceRow& row)
 {
-    return format::isZero(row.poValue) ? QStringLiteral("Not known") : format::money(row.outstanding);
+    return core::format::isZero(row.poValue) ? QStringLiteral("Not known") : core::format::money(row.outstanding);
 }
 
 QString generalWorkRoute(const QString& id)
@@ -153,8 +159,8 @@ void ProjectsScreen::rebuild()
     _finance = {};
     if (_ref) {
         try {
-            owner = _ref->watch(isOwnerProvider);
-            _myId = _ref->watch(myIdProvider);
+            owner = _ref->watch(core::isOwnerProvider);
+            _myId = _ref->watch(core::myIdProvider);
         } catch (const std::exception& e) {
             qDebug() << "projects: no session:" << e.what();
         }
@@ -254,7 +260,7 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
     if (key != _tabLabels || !_tabSwitch) {
         _tabLabels = key;
         delete _tabSwitch;
-        auto* tabs = new Switcher<QString>(
+        auto* tabs = new pieces::Switcher<QString>(
             {.options = {{QStringLiteral("active"), runningLabel}, {QStringLiteral("closed"), closedLabel}},
              .selected = filter,
              .onChanged = [this](const QString& v) {
@@ -270,7 +276,7 @@ void ProjectsScreen::setTabs(const QString& runningLabel, const QString& closedL
             row->addStretch(1);
         _tabSwitch = tabs;
     }
-    static_cast<Switcher<QString>*>(_tabSwitch)->setSelected(filter);
+    static_cast<pieces::Switcher<QString>*>(_tabSwitch)->setSelected(filter);
 }
 
 void ProjectsScreen::setGeneral(const platform::state::Async<api::models::Project>& general, bool shown)
@@ -310,7 +316,7 @@ QWidget* ProjectsScreen::list(const QList<api::models::Project>& shown)
     auto* card = new ListCard;
     card->setObjectName(QStringLiteral("projects.cards"));
     for (const api::models::Project& p : shown)
-        card->add(new ProjectCard({.project = p}));
+        card->add(new pieces::ProjectCard({.project = p}));
     return card;
 }
 
@@ -334,7 +340,7 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
                 << TCol{.label = QStringLiteral("Received"), .width = 110, .least = 100, .giveWay = 2}
                 << TCol{.label = QStringLiteral("Still to come"), .width = 110, .least = 100, .giveWay = 2};
     auto amount = [this](const QString& text) {
-        return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true});
+        return wide::cellText(this, core::format::money(text), {.weight = 600, .tabular = true});
     };
     QList<TRow> out;
     for (const api::models::Project& p : shown) {
@@ -343,11 +349,11 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
         nameRow->setContentsMargins(0, 0, 0, 0);
         nameRow->setSpacing(8);
         nameRow->addWidget(wide::cellTwo(this, p.name, p.client, {.size = 16, .weight = 600}), 0);
-        nameRow->addWidget(new ProjectKindTag({.project = p}), 0, Qt::AlignVCenter);
+        nameRow->addWidget(new pieces::ProjectKindTag({.project = p}), 0, Qt::AlignVCenter);
         nameRow->addStretch(1);
 
         QWidget* steps = nullptr;
-        if (project_widgets::tasksOnly(p)) {
+        if (pieces::project_widgets::tasksOnly(p)) {
             steps = wide::cellText(this, QStringLiteral("%1 open \u00B7 %2 done").arg(p.taskOpen).arg(p.taskDone),
                                    {.color = c.ink2, .size = 14});
             steps->setObjectName(QStringLiteral("projects.taskCounts"));
@@ -382,15 +388,15 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
             } else {
                 QWidget* order = nullptr;
                 if (it->poState == QLatin1String("waiting")) {
-                    order = new Fact(
+                    order = new pieces::Fact(
                         {.icon = Icon::error_outline, .text = QStringLiteral("No PO yet"), .colour = c.danger});
                 } else {
                     order = amount(it->poValue);
                 }
                 order->setObjectName(QStringLiteral("projects.order"));
-                QWidget* toCome = format::isZero(it->poValue) ? static_cast<QWidget*>(
+                QWidget* toCome = core::format::isZero(it->poValue) ? static_cast<QWidget*>(
                                       wide::cellText(this, QStringLiteral("Not known"), {.color = c.muted, .size = 14}))
-                                                              : static_cast<QWidget*>(amount(it->outstanding));
+                                                                    : static_cast<QWidget*>(amount(it->outstanding));
                 toCome->setObjectName(QStringLiteral("projects.toCome"));
                 cells << order << amount(it->received) << toCome;
             }

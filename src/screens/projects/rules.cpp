@@ -7,10 +7,10 @@
 
 namespace screens::projects {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
+namespace project_widgets = pieces::project_widgets;
 
 const QStringList& tabNames()
 {

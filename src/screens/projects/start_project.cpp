@@ -37,13 +37,17 @@
 
 namespace screens::projects {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::membersProvider;
+using data::reads::quotationProvider;
+using data::reads::stepTemplateProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+namespace people_picker = pieces::people_picker;
+using scaffold::BarButton;
+using scaffold::FootBar;
+using scaffold::Screen;
 
 using api::models::Membership;
 using api::models::StepTemplate;
@@ -177,7 +181,7 @@ private:
     void rebuild()
     {
         keep::Place place(this);
-        _myId = _ref->watch(myIdProvider);
+        _myId = _ref->watch(core::myIdProvider);
         _members = _ref->watch(membersProvider).valueOr({});
         _templates = _ref->watch(stepTemplateProvider);
         std::optional<api::models::QuotationDetail> quotation;
@@ -427,13 +431,13 @@ private:
         self->schedule();
         const State s = self->_s;
         const QList<StepTemplate> templates = self->_templates.valueOr({});
-        const std::shared_ptr<Api> api = Doing::api(*self->_ref);
-        const QString org = self->_ref->read(orgIdProvider);
+        const std::shared_ptr<core::Api> api = Doing::api(*self->_ref);
+        const QString org = self->_ref->read(core::orgIdProvider);
         const QJsonObject body = startBody(s, templates);
         // The new project is announced even when the form was closed meanwhile.
-        std::shared_ptr<SyncHub> hub;
+        std::shared_ptr<core::SyncHub> hub;
         try {
-            hub = self->_ref->read(syncHubProvider);
+            hub = self->_ref->read(core::syncHubProvider);
         } catch (const std::exception& e) {
             qWarning("the start is not announced: %s", e.what());
         }
@@ -443,7 +447,7 @@ private:
                 reply = co_await writes::projects::startFromQuotation(api, *s.quotation, body);
             else
                 reply = co_await writes::projects::start(api, org, body);
-        } catch (const ApiError& e) {
+        } catch (const core::ApiError& e) {
             if (self) {
                 self->_s.error = e;
                 self->schedule();

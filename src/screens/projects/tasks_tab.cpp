@@ -17,10 +17,11 @@
 namespace screens::projects {
 
 using namespace core;
-using namespace data;
-using namespace data::reads;
+namespace taskLists = data::taskLists;
+using data::reads::taskListProvider;
 using namespace kit;
-using namespace pieces;
+using pieces::Switcher;
+using pieces::TaskGroups;
 
 const platform::state::NotifierProvider<TaskFilter> taskFilterProvider =
     platform::state::notifierProvider<TaskFilter>(platform::state::autoDispose, [](platform::state::Ref&) {

@@ -32,13 +32,17 @@
 
 namespace screens::quotations {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace taskLists = data::taskLists;
+namespace writes = data::writes;
+using data::reads::quotationProvider;
+using data::reads::taskListProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::TaskRow;
+using scaffold::BarButton;
+using scaffold::FootBar;
+using scaffold::link;
 
 using api::models::QuotationDetail;
 
@@ -58,7 +62,7 @@ namespace {
 // What a change needs after the screen may have gone: its own link to the container and the Api.
 struct Doer {
     std::shared_ptr<platform::state::ConsumerRef> ref;
-    std::shared_ptr<Api> api;
+    std::shared_ptr<core::Api> api;
     QString id;
 
     void changed() const { Doing::changed(*ref, {QStringLiteral("quotations"), QStringLiteral("quotation:") + id}); }
@@ -111,7 +115,7 @@ QCoro::Task<> removed(Doer d)
     Doing::changed(*d.ref, {QStringLiteral("quotations")});
 }
 
-QCoro::Task<> uploaded(Doer d, UploadFile file)
+QCoro::Task<> uploaded(Doer d, core::UploadFile file)
 {
     co_await writes::quotations::addFile(d.api, d.id, file);
     d.changed();
@@ -165,7 +169,7 @@ QuotationScreen::QuotationScreen(QString id, QWidget* parent) : QWidget(parent),
     });
     loaded->setObjectName(QStringLiteral("quotation.loaded"));
     _loaded = loaded;
-    column->addWidget(new Screen({
+    column->addWidget(new scaffold::Screen({
         .title = QStringLiteral("Quotation"),
         .children = {loaded},
         .actions = QList<QWidget*>{_edit, _delete},
@@ -186,7 +190,7 @@ void QuotationScreen::rebuild()
     platform::state::Async<QuotationDetail> value;
     try {
         value = _ref->watch(quotationProvider(_id));
-        const QString org = _ref->watch(orgIdProvider);
+        const QString org = _ref->watch(core::orgIdProvider);
         const auto tasks = _ref->watch(taskListProvider(taskLists::ofQuotation(org, _id)));
         _tasksLoaded = tasks.hasValue();
         _tasks = tasks.hasValue() ? tasks.value() : QList<api::models::TaskCard>{};
@@ -222,10 +226,10 @@ void QuotationScreen::fill(Col* body, const QuotationDetail& q)
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
     } else if (q.isLate && q.prepareBy) {
-        auto* box =
-            new InfoBox({.icon = Icon::schedule,
-                         .text = QStringLiteral("It was due ") + format::nearDay(*q.prepareBy, platform::time::now()),
-                         .tone = QStringLiteral("amber")});
+        auto* box = new InfoBox(
+            {.icon = Icon::schedule,
+             .text = QStringLiteral("It was due ") + core::format::nearDay(*q.prepareBy, platform::time::now()),
+             .tone = QStringLiteral("amber")});
         box->setObjectName(QStringLiteral("quotation.late"));
         sections->add(box);
     }
@@ -301,8 +305,8 @@ QWidget* QuotationScreen::pdfSection(const QuotationDetail& q)
         auto* row =
             new VeRow({.title = file.name,
                        .subtitle = QStringLiteral("Revision ") + QString::number(f->revision) + QStringLiteral(" · ")
-                           + format::day(f->createdAt, platform::time::now()) + QStringLiteral(" · ")
-                           + format::fileSize(file.size),
+                           + core::format::day(f->createdAt, platform::time::now()) + QStringLiteral(" · ")
+                           + core::format::fileSize(file.size),
                        .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                        .trailing = open,
                        .onTap = [this, file] { pieces::openFile(this, file); }});
@@ -470,11 +474,11 @@ QCoro::Task<> QuotationScreen::upload()
     if (!d)
         co_return;
     const std::optional<QStringList> pdf = QStringList{QStringLiteral("pdf")};
-    const std::optional<UploadFile> file = co_await pieces::pickFile(self, pdf);
+    const std::optional<core::UploadFile> file = co_await pieces::pickFile(self, pdf);
     if (!file || !self)
         co_return;
     const Doer doer = *d;
-    const UploadFile chosen = *file;
+    const core::UploadFile chosen = *file;
     kit::Action send = [doer, chosen] { return uploaded(doer, chosen); };
     co_await kit::attempt(self, send, QStringLiteral("PDF added"));
 }

@@ -26,13 +26,17 @@
 
 namespace screens::quotations {
 
-using namespace core;
+using core::Api;
+using core::isOwnerProvider;
+using core::orgIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::quotationsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::NewButton;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 using api::models::QuotationCard;
 using List = Loaded<QList<QuotationCard>>;

@@ -12,11 +12,10 @@
 
 namespace screens::stats {
 
-using namespace core;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
 
 namespace {
 

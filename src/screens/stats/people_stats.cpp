@@ -21,12 +21,14 @@
 
 namespace screens::stats {
 
-using namespace core;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
-using namespace data::reads;
+using data::reads::peopleStatsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 const platform::state::NotifierProvider<platform::state::StateNotifier<std::optional<QString>>> _openPerson =
     platform::state::notifierProvider<platform::state::StateNotifier<std::optional<QString>>>(

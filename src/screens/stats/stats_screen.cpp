@@ -20,12 +20,14 @@
 
 namespace screens::stats {
 
-using namespace core;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
-using namespace data::reads;
+using data::reads::myStatsProvider;
+using data::reads::personStatsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 namespace {
 

@@ -26,12 +26,15 @@
 
 namespace screens::task {
 
-using namespace core;
+namespace files = core::files;
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::GroupTitle;
+using pieces::openFile;
+using scaffold::Avatar;
+using scaffold::BarButton;
 
 using api::models::TaskDetail;
 
@@ -152,8 +155,8 @@ QWidget* TaskScreen::fileSection(const TaskDetail& t)
         auto* card = new ListCard;
         for (const api::models::TaskAttachment& a : list) {
             const bool available = task::fetchable(a.file);
-            QString sub =
-                format::firstName(a.file.uploadedBy.fullName) + QStringLiteral(" · ") + format::fileSize(a.file.size);
+            QString sub = core::format::firstName(a.file.uploadedBy.fullName) + QStringLiteral(" · ")
+                + core::format::fileSize(a.file.size);
             if (!available)
                 sub += QStringLiteral(" · Not available");
             std::function<void()> onTap;
@@ -192,9 +195,9 @@ QWidget* TaskScreen::noteBubbles()
         auto* inner = new QHBoxLayout(bubble);
         inner->setContentsMargins(12, 8, 12, 10);
         inner->setSpacing(6);
-        VText* head =
-            kit::text(this, format::firstName(n.author.fullName) + QStringLiteral(" · ") + format::ago(n.createdAt),
-                      {.size = 13, .height = 18, .weight = 600, .color = c.ink2}, 1);
+        VText* head = kit::text(
+            this, core::format::firstName(n.author.fullName) + QStringLiteral(" · ") + core::format::ago(n.createdAt),
+            {.size = 13, .height = 18, .weight = 600, .color = c.ink2}, 1);
         VText* body = kit::text(this, n.body, {.size = 15});
         body->setObjectName(QStringLiteral("note.body"));
         auto* texts = new QWidget;
@@ -205,12 +208,12 @@ QWidget* TaskScreen::noteBubbles()
         v->addWidget(body);
         inner->addWidget(texts, 1);
         if (n.author.id == _me && now < n.changeableUntil) {
-            auto* remove = new BarButton(
-                {.icon = Icon::close,
-                 .tooltip = QStringLiteral("Remove my note (possible until ") + format::clock(n.changeableUntil) + ')',
-                 .onTap = [this, n] { _removeComment(n); },
-                 .iconSize = 16,
-                 .colour = c.ink2});
+            auto* remove = new BarButton({.icon = Icon::close,
+                                          .tooltip = QStringLiteral("Remove my note (possible until ")
+                                              + core::format::clock(n.changeableUntil) + ')',
+                                          .onTap = [this, n] { _removeComment(n); },
+                                          .iconSize = 16,
+                                          .colour = c.ink2});
             remove->setObjectName(QStringLiteral("note.remove"));
             remove->setFixedSize(24, 24);
             inner->addWidget(remove, 0, Qt::AlignTop);
@@ -234,14 +237,14 @@ QCoro::Task<> openFile(std::shared_ptr<platform::state::ConsumerRef> ref, api::m
 QCoro::Task<> TaskScreen::_addFile(bool proof)
 {
     const QPointer<TaskScreen> self(this);
-    std::optional<UploadFile> file;
+    std::optional<core::UploadFile> file;
     const kit::Action pick = [this, &file]() -> QCoro::Task<> { file = co_await pieces::pickFile(this); };
     if (!co_await kit::attempt(this, pick))
         co_return;
     if (!file || !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     kit::Action send = [api, id = _id, f = *file, proof] { return writes::tasks::addFile(api, id, f, proof); };
     if (co_await kit::attempt(this, send, txt("Added")) && self)
         _changed(t);
@@ -267,7 +270,7 @@ QCoro::Task<> TaskScreen::_sendComment()
         co_return;
     _sending = true;
     const TaskDetail t = *_task;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     kit::Action send = [api, id = _id, text] { return writes::tasks::addNote(api, id, text); };
     const bool ok = co_await kit::attempt(this, send);
     if (!self)
@@ -286,7 +289,7 @@ QCoro::Task<> TaskScreen::_removeComment(api::models::Comment c)
     if (!co_await sheets::confirm(this, txt("Remove"), txt("Remove this note?"), removing) || !self || !_ref || !_task)
         co_return;
     const TaskDetail t = *_task;
-    std::shared_ptr<Api> api = Doing::api(*_ref);
+    std::shared_ptr<core::Api> api = Doing::api(*_ref);
     kit::Action remove = [api, id = _id, note = c.id] { return writes::tasks::removeNote(api, id, note); };
     if (co_await kit::attempt(this, remove) && self)
         _changed(t);

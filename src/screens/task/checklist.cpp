@@ -19,12 +19,13 @@
 
 namespace screens::task {
 
-using namespace core;
+using core::Api;
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::GroupTitle;
+using scaffold::Avatar;
 
 using api::models::ChecklistItem;
 using api::models::TaskDetail;

@@ -21,12 +21,12 @@
 
 namespace screens::task {
 
-using namespace core;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
+namespace Doing = data::Doing;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+namespace task_widgets = pieces::task_widgets;
+using scaffold::FootBar;
 
 using api::models::TaskDetail;
 

@@ -40,13 +40,19 @@
 
 namespace screens::task {
 
-using namespace core;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::membersProvider;
+using data::reads::projectsProvider;
+using data::reads::stepsProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::RemindChips;
+namespace people_picker = pieces::people_picker;
+namespace reminders = pieces::reminders;
+using scaffold::Avatar;
+using scaffold::BarButton;
+using scaffold::link;
 
 using api::models::Membership;
 using api::models::PlanStep;
@@ -189,7 +195,8 @@ void NewTaskScreen::showLoading()
     col->addWidget(new Spinner({.size = 36, .stroke = 4}), 0, Qt::AlignCenter);
     if (_page)
         _page->deleteLater();
-    _page = new Screen({.title = QStringLiteral("Edit task"), .children = {holder}, .leading = closeButton()});
+    _page =
+        new scaffold::Screen({.title = QStringLiteral("Edit task"), .children = {holder}, .leading = closeButton()});
     _column->addWidget(_page);
 }
 
@@ -214,7 +221,8 @@ void NewTaskScreen::showLoadError(std::exception_ptr error)
     col->addWidget(retry, 0, Qt::AlignHCenter);
     if (_page)
         _page->deleteLater();
-    _page = new Screen({.title = QStringLiteral("Edit task"), .children = {holder}, .leading = closeButton()});
+    _page =
+        new scaffold::Screen({.title = QStringLiteral("Edit task"), .children = {holder}, .leading = closeButton()});
     _column->addWidget(_page);
 }
 
@@ -222,7 +230,7 @@ QCoro::Task<> NewTaskScreen::load()
 {
     const QPointer<NewTaskScreen> self(this);
     try {
-        std::shared_ptr<Api> api = Doing::api(*self->_ref);
+        std::shared_ptr<core::Api> api = Doing::api(*self->_ref);
         QString taskId = *self->_args.task;
         const QJsonValue reply = co_await writes::tasks::fetch(std::move(api), std::move(taskId));
         if (!self)
@@ -259,11 +267,11 @@ void NewTaskScreen::showForm()
 
     _saveButton = new ActionButton({.label = QStringLiteral("Give task")});
     _saveButton->setObjectName(QStringLiteral("taskForm.save"));
-    _screen = new Screen({.title = _s->editing() ? QStringLiteral("Edit task") : QStringLiteral("New task"),
-                          .children = {_body},
-                          .footer = new FootBar({.buttons = {_saveButton}}),
-                          .gap = 22,
-                          .leading = closeButton()});
+    _screen = new scaffold::Screen({.title = _s->editing() ? QStringLiteral("Edit task") : QStringLiteral("New task"),
+                                    .children = {_body},
+                                    .footer = new scaffold::FootBar({.buttons = {_saveButton}}),
+                                    .gap = 22,
+                                    .leading = closeButton()});
     if (_page)
         _page->deleteLater();
     _page = _screen;
@@ -296,7 +304,7 @@ void NewTaskScreen::arrange()
     if (!_screen)
         return;
     _screen->updateForm();
-    const bool two = _screen->form() == Screen::Form::dialog;
+    const bool two = _screen->form() == scaffold::Screen::Form::dialog;
     if (two == _twoColumns && _left->layout()->count() > 0)
         return;
     _twoColumns = two;
@@ -318,7 +326,7 @@ void NewTaskScreen::watchData()
         return;
     const platform::state::Async<QList<Membership>> members = _ref->watch(membersProvider);
     const platform::state::Async<QList<Project>> projects = _ref->watch(projectsProvider(kActive));
-    _sec->myId = _ref->watch(myIdProvider);
+    _sec->myId = _ref->watch(core::myIdProvider);
     _sec->members = members.valueOr({});
     _sec->projects = projects.valueOr({});
     _sec->projectsLoaded = projects.hasValue();
@@ -390,7 +398,7 @@ void NewTaskScreen::fillProject()
         _sec->project->set({});
         return;
     }
-    const std::optional<ApiError>& err = _s->error;
+    const std::optional<core::ApiError>& err = _s->error;
     const Project* chosen = findProject(_sec->projects, _s->project);
     auto* projectBox = pickerBox(Icon::folder, chosen ? chosen->name : QStringLiteral("Choose a project"),
                                  chosen ? std::optional(chosen->client) : std::nullopt, !chosen,
@@ -448,7 +456,7 @@ void NewTaskScreen::fillPlace()
 
 void NewTaskScreen::fillWho()
 {
-    const std::optional<ApiError>& err = _s->error;
+    const std::optional<core::ApiError>& err = _s->error;
     std::optional<QString> message;
     if (err) {
         message = err->field(QStringLiteral("assignee_id"));
@@ -549,8 +557,8 @@ void NewTaskScreen::fillWhen()
         p->setObjectName("taskForm.when." + key);
         return p;
     };
-    const QString pickText =
-        _s->dueChoice == QLatin1String("pick") && _s->dueDay ? format::day(*_s->dueDay) : QStringLiteral("Pick a date");
+    const QString pickText = _s->dueChoice == QLatin1String("pick") && _s->dueDay ? core::format::day(*_s->dueDay)
+                                                                                  : QStringLiteral("Pick a date");
     QList<QWidget*> kids{label(QStringLiteral("By when?")),
                          equalRow({pill("today", "Today"), pill("tomorrow", "Tomorrow")}),
                          equalRow({pill("week", "This week"), pill("pick", pickText, Icon::calendar_today)})};
@@ -848,7 +856,7 @@ QCoro::Task<> NewTaskScreen::removeItem(quint64 key)
     if (!item)
         co_return;
     if (item->done) {
-        const QString about = (item->doneBy ? "It was ticked by " + format::firstName(*item->doneBy) + "."
+        const QString about = (item->doneBy ? "It was ticked by " + core::format::firstName(*item->doneBy) + "."
                                             : QStringLiteral("It was ticked."))
             + QStringLiteral(" It is removed from the checklist for everyone.");
         sheets::ConfirmOptions confirmOptions{.about = about, .danger = true};
@@ -970,7 +978,7 @@ QCoro::Task<> NewTaskScreen::runSave()
         co_return;
     s->error.reset();
     const platform::state::Async<QList<Project>> projects = self->_ref->read(projectsProvider(kActive));
-    if (std::optional<ApiError> refused = refuseNew(*s, projects.valueOr({}), projects.hasValue())) {
+    if (std::optional<core::ApiError> refused = refuseNew(*s, projects.valueOr({}), projects.hasValue())) {
         s->error = std::move(refused);
         self->schedule();
         co_return;
@@ -981,7 +989,7 @@ QCoro::Task<> NewTaskScreen::runSave()
         co_await self->saveChanges(std::move(doing));
         co_return;
     }
-    const QString orgId = self->_ref->read(orgIdProvider);
+    const QString orgId = self->_ref->read(core::orgIdProvider);
     // Named before the wait: this compiler frees temporaries made inside an awaited call twice.
     std::optional<QString> place = newTaskProject(*s);
     QJsonObject body = newTaskBody(*s);
@@ -989,7 +997,7 @@ QCoro::Task<> NewTaskScreen::runSave()
     QString id;
     try {
         id = co_await postNewTask(doing, orgId, std::move(place), std::move(body), std::move(projectId));
-    } catch (const ApiError& e) {
+    } catch (const core::ApiError& e) {
         if (self) {
             s->error = e;
             self->schedule();
@@ -1021,7 +1029,7 @@ QCoro::Task<> NewTaskScreen::saveChanges(Doing::Taken doing)
         std::optional<QDateTime> moment = reminderMoment(*s);
         QList<int> offsets = reminderOffsets(*s);
         refused = co_await reminders::saveReminders(doing, std::move(taskId), std::move(moment), std::move(offsets));
-    } catch (const ApiError& e) {
+    } catch (const core::ApiError& e) {
         s->busy = false;
         if (self) {
             s->error = e;

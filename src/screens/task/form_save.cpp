@@ -9,7 +9,8 @@
 namespace screens::task {
 
 using namespace core;
-using namespace data;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
 using namespace kit;
 
 namespace {

@@ -27,13 +27,20 @@
 
 namespace screens::task {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+using core::ApiError;
+using core::myIdProvider;
+using core::orgIdProvider;
+namespace Doing = data::Doing;
+using data::TaskFollow;
+using data::taskFollowProvider;
+using data::reads::taskListProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using pieces::Switcher;
+using pieces::TaskGroups;
+using scaffold::NewButton;
+using scaffold::Screen;
+using scaffold::ScreenFields;
 
 QString normalShow(const std::optional<QString>& show)
 {

@@ -27,12 +27,14 @@
 
 namespace screens::task {
 
-using namespace core;
-using namespace data;
-using namespace data::reads;
+using core::Api;
+namespace Doing = data::Doing;
+namespace writes = data::writes;
+using data::reads::taskEventsProvider;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
+using pieces::HistoryItem;
+using pieces::HistoryList;
 
 namespace {
 // An identifier joined into an app route, percent-encoded so that it stays one segment.

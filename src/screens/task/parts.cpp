@@ -17,8 +17,7 @@ namespace screens::task {
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+using scaffold::Avatar;
 
 namespace {
 

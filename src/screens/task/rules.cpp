@@ -8,7 +8,8 @@
 
 namespace screens::task {
 
-using namespace core;
+namespace files = core::files;
+namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -27,13 +27,18 @@
 
 namespace screens::task {
 
-using namespace core;
+namespace format = core::format;
+using core::myIdProvider;
 using namespace kit;
-using namespace data;
-using namespace data::reads;
+namespace Doing = data::Doing;
+using data::reads::taskCommentsProvider;
+using data::reads::taskProvider;
+using data::reads::taskRemindersProvider;
 using namespace kit::foundation;
-using namespace pieces;
-using namespace scaffold;
+namespace reminders = pieces::reminders;
+namespace task_widgets = pieces::task_widgets;
+using scaffold::Avatar;
+using scaffold::BarButton;
 
 using api::models::TaskDetail;
 using api::models::UserBrief;
