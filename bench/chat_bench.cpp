@@ -17,7 +17,7 @@
 #include "screens/chat.h"
 #include "threaded_server.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/foundation/pressable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,7 +40,6 @@ using namespace core;
 using namespace data;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -19,9 +19,10 @@
 #include "support/memory_token_store.h"
 #include "threaded_server.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
 #include "api/models/tasks.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
 #include "velmo_app.h"
 
 #include <QApplication>

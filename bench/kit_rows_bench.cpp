@@ -5,7 +5,8 @@
 #include "kit/theme.h"
 #include "kit/appearance.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

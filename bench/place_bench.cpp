@@ -15,10 +15,11 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
 #include "api/models/tasks.h"
 #include "kit/loaded.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
 #include "velmo_app.h"
 
 #include <QApplication>

@@ -14,7 +14,8 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
 #include "pieces/task_rows.h"
 #include "velmo_app.h"
 

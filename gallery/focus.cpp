@@ -7,7 +7,10 @@
 #include "kit/foundation/pressable.h"
 #include "kit/foundation/text.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -6,7 +6,13 @@
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/foundation/icons.h"
 
 #include <QTimer>
 

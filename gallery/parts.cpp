@@ -8,7 +8,8 @@
 #include "kit/theme.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
 
 using namespace core;
 using namespace kit;

@@ -8,8 +8,6 @@
 
 using namespace pieces;
 
-using namespace scaffold;
-
 namespace {
 
 QList<api::models::Membership> members()

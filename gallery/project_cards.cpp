@@ -2,7 +2,8 @@
 #include "gallery.h"
 #include "sheet_page.h"
 
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
 #include "pieces/project_card.h"
 
 #include <QVBoxLayout>

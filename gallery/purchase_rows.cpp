@@ -3,7 +3,8 @@
 #include "sheet_page.h"
 
 #include "platform/router/router.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/status.h"
 #include "pieces/purchase_rows.h"
 #include "kit/wide.h"
 

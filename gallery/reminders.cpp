@@ -3,7 +3,9 @@
 #include "sheet_page.h"
 
 #include "core/format.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/inputs.h"
 #include "api/models/tasks.h"
 #include "pieces/reminders.h"
 

@@ -3,7 +3,8 @@
 // gallery's window once it is shown, and the state container the self-watching rows read.
 #include "core/session.h"
 #include "platform/state/state.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/foundation/text.h"
 #include "velmo_app.h"
 
 #include <QCoro/QCoroTask>

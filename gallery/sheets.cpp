@@ -6,7 +6,8 @@
 #include "core/api.h"
 #include "pieces/ask_form.h"
 #include "kit/foundation/overlay.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/inputs.h"
 #include "kit/sheets.h"
 
 #include <QAbstractButton>

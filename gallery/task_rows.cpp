@@ -3,12 +3,15 @@
 #include "sheet_page.h"
 
 #include "platform/router/router.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/status.h"
 #include "kit/theme.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
 
 #include <QVBoxLayout>
 

@@ -11,7 +11,6 @@
 
 using namespace core;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -12,11 +12,15 @@
 #include "kit/cols.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/status.h"
 #include "scaffold/search.h"
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
 #include "velmo_app.h"
 
 #include <QCoreApplication>
@@ -31,7 +35,6 @@
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -9,7 +9,9 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/chips.h"
 #include "scaffold/rebuilding.h"
 
 #include <QDebug>

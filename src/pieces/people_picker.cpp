@@ -9,8 +9,16 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/unsent.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "platform/state/state.h"
@@ -26,7 +34,6 @@
 namespace pieces {
 
 using scaffold::Avatar;
-namespace search = scaffold::search;
 
 using namespace kit;
 using namespace kit::foundation;

@@ -39,7 +39,7 @@ QCoro::Task<std::optional<QStringList>> pickPeople(QWidget* context, QString myI
 // The members the sheet lists for a search text: me first, then the rest in order, none of
 // `hide`; a trimmed, lower-cased search keeps those whose name or e-mail holds it.
 QList<api::models::Membership> offered(const QString& myId, const QList<api::models::Membership>& members,
-                                       const QSet<QString>& hide, const QString& scaffold::search);
+                                       const QSet<QString>& hide, const QString& search);
 
 // "Me, Asha + 3": the first two names ("Me", else the first word of the full name, empty for
 // an id no member has), then " + " and the count of the others; `emptyText` for no ids.

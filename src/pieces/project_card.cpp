@@ -7,11 +7,16 @@
 #include "platform/state/state.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/status.h"
 #include "pieces/project_widgets.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

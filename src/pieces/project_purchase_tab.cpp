@@ -17,10 +17,14 @@
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "pieces/sees_money.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "kit/status.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/text.h"
 
 namespace pieces {
 namespace format = core::format;

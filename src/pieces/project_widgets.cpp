@@ -1,7 +1,8 @@
 #include "pieces/project_widgets.h"
 
 #include "kit/theme.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/foundation/text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -7,9 +7,11 @@
 #include "platform/state/state.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/status.h"
 #include "pieces/purchase_widgets.h"
 #include "kit/wide.h"
+#include "kit/foundation/text.h"
 
 #include <QAccessibleWidget>
 #include <QUrl>

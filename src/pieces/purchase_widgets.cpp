@@ -6,10 +6,11 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
 #include "kit/status.h"
 #include "platform/router/router.h"
 #include "kit/wide.h"
+#include "kit/foundation/pressable.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -10,8 +10,12 @@
 #include "platform/time/timing.h"
 #include "kit/foundation/keys.h"
 #include "pieces/ask_form.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/inputs.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
 
 #include <QJsonObject>
 #include <QTimeZone>

@@ -7,11 +7,18 @@
 #include "scaffold/avatar.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/status.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/task_actions.h"
 #include "platform/router/router.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

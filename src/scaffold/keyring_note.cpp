@@ -4,7 +4,10 @@
 #include <QPointer>
 
 #include "core/session.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/chips.h"
+#include "kit/foundation/icons.h"
 #include "scaffold/rebuilding.h"
 #include "platform/keyring/collection_watch.h"
 #include "platform/keyring/secret_service.h"

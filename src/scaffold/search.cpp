@@ -28,10 +28,17 @@
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "scaffold/rebuilding.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
 
 namespace scaffold {
 
@@ -39,7 +46,6 @@ namespace format = core::format;
 using core::myIdProvider;
 namespace request = data::request;
 using data::reads::searchProvider;
-using data::reads::under;
 using namespace kit;
 using namespace kit::foundation;
 

@@ -16,7 +16,9 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -34,7 +36,6 @@
 namespace scaffold {
 
 using core::Realtime;
-namespace live = core::live;
 using core::registerForPush;
 using data::reads::alarmSyncProvider;
 using data::reads::badgesProvider;

@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 #include "kit/sheets.h"
 
 namespace test {

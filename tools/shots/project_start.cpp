@@ -2,7 +2,7 @@
 // without steps) and the standard steps, signed in as the owner.
 #include "shots.h"
 
-#include "kit/kit.h"
+#include "kit/inputs.h"
 
 using namespace kit;
 

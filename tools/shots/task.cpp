@@ -5,9 +5,10 @@
 #include "platform/router/router.h"
 #include "screens/task.h"
 #include "screens/task/screen.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
 #include "kit/loaded.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
 
 using namespace kit;
 

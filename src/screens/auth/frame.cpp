@@ -15,8 +15,12 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
 #include "kit/wide.h"
+#include "kit/foundation/text.h"
+#include "kit/theme_colour.h"
 
 namespace screens::auth {
 

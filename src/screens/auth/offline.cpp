@@ -14,7 +14,9 @@
 #include "kit/theme.h"
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
 #include "scaffold/rebuilding.h"
 
 namespace screens::auth {

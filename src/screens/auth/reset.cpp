@@ -9,7 +9,9 @@
 #include "data/doing.h"
 #include "data/writes/auth.h"
 #include "kit/foundation/keys.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/inputs.h"
 #include "scaffold/rebuilding.h"
 
 namespace screens::auth {

@@ -12,7 +12,12 @@
 #include "data/writes/auth.h"
 #include "screens/auth/frame.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/foundation/icons.h"
+#include "kit/base.h"
 #include "scaffold/rebuilding.h"
 
 namespace screens::auth {

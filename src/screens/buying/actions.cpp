@@ -15,11 +15,13 @@
 #include "screens/buying/parts.h"
 #include "screens/buying/rules.h"
 #include "pieces/ask_form.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
 #include "api/models/buying.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::buying {
 

@@ -32,7 +32,11 @@
 #include "screens/buying/rules.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
 #include "api/models/buying.h"
 #include "api/models/projects.h"
 #include "scaffold/rebuilding.h"
@@ -41,14 +45,15 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/text_fit.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 namespace screens::buying {
 
 using core::ApiError;
-namespace files = core::files;
 using namespace kit;
 namespace Doing = data::Doing;
-namespace request = data::request;
 namespace writes = data::writes;
 namespace reads = data::reads;
 using namespace kit::foundation;

@@ -19,7 +19,11 @@
 #include "scaffold/rebuilding.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "kit/loaded.h"
 #include "pieces/purchase_rows.h"
 #include "pieces/purchase_widgets.h"
@@ -30,6 +34,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::buying {
 
@@ -37,7 +44,6 @@ namespace format = core::format;
 using core::isOwnerProvider;
 using namespace kit;
 namespace Doing = data::Doing;
-namespace request = data::request;
 using data::reads::ceoNameProvider;
 using data::reads::purchasesProvider;
 using namespace kit::foundation;

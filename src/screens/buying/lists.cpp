@@ -23,7 +23,11 @@
 #include "pieces/ask_form.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "api/models/projects.h"
 #include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
@@ -33,6 +37,10 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
 
 namespace screens::buying {
 

@@ -12,7 +12,6 @@
 #include "kit/foundation/pressable.h"
 #include "kit/foundation/text.h"
 #include "kit/holder.h"
-#include "kit/kit.h"
 #include "kit/base.h"
 #include "kit/wide.h"
 #include "platform/router/router.h"

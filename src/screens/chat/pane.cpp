@@ -26,10 +26,17 @@
 #include "scaffold/avatar.h"
 #include "kit/foundation/lazy_column.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::chat {
 

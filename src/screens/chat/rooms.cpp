@@ -20,7 +20,13 @@
 #include "kit/holder.h"
 #include "kit/keep.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "api/models/common.h"
 #include "api/models/projects.h"
 #include "scaffold/rebuilding.h"
@@ -30,6 +36,8 @@
 #include "kit/wide_layout.h"
 #include "kit/foundation/metrics.h"
 #include "kit/text_fit.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
 
 namespace screens::chat {
 

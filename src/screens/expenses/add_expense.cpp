@@ -16,11 +16,18 @@
 #include "platform/time/timing.h"
 #include "screens/expenses/parts.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/sheets.h"
 #include "api/models/projects.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/text.h"
 
 namespace screens::expenses {
 

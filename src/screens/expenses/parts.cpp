@@ -6,7 +6,12 @@
 #include "core/format.h"
 #include "kit/theme.h"
 #include "screens/expenses/rules.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/status.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
 
 namespace screens::expenses {
 

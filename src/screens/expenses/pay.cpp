@@ -11,8 +11,14 @@
 #include "data/writes/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/text.h"
 
 namespace screens::expenses {
 

@@ -9,7 +9,12 @@
 #include "screens/expenses/rules.h"
 #include "screens/expenses/sheet.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/foundation/text.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 

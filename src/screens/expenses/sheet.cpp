@@ -11,7 +11,9 @@
 #include "data/doing.h"
 #include "data/writes/expenses.h"
 #include "screens/expenses/rules.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/sheets.h"
 #include "api/models/common.h"
 #include "pieces/ask_form.h"
 

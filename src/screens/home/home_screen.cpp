@@ -20,7 +20,11 @@
 #include "scaffold/avatar.h"
 #include "scaffold/pick_company.h"
 #include "kit/cols.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "scaffold/search.h"
@@ -29,6 +33,9 @@
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "platform/state/async.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::home {
 

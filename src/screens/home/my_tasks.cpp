@@ -15,10 +15,17 @@
 #include "platform/time/timing.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/status.h"
 #include "pieces/task_actions.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
 #include "data/task_lists.h"
 
 namespace screens::home {

@@ -16,11 +16,15 @@
 #include "platform/router/router.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "pieces/project_card.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "platform/state/async.h"
 #include "data/task_lists.h"
 
 namespace screens::home {

@@ -10,10 +10,13 @@
 #include "platform/router/router.h"
 #include "platform/state/state.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/text.h"
 
 namespace screens::inbox {
 

@@ -13,10 +13,13 @@
 #include "data/writes/meetings.h"
 #include "platform/state/state.h"
 #include "kit/holder.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/marks.h"
 #include "pieces/task_rows.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
 
 namespace screens::meetings {
 
@@ -24,7 +27,6 @@ using namespace kit;
 namespace Doing = data::Doing;
 namespace writes = data::writes;
 using namespace kit::foundation;
-using pieces::Fact;
 
 namespace {
 const QString kAtTheClient = QStringLiteral("At the client");

@@ -14,11 +14,19 @@
 #include "screens/meetings/editor.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "api/models/projects.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
 
 namespace screens::meetings {
 

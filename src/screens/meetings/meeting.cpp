@@ -21,12 +21,22 @@
 #include "kit/keep.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
 
 namespace screens::meetings {
 

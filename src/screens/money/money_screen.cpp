@@ -11,17 +11,23 @@
 #include "kit/holder.h"
 #include "screens/money/rules.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
+#include "kit/theme_colour.h"
 
 namespace screens::money {
 
 namespace format = core::format;
-namespace money = core::money;
 using namespace kit;
 using data::reads::financeListProvider;
 using data::reads::financeSummaryProvider;

@@ -21,11 +21,22 @@
 #include "pieces/open_file.h"
 #include "screens/money/rules.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
+#include "kit/sheets.h"
 #include "api/models/common.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/table.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
+#include "kit/theme_colour.h"
 #include "pieces/ask_form.h"
 
 namespace screens::money {
@@ -130,18 +141,18 @@ void MoneyTab::rebuild()
 void MoneyTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (core::money::twoColumns(event->size().width()) == _two || !_shown)
+    if (money::twoColumns(event->size().width()) == _two || !_shown)
         return;
     // Arranged again once this resize is over: the new blocks take part in the next layout.
     QTimer::singleShot(0, this, [this] {
-        if (_shown && _loaded->content() && core::money::twoColumns(width()) != _two)
+        if (_shown && _loaded->content() && money::twoColumns(width()) != _two)
             fill(_loaded->content(), *_shown);
     });
 }
 
 void MoneyTab::fill(QWidget* body, const FinanceDetail& f)
 {
-    _two = core::money::twoColumns(width());
+    _two = money::twoColumns(width());
     static_cast<Holder*>(body)->set(sheet(f));
 }
 
@@ -198,7 +209,7 @@ QWidget* MoneyTab::poCard(const FinanceDetail& f)
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(0, 0, 0, 0);
     topRow->addWidget(heading(this), 1);
-    const core::money::PoChip chip = core::money::poCardChip(f.poState);
+    const money::PoChip chip = money::poCardChip(f.poState);
     auto* state = new VeChip({.text = chip.label, .tone = chip.tone, .icon = chip.icon});
     state->setObjectName(QStringLiteral("money.poState"));
     topRow->addWidget(state, 0, Qt::AlignVCenter);
@@ -267,7 +278,7 @@ QWidget* MoneyTab::quotationCard(const FinanceDetail& f)
 {
     const api::models::StoredFile file = *f.quotationFile;
     auto* row =
-        new VeRow({.title = core::money::quotationRowTitle(f.quotationNumber),
+        new VeRow({.title = money::quotationRowTitle(f.quotationNumber),
                    .subtitle = file.name,
                    .leading = new IconTile({.icon = Icon::description, .tone = QStringLiteral("grey"), .size = 36}),
                    .onTap = [this, file] { pieces::openFile(this, file); }});
@@ -300,7 +311,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         auto* card = new ListCard;
         card->setObjectName(QStringLiteral("money.paymentList"));
         for (const Payment& p : f.payments) {
-            QString when = core::money::paymentWhen(p, now);
+            QString when = money::paymentWhen(p, now);
             if (p.isReceived && !p.reference.isEmpty())
                 when += QStringLiteral(" · ") + p.reference;
             std::function<void()> tap;
@@ -330,7 +341,7 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
     for (const Payment& p : f.payments) {
         QList<QWidget*> cells = {
             wide::cellText(this, p.label, {.color = p.isReceived ? ThemeColour() : c.muted, .weight = 500}),
-            wide::cellText(this, core::money::paymentWhen(p, now),
+            wide::cellText(this, money::paymentWhen(p, now),
                            {.color = p.isReceived ? ThemeColour() : c.muted, .size = 14}),
             wide::cellText(this, p.reference.isEmpty() ? QStringLiteral("—") : p.reference,
                            {.color = c.muted, .size = 14}),
@@ -355,7 +366,7 @@ QWidget* MoneyTab::spending(const FinanceDetail& f)
     const VeColors& c = VeContext::c(this);
     auto* margin = new Kv({.label = QStringLiteral("Left after spending"),
                            .value = core::format::money(f.margin),
-                           .valueColor = core::money::marginIsLoss(f.margin) ? c.danger : c.ok,
+                           .valueColor = money::marginIsLoss(f.margin) ? c.danger : c.ok,
                            .strong = true});
     margin->setObjectName(QStringLiteral("money.margin"));
     auto* lines = new Col(
@@ -402,7 +413,7 @@ QCoro::Task<> MoneyTab::editPo(FinanceDetail f)
                    .showIf = whileNeeded});
     const Doer doer = *d;
     pieces::Submit submit = [doer](QJsonObject answers) -> QCoro::Task<> {
-        co_await writes::money::changePo(doer.api, doer.id, core::money::poBody(answers));
+        co_await writes::money::changePo(doer.api, doer.id, money::poBody(answers));
         doer.changed();
     };
     pieces::AskFormOptions options;

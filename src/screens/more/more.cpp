@@ -16,13 +16,19 @@
 #include "platform/state/state.h"
 #include "kit/holder.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "scaffold/sign_out.h"
 #include "pieces/task_rows.h"
 #include "scaffold/update_dialog.h"
 #include "kit/wide.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 namespace screens::more {
 

@@ -22,7 +22,11 @@
 #include "scaffold/avatar.h"
 #include "kit/cols.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
@@ -30,6 +34,10 @@
 #include "pieces/task_rows.h"
 #include "scaffold/update_dialog.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
 
 namespace screens::more {
 

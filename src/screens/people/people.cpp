@@ -21,13 +21,21 @@
 #include "kit/holder.h"
 #include "scaffold/avatar.h"
 #include "kit/cols.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
 
 namespace screens::people {
 

@@ -11,9 +11,15 @@
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/status.h"
+#include "kit/sheets.h"
 #include "api/models/projects.h"
 #include "kit/marks.h"
+#include "kit/foundation/icons.h"
 #include "scaffold/screen.h"
 
 namespace screens::plan {

@@ -8,7 +8,7 @@
 #include "platform/state/state.h"
 #include "scaffold/avatar.h"
 #include "pieces/history.h"
-#include "kit/kit.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 

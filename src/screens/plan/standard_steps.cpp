@@ -15,7 +15,11 @@
 #include "pieces/ask_form.h"
 #include "scaffold/avatar.h"
 #include "kit/cols.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "api/models/projects.h"
 #include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
@@ -23,6 +27,7 @@
 #include "kit/sheets.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::plan {
 

@@ -20,11 +20,20 @@
 #include "screens/plan/parts.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
 #include <QUrl>
 
 namespace screens::plan {
@@ -37,7 +46,6 @@ using namespace kit;
 using namespace kit::foundation;
 using pieces::Fact;
 using pieces::GroupTitle;
-using pieces::openFile;
 using scaffold::Avatar;
 using scaffold::BarButton;
 using scaffold::Screen;

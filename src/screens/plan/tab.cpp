@@ -20,20 +20,27 @@
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/metrics.h"
 #include "kit/foundation/pressable.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "api/models/projects.h"
 #include "kit/marks.h"
 #include "pieces/project_widgets.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
 #include <QUrl>
 
 namespace screens::plan {
 
 using data::reads::projectOverviewProvider;
 using data::reads::stepsProvider;
-using data::reads::under;
 using namespace kit;
 using namespace kit::foundation;
 using pieces::StepsLine;

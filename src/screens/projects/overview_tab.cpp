@@ -13,12 +13,19 @@
 #include "screens/projects/tabs.h"
 #include "scaffold/avatar.h"
 #include "kit/cols.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/status.h"
 #include "api/models/projects.h"
 #include "pieces/project_widgets.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 
 namespace screens::projects {
 

@@ -15,11 +15,15 @@
 #include "kit/theme.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/keys.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/inputs.h"
 #include "api/models/projects.h"
 #include "pieces/people_picker.h"
 #include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
 
 namespace screens::projects {
 

@@ -24,7 +24,10 @@
 #include "screens/projects/tabs.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/loaded.h"
 #include "api/models/projects.h"
 #include "kit/keep.h"
 #include "scaffold/rebuilding.h"
@@ -33,6 +36,10 @@
 #include "kit/wide.h"
 #include "scaffold/wide_frame.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
 
 namespace screens::projects {
 
@@ -43,8 +50,6 @@ using data::reads::projectOverviewProvider;
 using namespace kit::foundation;
 using scaffold::BarButton;
 using scaffold::SearchIcon;
-using scaffold::TabButton;
-using scaffold::bareColumn;
 
 namespace {
 

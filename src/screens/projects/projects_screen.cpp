@@ -14,7 +14,14 @@
 #include "data/reads/org.h"
 #include "platform/router/router.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
+#include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "pieces/project_card.h"
 #include "pieces/project_widgets.h"
@@ -24,11 +31,12 @@
 #include "kit/wide.h"
 #include "scaffold/wide_frame.h"
 #include "kit/wide_layout.h"
+#include "platform/state/async.h"
+#include "kit/foundation/icons.h"
 #include "data/task_lists.h"
 
 namespace screens::projects {
 
-namespace money = core::money;
 using namespace kit;
 namespace Doing = data::Doing;
 namespace taskLists = data::taskLists;

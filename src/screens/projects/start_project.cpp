@@ -25,7 +25,11 @@
 #include "kit/foundation/unsent.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "api/models/buying.h"
 #include "api/models/projects.h"
 #include "kit/loaded.h"
@@ -34,6 +38,9 @@
 #include "scaffold/screen.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/theme_colour.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
 
 namespace screens::projects {
 

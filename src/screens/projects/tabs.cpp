@@ -1,7 +1,5 @@
 #include "screens/projects/tabs.h"
 
-#include "kit/kit.h"
-
 namespace screens::projects {
 
 const QList<TabSpec>& tabSpecs()

@@ -7,8 +7,13 @@
 #include "platform/router/router.h"
 #include "screens/stats/rules.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
 #include "kit/wide.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 namespace screens::stats {
 

@@ -11,13 +11,17 @@
 #include "screens/stats/rules.h"
 #include "screens/stats/stats_screen.h"
 #include "scaffold/avatar.h"
-#include "kit/kit.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide.h"
 #include "scaffold/wide_frame.h"
 #include "kit/wide_layout.h"
+#include "kit/base.h"
+#include "platform/state/async.h"
 
 namespace screens::stats {
 

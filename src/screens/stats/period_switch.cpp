@@ -2,7 +2,7 @@
 
 #include "platform/state/state.h"
 #include "screens/stats/rules.h"
-#include "kit/kit.h"
+#include "kit/inputs.h"
 
 namespace screens::stats {
 

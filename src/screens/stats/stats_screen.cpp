@@ -12,11 +12,19 @@
 #include "screens/stats/rules.h"
 #include "scaffold/avatar.h"
 #include "kit/cols.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
+#include "kit/theme_colour.h"
 
 namespace screens::stats {
 

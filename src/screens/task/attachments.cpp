@@ -16,23 +16,28 @@
 #include "screens/task/parts.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
 #include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 #include "pieces/task_rows.h"
 #include "kit/foundation/layouts.h"
 #include "scaffold/screen.h"
 #include "kit/text_fit.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 namespace screens::task {
 
-namespace files = core::files;
 using namespace kit;
 namespace Doing = data::Doing;
 namespace writes = data::writes;
 using namespace kit::foundation;
 using pieces::GroupTitle;
-using pieces::openFile;
 using scaffold::Avatar;
 using scaffold::BarButton;
 
@@ -230,7 +235,7 @@ QWidget* TaskScreen::noteBubbles()
 namespace {
 QCoro::Task<> openFile(std::shared_ptr<platform::state::ConsumerRef> ref, api::models::StoredFile file)
 {
-    co_await files::openStoredFile(*ref, std::move(file));
+    co_await core::files::openStoredFile(*ref, std::move(file));
 }
 } // namespace
 

@@ -14,7 +14,12 @@
 #include "pieces/progress_bar.h"
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 #include "pieces/task_rows.h"
 
 namespace screens::task {

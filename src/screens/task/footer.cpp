@@ -12,11 +12,15 @@
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
 #include "screens/task/parts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
 #include "pieces/task_rows.h"
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/status.h"
+#include "kit/foundation/text.h"
 #include "pieces/task_actions.h"
 
 namespace screens::task {

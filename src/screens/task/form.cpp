@@ -28,7 +28,12 @@
 #include "kit/holder.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "api/models/tasks.h"
 #include "api/models/projects.h"
 #include "kit/loaded.h"
@@ -37,6 +42,10 @@
 #include "scaffold/screen.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
+#include "kit/foundation/pressable.h"
 
 namespace screens::task {
 

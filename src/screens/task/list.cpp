@@ -18,12 +18,17 @@
 #include "screens/task.h"
 #include "scaffold/avatar.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
 #include "kit/wide_layout.h"
+#include "platform/state/async.h"
 
 namespace screens::task {
 

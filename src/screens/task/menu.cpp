@@ -17,12 +17,16 @@
 #include "pieces/history.h"
 #include "scaffold/avatar.h"
 #include "kit/foundation/layouts.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
 #include "api/models/tasks.h"
 #include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "kit/sheets.h"
 #include "kit/wide.h"
+#include "kit/foundation/text.h"
+#include "platform/state/async.h"
 #include <QUrl>
 
 namespace screens::task {

@@ -11,7 +11,12 @@
 #include "kit/foundation/keys.h"
 #include "kit/foundation/layouts.h"
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
 
 namespace screens::task {
 

@@ -19,7 +19,6 @@
 #include "kit/theme.h"
 #include "kit/foundation/text.h"
 #include "kit/holder.h"
-#include "kit/kit.h"
 #include "kit/base.h"
 #include "kit/loaded.h"
 #include "scaffold/screen.h"

@@ -8,7 +8,6 @@
 
 namespace screens::task {
 
-namespace files = core::files;
 namespace format = core::format;
 using namespace kit;
 using namespace kit::foundation;

@@ -19,6 +19,7 @@
 
 using namespace core;
 using namespace kit;
+using namespace pieces;
 
 namespace {
 

@@ -517,3 +517,4 @@ TEST(Pictures, OnlyAFileThatDecodesIsAPicture)
 } // namespace
 
 #include "files_test.moc"
+#include "kit/wide.h"

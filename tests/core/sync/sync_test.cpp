@@ -14,6 +14,7 @@
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
 #include "support/wait.h"
+#include "kit/theme.h"
 
 using namespace core;
 

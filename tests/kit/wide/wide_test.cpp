@@ -18,7 +18,6 @@
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using platform::router::Page;

@@ -6,7 +6,11 @@
 #include "support/wait.h"
 #include "kit/foundation/keys.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 #include <QApplication>
 #include <QScrollArea>

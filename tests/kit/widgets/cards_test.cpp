@@ -2,7 +2,9 @@
 #include "helpers.h"
 
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -2,7 +2,9 @@
 #include "helpers.h"
 
 #include "kit/foundation/text.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

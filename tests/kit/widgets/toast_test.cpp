@@ -7,7 +7,9 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "kit/foundation/overlay.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/toast.h"
+#include "kit/foundation/text.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>

@@ -17,7 +17,11 @@
 #include "support/test_server.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
 #include "api/models/tasks.h"
 #include "scaffold/search.h"
 #include "scaffold/wide_frame.h"
@@ -27,7 +31,6 @@
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using platform::router::Route;

@@ -16,15 +16,19 @@
 #include "platform/router/shell.h"
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
 #include "scaffold/screen.h"
 #include "scaffold/shell.h"
 #include "scaffold/wide_frame.h"
+#include "kit/cards.h"
 
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using platform::router::Route;

@@ -18,15 +18,17 @@
 #include "support/screen_fixture.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/loaded.h"
 #include "scaffold/search.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "velmo_app.h"
 
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using test::Reply;

@@ -25,7 +25,6 @@
 
 using namespace core;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using test::Reply;

@@ -4,7 +4,10 @@
 
 #include "core/api.h"
 #include "pieces/ask_form.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/chips.h"
+#include "kit/foundation/text.h"
+#include "kit/inputs.h"
 
 #include <QCoro/QCoroSignal>
 #include <QJsonArray>

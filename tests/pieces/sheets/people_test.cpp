@@ -1,7 +1,12 @@
 // The people picker's rules and its sheet, and the one-line text of a choice.
 #include "harness.h"
 
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "pieces/people_picker.h"
 
 #include <QLineEdit>
@@ -10,7 +15,6 @@
 using namespace kit;
 using namespace kit::foundation;
 using namespace pieces;
-using namespace scaffold;
 
 using namespace sheettest;
 

@@ -3,9 +3,12 @@
 #include "harness.h"
 
 #include "pieces/ask_form.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/inputs.h"
 #include "pieces/people_picker.h"
 #include "kit/sheets.h"
+#include "kit/foundation/icons.h"
 #include "platform/time/timing.h"
 
 #include <QCalendarWidget>

@@ -7,7 +7,9 @@
 #include "core/api.h"
 #include "core/format.h"
 #include "data/follow.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/inputs.h"
 #include "pieces/task_rows.h"
 #include "pieces/reminders.h"
 #include "pieces/task_actions.h"
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
 #include <QTimeZone>
 #include <gtest/gtest.h>
 

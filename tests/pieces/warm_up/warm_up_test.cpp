@@ -7,8 +7,6 @@
 #include "scaffold/warm_up.h"
 #include "support/wait.h"
 
-using namespace pieces;
-
 using namespace scaffold;
 
 namespace {

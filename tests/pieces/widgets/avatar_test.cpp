@@ -8,8 +8,6 @@
 #include <QBuffer>
 #include <QImage>
 
-using namespace pieces;
-
 using namespace scaffold;
 
 using piecestest::Fixture;

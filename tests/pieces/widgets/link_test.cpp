@@ -11,7 +11,6 @@
 
 using namespace core;
 using namespace data;
-using namespace pieces;
 
 using piecestest::turn;
 

@@ -5,11 +5,16 @@
 #include "core/format.h"
 #include "kit/theme.h"
 #include "platform/router/router.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/status.h"
 #include "pieces/project_card.h"
 #include "pieces/purchase_rows.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 #include <QAccessible>
 #include <QApplication>

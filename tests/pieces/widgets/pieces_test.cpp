@@ -6,7 +6,8 @@
 #include "kit/theme.h"
 #include "platform/router/router.h"
 #include "pieces/history.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/chips.h"
 #include "api/models/common.h"
 #include "pieces/purchase_rows.h"
 #include "api/models/projects.h"
@@ -14,6 +15,8 @@
 #include "pieces/purchase_widgets.h"
 #include "kit/status.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 #include <QJsonArray>
 #include <QTest>

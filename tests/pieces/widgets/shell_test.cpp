@@ -20,7 +20,6 @@
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using piecestest::Fixture;

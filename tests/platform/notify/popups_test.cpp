@@ -269,3 +269,4 @@ TEST_F(Alarms, IdentifiersCountFromTwoToTheThirtyAfterASuccessfulSetUp)
 }
 
 #include "popups_test.moc"
+#include "kit/theme.h"

@@ -17,16 +17,18 @@
 #include "screens/chat.h"
 #include "support/brief.h"
 #include "support/screen_fixture.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
 #include "api/models/tasks.h"
 #include "scaffold/shell_bar.h"
 #include "kit/wide.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 
 using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using platform::router::Route;

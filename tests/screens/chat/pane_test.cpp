@@ -35,17 +35,22 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
 #include "scaffold/screen.h"
 #include "scaffold/shell_bar.h"
 #include "kit/sheets.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
 #include "scaffold/wide_frame.h"
 #include "velmo_app.h"
 
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 using platform::router::Route;

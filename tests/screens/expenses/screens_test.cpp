@@ -24,16 +24,24 @@
 #include "support/screen_fixture.h"
 #include "support/records.h"
 #include "kit/foundation/overlay.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide_layout.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 using namespace core;
 using namespace data::reads;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

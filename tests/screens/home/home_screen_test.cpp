@@ -15,10 +15,13 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 #include "kit/loaded.h"
 #include "pieces/task_rows.h"
 #include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 
 using namespace core;
 using namespace kit;

@@ -13,10 +13,11 @@
 #include "support/screen_fixture.h"
 #include "kit/foundation/overlay.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
 #include "pieces/task_rows.h"
 #include "kit/loaded.h"
 #include "kit/sheets.h"
+#include "kit/foundation/icons.h"
 
 using namespace core;
 using namespace kit;

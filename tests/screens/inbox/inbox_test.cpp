@@ -15,14 +15,18 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/pressable.h"
 #include "api/models/conversation.h"
 #include "scaffold/wide_frame.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/text.h"
 
 using namespace core;
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 
 using platform::router::Route;
 using platform::router::RouteState;

@@ -23,7 +23,9 @@
 #include "support/wait.h"
 #include "pieces/ask_form.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/status.h"
+#include "kit/foundation/icons.h"
 #include "velmo_app.h"
 
 namespace moneytest {

@@ -9,6 +9,8 @@
 #include "screens/money/money_tab.h"
 #include "kit/table.h"
 #include "data/reads/money.h"
+#include "kit/chips.h"
+#include "kit/buttons.h"
 
 using namespace core;
 using namespace data::reads;

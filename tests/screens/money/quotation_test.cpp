@@ -7,6 +7,8 @@
 #include "screens/quotations/state.h"
 #include "kit/table.h"
 #include "kit/wide_layout.h"
+#include "kit/buttons.h"
+#include "kit/chips.h"
 
 using namespace kit;
 

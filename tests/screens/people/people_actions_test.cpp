@@ -12,7 +12,8 @@
 #include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "support/sheet_rows.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 #include "kit/sheets.h"
 
 using namespace core;

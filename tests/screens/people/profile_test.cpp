@@ -26,10 +26,16 @@
 #include "support/wait.h"
 #include "kit/foundation/animation.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 #include "kit/sheets.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/pressable.h"
 #include "scaffold/wide_frame.h"
 #include "velmo_app.h"
+#include "kit/wide.h"
 
 using namespace core;
 using namespace kit;

@@ -24,9 +24,16 @@
 #include "support/screen_fixture.h"
 #include "kit/foundation/overlay.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 using namespace core;
 using namespace kit;

@@ -18,7 +18,11 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/inputs.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "api/models/projects.h"
 
 using namespace core;

@@ -25,10 +25,17 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
 #include "pieces/history.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/loaded.h"
+#include "kit/status.h"
 #include "api/models/projects.h"
 #include "pieces/task_rows.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "scaffold/wide_frame.h"
 
 using namespace core;

@@ -12,7 +12,11 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/inputs.h"
+#include "kit/foundation/icons.h"
 #include "velmo_app.h"
 
 using namespace core;

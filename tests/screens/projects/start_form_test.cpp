@@ -11,8 +11,11 @@
 #include "start_support.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/inputs.h"
 #include "kit/loaded.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
 #include "velmo_app.h"
 
 using namespace core;

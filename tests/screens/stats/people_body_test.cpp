@@ -10,7 +10,10 @@
 #include "api/models/search.h"
 #include "kit/theme.h"
 #include "screens/stats/people_body.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "support/qt_print.h"
 
 using namespace kit;

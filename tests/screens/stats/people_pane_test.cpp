@@ -8,9 +8,10 @@
 #include "core/session.h"
 #include "screens/stats.h"
 #include "support/screen_fixture.h"
-#include "kit/kit.h"
 #include "kit/table.h"
+#include "kit/foundation/icons.h"
 #include "velmo_app.h"
+#include "kit/keep.h"
 
 using namespace core;
 using namespace kit;

@@ -11,8 +11,9 @@
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
 #include "support/records.h"
-#include "kit/kit.h"
+#include "kit/status.h"
 #include "kit/table.h"
+#include "kit/foundation/text.h"
 #include "velmo_app.h"
 
 using namespace core;

@@ -13,9 +13,12 @@
 #include "support/brief.h"
 #include "support/screen_fixture.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
 #include "kit/table.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 #include "velmo_app.h"
+#include "kit/keep.h"
 
 using namespace core;
 using namespace data::reads;

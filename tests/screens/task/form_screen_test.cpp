@@ -30,9 +30,14 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/overlay.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 using namespace core;
 
@@ -41,7 +46,6 @@ namespace formscreentest {
 using namespace kit;
 using namespace data::reads;
 using namespace kit::foundation;
-using namespace pieces;
 
 using platform::router::Route;
 using platform::router::RouteState;

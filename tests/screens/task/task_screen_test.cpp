@@ -29,10 +29,17 @@
 #include "kit/foundation/overlay.h"
 #include "pieces/history.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/chips.h"
+#include "kit/status.h"
 #include "kit/loaded.h"
 #include "scaffold/screen.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 using namespace core;
 using namespace data::reads;

@@ -7,7 +7,8 @@
 #include "screens/buying/rules.h"
 #include "pieces/ask_form.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/inputs.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -10,7 +10,8 @@
 #include "screens/buying.h"
 #include "kit/foundation/keys.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/foundation/icons.h"
 
 #include <QApplication>
 #include <QJsonArray>

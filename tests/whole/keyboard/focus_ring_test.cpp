@@ -8,7 +8,10 @@
 #include "kit/foundation/keys.h"
 #include "kit/foundation/pressable.h"
 #include "kit/inputs.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
+#include "kit/foundation/icons.h"
+#include "kit/base.h"
 
 #include <QApplication>
 #include <QImage>

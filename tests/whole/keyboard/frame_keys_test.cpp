@@ -4,7 +4,8 @@
 #include "support/wait.h"
 
 #include "platform/router/router.h"
-#include "kit/kit.h"
+#include "kit/buttons.h"
+#include "kit/cards.h"
 #include "scaffold/screen.h"
 #include "scaffold/wide_frame.h"
 
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using namespace kit;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -9,7 +9,9 @@
 #include "platform/time/timing.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/keys.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
+#include "kit/foundation/pressable.h"
+#include "kit/foundation/icons.h"
 #include "pieces/people_picker.h"
 #include "scaffold/search.h"
 

@@ -6,8 +6,12 @@
 
 #include "pieces/ask_form.h"
 #include "kit/foundation/animation.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/inputs.h"
 #include "kit/sheets.h"
+#include "kit/foundation/icons.h"
+#include "kit/foundation/text.h"
 
 #include <QApplication>
 #include <QJsonObject>

@@ -35,11 +35,14 @@
 #include "kit/foundation/overlay.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
 #include "kit/loaded.h"
 #include "scaffold/screen.h"
 #include "kit/table.h"
 #include "kit/wide.h"
+#include "kit/foundation/icons.h"
+#include "kit/toast.h"
 
 using namespace core;
 using namespace kit;

@@ -11,7 +11,6 @@
 #include "whole/tour/signed_in.h"
 
 using namespace kit;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -15,7 +15,6 @@
 
 using namespace kit;
 using namespace kit::foundation;
-using namespace pieces;
 using namespace scaffold;
 
 namespace {

@@ -13,8 +13,6 @@
 
 #include "scaffold/avatar.h"
 
-using namespace pieces;
-
 using namespace scaffold;
 
 int main(int argc, char** argv)
