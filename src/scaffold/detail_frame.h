@@ -1,18 +1,22 @@
 #pragma once
 // The frame of a loaded detail screen (a task, a purchase request): a "More" button for the
 // bar and a footer slot, both hidden until the item is there, and the loaded body, under a
-// Screen.
+// Screen; and DetailScreen, the screen that stands in it and rebuilds from the container.
 #include <QList>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "kit/foundation/icons.h"
+#include "kit/base.h"
 #include "kit/holder.h"
-#include "kit/kit.h"
+#include "kit/cards.h"
 #include "kit/loaded.h"
+#include "platform/state/state.h"
+#include "scaffold/rebuilding.h"
 #include "scaffold/screen.h"
 
 namespace scaffold {
@@ -60,5 +64,51 @@ DetailFrame<T> detailFrame(QWidget* screen, const QString& title, const QString&
     }));
     return f;
 }
+
+// A detail screen of one loaded item: the frame above, a link to the container that rebuilds
+// it on every change it watched and on a new theme. The screen's constructor ends with start().
+template<class T>
+class DetailScreen : public QWidget {
+public:
+    kit::Loaded<T>* loaded() const { return _loaded; }
+
+protected:
+    struct Frame {
+        QString title;
+        QString name; // the parts' object names start with it
+        int gap = 0;  // between the body's sections
+    };
+
+    DetailScreen(Frame frame, QWidget* parent) : QWidget(parent)
+    {
+        const auto f = detailFrame<T>(
+            this, frame.title, frame.name, frame.gap, [this](kit::Col* body, const T& item) { fill(body, item); },
+            [this] { openMore(); }, [this] { retry(); });
+        _more = f.more;
+        _footHolder = f.footer;
+        _loaded = f.loaded;
+    }
+
+    // Links the screen to the container and runs its first rebuild.
+    void start()
+    {
+        _ref = link(this, [this] { rebuild(); });
+        kit::onThemeChange(this, [this] { rebuild(); });
+        rebuild();
+    }
+
+    virtual void rebuild() = 0;
+    // Fills the body, again in place on a new value.
+    virtual void fill(kit::Col* body, const T& item) = 0;
+    // The bar's "More" button.
+    virtual void openMore() = 0;
+    // The loaded body's "Try again".
+    virtual void retry() = 0;
+
+    std::unique_ptr<platform::state::ConsumerRef> _ref;
+    kit::Loaded<T>* _loaded = nullptr;
+    BarButton* _more = nullptr;
+    kit::Holder* _footHolder = nullptr;
+};
 
 } // namespace scaffold

@@ -19,6 +19,7 @@
 #include "core/api.h"
 #include "screens/buying/rules.h"
 #include "kit/loaded.h"
+#include "scaffold/detail_frame.h"
 
 namespace platform::state {
 class ConsumerRef;
@@ -86,7 +87,7 @@ private:
     bool _detailShown = false;
 };
 
-class PurchaseScreen : public QWidget {
+class PurchaseScreen : public scaffold::DetailScreen<api::models::PurchaseDetail> {
     Q_OBJECT
 public:
     // id: the purchase request
@@ -94,7 +95,6 @@ public:
     ~PurchaseScreen() override;
 
     const QString& id() const { return _id; }
-    kit::Loaded<api::models::PurchaseDetail>* loaded() const { return _loaded; }
 
     // The steps, also run by the footer and the "More" sheet.
     QCoro::Task<> menu(api::models::PurchaseDetail p);
@@ -102,8 +102,10 @@ public:
     QCoro::Task<> addBill(api::models::PurchaseDetail p);
 
 private:
-    void rebuild();
-    void fill(kit::Col* body, const api::models::PurchaseDetail& p);
+    void rebuild() override;
+    void fill(kit::Col* body, const api::models::PurchaseDetail& p) override;
+    void openMore() override;
+    void retry() override;
     QWidget* heading(const api::models::PurchaseDetail& p);
     QWidget* statusCard(const api::models::PurchaseDetail& p);
     QWidget* items(const api::models::PurchaseDetail& p);
@@ -117,10 +119,6 @@ private:
     QCoro::Task<> orderOrReceive(api::models::PurchaseDetail p, bool order);
 
     QString _id;
-    std::unique_ptr<platform::state::ConsumerRef> _ref;
-    kit::Loaded<api::models::PurchaseDetail>* _loaded = nullptr;
-    scaffold::BarButton* _more = nullptr;
-    kit::Holder* _footHolder = nullptr;
     QString _footKey;
     QPointer<kit::Holder> _sections;
     // What the footer was made from: it is made again when one of these changes.

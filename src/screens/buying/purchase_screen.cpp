@@ -26,7 +26,11 @@
 #include "scaffold/avatar.h"
 #include "kit/foundation/text.h"
 #include "pieces/history.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
 #include "api/models/buying.h"
 #include "kit/loaded.h"
 #include "pieces/purchase_widgets.h"
@@ -35,14 +39,14 @@
 #include "kit/status.h"
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
+#include "kit/foundation/icons.h"
+#include "platform/state/async.h"
 
 namespace screens::buying {
 
 using namespace kit;
 namespace reads = data::reads;
 using namespace kit::foundation;
-namespace history = pieces::history;
-using pieces::openFile;
 using scaffold::Avatar;
 
 using api::models::PurchaseDetail;
@@ -172,26 +176,23 @@ QString placeName(const api::models::PurchaseCard& p)
 
 } // namespace
 
-PurchaseScreen::PurchaseScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
+PurchaseScreen::PurchaseScreen(QString id, QWidget* parent)
+    : DetailScreen({.title = QStringLiteral("Buying"), .name = QStringLiteral("purchase")}, parent), _id(std::move(id))
 {
     setObjectName(QStringLiteral("PurchaseScreen"));
-    const auto frame = scaffold::detailFrame<PurchaseDetail>(
-        this, QStringLiteral("Buying"), QStringLiteral("purchase"), 0,
-        [this](Col* body, const PurchaseDetail& p) { fill(body, p); },
-        [this] {
-            if (_purchase)
-                menu(*_purchase);
-        },
-        [this] {
-            if (_ref)
-                _ref->invalidate(reads::purchaseProvider(_id));
-        });
-    _more = frame.more;
-    _footHolder = frame.footer;
-    _loaded = frame.loaded;
-    _ref = scaffold::link(this, [this] { rebuild(); });
-    kit::onThemeChange(this, [this] { rebuild(); });
-    rebuild();
+    start();
+}
+
+void PurchaseScreen::openMore()
+{
+    if (_purchase)
+        menu(*_purchase);
+}
+
+void PurchaseScreen::retry()
+{
+    if (_ref)
+        _ref->invalidate(reads::purchaseProvider(_id));
 }
 
 PurchaseScreen::~PurchaseScreen() = default;

@@ -16,13 +16,22 @@
 #include "scaffold/avatar.h"
 #include "kit/inputs.h"
 #include "kit/keep.h"
-#include "kit/kit.h"
+#include "kit/base.h"
+#include "kit/buttons.h"
+#include "kit/toast.h"
+#include "kit/cards.h"
+#include "kit/marks.h"
+#include "kit/chips.h"
 #include "pieces/task_rows.h"
 #include "kit/loaded.h"
 #include "scaffold/rebuilding.h"
 #include "pieces/reminders.h"
 #include "scaffold/screen.h"
 #include "kit/status.h"
+#include "platform/state/async.h"
+#include "kit/foundation/text.h"
+#include "kit/foundation/icons.h"
+#include "kit/theme_colour.h"
 #include "pieces/task_actions.h"
 
 namespace screens::task {
@@ -47,7 +56,9 @@ using api::models::UserBrief;
 
 QWidget* taskScreen(QString id) { return new TaskScreen(std::move(id)); }
 
-TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::move(id))
+TaskScreen::TaskScreen(QString id, QWidget* parent)
+    : DetailScreen({.title = QStringLiteral("Task"), .name = QStringLiteral("task"), .gap = 20}, parent),
+      _id(std::move(id))
 {
     setObjectName(QStringLiteral("TaskScreen"));
 
@@ -61,23 +72,19 @@ TaskScreen::TaskScreen(QString id, QWidget* parent) : QWidget(parent), _id(std::
     // into another layout): the next screen of this task starts with it.
     keep::setKey(_composer, QStringLiteral("task.note:") + _id);
 
-    const auto frame = scaffold::detailFrame<TaskDetail>(
-        this, QStringLiteral("Task"), QStringLiteral("task"), 20,
-        [this](Col* body, const TaskDetail& t) { fill(body, t); },
-        [this] {
-            if (_task)
-                _menu(*_task);
-        },
-        [this] {
-            if (_ref)
-                _ref->invalidate(taskProvider(_id));
-        });
-    _more = frame.more;
-    _footHolder = frame.footer;
-    _loaded = frame.loaded;
-    _ref = scaffold::link(this, [this] { rebuild(); });
-    kit::onThemeChange(this, [this] { rebuild(); });
-    rebuild();
+    start();
+}
+
+void TaskScreen::openMore()
+{
+    if (_task)
+        _menu(*_task);
+}
+
+void TaskScreen::retry()
+{
+    if (_ref)
+        _ref->invalidate(taskProvider(_id));
 }
 
 TaskScreen::~TaskScreen() = default;

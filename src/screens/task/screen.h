@@ -10,6 +10,7 @@
 
 #include "api/models/tasks.h"
 #include "kit/loaded.h"
+#include "scaffold/detail_frame.h"
 #include "screens/task.h"
 #include "screens/task/rules.h"
 
@@ -22,9 +23,6 @@ class Holder;
 class MessageField;
 class TextController;
 } // namespace kit
-namespace scaffold {
-class BarButton;
-} // namespace scaffold
 
 namespace screens::task {
 
@@ -33,7 +31,7 @@ namespace screens::task {
 // The screen of one task ("/task/<id>"): its state, facts, people, checklist, photos, files and
 // notes, the footer's actions and the "More" menu. A page on the phone, a slide-over on wide
 // windows, the detail pane of the task list at full width: the scaffold decides.
-class TaskScreen : public QWidget {
+class TaskScreen : public scaffold::DetailScreen<api::models::TaskDetail> {
     Q_OBJECT
 public:
     // id: the task
@@ -43,11 +41,12 @@ public:
     const QString& id() const { return _id; }
     // The note composer's field (kept across every refresh).
     kit::MessageField* composer() const { return _composer; }
-    kit::Loaded<api::models::TaskDetail>* loaded() const { return _loaded; }
 
 private:
-    void rebuild();
-    void fill(kit::Col* body, const api::models::TaskDetail& t);
+    void rebuild() override;
+    void fill(kit::Col* body, const api::models::TaskDetail& t) override;
+    void openMore() override;
+    void retry() override;
     QWidget* header(const api::models::TaskDetail& t);
     QWidget* facts(const api::models::TaskDetail& t);
     QWidget* reminderLines(const api::models::TaskDetail& t);
@@ -83,10 +82,6 @@ private:
     QCoro::Task<bool> act(api::models::TaskDetail t, QString action, std::optional<QJsonObject> body, QString done);
 
     QString _id;
-    std::unique_ptr<platform::state::ConsumerRef> _ref;
-    kit::Loaded<api::models::TaskDetail>* _loaded = nullptr;
-    scaffold::BarButton* _more = nullptr;
-    QWidget* _footHolder = nullptr;
     QWidget* _foot = nullptr;
     std::optional<task::Footer> _footShown;
     QString _footKey;
