@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Fails on a class, struct, union or enum defined at global scope in the headers of the folders
 given (under the source root): each folder's names live in its namespace (kit/ in `kit`,
-kit/foundation/ in `kit::foundation`, pieces/ in `pieces`, core/ in `core`, data/ in `data`...),
-so that no two files' names meet in one scope. A forward declaration at global scope fails too,
+kit/foundation/ in `kit::foundation`, scaffold/ in `scaffold`, pieces/ in `pieces`, core/ in
+`core`, data/ in `data`...), so that no two files' names meet in one scope. A forward declaration at global scope fails too,
 since it names a global class that is not there; Qt's own classes (Q...) are global and are
 declared so. A `using namespace` outside every namespace block fails in headers and sources
-alike: in a unity batch it would reach into the files compiled after it.
+alike: in a unity batch it would reach into the files compiled after it. A file that opens more
+than two namespaces with `using namespace` fails too: what it takes from the others it qualifies
+(core::, pieces::, reads::) or names with using-declarations, so that a reader sees where a name
+comes from.
 
     check_namespaces.py <source root> <folder>...
 
@@ -162,6 +165,11 @@ def main(argv):
                 if not name.endswith((".h", ".cpp")):
                     continue
                 path = os.path.join(here, name)
+                opened = len(re.findall(r"\busing\s+namespace\b", code_of(open(path, encoding="utf-8").read())))
+                if opened > 2:
+                    rel = os.path.relpath(path, root)
+                    print(f"{rel}: opens {opened} namespaces; at most two, the rest qualified or named one by one")
+                    failures += 1
                 for line, keyword, cls in global_definitions(path):
                     if name.endswith(".cpp") and keyword != "using namespace":
                         continue
@@ -170,7 +178,7 @@ def main(argv):
                         else "in its folder's namespace"
                     print(f"{rel}:{line}: {keyword} {cls} at global scope; put it {where}")
                     failures += 1
-    print(f"{failures} global-scope definitions, declarations or using-directives in {', '.join(folders)}")
+    print(f"{failures} global-scope definitions, declarations or using-directives, or files opening too many, in {', '.join(folders)}")
     return 1 if failures else 0
 
 

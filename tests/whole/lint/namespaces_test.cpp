@@ -1,6 +1,7 @@
 // The namespace check names what would put a name in the one global scope: a class defined or
 // declared ahead outside every namespace in a header, and a `using namespace` outside every
-// namespace block in any file, which in a unity batch reaches into the files after it.
+// namespace block in any file, which in a unity batch reaches into the files after it; and a
+// file that opens more than two namespaces.
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,5 +72,12 @@ TEST(Namespaces, TheCheckNamesWhatSitsAtGlobalScope)
     writeFile(root + "/app.h", "#pragma once\nnamespace app {\nstruct Root {};\n}\n");
     const Ran fixed = check();
     EXPECT_EQ(fixed.code, 0) << fixed.output.toStdString();
+
+    // A file opens two namespaces at the most.
+    writeFile(root + "/screens/task/list.cpp",
+              "namespace screens::task {\nusing namespace kit;\nusing namespace core;\nusing namespace pieces;\n}\n");
+    const Ran many = check();
+    EXPECT_NE(many.code, 0);
+    EXPECT_TRUE(many.output.contains("screens/task/list.cpp: opens 3 namespaces")) << many.output.toStdString();
 #endif
 }
