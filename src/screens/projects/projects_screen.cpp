@@ -13,6 +13,8 @@
 #include "data/reads/money.h"
 #include "data/reads/org.h"
 #include "platform/router/router.h"
+#include "platform/router/page.h"
+#include "platform/router/shell.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
@@ -139,6 +141,28 @@ ProjectsScreen::ProjectsScreen(QWidget* parent) : QWidget(parent)
 }
 
 ProjectsScreen::~ProjectsScreen() = default;
+
+void ProjectsScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_watchesShell)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        auto* shell = qobject_cast<platform::router::NavigationShell*>(up);
+        if (!shell)
+            continue;
+        _watchesShell = true;
+        // The shell keeps a branch while another one shows; coming back to this one starts on
+        // the running projects all the same.
+        connect(shell, &platform::router::NavigationShell::currentIndexChanged, this, [this, shell](int index) {
+            const platform::router::Navigator* shown = shell->navigator(index);
+            if ((shown && shown->isAncestorOf(this)) || !_ref)
+                return;
+            _ref->read(projects::_projectFilter.notifier)->setState(QStringLiteral("active"));
+        });
+        return;
+    }
+}
 
 void ProjectsScreen::newProject() { askNewProject(this); }
 
