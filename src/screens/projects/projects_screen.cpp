@@ -347,15 +347,13 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
     if (money)
         for (const api::models::FinanceRow& r : _finance.value())
             rows.insert(r.project.id, r);
-    // The names want room beside their kind tag: below the full width the steps give way
-    // first, then the money down to what its amounts need, the status, and the names last.
-    QList<TCol> columns = {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 4},
-                           {.label = QStringLiteral("Steps"), .width = 300, .least = 160, .giveWay = 1},
-                           {.label = QStringLiteral("Status"), .width = 150, .least = 140, .giveWay = 3}};
+    QList<TCol> columns = {{.label = QStringLiteral("Project")},
+                           {.label = QStringLiteral("Steps"), .width = 300},
+                           {.label = QStringLiteral("Status"), .width = 150}};
     if (money)
-        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120, .least = 104, .giveWay = 2}
-                << TCol{.label = QStringLiteral("Received"), .width = 110, .least = 100, .giveWay = 2}
-                << TCol{.label = QStringLiteral("Still to come"), .width = 110, .least = 100, .giveWay = 2};
+        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120}
+                << TCol{.label = QStringLiteral("Received"), .width = 110}
+                << TCol{.label = QStringLiteral("Still to come"), .width = 110};
     auto amount = [this](const QString& text) {
         return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true});
     };
@@ -421,7 +419,7 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
         const QString path = projectPath(p.id);
         out.append(TRow{.cells = cells, .onTap = [this, path] { push(this, path); }, .height = 80});
     }
-    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 260});
+    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 200});
     t->setObjectName(QStringLiteral("projects.table"));
     return t;
 }
