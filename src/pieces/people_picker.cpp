@@ -165,9 +165,10 @@ public:
             col->addWidget(foot);
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
-        // Down from the search into the rows, Up and Down through them, Enter picks.
+        // Down from the search into the rows, Up and Down through them, Enter picks the row the
+        // arrows are on; in the search Enter changes nothing.
         kit::foundation::arrowsThrough(
-            this, [this]() -> QWidget* { return _list; }, _search);
+            this, [this]() -> QWidget* { return _list; }, _search, kit::foundation::EnterInField::nothing);
         // A picker opened before the organisation's people came (the form asked for them as it
         // opened) fills in when they arrive.
         _ref = scaffold::link(this, [this] { follow(); });
