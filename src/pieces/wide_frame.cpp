@@ -1,5 +1,7 @@
 #include "pieces/wide_frame.h"
 
+#include "kit/foundation/keys.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -804,9 +806,10 @@ bool WideFrame::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     QList<QWidget*> order = inReadingOrder(_side);
     order += inReadingOrder(_top);
-    // The content keeps its own order (its forms decide it): the focus chain's.
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && !_side->isAncestorOf(w) && !_top->isAncestorOf(w) && takesTab(w))
+    // The content in the order its layouts place it (its forms decide it), however often parts
+    // of it were made again.
+    for (QWidget* w : kit::foundation::tabStops(this))
+        if (!_side->isAncestorOf(w) && !_top->isAncestorOf(w) && takesTab(w))
             order.append(w);
     qsizetype at = -1;
     for (QWidget* w = focus; w && w != this && at < 0; w = w->parentWidget())
