@@ -107,8 +107,11 @@ QSize PlusButton::sizeHint() const
 void PlusButton::paintBackground(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
+    // Inside the focus ring while it shows, so the ring stands apart from the fill.
+    const QRectF box = fillRect();
+    const qreal radius = _look.radius - (box.left() - rect().left());
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), _look.radius, _look.radius);
+    path.addRoundedRect(box, radius, radius);
     p.fillPath(path, VeContext::c(this).button);
 }
 
