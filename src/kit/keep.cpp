@@ -20,7 +20,6 @@
 #include "platform/state/hook.h"
 #include "kit/foundation/lazy_column.h"
 #include "kit/foundation/pressable.h"
-#include "kit/cards.h"
 
 namespace kit {
 
@@ -223,7 +222,8 @@ QString fieldKeyOf(const QWidget* editor, const QWidget* root, QString* draftKey
 }
 
 // A row of a list or form (a disclosure, "Add another item") rather than a button or a pill.
-bool isRow(const QWidget* w) { return qobject_cast<const VeRow*>(w) != nullptr; }
+// By its class name: the cards reach this file through the base, an include back would close a circle.
+bool isRow(const QWidget* w) { return w->inherits("kit::VeRow"); }
 
 bool focusable(const QWidget* w)
 {
