@@ -111,7 +111,7 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org)
 
 } // namespace demo
 
-using namespace demo;
+namespace demo::orgs {
 
 DEMO_AREA(orgs)
 {
@@ -175,3 +175,5 @@ DEMO_AREA(orgs)
         return Reply::json(out);
     });
 }
+
+} // namespace demo::orgs

@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-using namespace demo;
+namespace demo::people {
 
 namespace {
 
@@ -109,3 +109,5 @@ DEMO_AREA(people)
         return Reply::ok();
     });
 }
+
+} // namespace demo::people
