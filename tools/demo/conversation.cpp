@@ -370,6 +370,9 @@ DEMO_SEED(conversation)
             if (!m.value(key).isString())
                 m.insert(key, QString());
     }
+    for (QJsonObject& m : world.table("chat_messages"))
+        if (m.contains("minutes_ago"))
+            m.insert("created_at", minutesAgo(m.take("minutes_ago").toInt()));
     for (QJsonObject& c : world.table("meeting_comments"))
         c.insert("created_at", minutesAgo(c.take("created_minutes_ago").toInt()));
 }

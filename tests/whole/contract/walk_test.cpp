@@ -31,8 +31,6 @@ using namespace api::models;
 namespace whole_walk {
 namespace {
 
-const QString kOrg = QStringLiteral("o-brightline");
-
 std::string text(const QString& s) { return s.toStdString(); }
 qint64 paiseOf(const QString& amount) { return qint64(std::llround(amount.toDouble() * 100)); }
 template<class T>
@@ -214,6 +212,11 @@ protected:
         if (all) {
             Int open = 0, done = 0, late = 0;
             for (const TaskCard& t : *all) {
+                if (t.step && steps && std::none_of(steps->begin(), steps->end(), [&](const PlanStep& s) {
+                        return s.id == t.step->id;
+                    }))
+                    ADD_FAILURE() << _who << ": " << text(route) << "tasks/ " << text(t.id) << " stands on step "
+                                  << text(t.step->id) << ", which " << text(route) << "steps/ does not hold";
                 const bool isOpen = t.status != QLatin1String("done") && t.status != QLatin1String("cancelled");
                 open += isOpen ? 1 : 0;
                 done += t.status == QLatin1String("done") ? 1 : 0;
@@ -245,14 +248,13 @@ protected:
             }
     }
 
-    void walk(const QString& user)
+    void walk(const QString& user, const QString& company, bool owner)
     {
-        _who = text(user);
+        _who = text(user + " in " + company);
         _api = signedIn(user);
         _tasks.clear();
         _files.clear();
-        const QString org = "/orgs/" + kOrg;
-        const bool owner = user == QLatin1String("u-anita");
+        const QString org = "/orgs/" + company;
         ASSERT_TRUE(one<Me>(*_api, "/me/"));
         (void)many<Organisation>(*_api, "/orgs/");
 
@@ -372,10 +374,10 @@ protected:
             for (const ChatMessage& m : chat->results)
                 if (m.file)
                     file(org + "/chat/messages/", m.file->url);
-        (void)many<ChatRoom>(*_api, "/me/chat/rooms/?org=" + kOrg);
+        (void)many<ChatRoom>(*_api, "/me/chat/rooms/?org=" + company);
         (void)one<PagedNotice>(*_api, "/me/notifications/?page_size=100");
-        (void)one<MyWork>(*_api, "/me/work/?org=" + kOrg);
-        (void)one<Badges>(*_api, "/me/badges/?org=" + kOrg);
+        (void)one<MyWork>(*_api, "/me/work/?org=" + company);
+        (void)one<Badges>(*_api, "/me/badges/?org=" + company);
         (void)many<StepTemplate>(*_api, org + "/step-template/");
     }
 
@@ -387,8 +389,11 @@ protected:
 
 TEST_F(Walk, TheWholeDemoReadsAndAgreesWithItselfForTheOwnerAndAMember)
 {
-    walk("u-anita");
-    walk("u-rahul");
+    walk("u-anita", "o-brightline", true);
+    walk("u-rahul", "o-brightline", false);
+    // The second company, as its owner and as the person who works for both.
+    walk("u-meera", "o-harbour", true);
+    walk("u-priya", "o-harbour", false);
 }
 
 } // namespace
