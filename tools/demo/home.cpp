@@ -195,8 +195,12 @@ DEMO_AREA(home)
         const QString b = c.query.queryItemValue("bucket");
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
+        // The chosen company's, for a person of two; all of theirs when none is named.
+        const QString org = c.query.queryItemValue("org");
         QList<QJsonObject> tasks;
         for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
+                 if (!org.isEmpty() && t.value("org").toString() != org)
+                     return false;
                  if (!b.isEmpty())
                      return bucket(b, me)(t);
                  if (idOf(t.value("assignee")) != me)
