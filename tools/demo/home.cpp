@@ -59,14 +59,7 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
                      step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
                           : QJsonValue(QJsonValue::Null));
         }
-        // The checklist figures, from the list itself.
-        int done = 0;
-        const QJsonArray checklist = t.value("checklist").toArray();
-        for (const QJsonValue& c : checklist)
-            done += c.toObject().value("is_done").toBool() ? 1 : 0;
-        t.insert("checklist_total", checklist.size());
-        t.insert("checklist_done", done);
-        t.remove("checklist");
+        checklistFigures(t);
         // Records other areas wrote may lack the times a card must carry.
         for (const char* key : {"created_at", "updated_at"})
             if (!t.value(QLatin1String(key)).isString())

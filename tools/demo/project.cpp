@@ -234,14 +234,7 @@ QJsonObject taskCardJson(World& w, const QJsonObject& t)
         coWorkers.append(w.brief(idOf(id)));
     out.insert("co_workers", coWorkers);
     out.insert("is_overdue", isOverdue(t));
-    // The checklist figures, from the list itself, as the task's own reply counts them.
-    int done = 0;
-    const QJsonArray checklist = t.value("checklist").toArray();
-    for (const QJsonValue& c : checklist)
-        done += c.toObject().value("is_done").toBool() ? 1 : 0;
-    out.insert("checklist_total", checklist.size());
-    out.insert("checklist_done", done);
-    out.remove("checklist");
+    checklistFigures(out);
     if (!out.contains("allowed_actions"))
         out.insert("allowed_actions", QJsonArray{});
     if (!out.value("created_at").isString())

@@ -67,7 +67,10 @@ void notifyTask(World& w, const QJsonObject& task, const QString& type = QString
 QStringList taskActions(World& w, const QJsonObject& task, const QString& userId);
 // Whether an open task's day has passed: the one rule of every card, detail and count.
 bool isOverdue(const QJsonObject& task);
+// A card's checklist figures, counted from the task's list, which the card then leaves out.
+void checklistFigures(QJsonObject& card);
 } // namespace task
+using task::checklistFigures;
 using task::isOverdue;
 using task::notifyTask;
 using task::taskActions;

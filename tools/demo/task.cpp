@@ -522,6 +522,16 @@ bool isOverdue(const QJsonObject& task)
         && st != QLatin1String("cancelled");
 }
 
+void checklistFigures(QJsonObject& card)
+{
+    int done = 0;
+    const QJsonArray checklist = card.take("checklist").toArray();
+    for (const QJsonValue& c : checklist)
+        done += c.toObject().value("is_done").toBool() ? 1 : 0;
+    card.insert("checklist_total", checklist.size());
+    card.insert("checklist_done", done);
+}
+
 QStringList taskActions(World& w, const QJsonObject& task, const QString& userId)
 {
     return allowedFor(w, task, userId);
