@@ -10,11 +10,10 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <QSocketNotifier>
 
 #include <atomic>
 #include <cerrno>
