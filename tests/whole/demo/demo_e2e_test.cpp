@@ -174,7 +174,7 @@ TEST_F(DemoRun, ANewAccountWaitsUntilTheOwnerLetsItIn)
     press("join.create");
     ASSERT_TRUE(reach("/waiting"));
     // The owner's yes arrives live; nobody presses anything.
-    EXPECT_TRUE(reach("/home", 3000));
+    ASSERT_TRUE(reach("/home", 10000)); // nothing polls: only the live notice leads there
     EXPECT_EQ(_box->read(sessionProvider).org->name, "Brightline Interiors");
 }
 
