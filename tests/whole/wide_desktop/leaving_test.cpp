@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "core/prefs.h"
+#include "core/services.h"
 #include "kit/theme.h"
 #include "core/session.h"
 #include "demo.h"
@@ -67,6 +68,8 @@ public:
     void stop()
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
         _world.reset();

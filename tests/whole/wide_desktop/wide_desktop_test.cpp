@@ -15,6 +15,7 @@
 #include "api/models/money.h"
 #include "app.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -69,6 +70,8 @@ protected:
     void TearDown() override
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
         _world.reset();
