@@ -21,6 +21,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextCharFormat>
+#include <QToolButton>
+#include <QIcon>
+#include <QPixmap>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -696,6 +699,52 @@ QWidget* pickerBox(const QString& name, QWidget* picker, std::function<QVariant(
     return box;
 }
 
+constexpr int kArrow = 24;
+
+QIcon iconOf(Icon icon, const QColor& colour)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(kArrow, kArrow) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    drawIcon(p, icon, QRectF(0, 0, kArrow, kArrow), colour, kArrow);
+    return QIcon(pixmap);
+}
+
+// The calendar of the day picker: a day outside the range takes no click, and is drawn so,
+// faint and without the hover or the selection of the days it offers.
+class DayCalendar : public QCalendarWidget {
+public:
+    explicit DayCalendar(const QColor& ink)
+    {
+        // The month arrows in the kit's icons, not the style's.
+        const std::pair<const char*, Icon> arrows[] = {{"qt_calendar_prevmonth", Icon::chevron_left},
+                                                       {"qt_calendar_nextmonth", Icon::chevron_right}};
+        for (const auto& [name, icon] : arrows)
+            if (auto* button = findChild<QToolButton*>(QLatin1String(name))) {
+                button->setIcon(iconOf(icon, ink));
+                button->setIconSize(QSize(kArrow, kArrow));
+            }
+    }
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override
+    {
+        if (date >= minimumDate() && date <= maximumDate()) {
+            QCalendarWidget::paintCell(painter, rect, date);
+            return;
+        }
+        const VeColors& c = VeContext::c(this);
+        painter->save();
+        painter->fillRect(rect, c.surface);
+        painter->setPen(c.strongLine);
+        painter->setFont(font());
+        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        painter->restore();
+    }
+};
+
 OverlayOptions pickerOptions(QWidget* context, qreal width)
 {
     OverlayOptions o = OverlayOptions::dialogPage(width);
@@ -719,7 +768,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     // A day outside the range would leave the calendar on a page with nothing to pick.
     start = std::clamp(start, first, last);
 
-    auto* calendar = new QCalendarWidget;
+    auto* calendar = new DayCalendar(VeContext::c(context).ink);
     calendar->setObjectName(QStringLiteral("dayPicker.calendar"));
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(start);

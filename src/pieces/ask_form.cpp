@@ -191,8 +191,14 @@ private:
     {
         const QPointer<AskFormContent> self(this);
         const std::optional<QDate> start = dayOf(self->_values.value(key));
+        DayBounds bounds;
+        for (const Ask& a : self->_fields)
+            if (a.key == key)
+                bounds.last = a.lastDay;
         std::optional<QDate> day;
-        const kit::Action pick = [self, &start, &day]() -> QCoro::Task<> { day = co_await pickDay(self, start); };
+        const kit::Action pick = [self, &start, &bounds, &day]() -> QCoro::Task<> {
+            day = co_await pickDay(self, start, bounds);
+        };
         if (!co_await kit::attempt(self, pick) || !self || !day)
             co_return;
         self->_values[key] = *day;

@@ -759,6 +759,7 @@ WideFrame::WideFrame(WideFrameFields f, QWidget* parent) : QWidget(parent)
     row->addWidget(_side);
     auto* rest = new QWidget;
     rest->setObjectName(QStringLiteral("wideFrame.main"));
+    kit::markToastArea(rest);
     QVBoxLayout* column = bareColumn(rest);
     _top = new TopBar(f);
     column->addWidget(_top);
