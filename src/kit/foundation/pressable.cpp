@@ -6,7 +6,9 @@
 #include "kit/foundation/text.h"
 #include "kit/foundation/unsent.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QtDebug>
@@ -22,6 +24,41 @@ QAccessibleInterface* pressableFactory(const QString& key, QObject* object)
     if (key == QLatin1String(Pressable::staticMetaObject.className()) && object && object->isWidgetType())
         return new PressableAccessible(static_cast<Pressable*>(object));
     return nullptr;
+}
+
+// Whether the person's last input was a key: a control that gets the focus from the program
+// then (a layer opening, a form moving on) shows the ring, as one reached by Tab does.
+bool& lastInputWasKey()
+{
+    static bool key = false;
+    return key;
+}
+
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: lastInputWasKey() = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: lastInputWasKey() = false; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+void watchInput()
+{
+    static QPointer<InputWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new InputWatch(qApp);
+    qApp->installEventFilter(watch);
 }
 
 } // namespace
@@ -118,6 +155,7 @@ Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
         return true;
     }();
     Q_UNUSED(installed);
+    watchInput();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -170,6 +208,12 @@ QPainterPath Pressable::shape() const
     else
         path.addRect(QRectF(rect()));
     return path;
+}
+
+QRectF Pressable::fillRect() const
+{
+    const QRectF r(rect());
+    return showsFocusRing() ? r.adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom) : r;
 }
 
 qreal Pressable::stateAlpha() const
@@ -251,6 +295,11 @@ bool Pressable::focusNextPrevChild(bool next)
 
 void Pressable::keyPressEvent(QKeyEvent* event)
 {
+    // A key on a control the pointer focused: from now on the keyboard is at work here.
+    if (!_keyboardFocus && hasFocus()) {
+        _keyboardFocus = true;
+        update();
+    }
     // Arrows and page keys belong to the list or page around the control.
     switch (event->key()) {
     case Qt::Key_Up:
@@ -277,9 +326,10 @@ void Pressable::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason r = event->reason();
     _keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
         || r == Qt::ShortcutFocusReason
-        // Handed back by a layer that closed, or by the window coming back: as it was.
+        // Handed back by a layer that closed, or by the window coming back: as it was; put
+        // here by the program after a key: as the keyboard put it.
         || ((r == Qt::OtherFocusReason || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason)
-            && _ringOnReturn);
+            && (_ringOnReturn || lastInputWasKey()));
     QAbstractButton::focusInEvent(event);
     update();
 }
