@@ -513,6 +513,9 @@ QWidget* AskToBuyScreen::itemRow(const Item& item, bool first)
                                 .keyboardType = KeyboardKind::number,
                                 .prefixText = QStringLiteral("\u20B9 ")});
     amount->setObjectName(QStringLiteral("ask.itemAmount"));
+    // Every item's fields are heard by the labels the first item shows.
+    how->editor()->setAccessibleName(QStringLiteral("How many"));
+    amount->editor()->setAccessibleName(QStringLiteral("Amount"));
     if (QLineEdit* e = amount->lineEdit())
         e->setAlignment(Qt::AlignRight);
     auto* pair = new QWidget;
