@@ -6,6 +6,7 @@
 // scroll frame above 16 ms. Prints; checks nothing.
 #include "bench.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/session.h"
 #include "kit/theme.h"
 #include "data/reads/tasks.h"
@@ -210,6 +211,7 @@ Figures run(test::TestServer& server, int n, bool scroll = true)
     }
     f.requests = int(server.requests("GET", "/api/v1/me/tasks/").size()) - asked;
     delete list;
+    closeServices(box); // a refresh still under way ends before the container goes
     return f;
 }
 

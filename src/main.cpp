@@ -11,6 +11,7 @@
 #include "core/api.h"
 #include "core/files.h"
 #include "core/prefs.h"
+#include "core/services.h"
 #include "core/session.h"
 #include "kit/theme.h"
 #include "kit/toast.h"
@@ -129,8 +130,16 @@ void stop()
             qWarning("The server session could not be closed (%s)", e.what());
         }
     }
-    // The root lets go of its watches before the services go.
+    // The root lets go of its watches before the services go, and its coroutines find it gone
+    // when the requests they wait for end.
     delete g_root.data();
+    if (g_container) {
+        try {
+            closeServices(*g_container);
+        } catch (const std::exception& e) {
+            qWarning("The services did not close cleanly (%s)", e.what());
+        }
+    }
     g_container.reset();
 }
 

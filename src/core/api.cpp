@@ -600,13 +600,30 @@ Api::Api(QString base, std::shared_ptr<TokenStore> store)
     _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-Api::~Api()
+Api::~Api() { close(); }
+
+void Api::close() { _end(true); }
+
+void Api::abandon() { _end(false); }
+
+void Api::_end(bool resume)
 {
-    // A reply deleted with the manager never finishes, and whoever waits for it would stay
-    // suspended for good: each one ends now as no answer, and sees the Api gone.
+    if (!_http)
+        return;
     _life.reset();
-    for (QNetworkReply* reply : _http->findChildren<QNetworkReply*>())
-        reply->abort();
+    // Out of reach first, so that a waiter resumed below sends nothing new through it.
+    const std::unique_ptr<QNetworkAccessManager> http = std::move(_http);
+    // A reply deleted with the manager never finishes, and whoever waits for it stays
+    // suspended for good: unless told not to, each one ends now as no answer.
+    if (resume) {
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply* reply : http->findChildren<QNetworkReply*>())
+            replies.append(reply);
+        for (const QPointer<QNetworkReply>& reply : replies)
+            if (reply && !reply->isFinished())
+                reply->abort();
+    }
+    // The manager's thread is joined as it goes.
 }
 
 QUrl Api::_url(const QString& path, const QJsonObject& query) const
@@ -652,6 +669,8 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
 
     const bool transfer = bool(body.form) || sink;
     const bool changes = method != "GET";
+    if (!_http) // closed: no answer, and nothing was sent
+        co_return Answer();
     QNetworkReply* raw = nullptr;
     if (body.form) {
         // Its file part is read once only (see Api::upload).
@@ -1130,7 +1149,11 @@ const platform::state::Provider<std::shared_ptr<TokenStore>> tokenStoreProvider 
 
 const platform::state::Provider<std::shared_ptr<Api>> apiProvider =
     platform::state::provider<std::shared_ptr<Api>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
-        return std::make_shared<Api>(ref.watch(serverProvider), ref.watch(tokenStoreProvider));
+        auto api = std::make_shared<Api>(ref.watch(serverProvider), ref.watch(tokenStoreProvider));
+        // Whoever waits for one of its replies may hold it on past the container, but not its
+        // network thread; by now what a waiter would come back to may be gone.
+        ref.onDispose([api] { api->abandon(); });
+        return api;
     });
 
 } // namespace core

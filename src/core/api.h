@@ -175,7 +175,7 @@ public:
     // base: "scheme://host[:port]" without a trailing "/"; it must be https, or http on a
     // loopback host (throws std::invalid_argument otherwise).
     Api(QString base, std::shared_ptr<TokenStore> store);
-    ~Api();
+    ~Api(); // closes
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
@@ -203,6 +203,16 @@ public:
     // ends); nothing is written for a failed exchange. A reply past limits().maxDownload is an
     // ApiError, one that cannot be written a std::runtime_error.
     QCoro::Task<> download(QString path, QIODevice* out);
+
+    // The end of the run, while what the requests under way come back to still exists: each one
+    // ends now as no answer (its waiter resumes here), and the network layer goes with its
+    // thread. From then on every request fails at once as no answer. Once only; later calls and
+    // abandon() do nothing.
+    void close();
+    // As close(), but a request under way is dropped without its waiter ever resuming: for
+    // when what it would come back to may be gone already (the container's end).
+    void abandon();
+    bool closed() const { return !_http; }
 
     const Limits& limits() const { return _limits; }
     void setLimits(const Limits& limits) { _limits = limits; }
@@ -274,6 +284,7 @@ private:
     // setTokens; `sameSignIn` for renewed tokens of the sign-in held.
     QCoro::Task<> _keep(QString access, QString refresh, bool sameSignIn);
     static ApiError _error(const Answer& answer);
+    void _end(bool resume);
     static std::optional<QByteArray> _mediaType(const QString& name);
     static QJsonValue _decode(const Answer& answer);
 

@@ -56,10 +56,27 @@ Limits g_limits;
 // run on and delete the reply, with its manager, while that signal is still being sent. The
 // manager, and the reply with it, also go only once the loop is back.
 void abortSoon(QNetworkReply* reply) { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); }
+// Every client not yet let go, for close().
+QList<QPointer<QNetworkAccessManager>>& liveClients()
+{
+    static QList<QPointer<QNetworkAccessManager>> clients;
+    return clients;
+}
 struct DeleteLater {
-    void operator()(QObject* o) const { o->deleteLater(); }
+    void operator()(QNetworkAccessManager* http) const
+    {
+        liveClients().removeAll(http);
+        http->deleteLater();
+    }
 };
 using Client = std::unique_ptr<QNetworkAccessManager, DeleteLater>;
+
+Client newClient()
+{
+    auto* http = new QNetworkAccessManager;
+    liveClients().append(http);
+    return Client(http);
+}
 
 void watch(QNetworkReply* reply, qint64 firstMs, qint64 quietMs)
 {
@@ -285,7 +302,7 @@ QCoro::Task<std::optional<Release>> checkForUpdate()
     query.addQueryItem(QStringLiteral("t"), QString::number(QDateTime::currentMSecsSinceEpoch()));
     url.setQuery(query);
 
-    Client http(new QNetworkAccessManager); // one client for this one request
+    Client http = newClient(); // one client for this one request
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
@@ -374,7 +391,7 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
     if (!out->open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw UpdateError(QStringLiteral("The download could not be saved."));
 
-    Client http(new QNetworkAccessManager);
+    Client http = newClient();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = http->get(request);
@@ -436,6 +453,20 @@ QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgr
         throw UpdateError(damaged);
     }
     replaceOnWindows(package);
+}
+
+void close()
+{
+    QList<QPointer<QNetworkReply>> replies;
+    for (const QPointer<QNetworkAccessManager>& http : liveClients())
+        if (http)
+            for (QNetworkReply* reply : http->findChildren<QNetworkReply*>())
+                replies.append(reply);
+    for (const QPointer<QNetworkReply>& reply : replies)
+        if (reply && !reply->isFinished())
+            reply->abort();
+    // Their clients were let go as their waiters ended; they go now, each joining its thread.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString windowsInstallDir()

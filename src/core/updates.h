@@ -70,6 +70,10 @@ QCoro::Task<std::optional<QString>> lastUpdateProblem();
 // or an installer that could not be started.
 QCoro::Task<> installUpdate(Release release, std::function<void(double)> onProgress);
 
+// The end of the run: the check and the download under way end now as failed (their waiters
+// resume here; a partial download is deleted), and their network clients go with their threads.
+void close();
+
 // Where the Windows app is installed: the local application data folder + "\Programs\Velmo".
 QString windowsInstallDir();
 

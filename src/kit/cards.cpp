@@ -273,9 +273,9 @@ constexpr int kChevronGap = 4;
 constexpr int kSubGap = 2;
 constexpr int kChipsGap = 6;
 
-class RowAccessible : public QAccessibleWidget {
+class RowAccessible : public PressableAccessible {
 public:
-    explicit RowAccessible(VeRow* row) : QAccessibleWidget(row, row->accessibleRole()) {}
+    explicit RowAccessible(VeRow* row) : PressableAccessible(row, row->accessibleRole()) {}
     VeRow* row() const { return static_cast<VeRow*>(widget()); }
     QAccessible::Role role() const override { return row()->accessibleRole(); }
     QString text(QAccessible::Text t) const override
@@ -291,7 +291,7 @@ public:
         QAccessible::State s = QAccessibleWidget::state();
         s.selectable = true;
         s.selected = row()->isSelected();
-        if (row()->isCheckable()) {
+        if (row()->isCheckable() || role() == QAccessible::CheckBox) {
             s.checkable = true;
             s.checked = row()->isChecked();
         }
@@ -299,12 +299,11 @@ public:
     }
     QStringList actionNames() const override
     {
-        return row()->isTappable() ? QStringList{pressAction()} : QStringList{};
-    }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && row()->isTappable())
-            row()->click();
+        if (!row()->isTappable() || !row()->isEnabled())
+            return {};
+        if (role() == QAccessible::CheckBox)
+            return {pressAction(), toggleAction()};
+        return {pressAction()};
     }
 };
 

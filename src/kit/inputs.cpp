@@ -374,8 +374,11 @@ void VeField::build()
     }
     _editor->setObjectName(QStringLiteral("veField.editor"));
     _editor->setInputMethodHints(hints);
+    // Heard by its label; a field without one by its hint.
     if (!_f.label.isEmpty())
         _editor->setAccessibleName(_f.label);
+    else if (_f.hint && !_f.hint->isEmpty())
+        _editor->setAccessibleName(*_f.hint);
 
     if (_f.prefixText) {
         _prefix = new VText(*_f.prefixText, TextStyle{});

@@ -15,17 +15,23 @@
 #include "kit/marks.h"
 #include "kit/foundation/metrics.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextCharFormat>
+#include <QToolButton>
+#include <QIcon>
+#include <QPixmap>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtDebug>
 
@@ -696,6 +702,52 @@ QWidget* pickerBox(const QString& name, QWidget* picker, std::function<QVariant(
     return box;
 }
 
+constexpr int kArrow = 24;
+
+QIcon iconOf(Icon icon, const QColor& colour)
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(kArrow, kArrow) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    drawIcon(p, icon, QRectF(0, 0, kArrow, kArrow), colour, kArrow);
+    return QIcon(pixmap);
+}
+
+// The calendar of the day picker: a day outside the range takes no click, and is drawn so,
+// faint and without the hover or the selection of the days it offers.
+class DayCalendar : public QCalendarWidget {
+public:
+    explicit DayCalendar(const QColor& ink)
+    {
+        // The month arrows in the kit's icons, not the style's.
+        const std::pair<const char*, Icon> arrows[] = {{"qt_calendar_prevmonth", Icon::chevron_left},
+                                                       {"qt_calendar_nextmonth", Icon::chevron_right}};
+        for (const auto& [name, icon] : arrows)
+            if (auto* button = findChild<QToolButton*>(QLatin1String(name))) {
+                button->setIcon(iconOf(icon, ink));
+                button->setIconSize(QSize(kArrow, kArrow));
+            }
+    }
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override
+    {
+        if (date >= minimumDate() && date <= maximumDate()) {
+            QCalendarWidget::paintCell(painter, rect, date);
+            return;
+        }
+        const VeColors& c = VeContext::c(this);
+        painter->save();
+        painter->fillRect(rect, c.surface);
+        painter->setPen(c.strongLine);
+        painter->setFont(font());
+        painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        painter->restore();
+    }
+};
+
 OverlayOptions pickerOptions(QWidget* context, qreal width)
 {
     OverlayOptions o = OverlayOptions::dialogPage(width);
@@ -719,7 +771,7 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     // A day outside the range would leave the calendar on a page with nothing to pick.
     start = std::clamp(start, first, last);
 
-    auto* calendar = new QCalendarWidget;
+    auto* calendar = new DayCalendar(VeContext::c(context).ink);
     calendar->setObjectName(QStringLiteral("dayPicker.calendar"));
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(start);
@@ -727,6 +779,13 @@ QCoro::Task<std::optional<QDate>> pickDay(QWidget* context, std::optional<QDate>
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setFirstDayOfWeek(Qt::Monday);
     calendar->setPalette(theme::current().palette);
+    // The month arrows show only an icon: named for assistive tools and the pointer alike.
+    for (const auto& [arrow, name] :
+         {std::pair{"qt_calendar_prevmonth", "Previous month"}, std::pair{"qt_calendar_nextmonth", "Next month"}})
+        if (auto* b = calendar->findChild<QToolButton*>(QLatin1String(arrow))) {
+            b->setAccessibleName(QLatin1String(name));
+            b->setToolTip(QLatin1String(name));
+        }
     {
         // The calendar in the theme's colours; weekends are days like any other here.
         const VeColors& c = VeContext::c(context);
@@ -770,15 +829,22 @@ public:
         setAccessibleName(name);
         setFixedSize(kWidth, 3 * kRow);
         setCursor(Qt::PointingHandCursor);
+        QAccessible::registerAccessibleInterface(new ColumnAccessible(this));
     }
 
     int index() const { return _index; }
     QString value() const { return _labels.value(_index); }
+    const QStringList& labels() const { return _labels; }
     void setIndex(int index)
     {
         const int n = int(_labels.size());
+        const int was = _index;
         _index = ((index % n) + n) % n;
         update();
+        if (_index != was && QAccessible::isActive()) {
+            QAccessibleValueChangeEvent e(this, value());
+            QAccessible::updateAccessibility(&e);
+        }
     }
     void step(int by) { setIndex(_index + by); }
 
@@ -904,6 +970,60 @@ private:
         }
         return -1;
     }
+
+    // A spin box for assistive tools: its value is read, set, stepped up and down.
+    class ColumnAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+    public:
+        explicit ColumnAccessible(Column* c) : QAccessibleWidget(c, QAccessible::SpinBox) {}
+        Column* column() const { return static_cast<Column*>(widget()); }
+        void* interface_cast(QAccessible::InterfaceType t) override
+        {
+            if (t == QAccessible::ValueInterface)
+                return static_cast<QAccessibleValueInterface*>(this);
+            return QAccessibleWidget::interface_cast(t);
+        }
+        QString text(QAccessible::Text t) const override
+        {
+            if (t == QAccessible::Value)
+                return column()->value();
+            return QAccessibleWidget::text(t);
+        }
+        QVariant currentValue() const override { return number(column()->value()); }
+        void setCurrentValue(const QVariant& v) override
+        {
+            const QStringList& labels = column()->labels();
+            for (int i = 0; i < labels.size(); ++i)
+                if (number(labels[i]) == v || labels[i].compare(v.toString(), Qt::CaseInsensitive) == 0) {
+                    column()->setIndex(i);
+                    return;
+                }
+        }
+        QVariant maximumValue() const override { return number(column()->labels().constLast()); }
+        QVariant minimumValue() const override { return number(column()->labels().constFirst()); }
+        QVariant minimumStepSize() const override { return 1; }
+        QStringList actionNames() const override
+        {
+            return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+        }
+        void doAction(const QString& action) override
+        {
+            if (action == increaseAction())
+                column()->step(1);
+            else if (action == decreaseAction())
+                column()->step(-1);
+            else
+                QAccessibleWidget::doAction(action);
+        }
+
+    private:
+        // A number where the label is one ("07" is 7), else the label.
+        static QVariant number(const QString& label)
+        {
+            bool ok = false;
+            const int n = label.toInt(&ok);
+            return ok ? QVariant(n) : QVariant(label);
+        }
+    };
 
     QStringList _labels;
     int _index;

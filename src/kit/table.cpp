@@ -67,12 +67,14 @@ TextStyle sectionStyle()
     return s;
 }
 
-class TableRowAccessible : public QAccessibleWidget {
+// A data row is named by what it shows first (its first cell) unless it was named.
+class TableRowAccessible : public PressableAccessible {
 public:
     explicit TableRowAccessible(VeTableRow* row)
-        : QAccessibleWidget(row, row->isTappable() ? QAccessible::Button : QAccessible::Row)
+        : PressableAccessible(row, row->isTappable() ? QAccessible::Button : QAccessible::Row)
     {}
     VeTableRow* row() const { return static_cast<VeTableRow*>(widget()); }
+    QAccessible::Role role() const override { return row()->isTappable() ? QAccessible::Button : QAccessible::Row; }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -84,7 +86,7 @@ public:
     {
         if (t == QAccessible::Name && row()->accessibleName().isEmpty() && row()->sectionText())
             return row()->sectionText()->text();
-        return QAccessibleWidget::text(t);
+        return PressableAccessible::text(t);
     }
     QStringList actionNames() const override
     {

@@ -3,6 +3,7 @@
 #include "kit/theme.h"
 #include "platform/time/timing.h"
 #include "platform/state/told.h"
+#include "kit/foundation/metrics.h"
 #include "kit/foundation/overlay.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/text.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QtMath>
 #include <QtDebug>
 
 #include <exception>
@@ -27,6 +29,7 @@ constexpr qreal kBarRadius = 4;
 constexpr int kElevation = 6;
 // Room around the bar for its painted shadow.
 constexpr int kShadow = 9;
+constexpr const char* kToastArea = "kit.toastArea";
 
 TextStyle toastStyle()
 {
@@ -59,6 +62,16 @@ QRect Toast::barIn(QSize window) const
     const int textH = _text->heightForWidth(qMax(1, w - 2 * kToastPadX));
     const int h = textH + 2 * kPadY;
     return {kSideMargin, window.height() - kBottomMargin - h, w, h};
+}
+
+QRect Toast::barOver(QRect area) const
+{
+    const int room = qMax(0, area.width() - 2 * kSideMargin);
+    const int textW = qCeil(_text->naturalWidth()) + 2 * kToastPadX;
+    const int w = qMin(qMin(textW, kMaxWideWidth), room);
+    const int textH = _text->heightForWidth(qMax(1, w - 2 * kToastPadX));
+    const int h = textH + 2 * kPadY;
+    return {area.left() + (area.width() - w) / 2, area.bottom() + 1 - kBottomMargin - h, w, h};
 }
 
 QRect Toast::bar() const { return rect().adjusted(kShadow, kShadow, -kShadow, -kShadow); }
@@ -123,14 +136,19 @@ void ToastHost::place()
 {
     if (!_toast || !_window)
         return;
-    // The foot bars on screen, in the window's coordinates (found by class name: the kit's
+    QWidget* holder = nullptr;
+    QRect bar;
+    if (isWideSize(_window->size()))
+        bar = _toast->barOver(screenArea(&holder));
+    else
+        bar = _toast->barIn(_window->size());
+    // The foot bars of that screen, in the window's coordinates (found by class name: the kit's
     // scaffold stands above this file).
     QList<QRect> footers;
-    for (QWidget* w : _window->findChildren<QWidget*>()) {
+    for (QWidget* w : (holder ? holder : _window.data())->findChildren<QWidget*>()) {
         if (w->inherits("scaffold::FootBar") && w->isVisible() && w->height() > 0)
             footers.append(QRect(w->mapTo(_window, QPoint()), w->size()));
     }
-    QRect bar = _toast->barIn(_window->size());
     for (int i = 0; i <= footers.size(); ++i) {
         std::optional<int> top;
         for (const QRect& f : std::as_const(footers))
@@ -142,6 +160,28 @@ void ToastHost::place()
         bar.moveBottom(qMax(bar.height() - 1, *top - Toast::kBottomMargin - 1));
     }
     _toast->setGeometry(bar.adjusted(-kShadow, -kShadow, kShadow, kShadow));
+}
+
+QRect ToastHost::screenArea(QWidget** holder) const
+{
+    // The top layer's card holds the current screen; a page shown as a layer of its own holds
+    // a frame that marked its content.
+    QWidget* root = _window;
+    QRect area = _window->rect();
+    *holder = nullptr;
+    if (Overlay* layer = OverlayHost::of(_window)->top(); layer && layer->card()) {
+        root = *holder = layer->card();
+        area = QRect(layer->mapTo(_window, layer->cardRect().topLeft()), layer->cardRect().size());
+    }
+    // The last one marked among those shown: the page on top of the stack.
+    QWidget* marked = nullptr;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->property(kToastArea).toBool() && w->isVisible() && !w->size().isEmpty())
+            marked = w;
+    if (!marked)
+        return area;
+    *holder = marked;
+    return {marked->mapTo(_window, QPoint()), marked->size()};
 }
 
 void ToastHost::keepOnTop()
@@ -169,6 +209,12 @@ void toast(QWidget* context, const QString& text)
 {
     if (ToastHost* host = ToastHost::of(context))
         host->show(text);
+}
+
+void markToastArea(QWidget* area)
+{
+    if (area)
+        area->setProperty(kToastArea, true);
 }
 
 QCoro::Task<bool> attempt(QWidget* context, Action action, QString done)

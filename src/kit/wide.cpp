@@ -307,6 +307,9 @@ void close(const QWidget* context)
 {
     Overlay* layer = context ? Overlay::of(context) : nullptr;
     if (!layer) {
+        // A page that holds unsent work may ask first; it leaves by itself once answered.
+        if (const platform::router::Page* page = platform::router::Page::of(context); page && !page->mayPop())
+            return;
         leave(context);
         return;
     }

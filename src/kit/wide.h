@@ -117,7 +117,8 @@ void openPath(const QWidget* context, const QString& path);
 // pops the top route, or goes to "/home" when nothing can be popped.
 void leave(const QWidget* context);
 // The person's close or back button: a slide-over or dialog that holds unsent work asks the
-// discard question first, as Esc does; then leaves.
+// discard question first, as Esc does; a page asks its own pop check (Page::setMayPop) and
+// stays when that refuses. Then leaves.
 void close(const QWidget* context);
 
 // The identifier right after `prefix` in `location`: none when the rest is empty, holds "/" or

@@ -25,6 +25,7 @@ namespace pieces {
 
 using namespace kit;
 using namespace kit::foundation;
+using kit::sheets::DayBounds;
 using kit::sheets::Question;
 
 namespace {
@@ -190,9 +191,13 @@ private:
     {
         const QPointer<AskFormContent> self(this);
         const std::optional<QDate> start = dayOf(self->_values.value(key));
+        DayBounds bounds;
+        for (const Ask& a : self->_fields)
+            if (a.key == key)
+                bounds.last = a.lastDay;
         std::optional<QDate> day;
-        const kit::Action pick = [self, &start, &day]() -> QCoro::Task<> {
-            day = co_await kit::sheets::pickDay(self, start);
+        const kit::Action pick = [self, &start, &bounds, &day]() -> QCoro::Task<> {
+            day = co_await kit::sheets::pickDay(self, start, bounds);
         };
         if (!co_await kit::attempt(self, pick) || !self || !day)
             co_return;

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,8 @@ struct Ask {
     // Shown and answered only while the toggle or value under this key is true exactly when
     // the second element is.
     std::optional<std::pair<QString, bool>> showIf = {};
+    // For day: the last day the picker offers; none: the picker's own.
+    std::optional<QDate> lastDay = {};
 };
 
 // Receives the answers by key.

@@ -248,6 +248,7 @@ private:
                                  .chevron = false,
                                  .titleWeight = chosen ? 600 : 400});
                 row->setAccessibleRole(QAccessible::CheckBox);
+                row->setChosen(chosen);
             } else {
                 row = new VeRow({.title = name,
                                  .leading = Avatar::of(m.user, 36),

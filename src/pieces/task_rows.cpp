@@ -191,6 +191,8 @@ GroupTitle::GroupTitle(Fields f, QWidget* parent) : QWidget(parent)
         row->addSpacing(10);
         _dot = new CountDot({.count = *f.count});
         row->addWidget(_dot, 0, Qt::AlignVCenter);
+        // The count is read with the title it belongs to.
+        _title->setAccessibleName(f.title + QStringLiteral(", ") + QString::number(*f.count));
     }
     row->addStretch(1);
     if (f.trailing)
@@ -277,6 +279,7 @@ SwitcherBase::SwitcherBase(const QStringList& labels, int selected, qreal height
         seg->setText(labels[i]);
         seg->setAccessibleName(labels[i]);
         seg->setRadius(9);
+        seg->setChosenReads(Pressable::ChosenReads::selected);
         seg->setChosen(i == selected);
         seg->onPressed = [this, i] {
             if (_tapped)

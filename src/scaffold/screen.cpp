@@ -116,7 +116,7 @@ constexpr int kFootStackBottom = 16;
 constexpr int kFootStackMax = 640;
 } // namespace
 
-FootBar::FootBar(FootBarFields fields, QWidget* parent) : QWidget(parent)
+FootBar::FootBar(FootBarFields fields, QWidget* parent) : QWidget(parent), _sideBySide(fields.sideBySide)
 {
     setObjectName(QStringLiteral("footBar"));
     for (QWidget* b : fields.buttons) {
@@ -138,13 +138,34 @@ FootBar::FootBar(FootBarFields fields, QWidget* parent) : QWidget(parent)
     setSizePolicy(policy);
 }
 
-int FootBar::run(int width, bool place) const
+QList<QWidget*> FootBar::shownButtons() const
 {
     // A button its screen hid takes no place.
     QList<QWidget*> shown;
     for (QWidget* b : _buttons)
         if (!(b->testAttribute(Qt::WA_WState_ExplicitShowHide) && b->isHidden()))
             shown.append(b);
+    return shown;
+}
+
+namespace {
+int stackInner(int width) { return std::min(std::max(0, width - 2 * kFootStackSide), kFootStackMax); }
+} // namespace
+
+bool FootBar::sharesLine(int width) const
+{
+    const QList<QWidget*> shown = shownButtons();
+    if (!_sideBySide || width >= kRowFrom || shown.size() < 2)
+        return false;
+    int need = 8 * int(shown.size() - 1);
+    for (QWidget* b : shown)
+        need += std::max(150, kit::hintOf(b).width());
+    return need <= stackInner(width);
+}
+
+int FootBar::run(int width, bool place) const
+{
+    const QList<QWidget*> shown = shownButtons();
     const bool note = _note && !_note->text().isEmpty();
     if (width >= kRowFrom) {
         QList<int> widths;
@@ -175,7 +196,7 @@ int FootBar::run(int width, bool place) const
         }
         return kFootRowPadY + rowH + kFootRowPadY;
     }
-    const int inner = std::min(std::max(0, width - 2 * kFootStackSide), kFootStackMax);
+    const int inner = stackInner(width);
     const int left = (width - inner) / 2;
     int y = kFootStackTop;
     if (note) {
@@ -185,6 +206,23 @@ int FootBar::run(int width, bool place) const
             _note->setGeometry(left, y, inner, h);
         }
         y += h + 8;
+    }
+    if (sharesLine(width)) {
+        // Equal shares of the line, left to right.
+        const int n = int(shown.size());
+        const int share = (inner - 8 * (n - 1)) / n;
+        int lineH = 0;
+        for (QWidget* b : shown)
+            lineH = std::max(lineH, kit::heightAt(b, share));
+        if (place) {
+            int x = left;
+            for (QWidget* b : shown) {
+                const int h = kit::heightAt(b, share);
+                b->setGeometry(x, y + (lineH - h) / 2, share, h);
+                x += share + 8;
+            }
+        }
+        return y + lineH + kFootStackBottom;
     }
     for (int i = 0; i < shown.size(); ++i) {
         if (i > 0)

@@ -49,11 +49,15 @@ class WideFrame;
 struct FootBarFields {
     QList<QWidget*> buttons = {}; // absent ones are dropped
     std::optional<QString> note = {};
+    // A pair read left to right: in the stack, the buttons share one line when each gets its
+    // natural width (at least 150) there.
+    bool sideBySide = false;
 };
 
 // The bottom action bar. From 700 wide (its own width) a row: the note taking the free width,
 // then each button at its natural width within 150..420, 10 before each. Narrower a stack
-// centred at most 640 wide: the note centred, then the buttons at full width, 8 apart.
+// centred at most 640 wide: the note centred, then the buttons at full width, 8 apart (or
+// side by side, see FootBarFields::sideBySide).
 class FootBar : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +65,8 @@ public:
 
     static constexpr int kRowFrom = 700;
     bool isRow() const { return width() >= kRowFrom; }
+    // In the stack, whether the buttons share one line at this width.
+    bool sharesLine(int width) const;
     const QList<QWidget*>& buttons() const { return _buttons; }
     kit::foundation::VText* noteText() const { return _note; }
 
@@ -78,8 +84,11 @@ private:
     // Lays out at `width`; places the children when `place`. Gives the height.
     int run(int width, bool place) const;
 
+    QList<QWidget*> shownButtons() const;
+
     QList<QWidget*> _buttons;
     kit::foundation::VText* _note = nullptr;
+    bool _sideBySide = false;
 };
 
 // The scrolling list of a screen's children. In the phone form it offers pull-to-refresh: at

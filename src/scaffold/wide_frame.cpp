@@ -766,6 +766,7 @@ WideFrame::WideFrame(WideFrameFields f, QWidget* parent) : QWidget(parent)
     row->addWidget(_side);
     auto* rest = new QWidget;
     rest->setObjectName(QStringLiteral("wideFrame.main"));
+    kit::markToastArea(rest);
     QVBoxLayout* column = bareColumn(rest);
     _top = new TopBar(f);
     column->addWidget(_top);
@@ -789,16 +790,19 @@ bool takesTab(const QWidget* w)
     return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
 }
 
-// The focusable widgets inside `part`, in reading order (top to bottom, then left to right).
-QList<QWidget*> inReadingOrder(QWidget* part)
+// The focusable widgets inside `part`, in reading order (top to bottom, then left to right);
+// in a `row` (the top bar) left to right, whatever the heights of its controls.
+QList<QWidget*> inReadingOrder(QWidget* part, bool row = false)
 {
     QList<QWidget*> out;
     for (QWidget* w : part->findChildren<QWidget*>())
         if (takesTab(w))
             out.append(w);
-    std::stable_sort(out.begin(), out.end(), [part](QWidget* a, QWidget* b) {
+    std::stable_sort(out.begin(), out.end(), [part, row](QWidget* a, QWidget* b) {
         const QPoint pa = a->mapTo(part, QPoint(0, 0));
         const QPoint pb = b->mapTo(part, QPoint(0, 0));
+        if (row)
+            return pa.x() < pb.x();
         return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
     });
     return out;
@@ -812,7 +816,7 @@ bool WideFrame::focusNextPrevChild(bool next)
     if (!focus || !isAncestorOf(focus))
         return QWidget::focusNextPrevChild(next);
     QList<QWidget*> order = inReadingOrder(_side);
-    order += inReadingOrder(_top);
+    order += inReadingOrder(_top, true);
     // The content in the order its layouts place it (its forms decide it), however often parts
     // of it were made again.
     for (QWidget* w : kit::foundation::tabStops(this))

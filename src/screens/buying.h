@@ -216,6 +216,8 @@ private:
     QWidget* footBar();
     buying::RequestInput currentInput() const;
     QCoro::Task<> addFileNow();
+    // The choices whose loss the discard question is about, as one text.
+    QString choicesKey() const;
 
     std::optional<QString> _project;
     QSet<QString> _lines;
@@ -235,6 +237,7 @@ private:
     QList<core::UploadFile> _files;
     bool _filled = false;
     std::optional<core::ApiError> _error;
+    QString _startChoices;
 
     // What the last build read.
     bool _owner = false;

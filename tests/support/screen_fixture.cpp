@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/api.h"
+#include "core/services.h"
 #include "core/session.h"
 #include "kit/theme.h"
 #include "platform/time/timing.h"
@@ -32,6 +33,9 @@ void ScreenFixture::TearDown()
 {
     _router.reset();
     _window.reset();
+    // A request the test left under way ends here, while the providers it comes back to exist.
+    if (_box)
+        closeServices(*_box);
     _scope.reset();
     _box.reset();
     platform::time::setScale(1.0);

@@ -37,7 +37,8 @@ protected:
 
     // Animations off, timers fifty times shorter, the live connection answered.
     void SetUp() override;
-    // The router and the window go before the container they read from.
+    // The router and the window go, then the services (a request under way ends), then the
+    // container they read from.
     void TearDown() override;
 
     // The container, signed in to "o1"; `more` sets further providers (the user, the owner flag,

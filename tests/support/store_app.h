@@ -13,6 +13,7 @@
 #include "app.h"
 #include "core/api.h"
 #include "core/prefs.h"
+#include "core/services.h"
 #include "core/session.h"
 #include "platform/router/router.h"
 #include "support/app_window.h"
@@ -42,6 +43,8 @@ protected:
     void TearDown() override
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box);
         _box.reset();
     }
 

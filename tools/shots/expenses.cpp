@@ -1,7 +1,9 @@
-// The expenses page as a member and as the owner, adding one, paying back and one expense's
-// sheet.
+// The expenses page as a member and as the owner, adding one, paying back, one expense's sheet
+// and its correction's day picker.
 #include "shots.h"
 
+#include "kit/inputs.h"
+#include "kit/cards.h"
 #include "kit/table.h"
 
 using namespace kit;
@@ -22,6 +24,30 @@ bool openFirstExpense(shots::Run& run)
         return false;
     }
     return run.waitFor([&] { return run.find("sheet") != nullptr; });
+}
+
+// The correction of the first expense, its day picker open.
+bool openCorrectionDay(shots::Run& run)
+{
+    if (!openFirstExpense(run))
+        return false;
+    VeRow* correct = nullptr;
+    if (!run.waitFor([&] {
+            for (auto* row : run.window.findChildren<VeRow*>(QStringLiteral("pickOne.row")))
+                if (row->isVisible() && row->title() == QLatin1String("Correct it"))
+                    correct = row;
+            return correct != nullptr;
+        }))
+        return false;
+    correct->click();
+    PickerField* day = nullptr;
+    if (!run.waitFor([&] {
+            day = qobject_cast<PickerField*>(run.find(QStringLiteral("askForm.field.spent_on")));
+            return day && day->isVisible();
+        }))
+        return false;
+    day->box()->click();
+    return run.waitFor([&] { return run.find(QStringLiteral("dayPicker.calendar")) != nullptr; });
 }
 
 } // namespace
@@ -57,4 +83,8 @@ SHOTS(expenses)
                 .then = [](shots::Run& run) { return run.waitFor([&] { return run.find("pay.list") != nullptr; }); }});
     shots::add(
         {.name = "expenses-sheet", .user = "rahul@brightline.example", .go = "/expenses", .then = openFirstExpense});
+    shots::add({.name = "expenses-correct-day",
+                .user = "rahul@brightline.example",
+                .go = "/expenses",
+                .then = openCorrectionDay});
 }

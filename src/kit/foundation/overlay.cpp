@@ -1,4 +1,5 @@
 #include "kit/foundation/overlay.h"
+#include "kit/foundation/pressable.h"
 
 #include "platform/time/timing.h"
 #include "kit/foundation/animation.h"
@@ -85,10 +86,69 @@ public:
     }
 };
 
+// A layer is a modal dialog for assistive tools, named by the first text it shows (its title).
+class LayerAccessible : public QAccessibleWidget {
+public:
+    explicit LayerAccessible(Overlay* w) : QAccessibleWidget(w, QAccessible::Dialog) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return shownText(static_cast<Overlay*>(widget())->card());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.modal = true;
+        return s;
+    }
+};
+
+// While a layer is open the window's tree holds the top layer alone: the page behind it is out
+// of reach for assistive tools, as it is for the pointer and the keyboard.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
+    int childCount() const override { return top() ? 1 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (Overlay* layer = top())
+            return index == 0 ? QAccessible::queryAccessibleInterface(layer) : nullptr;
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (Overlay* layer = top())
+            return child && child->object() == layer ? 0 : -1;
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        if (Overlay* layer = top())
+            return QAccessible::queryAccessibleInterface(layer);
+        return QAccessibleWidget::childAt(x, y);
+    }
+
+private:
+    Overlay* top() const
+    {
+        auto* host = widget()->findChild<OverlayHost*>(QString(), Qt::FindDirectChildrenOnly);
+        Overlay* layer = host ? host->top() : nullptr;
+        return layer && layer->isVisible() ? layer : nullptr;
+    }
+};
+
 QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
 {
-    if (key == QLatin1String(OverlayBarrier::staticMetaObject.className()) && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (key == QLatin1String(OverlayBarrier::staticMetaObject.className()))
         return new BarrierAccessible(static_cast<OverlayBarrier*>(object));
+    if (key == QLatin1String(Overlay::staticMetaObject.className()))
+        return new LayerAccessible(static_cast<Overlay*>(object));
+    // A plain top-level window, as the program's and the tests' are.
+    if (key == QLatin1String("QWidget") && static_cast<QWidget*>(object)->isWindow())
+        return new WindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -108,6 +168,17 @@ signals:
 };
 
 } // namespace
+
+void installLayerAccessibility()
+{
+    // Once the application is there: the factory installed last is asked first, and the
+    // widgets' own one (installed with the application) would answer for a plain window.
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 // ---- OverlayOptions
 
@@ -163,11 +234,7 @@ OverlayOptions OverlayOptions::bottomSheet(qreal maxWidth)
 
 OverlayBarrier::OverlayBarrier(Overlay* layer) : QWidget(layer), _layer(layer)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installLayerAccessibility();
     setObjectName(layer->options().name + QStringLiteral(".barrier"));
 }
 

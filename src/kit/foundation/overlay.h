@@ -22,6 +22,10 @@ namespace kit::foundation {
 
 class OverlayHost;
 
+// Makes layers modal dialogs for assistive tools and the page behind an open one out of their
+// reach. Run before a window is first asked for its tree (the first tappable control does).
+void installLayerAccessibility();
+
 enum class OverlayPlacement {
     dialog, // a card centred in the window, at most maxWidth wide; fades in
     panel,  // full height at the right edge, panelWidth wide; slides in from a quarter of

@@ -2,6 +2,8 @@
 
 #include "kit/theme.h"
 #include "kit/foundation/keys.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/text.h"
 #include "kit/foundation/unsent.h"
 
 #include <QApplication>
@@ -16,6 +18,13 @@
 namespace kit::foundation {
 
 namespace {
+
+QAccessibleInterface* pressableFactory(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(Pressable::staticMetaObject.className()) && object && object->isWidgetType())
+        return new PressableAccessible(static_cast<Pressable*>(object));
+    return nullptr;
+}
 
 // Whether the person's last input was a key: a control that gets the focus from the program
 // then (a layer opening, a form moving on) shows the ring, as one reached by Tab does.
@@ -54,8 +63,98 @@ void watchInput()
 
 } // namespace
 
+QString shownText(const QWidget* w)
+{
+    if (!w)
+        return {};
+    if (auto* t = qobject_cast<const VText*>(w))
+        return t->text().trimmed();
+    for (QObject* o : w->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child || !child->isVisibleTo(w))
+            continue;
+        const QString found = shownText(child);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+PressableAccessible::PressableAccessible(Pressable* w, QAccessible::Role role) : QAccessibleWidget(w, role) {}
+
+QAccessible::Role PressableAccessible::role() const
+{
+    const Pressable* p = pressable();
+    if (p->isCheckable())
+        return p->chosenReads() == Pressable::ChosenReads::checked ? QAccessible::CheckBox : QAccessible::Button;
+    return QAccessibleWidget::role();
+}
+
+QString PressableAccessible::text(QAccessible::Text t) const
+{
+    if (t != QAccessible::Name)
+        return QAccessibleWidget::text(t);
+    const Pressable* p = pressable();
+    for (const QString& name : {p->accessibleName(), p->text(), p->toolTip()})
+        if (!name.trimmed().isEmpty())
+            return name;
+    return shownText(p);
+}
+
+QAccessible::State PressableAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    const Pressable* p = pressable();
+    if (p->isCheckable()) {
+        if (p->chosenReads() == Pressable::ChosenReads::checked) {
+            s.checkable = true;
+            s.checked = p->isChecked();
+        } else {
+            s.selectable = true;
+            s.selected = p->isChecked();
+        }
+    }
+    return s;
+}
+
+QStringList PressableAccessible::actionNames() const
+{
+    QStringList names;
+    const Pressable* p = pressable();
+    if (p->isEnabled()) {
+        names << pressAction();
+        if (p->isCheckable() && p->chosenReads() == Pressable::ChosenReads::checked)
+            names << toggleAction();
+    }
+    return names + QAccessibleWidget::actionNames();
+}
+
+void PressableAccessible::doAction(const QString& action)
+{
+    if (action == pressAction() || action == toggleAction()) {
+        // The click of the pointer and of Space: the screen decides what the new state is.
+        if (pressable()->isEnabled())
+            pressable()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(action);
+}
+
+QStringList PressableAccessible::keyBindingsForAction(const QString& action) const
+{
+    if (action == pressAction() || action == toggleAction())
+        return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(action);
+}
+
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(pressableFactory);
+        installLayerAccessibility();
+        return true;
+    }();
+    Q_UNUSED(installed);
     watchInput();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

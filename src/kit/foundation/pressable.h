@@ -8,6 +8,7 @@
 // control, where Enter or Space would then do something nobody aimed at); it takes keys again
 // once enabled.
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QColor>
 #include <QPainterPath>
 
@@ -34,6 +35,12 @@ public:
     // toggles it (nextCheckState does nothing).
     void setChosen(bool chosen);
     bool isChosen() const { return isChecked(); }
+
+    // How assistive tools hear the chosen state: a check box, checked or not (a tick, a pill, a
+    // switch), or a button marked selected (a segment, a tab, a choice card).
+    enum class ChosenReads { checked, selected };
+    void setChosenReads(ChosenReads reads) { _reads = reads; }
+    ChosenReads chosenReads() const { return _reads; }
 
     // True while focus came from the keyboard (Tab, a shortcut, the arrows of a list), which
     // shows the focus ring.
@@ -86,6 +93,26 @@ private:
     bool _keyboardFocus = false;
     bool _ringOnReturn = false;
     bool _hovered = false;
+    ChosenReads _reads = ChosenReads::checked;
 };
+
+// What assistive tools see of a Pressable. Its actions (press, and toggle for a check box) click
+// it as the pointer and Space do, so that what is reported, drawn and sent never part; it never
+// flips the checked state itself, which only the screen sets. Nameless, it is named by its text,
+// its tooltip, or else the first text it shows.
+class PressableAccessible : public QAccessibleWidget {
+public:
+    explicit PressableAccessible(Pressable* w, QAccessible::Role role = QAccessible::Button);
+    Pressable* pressable() const { return static_cast<Pressable*>(widget()); }
+    QAccessible::Role role() const override;
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& action) override;
+    QStringList keyBindingsForAction(const QString& action) const override;
+};
+
+// The first text `w` shows (itself or inside, in the order of its children); empty when none.
+QString shownText(const QWidget* w);
 
 } // namespace kit::foundation

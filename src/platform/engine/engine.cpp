@@ -10,14 +10,18 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -25,6 +29,7 @@
 #include <unistd.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,8 +132,72 @@ bool displayReachable()
     return ok;
 }
 
+// The signals that end a program from outside (a service manager, the session's end, Ctrl+C,
+// a closed terminal) close its windows as their close buttons do, from the loop, so that all
+// that closing does is done. The handler only writes a byte to a pipe the loop listens to; a
+// second signal ends the program at once.
+constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_signalled = 0;
+QSocketNotifier* g_signalNotifier = nullptr; // the QApplication's child
+std::vector<QWidget*> g_topWindows;
+
+extern "C" void onEndingSignal(int number)
+{
+    if (g_signalled) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+        return;
+    }
+    g_signalled = 1;
+    const int saved = errno;
+    const char byte = char(number);
+    (void)!write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+void closeTopWindows()
+{
+    char bytes[16];
+    while (read(g_signalPipe[0], bytes, sizeof bytes) > 0) {}
+    for (QWidget* w : std::vector<QWidget*>(g_topWindows))
+        w->close();
+}
+
+// For the QApplication the engine made: the program's own, not a test's that hosts the engine.
+void closeOnEndingSignals()
+{
+    if (g_signalNotifier || pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(g_signalNotifier, &QSocketNotifier::activated, g_signalNotifier, &closeTopWindows);
+    struct sigaction action {};
+    action.sa_handler = &onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : endingSignals)
+        sigaction(number, &action, nullptr);
+}
+
+// Once the QApplication goes: nothing is left to close, and a signal ends the program as usual.
+void endSignalHandling()
+{
+    if (!g_signalNotifier)
+        return;
+    for (const int number : endingSignals)
+        std::signal(number, SIG_DFL);
+    g_signalNotifier = nullptr; // deleted with the QApplication
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+    g_signalled = 0;
+}
+
 class TopWindow : public QWidget {
 public:
+    TopWindow() { g_topWindows.push_back(this); }
+    ~TopWindow() override { std::erase(g_topWindows, this); }
+
     velmo_frame_callback frameCallback = nullptr;
     void* frameData = nullptr;
     bool framed = false;
@@ -209,6 +278,7 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
             static char* qtArgv[] = {name, nullptr};
             g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
             qtStarted.set();
+            closeOnEndingSignals();
             readFontList();
             window = std::make_unique<TopWindow>();
             window->setGeometry(x, y, width, height);
@@ -296,6 +366,8 @@ void velmo_toplevel_destroy(velmo_toplevel* top)
     delete top;
     if (--g_views == 0) {
         joinFontList();
+        if (g_app)
+            endSignalHandling();
         g_app.reset(); // only when the engine made it
     }
 }

@@ -28,7 +28,9 @@ typedef struct velmo_toplevel velmo_toplevel;
 typedef void (*velmo_frame_callback)(void* user_data);
 
 /* Starts the engine, loads the application and opens its top-level window, hidden until the
-   first frame is drawn. Returns null when no window can be created (no display, no library). */
+   first frame is drawn. Returns null when no window can be created (no display, no library).
+   When it starts the toolkit itself, SIGTERM, SIGINT and SIGHUP close the open windows as their
+   close buttons do, from the loop; a second one ends the process at once. */
 VELMO_ENGINE_API velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, int height,
                                                      const velmo_project* project);
 /* Called once, right after the first complete frame. */

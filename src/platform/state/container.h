@@ -19,6 +19,13 @@ public:
         return w.get.extract(_core->locate(w));
     }
 
+    // Whether the instance exists already; never makes it.
+    template<class W>
+    bool holds(const W& w) const
+    {
+        return w.loc.find(*_core) != nullptr;
+    }
+
     // Stays open until closed (or until the container goes), so keep the handle.
     template<class W, class F>
     [[nodiscard]] Subscription listen(const W& w, F&& cb, bool fireImmediately = false)

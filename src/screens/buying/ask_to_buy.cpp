@@ -142,7 +142,23 @@ AskToBuyScreen::AskToBuyScreen(Args args, QWidget* parent)
         _itemsKey.clear();
         refreshParts();
     });
+    // Typed text counts through its fields; of the choices, those that put something in the
+    // request. A new request's kind and project alone only say where it would go.
+    _startChoices = choicesKey();
+    _draft->setChoices([this] { return !_files.isEmpty() || choicesKey() != _startChoices; });
     rebuild();
+}
+
+QString AskToBuyScreen::choicesKey() const
+{
+    QStringList parts{_neededWhen, _neededBy ? _neededBy->toString(Qt::ISODate) : QString()};
+    for (const Item& i : _items)
+        if (i.lineId)
+            parts << *i.lineId;
+    // A request that exists changes with any of them.
+    if (_edit)
+        parts << _purchaseKind << _chosen.value_or(QString()) << QString::number(_items.size());
+    return parts.join(u'|');
 }
 
 AskToBuyScreen::~AskToBuyScreen() = default;
@@ -242,6 +258,8 @@ void AskToBuyScreen::fillOnce(const std::optional<api::models::PurchaseDetail>& 
         _items.append(makeItem({}, {}, {}, std::nullopt));
     _itemsKey.clear();
     ++_itemsMade;
+    // What the form was opened with is nothing the person chose.
+    _startChoices = choicesKey();
 }
 
 QList<MaterialLine> AskToBuyScreen::pickable() const
@@ -505,6 +523,9 @@ QWidget* AskToBuyScreen::itemRow(const Item& item, bool first)
                                 .keyboardType = KeyboardKind::number,
                                 .prefixText = QStringLiteral("\u20B9 ")});
     amount->setObjectName(QStringLiteral("ask.itemAmount"));
+    // Every item's fields are heard by the labels the first item shows.
+    how->editor()->setAccessibleName(QStringLiteral("How many"));
+    amount->editor()->setAccessibleName(QStringLiteral("Amount"));
     if (QLineEdit* e = amount->lineEdit())
         e->setAlignment(Qt::AlignRight);
     auto* pair = new QWidget;
@@ -894,15 +915,11 @@ QCoro::Task<> AskToBuyScreen::send()
         _edit && _request && _request->allowedActions.value_or(QStringList()).contains(QStringLiteral("resend"));
     const std::optional<QString> project = _chosen;
     const QList<core::UploadFile> toSend = _files;
-    // Once sent, the Buying list follows the request to the stage it now stands in.
-    const auto follow = buying::doingOf(*_ref).follow;
-    std::optional<QString> stage;
     _sending = true;
     QString id;
     try {
         if (fresh) {
             const QJsonValue reply = co_await writes::buying::create(api, org, body);
-            stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
             if (!self)
                 co_return;
             const QJsonValue made = reply.toObject().value(QLatin1String("id"));
@@ -914,8 +931,7 @@ QCoro::Task<> AskToBuyScreen::send()
         } else {
             id = _edit ? *_edit : *_createdId;
             if (signature != _sentSignature) {
-                const QJsonValue reply = co_await writes::buying::change(api, id, change);
-                stage = buying::stageOf(reply.toObject().value(QLatin1String("status")).toString());
+                co_await writes::buying::change(api, id, change);
                 if (!self)
                     co_return;
                 _sentSignature = signature;
@@ -935,7 +951,6 @@ QCoro::Task<> AskToBuyScreen::send()
         }
         if (resend) {
             co_await writes::buying::act(api, id, QStringLiteral("resend"));
-            stage = buying::stageAfter(QStringLiteral("resend"));
             if (!self)
                 co_return;
         }
@@ -958,9 +973,8 @@ QCoro::Task<> AskToBuyScreen::send()
     QStringList topics{QStringLiteral("purchases"), QStringLiteral("purchase:") + id};
     if (project)
         topics << QStringLiteral("project:") + *project;
+    // The Buying list keeps its filter: only the steps on the purchase screen move it.
     Doing::changed(*_ref, topics);
-    if (follow && stage)
-        follow(id, *stage);
     const bool owner = _ref->read(core::isOwnerProvider);
     kit::toast(this, owner ? QStringLiteral("Saved and approved") : QStringLiteral("Sent to ") + _ceo);
     if (platform::router::Router* router = wide::routerOf(this))

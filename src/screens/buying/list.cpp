@@ -56,6 +56,9 @@ namespace {
 
 enum Form { phone = 0, wideForm = 1, full = 2 };
 
+// The detail pane beside the table on a full-width window.
+constexpr int kDetailPane = 460;
+
 QList<PurchaseCard> ofKind(const QList<PurchaseCard>& all, const QString& kind)
 {
     if (kind.isEmpty())
@@ -258,7 +261,9 @@ void PurchasesScreen::buildScreen(int form, bool owner)
                              _ref->read(buying::_openPurchase.notifier)->setState(std::nullopt);
                      },
                  .make = [](const QString& id) -> QWidget* { return new PurchaseScreen(id); }});
-            _detailPane->setFixedWidth(460);
+            // The card is the pane's 460; the area around it adds its own margins.
+            const QMargins around = _detailPane->layout()->contentsMargins();
+            _detailPane->setFixedWidth(kDetailPane + around.left() + around.right());
             h->addWidget(_detailPane);
             f.wideBody = row;
         }

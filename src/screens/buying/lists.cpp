@@ -100,12 +100,10 @@ public:
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         box->setGeometry(4, 4, 24, 24);
         onPressed = std::move(onTap);
-        _ticked = ticked;
+        // A check box for assistive tools, ticked as drawn.
+        setChosen(ticked);
     }
-    bool ticked() const { return _ticked; }
-
-private:
-    bool _ticked;
+    bool ticked() const { return isChosen(); }
 };
 
 // The page: the project, its lines and the ticked set.

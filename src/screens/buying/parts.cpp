@@ -37,10 +37,12 @@ QFont pillFont()
 } // namespace
 
 FilterPill::FilterPill(QString label, Icon icon, bool selected, std::function<void()> onTap, QWidget* parent)
-    : Pressable(parent), _label(std::move(label)), _icon(icon), _selected(selected)
+    : Pressable(parent), _label(std::move(label)), _icon(icon)
 {
     setObjectName(QStringLiteral("buying.pill"));
     setAccessibleName(_label);
+    // Drawn and reported from one state.
+    setChosen(selected);
     setRadius(20);
     onPressed = std::move(onTap);
     kit::onThemeChange(this, [this] { update(); });
@@ -64,15 +66,15 @@ void FilterPill::paintBackground(QPainter& p)
     const VeColors& c = VeContext::c(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    p.setPen(QPen(_selected ? c.primary : c.strongLine, 1.5));
-    p.setBrush(_selected ? c.primary : c.surface);
+    p.setPen(QPen(isChosen() ? c.primary : c.strongLine, 1.5));
+    p.setBrush(isChosen() ? c.primary : c.surface);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 }
 
 void FilterPill::paintContent(QPainter& p)
 {
     const VeColors& c = VeContext::c(this);
-    const QColor ink = _selected ? c.onPrimary : c.ink;
+    const QColor ink = isChosen() ? c.onPrimary : c.ink;
     qreal x = 16;
     if (_icon != Icon::none) {
         drawIcon(p, _icon, QRectF(x, (height() - 17) / 2.0, 17, 17), ink, 17);

@@ -42,7 +42,7 @@ public:
     FilterPill(QString label, kit::foundation::Icon icon, bool selected, std::function<void()> onTap,
                QWidget* parent = nullptr);
     QString label() const { return _label; }
-    bool isSelected() const { return _selected; }
+    bool isSelected() const { return isChosen(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -54,7 +54,6 @@ protected:
 private:
     QString _label;
     kit::foundation::Icon _icon;
-    bool _selected;
 };
 
 // A money amount as a one-line text in tabular figures.

@@ -158,14 +158,6 @@ bool inStage(const QString& stage, const QString& status)
     return true;
 }
 
-std::optional<QString> stageOf(const QString& status)
-{
-    for (const char* stage : {"wait", "order", "way", "received", "back", "rejected"})
-        if (inStage(QString::fromLatin1(stage), status))
-            return QString::fromLatin1(stage);
-    return std::nullopt;
-}
-
 std::optional<QString> stageAfter(const QString& step)
 {
     static const QList<std::pair<const char*, const char*>> table = {

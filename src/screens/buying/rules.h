@@ -72,8 +72,6 @@ purchaseGroups(const QList<api::models::PurchaseCard>& purchases, const QString&
 bool inStage(const QString& stage, const QString& status);
 // The stage the list moves to after a step, or none.
 std::optional<QString> stageAfter(const QString& step);
-// The stage that lists a request of this status, or none for a status no stage names.
-std::optional<QString> stageOf(const QString& status);
 // The open id of the full-width list: the chosen one when the filtered list holds it, else the
 // first of that list, else none.
 std::optional<QString> openIdOf(const QList<api::models::PurchaseCard>& filtered, const std::optional<QString>& chosen);

@@ -1,7 +1,10 @@
 #include "screens/chat/pane.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -137,11 +140,21 @@ public:
     {
         setObjectName(QStringLiteral("chat.bubble"));
         setAccessibleDescription(QStringLiteral("Message options"));
+        // Reached by Tab (a click leaves the focus where it is); focused, the menu key or
+        // Shift+F10 opens the message's menu, as a right click does.
+        setFocusPolicy(Qt::TabFocus);
         _hold.setSingleShot(true);
         QObject::connect(&_hold, &QTimer::timeout, this, [this] {
             if (_onMenu)
                 _onMenu();
         });
+        QAccessible::registerAccessibleInterface(new BubbleAccessible(this));
+    }
+    void openMenu()
+    {
+        _hold.stop();
+        if (_onMenu)
+            _onMenu();
     }
 
 protected:
@@ -159,13 +172,34 @@ protected:
             p.setPen(QPen(c.line, 1));
             p.drawPath(path);
         }
+        if (hasFocus() && _keyboardFocus)
+            Pressable::paintFocusRing(p, path, c.focus, c.surface);
     }
     void contextMenuEvent(QContextMenuEvent* e) override
     {
         e->accept();
-        _hold.stop();
-        if (_onMenu)
-            _onMenu();
+        openMenu();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
+            e->accept();
+            openMenu();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        const Qt::FocusReason r = e->reason();
+        _keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -190,10 +224,34 @@ protected:
     }
 
 private:
+    // Read as the message it shows, with the menu as its action.
+    class BubbleAccessible : public QAccessibleWidget {
+    public:
+        explicit BubbleAccessible(BubbleBox* b) : QAccessibleWidget(b, QAccessible::ListItem) {}
+        QString text(QAccessible::Text t) const override
+        {
+            if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+                return shownText(widget());
+            return QAccessibleWidget::text(t);
+        }
+        QStringList actionNames() const override
+        {
+            return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+        }
+        void doAction(const QString& action) override
+        {
+            if (action == showMenuAction())
+                static_cast<BubbleBox*>(widget())->openMenu();
+            else
+                QAccessibleWidget::doAction(action);
+        }
+    };
+
     bool _own;
     std::function<void()> _onMenu;
     QTimer _hold;
     QPoint _pressedAt;
+    bool _keyboardFocus = false;
 };
 
 // The messages as a lazy column; it tells when an item is made so that the oldest one being in

@@ -23,8 +23,7 @@ PayTick::PayTick(const api::models::Expense& expense, bool ticked, std::function
     : Pressable(parent), _box(new TickBox(ticked, this))
 {
     setObjectName(QStringLiteral("expenses.tick:") + expense.id);
-    setCheckable(true);
-    setChecked(ticked);
+    setChosen(ticked);
     setAccessibleName(QStringLiteral("Pay ") + expense.description);
     setRadius(6);
     _box->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -16,6 +16,7 @@
 #include "kit/sheets.h"
 #include "api/models/common.h"
 #include "pieces/ask_form.h"
+#include "platform/time/timing.h"
 
 namespace screens::expenses {
 
@@ -55,10 +56,12 @@ QCoro::Task<> correct(QWidget* context, const platform::state::ConsumerRef& ref,
          .label = QStringLiteral("How much"),
          .kind = pieces::AskKind::money,
          .initial = format::quantity(e.amount)},
+        // The same days as when it was added: none after today.
         {.key = QStringLiteral("spent_on"),
          .label = QStringLiteral("When"),
          .kind = pieces::AskKind::day,
-         .initial = e.spentOn},
+         .initial = e.spentOn,
+         .lastDay = platform::time::today()},
         {.key = QStringLiteral("description"), .label = QStringLiteral("What for"), .initial = e.description},
     };
     const std::shared_ptr<Api> api = Doing::api(ref);

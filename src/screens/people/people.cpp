@@ -339,6 +339,8 @@ QWidget* PeopleScreen::members(const QList<api::models::Membership>& list, bool 
         line->addWidget(wide::cellTwo(this, m.user.fullName, m.user.email), 1);
         auto* jobText = wide::cellText(this, people::jobs(m, projects));
         jobText->setObjectName(QStringLiteral("people.jobs:") + m.id);
+        // The 60-high row holds two lines: a long list of projects wraps before it is cut.
+        jobText->setMaxLines(2);
         QWidget* end = nullptr;
         if (isOwner) {
             end = ownerChip();

@@ -67,7 +67,8 @@ QWidget* StepScreen::footerBar(const PlanStep& s, const plan::Footer& f)
         button->setObjectName(QStringLiteral("step.foot"));
         buttons.append(button);
     }
-    return new FootBar({.buttons = buttons, .note = f.note});
+    // "Approve this step" and "Send back for changes" read as a pair, left to right.
+    return new FootBar({.buttons = buttons, .note = f.note, .sideBySide = true});
 }
 
 void StepScreen::run(plan::Flow flow)

@@ -94,10 +94,10 @@ class TabButton : public Pressable {
 public:
     TabButton(const QString& label, bool selected, bool phone) : _label(label), _phone(phone)
     {
+        // A tab is heard as a button marked selected, not as a check box.
+        setChosenReads(ChosenReads::selected);
         setChosen(selected);
         setAccessibleName(label);
-        setCheckable(true);
-        setChecked(selected);
         setSizePolicy(phone ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
         setFixedHeight(phone ? 50 : 53);
     }

@@ -16,6 +16,7 @@
 #include "data/writes/projects.h"
 #include "platform/router/router.h"
 #include "platform/state/state.h"
+#include "screens/projects/rules.h"
 #include "screens/projects/start_rules.h"
 #include "kit/theme.h"
 #include "scaffold/avatar.h"
@@ -30,6 +31,7 @@
 #include "kit/toast.h"
 #include "kit/cards.h"
 #include "kit/chips.h"
+#include "kit/sheets.h"
 #include "api/models/buying.h"
 #include "api/models/projects.h"
 #include "kit/loaded.h"
@@ -150,6 +152,22 @@ public:
         kit::onThemeChange(this, [this] { schedule(); });
         kit::followWide(this, [this](bool) { schedule(); });
         rebuild();
+    }
+
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        // A page on every window: its back and close buttons ask about a typed name or a
+        // choice, as a form's dialog does.
+        if (platform::router::Page* page = platform::router::Page::of(this); page && page != _page) {
+            _page = page;
+            page->setMayPop([self = QPointer<StartForm>(this)] {
+                if (!self || !unsent::under(self))
+                    return true;
+                self->askToLeave();
+                return false;
+            });
+        }
     }
 
     void schedule()
@@ -344,21 +362,22 @@ private:
             count->setObjectName(QStringLiteral("startProject.count"));
             row->addWidget(count, 1, Qt::AlignVCenter);
             out->add(head);
-            auto group = [&](const QString& title, const QString& track) -> QWidget* {
+            // Grouped by the label the phone shows: a track of another name is "Together" here
+            // too, so every row that is counted and sent is also seen.
+            auto group = [&](const QString& title) -> QWidget* {
                 QList<QWidget*> rows;
                 for (const StepTemplate& t : list)
-                    if (t.track == track)
+                    if (projects::trackLabel(t.track) == title)
                         rows << tick(t, ticked, false);
                 if (rows.isEmpty())
                     return nullptr;
                 return new Col(
                     {.gap = 10, .children = {new SectionTitle({.title = title}), new ListCard({.children = rows})}});
             };
-            out->add(new Cols(
-                {.specs = {{.children = {group("Hardware", "hardware")}, .gap = 22},
-                           {.children = {group("Software", "software"), group("Together", "common")}, .gap = 22}},
-                 .gap = 16,
-                 .minFlexWidth = 240}));
+            out->add(new Cols({.specs = {{.children = {group("Hardware")}, .gap = 22},
+                                         {.children = {group("Software"), group("Together")}, .gap = 22}},
+                               .gap = 16,
+                               .minFlexWidth = 240}));
         } else {
             QList<QWidget*> rows;
             for (const StepTemplate& t : list)
@@ -430,6 +449,25 @@ private:
         self->schedule();
     }
 
+    QCoro::Task<> askToLeave()
+    {
+        const QPointer<StartForm> self(this);
+        if (_asking)
+            co_return;
+        _asking = true;
+        bool discard = false;
+        try {
+            discard = co_await sheets::askDiscard(this);
+        } catch (const std::exception& e) {
+            qWarning("start project: the discard question failed: %s", e.what());
+        }
+        if (!self)
+            co_return;
+        self->_asking = false;
+        if (discard)
+            wide::leave(self);
+    }
+
     QCoro::Task<> start()
     {
         const QPointer<StartForm> self(this);
@@ -492,6 +530,8 @@ private:
     Screen* _screen;
     unsent::Draft* _draft;
     bool _scheduled = false;
+    bool _asking = false;
+    QPointer<platform::router::Page> _page;
 };
 
 } // namespace

@@ -45,14 +45,13 @@ public:
                                 .style = ts(this, {.size = 16, .height = 22, .weight = 500}),
                                 .maxLines = 1});
         name->setObjectName(QStringLiteral("peopleStats.name"));
-        auto* jobs = new VText({.text = _jobs(r.projects),
-                                .style = ts(this, {.size = 13, .height = 18, .color = c.muted}),
-                                .maxLines = 2});
+        auto* jobs =
+            new VText({.text = _jobs(r.projects), .style = ts(this, {.size = 13, .height = 18, .color = c.muted})});
         jobs->setObjectName(QStringLiteral("peopleStats.jobs"));
         texts->add(name);
         texts->add(jobs);
         texts->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // A long jobs line wraps (then is cut), never widens the row past the window.
+        // A long jobs line wraps, the row growing with it; it never widens the row past the window.
         for (QWidget* w : {static_cast<QWidget*>(texts), static_cast<QWidget*>(name), static_cast<QWidget*>(jobs)}) {
             w->setMinimumWidth(0);
             w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -385,6 +385,8 @@ void NewTaskScreen::start(QCoro::Task<> (NewTaskScreen::*action)())
 void NewTaskScreen::fillWhat()
 {
     _titleField->setError(_s->error ? _s->error->field(QStringLiteral("title")) : std::nullopt);
+    // The field is heard by the label above it; its hint is the example.
+    _titleField->editor()->setAccessibleName(QStringLiteral("What needs to be done?"));
     _sec->what->set({label(QStringLiteral("What needs to be done?")), _titleField});
 }
 

@@ -115,7 +115,7 @@ void IconButton::paintContent(QPainter& p)
 ChoiceCard::ChoiceCard(Fields fields, QWidget* parent) : Pressable(parent), _f(std::move(fields))
 {
     setRadius(10);
-    setCheckable(true);
+    setChosenReads(ChosenReads::selected);
     setChosen(_f.chosen);
     setAccessibleName(_f.explanation ? _f.title + ", " + *_f.explanation : _f.title);
     setMinimumHeight(64);

@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "core/alarms.h"
+#include "core/services.h"
 #include "core/api.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -140,6 +141,8 @@ protected:
             _gate->open();
         _gate.reset();
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
     }
 

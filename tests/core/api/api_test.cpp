@@ -6,6 +6,7 @@
 #include "platform/time/timing.h"
 #include "support/memory_token_store.h"
 #include "support/test_server.h"
+#include "support/threads.h"
 #include "support/wait.h"
 
 #include <QJsonArray>
@@ -373,6 +374,46 @@ TEST_F(ApiTest, DestroyedWhileWaitingIsQuiet)
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->status, out == silent ? 0 : 401); // the renewal's own answer never came
     }
+}
+
+// The end of the run: what is under way ends at once as no answer (a write as one that may
+// have gone through), nothing more is sent, and the manager's thread is gone.
+TEST_F(ApiTest, ClosingEndsWhatIsUnderWayAndSendsNothingMore)
+{
+    signIn();
+    _server.on("GET", "/api/v1/silent/", Reply::none());
+    _server.on("POST", "/api/v1/silent/", Reply::none());
+    auto reading = test::start(_api->get("/silent/"));
+    auto writing = test::start(_api->post("/silent/", QJsonObject{{"a", 1}}));
+    ASSERT_TRUE(_server.waitForRequests(2));
+    ASSERT_FALSE(test::networkThreads().isEmpty());
+    _api->close();
+    EXPECT_TRUE(_api->closed());
+    const struct {
+        std::shared_ptr<test::Outcome<QJsonValue>> out;
+        QString message;
+    } cases[] = {
+        {reading, "Cannot reach the server. Check the connection and try again."},
+        {writing,
+         "The connection broke before the server answered, so this may or may not have gone through. "
+         "Check before you try again."},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.out->done) << "ended inside close()";
+        const auto e = c.out->errorAs<ApiError>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->status, 0);
+        EXPECT_EQ(e->message, c.message);
+    }
+    EXPECT_TRUE(test::noNetworkThreadWithin()) << test::networkThreads().join(", ").toStdString();
+
+    _server.clearLog();
+    const auto later = test::run(_api->get("/me/"), 1000);
+    ASSERT_TRUE(later.failed());
+    EXPECT_EQ(later.errorAs<ApiError>()->status, 0);
+    test::settle(100);
+    EXPECT_EQ(_server.requests().size(), 0);
+    _api->close(); // again: nothing
 }
 
 TEST(ApiErrorTest, FieldAndOnlyFields)
@@ -791,6 +832,30 @@ TEST(ApiProviders, BuiltInsAreTheSecureStoreAndTheBaseAddress)
     platform::state::Container container;
     EXPECT_EQ(container.read(serverProvider), server::baseAddress());
     EXPECT_TRUE(std::dynamic_pointer_cast<SecureTokenStore>(container.read(tokenStoreProvider)));
+}
+
+// A container that goes with a request under way takes the network thread with it, and the
+// request's waiter, which may come back to what went with the container, is never resumed.
+TEST(ApiProviders, TheContainersEndDropsARequestUnderWayWithoutResumingIt)
+{
+    TestServer server;
+    server.on("GET", "/api/v1/silent/", Reply::none());
+    auto store = std::make_shared<test::MemoryTokenStore>("a1", "r1");
+    auto container = std::make_unique<platform::state::Container>(std::vector<platform::state::Override>{
+        serverProvider.overrideWithValue(server.base()),
+        tokenStoreProvider.overrideWithValue(std::shared_ptr<TokenStore>(store))});
+    const std::shared_ptr<Api> api = container->read(apiProvider);
+    std::shared_ptr<test::Outcome<QJsonValue>> out;
+    {
+        [[maybe_unused]] const test::LeftOnPurpose suspended; // its frames stay suspended for good
+        out = test::start(api->get("/silent/"));
+    }
+    ASSERT_TRUE(server.waitForRequests(1));
+    container.reset();
+    EXPECT_TRUE(api->closed());
+    EXPECT_TRUE(test::noNetworkThreadWithin()) << test::networkThreads().join(", ").toStdString();
+    test::settle(100);
+    EXPECT_FALSE(out->done);
 }
 
 // A read of what a DELETE removes, asked while it is under way (a live notice can come before

@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include "support/threads.h"
+
 using namespace core;
 using namespace kit;
 
@@ -100,6 +102,28 @@ TEST_F(Install, SilenceEndsTheDownloadAndDeletesThePart)
     ASSERT_TRUE(out.failed());
     EXPECT_TRUE(out.errorAs<updates::UpdateError>().has_value());
     EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_TRUE(_started.isEmpty());
+}
+
+// The program's end: the feed check and the download under way fail at once, the part is
+// deleted, and no network thread is left.
+TEST_F(Install, ClosingEndsTheCheckAndTheDownloadAndDeletesThePart)
+{
+    RawServer raw;
+    raw.head = "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Length: 900000\r\n\r\n";
+    raw.body = _package.left(1000);
+    raw.stall = true;
+    _server.on("GET", "/latest.json", test::Reply::none());
+    auto download = test::start(updates::installUpdate(release(raw.url("/v.zip"), hexDigest(_package)), _onProgress));
+    auto check = test::start(updates::checkForUpdate());
+    // The part is open in its folder, and the feed was asked for.
+    ASSERT_TRUE(test::waitUntil([&] { return !folderEntries().isEmpty() && _server.requests().size() == 1; }));
+    updates::close();
+    ASSERT_TRUE(download->done && check->done) << "ended inside close()";
+    EXPECT_TRUE(download->errorAs<updates::UpdateError>().has_value());
+    EXPECT_TRUE(check->errorAs<updates::UpdateError>().has_value());
+    EXPECT_TRUE(folderEntries().isEmpty());
+    EXPECT_TRUE(test::noNetworkThreadWithin()) << test::networkThreads().join(", ").toStdString();
     EXPECT_TRUE(_started.isEmpty());
 }
 

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -22,6 +24,11 @@ using namespace kit;
 using namespace kit::foundation;
 
 namespace {
+
+std::string rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 using kittest::Gate;
 using kittest::toastText;
@@ -209,6 +216,55 @@ TEST(ToastTest, ReplacesAtOnceStaysOnTopAndCloses)
     platform::time::setScale(1.0);
 
     kit::toast(nullptr, "Nowhere"); // dropped
+}
+
+// On a wide window a toast is as wide as its text (at most 560) and stands centred at the bottom
+// of the screen in front: the top layer's card, else the area a frame marked, else the window.
+TEST(ToastTest, OnAWideWindowAsWideAsItsTextCentredOnTheScreenInFront)
+{
+    kittest::loadFonts();
+    kittest::Window win({1280, 720});
+    const QString longText = QString(QStringLiteral("A message much longer than one line would hold. ")).repeated(4);
+    auto barOf = [&] {
+        Toast* t = ToastHost::of(&win.w)->current();
+        return t ? t->bar().translated(t->pos()) : QRect();
+    };
+    auto textWidth = [&] {
+        auto* label = ToastHost::of(&win.w)->current()->findChild<VText*>("toast.text");
+        return int(std::ceil(label->naturalWidth()));
+    };
+    auto* area = new QWidget(&win.w);
+    area->setGeometry(240, 74, 1040, 646);
+    area->show();
+    const struct {
+        const char* where;
+        bool marked;
+        bool layer;
+    } cases[] = {{"the window", false, false}, {"the marked area", true, false}, {"the layer's card", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (c.marked)
+            kit::markToastArea(area);
+        Overlay* layer = c.layer ? OverlayHost::of(&win.w)->open(new QWidget, OverlayOptions::slideOver()) : nullptr;
+        QCoreApplication::processEvents();
+        QRect screen = win.w.rect();
+        if (c.marked)
+            screen = area->geometry();
+        if (layer)
+            screen = QRect(layer->mapTo(&win.w, layer->cardRect().topLeft()), layer->cardRect().size());
+        for (const QString& text : {QStringLiteral("Saved"), longText}) {
+            kit::toast(&win.w, text);
+            const QRect bar = barOf();
+            EXPECT_EQ(bar.width(), std::min({560, textWidth() + 32, screen.width() - 30})) << text.size();
+            EXPECT_LE(std::abs(bar.center().x() - screen.center().x()), 1)
+                << rectText(bar) << " in " << rectText(screen);
+            EXPECT_EQ(screen.bottom() - bar.bottom(), 10) << rectText(bar) << " in " << rectText(screen);
+        }
+        if (layer) {
+            layer->dismiss();
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 } // namespace

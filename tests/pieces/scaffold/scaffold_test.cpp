@@ -531,3 +531,40 @@ TEST(FootBarLayout, ARowFrom700AndAStackBelow)
     EXPECT_EQ(save->y(), cancel->geometry().bottom() + 1 + 8);
     EXPECT_LT(bar->noteText()->geometry().bottom(), cancel->y());
 }
+
+// A pair read left to right shares the stack's line where both fit at their natural widths,
+// and stacks where they do not.
+TEST(FootBarLayout, APairSideBySideWhereItFits)
+{
+    struct Case {
+        bool sideBySide;
+        int width;
+        bool oneLine;
+    } cases[] = {{true, 480, true}, {true, 700, true}, {true, 330, false}, {false, 480, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        QWidget window;
+        auto* approve = new VeButton({.label = "Approve this step", .onPressed = [] {}, .icon = Icon::check});
+        auto* back =
+            new VeButton({.label = "Send back for changes", .onPressed = [] {}, .kind = Btn::grey, .icon = Icon::undo});
+        auto* bar = new FootBar({.buttons = {approve, back}, .sideBySide = c.sideBySide}, &window);
+        window.resize(1000, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        bar->resize(c.width, bar->heightForWidth(c.width));
+        if (!c.oneLine) {
+            EXPECT_EQ(approve->x(), back->x());
+            EXPECT_EQ(back->y(), approve->geometry().bottom() + 1 + 8);
+            continue;
+        }
+        EXPECT_EQ(approve->geometry().center().y(), back->geometry().center().y());
+        EXPECT_LT(approve->geometry().right(), back->x());
+        for (VeButton* b : {approve, back})
+            EXPECT_GE(b->width(), b->sizeHint().width());
+        if (c.width < 700) {
+            EXPECT_EQ(approve->width(), back->width());
+            EXPECT_EQ(approve->x(), 16);
+            EXPECT_EQ(back->geometry().right(), c.width - 1 - 16);
+        }
+    }
+}

@@ -9,9 +9,12 @@
 #include "pieces/people_picker.h"
 #include "kit/sheets.h"
 #include "kit/foundation/icons.h"
+#include "kit/theme.h"
 #include "platform/time/timing.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -316,4 +319,45 @@ TEST(Sheets, PickDayOffersTwoYearsBackToFiveAhead)
     leave(w, Way::cancel);
     EXPECT_TRUE(test::waitUntil(a.done));
     EXPECT_EQ(a.outcome(), "none");
+}
+
+// The days a picker does not offer are drawn faint; those it offers in the ink.
+TEST(Sheets, PickDayDrawsTheDaysItDoesNotOfferFaint)
+{
+    Window w;
+    Asked a = track<std::optional<QDate>>(sheets::pickDay(w.screen, QDate(2026, 3, 20), {.first = QDate(2026, 3, 15)}),
+                                          [](const auto& v) { return v ? v->toString(Qt::ISODate) : "none"; });
+    QApplication::processEvents();
+    auto* calendar = w.find<QCalendarWidget>("dayPicker.calendar");
+    ASSERT_TRUE(calendar);
+    auto* view = calendar->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(view);
+    const QImage shot = view->viewport()->grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QColor ink = VeContext::c(calendar).ink;
+    // The darkest pixel of the cell that shows `day` in the first four weeks (where no day of
+    // another month has a number that low).
+    auto darkest = [&](int day) {
+        for (int row = 1; row <= 4; ++row)
+            for (int col = 0; col < view->model()->columnCount(); ++col) {
+                const QModelIndex i = view->model()->index(row, col);
+                if (i.data(Qt::DisplayRole).toInt() != day)
+                    continue;
+                const QRect r = view->visualRect(i);
+                int least = 255;
+                for (int y = int(r.top() * dpr); y < int((r.bottom() + 1) * dpr); ++y)
+                    for (int x = int(r.left() * dpr); x < int((r.right() + 1) * dpr); ++x)
+                        least = std::min(least, qGray(shot.pixel(x, y)));
+                return least;
+            }
+        return -1;
+    };
+    const int offered = darkest(16);
+    const int notOffered = darkest(10);
+    ASSERT_GE(offered, 0);
+    ASSERT_GE(notOffered, 0);
+    EXPECT_LE(offered, qGray(ink.rgb()) + 40) << "an offered day is written in the ink";
+    EXPECT_GT(notOffered, offered + 60) << "a day before the first is faint";
+    leave(w, Way::cancel);
+    EXPECT_TRUE(test::waitUntil(a.done));
 }

@@ -14,6 +14,7 @@
 #include "app.h"
 #include "screens/auth/driver.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/prefs.h"
 #include "core/session.h"
 #include "kit/theme.h"
@@ -80,6 +81,8 @@ protected:
     ~Screens() override
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
     }
 

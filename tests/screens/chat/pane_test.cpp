@@ -27,6 +27,7 @@
 #include "platform/router/router.h"
 #include "platform/time/timing.h"
 #include "screens/chat.h"
+#include "support/accessible.h"
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
@@ -339,6 +340,33 @@ TEST_F(ChatPaneTest, ALongTouchOnABubbleOpensItsMenuAndAShortOneDoesNot)
     ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
     EXPECT_EQ(sheetRows(), QStringList{"Copy text"}); // another person's message with text
     QTest::touchEvent(_window.get(), finger).release(0, at, _window.get());
+}
+
+// From the keyboard the focused bubble opens its menu with the menu key or Shift+F10, and a
+// screen reader hears its text and opens the menu by its action.
+TEST_F(ChatPaneTest, TheKeyboardAndAScreenReaderOpenABubblesMenu)
+{
+    openAt("/chat/p1");
+    ASSERT_TRUE(test::waitUntil([&] { return message("m100") != nullptr; }));
+    test::settle();
+    enum class Way { menuKey, shiftF10, action };
+    for (Way way : {Way::menuKey, Way::shiftF10, Way::action}) {
+        SCOPED_TRACE(int(way));
+        auto* box = message("m100")->findChild<QWidget*>("chat.bubble");
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus);
+        EXPECT_EQ(test::spokenName(box), "Message 100");
+        box->setFocus(Qt::TabFocusReason);
+        switch (way) {
+        case Way::menuKey: QTest::keyClick(box, Qt::Key_Menu); break;
+        case Way::shiftF10: QTest::keyClick(box, Qt::Key_F10, Qt::ShiftModifier); break;
+        case Way::action: ASSERT_TRUE(test::act(box, QAccessibleActionInterface::showMenuAction())); break;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !sheetRows().isEmpty(); }));
+        EXPECT_EQ(sheetRows(), QStringList{"Copy text"});
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return sheetRows().isEmpty(); }));
+    }
 }
 
 TEST_F(ChatPaneTest, OneRoomOnAPhoneIsThePaneAndTwoAreAList)

@@ -19,6 +19,7 @@
 #include "screens/expenses.h"
 #include "screens/expenses/parts.h"
 #include "screens/expenses/rules.h"
+#include "support/accessible.h"
 #include "support/brief.h"
 #include "support/file_dialog.h"
 #include "support/screen_fixture.h"
@@ -492,6 +493,49 @@ TEST_F(ExpenseScreens, PayingBackTwoOfThree)
     ASSERT_TRUE(test::waitUntil([&] { return labelOf("pay.button") == "Mark 0 as paid · ₹0"; }));
     EXPECT_TRUE(seen<VeButton>("pay.button")->looksDisabled());
     EXPECT_EQ(seen<FootBar>("pay.bar")->noteText()->text(), "Tick the expenses you paid");
+}
+
+// A screen reader's toggle or press unticks an expense exactly as a click or Space does: the
+// box reports, draws and pays the same.
+TEST_F(ExpenseScreens, EveryWayOfUntickingPaysWhatStaysTicked)
+{
+    _all = QJsonArray{expense("w1", "u1", "Asha Rao", "2025-03-12", "1250"),
+                      expense("w2", "u2", "Bina Shah", "2025-03-10", "640.75"),
+                      expense("w3", "u1", "Asha Rao", "2025-03-02", "99.25")};
+    // The server keeps them waiting: after each payment all three are ticked again.
+    _server.on("POST", "/api/v1/orgs/o1/expenses/pay/", test::Reply::json(QJsonObject{}));
+    start(true, {420, 860}, "/expenses/pay");
+    ASSERT_TRUE(waitFor("pay.list"));
+    enum class Way { click, space, toggle, press };
+    int paid = 0;
+    for (Way way : {Way::click, Way::space, Way::toggle, Way::press}) {
+        SCOPED_TRACE(int(way));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return labelOf("pay.button") == "Mark 3 as paid · " + format::money("1990"); }));
+        auto* tick = seen<screens::expenses::PayTick>("expenses.tick:w2");
+        ASSERT_TRUE(tick);
+        EXPECT_EQ(test::accessibleOf(tick)->role(), QAccessible::CheckBox);
+        EXPECT_TRUE(test::accessibleOf(tick)->state().checked);
+        switch (way) {
+        case Way::click: tick->click(); break;
+        case Way::space:
+            tick->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(tick, Qt::Key_Space);
+            break;
+        case Way::toggle: ASSERT_TRUE(test::act(tick, QAccessibleActionInterface::toggleAction())); break;
+        case Way::press: ASSERT_TRUE(test::act(tick, QAccessibleActionInterface::pressAction())); break;
+        }
+        ASSERT_TRUE(
+            test::waitUntil([&] { return labelOf("pay.button") == "Mark 2 as paid · " + format::money("1349.25"); }));
+        tick = seen<screens::expenses::PayTick>("expenses.tick:w2");
+        EXPECT_FALSE(tick->isTicked());
+        EXPECT_FALSE(test::accessibleOf(tick)->state().checked);
+        EXPECT_EQ(test::spokenName(tick), "Pay Spent w2");
+        ASSERT_TRUE(test::act(seen<QAbstractButton>("pay.button"), QAccessibleActionInterface::pressAction()));
+        ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/pay/", ++paid));
+        EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/pay/").last().object().value("ids"),
+                  (QJsonArray{"w1", "w3"}));
+    }
 }
 
 TEST_F(ExpenseScreens, AFailedPaymentKeepsTheTicksAndAnEmptyListHasNoFooter)

@@ -1,8 +1,11 @@
 // The start form's waiting parts: the button while the standard steps load or fail, the wide
-// count of ticked steps, the one fill from a quotation and the topics a start announces.
+// count and groups of ticked steps, the one fill from a quotation, the topics a start announces,
+// and the question before a typed name is left behind.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTest>
+#include <QLineEdit>
 
 #include "core/session.h"
 #include "core/sync.h"
@@ -11,6 +14,8 @@
 #include "start_support.h"
 #include "support/qt_print.h"
 #include "support/screen_fixture.h"
+#include "kit/foundation/overlay.h"
+#include "kit/foundation/text.h"
 #include "kit/buttons.h"
 #include "kit/inputs.h"
 #include "kit/loaded.h"
@@ -98,8 +103,19 @@ TEST_F(StartFormTest, TheWideCountTakesEveryTemplateAndATapEndsTheDefaults)
     ASSERT_TRUE(test::waitUntil([&] { return (count = find<VText>("startProject.count")) != nullptr; }));
     // On by default t1 and t4, the close step shown ticked: 3 of 4.
     EXPECT_EQ(count->text(), "3 of 4 standard steps ticked");
-    // The template on a track none of the groups names has no row here.
-    EXPECT_FALSE(find<TickRow>("startProject.tick:t4"));
+    // The template on a track none of the groups names stands under "Together", after the
+    // common ones: every row counted and sent is seen.
+    auto* odd = find<TickRow>("startProject.tick:t4");
+    ASSERT_TRUE(odd && odd->isVisible());
+    QWidget* together = find<TickRow>("startProject.tick:t3")->parentWidget();
+    while (together && !qobject_cast<ListCard*>(together))
+        together = together->parentWidget();
+    ASSERT_TRUE(together);
+    EXPECT_TRUE(together->isAncestorOf(odd));
+    QStringList titles;
+    for (auto* t : together->parentWidget()->findChildren<SectionTitle*>())
+        titles << t->titleText()->text();
+    EXPECT_EQ(titles, QStringList{"Together"});
     find<TickRow>("startProject.tick:t2")->click();
     ASSERT_TRUE(test::waitUntil([&] {
         auto* c = find<VText>("startProject.count");
@@ -158,4 +174,61 @@ TEST_F(StartFormTest, AStartThatEndsAfterTheFormClosedIsStillAnnounced)
     ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
     EXPECT_TRUE(test::waitUntil([&] { return heard > 0; }));
     EXPECT_EQ(_router->location(), "/home");
+}
+
+TEST_F(StartFormTest, LeavingWithATypedNameAsksFirst)
+{
+    _server.on("GET", "/api/v1/orgs/o1/step-template/", test::Reply::json(kFormTemplates));
+    auto shown = [&](const QString& name) -> QAbstractButton* {
+        for (auto* b : _window->findChildren<QAbstractButton*>(name))
+            if (b->isVisible() && b->isEnabled())
+                return b;
+        return nullptr;
+    };
+    auto asking = [&] {
+        Overlay* top = OverlayHost::of(_window.get())->top();
+        auto* title = top ? top->findChild<VText*>("question.title") : nullptr;
+        return title && title->text() == "Discard what you typed?";
+    };
+    const struct {
+        QSize size;
+        const char* way; // the back or close button of the page
+    } cases[] = {{{1280, 720}, "topBar.back"}, {{420, 860}, "appBar.leading"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        open(c.size, "/project/start");
+        // Nothing typed or chosen: it leaves at once.
+        ASSERT_TRUE(test::waitUntil([&] { return shown(c.way) != nullptr; }));
+        shown(c.way)->click();
+        ASSERT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
+        EXPECT_FALSE(asking());
+
+        _router->push("/project/start");
+        ASSERT_TRUE(test::waitUntil([&] { return shown(c.way) != nullptr; }));
+        QLineEdit* edit = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (auto* field : _window->findChildren<QWidget*>("startProject.name"))
+                if (field->isVisible())
+                    edit = field->findChild<QLineEdit*>();
+            return edit != nullptr;
+        }));
+        edit->setFocus();
+        QTest::keyClicks(edit, "Shop fit-out");
+        shown(c.way)->click();
+        ASSERT_TRUE(test::waitUntil(asking));
+        EXPECT_EQ(_router->location(), "/project/start");
+        // "Keep editing" keeps the form and the name; "Discard" then leaves.
+        shown("question.cancel")->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !OverlayHost::of(_window.get())->top(); }));
+        test::settle(30);
+        EXPECT_EQ(_router->location(), "/project/start");
+        EXPECT_EQ(edit->text(), "Shop fit-out");
+        shown(c.way)->click();
+        ASSERT_TRUE(test::waitUntil(asking));
+        shown("question.main")->click();
+        EXPECT_TRUE(test::waitUntil([&] { return _router->location() == "/home"; }));
+        EXPECT_EQ(_server.count("POST", "/api/v1/orgs/o1/projects/"), 0);
+        _window.reset();
+        _router.reset();
+    }
 }

@@ -21,6 +21,7 @@
 #include "screens/task/form_screen.h"
 #include "screens/task/form_rules.h"
 #include "screens/task/parts.h"
+#include "support/accessible.h"
 #include "support/memory_token_store.h"
 #include "support/qt_print.h"
 #include "support/records.h"
@@ -38,6 +39,7 @@
 #include "kit/wide.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/text.h"
+#include "kit/sheets.h"
 
 using namespace core;
 
@@ -449,6 +451,78 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
         router.reset();
         window.reset();
     }
+}
+
+// A screen reader fills the form with the accessibility actions alone: each control reports
+// what it draws, and the request is the one clicks would send.
+TEST_F(TaskFormScreenTest, AScreenReadersActionsSendWhatClicksSend)
+{
+    server.on("POST", "/api/v1/orgs/o1/tasks/", test::Reply::json(QJsonObject{{"id", "new1"}}, 201));
+    open("/task/new");
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("taskForm.people") != nullptr; }));
+    type("taskForm.title", "Fit the shutters");
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    auto shownButton = [&](const QString& name, const QString& label = {}) -> QAbstractButton* {
+        QAbstractButton* found = nullptr;
+        test::waitUntil([&] {
+            QWidget* in = top() ? static_cast<QWidget*>(top()) : window.get();
+            for (auto* b : in->findChildren<QAbstractButton*>(name))
+                if (b->isVisibleTo(window.get()) && (label.isEmpty() || test::spokenName(b) == label))
+                    found = b;
+            return found != nullptr;
+        });
+        return found;
+    };
+    ASSERT_TRUE(test::act(shownButton("taskForm.people"), press));
+    for (const QString& who : {QString("Ravi Shah"), QString("Sara Khan")}) {
+        QAbstractButton* row = shownButton("peoplePicker.row", who);
+        ASSERT_TRUE(row) << who.toStdString();
+        EXPECT_EQ(test::accessibleOf(row)->role(), QAccessible::CheckBox);
+        EXPECT_FALSE(test::accessibleOf(row)->state().checked);
+        ASSERT_TRUE(test::act(row, toggle));
+        row = shownButton("peoplePicker.row", who);
+        EXPECT_TRUE(test::accessibleOf(row)->state().checked) << who.toStdString();
+    }
+    ASSERT_TRUE(test::act(shownButton("peoplePicker.done"), press));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == nullptr; }));
+
+    struct Choice {
+        const char* name;
+        QString action;
+        QAccessible::Role role;
+        bool selected; // reported as selected (else as checked)
+    };
+    const QList<Choice> choices = {
+        {"taskForm.kind.general", press, QAccessible::Button, true},
+        {"pill", toggle, QAccessible::CheckBox, false},
+        {"taskForm.takePart.any", press, QAccessible::Button, true},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.name);
+        QAbstractButton* b = c.name == QString("pill") ? shownButton("pill", "High") : shownButton(c.name);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(test::accessibleOf(b)->role(), c.role);
+        ASSERT_TRUE(test::act(b, c.action));
+        test::settle(5);
+        b = c.name == QString("pill") ? shownButton("pill", "High") : shownButton(c.name);
+        const QAccessible::State st = test::accessibleOf(b)->state();
+        EXPECT_TRUE(c.selected ? st.selected : st.checked);
+        EXPECT_EQ(c.selected ? st.checkable : st.selectable, false);
+        EXPECT_TRUE(static_cast<kit::foundation::Pressable*>(b)->isChosen()) << "drawn chosen";
+    }
+    // The other choices are no longer reported chosen.
+    EXPECT_FALSE(test::accessibleOf(shownButton("pill", "Normal"))->state().checked);
+    EXPECT_FALSE(test::accessibleOf(shownButton("taskForm.takePart.everyone"))->state().selected);
+
+    ASSERT_TRUE(test::waitUntil([&] { return saveLabel() == "Give task to Ravi + 1"; })) << saveLabel().toStdString();
+    ASSERT_TRUE(test::act(shownButton("taskForm.save"), press));
+    ASSERT_TRUE(server.waitForRequests("POST", "/api/v1/orgs/o1/tasks/", 1));
+    const QJsonObject body = server.requests("POST", "/api/v1/orgs/o1/tasks/").last().object();
+    EXPECT_EQ(body.value("priority"), "high");
+    EXPECT_EQ(body.value("take_part"), "any");
+    EXPECT_EQ(body.value("assignee_id"), "ravi");
+    EXPECT_EQ(body.value("co_worker_ids"), QJsonArray{"sara"});
 }
 
 TEST_F(TaskFormScreenTest, RefusalsStandUnderTheirBoxesAndTheServersMessageIsAToast)

@@ -13,6 +13,7 @@
 #include "app.h"
 #include "screens/auth/driver.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/prefs.h"
 #include "core/realtime.h"
 #include "core/session.h"
@@ -62,6 +63,8 @@ protected:
     {
         qunsetenv("VELMO_STORE_SERVICE");
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
     }
@@ -171,7 +174,7 @@ TEST_F(DemoRun, ANewAccountWaitsUntilTheOwnerLetsItIn)
     press("join.create");
     ASSERT_TRUE(reach("/waiting"));
     // The owner's yes arrives live; nobody presses anything.
-    EXPECT_TRUE(reach("/home", 3000));
+    ASSERT_TRUE(reach("/home", 10000)); // nothing polls: only the live notice leads there
     EXPECT_EQ(_box->read(sessionProvider).org->name, "Brightline Interiors");
 }
 

@@ -13,6 +13,7 @@
 #include "app.h"
 #include "kit/theme.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/prefs.h"
 #include "core/realtime.h"
 #include "core/session.h"
@@ -64,6 +65,8 @@ public:
     ~DemoApp()
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
     }

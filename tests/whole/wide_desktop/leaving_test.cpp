@@ -13,6 +13,7 @@
 
 #include "app.h"
 #include "core/prefs.h"
+#include "core/services.h"
 #include "kit/theme.h"
 #include "core/session.h"
 #include "demo.h"
@@ -67,6 +68,8 @@ public:
     void stop()
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
         _world.reset();
@@ -204,7 +207,7 @@ struct Form {
     QString path;
     QString ready;                          // a control that shows once the screen is loaded
     std::function<void(Leaving&)> unsent;   // types or chooses something and sends nothing
-    std::function<void(Leaving&)> sentWork; // does something that is sent at once (a tick, a filter)
+    std::function<void(Leaving&)> sentWork; // does something that leaves nothing unsent (a tick, a filter)
     QString close;                          // its close button
     bool barrierCloses;                     // a slide-over's barrier is a way out, a dialog's is not
 };
@@ -259,6 +262,28 @@ QList<Form> forms()
          {},
          "dialog.close",
          false},
+        // Where a request would go is no work of its own; a day it is needed by is.
+        {"ask to buy, a project chosen and then a day", kOwner, kWide, "/buy", "ask.noteField",
+         [](Leaving& t) { t.press("ask.when:today"); },
+         [](Leaving& t) {
+             // The chooser offers the active projects once they came.
+             bool picked = false;
+             for (int i = 0; i < 20 && !picked; ++i) {
+                 VeCard* chooser = nullptr;
+                 ASSERT_TRUE(test::waitUntil([&] { return (chooser = t.shown<VeCard>("ask.project")) != nullptr; }));
+                 chooser->tapArea()->click();
+                 test::settle(50);
+                 if (auto* row = t.shown<VeRow>("pickOne.row")) {
+                     row->click();
+                     picked = true;
+                 } else {
+                     t.escape();
+                     test::settle(200);
+                 }
+             }
+             ASSERT_TRUE(picked);
+         },
+         "dialog.close", false},
         {"task panel: a comment typed, a line ticked", kOwner, kWide, "/task/t-101", "task.composer",
          [](Leaving& t) { t.typeInto("task.composer", "On my way"); },
          [](Leaving& t) {

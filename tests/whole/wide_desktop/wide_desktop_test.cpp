@@ -1,8 +1,9 @@
 // The wide desktop window against the demo server in this process, as a new user meets it at
 // the common laptop sizes: a click in a full-width list fills the pane beside it, every wide
-// table keeps its columns' widths and scrolls sideways below its least width, the screens a phone reaches from More are reached from
-// the side bar, the member's own expenses, the list after a request is sent again, toasts clear
-// of footers, the thin scroll bars, one-line chat rooms, file names and the people page.
+// table keeps its columns' widths and scrolls sideways below its least width, the screens a
+// phone reaches from More are reached from the side bar, the member's own expenses, the stage
+// filter after a request is sent again, toasts clear of footers, the thin scroll bars, one-line
+// chat rooms, file names and the people page.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include "api/models/money.h"
 #include "app.h"
 #include "core/api.h"
+#include "core/services.h"
 #include "core/format.h"
 #include "core/prefs.h"
 #include "core/session.h"
@@ -25,6 +27,7 @@
 #include "platform/time/timing.h"
 #include "screens/buying.h"
 #include "screens/buying/doing.h"
+#include "screens/buying/parts.h"
 #include "screens/more/more.h"
 #include "support/app_window.h"
 #include "support/memory_token_store.h"
@@ -33,6 +36,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/text.h"
 #include "kit/base.h"
+#include "kit/buttons.h"
 #include "kit/inputs.h"
 #include "kit/cards.h"
 #include "kit/toast.h"
@@ -50,6 +54,11 @@ using namespace pieces;
 using namespace scaffold;
 
 namespace {
+
+std::string rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
 
 const char* const kOwner = "anita@brightline.example";
 const char* const kMember = "rahul@brightline.example";
@@ -70,6 +79,8 @@ protected:
     void TearDown() override
     {
         _window.reset();
+        if (_box)
+            core::closeServices(*_box); // a request under way ends while its providers exist
         _box.reset();
         _server.reset();
         _world.reset();
@@ -190,6 +201,22 @@ TEST_F(WideDesktop, AClickInEachFullWidthTableFillsThePaneAndMovesTheMark)
             return now && dataRows(now).size() > 1 && dataRows(now).at(1)->isSelected()
                 && !dataRows(now).at(0)->isSelected();
         }));
+    }
+}
+
+TEST_F(WideDesktop, TheBuyingDetailPaneIs460Wide)
+{
+    for (QSize size : {QSize(1280, 720), QSize(1600, 900)}) {
+        start(kOwner, size, "/buying");
+        QWidget* card = waitFor("purchases.detailCard");
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(table("purchases.table", 1));
+        test::settle(30);
+        card = find("purchases.detailCard");
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->width(), 460) << size.width();
+        _window.reset();
+        _box.reset();
     }
 }
 
@@ -433,9 +460,44 @@ TEST_F(WideDesktop, MoreShowsTheMembersOwnExpensesFigure)
     })) << expected.toStdString();
 }
 
-// ---- following a request
+// ---- the step footer in the panel
 
-TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
+TEST_F(WideDesktop, TheApprovePairStandsLeftToRightInTheStepPanel)
+{
+    // The 480 panel holds the pair on one line; the phone stacks it.
+    for (QSize size : {QSize(1280, 720), QSize(420, 860)}) {
+        SCOPED_TRACE(size.width());
+        start(kOwner, size, "/step/st-kapoor-villa-3");
+        QList<VeButton*> foot;
+        ASSERT_TRUE(test::waitUntil([&] {
+            foot.clear();
+            for (auto* b : _window->findChildren<VeButton*>("step.foot"))
+                if (b->isVisible())
+                    foot << b;
+            return foot.size() == 2;
+        }));
+        test::settle(30);
+        ASSERT_EQ(foot.at(0)->label(), "Approve this step");
+        ASSERT_EQ(foot.at(1)->label(), "Send back for changes");
+        const QRect approve(foot.at(0)->mapTo(_window.get(), QPoint()), foot.at(0)->size());
+        const QRect back(foot.at(1)->mapTo(_window.get(), QPoint()), foot.at(1)->size());
+        if (size.width() >= 900) {
+            EXPECT_EQ(approve.center().y(), back.center().y());
+            EXPECT_LT(approve.right(), back.left());
+            for (VeButton* b : foot)
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->label().toStdString();
+        } else {
+            EXPECT_EQ(approve.left(), back.left());
+            EXPECT_LT(approve.bottom(), back.top());
+        }
+        _window.reset();
+        _box.reset();
+    }
+}
+
+// ---- the stage filter after a send
+
+TEST_F(WideDesktop, SendingARequestAgainLeavesTheStageFilterWhereItWas)
 {
     start(kMember, {1280, 720}, "/buying");
     ASSERT_TRUE(table("purchases.table", 1));
@@ -446,6 +508,11 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
     ASSERT_TRUE(opener);
     ASSERT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }))
         << "the sent-back request is open";
+    auto backLabel = [&] {
+        auto* pill = find<screens::buying::FilterPill>("purchases.where:back");
+        return pill ? pill->label() : QString();
+    };
+    const QString before = backLabel();
 
     router()->push("/buy?edit=pr-302");
     // Once the form holds the request it changes.
@@ -463,47 +530,74 @@ TEST_F(WideDesktop, AfterSendAgainTheListFollowsTheRequestToWaiting)
         << "the form closes; at " << router()->location().toStdString() << ", toast: "
         << (ToastHost::of(_window.get())->current() ? ToastHost::of(_window.get())->current()->text().toStdString()
                                                     : "none");
-    // The list stands on the stage the request went to, with the request open and marked.
-    EXPECT_TRUE(test::waitUntil([&] { return _box->read(screens::buying::_where) == "wait"; }));
-    EXPECT_TRUE(test::waitUntil([&] { return opener->path() == "/purchase/pr-302"; }));
-    EXPECT_TRUE(test::waitUntil([&] {
-        VeTable* t = find<VeTable>("purchases.table");
-        if (!t)
-            return false;
-        for (VeTableRow* r : dataRows(t))
-            if (r->isSelected())
-                return true;
-        return false;
-    }));
-    EXPECT_FALSE(find("purchases.empty"));
+    // The list fetched again (the request left "Sent back"); the filter stays where the person put
+    // it, and the form opened nothing in the pane.
+    ASSERT_TRUE(test::waitUntil([&] { return !backLabel().isEmpty() && backLabel() != before; }, 8000))
+        << backLabel().toStdString();
+    test::settle(30);
+    EXPECT_EQ(_box->read(screens::buying::_where), "back");
+    EXPECT_EQ(_box->read(screens::buying::_openPurchase), std::nullopt);
+    auto* pill = find<screens::buying::FilterPill>("purchases.where:back");
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isSelected());
+    EXPECT_NE(opener->path(), std::optional<QString>(QStringLiteral("/purchase/pr-302")));
 }
 
 // ---- toasts
 
 TEST_F(WideDesktop, AToastStandsAboveTheFootersButtons)
 {
+    // The phone keeps the bar across the window; a wide window gets a toast as wide as its text
+    // (at most 560), centred at the bottom of the screen in front: the page's content right of
+    // the side bar, or the slide-over panel.
+    const QString longText = QString(QStringLiteral("A long message that does not fit on one line. ")).repeated(4);
     const struct {
         QSize size;
         const char* path;
-    } cases[] = {{{420, 860}, "/purchase/pr-301"}, {{1280, 720}, "/buying"}};
+        const char* screen; // the area it is centred in; none: across the window
+    } cases[] = {{{420, 860}, "/purchase/pr-301", nullptr},
+                 {{1280, 720}, "/buying", "wideFrame.main"},
+                 {{1280, 720}, "/purchase/pr-301", "slideOverPage.card"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         start(kOwner, c.size, QString::fromLatin1(c.path));
+        // The screen and its footer, found again once late replies have built them.
+        QWidget* in = nullptr;
         QWidget* footer = nullptr;
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                for (QWidget* w : _window->findChildren<QWidget*>("footBar"))
+        auto found = [&] {
+            in = c.screen ? find(QString::fromLatin1(c.screen)) : _window.get();
+            footer = nullptr;
+            if (in)
+                for (QWidget* w : in->findChildren<QWidget*>("footBar"))
                     if (w->isVisible())
                         footer = w;
-                return footer != nullptr;
-            },
-            8000));
-        kit::toast(_window.get(), "Saved");
-        ToastHost* host = ToastHost::of(_window.get());
-        ASSERT_TRUE(host && host->current());
-        const QRect bar = host->current()->bar().translated(host->current()->pos());
-        const QRect foot(footer->mapTo(_window.get(), QPoint()), footer->size());
-        EXPECT_LE(bar.bottom(), foot.top()) << "toast " << bar.bottom() << ", footer " << foot.top();
+            return footer != nullptr;
+        };
+        ASSERT_TRUE(test::waitUntil(found, 8000));
+        test::settle(30);
+        ASSERT_TRUE(found());
+        const QRect area = c.screen ? QRect(in->mapTo(_window.get(), QPoint()), in->size()) : _window->rect();
+        for (const QString& text : {QStringLiteral("Saved"), longText}) {
+            kit::toast(_window.get(), text);
+            ToastHost* host = ToastHost::of(_window.get());
+            ASSERT_TRUE(host && host->current());
+            const QRect bar = host->current()->bar().translated(host->current()->pos());
+            const QRect foot(footer->mapTo(_window.get(), QPoint()), footer->size());
+            // Clear of the footer's buttons: beside them, or above them where it would cover them.
+            EXPECT_FALSE(bar.intersects(foot)) << "toast " << rectText(bar) << ", footer " << rectText(foot);
+            if (!c.screen) {
+                EXPECT_EQ(bar.left(), 15);
+                EXPECT_EQ(bar.right(), _window->width() - 16);
+                continue;
+            }
+            const auto* label = host->current()->findChild<VText*>("toast.text");
+            ASSERT_TRUE(label);
+            EXPECT_EQ(bar.width(), std::min({560, int(std::ceil(label->naturalWidth())) + 32, area.width() - 30}))
+                << text.size();
+            EXPECT_LE(std::abs(bar.center().x() - area.center().x()), 1)
+                << "toast " << rectText(bar) << ", screen " << rectText(area);
+            EXPECT_TRUE(area.contains(bar)) << "toast " << rectText(bar) << ", screen " << rectText(area);
+        }
         _window.reset();
         _box.reset();
     }
@@ -632,6 +726,46 @@ TEST_F(WideDesktop, PeopleShowsTheMembersAndTheCompanyCodeSideBySideFrom1280)
         auto* t = qobject_cast<VeTable*>(members);
         ASSERT_TRUE(t);
         EXPECT_FALSE(t->scrolls());
+        _window.reset();
+        _box.reset();
+    }
+}
+
+// Texts take the room their rows have before they are cut: the jobs in the People table wrap
+// once in their 60-high row; the phone's jobs lines under each person wrap as far as they need.
+TEST_F(WideDesktop, JobsTextsWrapBeforeTheyAreCut)
+{
+    const struct {
+        QSize size;
+        const char* path;
+        const char* prefix;
+        int lines; // at most; 0: as many as the text needs
+    } cases[] = {{{1280, 720}, "/people", "people.jobs:", 2}, {{360, 740}, "/stats/people", "peopleStats.jobs", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        start(kOwner, c.size, QString::fromLatin1(c.path));
+        QList<VText*> jobs;
+        auto found = [&] {
+            jobs.clear();
+            for (VText* v : _window->findChildren<VText*>())
+                if (v->isVisible() && v->objectName().startsWith(QLatin1String(c.prefix)))
+                    jobs << v;
+            return jobs.size() >= 3;
+        };
+        ASSERT_TRUE(test::waitUntil(found, 8000));
+        test::settle(30);
+        ASSERT_TRUE(found());
+        int wrapped = 0;
+        for (VText* v : jobs) {
+            const int lines = int(v->visibleLines().size());
+            wrapped += lines > 1 ? 1 : 0;
+            EXPECT_GE(v->height(), v->heightForWidth(v->width())) << v->text().toStdString();
+            if (c.lines == 0)
+                EXPECT_FALSE(v->isTruncated()) << v->text().toStdString();
+            else if (v->isTruncated())
+                EXPECT_EQ(lines, c.lines) << v->text().toStdString();
+        }
+        EXPECT_GT(wrapped, 0) << "some line needs more than one line here";
         _window.reset();
         _box.reset();
     }
