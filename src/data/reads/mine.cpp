@@ -22,17 +22,6 @@ const QString orgKey = QStringLiteral("org"); // the organisation's own room
 
 QString keyOf(const ChatRoom& room) { return room.project ? room.project->id : orgKey; }
 
-void warn(const char* what, const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qWarning("chat: %s failed: %s", what, e.what());
-    } catch (...) {
-        qWarning("chat: %s failed", what);
-    }
-}
-
 } // namespace
 
 const Fetched<MyWork> myWorkProvider =
@@ -179,8 +168,10 @@ const platform::state::Provider<std::shared_ptr<ChatFollower>> chatFollowerProvi
             if (const auto f = weak.lock()) {
                 try {
                     f->onLive(next.value());
+                } catch (const std::exception& e) {
+                    qWarning("chat: following a live message failed: %s", e.what());
                 } catch (...) {
-                    warn("following a live message", std::current_exception());
+                    qWarning("chat: following a live message failed");
                 }
             }
         });
