@@ -8,8 +8,15 @@ declared so. A `using namespace` outside every namespace block fails in headers 
 alike: in a unity batch it would reach into the files compiled after it.
 
     check_namespaces.py <source root> <folder>...
+    check_namespaces.py --apart <root> <folder>...
 
 The folder "." stands for the files directly in the source root, without its subfolders.
+
+With --apart, the folders hold files that a build of their own compiles (the Windows host, its
+stand-in engine and application): none of the rest's namespaces exists there, so each
+`using namespace` in them must sit inside a namespace block and name a namespace that those
+folders declare themselves (or std). The Linux build never compiles them: this is where a
+change to them fails first.
 """
 import os
 import re
@@ -152,7 +159,44 @@ def global_definitions(path):
     return found
 
 
+NAMESPACE = re.compile(r"\bnamespace\s+([A-Za-z_][\w:]*)\s*\{")
+
+
+def files_of(root, folder):
+    walk = sorted(os.walk(os.path.join(root, folder)))
+    for here, _, files in walk[:1] if folder == "." else walk:
+        for name in sorted(files):
+            if name.endswith((".h", ".cpp")):
+                yield os.path.join(here, name)
+
+
+def apart(root, folders):
+    paths = [p for folder in folders for p in files_of(root, folder)]
+    declared = {"std"}
+    for path in paths:
+        for m in NAMESPACE.finditer(code_of(open(path, encoding="utf-8").read())):
+            declared.update(m.group(1).split("::")[:1])
+    failures = 0
+    for path in paths:
+        text = code_of(open(path, encoding="utf-8").read())
+        rel = os.path.relpath(path, root)
+        for line, keyword, name in global_definitions(path):
+            if keyword == "using namespace":
+                print(f"{rel}:{line}: using namespace {name} at global scope; put it inside the file's namespace block")
+                failures += 1
+        for m in re.finditer(r"\busing\s+namespace\s+([A-Za-z_][\w:]*)\s*;", text):
+            top = m.group(1).split("::")[0]
+            if top not in declared:
+                line = text.count("\n", 0, m.start()) + 1
+                print(f"{rel}:{line}: using namespace {m.group(1)}: no file of this build declares it")
+                failures += 1
+    print(f"{failures} using-directives out of place in {', '.join(folders)}")
+    return 1 if failures else 0
+
+
 def main(argv):
+    if argv[1:2] == ["--apart"]:
+        return apart(argv[2], argv[3:])
     root, folders = argv[1], argv[2:]
     failures = 0
     for folder in folders:

@@ -3,8 +3,10 @@
 # stand-in engine and checks what a user would see: the window closes and the program ends
 # with 0; an engine that cannot start ends it with 1 and no window ever shows; the arguments a,
 # "" and b reach the application exactly; the application library is the program folder's, not
-# the working directory's; the system's UTF-8 conversion agrees with the host's table.
-# Installs Wine when missing. Not part of the main test run.
+# the working directory's; the system's UTF-8 conversion agrees with the host's table; at 96 and
+# at 144 dots per inch the window stands where its logical place and size put it, and the
+# content fills what its frame leaves. Installs Wine and Xvfb when missing; CI runs it after the
+# test run.
 # Usage: scripts/smoke-windows-host.sh [build folder, default build-windows]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,11 +20,15 @@ if ! command -v wine >/dev/null; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends wine wine64 >/dev/null || exit 1
 fi
-command -v Xvfb >/dev/null || { echo "Xvfb is needed (apt-get install xvfb)"; exit 1; }
+if ! command -v Xvfb >/dev/null; then
+  echo "Installing Xvfb..."
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends xvfb >/dev/null || exit 1
+fi
 
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() {
   WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1
@@ -66,6 +72,28 @@ version=$(sed -n 's/^set(VELMO_VERSION "\([^"]*\)".*/\1/p' "$root/CMakeLists.txt
 check "the application reads the version $version from the program" 'grep -qxF "app version $version" "$report"'
 check "the application gets a, \"\" and b" \
   '[ "$(grep "^app arg " "$report" | tr "\n" "|")" = "app arg 0 [a] hex=61|app arg 1 [] hex=|app arg 2 [b] hex=62|" ]'
+
+# The window at the monitor's scale: the host asks for (10, 10) and 1280 by 720 logical units.
+geometry() { # report, dpi, x, y, width, height
+  local report=$1 dpi=$2 place="$3,$4 $5x$6"
+  check "at $dpi dpi the monitor says $dpi" 'grep -qx "dpi $dpi" "$report"'
+  check "at $dpi dpi the window stands at $place" 'grep -qx "window at $place" "$report"'
+  check "at $dpi dpi the client area is what the frame leaves" \
+    'grep -qE "^client ([0-9]+x[0-9]+) frame leaves \1$" "$report"'
+  check "at $dpi dpi the content fills the client area" \
+    '[ "$(sed -n "s/^client \([0-9x]*\) .*/\1/p" "$report")" = "$(sed -n "s/^content //p" "$report")" ]'
+}
+geometry "$report" 96 10 10 1280 720
+
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k; wineserver -w
+report="$work/report-144.txt"
+run "$report" VELMO_STUB_CLOSE_AFTER_MS=300 timeout 120 wine "$app/velmo.exe"
+code=$?
+echo "--- at 144 dpi: exit $code"; sed 's/^/    /' "$report"
+geometry "$report" 144 15 15 1920 1080
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wineserver -k; wineserver -w
 
 for fail in controller view engine; do
   report="$work/report-$fail.txt"

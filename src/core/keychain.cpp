@@ -49,7 +49,7 @@ QObject* jobThread()
 
 // On the job thread.
 void startJob(Step step, const QString& service, const QString& key, const QString& text,
-           std::shared_ptr<Handoff> handoff)
+              std::shared_ptr<Handoff> handoff)
 {
     QKeychain::Job* j = nullptr;
     switch (step) {

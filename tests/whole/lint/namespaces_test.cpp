@@ -73,3 +73,43 @@ TEST(Namespaces, TheCheckNamesWhatSitsAtGlobalScope)
     EXPECT_EQ(fixed.code, 0) << fixed.output.toStdString();
 #endif
 }
+
+// The Windows host's files build apart: a using-directive there may name only what they declare.
+TEST(Namespaces, TheFilesThatBuildApartNameOnlyTheirOwnNamespaces)
+{
+#ifndef VELMO_PYTHON
+    GTEST_SKIP() << "no Python 3";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path();
+    writeFile(root + "/host/core/startup.h", "#pragma once\nnamespace host {\nstruct POINT {};\n}\n");
+    writeFile(root + "/stub/engine.cpp",
+              "#include <string>\n"
+              "using namespace kit;\n"
+              "namespace {\n"
+              "using namespace host;\n"
+              "using namespace std::string_literals;\n"
+              "using namespace pieces::rows;\n"
+              "}\n");
+    const QString script = QStringLiteral(VELMO_SOURCE_DIR "/cmake/check_namespaces.py");
+    const auto check = [&] {
+        return runTool(QStringLiteral(VELMO_PYTHON),
+                       {script, QStringLiteral("--apart"), root, QStringLiteral("host"), QStringLiteral("stub")});
+    };
+
+    const Ran r = check();
+    EXPECT_NE(r.code, 0);
+    const std::string out = r.output.toStdString();
+    EXPECT_NE(out.find("stub/engine.cpp:2: using namespace kit at global scope"), std::string::npos) << out;
+    EXPECT_NE(out.find("stub/engine.cpp:2: using namespace kit: no file of this build declares it"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("stub/engine.cpp:6: using namespace pieces::rows: no file"), std::string::npos) << out;
+    // Its own namespace and the standard library's are there; a global struct mirrors the system's.
+    EXPECT_NE(out.find("3 using-directives out of place"), std::string::npos) << out;
+
+    writeFile(root + "/stub/engine.cpp", "namespace {\nusing namespace host;\n}\n");
+    const Ran fixed = check();
+    EXPECT_EQ(fixed.code, 0) << fixed.output.toStdString();
+#endif
+}

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-using namespace kit;
-
 namespace {
 
 std::string ProductVersion()

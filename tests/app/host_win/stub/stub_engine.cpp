@@ -12,8 +12,6 @@
 #include <map>
 #include <string>
 
-using namespace kit;
-
 struct velmo_engine {
     velmo_frame_callback callback = nullptr;
     void* callbackData = nullptr;
@@ -75,6 +73,27 @@ velmo_view_controller* ControllerOf(HWND view)
     return reinterpret_cast<velmo_view_controller*>(GetWindowLongPtrW(view, GWLP_USERDATA));
 }
 
+std::string Size(const RECT& r) { return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top); }
+
+// Where the main window stands, what its frame leaves of it at the monitor's DPI, and what the
+// content fills: the smoke run compares them with the logical size the host asked for.
+void ReportGeometry(HWND root, HWND content)
+{
+    RECT outer{}, client{}, view{};
+    GetWindowRect(root, &outer);
+    GetClientRect(root, &client);
+    GetClientRect(content, &view);
+    const UINT dpi = velmo_monitor_dpi(MonitorFromWindow(root, MONITOR_DEFAULTTONEAREST));
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    RECT expected{0, 0, (outer.right - outer.left) - (frame.right - frame.left),
+                  (outer.bottom - outer.top) - (frame.bottom - frame.top)};
+    stub::Report("dpi " + std::to_string(dpi));
+    stub::Report("window at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " " + Size(outer));
+    stub::Report("client " + Size(client) + " frame leaves " + Size(expected));
+    stub::Report("content " + Size(view));
+}
+
 LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
@@ -86,6 +105,7 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
                 callback(c->engine.callbackData);
                 HWND root = GetAncestor(window, GA_ROOT);
                 stub::Report("frame drawn; main window visible=" + std::to_string(IsWindowVisible(root) ? 1 : 0));
+                ReportGeometry(root, window);
                 const std::string after = stub::Setting("VELMO_STUB_CLOSE_AFTER_MS");
                 if (!after.empty())
                     SetTimer(window, kCloseTimer, UINT(std::stoul(after)), nullptr);
