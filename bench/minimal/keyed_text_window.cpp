@@ -5,11 +5,7 @@
 // is the store's and the library's alone.
 #include "first_frame.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QThread>
-#include <QVBoxLayout>
 
 #include <qt6keychain/keychain.h>
 
@@ -36,13 +32,7 @@ int main(int argc, char** argv)
         },
         Qt::QueuedConnection);
 
-    w.setWindowTitle("keyed text");
-    auto* layout = new QVBoxLayout(&w);
-    layout->addWidget(new QLabel("Sign in to your organisation"));
-    layout->addWidget(new QLineEdit);
-    layout->addWidget(new QPushButton("Sign in"));
-    layout->addStretch();
-    w.setGeometry(10, 10, 1280, 720);
+    fillTextWindow(w, "keyed text");
     const int code = app.exec();
     reader.quit();
     reader.wait();
