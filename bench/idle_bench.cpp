@@ -3,7 +3,8 @@
 // the demo's answers included, though none should come) over 3 s of wall time with each kind of
 // layer open and on each screen of the side bar, once it has settled. Target: under 1 % of a
 // core each. Prints each case; checks nothing. Cases named as arguments run alone (e.g.
-// `bench_idle_bench "day picker"`).
+// `bench_idle_bench "day picker"`); with IDLE_EVENTS set, each case also lists the events each
+// class received meanwhile (a caret's blink repaints what lies under it).
 #include "bench.h"
 #include "core/updates.h"
 #include "kit/foundation/overlay.h"
@@ -16,12 +17,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QMap>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 using namespace kit;
 
@@ -86,6 +89,22 @@ bool go(tour::DemoApp& run, const QString& path)
 
 // The place a layer opens over: what the window shows.
 QWidget* over(tour::DemoApp& run) { return run.window(); }
+
+// With IDLE_EVENTS set: which events reached which classes while a case stood still.
+class EventTally : public QObject {
+public:
+    EventTally() { qApp->installEventFilter(this); }
+    ~EventTally() override { qApp->removeEventFilter(this); }
+    QMap<QString, int> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        ++seen[QString::fromLatin1(watched->metaObject()->className()) + QStringLiteral(" ")
+               + QString::number(int(e->type()))];
+        return false;
+    }
+};
 
 struct Case {
     const char* name;
@@ -207,9 +226,17 @@ int main(int argc, char** argv)
             std::printf("%-44s could not be opened\n", c.name);
             continue;
         }
+        std::optional<EventTally> tally;
+        if (qEnvironmentVariableIsSet("IDLE_EVENTS"))
+            tally.emplace();
         const double cpu0 = processMs(), main0 = threadMs();
         runFor(kQuietMs);
         const double cpu = processMs() - cpu0, main = threadMs() - main0;
+        if (tally) {
+            for (auto it = tally->seen.cbegin(); it != tally->seen.cend(); ++it)
+                std::printf("    %s: %d\n", qPrintable(it.key()), it.value());
+            tally.reset();
+        }
         const double percent = 100.0 * cpu / kQuietMs;
         std::printf("%-44s %10.1f %10.1f %8.2f%s\n", c.name, cpu, main, percent,
                     percent < kTargetPercent ? "" : "  OVER the target");
