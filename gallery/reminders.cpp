@@ -63,6 +63,8 @@ GALLERY_PAGE(reminders_pieces)
     col->add(new SectionTitle({.title = "With a due time, two chosen and a moment"}));
     col->add(new RemindChips(
         {.selected = {15, 60}, .time = QDateTime(QDate::currentDate(), QTime(15, 5)), .hasDueTime = true}));
+    col->add(new SectionTitle({.title = "15 min already set, 1 hour chosen"}));
+    col->add(new RemindChips({.selected = {60}, .set = {15}, .hasDueTime = true}));
     col->add(new SectionTitle({.title = "In words"}));
     const QDateTime due(QDate::currentDate(), QTime(16, 30));
     auto* card = new ListCard;

@@ -24,6 +24,7 @@
 #include "screens/task.h"
 #include "pieces/shell.h"
 #include "pieces/wide_frame.h"
+#include "platform/router/shell.h"
 
 namespace app {
 
@@ -141,6 +142,24 @@ const platform::state::Provider<std::shared_ptr<platform::router::Router>> route
             counter->setParent(router.get());
             QObject::connect(counter, &RefreshCounter::changed, router.get(), &platform::router::Router::refresh,
                              Qt::QueuedConnection);
+            // Another company chosen: every branch starts again from its first place and the app
+            // from home, so that no page of the company left stays on a stack. Only a ready
+            // session's company counts: a reload passes through none.
+            auto chosen = std::make_shared<QString>();
+            ref.listen(sessionProvider, [chosen, held = std::weak_ptr(router)](const SessionState& s) {
+                const QString org = s.org ? s.org->id : QString();
+                if (s.status != SessionStatus::ready || org.isEmpty())
+                    return;
+                const QString was = std::exchange(*chosen, org);
+                const std::shared_ptr<platform::router::Router> r = held.lock();
+                if (!r || was.isEmpty() || was == org)
+                    return;
+                if (platform::router::NavigationShell* shell = r->shell())
+                    for (int i = shell->branchCount() - 1; i > 0; --i)
+                        if (shell->navigator(i))
+                            r->goBranch(i, true);
+                r->go(QStringLiteral("/home"));
+            });
             return router;
         });
 

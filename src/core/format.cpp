@@ -303,9 +303,8 @@ QString stamp(const QDateTime& instant)
         return {};
     const QDateTime local = instant.toLocalTime();
     const qint64 d = daysFromToday(local.date());
-    // Today's time in the one clock form of every screen, as the chat bubbles show it.
     if (d == 0)
-        return clockText(local.time().hour(), local.time().minute());
+        return digits(local.time().hour()) + u':' + padded(local.time().minute(), 2);
     if (d >= -6 && d <= -1)
         return shortDay(local.date());
     return digits(local.date().day()) + u' ' + shortMonth(local.date());

@@ -620,6 +620,16 @@ Pill::Pill(const QString& label, Icon icon, QWidget* parent) : Pressable(parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
+void Pill::setLabel(const QString& label)
+{
+    if (label == _label)
+        return;
+    _label = label;
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
+
 QColor Pill::fillColour() const
 {
     const VeColors& c = VeContext::c(this);

@@ -254,6 +254,7 @@ public:
     explicit Pill(const QString& label, QWidget* parent = nullptr);
     Pill(const QString& label, foundation::Icon icon, QWidget* parent = nullptr);
     QString label() const { return _label; }
+    void setLabel(const QString& label);
     foundation::Icon icon() const { return _icon; }
     QColor fillColour() const;
     QColor outlineColour() const;

@@ -1,5 +1,6 @@
 #include "kit/keep.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -19,6 +20,7 @@
 #include "platform/state/hook.h"
 #include "kit/foundation/lazy_column.h"
 #include "kit/foundation/pressable.h"
+#include "kit/kit_cards.h"
 
 namespace kit {
 
@@ -219,6 +221,9 @@ QString fieldKeyOf(const QWidget* editor, const QWidget* root, QString* draftKey
     }
     return {};
 }
+
+// A row of a list or form (a disclosure, "Add another item") rather than a button or a pill.
+bool isRow(const QWidget* w) { return qobject_cast<const VeRow*>(w) != nullptr; }
 
 bool focusable(const QWidget* w)
 {
@@ -635,12 +640,19 @@ void Place::restoreFocus()
     }
     same = target != nullptr;
     if (!target) {
+        // The nearest kept field first; else the nearest control that sends or chooses nothing by
+        // itself (never a button or a pill: a key typed next would press it).
         const std::size_t n = std::max(_focus->before.size(), _focus->after.size());
-        for (std::size_t i = 0; i < n && !target; ++i) {
-            if (i < _focus->after.size())
-                target = findByPath(root, _focus->after[i], counts, true);
-            if (!target && i < _focus->before.size())
-                target = findByPath(root, _focus->before[i], counts, true);
+        for (bool fields : {true, false}) {
+            for (std::size_t i = 0; i < n && !target; ++i) {
+                for (const std::vector<QString>* side : {&_focus->after, &_focus->before}) {
+                    if (target || i >= side->size())
+                        continue;
+                    QWidget* w = findByPath(root, (*side)[i], counts, true);
+                    if (w && (fields ? isEditor(w) : !qobject_cast<QAbstractButton*>(w) || isRow(w)))
+                        target = w;
+                }
+            }
         }
     }
     if (!target)

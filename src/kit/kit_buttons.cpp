@@ -240,13 +240,19 @@ void VeButton::paintEvent(QPaintEvent*)
     const QColor outline = outlineColour();
     const QColor content = contentColour();
 
+    // A filled button draws its fill inside the focus ring, so the ring shows on any fill.
+    const bool filled = fill.alpha() > 0 && !outline.isValid();
+    const QRectF fillBox = filled ? fillRect() : box;
+    const qreal fillRadius = kRadius - (fillBox.left() - box.left());
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
-    p.drawRoundedRect(box, kRadius, kRadius);
+    p.drawRoundedRect(fillBox, fillRadius, fillRadius);
     if (const qreal a = stateAlpha(); a > 0) {
         QColor o = content;
         o.setAlphaF(a);
-        p.fillPath(shape(), o);
+        QPainterPath states;
+        states.addRoundedRect(fillBox, fillRadius, fillRadius);
+        p.fillPath(states, o);
     }
     if (outline.isValid()) {
         const qreal h = kOutline / 2;

@@ -147,6 +147,20 @@ void ListCard::add(QWidget* child)
         row->setCornerRadii(rows.size() == 1 ? inner : 0, inner);
 }
 
+void ListCard::insert(int index, QWidget* child)
+{
+    if (!child)
+        return;
+    if (index < 0 || index >= _children.size()) {
+        add(child);
+        return;
+    }
+    _children.insert(index, child);
+    _layout->insertWidget(index, child);
+    child->installEventFilter(this);
+    roundEnds();
+}
+
 QList<QWidget*> ListCard::shown() const
 {
     QList<QWidget*> out;

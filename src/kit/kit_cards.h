@@ -95,6 +95,8 @@ class ListCard : public QWidget {
 public:
     explicit ListCard(ListCardFields fields = {}, QWidget* parent = nullptr);
     void add(QWidget* child);
+    // Puts `child` in at `index` among the rows (the rows around it stay as they are).
+    void insert(int index, QWidget* child);
     // The dividers at the current geometry, in card coordinates.
     QList<QRect> dividers() const;
 

@@ -230,6 +230,12 @@ IconView::IconView(Icon icon, qreal px, QColor colour, QWidget* parent)
                parent)
 {}
 
+void IconView::setIcon(Icon icon)
+{
+    _icon = icon;
+    update();
+}
+
 QSize IconView::sizeHint() const { return {qCeil(_px), qCeil(_px)}; }
 
 void IconView::setColour(std::function<QColor(const VeColors&)> colour)

@@ -112,6 +112,7 @@ public:
              QWidget* parent = nullptr);
     IconView(foundation::Icon icon, qreal px, QColor colour, QWidget* parent = nullptr);
     foundation::Icon icon() const { return _icon; }
+    void setIcon(foundation::Icon icon);
     QSize sizeHint() const override;
     void setColour(std::function<QColor(const kit::VeColors&)> colour);
 

@@ -33,15 +33,9 @@ constexpr int kCellV = 6; // above and below the cells of a data row
 constexpr qreal kRadius = 14;
 constexpr int kBorder = 1;
 
-int leastOf(const TCol& c, TableSizing sizing)
-{
-    const int full = c.width.value_or(sizing.flexWidth);
-    const int least = c.width ? c.least.value_or(full) : c.least.value_or(sizing.flexLeast);
-    return std::clamp(least, 0, full);
-}
-
-// The columns' spans on a line `width` wide whose content starts `inset` in from each side.
-QList<QPair<int, int>> spansIn(const QList<TCol>& columns, int width, int inset, TableSizing sizing)
+// The columns' spans on a line `width` wide whose content starts `inset` in from each side: a
+// fixed column at exactly its width, the flexible ones sharing what is left.
+QList<QPair<int, int>> spansIn(const QList<TCol>& columns, int width, int inset)
 {
     int fixed = 0, flexible = 0;
     for (const TCol& c : columns) {
@@ -51,59 +45,17 @@ QList<QPair<int, int>> spansIn(const QList<TCol>& columns, int width, int inset,
             ++flexible;
     }
     const int gaps = columns.isEmpty() ? 0 : kGap * int(columns.size() - 1);
-    const int offered = width - 2 * inset - gaps;
-    QList<int> widths;
-    if (offered >= fixed + flexible * sizing.flexWidth) {
-        // Room for every column: the flexible ones share what the fixed ones leave.
-        const int room = std::max(0, offered - fixed);
-        const int each = flexible ? room / flexible : 0;
-        int extra = flexible ? room - each * flexible : 0;
-        for (const TCol& c : columns)
-            widths.append(c.width ? *c.width : each + (extra-- > 0 ? 1 : 0));
-    } else {
-        // Too little: the columns give way in their order, each at most to its least width.
-        int missing = fixed + flexible * sizing.flexWidth - std::max(0, offered);
-        for (const TCol& c : columns)
-            widths.append(c.width.value_or(sizing.flexWidth));
-        QList<int> order(columns.size());
-        for (int i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return columns[a].giveWay < columns[b].giveWay; });
-        for (int i : std::as_const(order)) {
-            if (missing <= 0)
-                break;
-            const int take = std::min(missing, widths[i] - leastOf(columns[i], sizing));
-            if (take > 0) {
-                widths[i] -= take;
-                missing -= take;
-            }
-        }
-        if (missing > 0 && flexible) {
-            // Narrower than the least width (a card never is): the flexible ones share what is left.
-            int fixedNow = 0;
-            for (int i = 0; i < columns.size(); ++i)
-                fixedNow += columns[i].width ? widths[i] : 0;
-            const int room = std::max(0, offered - fixedNow);
-            const int each = room / flexible;
-            int extra = room - each * flexible;
-            for (int i = 0; i < columns.size(); ++i)
-                if (!columns[i].width)
-                    widths[i] = each + (extra-- > 0 ? 1 : 0);
-        }
-    }
+    const int room = std::max(0, width - 2 * inset - gaps - fixed);
+    const int each = flexible ? room / flexible : 0;
+    int extra = flexible ? room - each * flexible : 0;
     QList<QPair<int, int>> out;
     int x = inset;
-    for (int w : std::as_const(widths)) {
+    for (const TCol& c : columns) {
+        const int w = c.width ? *c.width : each + (extra-- > 0 ? 1 : 0);
         out.append({x, w});
         x += w + kGap;
     }
     return out;
-}
-
-TableSizing sizingOf(const VeTableFields& f)
-{
-    return {.flexWidth = f.flexWidth, .flexLeast = f.flexLeast.value_or(f.flexWidth)};
 }
 
 TextStyle labelStyle() { return ts({.size = 12, .height = 16, .weight = 600, .color = VeContext::c().muted}); }
@@ -222,7 +174,7 @@ private:
 // ---- VeTable
 
 VeTable::VeTable(VeTableFields fields, QWidget* parent)
-    : QScrollArea(parent), _columns(std::move(fields.columns)), _sizing(sizingOf(fields))
+    : QScrollArea(parent), _columns(std::move(fields.columns)), _flexWidth(fields.flexWidth)
 {
     setObjectName(QStringLiteral("veTable"));
     setFrameShape(QFrame::NoFrame);
@@ -257,18 +209,7 @@ VeTable::VeTable(VeTableFields fields, QWidget* parent)
     setRows(std::move(fields.rows));
 }
 
-int VeTable::leastWidthOf(const QList<TCol>& columns, int flexWidth, std::optional<int> flexLeast)
-{
-    const TableSizing sizing{.flexWidth = flexWidth, .flexLeast = flexLeast.value_or(flexWidth)};
-    int w = 2 * kInset;
-    for (const TCol& c : columns)
-        w += leastOf(c, sizing);
-    if (!columns.isEmpty())
-        w += kGap * int(columns.size() - 1);
-    return w;
-}
-
-int VeTable::fullWidthOf(const QList<TCol>& columns, int flexWidth)
+int VeTable::leastWidthOf(const QList<TCol>& columns, int flexWidth)
 {
     int w = 2 * kInset;
     for (const TCol& c : columns)
@@ -278,9 +219,9 @@ int VeTable::fullWidthOf(const QList<TCol>& columns, int flexWidth)
     return w;
 }
 
-QList<QPair<int, int>> VeTable::spans(const QList<TCol>& columns, int lineWidth, TableSizing sizing)
+QList<QPair<int, int>> VeTable::spans(const QList<TCol>& columns, int lineWidth)
 {
-    return spansIn(columns, lineWidth, kInset, sizing);
+    return spansIn(columns, lineWidth, kInset);
 }
 
 void VeTable::setRows(QList<TRow> rows)
@@ -289,7 +230,7 @@ void VeTable::setRows(QList<TRow> rows)
         row->deleteLater();
     _rows.clear();
     for (TRow& r : rows) {
-        auto* row = new VeTableRow(std::move(r), _columns, _card, _sizing);
+        auto* row = new VeTableRow(std::move(r), _columns, _card, _flexWidth);
         row->show();
         _rows.append(row);
     }
@@ -311,7 +252,7 @@ int VeTable::heightForWidth(int width) const
 
 QSize VeTable::sizeHint() const
 {
-    const int w = fullWidth();
+    const int w = leastWidth();
     return {w, heightForWidth(w)};
 }
 
@@ -357,7 +298,7 @@ bool VeTable::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _header && event->type() == QEvent::Resize) {
         // The header's labels stand in the columns of a line as wide as the card.
-        const auto cols = spansIn(_columns, _header->width() + 2 * kBorder, kInset, _sizing);
+        const auto cols = spansIn(_columns, _header->width() + 2 * kBorder, kInset);
         for (int i = 0; i < _labels.size(); ++i)
             _labels[i]->setGeometry(cols[i].first - kBorder, 0, cols[i].second, kHeader);
     }
@@ -366,8 +307,8 @@ bool VeTable::eventFilter(QObject* watched, QEvent* event)
 
 // ---- VeTableRow
 
-VeTableRow::VeTableRow(TRow row, QList<TCol> columns, QWidget* parent, TableSizing sizing)
-    : Pressable(parent), _row(std::move(row)), _columns(std::move(columns)), _sizing(sizing)
+VeTableRow::VeTableRow(TRow row, QList<TCol> columns, QWidget* parent, int flexWidth)
+    : Pressable(parent), _row(std::move(row)), _columns(std::move(columns)), _flexWidth(flexWidth)
 {
     static const bool installed = [] {
         QAccessible::installFactory(tableRowFactory);
@@ -424,7 +365,7 @@ int VeTableRow::heightForWidth(int width) const
     if (isSection())
         return _row.height;
     // The spans of a line as wide as the card (this row stands 1 in from its edges).
-    const auto cols = spansIn(_columns, width + 2 * kBorder, kInset, _sizing);
+    const auto cols = spansIn(_columns, width + 2 * kBorder, kInset);
     int tallest = 0;
     for (int i = 0; i < _row.cells.size() && i < cols.size(); ++i) {
         const QWidget* cell = _row.cells[i];
@@ -437,7 +378,7 @@ int VeTableRow::heightForWidth(int width) const
 
 QSize VeTableRow::sizeHint() const
 {
-    const int w = VeTable::fullWidthOf(_columns, _sizing.flexWidth) - 2 * kBorder;
+    const int w = VeTable::leastWidthOf(_columns, _flexWidth) - 2 * kBorder;
     return {w, heightForWidth(w)};
 }
 
@@ -447,7 +388,7 @@ void VeTableRow::place()
         _section->setGeometry(kInset - kBorder, 0, std::max(0, width() - 2 * (kInset - kBorder)), height());
         return;
     }
-    const auto cols = spansIn(_columns, width() + 2 * kBorder, kInset, _sizing);
+    const auto cols = spansIn(_columns, width() + 2 * kBorder, kInset);
     for (int i = 0; i < _row.cells.size(); ++i) {
         QWidget* cell = _row.cells[i];
         if (i >= cols.size()) {

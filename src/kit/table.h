@@ -9,10 +9,10 @@
 //                          .onTap = [=] { wide::openPath(this, path); }, .selected = open}},
 //                .flexWidth = 200});
 //
-// A table offered less than its full width (every column at its width) narrows the columns that
-// may give way, in the order of their giveWay, each down to its least width; only offered less
-// than its least width does it keep that width and scroll sideways. Names give way (and elide,
-// with the whole text as tooltip); figures keep their width.
+// A column with a width gets exactly that width; the flexible ones share the rest. Offered less
+// than its least width (every fixed width, flexWidth for each flexible column, the gaps), the
+// card keeps that width and scrolls sideways, the sideways wheel too. Cut texts show the whole
+// text as their tooltip.
 #include "kit/foundation/pressable.h"
 
 #include <QColor>
@@ -35,9 +35,6 @@ struct TCol {
     QString label = {};            // the header text; may be empty
     std::optional<int> width = {}; // absent: flexible, sharing what the fixed columns leave
     bool align = false;            // true: cells and header at the right of the column
-    std::optional<int> least = {}; // the narrowest it gives way to; absent: it never narrows
-                                   // (a flexible column: the table's flexLeast)
-    int giveWay = 0;               // lower numbers give way first
 };
 
 struct TRow {
@@ -52,14 +49,7 @@ struct TRow {
 struct VeTableFields {
     QList<TCol> columns = {};
     QList<TRow> rows = {};
-    int flexWidth = 200;               // counted for each flexible column in the full width
-    std::optional<int> flexLeast = {}; // the narrowest a flexible column gets; absent: flexWidth
-};
-
-// How a table's lines share their width.
-struct TableSizing {
-    int flexWidth = 200;
-    int flexLeast = 200;
+    int flexWidth = 200; // counted for each flexible column in the least width
 };
 
 class VeTableRow;
@@ -69,14 +59,12 @@ class VeTable : public QScrollArea {
 public:
     explicit VeTable(VeTableFields fields, QWidget* parent = nullptr);
 
-    // The least widths of the columns, then 16 for each gap between two, then 32.
-    static int leastWidthOf(const QList<TCol>& columns, int flexWidth, std::optional<int> flexLeast = {});
-    // The same with every column at its width.
-    static int fullWidthOf(const QList<TCol>& columns, int flexWidth);
-    int leastWidth() const { return leastWidthOf(_columns, _sizing.flexWidth, _sizing.flexLeast); }
-    int fullWidth() const { return fullWidthOf(_columns, _sizing.flexWidth); }
+    // The columns' widths (flexWidth for a flexible one), then 16 for each gap between two,
+    // then 32.
+    static int leastWidthOf(const QList<TCol>& columns, int flexWidth);
+    int leastWidth() const { return leastWidthOf(_columns, _flexWidth); }
     // Left edges and widths of the columns on a line `lineWidth` wide (16 in at each side).
-    static QList<QPair<int, int>> spans(const QList<TCol>& columns, int lineWidth, TableSizing sizing = {});
+    static QList<QPair<int, int>> spans(const QList<TCol>& columns, int lineWidth);
 
     // Replaces the rows; the horizontal scroll position stays.
     void setRows(QList<TRow> rows);
@@ -106,7 +94,7 @@ private:
     void placeCard();
 
     QList<TCol> _columns;
-    TableSizing _sizing;
+    int _flexWidth;
     QWidget* _card;
     QWidget* _header;
     QList<foundation::VText*> _labels;
@@ -117,7 +105,7 @@ private:
 class VeTableRow : public foundation::Pressable {
     Q_OBJECT
 public:
-    VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr, TableSizing sizing = {});
+    VeTableRow(TRow row, QList<TCol> columns, QWidget* parent = nullptr, int flexWidth = 200);
 
     bool isSection() const { return _row.section.has_value(); }
     bool isSelected() const { return _row.selected; }
@@ -145,7 +133,7 @@ private:
 
     TRow _row;
     QList<TCol> _columns;
-    TableSizing _sizing;
+    int _flexWidth;
     foundation::VText* _section = nullptr;
     qreal _bottomRadius = 0;
 };

@@ -165,9 +165,12 @@ public:
             col->addWidget(foot);
         }
         connect(_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
-        // Down from the search into the rows, Up and Down through them, Enter picks.
+        // Down from the search into the rows, Up and Down through them, Enter picks the row the
+        // arrows are on. In the search Enter picks a single match of a single choice; among
+        // ticks it changes nothing, since no row was aimed at.
         kit::foundation::arrowsThrough(
-            this, [this]() -> QWidget* { return _list; }, _search);
+            this, [this]() -> QWidget* { return _list; }, _search,
+            _o.many ? kit::foundation::EnterInField::nothing : kit::foundation::EnterInField::onlyRow);
         // A picker opened before the organisation's people came (the form asked for them as it
         // opened) fills in when they arrive.
         _ref = scaffold::link(this, [this] { follow(); });

@@ -48,9 +48,17 @@ QCoro::Task<QStringList> saveReminders(const platform::state::ConsumerRef& ref, 
 QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
                                        QList<int> offsets)
 {
-    QStringList errors;
+    const Refused refused =
+        co_await sendReminders(std::move(doing), std::move(taskId), std::move(moment), std::move(offsets));
+    co_return refused.errors;
+}
+
+QCoro::Task<Refused> sendReminders(Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
+                                   QList<int> offsets)
+{
+    Refused refused;
     if (offsets.isEmpty() && !moment)
-        co_return errors;
+        co_return refused;
     if (!doing.api)
         throw std::runtime_error("no server client");
     QList<QJsonObject> bodies;
@@ -58,15 +66,19 @@ QCoro::Task<QStringList> saveReminders(Doing::Taken doing, QString taskId, std::
         bodies.append({{"before_minutes", m}});
     if (moment)
         bodies.append({{"remind_at", utcText(*moment)}});
-    for (const QJsonObject& body : bodies) {
+    for (qsizetype i = 0; i < bodies.size(); ++i) {
         try {
-            co_await writes::tasks::addReminder(doing.api, taskId, body);
+            co_await writes::tasks::addReminder(doing.api, taskId, bodies[i]);
         } catch (const ApiError& e) {
-            errors.append(e.firstFieldMessage().value_or(e.message));
+            refused.errors.append(e.firstFieldMessage().value_or(e.message));
+            if (i < offsets.size())
+                refused.offsets.append(offsets[i]);
+            else
+                refused.moment = true;
         }
     }
     announce(doing, taskId);
-    co_return errors;
+    co_return refused;
 }
 
 QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day)
@@ -114,7 +126,8 @@ namespace {
 
 class ReminderSheet : public sheets::Question {
 public:
-    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const api::models::TaskDetail& task)
+    ReminderSheet(sheets::Sheet* sheet, Doing::Taken doing, const api::models::TaskDetail& task,
+                  const QList<api::models::TaskReminder>& reminders)
         : Question({.title = QStringLiteral("Remind"),
                     .about = QStringLiteral("You and the people doing it get an alert on their phone."),
                     .main = new VeButton({.label = QStringLiteral("Add reminder"), .kind = Btn::primary}),
@@ -126,7 +139,11 @@ public:
           _sheet(sheet), _doing(std::move(doing)), _taskId(task.id)
     {
         setObjectName(QStringLiteral("reminderSheet"));
-        _chips = new RemindChips({.hasDueTime = task.dueTime && !task.dueTime->trimmed().isEmpty(),
+        for (const api::models::TaskReminder& r : reminders)
+            if (r.beforeMinutes && !_set.contains(int(*r.beforeMinutes)))
+                _set.append(int(*r.beforeMinutes));
+        _chips = new RemindChips({.set = _set,
+                                  .hasDueTime = task.dueTime && !task.dueTime->trimmed().isEmpty(),
                                   .dueDay = task.dueDate,
                                   .onToggle =
                                       [this](int m) {
@@ -139,6 +156,7 @@ public:
                                   .onTime =
                                       [this](std::optional<QDateTime> t) {
                                           _moment = t;
+                                          _momentSaved = false;
                                           refresh();
                                       }});
         insertBlock(-1, _chips);
@@ -153,10 +171,11 @@ public:
 private:
     void refresh()
     {
+        _chips->setSet(_set);
         _chips->setChosen(_offsets, _moment);
         _error->setText(_errorText);
         _error->setVisible(!_errorText.isEmpty());
-        const bool can = (!_offsets.isEmpty() || _moment) && !_busy;
+        const bool can = (!_offsets.isEmpty() || unsentMoment()) && !_busy;
         mainButton()->setBusy(_busy);
         mainButton()->setOnPressed(can ? std::function<void()>([this] { save(); }) : std::function<void()>());
     }
@@ -166,24 +185,33 @@ private:
         const QPointer<ReminderSheet> self(this);
         self->_busy = true;
         self->refresh();
-        QStringList errors;
+        const QList<int> offsets = self->_offsets;
+        const std::optional<QDateTime> moment = self->unsentMoment();
+        Refused refused{.offsets = offsets, .moment = moment.has_value()};
         try {
-            errors = co_await saveReminders(self->_doing, self->_taskId, self->_moment, self->_offsets);
+            refused = co_await sendReminders(self->_doing, self->_taskId, moment, offsets);
         } catch (const std::exception& e) {
             qWarning() << "reminders: saving failed:" << e.what();
-            errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
+            refused.errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
         } catch (...) {
-            errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
+            refused.errors = {QString::fromLatin1(pieces::kScreenWentWrong)};
         }
         if (!self)
             co_return;
-        if (errors.isEmpty()) {
+        if (refused.errors.isEmpty()) {
             if (self->_sheet)
                 self->_sheet->close(true);
             co_return;
         }
+        // What was saved is set now: pressed again, the sheet sends only what was refused.
+        for (int m : offsets)
+            if (!refused.offsets.contains(m) && !self->_set.contains(m))
+                self->_set.append(m);
+        self->_offsets = refused.offsets;
+        if (moment && !refused.moment)
+            self->_momentSaved = true;
         self->_busy = false;
-        self->_errorText = errors.join(u'\n');
+        self->_errorText = refused.errors.join(u'\n');
         self->refresh();
         kit::foundation::focusFirstMessage(self);
     }
@@ -193,25 +221,32 @@ private:
     QString _taskId;
     RemindChips* _chips = nullptr;
     VText* _error = nullptr;
+    // The chosen moment while it is still to be sent.
+    std::optional<QDateTime> unsentMoment() const { return _momentSaved ? std::nullopt : _moment; }
+
+    QList<int> _set; // offsets already on the task
     QList<int> _offsets;
     std::optional<QDateTime> _moment;
+    bool _momentSaved = false;
     bool _busy = false;
     QString _errorText;
 };
 
 } // namespace
 
-QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task)
+QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task,
+                          QList<api::models::TaskReminder> reminders)
 {
     Doing::Taken doing = Doing::take(ref);
-    co_await addReminder(context, std::move(doing), std::move(task));
+    co_await addReminder(context, std::move(doing), std::move(task), std::move(reminders));
 }
 
-QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, api::models::TaskDetail task)
+QCoro::Task<> addReminder(QWidget* context, Doing::Taken doing, api::models::TaskDetail task,
+                          QList<api::models::TaskReminder> reminders)
 {
     QPointer<QWidget> screen(context);
     const auto result = co_await sheets::showSheet(
-        context, [&](sheets::Sheet* sheet) -> QWidget* { return new ReminderSheet(sheet, doing, task); });
+        context, [&](sheets::Sheet* sheet) -> QWidget* { return new ReminderSheet(sheet, doing, task, reminders); });
     if (result && result->toBool() && screen)
         kit::toast(screen, QStringLiteral("Reminder set"));
 }
@@ -267,6 +302,14 @@ void RemindChips::setChosen(QList<int> selected, std::optional<QDateTime> time)
     build();
 }
 
+void RemindChips::setSet(QList<int> set)
+{
+    if (set == _f.set && _pills)
+        return;
+    _f.set = std::move(set);
+    build();
+}
+
 void RemindChips::build()
 {
     if (_pills) {
@@ -275,16 +318,28 @@ void RemindChips::build()
         _pills->setParent(nullptr);
         _pills->deleteLater();
     }
-    QList<int> chosen = _f.selected;
+    QList<int> chosen = _f.selected + _f.set;
     if (_f.time)
         chosen.append(reminders::kPickMoment);
-    _pills = new Pills<int>({.items = items(), .selected = chosen, .onTap = [this](const int& v) { tapped(v); }});
+    QList<std::pair<int, QString>> shown = items();
+    for (auto& [value, label] : shown)
+        if (_f.set.contains(value) && value != reminders::kPickMoment)
+            label += QStringLiteral(" \u00B7 set");
+    _pills = new Pills<int>({.items = shown, .selected = chosen, .onTap = [this](const int& v) { tapped(v); }});
     _pills->setObjectName(QStringLiteral("remindChips.pills"));
+    for (int i = 0; i < shown.size(); ++i)
+        if (_f.set.contains(shown[i].first) && shown[i].first != reminders::kPickMoment) {
+            Pill* pill = _pills->pills().at(i);
+            pill->setEnabled(false);
+            pill->setToolTip(QStringLiteral("Already set"));
+        }
     layout()->addWidget(_pills);
 }
 
 void RemindChips::tapped(int value)
 {
+    if (_f.set.contains(value) && value != reminders::kPickMoment)
+        return;
     if (value == reminders::kPickMoment) {
         askMoment();
         return;

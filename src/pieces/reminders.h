@@ -44,10 +44,20 @@ inline constexpr int kPickMoment = -1;
 // The moment as the server reads it: UTC, milliseconds, "Z" (2026-12-14T10:00:00.000Z).
 QString utcText(const QDateTime& moment);
 
+// What a send left unsaved: each refusal's text in the order sent, and what it refused.
+struct Refused {
+    QStringList errors;
+    QList<int> offsets;
+    bool moment = false;
+};
+
 // One POST per offset in the given order, each awaited, then one for the moment; a refusal
 // adds its first field message (or its message) and the rest go on. Announces "task:<id>"
 // and "tasks" afterwards, unless nothing was chosen (then nothing is sent). Any failure other
 // than an ApiError passes on at once.
+QCoro::Task<Refused> sendReminders(data::Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
+                                   QList<int> offsets);
+// The same, giving the refusals' texts only.
 QCoro::Task<QStringList> saveReminders(const platform::state::ConsumerRef& ref, QString taskId,
                                        std::optional<QDateTime> moment, QList<int> offsets);
 QCoro::Task<QStringList> saveReminders(data::Doing::Taken doing, QString taskId, std::optional<QDateTime> moment,
@@ -57,9 +67,13 @@ QCoro::Task<QStringList> saveReminders(data::Doing::Taken doing, QString taskId,
 // from now: that local moment with seconds 0, or none when either is cancelled.
 QCoro::Task<std::optional<QDateTime>> pickMoment(QWidget* context, std::optional<QDate> day);
 
-// The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything.
-QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task);
-QCoro::Task<> addReminder(QWidget* context, data::Doing::Taken doing, api::models::TaskDetail task);
+// The reminder sheet ("Remind"); "Reminder set" is toasted after it saved everything. The
+// offsets of the task's `reminders` show as set and are not offered again; pressed again after
+// a refusal, the sheet sends only what was refused.
+QCoro::Task<> addReminder(QWidget* context, const platform::state::ConsumerRef& ref, api::models::TaskDetail task,
+                          QList<api::models::TaskReminder> reminders = {});
+QCoro::Task<> addReminder(QWidget* context, data::Doing::Taken doing, api::models::TaskDetail task,
+                          QList<api::models::TaskReminder> reminders = {});
 
 // DELETE /tasks/<id>/reminders/<reminder id>/ through kit::attempt, then "task:<id>", "tasks".
 QCoro::Task<> removeReminder(QWidget* context, const platform::state::ConsumerRef& ref, QString taskId,
@@ -77,12 +91,14 @@ QString reminderWords(const api::models::TaskReminder& reminder);
 
 // The row of reminder choices: the four offsets when the task has a due time, then "Pick a
 // time…" (or the chosen moment). A tap on an offset calls onToggle; one on the moment's pill
-// asks for a moment and hands the answer, none included, to onTime.
+// asks for a moment and hands the answer, none included, to onTime. An offset already set
+// shows chosen and takes no tap.
 class RemindChips : public QWidget {
     Q_OBJECT
 public:
     struct Fields {
         QList<int> selected = {};
+        QList<int> set = {}; // already on the task
         std::optional<QDateTime> time = {};
         bool hasDueTime = false;
         std::optional<QDate> dueDay = {};
@@ -93,6 +109,7 @@ public:
 
     // New choices from the screen; the pills are made again.
     void setChosen(QList<int> selected, std::optional<QDateTime> time);
+    void setSet(QList<int> set);
     kit::Pills<int>* pills() const { return _pills; }
     // The pills' values and labels as shown.
     QList<std::pair<int, QString>> items() const;

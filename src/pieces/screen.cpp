@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,8 +16,11 @@
 
 #include "kit/theme.h"
 #include "platform/router/router.h"
+#include "kit/foundation/keys.h"
 #include "kit/foundation/shadow.h"
+#include "kit/foundation/unsent.h"
 #include "kit/keep.h"
+#include "kit/sheets.h"
 #include "kit/kit.h"
 #include "pieces/search.h"
 #include "pieces/shell.h"
@@ -77,8 +81,25 @@ public:
         setObjectName(name);
     }
     std::function<void()> onResize;
+    std::function<void()> onEscape; // Esc that no control inside took
+    bool ownTab = false;            // Tab goes round the page's own controls, as they are laid out
 
 protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (ownTab && tabThrough(tabStops(this), QApplication::focusWidget(), next))
+            return true;
+        return QWidget::focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (onEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            onEscape();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         if (_fill == Fill::none && !_line)
@@ -171,8 +192,11 @@ QSize PlusButton::sizeHint() const
 void PlusButton::paintBackground(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
+    // Inside the focus ring while it shows, so the ring stands apart from the fill.
+    const QRectF box = fillRect();
+    const qreal radius = _look.radius - (box.left() - rect().left());
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), _look.radius, _look.radius);
+    path.addRoundedRect(box, radius, radius);
     p.fillPath(path, VeContext::c(this).button);
 }
 
@@ -703,6 +727,11 @@ QWidget* Screen::buildPhone(Leading leading)
             break;
         case Leading::none: break;
         }
+        // Esc is the page's close or back button, as on a dialog.
+        if (auto* button = qobject_cast<QAbstractButton*>(lead); button && leading != Leading::menu) {
+            page->onEscape = [this, b = QPointer<QAbstractButton>(button)] { escape(b); };
+            page->ownTab = true;
+        }
         if (lead) {
             lead->setObjectName(QStringLiteral("appBar.leading"));
             row->addSpacing(8);
@@ -753,6 +782,30 @@ QWidget* Screen::buildPhone(Leading leading)
         page->onResize = [this] { placeNewButton(); };
     }
     return page;
+}
+
+QCoro::Task<> Screen::escape(QPointer<QAbstractButton> button)
+{
+    const QPointer<Screen> self(this);
+    if (_asking || !button)
+        co_return;
+    // What the page holds: the form's own choices stand beside the fields, above this screen.
+    QWidget* page = platform::router::Page::of(this);
+    QWidget* root = page ? page : this;
+    const unsent::Draft* draft = unsent::Draft::of(this);
+    if (unsent::under(root) || (draft && draft->choicesPending())) {
+        _asking = true;
+        const bool discard = co_await sheets::askDiscard(this);
+        if (!self)
+            co_return;
+        _asking = false;
+        if (!discard || !button)
+            co_return;
+        keep::forgetTyped(root);
+        if (unsent::Draft* d = unsent::Draft::of(this))
+            d->sent();
+    }
+    kit::foundation::pressNow(button);
 }
 
 void Screen::placeNewButton()

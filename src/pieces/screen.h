@@ -27,6 +27,7 @@
 #include "platform/router/router.h"
 #include "kit/wide.h"
 
+class QAbstractButton;
 class QHBoxLayout;
 class QPainter;
 class QVBoxLayout;
@@ -273,6 +274,8 @@ private:
     QWidget* content(Form form);
     void placeNewButton();
     void followScope();
+    // Esc on the phone's page: asks first when something is unsent, then presses `button`.
+    QCoro::Task<> escape(QPointer<QAbstractButton> button);
     // Puts a content widget into the form being built.
     void take(QWidget* w);
     // The actions that are there, taken for the form being built.
@@ -284,6 +287,7 @@ private:
     Form _form = Form::phone;
     Leading _leading = Leading::none;
     bool _built = false;
+    bool _asking = false;
     QPointer<kit::PaneScope> _scope;
     QMetaObject::Connection _scopeLink;
     QList<QPointer<QWidget>> _parked; // hidden by the scaffold while no form uses them

@@ -1,5 +1,7 @@
 #include "pieces/wide_frame.h"
 
+#include "kit/foundation/keys.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -804,9 +806,10 @@ bool WideFrame::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     QList<QWidget*> order = inReadingOrder(_side);
     order += inReadingOrder(_top);
-    // The content keeps its own order (its forms decide it): the focus chain's.
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && !_side->isAncestorOf(w) && !_top->isAncestorOf(w) && takesTab(w))
+    // The content in the order its layouts place it (its forms decide it), however often parts
+    // of it were made again.
+    for (QWidget* w : kit::foundation::tabStops(this))
+        if (!_side->isAncestorOf(w) && !_top->isAncestorOf(w) && takesTab(w))
             order.append(w);
     qsizetype at = -1;
     for (QWidget* w = focus; w && w != this && at < 0; w = w->parentWidget())
@@ -862,17 +865,17 @@ public:
     QSize sizeHint() const override { return {QWIDGETSIZE_MAX / 4, QWIDGETSIZE_MAX / 4}; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { _card->setGeometry(cardIn(size())); }
+    void resizeEvent(QResizeEvent*) override { placeCard(); }
     bool event(QEvent* event) override
     {
         if (event->type() == QEvent::LayoutRequest)
-            _card->setGeometry(cardIn(size()));
+            placeCard();
         return QWidget::event(event);
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == _card && event->type() == QEvent::LayoutRequest)
-            _card->setGeometry(cardIn(size()));
+            placeCard();
         return QWidget::eventFilter(watched, event);
     }
     void paintEvent(QPaintEvent*) override
@@ -880,7 +883,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(_card->geometry());
-        paintShadow(p, r, 16, 12);
+        paintShadow(p, r, 16, kShadow);
         QPainterPath path;
         path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         const VeColors& c = VeContext::c(this);
@@ -897,6 +900,20 @@ protected:
     }
 
 private:
+    static constexpr int kShadow = 12;
+
+    void placeCard()
+    {
+        const QRect was = _card->geometry();
+        const QRect now = cardIn(size());
+        if (now == was)
+            return;
+        _card->setGeometry(now);
+        // The shadow reaches past the card, lower below it: where it lay is painted again, so
+        // a shorter list leaves nothing of the taller card behind.
+        update((was | now).adjusted(-2 * kShadow, -2 * kShadow, 2 * kShadow, 3 * kShadow));
+    }
+
     QPointer<QWidget> _panel;
     QWidget* _card = nullptr;
 };

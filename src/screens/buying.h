@@ -3,6 +3,7 @@
 // lists of things to buy.
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -26,14 +27,20 @@ class ConsumerRef;
 namespace kit {
 class ActionButton;
 class Col;
+class Holder;
+class IconView;
+class ListCard;
+class Pill;
+class VeField;
 class ListDetail;
 class LoadedBase;
 class Opener;
 class TextController;
 } // namespace kit
 namespace kit::foundation {
+class Pressable;
 class VText;
-}
+} // namespace kit::foundation
 namespace kit::foundation::unsent {
 class Draft;
 }
@@ -206,6 +213,12 @@ private:
     QWidget* noteSection();
     QWidget* filesSection();
     QWidget* moreSection();
+    // What the person uses changes in place: the sections' parts follow the state.
+    void syncFor();
+    void syncItems();
+    void syncWhen();
+    void syncMore();
+    QWidget* itemRow(const Item& item, bool first);
     QWidget* footBar();
     buying::RequestInput currentInput() const;
     QCoro::Task<> addFileNow();
@@ -264,6 +277,30 @@ private:
     QWidget* _vendorField = nullptr;
     QWidget* _linkField = nullptr;
     QString _itemsKey;
+    int _itemsMade = 0; // counts the times the items are laid out anew (items taken away)
+    // The parts that follow the state in place.
+    struct ItemRow {
+        QWidget* row = nullptr;
+        kit::VeField* name = nullptr;
+        kit::foundation::Pressable* remove = nullptr;
+    };
+    struct Parts {
+        QHash<QString, QPointer<kit::foundation::Pressable>> tiles;
+        QPointer<QWidget> projectCard;
+        QPointer<kit::Holder> projectTexts;
+        QString projectShown;
+        QPointer<kit::ListCard> itemsCard;
+        QHash<const kit::TextController*, ItemRow> rows;
+        QPointer<QWidget> addRow;
+        QPointer<kit::Holder> pick;
+        QHash<QString, QPointer<kit::Pill>> when;
+        QPointer<kit::foundation::Pressable> moreHead;
+        QPointer<kit::IconView> moreChevron;
+        QPointer<QWidget> moreBox;
+        QPointer<kit::VeField> vendor;
+        QPointer<kit::VeField> link;
+    };
+    Parts _parts;
 };
 
 // A project's lists of things to buy, by kind of item.

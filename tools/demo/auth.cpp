@@ -1,7 +1,7 @@
 // Signing in and out, token renewal, one-time codes, registration and a new password.
 #include "records.h"
 
-namespace demo {
+namespace demo::auth {
 namespace {
 
 const QString minPassword = QStringLiteral("Use at least 8 characters.");
@@ -17,9 +17,6 @@ Reply signedIn(World& w, const QJsonObject& person, int status = 200)
 bool knownPurpose(const QString& p) { return p == QLatin1String("register") || p == QLatin1String("reset"); }
 
 } // namespace
-} // namespace demo
-
-using namespace demo;
 
 DEMO_AREA(auth)
 {
@@ -175,3 +172,5 @@ DEMO_AREA(auth)
         return signedIn(w, *person);
     });
 }
+
+} // namespace demo::auth

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <QHash>
 
-using namespace demo;
+namespace demo::buying {
 
 namespace {
 
@@ -84,8 +84,8 @@ QJsonObject cardJson(World& w, const QJsonObject& p, const QString& user)
     o.insert("requested_by", w.brief(idOf(p.value("requested_by"))));
     const QString project = idOf(p.value("project"));
     o.insert("project", project.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(projectRef(w, project)));
-    if (!o.contains("estimated_cost"))
-        o.insert("estimated_cost", totalOf(p.value("lines").toArray()));
+    // The estimate is its lines' sum, on the card as on the request's screen.
+    o.insert("estimated_cost", totalOf(p.value("lines").toArray()));
     if (!o.contains("cost"))
         o.insert("cost", o.value("actual_cost").isString() ? o.value("actual_cost") : o.value("estimated_cost"));
     for (const char* key : {"vendor", "description", "link", "order_reference", "closed_reason", "return_reason"})
@@ -502,7 +502,16 @@ DEMO_AREA(buying)
     });
 
     routes.get("/api/media/purchase-files/:file", [](Call& c) {
-        return Reply::bytes("%PDF-1.4\n% " + c.param("file").toUtf8() + "\n%%EOF\n", "application/pdf");
+        const QString id = c.param("file");
+        for (const QJsonObject& p : c.world.table("purchases"))
+            for (const QJsonValue& v : p.value("attachments").toArray()) {
+                const QJsonObject f = v.toObject().value("file").toObject();
+                if (f.value("id").toString() == id)
+                    return serveFile(c, p.value("org").toString(),
+                                     "%PDF-1.4\n% " + f.value("name").toString().toUtf8() + "\n%%EOF\n",
+                                     "application/pdf");
+            }
+        return Reply::notFound();
     });
 
     // ---- a project's lists
@@ -598,3 +607,5 @@ DEMO_AREA(buying)
         return Reply::json(QJsonValue::Null, 204);
     });
 }
+
+} // namespace demo::buying

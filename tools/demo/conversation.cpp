@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-using namespace demo;
+namespace demo::conversation {
 
 namespace {
 
@@ -370,11 +370,14 @@ DEMO_SEED(conversation)
             if (!m.value(key).isString())
                 m.insert(key, QString());
     }
+    for (QJsonObject& m : world.table("chat_messages"))
+        if (m.contains("minutes_ago"))
+            m.insert("created_at", minutesAgo(m.take("minutes_ago").toInt()));
     for (QJsonObject& c : world.table("meeting_comments"))
         c.insert("created_at", minutesAgo(c.take("created_minutes_ago").toInt()));
 }
 
-Reply demo::chatRooms(Call& c)
+Reply chatRooms(Call& c)
 {
     World& w = c.world;
     const QString org = c.query.queryItemValue("org");
@@ -465,9 +468,15 @@ DEMO_AREA(conversation)
     };
     routes.patch("/chat/messages/:id/", [change](Call& c) { return change(c, false); });
     routes.del("/chat/messages/:id/", [change](Call& c) { return change(c, true); });
+    // A chat file is its message's: for the members of the message's organisation.
     routes.get("/api/media/chat-files/:file", [](Call& c) {
         const auto it = chatFiles().find(c.path.mid(int(qstrlen("/api"))));
-        return it == chatFiles().end() ? Reply::notFound() : Reply::bytes(it->first, it->second);
+        const QJsonObject* m = c.world.first("chat_messages", [&](const QJsonObject& x) {
+            return !x.value("is_deleted").toBool() && x.value("file").toObject().value("url").toString() == c.path;
+        });
+        if (it == chatFiles().end() || !m)
+            return Reply::notFound();
+        return serveFile(c, m->value("org").toString(), it->first, it->second);
     });
 
     // ---- Meetings
@@ -668,3 +677,5 @@ DEMO_AREA(conversation)
         return Reply::json(settingsJson(w, c.userId));
     });
 }
+
+} // namespace demo::conversation

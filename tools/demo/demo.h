@@ -134,6 +134,11 @@ struct Options {
     int accessTtlMs = 120'000;  // short, so that a normal run renews its token
     int approveAfterMs = 4'000; // the owner's answer to a new join request
     bool quiet = false;         // no codes or requests on the output
+    // A live connection that has not signed in ("auth") this long after it opened is closed: the
+    // client's own wait for "ready" after its "auth". At most this many wait to sign in at once;
+    // a connection beyond them is closed at once (1008), and the client tries again later.
+    int signInWithinMs = 25'000;
+    int waitingSocketsMax = 200;
     // The file that keeps the key the tokens are signed with, made on first start (owner-only),
     // so that a restarted demo still takes the tokens it issued; empty: a key for this run only.
     QString keyFile;

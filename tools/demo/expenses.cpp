@@ -5,7 +5,7 @@
 
 #include <QDate>
 
-using namespace demo;
+namespace demo::expenses {
 
 namespace {
 
@@ -324,16 +324,19 @@ DEMO_AREA(expenses)
 
     routes.get("/api/media/expense-files/:file", [](Call& c) {
         const QString id = c.param("file");
-        if (receiptFiles().contains(id))
-            return Reply::bytes(receiptFiles().value(id).second, "application/octet-stream");
         for (const QJsonObject& e : c.world.table("expenses"))
             for (const QJsonValue& v : e.value("receipts").toArray())
                 if (v.toObject().value("id").toString() == id) {
+                    const QString org = e.value("org").toString();
+                    if (receiptFiles().contains(id))
+                        return serveFile(c, org, receiptFiles().value(id).second, "application/octet-stream");
                     const QString name = v.toObject().value("name").toString();
                     if (isImageName(name))
-                        return Reply::bytes(pictureBytes(name), "image/png");
-                    return Reply::bytes("%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
+                        return serveFile(c, org, pictureBytes(name), "image/png");
+                    return serveFile(c, org, "%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
                 }
         return Reply::notFound();
     });
 }
+
+} // namespace demo::expenses

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-using namespace demo;
+namespace demo::home {
 
 namespace {
 
@@ -48,6 +48,7 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
         });
     QJsonArray out;
     for (QJsonObject t : tasks) {
+        t.insert("is_overdue", isOverdue(t));
         t.insert("assignee", briefOf(w, t.value("assignee")));
         t.insert("created_by", briefOf(w, t.value("created_by")));
         if (t.value("project").isString())
@@ -58,14 +59,7 @@ QJsonArray taskArray(World& w, QList<QJsonObject> tasks, bool byUpdate)
                      step ? QJsonValue(QJsonObject{{"id", step->value("id")}, {"name", step->value("name")}})
                           : QJsonValue(QJsonValue::Null));
         }
-        // The checklist figures, from the list itself.
-        int done = 0;
-        const QJsonArray checklist = t.value("checklist").toArray();
-        for (const QJsonValue& c : checklist)
-            done += c.toObject().value("is_done").toBool() ? 1 : 0;
-        t.insert("checklist_total", checklist.size());
-        t.insert("checklist_done", done);
-        t.remove("checklist");
+        checklistFigures(t);
         // Records other areas wrote may lack the times a card must carry.
         for (const char* key : {"created_at", "updated_at"})
             if (!t.value(QLatin1String(key)).isString())
@@ -147,8 +141,6 @@ DEMO_SEED(tasks_list)
         if (t.contains("due_in_days")) {
             const int days = t.take("due_in_days").toInt();
             t.insert("due_date", dayFromToday(days));
-            if (!t.contains("is_overdue"))
-                t.insert("is_overdue", days < 0 && isActive(t));
         }
         if (t.contains("updated_days_ago"))
             t.insert(
@@ -156,6 +148,9 @@ DEMO_SEED(tasks_list)
                 QDateTime::currentDateTimeUtc().addDays(-t.take("updated_days_ago").toInt()).toString(Qt::ISODate));
         if (t.value("project").isString())
             t.insert("project", projectRef(world, t.value("project")));
+        // A seeded task without its times was made as the demo started.
+        if (!t.value("created_at").isString())
+            t.insert("created_at", World::now());
         if (!t.contains("updated_at"))
             t.insert("updated_at", t.value("created_at"));
     }
@@ -179,8 +174,8 @@ DEMO_AREA(home)
         const QString today = dayFromToday(0);
         const auto mine = tasksWhere(
             w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == c.userId && isActive(t); });
-        const int overdue = int(std::count_if(mine.begin(), mine.end(),
-                                              [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
+        const int overdue =
+            int(std::count_if(mine.begin(), mine.end(), [](const QJsonObject& t) { return isOverdue(t); }));
         const int dueToday = int(std::count_if(
             mine.begin(), mine.end(), [&](const QJsonObject& t) { return t.value("due_date").toString() == today; }));
         out.insert("summary", QJsonObject{{"overdue", overdue}, {"due_today", dueToday}});
@@ -193,8 +188,12 @@ DEMO_AREA(home)
         const QString b = c.query.queryItemValue("bucket");
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
+        // The chosen company's, for a person of two; all of theirs when none is named.
+        const QString org = c.query.queryItemValue("org");
         QList<QJsonObject> tasks;
         for (const QJsonObject* t : w.where("tasks", [&](const QJsonObject& t) {
+                 if (!org.isEmpty() && t.value("org").toString() != org)
+                     return false;
                  if (!b.isEmpty())
                      return bucket(b, me)(t);
                  if (idOf(t.value("assignee")) != me)
@@ -284,29 +283,86 @@ DEMO_AREA(home)
                                        {"people", people}});
     });
 
+    // The owner's view of everyone's work: the company's own people and records only.
     routes.get("/orgs/:org/overview/", [](Call& c) {
         World& w = c.world;
         const QString org = c.param("org");
         if (!member(c, org))
+            return Reply::notFound();
+        if (!w.isOwner(org, c.userId))
             return Reply::forbidden();
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        auto doneThisWeek = [&](const QJsonObject& t) {
+            if (t.value("status").toString() != QLatin1String("done"))
+                return false;
+            for (const char* key : {"completed_at", "updated_at"}) {
+                const QDateTime at = QDateTime::fromString(t.value(QLatin1String(key)).toString(), Qt::ISODate);
+                if (at.isValid())
+                    return at.toLocalTime().date() >= monday;
+            }
+            return false;
+        };
+        auto status = [](const char* word) {
+            return [word](const QJsonObject& t) { return t.value("status").toString() == QLatin1String(word); };
+        };
         QJsonArray people;
-        for (const QJsonObject& row : w.table("team_today")) {
-            const QString user = row.value("user").toString();
-            const auto open = tasksWhere(
-                w, org, [&](const QJsonObject& t) { return idOf(t.value("assignee")) == user && isOpen(t); });
-            const int late = int(std::count_if(open.begin(), open.end(),
-                                               [](const QJsonObject& t) { return t.value("is_overdue").toBool(); }));
-            const QJsonObject* m = w.membership(org, user);
-            people.append(QJsonObject{{"user", w.brief(user)},
-                                      {"role", m ? m->value("role") : QJsonValue("member")},
-                                      {"open", open.size()},
-                                      {"overdue", late},
-                                      {"done_this_week", row.value("done_this_week").toInt()}});
+        for (const QJsonObject* m :
+             w.where("memberships", [&](const QJsonObject& x) { return x.value("org").toString() == org; })) {
+            const QString user = m->value("user").toString();
+            auto theirs = [&](const QJsonObject& t) { return idOf(t.value("assignee")) == user; };
+            const auto open = tasksWhere(w, org, [&](const QJsonObject& t) { return theirs(t) && isOpen(t); });
+            people.append(QJsonObject{
+                {"user", w.brief(user)},
+                {"role", m->value("role")},
+                {"open", open.size()},
+                {"overdue", int(std::count_if(open.begin(), open.end(), isOverdue))},
+                {"waiting_approval",
+                 tasksWhere(w, org, [&](const QJsonObject& t) { return theirs(t) && status("submitted")(t); }).size()},
+                {"done_this_week",
+                 tasksWhere(w, org, [&](const QJsonObject& t) { return theirs(t) && doneThisWeek(t); }).size()}});
         }
         const auto open = tasksWhere(w, org, isOpen);
-        return Reply::json(QJsonObject{{"tasks", QJsonObject{{"open", open.size()}}},
-                                       {"people", people},
-                                       {"purchases", QJsonObject{}},
-                                       {"quotations", QJsonObject{}}});
+        const QString day = today.toString(Qt::ISODate);
+        const QJsonObject tasks{
+            {"open", open.size()},
+            {"todo", tasksWhere(w, org, status("todo")).size()},
+            {"in_progress", tasksWhere(w, org, status("in_progress")).size()},
+            {"on_hold", tasksWhere(w, org, status("on_hold")).size()},
+            {"waiting_approval", tasksWhere(w, org, status("submitted")).size()},
+            {"overdue", int(std::count_if(open.begin(), open.end(), isOverdue))},
+            {"due_today",
+             int(std::count_if(open.begin(), open.end(),
+                               [&](const QJsonObject& t) { return t.value("due_date").toString() == day; }))},
+            {"declined",
+             tasksWhere(w, org, [](const QJsonObject& t) { return isOpen(t) && t.value("is_declined").toBool(); })
+                 .size()},
+            {"done_this_week", tasksWhere(w, org, doneThisWeek).size()}};
+        int waitingPurchases = 0, openPurchases = 0;
+        for (const QJsonObject* p :
+             w.where("purchases", [&](const QJsonObject& x) { return x.value("org").toString() == org; })) {
+            const QString s = p->value("status").toString();
+            waitingPurchases += s == QLatin1String("requested") ? 1 : 0;
+            openPurchases += s == QLatin1String("requested") || s == QLatin1String("returned")
+                    || s == QLatin1String("approved") || s == QLatin1String("ordered")
+                ? 1
+                : 0;
+        }
+        int preparing = 0, sent = 0, approvedAlone = 0;
+        for (const QJsonObject* q :
+             w.where("quotations", [&](const QJsonObject& x) { return x.value("org").toString() == org; })) {
+            const QString s = q->value("status").toString();
+            preparing += s == QLatin1String("preparing") ? 1 : 0;
+            sent += s == QLatin1String("sent") ? 1 : 0;
+            approvedAlone += s == QLatin1String("approved") && q->value("project").toString().isEmpty() ? 1 : 0;
+        }
+        return Reply::json(QJsonObject{
+            {"tasks", tasks},
+            {"people", people},
+            {"purchases", QJsonObject{{"waiting_for_approval", waitingPurchases}, {"open", openPurchases}}},
+            {"quotations",
+             QJsonObject{{"preparing", preparing}, {"sent", sent}, {"approved_without_project", approvedAlone}}}});
     });
 }
+
+} // namespace demo::home

@@ -62,8 +62,10 @@ void printSignIns(demo::World& w)
     signIn("member", member("member"));
     // Someone of another company, and someone of none, to try what each may not see or change.
     const QJsonObject* ours = w.first("memberships", [&](const QJsonObject& x) { return x.value("user") == owner; });
-    if (const QJsonObject* other =
-            w.first("memberships", [&](const QJsonObject& x) { return ours && x.value("org") != ours->value("org"); }))
+    if (const QJsonObject* other = w.first("memberships", [&](const QJsonObject& x) {
+            return ours && x.value("org") != ours->value("org")
+                && !w.membership(ours->value("org").toString(), x.value("user").toString());
+        }))
         signIn("other", other->value("user").toString());
     if (const QJsonObject* none = w.first("people", [&](const QJsonObject& p) {
             const QJsonValue id = p.value("id");
@@ -73,6 +75,12 @@ void printSignIns(demo::World& w)
                    });
         }))
         signIn("none", none->value("id").toString());
+    // Someone of two companies, to try switching between them.
+    if (const QJsonObject* both = w.first("people", [&](const QJsonObject& p) {
+            return w.where("memberships", [&](const QJsonObject& x) { return x.value("user") == p.value("id"); }).size()
+                > 1;
+        }))
+        signIn("both", both->value("id").toString());
     if (const QJsonObject* r = w.first("join_requests", [](const QJsonObject& x) {
             return x.value("status").toString() == QLatin1String("pending");
         }))

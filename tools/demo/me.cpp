@@ -3,7 +3,7 @@
 
 #include <QJsonDocument>
 
-using namespace demo;
+namespace demo::me {
 
 DEMO_AREA(me)
 {
@@ -125,8 +125,25 @@ DEMO_AREA(me)
         return Reply::json(QJsonObject{{"marked", marked}, {"unread", unread}});
     });
 
+    // A person's photo: for themselves, for the people of their companies, and for the owner of
+    // a company they asked to join.
     routes.get("/api/media/avatars/:file", [](Call& c) {
-        const auto photo = c.world.photo(c.path);
-        return photo ? Reply::bytes(photo->first, photo->second) : Reply::notFound();
+        World& w = c.world;
+        const auto photo = w.photo(c.path);
+        const QJsonObject* person =
+            w.first("people", [&](const QJsonObject& p) { return p.value("avatar_url").toString() == c.path; });
+        if (!photo || !person)
+            return Reply::notFound();
+        const QString id = person->value("id").toString();
+        bool seen = id == c.userId;
+        for (const QJsonObject* m :
+             w.where("memberships", [&](const QJsonObject& m) { return m.value("user").toString() == id; }))
+            seen = seen || w.membership(m->value("org").toString(), c.userId);
+        for (const QJsonObject* r :
+             w.where("join_requests", [&](const QJsonObject& r) { return idOf(r.value("user")) == id; }))
+            seen = seen || w.isOwner(idOf(r->value("org")), c.userId);
+        return seen ? Reply::bytes(photo->first, photo->second) : Reply::notFound();
     });
 }
+
+} // namespace demo::me

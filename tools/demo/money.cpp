@@ -5,7 +5,7 @@
 
 #include <QDate>
 
-using namespace demo;
+namespace demo::money {
 
 namespace {
 
@@ -241,12 +241,7 @@ DEMO_AREA(money)
         QJsonObject* p = projectFor(c);
         if (!p)
             return Reply::notFound();
-        // Who sees a project's money: the owner, and the project's manager and helpers.
-        bool works = idOf(p->value("manager")) == c.userId;
-        for (const QJsonValue& h : p->value("helpers").toArray())
-            works = works || idOf(h) == c.userId;
-        if (!c.world.isOwner(p->value("org").toString(), c.userId)
-            && !(works && p->value("kind").toString() != u"internal"))
+        if (!seesMoney(c.world, *p, c.userId))
             return Reply::forbidden();
         return Reply::json(sheetJson(c.world, *p, c.userId));
     });
@@ -367,15 +362,24 @@ DEMO_AREA(money)
         return Reply::notFound();
     });
 
+    // A PO file is the money sheet's: for whoever sees the project's money.
     routes.get("/api/media/po-files/:file", [](Call& c) {
         const QString id = c.param("file");
-        if (uploads().contains(id))
-            return Reply::bytes(uploads().value(id), "application/octet-stream");
-        for (const QJsonObject& f : c.world.table("finance"))
-            if (f.value("po_file").toObject().value("id").toString() == id)
-                return Reply::bytes("%PDF-1.4\n% " + f.value("po_file").toObject().value("name").toString().toUtf8()
-                                        + "\n%%EOF\n",
-                                    "application/pdf");
+        for (const QJsonObject& f : c.world.table("finance")) {
+            if (f.value("po_file").toObject().value("id").toString() != id)
+                continue;
+            const QJsonObject* p = c.world.find("projects", f.value("id").toString());
+            if (!p || !seesMoney(c.world, *p, c.userId))
+                return Reply::notFound();
+            if (uploads().contains(id))
+                return serveFile(c, p->value("org").toString(), uploads().value(id), "application/octet-stream");
+            return serveFile(c, p->value("org").toString(),
+                             "%PDF-1.4\n% " + f.value("po_file").toObject().value("name").toString().toUtf8()
+                                 + "\n%%EOF\n",
+                             "application/pdf");
+        }
         return Reply::notFound();
     });
 }
+
+} // namespace demo::money

@@ -111,14 +111,19 @@ QJsonObject askToJoin(World& w, const QString& userId, const QJsonObject& org)
 
 } // namespace demo
 
-using namespace demo;
+namespace demo::orgs {
 
 DEMO_AREA(orgs)
 {
+    // In the order they were joined: the first is the one a fresh sign-in opens.
     routes.get("/orgs/", [](Call& c) {
         QJsonArray out;
-        for (const QJsonObject* m :
-             c.world.where("memberships", [&](const QJsonObject& x) { return x.value("user").toString() == c.userId; }))
+        QList<QJsonObject*> mine =
+            c.world.where("memberships", [&](const QJsonObject& x) { return x.value("user").toString() == c.userId; });
+        std::stable_sort(mine.begin(), mine.end(), [](const QJsonObject* a, const QJsonObject* b) {
+            return a->value("created_at").toString() < b->value("created_at").toString();
+        });
+        for (const QJsonObject* m : mine)
             if (const QJsonObject* org = c.world.find("orgs", m->value("org").toString()))
                 out.append(orgJson(c.world, *org, c.userId));
         return Reply::json(out);
@@ -175,3 +180,5 @@ DEMO_AREA(orgs)
         return Reply::json(out);
     });
 }
+
+} // namespace demo::orgs

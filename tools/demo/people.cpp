@@ -6,7 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-using namespace demo;
+namespace demo::people {
 
 namespace {
 
@@ -14,10 +14,13 @@ bool owns(Call& c) { return c.world.isOwner(c.param("org"), c.userId); }
 
 void orgChanged(World& w, const QString& org, const QString& user = {})
 {
+    // One notice for each person: the members hear it as members, a person who has just left
+    // hears it alone.
     QJsonObject data{{"org_id", org}};
     if (!user.isEmpty()) {
         data.insert("user_id", user);
-        w.notifyUser(user, "membership.changed", data);
+        if (!w.membership(org, user))
+            w.notifyUser(user, "membership.changed", data);
     }
     w.notify("membership.changed", data);
 }
@@ -109,3 +112,5 @@ DEMO_AREA(people)
         return Reply::ok();
     });
 }
+
+} // namespace demo::people

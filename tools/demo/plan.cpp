@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
-namespace demo {
+namespace demo::plan {
 
 namespace {
 
@@ -457,21 +457,22 @@ DEMO_AREA(plan)
 
     routes.get("/api/media/step-files/:file", [](Call& c) {
         const QString id = c.param("file");
-        if (stepUploads().contains(id))
-            return Reply::bytes(stepUploads().value(id).second, "application/octet-stream");
-        // A seeded file: its name tells what to make.
         for (const QJsonObject& s : c.world.table("plan_steps"))
             for (const QJsonValue& v : s.value("attachments").toArray()) {
                 const QJsonObject f = v.toObject().value("file").toObject();
                 if (f.value("id").toString() != id)
                     continue;
+                const QString org = c.world.orgOf("projects", s.value("project").toString());
+                if (stepUploads().contains(id))
+                    return serveFile(c, org, stepUploads().value(id).second, "application/octet-stream");
+                // A seeded file: its name tells what to make.
                 const QString name = f.value("name").toString();
                 if (f.value("is_image").toBool())
-                    return Reply::bytes(picture(name), "image/png");
-                return Reply::bytes("%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
+                    return serveFile(c, org, picture(name), "image/png");
+                return serveFile(c, org, "%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
             }
         return Reply::notFound();
     });
 }
 
-} // namespace demo
+} // namespace demo::plan

@@ -2,7 +2,7 @@
 // (name and client, kind, people, on hold and running again, closing and opening again).
 #include "records.h"
 
-namespace demo {
+namespace demo::project {
 
 namespace {
 
@@ -172,7 +172,7 @@ QJsonObject projectJson(World& w, const QJsonObject& p, const QString& userId)
             ++open;
         if (t->value("status").toString() == QLatin1String("done"))
             ++doneTasks;
-        if (t->value("is_overdue").toBool() && openTask(*t))
+        if (isOverdue(*t) && openTask(*t))
             ++overdue;
     }
     const bool closed = p.value("status").toString() == QLatin1String("closed");
@@ -229,10 +229,18 @@ QJsonObject taskCardJson(World& w, const QJsonObject& t)
                  : QJsonValue(QJsonValue::Null));
     out.insert("assignee", w.brief(t.value("assignee").toString()));
     out.insert("created_by", w.brief(t.value("created_by").toString()));
+    QJsonArray coWorkers;
+    for (const QJsonValue& id : t.value("co_workers").toArray())
+        coWorkers.append(w.brief(idOf(id)));
+    out.insert("co_workers", coWorkers);
+    out.insert("is_overdue", isOverdue(t));
+    checklistFigures(out);
     if (!out.contains("allowed_actions"))
         out.insert("allowed_actions", QJsonArray{});
-    if (!out.contains("updated_at"))
-        out.insert("updated_at", t.value("created_at"));
+    if (!out.value("created_at").isString())
+        out.insert("created_at", World::now());
+    if (!out.value("updated_at").isString())
+        out.insert("updated_at", out.value("created_at"));
     return out;
 }
 
@@ -414,4 +422,4 @@ DEMO_AREA(project)
     });
 }
 
-} // namespace demo
+} // namespace demo::project

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <variant>
 
-using namespace demo;
+namespace demo::project_start {
 
 namespace {
 
@@ -136,3 +136,5 @@ DEMO_AREA(project_start)
         return replyOf(std::move(result));
     });
 }
+
+} // namespace demo::project_start

@@ -5,30 +5,9 @@
 
 #include <QDate>
 
-using namespace demo;
+namespace demo::projects_list {
 
 namespace {
-
-QJsonValue personOf(World& w, const QJsonValue& v)
-{
-    if (v.isObject())
-        return v;
-    return v.isString() && !v.toString().isEmpty() ? QJsonValue(w.brief(v.toString())) : QJsonValue::Null;
-}
-
-QJsonObject listedProject(World& w, const QJsonObject& p)
-{
-    QJsonObject out = p;
-    out.insert("manager", personOf(w, p.value("manager")));
-    out.insert("checker", personOf(w, p.value("checker")));
-    QJsonArray helpers;
-    for (const QJsonValue& h : p.value("helpers").toArray())
-        helpers.append(personOf(w, h));
-    out.insert("helpers", helpers);
-    if (!out.contains("updated_at"))
-        out.insert("updated_at", p.value("created_at"));
-    return out;
-}
 
 // The day a task was finished: when it was completed, else when it last changed. A day of the
 // zone the demo runs in, which is the client's beside it: the period's days are the client's.
@@ -125,9 +104,9 @@ QString dayOr(const Call& c, const char* key, const QDate& fallback)
 
 DEMO_AREA(projects_list)
 {
-    // Home, the Projects tab, the task form and the people page all read this list. A figure the
-    // seed states outright stands; the rest (step counts, my_job, ...) follows the data as the
-    // project page shows it.
+    // Home, the Projects tab, the task form and the people page all read this list. Every figure
+    // (step and task counts, my_job, ...) follows the data as the project page shows it; the
+    // seed's other keys come along.
     routes.get("/orgs/:org/projects/", [](Call& c) {
         const QString org = c.param("org");
         if (!c.world.membership(org, c.userId))
@@ -140,7 +119,7 @@ DEMO_AREA(projects_list)
              })) {
             QJsonObject shown = projectJson(c.world, *p, c.userId);
             for (auto it = p->begin(); it != p->end(); ++it)
-                if (!QStringList{"manager", "helpers", "checker", "general"}.contains(it.key()))
+                if (!shown.contains(it.key()) && it.key() != QLatin1String("general"))
                     shown.insert(it.key(), it.value());
             out.append(shown);
         }
@@ -154,7 +133,7 @@ DEMO_AREA(projects_list)
         });
         if (!p || !c.world.membership(org, c.userId))
             return Reply::notFound();
-        return Reply::json(listedProject(c.world, *p));
+        return Reply::json(projectJson(c.world, *p, c.userId));
     });
 
     routes.get("/orgs/:org/finance/", [](Call& c) {
@@ -204,3 +183,5 @@ DEMO_AREA(projects_list)
         return Reply::json(QJsonObject{{"date_from", from}, {"date_to", to}, {"people", people}});
     });
 }
+
+} // namespace demo::projects_list

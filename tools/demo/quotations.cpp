@@ -5,7 +5,7 @@
 
 #include <QDate>
 
-using namespace demo;
+namespace demo::quotations {
 
 namespace {
 
@@ -189,10 +189,14 @@ DEMO_SEED(quotations)
 DEMO_AREA(quotations)
 {
     // "state=open": preparing, sent and rework; "status=<word>": that status only.
+    // Quotations are the owner's: the client offers them to the owner only, and a member asking
+    // for them is refused, not shown an empty list.
     routes.get("/orgs/:org/quotations/", [](Call& c) {
         const QString org = c.param("org");
         if (!c.world.membership(org, c.userId))
             return Reply::notFound();
+        if (!c.world.isOwner(org, c.userId))
+            return Reply::forbidden();
         const QString state = c.query.queryItemValue("state");
         const QString status = c.query.queryItemValue("status");
         QJsonArray out;
@@ -224,7 +228,11 @@ DEMO_AREA(quotations)
 
     routes.get("/quotations/:id/", [](Call& c) {
         QJsonObject* q = quotationFor(c);
-        return q ? Reply::json(detailJson(c.world, *q, c.userId)) : Reply::notFound();
+        if (!q)
+            return Reply::notFound();
+        if (!c.world.isOwner(q->value("org").toString(), c.userId))
+            return Reply::forbidden();
+        return Reply::json(detailJson(c.world, *q, c.userId));
     });
 
     routes.patch("/quotations/:id/", [](Call& c) {
@@ -281,15 +289,29 @@ DEMO_AREA(quotations)
         return Reply::json(fileJson(c.world, f), 201);
     });
 
+    // A quotation's PDF is the owner's, as the quotation is; the money sheet of the project
+    // started from it shows it to those who see that sheet.
     routes.get("/api/media/quotation-files/:file", [](Call& c) {
         const QString id = c.param("file");
-        if (uploads().contains(id))
-            return Reply::bytes(uploads().value(id), "application/pdf");
-        for (const QJsonObject& q : c.world.table("quotations"))
-            for (const QJsonValue& v : q.value("files").toArray())
-                if (v.toObject().value("id").toString() == id)
-                    return Reply::bytes("%PDF-1.4\n% " + v.toObject().value("name").toString().toUtf8() + "\n%%EOF\n",
-                                        "application/pdf");
+        World& w = c.world;
+        for (const QJsonObject& q : w.table("quotations"))
+            for (const QJsonValue& v : q.value("files").toArray()) {
+                if (v.toObject().value("id").toString() != id)
+                    continue;
+                const QString org = q.value("org").toString();
+                // The project started from it, or the one whose money sheet names it.
+                const QJsonObject* project = w.find("projects", q.value("project").toString());
+                if (const QJsonObject* sheet =
+                        w.first("finance", [&](const QJsonObject& f) { return f.value("quotation") == q.value("id"); });
+                    !project && sheet)
+                    project = w.find("projects", sheet->value("id").toString());
+                if (!w.isOwner(org, c.userId) && !(project && seesMoney(w, *project, c.userId)))
+                    return Reply::notFound();
+                if (uploads().contains(id))
+                    return serveFile(c, org, uploads().value(id), "application/pdf");
+                return serveFile(c, org, "%PDF-1.4\n% " + v.toObject().value("name").toString().toUtf8() + "\n%%EOF\n",
+                                 "application/pdf");
+            }
         return Reply::notFound();
     });
 
@@ -334,3 +356,5 @@ DEMO_AREA(quotations)
         });
     });
 }
+
+} // namespace demo::quotations

@@ -4,7 +4,7 @@
 
 #include <QDate>
 
-using namespace demo;
+namespace demo::search {
 
 namespace {
 
@@ -54,6 +54,8 @@ DEMO_AREA(search)
                                            {"quotations", quotations},
                                            {"meetings", meetings}});
         auto inOrg = [&](const QJsonObject& r) { return r.value("org").toString() == org; };
+        // Quotations are the owner's, as their list is.
+        const bool owner = w.isOwner(org, c.userId);
 
         // Projects first: a task is found by its project's name too.
         QStringList foundProjects;
@@ -123,7 +125,7 @@ DEMO_AREA(search)
         quotations = firstFound(
             "quotations",
             [&](const QJsonObject& q) {
-                return inOrg(q) && holds(q, {"title", "client", "number"}, text);
+                return owner && inOrg(q) && holds(q, {"title", "client", "number"}, text);
             },
             [](const QJsonObject& q) {
                 return QJsonObject{{"id", q.value("id")},
@@ -154,3 +156,5 @@ DEMO_AREA(search)
                                        {"meetings", meetings}});
     });
 }
+
+} // namespace demo::search

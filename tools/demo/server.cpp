@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <cmath>
@@ -174,7 +175,7 @@ private:
                 socket->disconnectFromHost();
             return;
         }
-        if (f.upgraded)
+        if (f.upgraded || !socket->isOpen())
             return;
         const QByteArray fresh = socket->peek(socket->bytesAvailable());
         qsizetype at = 0;
@@ -416,7 +417,23 @@ private:
                 break;
             QWebSocket* s = socket.get();
             s->setMaxAllowedIncomingMessageSize(64 * 1024);
+            const auto waiting =
+                std::count_if(_conns.begin(), _conns.end(), [](const Conn& c) { return c.userId.isEmpty(); });
+            if (waiting >= _world.options().waitingSocketsMax) {
+                // Gone once its close is through (or after a while without an answer).
+                connect(s, &QWebSocket::disconnected, s, &QObject::deleteLater);
+                QTimer::singleShot(5'000, s, &QObject::deleteLater);
+                // Closed on the next turn, once the handshake's answer is out.
+                QTimer::singleShot(0, socket.release(), [s] {
+                    s->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("too many waiting"));
+                });
+                continue;
+            }
             _conns.push_back(Conn{std::move(socket), {}, {}});
+            QTimer::singleShot(_world.options().signInWithinMs, s, [this, s] {
+                if (const Conn* c = conn(s); c && c->userId.isEmpty())
+                    s->close(QWebSocketProtocol::CloseCode(4401), QStringLiteral("sign in first"));
+            });
             connect(s, &QWebSocket::textMessageReceived, this, [this, s](const QString& text) { hear(s, text); });
             connect(s, &QWebSocket::disconnected, this, [this, s] {
                 for (auto it = _conns.begin(); it != _conns.end(); ++it) {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-using namespace demo;
+namespace demo::standard_steps {
 
 namespace {
 
@@ -127,3 +127,5 @@ DEMO_AREA(standard_steps)
         return Reply::json(QJsonValue::Null, 204);
     });
 }
+
+} // namespace demo::standard_steps

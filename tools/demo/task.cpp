@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QTimeZone>
 
-using namespace demo;
+namespace demo::task {
 
 namespace {
 
@@ -180,11 +180,7 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     o.insert("due_date", orNull(t, "due_date"));
     o.insert("due_time", orNull(t, "due_time"));
     o.insert("due_at", QJsonValue::Null);
-    const QString due = t.value("due_date").toString();
-    const QString st = t.value("status").toString();
-    o.insert("is_overdue",
-             !due.isEmpty() && QDate::fromString(due, Qt::ISODate) < QDate::currentDate() && st != QLatin1String("done")
-                 && st != QLatin1String("cancelled"));
+    o.insert("is_overdue", isOverdue(t));
     o.insert("is_declined", t.value("is_declined").toBool());
     o.insert("revision_count", t.value("revision_count").toInt());
     o.insert("description", t.value("description").toString());
@@ -199,7 +195,10 @@ QJsonObject detailJson(World& w, const QJsonObject& t, const QString& viewer)
     for (const QJsonValue& id : t.value("co_workers").toArray())
         coWorkers.append(w.brief(id.toString()));
     o.insert("co_workers", coWorkers);
-    const QJsonValue checker = briefOrNull(w, t.value("checker"));
+    // A task that needs a check and names nobody is checked by whoever gave it.
+    QJsonValue checker = briefOrNull(w, t.value("checker"));
+    if (checker.isNull() && t.value("needs_approval").toBool())
+        checker = briefOrNull(w, t.value("created_by"));
     o.insert("approvers", checker.isNull() ? QJsonArray{} : QJsonArray{checker});
     o.insert("checker", checker);
     o.insert("approved_by", briefOrNull(w, t.value("approved_by")));
@@ -515,12 +514,30 @@ DEMO_SEED(task_notes)
             n.insert("created_at", World::now());
 }
 
-QStringList demo::taskActions(World& w, const QJsonObject& task, const QString& userId)
+bool isOverdue(const QJsonObject& task)
+{
+    const QDate due = QDate::fromString(task.value("due_date").toString(), Qt::ISODate);
+    const QString st = task.value("status").toString();
+    return due.isValid() && due < QDate::currentDate() && st != QLatin1String("done")
+        && st != QLatin1String("cancelled");
+}
+
+void checklistFigures(QJsonObject& card)
+{
+    int done = 0;
+    const QJsonArray checklist = card.take("checklist").toArray();
+    for (const QJsonValue& c : checklist)
+        done += c.toObject().value("is_done").toBool() ? 1 : 0;
+    card.insert("checklist_total", checklist.size());
+    card.insert("checklist_done", done);
+}
+
+QStringList taskActions(World& w, const QJsonObject& task, const QString& userId)
 {
     return allowedFor(w, task, userId);
 }
 
-void demo::notifyTask(World& w, const QJsonObject& task, const QString& type)
+void notifyTask(World& w, const QJsonObject& task, const QString& type)
 {
     QJsonObject data{{"task_id", task.value("id").toString()}};
     const QString project = projectIdOf(task).toString();
@@ -767,21 +784,22 @@ DEMO_AREA(task)
 
     routes.get("/api/media/task-files/:file", [](Call& c) {
         const QString id = c.param("file");
-        if (uploads().contains(id)) {
-            const auto& [name, bytes] = uploads().value(id);
-            return Reply::bytes(bytes, "application/octet-stream");
-        }
-        // A seeded file: its name tells what to make.
         for (const QJsonObject& t : c.world.table("tasks"))
             for (const QJsonValue& v : t.value("attachments").toArray()) {
                 const QJsonObject f = v.toObject().value("file").toObject();
                 if (f.value("id").toString() != id)
                     continue;
+                const QString org = t.value("org").toString();
+                if (uploads().contains(id))
+                    return serveFile(c, org, uploads().value(id).second, "application/octet-stream");
+                // A seeded file: its name tells what to make.
                 const QString name = f.value("name").toString();
                 if (f.value("is_image").toBool())
-                    return Reply::bytes(pictureBytes(name), "image/png");
-                return Reply::bytes("%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
+                    return serveFile(c, org, pictureBytes(name), "image/png");
+                return serveFile(c, org, "%PDF-1.4\n% " + name.toUtf8() + "\n%%EOF\n", "application/pdf");
             }
         return Reply::notFound();
     });
 }
+
+} // namespace demo::task

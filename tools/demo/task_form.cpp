@@ -10,11 +10,8 @@
 
 #include <variant>
 
+namespace demo::task_form {
 namespace {
-
-using demo::Call;
-using demo::Reply;
-using demo::World;
 
 QJsonArray briefs(World& w, const QJsonArray& ids)
 {
@@ -179,7 +176,7 @@ std::variant<QJsonObject*, Reply> editable(Call& c)
     QJsonObject* t = c.world.find("tasks", c.param("id"));
     if (!t || !isMember(c.world, t->value("org").toString(), c.userId))
         return Reply::notFound();
-    if (!demo::taskActions(c.world, *t, c.userId).contains("edit"))
+    if (!taskActions(c.world, *t, c.userId).contains("edit"))
         return Reply::error(403, QStringLiteral("Only the person who gave this task can change it."), {},
                             QStringLiteral("forbidden"));
     return t;
@@ -317,3 +314,5 @@ DEMO_AREA(task_form)
         return Reply::notFound();
     });
 }
+
+} // namespace demo::task_form

@@ -7,6 +7,25 @@
 
 namespace demo {
 
+Reply serveFile(Call& c, const QString& org, QByteArray bytes, QByteArray type)
+{
+    if (org.isEmpty() || !c.world.membership(org, c.userId))
+        return Reply::notFound();
+    return Reply::bytes(std::move(bytes), std::move(type));
+}
+
+bool seesMoney(World& w, const QJsonObject& project, const QString& userId)
+{
+    if (w.isOwner(project.value("org").toString(), userId))
+        return true;
+    if (project.value("kind").toString() == u"internal" || !w.membership(project.value("org").toString(), userId))
+        return false;
+    bool works = idOf(project.value("manager")) == userId;
+    for (const QJsonValue& h : project.value("helpers").toArray())
+        works = works || idOf(h) == userId;
+    return works;
+}
+
 Multipart readMultipart(const QByteArray& raw)
 {
     Multipart out;

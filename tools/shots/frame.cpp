@@ -16,6 +16,11 @@ SHOTS(frame)
     shots::add({.name = "frame-inbox", .user = owner, .expect = "/home", .sizes = wide, .then = [](Run& run) {
                     return run.press("topBar.bell");
                 }});
+    shots::add({.name = "frame-inbox-read", .user = owner, .expect = "/home", .sizes = wide, .then = [](Run& run) {
+                    return run.press("topBar.bell") && run.waitFor([&] { return run.find("notice:n-1") != nullptr; })
+                        && run.press("inbox.markAll")
+                        && run.waitFor([&] { return run.find("inbox.unread") == nullptr; });
+                }});
     shots::add({.name = "frame-search", .user = owner, .expect = "/home", .sizes = wide, .then = [](Run& run) {
                     return run.press("searchBox");
                 }});

@@ -19,7 +19,7 @@ SHOTS(plan)
     shots::add({.name = "plan-editor",
                 .user = owner,
                 .go = "/project/proj-kapoor-villa?tab=plan",
-                .sizes = {{1280, 900}},
+                .sizes = {{1280, 900}, {420, 860}},
                 .then = [](shots::Run& run) {
                     return run.waitFor([&] { return run.find("plan.change"); }) && run.press("plan.change")
                         && run.waitFor([&] { return run.find("plan.editor"); });

@@ -32,12 +32,17 @@ const FetchedFamily<QList<TaskReminder>> taskRemindersProvider =
             return getMany<TaskReminder>(api, under("/tasks/", id, "reminders/"));
         });
 
-// The path already names everything, the organisation included: it does not watch it.
+// The path already names everything, the organisation included, except the signed-in
+// person's own lists ("/me/tasks/"): those name the chosen organisation as "org", so that a
+// person of two companies sees the chosen one's tasks only.
 const FetchedFamily<QList<TaskCard>> taskListProvider = platform::state::asyncFamily<QList<TaskCard>, QString>(
     platform::state::autoDispose, [](platform::state::Ref& ref, const QString& path) {
         auto api = prepare(ref, {"tasks"});
         const QChar joint = path.contains(u'?') ? u'&' : u'?';
-        return getPaged<TaskCard>(api, path + joint + pageSuffix);
+        QString asked = path + joint + pageSuffix;
+        if (path.startsWith(QLatin1String("/me/")))
+            asked += u'&' + request::entry(QStringLiteral("org"), chosenOrg(ref));
+        return getPaged<TaskCard>(api, asked);
     });
 
 } // namespace data::reads

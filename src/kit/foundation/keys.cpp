@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,20 @@ void sortByReading(QList<QWidget*>& widgets, const QWidget* root)
     });
 }
 
+bool isLineField(const QWidget* w)
+{
+    auto* line = qobject_cast<const QLineEdit*>(w);
+    return line && !line->isReadOnly() && !line->property(kTakesEnter).toBool();
+}
+
+bool isTextField(const QWidget* w)
+{
+    if (isLineField(w))
+        return true;
+    auto* text = qobject_cast<const QTextEdit*>(w);
+    return text && !text->isReadOnly();
+}
+
 class EnterPresser : public QObject {
 public:
     EnterPresser(QWidget* form, QList<QPointer<QAbstractButton>> candidates)
@@ -56,13 +71,22 @@ protected:
         if (!focus || !_form->isAncestorOf(focus))
             return false;
         const Qt::KeyboardModifiers mods = plainMods(key);
-        bool presses = false;
-        if (auto* line = qobject_cast<QLineEdit*>(focus))
-            presses = !line->isReadOnly() && (mods == Qt::NoModifier || mods == Qt::ControlModifier);
-        else if (qobject_cast<QTextEdit*>(focus))
-            presses = mods == Qt::ControlModifier;
-        if (!presses)
+        // Ctrl+Enter sends from anywhere in the form; a plain Enter only from a one-line field,
+        // and only from the last one: before it, Enter goes on to the next field.
+        if (mods == Qt::ControlModifier)
+            return press();
+        if (mods != Qt::NoModifier || !isLineField(focus))
             return false;
+        if (QWidget* next = nextField(focus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return press();
+    }
+
+private:
+    bool press()
+    {
         for (const QPointer<QAbstractButton>& b : _candidates) {
             if (b && b->isVisibleTo(_form)) {
                 pressNow(b);
@@ -72,15 +96,33 @@ protected:
         return true;
     }
 
-private:
+    // The text field after `from` in Tab's order, while a one-line field is still to come.
+    QWidget* nextField(QWidget* from) const
+    {
+        const QList<QWidget*> stops = tabStops(_form);
+        const qsizetype at = stops.indexOf(from);
+        if (at < 0)
+            return nullptr;
+        QWidget* next = nullptr;
+        for (QWidget* w : stops.mid(at + 1)) {
+            if (!isTextField(w))
+                continue;
+            if (!next)
+                next = w;
+            if (isLineField(w))
+                return next;
+        }
+        return nullptr;
+    }
+
     QWidget* _form;
     QList<QPointer<QAbstractButton>> _candidates;
 };
 
 class ArrowKeys : public QObject {
 public:
-    ArrowKeys(QWidget* owner, std::function<QWidget*()> list, QWidget* field)
-        : QObject(owner), _owner(owner), _list(std::move(list)), _field(field)
+    ArrowKeys(QWidget* owner, std::function<QWidget*()> list, QWidget* field, EnterInField enter)
+        : QObject(owner), _owner(owner), _list(std::move(list)), _field(field), _enter(enter)
     {
         setObjectName(QStringLiteral("kit.arrowKeys"));
         owner->installEventFilter(this);
@@ -104,6 +146,8 @@ protected:
                 focusRow(rows.first());
                 return true;
             }
+            if (isEnter(key) && _enter == EnterInField::nothing)
+                return true;
             if (isEnter(key) && rows.size() == 1 && !key->isAutoRepeat()) {
                 if (auto* b = qobject_cast<QAbstractButton*>(rows.first()))
                     pressNow(b);
@@ -159,6 +203,7 @@ private:
     QWidget* _owner;
     std::function<QWidget*()> _list;
     QPointer<QWidget> _field;
+    EnterInField _enter;
     QPointer<QWidget> _watched;
 };
 
@@ -235,10 +280,10 @@ void pressOnEnter(QWidget* form, QAbstractButton* main)
     pressOnEnter(form, QList<QPointer<QAbstractButton>>{QPointer<QAbstractButton>(main)});
 }
 
-void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field)
+void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field, EnterInField enter)
 {
     if (owner)
-        new ArrowKeys(owner, std::move(list), field);
+        new ArrowKeys(owner, std::move(list), field, enter);
 }
 
 QList<QWidget*> rowsOf(const QWidget* list)
@@ -304,6 +349,67 @@ bool focusFirstField(const QWidget* stage)
         }
     }
     return false;
+}
+
+namespace {
+
+bool stopsTab(const QWidget* w)
+{
+    // A scroll area around controls is no stop: it would show nothing.
+    if (qobject_cast<const QScrollArea*>(w))
+        return false;
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+}
+
+void widgetsOf(const QLayout* layout, QList<QWidget*>& out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            out.append(w);
+        else if (const QLayout* inner = item->layout())
+            widgetsOf(inner, out);
+    }
+}
+
+void collectStops(const QWidget* w, QList<QWidget*>& out)
+{
+    QList<QWidget*> kids;
+    if (const QLayout* layout = w->layout())
+        widgetsOf(layout, kids);
+    // Children placed by hand (no layout, or outside it) come after, in the order they were made.
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow() && !kids.contains(child))
+            kids.append(child);
+    for (QWidget* child : std::as_const(kids)) {
+        if (child->parentWidget() != w || child->isHidden())
+            continue;
+        if (stopsTab(child))
+            out.append(child);
+        collectStops(child, out);
+    }
+}
+
+} // namespace
+
+QList<QWidget*> tabStops(const QWidget* root)
+{
+    QList<QWidget*> out;
+    if (root)
+        collectStops(root, out);
+    return out;
+}
+
+bool tabThrough(const QList<QWidget*>& stops, const QWidget* focus, bool next)
+{
+    qsizetype at = -1;
+    for (const QWidget* w = focus; w && at < 0; w = w->parentWidget())
+        at = stops.indexOf(const_cast<QWidget*>(w));
+    if (at < 0)
+        return false;
+    const qsizetype to = (at + (next ? 1 : -1) + stops.size()) % stops.size();
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void installPageKeys()

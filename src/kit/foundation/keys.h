@@ -5,9 +5,10 @@
 //   kit::foundation::arrowsThrough(panel, [this] { return _results; }, _field);
 //   kit::foundation::focusFirstMessage(button);              // after a refused action: into view, focused
 //
-// Enter in a one-line field of `form` presses its main action; Ctrl+Enter does so from a
-// multi-line field. A field that moves on with Enter (InputAction::next) does that instead,
-// and a focused button takes Enter for itself. Page Up, Page Down, Home and End scroll the page
+// Enter in a one-line field of `form` goes on to the next field, and presses the form's main
+// action from the last one-line field; Ctrl+Enter presses it from any field. A multi-line field
+// keeps Enter for its new lines, a field that moves on with Enter (InputAction::next) does that
+// itself, and a focused button takes Enter for itself. Page Up, Page Down, Home and End scroll the page
 // that holds the focus whenever the focused control has no use for them.
 #include <QList>
 #include <QPointer>
@@ -23,6 +24,9 @@ namespace kit::foundation {
 // form's message line of its own carries (a line that belongs to a control names that control
 // as its focus proxy).
 inline constexpr char kShowsMessage[] = "kitShowsMessage";
+// The dynamic property of a one-line field that does something of its own with Enter (adds the
+// line typed): a form's Enter leaves it alone.
+inline constexpr char kTakesEnter[] = "kitTakesEnter";
 
 // Presses `button` as its key would: false (and nothing happens) when it is absent, hidden,
 // disabled or busy.
@@ -35,9 +39,12 @@ void pressOnEnter(QWidget* form, QAbstractButton* main);
 
 // Up and Down move the keyboard focus through the pressable rows that list() holds now, in
 // reading order; Down in `field` (a search field, say) goes to the first row and Up on the first
-// row comes back to it; Enter in `field` opens the only row when there is exactly one. The keys
-// are caught on `owner`, which holds both the rows and the field.
-void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field = nullptr);
+// row comes back to it; Enter in `field` opens the only row when there is exactly one (or, for a
+// list of choices, does nothing: a choice is changed only on the row the arrows went to). The
+// keys are caught on `owner`, which holds both the rows and the field.
+enum class EnterInField { onlyRow, nothing };
+void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field = nullptr,
+                   EnterInField enter = EnterInField::onlyRow);
 // The rows arrowsThrough moves through, in reading order.
 QList<QWidget*> rowsOf(const QWidget* list);
 
@@ -52,6 +59,13 @@ inline constexpr int kMessageRoom = 16;
 // reading order, that `stage` shows, never to whatever the focus chain holds next (a back
 // button). True when it moved.
 bool focusFirstField(const QWidget* stage);
+
+// The controls Tab stops at under `root`, in the order its layouts place them: a column top to
+// bottom, a row left to right, a form's columns one after the other. Only what is shown, enabled
+// and takes Tab; a control that hands its focus on is left for the one it hands it to.
+QList<QWidget*> tabStops(const QWidget* root);
+// Tab (or Shift+Tab) from `focus` through `stops`, round: false when `focus` is none of them.
+bool tabThrough(const QList<QWidget*>& stops, const QWidget* focus, bool next);
 
 // Once per application (the kit calls it): the page keys scroll the focused page.
 void installPageKeys();

@@ -46,7 +46,7 @@ void ItemsLayout::invalidate()
     QLayout::invalidate();
 }
 
-void ItemsLayout::addSlot(QWidget* w, Slot values, Qt::Alignment alignment)
+void ItemsLayout::addSlot(QWidget* w, Slot values, Qt::Alignment alignment, int index)
 {
     if (!w)
         return;
@@ -54,7 +54,10 @@ void ItemsLayout::addSlot(QWidget* w, Slot values, Qt::Alignment alignment)
     auto* item = new QWidgetItem(w);
     item->setAlignment(alignment);
     values.item = item;
-    _slots.append(values);
+    if (index >= 0 && index < _slots.size())
+        _slots.insert(index, values);
+    else
+        _slots.append(values);
     invalidate();
 }
 
@@ -145,6 +148,11 @@ ColLayout::ColLayout(int gap, QWidget* parent) : ItemsLayout(parent), _gap(gap) 
 void ColLayout::addWidget(QWidget* w, int stretch, Qt::Alignment alignment)
 {
     addSlot(w, Slot{.stretch = stretch}, alignment);
+}
+
+void ColLayout::insertWidget(int index, QWidget* w, int stretch, Qt::Alignment alignment)
+{
+    addSlot(w, Slot{.stretch = stretch}, alignment, index);
 }
 
 void ColLayout::setGap(int gap)
@@ -595,6 +603,9 @@ ShrinkScrollArea::ShrinkScrollArea(QWidget* parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    // No stop for Tab, which would show nothing: the focus goes to the controls in it, and the
+    // page keys scroll it from them.
+    setFocusPolicy(Qt::NoFocus);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -35,8 +35,8 @@ protected:
         int minWidth = 0;
         int maxWidth = QWIDGETSIZE_MAX;
     };
-    // Adds `w` (nullptr is ignored) with its values.
-    void addSlot(QWidget* w, Slot values, Qt::Alignment alignment);
+    // Adds `w` (nullptr is ignored) with its values; at `index` when given (else at the end).
+    void addSlot(QWidget* w, Slot values, Qt::Alignment alignment, int index = -1);
     // The visible items' slots, in order.
     QList<const Slot*> shown() const;
     // The height an item wants at `width`.
@@ -66,6 +66,7 @@ class ColLayout : public ItemsLayout {
 public:
     explicit ColLayout(int gap = 0, QWidget* parent = nullptr);
     void addWidget(QWidget* w, int stretch = 0, Qt::Alignment alignment = {});
+    void insertWidget(int index, QWidget* w, int stretch = 0, Qt::Alignment alignment = {});
     int gap() const { return _gap; }
     void setGap(int gap);
 

@@ -2,6 +2,7 @@
 
 #include "platform/time/timing.h"
 #include "kit/foundation/animation.h"
+#include "kit/foundation/keys.h"
 #include "kit/foundation/lookup.h"
 #include "kit/foundation/shadow.h"
 #include "kit/foundation/unsent.h"
@@ -526,6 +527,18 @@ bool Overlay::takesTabFocus(const QWidget* w) const
 
 bool Overlay::focusNextPrevChild(bool next)
 {
+    // In the order the card lays its controls out, whatever order they were made in.
+    QList<QWidget*> stops;
+    if (!_closing)
+        for (QWidget* w : tabStops(_card))
+            if (takesTabFocus(w))
+                stops.append(w);
+    if (tabThrough(stops, QApplication::focusWidget(), next))
+        return true;
+    if (!stops.isEmpty()) {
+        (next ? stops.first() : stops.last())->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
     QWidget* start = QApplication::focusWidget();
     if (!start || !isAncestorOf(start))
         start = _card;

@@ -4,7 +4,9 @@
 #include "kit/foundation/keys.h"
 #include "kit/foundation/unsent.h"
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QtDebug>
@@ -13,8 +15,48 @@
 
 namespace kit::foundation {
 
+namespace {
+
+// Whether the person's last input was a key: a control that gets the focus from the program
+// then (a layer opening, a form moving on) shows the ring, as one reached by Tab does.
+bool& lastInputWasKey()
+{
+    static bool key = false;
+    return key;
+}
+
+class InputWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: lastInputWasKey() = true; break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin: lastInputWasKey() = false; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+void watchInput()
+{
+    static QPointer<InputWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new InputWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+} // namespace
+
 Pressable::Pressable(QWidget* parent) : QAbstractButton(parent)
 {
+    watchInput();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -67,6 +109,12 @@ QPainterPath Pressable::shape() const
     else
         path.addRect(QRectF(rect()));
     return path;
+}
+
+QRectF Pressable::fillRect() const
+{
+    const QRectF r(rect());
+    return showsFocusRing() ? r.adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom) : r;
 }
 
 qreal Pressable::stateAlpha() const
@@ -148,6 +196,11 @@ bool Pressable::focusNextPrevChild(bool next)
 
 void Pressable::keyPressEvent(QKeyEvent* event)
 {
+    // A key on a control the pointer focused: from now on the keyboard is at work here.
+    if (!_keyboardFocus && hasFocus()) {
+        _keyboardFocus = true;
+        update();
+    }
     // Arrows and page keys belong to the list or page around the control.
     switch (event->key()) {
     case Qt::Key_Up:
@@ -174,9 +227,10 @@ void Pressable::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason r = event->reason();
     _keyboardFocus = r == Qt::TabFocusReason || r == Qt::BacktabFocusReason
         || r == Qt::ShortcutFocusReason
-        // Handed back by a layer that closed, or by the window coming back: as it was.
+        // Handed back by a layer that closed, or by the window coming back: as it was; put
+        // here by the program after a key: as the keyboard put it.
         || ((r == Qt::OtherFocusReason || r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason)
-            && _ringOnReturn);
+            && (_ringOnReturn || lastInputWasKey()));
     QAbstractButton::focusInEvent(event);
     update();
 }

@@ -46,6 +46,9 @@ public:
     static constexpr qreal kHoverAlpha = 0.04;
     static constexpr qreal kPressedAlpha = 0.10;
     static constexpr qreal kRingWidth = 2;
+    // How far a filled control draws its fill inside its edge while the ring shows: the ring
+    // then stands on the background around it, apart from a fill of any colour.
+    static constexpr qreal kRingRoom = kRingWidth + 1;
 
     // Draws the focus ring along `path` (2 px in the theme's focus colour, a hairline of the
     // surface inside it so it stands apart from a filled control).
@@ -54,6 +57,8 @@ public:
 protected:
     // The area the overlays fill; a rounded rectangle of radius() by default.
     virtual QPainterPath shape() const;
+    // Where a filled control draws its fill: its rectangle, less kRingRoom while the ring shows.
+    QRectF fillRect() const;
     virtual void paintBackground(QPainter& p) { Q_UNUSED(p); }
     virtual void paintContent(QPainter& p) { Q_UNUSED(p); }
     // Draws the hover, pressed and focus overlays into shape().

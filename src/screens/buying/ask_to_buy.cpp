@@ -70,7 +70,6 @@ public:
         setAccessibleName(_label);
         setRadius(12);
         setChosen(chosen);
-        _chosen = chosen;
         onPressed = std::move(onTap);
         setFixedHeight(76);
         setMinimumWidth(90);
@@ -82,14 +81,15 @@ protected:
         const VeColors& c = VeContext::c(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        p.setPen(QPen(_chosen ? c.primary : c.strongLine, _chosen ? 2 : 1.5));
-        p.setBrush(_chosen ? c.soft : c.surface);
+        const bool chosen = isChosen();
+        p.setPen(QPen(chosen ? c.primary : c.strongLine, chosen ? 2 : 1.5));
+        p.setBrush(chosen ? c.soft : c.surface);
         p.drawRoundedRect(r, 12, 12);
     }
     void paintContent(QPainter& p) override
     {
         const VeColors& c = VeContext::c(this);
-        const QColor ink = _chosen ? c.ink : c.ink2;
+        const QColor ink = isChosen() ? c.ink : c.ink2;
         drawIcon(p, _icon, QRectF((width() - 24) / 2.0, 14, 24, 24), ink, 24);
         TextStyle s;
         s.size = 15;
@@ -102,7 +102,6 @@ protected:
 private:
     Icon _icon;
     QString _label;
-    bool _chosen = false;
 };
 
 } // namespace
@@ -232,6 +231,7 @@ void AskToBuyScreen::fillOnce(const std::optional<api::models::PurchaseDetail>& 
     if (_items.isEmpty())
         _items.append(makeItem({}, {}, {}, std::nullopt));
     _itemsKey.clear();
+    ++_itemsMade;
 }
 
 QList<MaterialLine> AskToBuyScreen::pickable() const
@@ -326,29 +326,21 @@ void AskToBuyScreen::refreshParts()
         slot->setProperty("key", key);
         slot->set(make());
     };
-    const QString project = _chosen.value_or(QString());
-    QString chosenName;
-    for (const api::models::Project& p : _active)
-        if (p.id == project)
-            chosenName = p.name + u'\x1f' + p.client;
-    keyed(_forSlot,
-          _purchaseKind + u'|' + chosenName + u'|' + errorOf(_error, "project_id") + u'|'
-              + QString::number(_active.size()),
-          [this] { return forSection(); });
-    QString items = errorOf(_error, "lines") + u'|' + QString::number(pickable().size()) + u'|' + _purchaseKind;
-    for (const Item& i : _items)
-        items += u'|' + QString::number(quintptr(i.name));
-    keyed(_itemsSlot, items, [this] { return itemsSection(); });
-    keyed(_whenSlot,
-          _neededWhen + u'|' + (_neededBy ? _neededBy->toString(Qt::ISODate) : QString()) + u'|'
-              + _friday.toString(Qt::ISODate),
-          [this] { return whenSection(); });
+    // A section is made again only for what the person did not touch (a message after a send,
+    // items taken away); what they use changes in place and stays the same widgets.
+    keyed(_forSlot, errorOf(_error, "project_id"), [this] { return forSection(); });
+    syncFor();
+    keyed(_itemsSlot, errorOf(_error, "lines") + u'|' + QString::number(_itemsMade), [this] { return itemsSection(); });
+    syncItems();
+    keyed(_whenSlot, QStringLiteral("when"), [this] { return whenSection(); });
+    syncWhen();
     keyed(_noteSlot, QString::number(_owner) + _ceo, [this] { return noteSection(); });
     QString files;
     for (const UploadFile& f : _files)
         files += f.path + u'|';
     keyed(_filesSlot, files, [this] { return filesSection(); });
-    keyed(_moreSlot, QString::number(_moreOpen) + errorOf(_error, "link"), [this] { return moreSection(); });
+    keyed(_moreSlot, QStringLiteral("more"), [this] { return moreSection(); });
+    syncMore();
 
     // The footer: the count and the total follow; the send button keeps its busy state.
     int named = 0;
@@ -379,6 +371,7 @@ void AskToBuyScreen::refreshParts()
                                              .kind = Btn::primary,
                                              .icon = Icon::send});
         sendButton->setObjectName(QStringLiteral("ask.send"));
+        kit::foundation::pressOnEnter(this, sendButton);
         auto* bar = new FootBar({.buttons = {summary, sendButton}});
         _foot = {bar, countText, totalText, sendButton};
         _footSlot->set(bar);
@@ -392,7 +385,6 @@ void AskToBuyScreen::refreshParts()
 
 QWidget* AskToBuyScreen::forSection()
 {
-    const VeColors& c = VeContext::c(this);
     auto* col = new Col({.gap = 12});
     col->add(kit::text(this, QStringLiteral("For"), {.size = 17, .weight = 600}, 1));
     auto* tiles = new QWidget;
@@ -401,48 +393,118 @@ QWidget* AskToBuyScreen::forSection()
         {QStringLiteral("project"), QStringLiteral("Project"), Icon::folder},
         {QStringLiteral("general"), QStringLiteral("General work"), Icon::work},
         {QStringLiteral("company"), QStringLiteral("Company"), Icon::business}};
+    _parts.tiles.clear();
     for (const auto& [key, label, icon] : kinds) {
         auto* tile = new KindTile(icon, label, key == _purchaseKind, [this, key] { setKind(key); });
         tile->setObjectName(QStringLiteral("ask.kind:") + key);
         h->addWidget(tile, 1);
+        _parts.tiles.insert(key, tile);
     }
     col->add(tiles);
-    QWidget* chooser = nullptr;
-    if (_purchaseKind == QLatin1String("project")) {
-        const api::models::Project* chosen = nullptr;
-        for (const api::models::Project& p : _active)
-            if (_chosen && p.id == *_chosen) {
-                chosen = &p;
-                break;
-            }
-        QWidget* texts = nullptr;
-        if (chosen)
-            texts = new Col({.children = {kit::text(this, chosen->name, {.size = 16, .weight = 600}, 1),
-                                          chosen->client.isEmpty()
-                                              ? nullptr
-                                              : kit::text(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
-        else
-            texts = kit::text(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
-        texts->setObjectName(QStringLiteral("ask.projectName"));
-        auto* inner = new QWidget;
-        QHBoxLayout* r = scaffold::bareRow(inner, 12);
-        r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0,
-                     Qt::AlignVCenter);
-        r->addWidget(texts, 1, Qt::AlignVCenter);
-        r->addWidget(new IconView(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
-        auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
-        card->setObjectName(QStringLiteral("ask.project"));
-        col->add(card);
-        chooser = card->tapArea();
-    }
+    const VeColors& c = VeContext::c(this);
+    auto* texts = new Holder;
+    texts->setObjectName(QStringLiteral("ask.projectText"));
+    auto* inner = new QWidget;
+    QHBoxLayout* r = scaffold::bareRow(inner, 12);
+    r->addWidget(new IconTile({.icon = Icon::folder, .tone = QStringLiteral("grey"), .size = 40}), 0, Qt::AlignVCenter);
+    r->addWidget(texts, 1, Qt::AlignVCenter);
+    r->addWidget(new IconView(Icon::expand_more, 24, c.ink2), 0, Qt::AlignVCenter);
+    auto* card = new VeCard({.child = inner, .padding = {14, 12, 14, 12}, .onTap = [this] { pickProject(); }});
+    card->setObjectName(QStringLiteral("ask.project"));
+    col->add(card);
+    _parts.projectCard = card;
+    _parts.projectTexts = texts;
+    _parts.projectShown = QStringLiteral("\x1f-");
     if (const QString e = errorOf(_error, "project_id"); !e.isEmpty()) {
         VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.projectError"));
         t->setProperty(kit::foundation::kShowsMessage, true);
-        t->setFocusProxy(chooser);
+        t->setFocusProxy(card->tapArea());
         col->add(t);
     }
     return col;
+}
+
+void AskToBuyScreen::syncFor()
+{
+    for (auto it = _parts.tiles.cbegin(); it != _parts.tiles.cend(); ++it)
+        if (it.value())
+            it.value()->setChosen(it.key() == _purchaseKind);
+    if (!_parts.projectCard || !_parts.projectTexts)
+        return;
+    _parts.projectCard->setVisible(_purchaseKind == QLatin1String("project"));
+    const api::models::Project* chosen = nullptr;
+    for (const api::models::Project& p : _active)
+        if (_chosen && p.id == *_chosen) {
+            chosen = &p;
+            break;
+        }
+    const QString shown = chosen ? chosen->name + u'\x1f' + chosen->client : QString();
+    if (shown == _parts.projectShown)
+        return;
+    _parts.projectShown = shown;
+    const VeColors& c = VeContext::c(this);
+    QWidget* texts = nullptr;
+    if (chosen)
+        texts = new Col({.children = {kit::text(this, chosen->name, {.size = 16, .weight = 600}, 1),
+                                      chosen->client.isEmpty()
+                                          ? nullptr
+                                          : kit::text(this, chosen->client, {.size = 14, .color = c.ink2}, 1)}});
+    else
+        texts = kit::text(this, QStringLiteral("Choose a project"), {.size = 16, .color = c.muted}, 1);
+    texts->setObjectName(QStringLiteral("ask.projectName"));
+    _parts.projectTexts->set(texts);
+}
+
+QWidget* AskToBuyScreen::itemRow(const Item& item, bool first)
+{
+    const VeColors& c = VeContext::c(this);
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("ask.item"));
+    auto* v = new QVBoxLayout(row);
+    v->setContentsMargins(14, 12, 8, 12);
+    v->setSpacing(10);
+    auto* name = new VeField({.controller = item.name, .hint = QStringLiteral("What do you need?")});
+    name->setObjectName(QStringLiteral("ask.itemName"));
+    auto* top = new QWidget;
+    QHBoxLayout* t = scaffold::bareRow(top, 4);
+    t->addWidget(name, 1);
+    const TextController* which = item.name;
+    auto* remove = new BarButton({.icon = Icon::close,
+                                  .tooltip = QStringLiteral("Remove"),
+                                  .onTap =
+                                      [this, which] {
+                                          for (int i = 0; i < _items.size(); ++i)
+                                              if (_items[i].name == which) {
+                                                  removeItem(i);
+                                                  return;
+                                              }
+                                      },
+                                  .iconSize = 20,
+                                  .colour = c.ink2});
+    remove->setObjectName(QStringLiteral("ask.removeItem"));
+    t->addWidget(remove, 0, Qt::AlignVCenter);
+    v->addWidget(top);
+    auto* how = new VeField({.label = first ? QStringLiteral("How many") : QString(),
+                             .controller = item.howMany,
+                             .hint = QStringLiteral("1")});
+    how->setObjectName(QStringLiteral("ask.itemHowMany"));
+    auto* amount = new VeField({.label = first ? QStringLiteral("Amount") : QString(),
+                                .controller = item.amount,
+                                .hint = QStringLiteral("0"),
+                                .keyboardType = KeyboardKind::number,
+                                .prefixText = QStringLiteral("\u20B9 ")});
+    amount->setObjectName(QStringLiteral("ask.itemAmount"));
+    if (QLineEdit* e = amount->lineEdit())
+        e->setAlignment(Qt::AlignRight);
+    auto* pair = new QWidget;
+    QHBoxLayout* p = scaffold::bareRow(pair, 10);
+    p->addWidget(how, 1);
+    p->addWidget(amount, 1);
+    p->addSpacing(44);
+    v->addWidget(pair);
+    _parts.rows.insert(item.name, {.row = row, .name = name, .remove = remove});
+    return row;
 }
 
 QWidget* AskToBuyScreen::itemsSection()
@@ -451,55 +513,21 @@ QWidget* AskToBuyScreen::itemsSection()
     auto* col = new Col({.gap = 12});
     col->add(kit::text(this, QStringLiteral("What do you need?"), {.size = 17, .weight = 600}, 1));
     auto* card = new ListCard;
+    _parts.itemsCard = card;
+    _parts.rows.clear();
     const QString linesError = errorOf(_error, "lines");
-    VeField* refusedAmount = nullptr;
-    VeField* firstName = nullptr;
+    QWidget* refusedAmount = nullptr;
+    QWidget* firstName = nullptr;
     for (int i = 0; i < _items.size(); ++i) {
         const Item& item = _items[i];
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("ask.item"));
-        auto* v = new QVBoxLayout(row);
-        v->setContentsMargins(14, 12, 8, 12);
-        v->setSpacing(10);
-        auto* name = new VeField({.controller = item.name, .hint = QStringLiteral("What do you need?")});
-        name->setObjectName(QStringLiteral("ask.itemName"));
-        auto* top = new QWidget;
-        QHBoxLayout* t = scaffold::bareRow(top, 4);
-        t->addWidget(name, 1);
-        auto* remove = new BarButton({.icon = Icon::close,
-                                      .tooltip = QStringLiteral("Remove"),
-                                      .onTap = [this, i] { removeItem(i); },
-                                      .iconSize = 20,
-                                      .colour = c.ink2});
-        remove->setObjectName(QStringLiteral("ask.removeItem"));
-        remove->setEnabled(_items.size() > 1);
-        t->addWidget(remove, 0, Qt::AlignVCenter);
-        v->addWidget(top);
-        auto* how = new VeField({.label = i == 0 ? QStringLiteral("How many") : QString(),
-                                 .controller = item.howMany,
-                                 .hint = QStringLiteral("1")});
-        how->setObjectName(QStringLiteral("ask.itemHowMany"));
-        auto* amount = new VeField({.label = i == 0 ? QStringLiteral("Amount") : QString(),
-                                    .controller = item.amount,
-                                    .hint = QStringLiteral("0"),
-                                    .keyboardType = KeyboardKind::number,
-                                    .prefixText = QStringLiteral("\u20B9 ")});
-        amount->setObjectName(QStringLiteral("ask.itemAmount"));
-        if (QLineEdit* e = amount->lineEdit())
-            e->setAlignment(Qt::AlignRight);
-        auto* pair = new QWidget;
-        QHBoxLayout* p = scaffold::bareRow(pair, 10);
-        p->addWidget(how, 1);
-        p->addWidget(amount, 1);
-        p->addSpacing(44);
-        v->addWidget(pair);
+        QWidget* row = itemRow(item, i == 0);
         card->add(row);
         // Where the focus goes after a refused send: the first refused amount, else the first item.
         if (!linesError.isEmpty()) {
             if (!refusedAmount && !core::money::readTyped(item.amount->text()).problem.isEmpty())
-                refusedAmount = amount;
+                refusedAmount = row->findChild<VeField*>(QStringLiteral("ask.itemAmount"));
             else if (i == 0)
-                firstName = name;
+                firstName = _parts.rows.value(item.name).name;
         }
     }
     auto* add = new VeRow({.title = QStringLiteral("Add another item"),
@@ -510,42 +538,79 @@ QWidget* AskToBuyScreen::itemsSection()
                            .titleWeight = 600});
     add->setObjectName(QStringLiteral("ask.addItem"));
     card->add(add);
+    _parts.addRow = add;
     col->add(card);
-    if (const QString e = errorOf(_error, "lines"); !e.isEmpty()) {
-        VText* t = kit::text(this, e, {.size = 13, .color = c.danger});
+    if (!linesError.isEmpty()) {
+        VText* t = kit::text(this, linesError, {.size = 13, .color = c.danger});
         t->setObjectName(QStringLiteral("ask.linesError"));
         // The message is what a refused send brings into sight; the focus goes to its field.
         t->setProperty(kit::foundation::kShowsMessage, true);
         t->setFocusProxy(refusedAmount ? refusedAmount : firstName);
         col->add(t);
     }
-    if (_purchaseKind == QLatin1String("project") && !pickable().isEmpty()) {
-        auto* pick = new LinkText(
-            {.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
-        pick->setObjectName(QStringLiteral("ask.pick"));
-        col->add(buying::rowOf({new IconView(Icon::list, 20, c.link), pick}, 4));
-    }
+    auto* pick = new Holder({.hidesEmpty = true});
+    pick->setObjectName(QStringLiteral("ask.pickHolder"));
+    _parts.pick = pick;
+    col->add(pick);
     return col;
+}
+
+void AskToBuyScreen::syncItems()
+{
+    ListCard* card = _parts.itemsCard;
+    if (!card)
+        return;
+    // Items added since the card was made join it above "Add another item".
+    for (int i = 0; i < _items.size(); ++i)
+        if (!_parts.rows.contains(_items[i].name))
+            card->insert(i, itemRow(_items[i], i == 0));
+    for (const ItemRow& r : std::as_const(_parts.rows))
+        if (r.remove)
+            r.remove->setEnabled(_items.size() > 1);
+    if (!_parts.pick)
+        return;
+    const bool picks = _purchaseKind == QLatin1String("project") && !pickable().isEmpty();
+    if (picks == bool(_parts.pick->content()))
+        return;
+    if (!picks) {
+        _parts.pick->set(QList<QWidget*>{});
+        return;
+    }
+    const VeColors& c = VeContext::c(this);
+    auto* link = new LinkText(
+        {.text = QStringLiteral("Pick from the project\u2019s list"), .onTap = [this] { pickFromList(); }});
+    link->setObjectName(QStringLiteral("ask.pick"));
+    _parts.pick->set(buying::rowOf({new IconView(Icon::list, 20, c.link), link}, 4));
 }
 
 QWidget* AskToBuyScreen::whenSection()
 {
     auto* col = new Col({.gap = 12});
     col->add(kit::text(this, QStringLiteral("Needed by"), {.size = 17, .weight = 600}, 1));
+    _parts.when.clear();
     auto when = [this](const QString& key, const QString& label, Icon icon = Icon::none) {
         auto* pill = new Pill(label, icon);
         pill->setObjectName(QStringLiteral("ask.when:") + key);
         pill->setChosen(key == _neededWhen);
         pill->onPressed = [this, key] { tapWhen(key); };
+        _parts.when.insert(key, pill);
         return pill;
     };
-    const QString day =
-        _neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy) : QStringLiteral("Pick a date");
     col->add(new Two({.first = when(QStringLiteral("today"), QStringLiteral("Today")),
                       .second = when(QStringLiteral("tomorrow"), QStringLiteral("Tomorrow"))}));
     col->add(new Two({.first = when(QStringLiteral("week"), QStringLiteral("This week")),
-                      .second = when(QStringLiteral("pick"), day, Icon::calendar_today)}));
+                      .second = when(QStringLiteral("pick"), QStringLiteral("Pick a date"), Icon::calendar_today)}));
     return col;
+}
+
+void AskToBuyScreen::syncWhen()
+{
+    for (auto it = _parts.when.cbegin(); it != _parts.when.cend(); ++it)
+        if (it.value())
+            it.value()->setChosen(it.key() == _neededWhen);
+    if (Pill* pick = _parts.when.value(QStringLiteral("pick")))
+        pick->setLabel(_neededWhen == QLatin1String("pick") && _neededBy ? format::day(*_neededBy)
+                                                                         : QStringLiteral("Pick a date"));
 }
 
 QWidget* AskToBuyScreen::noteSection()
@@ -593,39 +658,59 @@ QWidget* AskToBuyScreen::filesSection()
 QWidget* AskToBuyScreen::moreSection()
 {
     const VeColors& c = VeContext::c(this);
-    auto* head = new VeRow({.title = QStringLiteral("More details (optional)"),
-                            .subtitle = QStringLiteral("Vendor, a link to the item"),
-                            .trailing = new IconView(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2),
-                            .onTap =
-                                [this] {
-                                    _moreOpen = !_moreOpen;
-                                    refreshParts();
-                                },
-                            .titleWeight = 600});
+    auto* chevron = new IconView(_moreOpen ? Icon::expand_less : Icon::expand_more, 24, c.ink2);
+    auto* head =
+        new VeRow({.title = QStringLiteral("More details (optional)"),
+                   .subtitle = QStringLiteral("Vendor, a link to the item"),
+                   .trailing = chevron,
+                   .onTap =
+                       [this] {
+                           _moreOpen = !_moreOpen;
+                           refreshParts();
+                           // Opened from the keyboard: on into its first field.
+                           if (_moreOpen && _parts.moreHead && _parts.moreHead->showsFocusRing() && _parts.vendor)
+                               _parts.vendor->setFocus(Qt::TabFocusReason);
+                       },
+                   .titleWeight = 600});
     head->setObjectName(QStringLiteral("ask.moreHead"));
     auto* col = new Col({.gap = 12, .children = {head}});
-    if (_moreOpen) {
-        auto* fields = new Col({.gap = 12});
-        auto* vendor = new VeField(
-            {.label = QStringLiteral("Vendor"), .controller = _vendor, .hint = QStringLiteral("Shop or company")});
-        vendor->setObjectName(QStringLiteral("ask.vendor"));
-        const QString e = errorOf(_error, "link");
-        auto* link = new VeField({.label = QStringLiteral("Link"),
-                                  .controller = _link,
-                                  .hint = QStringLiteral("https://\u2026"),
-                                  .error = e.isEmpty() ? std::nullopt : std::optional<QString>(e),
-                                  .keyboardType = KeyboardKind::url});
-        link->setObjectName(QStringLiteral("ask.link"));
-        fields->add(vendor);
-        fields->add(link);
-        auto* box = new QWidget;
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(14, 0, 14, 14);
-        v->addWidget(fields);
-        col->add(box);
-    }
+    auto* fields = new Col({.gap = 12});
+    auto* vendor = new VeField(
+        {.label = QStringLiteral("Vendor"), .controller = _vendor, .hint = QStringLiteral("Shop or company")});
+    vendor->setObjectName(QStringLiteral("ask.vendor"));
+    auto* link = new VeField({.label = QStringLiteral("Link"),
+                              .controller = _link,
+                              .hint = QStringLiteral("https://\u2026"),
+                              .keyboardType = KeyboardKind::url});
+    link->setObjectName(QStringLiteral("ask.link"));
+    fields->add(vendor);
+    fields->add(link);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("ask.moreFields"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(14, 0, 14, 14);
+    v->addWidget(fields);
+    col->add(box);
+    _parts.moreHead = head;
+    _parts.moreChevron = chevron;
+    _parts.moreBox = box;
+    _parts.vendor = vendor;
+    _parts.link = link;
     auto* card = new VeCard({.child = col, .padding = {0, 0, 0, 0}});
     return card;
+}
+
+void AskToBuyScreen::syncMore()
+{
+    if (!_parts.moreBox)
+        return;
+    _parts.moreBox->setVisible(_moreOpen);
+    if (_parts.moreChevron)
+        _parts.moreChevron->setIcon(_moreOpen ? Icon::expand_less : Icon::expand_more);
+    if (_parts.link) {
+        const QString e = errorOf(_error, "link");
+        _parts.link->setError(e.isEmpty() ? std::nullopt : std::optional<QString>(e));
+    }
 }
 
 // ---- what the controls run
@@ -638,16 +723,27 @@ void AskToBuyScreen::setKind(const QString& kind)
 
 void AskToBuyScreen::addItem()
 {
+    // Pressed from the keyboard: on into the new item's name.
+    auto* add = qobject_cast<Pressable*>(_parts.addRow.data());
+    const bool keyboard = add && add->showsFocusRing();
     _items.append(makeItem({}, {}, {}, std::nullopt));
     refreshParts();
+    if (keyboard)
+        if (VeField* name = _parts.rows.value(_items.last().name).name)
+            name->setFocus(Qt::TabFocusReason);
 }
 
 void AskToBuyScreen::removeItem(int index)
 {
-    if (_items.size() <= 1)
+    if (_items.size() <= 1 || index < 0 || index >= _items.size())
         return;
     dropItem(index);
+    // The rows are laid out anew (the first one carries the labels); the focus goes to the
+    // name of the item that took the removed one's place.
+    ++_itemsMade;
     refreshParts();
+    if (VeField* name = _parts.rows.value(_items.at(std::min<int>(index, int(_items.size()) - 1)).name).name)
+        name->setFocus(Qt::OtherFocusReason);
 }
 
 void AskToBuyScreen::addFile(const UploadFile& file)
@@ -691,8 +787,10 @@ QCoro::Task<> AskToBuyScreen::pickFromList()
     };
     if (!co_await kit::attempt(this, pick) || !self || !ticked || ticked->isEmpty())
         co_return;
-    if (_items.size() == 1 && _items.first().name->text().trimmed().isEmpty())
+    if (_items.size() == 1 && _items.first().name->text().trimmed().isEmpty()) {
         dropItem(0);
+        ++_itemsMade;
+    }
     for (const MaterialLine& l : lines)
         if (ticked->contains(l.id))
             _items.append(fromLine(l));
@@ -719,8 +817,10 @@ QCoro::Task<> AskToBuyScreen::pickProject()
     _chosen = *picked;
     // Lines of the previous project's lists go with it.
     for (int i = _items.size() - 1; i >= 0; --i)
-        if (_items[i].lineId)
+        if (_items[i].lineId) {
             dropItem(i);
+            ++_itemsMade;
+        }
     if (_items.isEmpty())
         _items.append(makeItem({}, {}, {}, std::nullopt));
     rebuild();

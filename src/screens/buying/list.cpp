@@ -378,12 +378,10 @@ QWidget* PurchasesScreen::table(const QList<PurchaseCard>& shown)
         return empty;
     }
     const VeColors& c = VeContext::c(this);
-    // Beside the pane at 1280 the table gets about 480: the stage gives way first, then the
-    // request's name, the kind chip and the total last (a figure never elides).
-    const QList<TCol> columns = {{.label = QStringLiteral("Request"), .least = 150, .giveWay = 2},
-                                 {.label = QStringLiteral("Kind"), .width = 110, .least = 98, .giveWay = 3},
-                                 {.label = QStringLiteral("Total"), .width = 100, .least = 80, .giveWay = 4},
-                                 {.label = QStringLiteral("Where it is"), .width = 180, .least = 110, .giveWay = 1}};
+    const QList<TCol> columns = {{.label = QStringLiteral("Request")},
+                                 {.label = QStringLiteral("Kind"), .width = 110},
+                                 {.label = QStringLiteral("Total"), .width = 100},
+                                 {.label = QStringLiteral("Where it is"), .width = 180}};
     QList<TRow> rows;
     for (const PurchaseCard& p : shown) {
         VText* title = kit::text(this, p.title, {.size = 16, .weight = 600}, 1);

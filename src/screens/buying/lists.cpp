@@ -404,14 +404,13 @@ private:
             col->add(empty);
             return col;
         }
-        const QList<TCol> columns = {
-            {.label = QString(), .width = 28},
-            {.label = QStringLiteral("Item"), .least = 160, .giveWay = 3},
-            {.label = QStringLiteral("Make / part no."), .width = 230, .least = 140, .giveWay = 1},
-            {.label = QStringLiteral("Quantity"), .width = 100, .least = 84, .giveWay = 4},
-            {.label = QStringLiteral("Estimated cost"), .width = 120, .align = true},
-            {.label = QStringLiteral("State"), .width = 140},
-            {.label = QStringLiteral("Purchase request"), .width = 180, .least = 130, .giveWay = 2}};
+        const QList<TCol> columns = {{.label = QString(), .width = 28},
+                                     {.label = QStringLiteral("Item")},
+                                     {.label = QStringLiteral("Make / part no."), .width = 230},
+                                     {.label = QStringLiteral("Quantity"), .width = 100},
+                                     {.label = QStringLiteral("Estimated cost"), .width = 120, .align = true},
+                                     {.label = QStringLiteral("State"), .width = 140},
+                                     {.label = QStringLiteral("Purchase request"), .width = 180}};
         QList<TRow> rows;
         for (const MaterialLine& l : shown) {
             QWidget* tickCell = tickOf(l);

@@ -375,16 +375,22 @@ QWidget* openRoomView(const api::models::ChatRoom& room, ChatPane*& pane)
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(0);
     auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("chat.titleBar"));
     bar->setFixedHeight(52);
     scaffold::onPaint(bar, [](QPainter& p, QWidget* w) { p.fillRect(w->rect(), VeContext::c(w).surface); });
     auto* r = new QHBoxLayout(bar);
     r->setContentsMargins(24, 0, 24, 0);
     r->setSpacing(10);
-    if (room.project)
-        r->addWidget(new Dot({.color = roomColour(room, box), .size = 10}));
-    r->addWidget(new VText(VTextFields{
-                     .text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1}),
-                 1);
+    if (room.project) {
+        auto* dot = new Dot({.color = roomColour(room, box), .size = 10});
+        dot->setObjectName(QStringLiteral("chat.titleDot"));
+        r->addWidget(dot, 0, Qt::AlignVCenter);
+    }
+    // Only as high as its line, so that it stands on the dot's line in the middle of the bar.
+    auto* title = new VText(
+        VTextFields{.text = room.title, .style = ts(box, {.size = 17, .height = 23, .weight = 600}), .maxLines = 1});
+    title->setObjectName(QStringLiteral("chat.title"));
+    r->addWidget(title, 1, Qt::AlignVCenter);
     c->addWidget(bar);
     c->addWidget(new Divider);
     pane = new ChatPane(chat::roomKey(room), room.title, 440);

@@ -1,6 +1,7 @@
 #include "screens/expenses/add_expense.h"
 
 #include "core/typed_amount.h"
+#include "kit/foundation/keys.h"
 
 #include <QJsonObject>
 #include <QVBoxLayout>
@@ -77,6 +78,7 @@ AddExpenseScreen::AddExpenseScreen(std::optional<QString> project, QWidget* pare
     _button = new ActionButton(
         {.label = QStringLiteral("Send to the CEO"), .onPressed = [this] { return send(); }, .icon = Icon::send});
     _button->setObjectName(QStringLiteral("addExpense.send"));
+    kit::foundation::pressOnEnter(this, _button);
 
     auto* close =
         new BarButton({.icon = Icon::close, .tooltip = QStringLiteral("Close without saving"), .onTap = [this] {

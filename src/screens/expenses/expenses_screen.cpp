@@ -347,8 +347,7 @@ QWidget* ExpensesScreen::table(const QList<api::models::Expense>& all)
     if (ticks)
         columns << TCol{.label = QString(), .width = 28};
     // Beside the pay-back pane the first names close up first, then the descriptions.
-    columns << TCol{.label = QStringLiteral("Who"), .width = 130, .least = 100, .giveWay = 1}
-            << TCol{.label = QStringLiteral("What"), .least = 150, .giveWay = 2}
+    columns << TCol{.label = QStringLiteral("Who"), .width = 130} << TCol{.label = QStringLiteral("What")}
             << TCol{.label = QStringLiteral("Amount"), .width = 100, .align = true}
             << TCol{.label = QStringLiteral("State"), .width = 100};
     QList<TRow> rows;

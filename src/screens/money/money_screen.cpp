@@ -223,18 +223,15 @@ QWidget* MoneyScreen::table(const QList<FinanceRow>& rows)
             .height = 56,
         });
     }
-    // The chip column gives way first; the figures only down to what their amounts need.
-    auto* t = new VeTable(
-        {.columns =
-             {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 6},
-              {.label = QStringLiteral("Client’s PO"), .width = 190, .least = 150, .giveWay = 1},
-              {.label = QStringLiteral("PO value"), .width = 140, .align = true, .least = 112, .giveWay = 2},
-              {.label = QStringLiteral("Received"), .width = 130, .align = true, .least = 106, .giveWay = 3},
-              {.label = QStringLiteral("Still to come"), .width = 130, .align = true, .least = 106, .giveWay = 4},
-              {.label = QStringLiteral("Spent"), .width = 120, .align = true, .least = 106, .giveWay = 5},
-              {.width = 20, .align = true}},
-         .rows = out,
-         .flexWidth = 200});
+    auto* t = new VeTable({.columns = {{.label = QStringLiteral("Project")},
+                                       {.label = QStringLiteral("Client’s PO"), .width = 190},
+                                       {.label = QStringLiteral("PO value"), .width = 140, .align = true},
+                                       {.label = QStringLiteral("Received"), .width = 130, .align = true},
+                                       {.label = QStringLiteral("Still to come"), .width = 130, .align = true},
+                                       {.label = QStringLiteral("Spent"), .width = 120, .align = true},
+                                       {.width = 20, .align = true}},
+                           .rows = out,
+                           .flexWidth = 200});
     t->setObjectName(QStringLiteral("money.table"));
     return t;
 }

@@ -315,9 +315,9 @@ QWidget* MoneyTab::payments(const FinanceDetail& f)
         block->add(card);
         return block;
     }
-    QList<TCol> columns = {{.label = QStringLiteral("What for"), .least = 120, .giveWay = 3},
-                           {.label = QStringLiteral("When"), .width = 190, .least = 130, .giveWay = 2},
-                           {.label = QStringLiteral("Reference"), .width = 150, .least = 100, .giveWay = 1},
+    QList<TCol> columns = {{.label = QStringLiteral("What for")},
+                           {.label = QStringLiteral("When"), .width = 190},
+                           {.label = QStringLiteral("Reference"), .width = 150},
                            {.label = QStringLiteral("Amount"), .width = 110, .align = true}};
     if (f.canEdit)
         columns.append({.width = 60, .align = true});

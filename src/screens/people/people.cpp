@@ -340,12 +340,11 @@ QWidget* PeopleScreen::members(const QList<api::models::Membership>& list, bool 
         endRow->addWidget(end, 0, Qt::AlignVCenter);
         rows.append(TRow{.cells = {person, jobText, endBox}, .onTap = tap(m), .height = 60});
     }
-    auto* table =
-        new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260, .least = 220, .giveWay = 2},
-                                 {.label = QStringLiteral("Jobs in projects"), .least = 150, .giveWay = 1},
-                                 {.label = QString(), .width = 70, .align = true}},
-                     .rows = rows,
-                     .flexWidth = 200});
+    auto* table = new VeTable({.columns = {{.label = QStringLiteral("Person"), .width = 260},
+                                           {.label = QStringLiteral("Jobs in projects")},
+                                           {.label = QString(), .width = 70, .align = true}},
+                               .rows = rows,
+                               .flexWidth = 200});
     table->setObjectName(QStringLiteral("people.table"));
     col->add(table);
     return col;

@@ -6,10 +6,13 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "kit/theme.h"
 #include "screens/plan/actions.h"
 #include "screens/plan/parts.h"
 #include "screens/plan/rules.h"
+#include "kit/foundation/layouts.h"
 #include "kit/foundation/pressable.h"
 #include "kit/kit.h"
 #include "api/models/projects.h"
@@ -74,7 +77,7 @@ private:
     bool _link;
 };
 
-// A whole-row or whole-text tap.
+// A whole-row or whole-text tap, as narrow as its content may get.
 class Tappable : public Pressable {
 public:
     Tappable(QWidget* content, std::function<void()> tap)
@@ -85,7 +88,90 @@ public:
         for (QWidget* child : content->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         onPressed = std::move(tap);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
+};
+
+// A step's row: the lamp, the texts and the buttons on one line while the texts keep room
+// beside the buttons; on a narrow window the buttons stand under the texts, wrapping.
+class EditRow : public QWidget {
+public:
+    EditRow(QWidget* lead, QWidget* texts, QWidget* buttons) : _lead(lead), _texts(texts), _buttons(buttons)
+    {
+        for (QWidget* w : {lead, texts, buttons})
+            w->setParent(this);
+        if (!buttons->layout() || buttons->layout()->count() == 0)
+            buttons->hide();
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QWidget* buttons() const { return _buttons; }
+    // True when the buttons stand on a line of their own at `width`.
+    bool stacks(int width) const
+    {
+        return !_buttons->isHidden() && textRoom(width) - kBetween - hintOf(_buttons).width() < kNameRoom;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(width, false); }
+    QSize sizeHint() const override
+    {
+        const int buttons = _buttons->isHidden() ? 0 : kBetween + hintOf(_buttons).width();
+        const int w = kLeft + kLead + kAfterLead + kNameRoom + buttons + kRight;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {kLeft + kLead + kAfterLead + kRight + 60, kLead + 2 * kV}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { arrange(width(), true); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int kLeft = 16, kRight = 12, kV = 10, kLead = 28, kAfterLead = 12, kBetween = 8;
+    static constexpr int kNameRoom = 160; // the least the name keeps beside the buttons
+
+    static int textRoom(int width) { return std::max(0, width - kLeft - kLead - kAfterLead - kRight); }
+
+    int arrange(int width, bool place) const
+    {
+        const int x = kLeft + kLead + kAfterLead;
+        const int room = textRoom(width);
+        if (!stacks(width)) {
+            const int bw = _buttons->isHidden() ? 0 : hintOf(_buttons).width();
+            const int tw = std::max(0, room - (bw ? bw + kBetween : 0));
+            const int th = heightAt(_texts, tw);
+            const int bh = bw ? heightAt(_buttons, bw) : 0;
+            const int inner = std::max({th, bh, kLead});
+            if (place) {
+                _lead->setGeometry(kLeft, kV + (inner - kLead) / 2, kLead, kLead);
+                _texts->setGeometry(x, kV + (inner - th) / 2, tw, th);
+                if (bw)
+                    _buttons->setGeometry(x + tw + kBetween, kV + (inner - bh) / 2, bw, bh);
+            }
+            return inner + 2 * kV;
+        }
+        const int th = heightAt(_texts, room);
+        const int bh = heightAt(_buttons, room);
+        const int top = std::max(th, kLead);
+        if (place) {
+            _lead->setGeometry(kLeft, kV + (top - kLead) / 2, kLead, kLead);
+            _texts->setGeometry(x, kV + (top - th) / 2, room, th);
+            _buttons->setGeometry(x, kV + top + kBetween, room, bh);
+        }
+        return top + kBetween + bh + 2 * kV;
+    }
+
+    QWidget* _lead;
+    QWidget* _texts;
+    QWidget* _buttons;
 };
 
 class Editor : public Col {
@@ -155,34 +241,31 @@ private:
     QWidget* stepRow(const PlanStep& s, const QList<PlanStep>& list)
     {
         const VeColors& c = VeContext::c(this);
-        auto* rowBox = new QWidget;
-        rowBox->setObjectName(QStringLiteral("plan.editRow:") + s.id);
-        QHBoxLayout* h = scaffold::bareRow(rowBox, 8);
-        h->setContentsMargins(16, 10, 12, 10);
         const bool leftOut = isLeftOut(s);
+        QWidget* lead = nullptr;
         if (leftOut) {
             auto* empty = new QWidget;
             empty->setFixedSize(28, 28);
-            h->addWidget(new DashedBox({.child = empty, .radius = 16}), 0, Qt::AlignVCenter);
+            lead = new DashedBox({.child = empty, .radius = 16});
         } else {
-            h->addWidget(new StatusLamp({.word = stepLamp(s).word, .size = 28, .square = isCheck(s)}), 0,
-                         Qt::AlignVCenter);
+            lead = new StatusLamp({.word = stepLamp(s).word, .size = 28, .square = isCheck(s)});
         }
-        h->addSpacing(4);
         auto* name = kit::text(this, s.name, {.size = 16, .weight = 500, .color = leftOut ? c.muted : c.ink}, 2);
         name->setObjectName(QStringLiteral("plan.editName"));
         auto* second = kit::text(this, editorLine(s), {.size = 13, .color = c.ink2}, 2);
         second->setObjectName(QStringLiteral("plan.editLine"));
-        auto* texts = new Col({.gap = 2, .children = {name, second}});
+        QWidget* texts = new Col({.gap = 2, .children = {name, second}});
         if (allows(s, QStringLiteral("rename"))) {
             auto* tap = new Tappable(texts, [this, s] {
                 run([s](QWidget* at, Doing::Taken d) { return renameStep(at, std::move(d), s); });
             });
             tap->setObjectName(QStringLiteral("plan.rename"));
-            h->addWidget(tap, 1);
-        } else {
-            h->addWidget(texts, 1);
+            texts = tap;
         }
+        auto* buttons = new QWidget;
+        buttons->setObjectName(QStringLiteral("plan.editButtons"));
+        auto* h = new FlowLayout(8, 8, buttons);
+        h->setContentsMargins(0, 0, 0, 0);
 
         qsizetype place = -1;
         for (qsizetype i = 0; i < list.size(); ++i)
@@ -215,30 +298,22 @@ private:
                                         .colour = canDown ? c.ink : c.line});
             down->setObjectName(QStringLiteral("plan.moveDown"));
             down->setEnabled(canDown);
-            h->addWidget(up, 0, Qt::AlignVCenter);
-            h->addWidget(down, 0, Qt::AlignVCenter);
+            h->addWidget(up);
+            h->addWidget(down);
         }
         if (allows(s, QStringLiteral("reopen")))
-            h->addWidget(
-                new Small(
-                    QStringLiteral("Open again"),
-                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return reopenStep(at, std::move(d), s); }); },
-                    false),
-                0, Qt::AlignVCenter);
+            h->addWidget(new Small(
+                QStringLiteral("Open again"),
+                [this, s] { run([s](QWidget* at, Doing::Taken d) { return reopenStep(at, std::move(d), s); }); },
+                false));
         if (allows(s, QStringLiteral("leave_out")))
-            h->addWidget(
-                new Small(
-                    QStringLiteral("Leave out"),
-                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return leaveOut(at, std::move(d), s); }); },
-                    false),
-                0, Qt::AlignVCenter);
+            h->addWidget(new Small(
+                QStringLiteral("Leave out"),
+                [this, s] { run([s](QWidget* at, Doing::Taken d) { return leaveOut(at, std::move(d), s); }); }, false));
         if (allows(s, QStringLiteral("bring_back")))
-            h->addWidget(
-                new Small(
-                    QStringLiteral("Turn on"),
-                    [this, s] { run([s](QWidget* at, Doing::Taken d) { return bringBack(at, std::move(d), s); }); },
-                    true),
-                0, Qt::AlignVCenter);
+            h->addWidget(new Small(
+                QStringLiteral("Turn on"),
+                [this, s] { run([s](QWidget* at, Doing::Taken d) { return bringBack(at, std::move(d), s); }); }, true));
         if (allows(s, QStringLiteral("remove"))) {
             auto* bin = new BarButton(
                 {.icon = Icon::delete_,
@@ -248,8 +323,10 @@ private:
                  .iconSize = 20,
                  .colour = c.danger});
             bin->setObjectName(QStringLiteral("plan.remove"));
-            h->addWidget(bin, 0, Qt::AlignVCenter);
+            h->addWidget(bin);
         }
+        auto* rowBox = new EditRow(lead, texts, buttons);
+        rowBox->setObjectName(QStringLiteral("plan.editRow:") + s.id);
         return rowBox;
     }
 

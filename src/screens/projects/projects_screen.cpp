@@ -13,6 +13,8 @@
 #include "data/reads/money.h"
 #include "data/reads/org.h"
 #include "platform/router/router.h"
+#include "platform/router/page.h"
+#include "platform/router/shell.h"
 #include "pieces/avatar.h"
 #include "kit/kit.h"
 #include "pieces/task_rows.h"
@@ -139,6 +141,28 @@ ProjectsScreen::ProjectsScreen(QWidget* parent) : QWidget(parent)
 }
 
 ProjectsScreen::~ProjectsScreen() = default;
+
+void ProjectsScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_watchesShell)
+        return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        auto* shell = qobject_cast<platform::router::NavigationShell*>(up);
+        if (!shell)
+            continue;
+        _watchesShell = true;
+        // The shell keeps a branch while another one shows; coming back to this one starts on
+        // the running projects all the same.
+        connect(shell, &platform::router::NavigationShell::currentIndexChanged, this, [this, shell](int index) {
+            const platform::router::Navigator* shown = shell->navigator(index);
+            if ((shown && shown->isAncestorOf(this)) || !_ref)
+                return;
+            _ref->read(projects::_projectFilter.notifier)->setState(QStringLiteral("active"));
+        });
+        return;
+    }
+}
 
 void ProjectsScreen::newProject() { askNewProject(this); }
 
@@ -323,15 +347,13 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
     if (money)
         for (const api::models::FinanceRow& r : _finance.value())
             rows.insert(r.project.id, r);
-    // The names want room beside their kind tag: below the full width the steps give way
-    // first, then the money down to what its amounts need, the status, and the names last.
-    QList<TCol> columns = {{.label = QStringLiteral("Project"), .least = 170, .giveWay = 4},
-                           {.label = QStringLiteral("Steps"), .width = 300, .least = 160, .giveWay = 1},
-                           {.label = QStringLiteral("Status"), .width = 150, .least = 140, .giveWay = 3}};
+    QList<TCol> columns = {{.label = QStringLiteral("Project")},
+                           {.label = QStringLiteral("Steps"), .width = 300},
+                           {.label = QStringLiteral("Status"), .width = 150}};
     if (money)
-        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120, .least = 104, .giveWay = 2}
-                << TCol{.label = QStringLiteral("Received"), .width = 110, .least = 100, .giveWay = 2}
-                << TCol{.label = QStringLiteral("Still to come"), .width = 110, .least = 100, .giveWay = 2};
+        columns << TCol{.label = QStringLiteral("Client\u2019s order"), .width = 120}
+                << TCol{.label = QStringLiteral("Received"), .width = 110}
+                << TCol{.label = QStringLiteral("Still to come"), .width = 110};
     auto amount = [this](const QString& text) {
         return wide::cellText(this, format::money(text), {.weight = 600, .tabular = true});
     };
@@ -397,7 +419,7 @@ QWidget* ProjectsScreen::table(const QList<api::models::Project>& shown)
         const QString path = projectPath(p.id);
         out.append(TRow{.cells = cells, .onTap = [this, path] { push(this, path); }, .height = 80});
     }
-    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 260});
+    auto* t = new VeTable({.columns = columns, .rows = out, .flexWidth = 200});
     t->setObjectName(QStringLiteral("projects.table"));
     return t;
 }

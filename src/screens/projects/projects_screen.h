@@ -58,6 +58,9 @@ public:
     // Asks the owner which kind of project to start and opens its form.
     void newProject();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
     void buildScreen(bool wide, bool owner);
@@ -71,6 +74,7 @@ private:
     bool _wide = false;
     bool _owner = false;
     bool _built = false;
+    bool _watchesShell = false;
     QString _filter = QStringLiteral("active");
     QString _myId;
     platform::state::Async<QList<api::models::FinanceRow>> _finance;

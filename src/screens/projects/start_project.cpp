@@ -108,6 +108,7 @@ public:
         _button = new ActionButton(
             {.label = internal ? QStringLiteral("Create the project") : QStringLiteral("Start the project")});
         _button->setObjectName(QStringLiteral("startProject.start"));
+        kit::foundation::pressOnEnter(this, _button);
         _foot = new FootBar({.buttons = {_button}, .note = QString::fromUtf8(kFootNote)});
         _phoneHost = new QWidget;
         _phoneHost->setObjectName(QStringLiteral("startProject.phone"));

@@ -280,12 +280,11 @@ QWidget* QuotationsScreen::table(const QList<QuotationCard>& list)
             .height = 60,
         });
     }
-    auto* t =
-        new VeTable({.columns = {{.label = QStringLiteral("Quotation"), .least = 160, .giveWay = 3},
-                                 {.label = QStringLiteral("State"), .width = 180, .least = 154, .giveWay = 1},
-                                 {.label = QStringLiteral("What is next"), .width = 230, .least = 150, .giveWay = 2}},
-                     .rows = rows,
-                     .flexWidth = 220});
+    auto* t = new VeTable({.columns = {{.label = QStringLiteral("Quotation")},
+                                       {.label = QStringLiteral("State"), .width = 180},
+                                       {.label = QStringLiteral("What is next"), .width = 230}},
+                           .rows = rows,
+                           .flexWidth = 220});
     t->setObjectName(QStringLiteral("quotations.table"));
     return t;
 }

@@ -195,15 +195,13 @@ QWidget* PeopleStatsScreen::table(const api::models::PeopleStats& s)
             .height = 60,
         });
     }
-    // Beside the pane the counts close up to what their headers need; the names give way last.
-    auto* t = new VeTable(
-        {.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo), .least = 150, .giveWay = 2},
-                     {.label = QStringLiteral("Done"), .width = 70, .align = true, .least = 48, .giveWay = 1},
-                     {.label = QStringLiteral("On time"), .width = 80, .align = true, .least = 62, .giveWay = 1},
-                     {.label = QStringLiteral("Late now"), .width = 80, .align = true, .least = 66, .giveWay = 1},
-                     {.label = QStringLiteral("Expenses"), .width = 110, .align = true, .least = 96, .giveWay = 1}},
-         .rows = out,
-         .flexWidth = 200});
+    auto* t = new VeTable({.columns = {{.label = stats::periodLabel(s.dateFrom, s.dateTo)},
+                                       {.label = QStringLiteral("Done"), .width = 70, .align = true},
+                                       {.label = QStringLiteral("On time"), .width = 80, .align = true},
+                                       {.label = QStringLiteral("Late now"), .width = 80, .align = true},
+                                       {.label = QStringLiteral("Expenses"), .width = 110, .align = true}},
+                           .rows = out,
+                           .flexWidth = 200});
     t->setObjectName(QStringLiteral("peopleStats.table"));
     return t;
 }

@@ -19,6 +19,7 @@
 #include "data/reads/people.h"
 #include "data/reads/project.h"
 #include "data/writes/tasks.h"
+#include "kit/foundation/keys.h"
 #include "kit/foundation/unsent.h"
 #include "platform/state/state.h"
 #include "platform/time/timing.h"
@@ -146,8 +147,10 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     // would drop the focus).
     _newItemField = new VeField({.controller = _newItem, .hint = QStringLiteral("Add an item")});
     _newItemField->setObjectName(QStringLiteral("taskForm.newItem"));
-    if (QLineEdit* line = _newItemField->lineEdit())
+    if (QLineEdit* line = _newItemField->lineEdit()) {
         connect(line, &QLineEdit::returnPressed, this, [this] { addItem(); });
+        line->setProperty(kit::foundation::kTakesEnter, true);
+    }
 
     // The watches are taken again inside the container's call: what a call leaves unwatched is
     // let go, and the drawing itself waits for the next turn.
@@ -258,6 +261,7 @@ void NewTaskScreen::showForm()
 
     _saveButton = new ActionButton({.label = QStringLiteral("Give task")});
     _saveButton->setObjectName(QStringLiteral("taskForm.save"));
+    kit::foundation::pressOnEnter(this, _saveButton);
     _screen = new Screen({.title = _s->editing() ? QStringLiteral("Edit task") : QStringLiteral("New task"),
                           .children = {_body},
                           .footer = new FootBar({.buttons = {_saveButton}}),

@@ -319,7 +319,7 @@ QCoro::Task<> TaskScreen::_addReminder(TaskDetail t)
 {
     if (!_ref)
         co_return;
-    const kit::Action add = [this, t] { return reminders::addReminder(this, Doing::take(*_ref), t); };
+    const kit::Action add = [this, t] { return reminders::addReminder(this, Doing::take(*_ref), t, _reminders); };
     co_await kit::attempt(this, add);
 }
 

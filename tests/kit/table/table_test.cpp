@@ -1,10 +1,13 @@
-// The data table: its least width and when it scrolls, how a line places its cells, section
-// rows, taps and selection; and the two cell looks.
+// The data table: its least width, fixed columns at their widths, when it scrolls and the
+// sideways wheel, how a line places its cells, section rows, taps and selection; and the two
+// cell looks.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "kit/foundation/text.h"
 #include "kit/table.h"
@@ -61,6 +64,51 @@ TEST(VeTable, FillsFromItsLeastWidthAndScrollsSidewaysBelowIt)
         }
     }
     EXPECT_LT(t.minimumSizeHint().width(), 690) << "a layout may offer it less than it needs";
+}
+
+TEST(VeTable, FixedColumnsKeepTheirWidthsAndASidewaysWheelScrollsThem)
+{
+    auto* name = new QWidget; // fills its column
+    name->setFixedHeight(10);
+    name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    VeTable t({.columns = exampleColumns(),
+               .rows = {{.cells = {name, box(10, 10), box(10, 10), box(10, 10)}, .onTap = [] {}}},
+               .flexWidth = 220});
+    QList<VText*> labels = t.header()->findChildren<VText*>();
+    ASSERT_EQ(labels.size(), 4);
+    for (int offered : {1400, 900, 690, 600, 300}) {
+        SCOPED_TRACE(offered);
+        lay(t, offered);
+        EXPECT_EQ(labels.at(1)->width(), 110);
+        EXPECT_EQ(labels.at(2)->width(), 100);
+        EXPECT_EQ(labels.at(3)->width(), 180);
+        // The flexible column: never below its 220.
+        EXPECT_EQ(name->width(), std::max(offered, 690) - 690 + 220);
+    }
+
+    lay(t, 500);
+    QScrollBar* bar = t.horizontalScrollBar();
+    ASSERT_EQ(bar->maximum(), 190);
+    EXPECT_EQ(bar->value(), 0);
+    // A wheel turned sideways over the rows moves the table; one turned up or down is the
+    // page's. (A wheel over a row reaches the table by its viewport.)
+    auto wheel = [&](QPoint delta) {
+        const QPointF pos(20, 50);
+        QWheelEvent event(pos, t.viewport()->mapToGlobal(pos), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(t.viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel({0, -120}));
+    EXPECT_EQ(bar->value(), 0);
+    wheel({-120, 0});
+    EXPECT_GT(bar->value(), 0);
+    const int moved = bar->value();
+    wheel({120, 0});
+    EXPECT_LT(bar->value(), moved);
+    // Wide enough again: nothing to scroll, the wheel passes on.
+    lay(t, 800);
+    EXPECT_FALSE(wheel({-120, 0}));
 }
 
 TEST(VeTable, ALinePlacesItsColumns16ApartAndCellsByTheirAlignment)

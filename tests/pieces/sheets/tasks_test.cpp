@@ -287,12 +287,80 @@ TEST_F(Tasks, ReminderSheetSavesAllAndSaysSoOrKeepsItsChoices)
     EXPECT_FALSE(out->done);
     EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/reminders/"), 3);
     EXPECT_EQ(_topics.size(), 1);
-    // Again: all three are sent again, the sheet closes and says so.
+    // The two saved offsets now show as set: chosen, and not to be tapped again.
+    EXPECT_TRUE(pills().at(0)->isChosen() && !pills().at(0)->isEnabled());
+    EXPECT_TRUE(pills().at(2)->isChosen() && !pills().at(2)->isEnabled());
+    EXPECT_TRUE(pills().at(4)->isChosen() && pills().at(4)->isEnabled());
+    // Again: only the refused moment goes, the sheet closes and says so.
     w.click("question.main");
     ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
-    EXPECT_EQ(_server.count("POST", "/api/v1/tasks/t1/reminders/"), 6);
+    const auto sent = _server.requests("POST", "/api/v1/tasks/t1/reminders/");
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent[3].object(),
+              (QJsonObject{{"remind_at", reminders::utcText(QDateTime(QDate(2026, 12, 20), QTime(15, 30)))}}));
     ASSERT_TRUE(ToastHost::of(w.window.get())->current());
     EXPECT_EQ(ToastHost::of(w.window.get())->current()->text(), "Reminder set");
+}
+
+TEST_F(Tasks, ReminderSheetShowsTheTasksOwnOffsetsAsSetAndSendsTheOthersOnly)
+{
+    api::models::TaskDetail t = task();
+    t.dueDate = QDate(2026, 12, 20);
+    t.dueTime = "16:30";
+    api::models::TaskReminder fifteen;
+    fifteen.id = "r1";
+    fifteen.kind = "custom";
+    fifteen.beforeMinutes = 15;
+    api::models::TaskReminder automatic;
+    automatic.id = "r2";
+    automatic.kind = "auto";
+    automatic.beforeMinutes = 1440;
+    api::models::TaskReminder fixed; // at a moment: no offset is taken by it
+    fixed.id = "r3";
+    fixed.kind = "custom";
+    fixed.remindAt = QDateTime(QDate(2026, 12, 19), QTime(9, 0));
+    int refusals = 1;
+    _server.on("POST", "/api/v1/tasks/t1/reminders/", [&refusals](const test::Request& r) {
+        if (r.object().value("before_minutes").toInt() == 30 && refusals-- > 0)
+            return test::Reply::error(400, "Not now.");
+        return test::Reply::json(QJsonObject{{"id", "r"}}, 201);
+    });
+    Window w;
+    auto out = test::start(reminders::addReminder(w.screen, reminding(), t, {fifteen, automatic, fixed}));
+    QApplication::processEvents();
+    auto pills = [&] { return w.find<RemindChips>("remindChips")->pills()->pills(); };
+    ASSERT_EQ(pills().size(), 5);
+    struct Shown {
+        int at;
+        bool chosen;
+        bool offered;
+    } shown[] = {{0, true, false}, {1, false, true}, {2, false, true}, {3, true, false}, {4, false, true}};
+    for (const Shown& c : shown) {
+        EXPECT_EQ(pills().at(c.at)->isChosen(), c.chosen) << c.at;
+        EXPECT_EQ(pills().at(c.at)->isEnabled(), c.offered) << c.at;
+    }
+    EXPECT_EQ(pills().at(0)->label(), "15 min before \u00B7 set");
+    EXPECT_EQ(pills().at(3)->label(), "1 day \u00B7 set");
+    EXPECT_TRUE(w.find<VeButton>("question.main")->looksDisabled()) << "what is set is not chosen again";
+    pills().at(0)->click(); // already set: nothing
+    QApplication::processEvents();
+    EXPECT_TRUE(w.find<VeButton>("question.main")->looksDisabled());
+
+    pills().at(1)->click(); // 30 min
+    QApplication::processEvents();
+    pills().at(2)->click(); // 1 hour
+    QApplication::processEvents();
+    w.click("question.main");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return w.find<VText>("reminderSheet.error") && !w.find<VText>("reminderSheet.error")->isHidden(); }));
+    EXPECT_EQ(w.find<VText>("reminderSheet.error")->text(), "Not now.");
+    w.click("question.main");
+    ASSERT_TRUE(test::waitUntil([&] { return out->done; }));
+    QList<QJsonObject> bodies;
+    for (const test::Request& r : _server.requests("POST", "/api/v1/tasks/t1/reminders/"))
+        bodies << r.object();
+    EXPECT_EQ(bodies,
+              (QList<QJsonObject>{{{"before_minutes", 30}}, {{"before_minutes", 60}}, {{"before_minutes", 30}}}));
 }
 
 TEST_F(Tasks, ChipsAndCancelledMoments)

@@ -396,6 +396,25 @@ TEST_F(ChatPaneTest, WideRoomsOpenAFreshPaneForAnotherRoomAndTheInfoOnlyWhenFull
     ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->room() == "p1"; }));
     EXPECT_NE(pane(), first);
     EXPECT_TRUE(pane()->composer()->text().isEmpty()); // another room's pane starts blank
+    // The project room's bar: its dot and its title on one line, in the middle of the bar.
+    auto visible = [&](const QString& name) -> QWidget* {
+        for (auto* w : _window->findChildren<QWidget*>(name))
+            if (w->isVisibleTo(_window.get()))
+                return w;
+        return nullptr;
+    };
+    test::settle(20);
+    QWidget* bar = visible("chat.titleBar");
+    QWidget* dot = visible("chat.titleDot");
+    auto* title = qobject_cast<VText*>(visible("chat.title"));
+    ASSERT_TRUE(bar && dot && title);
+    EXPECT_EQ(title->text(), "Roof works");
+    const int dotMiddle = dot->mapTo(bar, dot->rect().center()).y();
+    const int titleMiddle = title->mapTo(bar, title->rect().center()).y();
+    EXPECT_EQ(title->height(), 23) << "one line high";
+    EXPECT_LE(std::abs(dotMiddle - titleMiddle), 1);
+    EXPECT_LE(std::abs(titleMiddle - bar->height() / 2), 1);
+    EXPECT_EQ(title->mapTo(bar, QPoint()).x(), dot->mapTo(bar, QPoint()).x() + 10 + 10);
 
     pane()->composer()->setText("to the roofer");
     screens::chat::ChatPane* beforeResize = pane();

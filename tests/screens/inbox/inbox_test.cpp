@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPaintEvent>
 #include <QTest>
 
 #include "velmo_app.h"
@@ -272,4 +273,121 @@ TEST_F(InboxTest, APopoverWhoseScreenWentAwayOpensNothing)
     test::settle(20);
     EXPECT_EQ(_router->location(), "/home");
     EXPECT_FALSE(OverlayHost::of(_window.get())->top());
+}
+
+namespace {
+
+// Today's notices, written at 18:37 and 9:05 local time, and an older one.
+class TodaysInbox : public InboxTest {
+protected:
+    void SetUp() override
+    {
+        InboxTest::SetUp();
+        platform::time::setClock([] { return QDateTime(QDate(2025, 3, 15), QTime(20, 0)); });
+        auto at = [](int h, int m) {
+            return QDateTime(QDate(2025, 3, 15), QTime(h, m)).toUTC().toString(Qt::ISODateWithMs);
+        };
+        QJsonObject late = noticeJson("n1", "task_assigned", "task", "t1", !_unread);
+        late.insert("created_at", at(18, 37));
+        QJsonObject early = noticeJson("n2", "task_overdue", "task", "t2", !_unread);
+        early.insert("created_at", at(9, 5));
+        QJsonObject older = noticeJson("n3", "join_requested", "join_request", "j1", true);
+        older.insert("created_at", at(18, 37).replace("2025-03-15", "2025-03-01"));
+        const QJsonArray notices{late, early, older};
+        _server.on("GET", "/api/v1/me/notifications/", [this, notices](const test::Request&) {
+            QJsonArray now;
+            for (const QJsonValue& n : notices) {
+                QJsonObject o = n.toObject();
+                if (!_unread)
+                    o.insert("is_read", true);
+                now.append(o);
+            }
+            return test::Reply::json(QJsonObject{{"results", now}});
+        });
+        _server.on("POST", "/api/v1/me/notifications/read/", [this](const test::Request&) {
+            _unread = false;
+            return test::Reply::json(QJsonObject{});
+        });
+        pieces::setInboxPanel(
+            [](std::function<void(const QString&)> open) { return new screens::inbox::InboxPanel(std::move(open)); });
+    }
+    void TearDown() override
+    {
+        platform::time::setClock(nullptr);
+        InboxTest::TearDown();
+    }
+    QString stampOf(const QString& id) const { return row(id)->findChild<VText*>("inbox.stamp")->text(); }
+
+    bool _unread = true;
+};
+
+} // namespace
+
+TEST_F(TodaysInbox, TodaysNoticesShowTheTimeOnTheTwentyFourHourClock)
+{
+    // The phone's page, then the wide pop-over.
+    open({420, 860}, "/inbox");
+    ASSERT_TRUE(test::waitUntil([&] { return row("n3") != nullptr; }));
+    EXPECT_EQ(stampOf("n1"), "18:37");
+    EXPECT_EQ(stampOf("n2"), "9:05");
+    EXPECT_EQ(stampOf("n3"), "1 Mar");
+    _window.reset();
+
+    open({1280, 720}, "/home");
+    auto shown = test::start(pieces::showInbox(_router->topPage()->child()));
+    ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
+    EXPECT_EQ(stampOf("n1"), "18:37");
+    EXPECT_EQ(stampOf("n2"), "9:05");
+}
+
+TEST_F(TodaysInbox, ThePopoverShrinksWithItsListAndPaintsWhereItStood)
+{
+    open({1280, 720}, "/home");
+    auto shown = test::start(pieces::showInbox(_router->topPage()->child()));
+    OverlayHost* host = OverlayHost::of(_window.get());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return row("n1") != nullptr && row("n1")->findChild<QWidget*>("inbox.unread"); }));
+    QWidget* layer = host->top()->findChild<QWidget*>("inboxPopover");
+    QWidget* card = layer->findChild<QWidget*>("inboxPopover.card");
+    test::settle(20);
+    const QRect before = card->geometry();
+    ASSERT_EQ(sections(), (QStringList{"New · 2", "Earlier"}));
+
+    // What the layer paints from here on, once the card has its last height.
+    struct Painted : QObject {
+        QWidget* card = nullptr;
+        QList<std::pair<int, QRegion>> paints;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                paints.append({card->height(), static_cast<QPaintEvent*>(e)->region()});
+            return false;
+        }
+        QRegion at(int height) const
+        {
+            QRegion out;
+            for (const auto& [h, r] : paints)
+                if (h == height)
+                    out += r;
+            return out;
+        }
+    } painted;
+    painted.card = card;
+    layer->installEventFilter(&painted);
+
+    auto* markAll = card->findChild<Pressable*>("inbox.markAll");
+    ASSERT_TRUE(markAll);
+    markAll->click();
+    ASSERT_TRUE(test::waitUntil([&] { return sections() == QStringList{"Earlier"}; }));
+    test::settle(40);
+    const QRect after = card->geometry();
+    EXPECT_LT(after.height(), before.height()) << "one list, without the unread section";
+    EXPECT_EQ(after.height(), card->layout()->heightForWidth(card->width())) << "only as high as what it holds";
+    // The band the card and its shadow left is painted again, so nothing of the old card stays.
+    const QRect band(before.left() - 16, after.bottom() + 1, before.width() + 32,
+                     before.bottom() - after.bottom() + 16);
+    const QRegion repainted = painted.at(after.height());
+    EXPECT_TRUE(repainted.contains(band))
+        << "painted again " << repainted.boundingRect().top() << " to " << repainted.boundingRect().bottom();
+    layer->removeEventFilter(&painted);
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScrollArea>
 #include <QTest>
 
 #include "core/format.h"
@@ -409,6 +410,42 @@ TEST_F(PlanScreens, EachEditorChangeSendsItsRequestAndTheEditorFollows)
     ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/steps/A/leave-out/", 1));
     EXPECT_EQ(_server.requests("POST", "/api/v1/steps/A/leave-out/").first().body, "{}");
     EXPECT_TRUE(waitForToast("Not while tasks are open."));
+}
+
+TEST_F(PlanScreens, ThePhoneEditorFitsItsWindow)
+{
+    QJsonObject a = _steps[0].toObject();
+    a.insert("name", "Electrical layout and conduit routing for the upper floor");
+    a.insert("allowed_actions", QJsonArray{"move", "rename", "reopen", "leave_out", "remove"});
+    _steps[0] = a;
+    openPlan({420, 860});
+    ASSERT_TRUE(press("plan.change"));
+    ASSERT_TRUE(waitFor("plan.editor"));
+    QApplication::processEvents();
+    auto* page = shown<QScrollArea>("project.page.plan");
+    ASSERT_TRUE(page);
+    const int right = page->viewport()->width();
+    EXPECT_LE(page->widget()->width(), right) << "nothing stands beyond the window's edge";
+    // Every button of every row, and the header's, whole and inside the window.
+    QList<QAbstractButton*> buttons = page->widget()->findChildren<QAbstractButton*>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QAbstractButton* b : buttons) {
+        if (!b->isVisibleTo(_window.get()))
+            continue;
+        SCOPED_TRACE(b->objectName().toStdString() + " " + b->accessibleName().toStdString());
+        EXPECT_LE(b->mapTo(page->viewport(), QPoint(b->width(), 0)).x(), right);
+        if (b->objectName() != "plan.rename")
+            EXPECT_GE(b->width(), b->minimumSizeHint().width());
+    }
+    auto* done = shown<VeButton>("plan.change");
+    EXPECT_EQ(done->label(), "Done changing");
+    EXPECT_GE(done->width(), done->sizeHint().width()) << "its label is not cut";
+    for (const char* id : {"A", "B", "X", "L"}) {
+        QWidget* row = shown<QWidget>(QString("plan.editRow:") + id);
+        ASSERT_TRUE(row) << id;
+        EXPECT_GE(row->findChild<VText*>("plan.editName")->width(), 100) << id << ": the name keeps room";
+    }
+    EXPECT_TRUE(shown<QWidget>("plan.editRow:A")->findChild<QWidget*>("plan.remove")->isVisibleTo(_window.get()));
 }
 
 TEST_F(PlanScreens, RenameKeepsARefusedNameRemoveAsksFirstTurnOnBringsBack)

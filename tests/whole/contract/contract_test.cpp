@@ -128,8 +128,8 @@ std::vector<Ask> asks()
         get(org + "/purchases/?to_approve=true&page_size=100", paged<PurchaseCard>()),
         get(org + "/purchases/?project=" + kProject + "&page_size=100", paged<PurchaseCard>()),
         get(org + "/purchases/?&page_size=100", paged<PurchaseCard>()),
-        get(org + "/quotations/?status=preparing&page_size=100", paged<QuotationCard>()),
-        get(org + "/quotations/?status=approved&page_size=100", paged<QuotationCard>()),
+        get(org + "/quotations/?status=preparing&page_size=100", paged<QuotationCard>(), Ok::owner),
+        get(org + "/quotations/?status=approved&page_size=100", paged<QuotationCard>(), Ok::owner),
         get(org + "/expenses/?status=submitted&page_size=100", paged<Expense>()),
         get(org + "/expenses/?user=" + kMember + "&page_size=100", paged<Expense>()),
         get(org + "/expenses/summary/", one<ExpenseSummary>()),
@@ -167,7 +167,7 @@ std::vector<Ask> asks()
         get(task + "reminders/", many<TaskReminder>()),
         get(purchase, one<PurchaseDetail>()),
         get(purchase + "events/", many<PurchaseEvent>()),
-        get(quotation, one<QuotationDetail>()),
+        get(quotation, one<QuotationDetail>(), Ok::owner),
 
         // ---- Task lists by path
         get("/me/tasks/?bucket=to_approve&page_size=100", paged<TaskCard>()),
@@ -629,6 +629,60 @@ TEST_F(Contract, WhoMayDoWhatIsTheRecordsOwn)
     }
     std::printf("access table: %d cases tried\n", tried);
     std::fflush(stdout);
+}
+
+// Stored files follow the rules of the records they belong to: a member of the company owning
+// the record gets the bytes; anyone else, and any name no record holds, is told it is not there.
+TEST_F(Contract, AStoredFileIsServedByItsRecordsRule)
+{
+    const QString neha = "u-neha"; // a member on none of the records below
+    struct Case {
+        const char* what;
+        QString path; // "{made}": the file the upload below made
+        int owner, member, other, stranger, nobody;
+        Ask make = {};
+        QString madeBy = {};
+    };
+    const QString org = "/orgs/" + kOrg;
+    const Case cases[] = {
+        {"a task's file", "/api/media/task-files/f-1031", 200, 200, 200, 404, 404},
+        {"a step's file", "/api/media/step-files/sf-1", 200, 200, 200, 404, 404},
+        {"a receipt", "/api/media/expense-files/er-1", 200, 200, 200, 404, 404},
+        {"a purchase's file", "/api/media/purchase-files/pf-301", 200, 200, 200, 404, 404},
+        {"a PO file, for who sees the money", "/api/media/po-files/pf-kapoor-1", 200, 200, 404, 404, 404},
+        {"a PO file of another's project", "/api/media/po-files/pf-mehta-1", 200, 404, 404, 404, 404},
+        {"a quotation's PDF, the owner's", "/api/media/quotation-files/qf-103-1", 200, 404, 404, 404, 404},
+        {"the PDF of the quotation behind a project's money", "/api/media/quotation-files/qf-107-2", 200, 200, 404, 404,
+         404},
+        {"a colleague's photo", "/api/media/avatars/u-rahul.png", 200, 200, 200, 404, 404},
+        {"a chat file just sent", "{made}", 200, 200, 200, 404, 404,
+         upload(org + "/chat/messages/", "file", {{"body", "The drawing"}}), kOwner},
+        {"a task file just added", "{made}", 200, 200, 200, 404, 404, upload("/tasks/" + kTask + "/attachments/"),
+         kMember},
+        {"an unknown task file", "/api/media/task-files/f-9999", 404, 404, 404, 404, 404},
+        {"a made-up purchase file", "/api/media/purchase-files/anything.pdf", 404, 404, 404, 404, 404},
+        {"an unknown receipt", "/api/media/expense-files/er-99", 404, 404, 404, 404, 404},
+        {"an unknown chat file", "/api/media/chat-files/cf-1-x.pdf", 404, 404, 404, 404, 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Demo d;
+        QString path = c.path;
+        if (!c.madeBy.isEmpty()) {
+            const auto made = send(*d.as(c.madeBy), c.make);
+            ASSERT_TRUE(made.ok());
+            const QJsonObject reply = made.get().toObject();
+            path = reply.value("file").toObject().value("url").toString();
+            ASSERT_TRUE(path.startsWith("/api/media/")) << path.toStdString();
+        }
+        const std::pair<QString, int> people[] = {
+            {kOwner, c.owner}, {kMember, c.member}, {neha, c.other}, {kStranger, c.stranger}, {kNobody, c.nobody}};
+        for (const auto& [user, status] : people) {
+            d.lastStatus = 0;
+            (void)test::run(d.as(user)->bytes(path));
+            EXPECT_EQ(d.lastStatus, status) << path.toStdString() << " as " << user.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -204,6 +204,22 @@ std::vector<Write> writes()
          {},
          "membership.changed",
          {"org"}},
+        {"the company handed over, heard by its new owner",
+         anita,
+         rahul,
+         "POST",
+         "/orgs/o-brightline/transfer/",
+         {{"membership_id", "m-rahul"}},
+         "membership.changed",
+         {"org"}},
+        {"a member let go, heard by them",
+         anita,
+         priya,
+         "DELETE",
+         "/orgs/o-brightline/members/m-priya/",
+         {},
+         "membership.changed",
+         {"org"}},
         {"a join request let in",
          anita,
          rahul,
@@ -271,12 +287,17 @@ TEST_F(Live, EveryWriteReachesAnotherPersonAsANoticeTheClientActsOn)
             }
             return false;
         };
-        EXPECT_TRUE(test::waitUntil(reached)) << [&] {
+        const auto heardAll = [&] {
             std::string all;
             for (const LiveEvent& e : heard)
                 all += e.toString().toStdString() + "\n";
             return "heard:\n" + all;
-        }();
+        };
+        EXPECT_TRUE(test::waitUntil(reached)) << heardAll();
+        // One change, one notice: a second would make every view fetch twice.
+        test::settle(150);
+        EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [&](const LiveEvent& e) { return e.type == w.type; }), 1)
+            << heardAll();
         live->stop();
         live.reset();
     }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpSocket>
+#include <QWebSocket>
 #include <QTemporaryDir>
 
 #include "whole/demo/demo_world.h"
@@ -201,6 +203,63 @@ TEST_F(DemoLimits, AnUploadKeepsItsWholeNameAndStaysReachable)
         ASSERT_TRUE(bytes.ok()) << file.value("url").toString().toStdString();
         EXPECT_EQ(bytes.get(), QByteArray("%PDF-1.4\n%%EOF\n"));
     }
+}
+
+// A live connection must sign in within the client's own wait for "ready", and only so many may
+// wait at once: one that never signs in is closed, one beyond the bound at once, and a
+// connection that signed in stays.
+TEST(DemoSockets, AConnectionThatDoesNotSignInIsClosedAndFewMayWait)
+{
+    std::unique_ptr<demo::World> world;
+    demo::ServerPtr server;
+    demo::Options options;
+    options.signInWithinMs = 300;
+    options.waitingSocketsMax = 3;
+    test::startDemo(world, server, options);
+    ASSERT_TRUE(server);
+    const QUrl url(QStringLiteral("ws://127.0.0.1:%1/ws/").arg(demo::portOf(*server)));
+    struct Socket {
+        QWebSocket socket;
+        bool closed = false;
+        bool ready = false;
+    };
+    auto open = [&](std::vector<std::unique_ptr<Socket>>& into, int n) {
+        for (int i = 0; i < n; ++i) {
+            auto s = std::make_unique<Socket>();
+            Socket* raw = s.get();
+            QObject::connect(&raw->socket, &QWebSocket::disconnected, &raw->socket, [raw] { raw->closed = true; });
+            QObject::connect(&raw->socket, &QWebSocket::textMessageReceived, &raw->socket,
+                             [raw](const QString& text) { raw->ready = raw->ready || text.contains("ready"); });
+            raw->socket.open(url);
+            // Turned away at once, it may close before it is seen open.
+            EXPECT_TRUE(
+                test::waitUntil([&] { return raw->closed || raw->socket.state() == QAbstractSocket::ConnectedState; }));
+            into.push_back(std::move(s));
+        }
+    };
+    // One signs in at once and stays; three wait; the fourth waiter is turned away.
+    std::vector<std::unique_ptr<Socket>> signedIn, waiting, beyond;
+    open(signedIn, 1);
+    signedIn[0]->socket.sendTextMessage(
+        QString::fromUtf8(QJsonDocument(QJsonObject{{"type", "auth"}, {"token", world->issue("u-anita").access}})
+                              .toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn[0]->ready; }));
+    open(waiting, 3);
+    open(beyond, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return beyond[0]->closed; }));
+    EXPECT_EQ(beyond[0]->socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(waiting.begin(), waiting.end(), [](const auto& s) { return s->closed; }); }));
+    for (const auto& s : waiting)
+        EXPECT_EQ(int(s->socket.closeCode()), 4401);
+    EXPECT_FALSE(signedIn[0]->closed);
+
+    // The waiting room is free again.
+    std::vector<std::unique_ptr<Socket>> later;
+    open(later, 1);
+    test::settle(50);
+    EXPECT_FALSE(later[0]->closed);
 }
 
 } // namespace

@@ -185,4 +185,35 @@ TEST_F(DemoShared, ATaskTheFormMadeOpensAndItsChecklistTakesEditsAndTicks)
     EXPECT_EQ(after[1].toObject().value("done_by").toObject().value("id").toString(), "u-anita");
 }
 
+TEST_F(DemoShared, ATaskThatNeedsACheckNamesWhoChecksIt)
+{
+    struct Case {
+        const char* what;
+        QJsonObject extra;
+        QString checker; // empty: nobody checks it
+    };
+    const Case cases[] = {
+        {"the giver, when no checker is named", {{"needs_approval", true}}, "u-anita"},
+        {"the checker named", {{"needs_approval", true}, {"checker_id", "u-priya"}}, "u-priya"},
+        {"nobody, when it needs no check", {{"needs_approval", false}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject body{{"title", "Fix the handles"}, {"assignee_id", "u-rahul"}, {"step_id", "s-sv-2"}};
+        for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
+            body.insert(it.key(), it.value());
+        const auto out = test::run(_api->post("/projects/p-seaview/tasks/", body));
+        ASSERT_TRUE(out.ok());
+        const QJsonObject task = get("/tasks/" + out.get().toObject().value("id").toString() + "/").toObject();
+        const QJsonArray approvers = task.value("approvers").toArray();
+        if (c.checker.isEmpty()) {
+            EXPECT_TRUE(approvers.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(approvers.size(), 1);
+        EXPECT_EQ(approvers[0].toObject().value("id").toString(), c.checker);
+        EXPECT_EQ(task.value("checker").toObject().value("id").toString(), c.checker);
+    }
+}
+
 } // namespace

@@ -215,7 +215,8 @@ TEST_F(AuthKeys, EnterOnEachForm)
     EXPECT_EQ(count("POST", "/auth/login/"), logins);
 }
 
-// The second stage of joining: Enter presses "Ask to join", the button shown now.
+// The second stage of joining: Enter goes on through its fields and, in the last one, presses
+// "Ask to join", the button shown now.
 TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
 {
     _server.on("POST", apiRoot + "/auth/otp/send/", Reply::json(QJsonObject{}));
@@ -228,6 +229,11 @@ TEST_F(AuthKeys, EnterFollowsTheStageOfJoining)
     type("join.code", "123456");
     type("join.password", "long enough");
     editorOf("join.password")->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(count("POST", "/auth/otp/verify/"), 0) << "a field is still to come";
+    const char* last = shows("join.joinCode") ? "join.joinCode" : "join.orgName";
+    EXPECT_TRUE(focusOn(editorOf(last))) << "Enter went on to it";
     key(Qt::Key_Return);
     ASSERT_TRUE(waitCount("POST", "/auth/otp/verify/", 1));
     EXPECT_EQ(count("POST", "/auth/otp/send/"), 1) << "not the first stage's button again";

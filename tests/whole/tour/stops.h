@@ -41,8 +41,8 @@ inline const Stop stops[] = {
     {"/project/proj-kapoor-villa/money", ready}, // the member manages this project: its money is theirs to see
     {"/project/proj-kapoor-villa/history", ready},
     {"/step/st-kapoor-villa-1", ready},
-    {"/quotations", ready},
-    {"/quotation/q-101", ready},
+    {"/quotations", ready, owners},
+    {"/quotation/q-101", ready, owners},
     {"/purchase/pr-201", ready},
     {"/buy?project=proj-kapoor-villa", ready},
     {"/expenses", ready},

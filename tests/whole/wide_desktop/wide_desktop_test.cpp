@@ -1,6 +1,6 @@
 // The wide desktop window against the demo server in this process, as a new user meets it at
 // the common laptop sizes: a click in a full-width list fills the pane beside it, every wide
-// table fits without sideways scrolling, the screens a phone reaches from More are reached from
+// table keeps its columns' widths and scrolls sideways below its least width, the screens a phone reaches from More are reached from
 // the side bar, the member's own expenses, the list after a request is sent again, toasts clear
 // of footers, the thin scroll bars, one-line chat rooms, file names and the people page.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "api/models/money.h"
 #include "app.h"
@@ -37,6 +38,7 @@
 #include "kit/kit_toast.h"
 #include "kit/scroll_bars.h"
 #include "kit/table.h"
+#include "pieces/project_widgets.h"
 #include "pieces/task_rows.h"
 #include "kit/text_fit.h"
 #include "kit/wide.h"
@@ -242,7 +244,18 @@ const TableCase kTables[] = {
     {kMember, "/expenses", "expenses.table"}, {kMember, "/project/proj-kapoor-villa/lists", "lists.rows:material"},
 };
 
-TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
+// A wheel turned by `delta` over the rows of `t` (it reaches the table by its viewport); true
+// when the table took it.
+bool wheelOver(VeTable* t, QPoint delta)
+{
+    const QPointF pos(t->viewport()->width() / 2.0, t->viewport()->height() / 2.0);
+    QWheelEvent event(pos, t->viewport()->mapToGlobal(pos), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t->viewport(), &event);
+    return event.isAccepted();
+}
+
+TEST_F(WideDesktop, EveryWideTableKeepsItsColumnsWidthsAndScrollsSidewaysBelowItsLeastWidth)
 {
     for (QSize size : {QSize(1280, 720), QSize(1280, 800)}) {
         for (const char* user : {kOwner, kMember}) {
@@ -254,33 +267,72 @@ TEST_F(WideDesktop, EveryWideTableShowsAllItsColumnsAt1280)
                 go(QString::fromLatin1(c.path));
                 ASSERT_TRUE(table(QString::fromLatin1(c.table), 1));
                 // Late replies may build the table again, and a new one lays itself out on a later
-                // turn: measure the one that stays, once it has settled.
+                // turn: measure the one that stays, once its scroll bar follows its width.
                 test::settle(60);
                 VeTable* t = nullptr;
-                const bool fits = test::waitUntil([&] {
+                const bool settled = test::waitUntil([&] {
                     t = find<VeTable>(QString::fromLatin1(c.table));
-                    return t && !t->scrolls() && !t->horizontalScrollBar()->isVisible();
+                    return t && t->scrolls() == t->horizontalScrollBar()->isVisible();
                 });
                 ASSERT_TRUE(t);
-                EXPECT_TRUE(fits) << t->width() << " < " << t->leastWidth()
-                                  << ", the bar shown: " << t->horizontalScrollBar()->isVisible();
+                EXPECT_TRUE(settled);
                 const int right = t->viewport()->width();
-                EXPECT_LE(t->card()->width(), right);
-                // Every column's right edge, by the header that stands over it, and every cell.
-                for (QWidget* label : t->header()->findChildren<VText*>())
-                    EXPECT_LE(label->mapTo(t->viewport(), QPoint(label->width(), 0)).x(), right);
-                for (VeTableRow* row : dataRows(t)) {
-                    for (QWidget* cell : row->cells()) {
-                        if (cell->isVisible()) {
-                            EXPECT_LE(cell->mapTo(t->viewport(), QPoint(cell->width(), 0)).x(), right);
-                        }
-                    }
+                EXPECT_EQ(t->card()->width(), std::max(right, t->leastWidth()));
+                EXPECT_EQ(t->scrolls(), t->width() < t->leastWidth());
+                // Each column with a width has exactly that width, by the header over it.
+                const QList<VText*> labels = t->header()->findChildren<VText*>();
+                ASSERT_EQ(labels.size(), t->columns().size());
+                for (int i = 0; i < labels.size(); ++i)
+                    if (t->columns()[i].width)
+                        EXPECT_EQ(labels[i]->width(), *t->columns()[i].width) << t->columns()[i].label.toStdString();
+                QScrollBar* bar = t->horizontalScrollBar();
+                if (t->scrolls()) {
+                    // A sideways wheel over a row brings the last column into view.
+                    for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i)
+                        wheelOver(t, {-120, 0});
+                    EXPECT_EQ(bar->value(), bar->maximum());
+                    bar->setValue(0);
                 }
+                // Every column's right edge, by the header over it, once scrolled to the end.
+                bar->setValue(bar->maximum());
+                QCoreApplication::processEvents();
+                for (QWidget* label : labels)
+                    EXPECT_LE(label->mapTo(t->viewport(), QPoint(label->width(), 0)).x(), right);
+                bar->setValue(0);
             }
             _window.reset();
             _box.reset();
         }
     }
+}
+
+TEST_F(WideDesktop, TheOwnersProjectsTableAt1280ScrollsSidewaysWithItsStepsWhole)
+{
+    start(kOwner, {1280, 720}, "/projects");
+    ASSERT_TRUE(table("projects.table"));
+    test::settle(60);
+    VeTable* t = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        t = find<VeTable>("projects.table");
+        return t && t->columns().size() == 6 && t->horizontalScrollBar()->isVisible();
+    }));
+    EXPECT_EQ(t->leastWidth(), 200 + 300 + 150 + 120 + 110 + 110 + 5 * 16 + 32);
+    EXPECT_TRUE(t->scrolls());
+    EXPECT_EQ(t->header()->findChildren<VText*>().at(1)->width(), 300);
+    // Each project's steps bar and line take the column's whole 300; the line wraps once at most.
+    const auto lines = _window->findChildren<StepsLine*>();
+    ASSERT_FALSE(lines.isEmpty());
+    for (StepsLine* line : lines) {
+        if (!line->isVisible())
+            continue;
+        EXPECT_EQ(line->width(), 300) << line->text().toStdString();
+        EXPECT_LE(line->height(), 2 * line->style().lineHeightPx() + 1) << line->text().toStdString();
+    }
+    // Up and down is the page's: the table takes only a sideways wheel.
+    EXPECT_FALSE(wheelOver(t, {0, -120}));
+    EXPECT_EQ(t->horizontalScrollBar()->value(), 0);
+    wheelOver(t, {-120, 0});
+    EXPECT_GT(t->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(WideDesktop, BarsInOneColumnHaveOneLength)
