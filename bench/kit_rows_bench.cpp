@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     std::printf("build, lay out at %d wide and paint; %d rounds\n", kWidth, kRounds);
     std::printf("%d kit rows in a list card: median %.2f ms, best %.2f ms, processor %.2f ms\n", kRows, r, rMin, rc);
     std::printf("%d plain QLabels:           median %.2f ms, best %.2f ms, processor %.2f ms\n", kRows, l, lMin, lc);
-    std::printf("ratio rows/labels: %.2f (best %.2f, processor %.2f); best within one 16 ms frame: %s\n", r / l,
-                rMin / lMin, rc / lc, rMin <= 16.0 ? "yes" : "no");
+    std::printf("ratio rows/labels: %.2f (target <= 1.5; best %.2f, processor %.2f); best within one 16 ms frame: %s\n",
+                r / l, rMin / lMin, rc / lc, rMin <= 16.0 ? "yes" : "no");
     return 0;
 }

@@ -1,10 +1,13 @@
 // Start-up: from starting a program to its first painted frame, median of 15 runs in turn, for
-// velmo and for two Qt Widgets yardsticks: a window with a label, a line edit and a button (the
-// text window: it sets up the font database and shapes text, as any real first page does) and
-// an empty window. Once for the very first frame ("/starting"), once for the sign-in page's
-// first frame; each time the ratio to the text window, the peak memory above it and the CPU
-// time of the run (all threads; steadier than the wall clock on a shared machine). Uses the
-// current display, else offscreen. Both pages come from one round-robin of the four programs.
+// velmo and for three Qt Widgets yardsticks: a window with a label, a line edit and a button (the
+// text window: it sets up the font database and shapes text, as any real first page does), the
+// same window shown only once the secure store answered a read of one absent key (the keyed text
+// window: what any page that depends on the store waits for) and an empty window. Once for the
+// very first frame ("/starting", judged against the text window), once for the sign-in page's
+// first frame (judged against the keyed text window, its ratio to the text window beside it);
+// each time the peak memory above the text window and the CPU time of the run (all threads;
+// steadier than the wall clock on a shared machine). Uses the current display, else offscreen.
+// Both pages come from one round-robin of the five programs.
 // Run it inside a throw-away keyring (scripts/bench.sh does): a child that waits longer than
 // 20 s for its frame is stopped.
 //
@@ -370,22 +373,34 @@ std::vector<Figures> measureInTurn(const std::vector<std::pair<std::string, std:
     return out;
 }
 
-// `target`: the ratio to the text window the page's first frame should stay within.
-void report(const char* page, double target, const Figures& app, const Figures& text, const Figures& empty, int runs)
+// `target`: the ratio to `yardstick` (the text window, or the keyed one) the page's first frame
+// should stay within; the ratio to the text window is printed in any case.
+void report(const char* page, double target, const Figures& app, const Figures& text, const Figures& keyed,
+            const Figures& empty, bool againstKeyed, int runs)
 {
-    std::printf("first frame of %s, median of %d: velmo %.1f ms, text window %.1f ms, empty window %.1f ms; "
-                "ratio to the text window %.2f (target <= %.1f), to the empty window %.2f\n",
-                page, runs, app.ms, text.ms, empty.ms, text.ms > 0 ? app.ms / text.ms : 0.0, target,
-                empty.ms > 0 ? app.ms / empty.ms : 0.0);
-    std::printf("  peak memory: velmo %.1f MB, text window %.1f MB, empty window %.1f MB; above the text window "
-                "%.1f MB (target <= 15)",
-                app.peakMb, text.peakMb, empty.peakMb, app.peakMb - text.peakMb);
+    std::printf("first frame of %s, median of %d: velmo %.1f ms, text window %.1f ms, keyed text window %.1f ms, "
+                "empty window %.1f ms\n",
+                page, runs, app.ms, text.ms, keyed.ms, empty.ms);
+    const double toText = text.ms > 0 ? app.ms / text.ms : 0.0;
+    const double toKeyed = keyed.ms > 0 ? app.ms / keyed.ms : 0.0;
+    if (againstKeyed)
+        std::printf("  ratio to the keyed text window %.2f (target <= %.1f); to the text window %.2f; to the empty "
+                    "window %.2f\n",
+                    toKeyed, target, toText, empty.ms > 0 ? app.ms / empty.ms : 0.0);
+    else
+        std::printf("  ratio to the text window %.2f (target <= %.1f); to the keyed text window %.2f; to the empty "
+                    "window %.2f\n",
+                    toText, target, toKeyed, empty.ms > 0 ? app.ms / empty.ms : 0.0);
+    std::printf("  peak memory: velmo %.1f MB, text window %.1f MB, keyed text window %.1f MB, empty window %.1f MB; "
+                "above the text window %.1f MB (target <= 15)",
+                app.peakMb, text.peakMb, keyed.peakMb, empty.peakMb, app.peakMb - text.peakMb);
     if (app.rssMb > 0)
         std::printf("; resident at the frame %.1f MB", app.rssMb);
     std::printf("\n");
     // Steadier than the wall clock on a busy machine; it also counts the work of other threads.
-    std::printf("  CPU time: velmo %.1f ms, text window %.1f ms; ratio %.2f\n", app.cpuMs, text.cpuMs,
-                text.cpuMs > 0 ? app.cpuMs / text.cpuMs : 0.0);
+    std::printf("  CPU time: velmo %.1f ms, text window %.1f ms, keyed text window %.1f ms; ratio %.2f and %.2f\n",
+                app.cpuMs, text.cpuMs, keyed.cpuMs, text.cpuMs > 0 ? app.cpuMs / text.cpuMs : 0.0,
+                keyed.cpuMs > 0 ? app.cpuMs / keyed.cpuMs : 0.0);
     if (app.pageMs > 0)
         std::printf(
             "  inside the process: the starting page painted at %.1f ms, this page at %.1f ms (%.1f ms later)\n",
@@ -404,16 +419,17 @@ int main(int argc, char** argv)
     if (!getenv("DISPLAY") && !getenv("QT_QPA_PLATFORM"))
         env.push_back("QT_QPA_PLATFORM=offscreen");
     const int runs = 15;
-    const std::string text = dir + "/text_window", empty = dir + "/minimal_window";
+    const std::string text = dir + "/text_window", keyed = dir + "/keyed_text_window", empty = dir + "/minimal_window";
 
     // In one round-robin, so that both pages are judged against the same yardsticks. The
     // host's VELMO_EXIT_AFTER_FIRST_FRAME ends velmo at its very first frame: "/starting".
     const auto figures = measureInTurn(
-        {{dir + "/../velmo", {}}, {dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {empty, {}}}, env, runs);
-    if (figures.size() != 4)
+        {{dir + "/../velmo", {}}, {dir + "/bench_startup", {"--signin-child"}}, {text, {}}, {keyed, {}}, {empty, {}}},
+        env, runs);
+    if (figures.size() != 5)
         return 1;
-    report("/starting", 1.1, figures[0], figures[2], figures[3], runs);
-    report(figures[1].shown.c_str(), 1.3, figures[1], figures[2], figures[3], runs);
+    report("/starting", 1.1, figures[0], figures[2], figures[3], figures[4], false, runs);
+    report(figures[1].shown.c_str(), 1.1, figures[1], figures[2], figures[3], figures[4], true, runs);
     if (figures[1].shown != "/signin")
         std::printf("note: the run ended at %s, not /signin (tokens in the secure store?)\n", figures[1].shown.c_str());
     return 0;

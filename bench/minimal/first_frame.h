@@ -3,6 +3,10 @@
 // VELMO_EXIT_AFTER_FIRST_FRAME.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,3 +33,15 @@ protected:
         return r;
     }
 };
+
+// The text window's content: a label, a line edit and a button, 1280 by 720.
+inline void fillTextWindow(QWidget& w, const char* title)
+{
+    w.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(new QLabel("Sign in to your organisation"));
+    layout->addWidget(new QLineEdit);
+    layout->addWidget(new QPushButton("Sign in"));
+    layout->addStretch();
+    w.setGeometry(10, 10, 1280, 720);
+}

@@ -4,22 +4,11 @@
 // text, as every real first page does.
 #include "first_frame.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     FirstFrameWindow w;
-    w.setWindowTitle("text");
-    auto* layout = new QVBoxLayout(&w);
-    layout->addWidget(new QLabel("Sign in to your organisation"));
-    layout->addWidget(new QLineEdit);
-    layout->addWidget(new QPushButton("Sign in"));
-    layout->addStretch();
-    w.setGeometry(10, 10, 1280, 720);
+    fillTextWindow(w, "text");
     w.show();
     return app.exec();
 }

@@ -460,19 +460,35 @@ TokenStoreError storeFailure(const char* doing, KeyringState state, QKeychain::E
 }
 
 // Both tokens through the keychain layer; a locked store prompts to be unlocked on the way.
-QCoro::Task<SecureTokenStore::Found> readTokens(QString service)
+QCoro::Task<SecureTokenStore::Keys> readKeys(QString service)
 {
     const keychain::End access = co_await readKey(service, accessKey);
     keychain::End refresh;
     if (access.error == QKeychain::NoError)
         refresh = co_await readKey(service, refreshKey);
-    const QKeychain::Error failed = access.error != QKeychain::NoError ? access.error : refresh.error;
+    SecureTokenStore::Keys keys;
+    keys.failed = int(access.error != QKeychain::NoError ? access.error : refresh.error);
+    if (keys.failed == int(QKeychain::NoError))
+        keys.tokens = TokenPair{access.text, refresh.text};
+    co_return keys;
+}
+
+// What a read found. `early`: the Secret Service's answer asked while the read was under way;
+// one that is not "unlocked" may have changed with an unlock prompt on the way, so it is asked
+// again.
+QCoro::Task<SecureTokenStore::Found> judged(SecureTokenStore::Keys keys, std::optional<QCoro::Task<KeyringState>> early)
+{
     SecureTokenStore::Found found;
-    if (failed == QKeychain::NoError) {
-        found.tokens = TokenPair{access.text, refresh.text};
+    if (keys.failed == int(QKeychain::NoError)) {
+        found.tokens = keys.tokens;
         co_return found;
     }
-    found.keyring = co_await standingAfter(failed);
+    const auto failed = QKeychain::Error(keys.failed);
+    const KeyringState asked = early ? co_await std::move(*early) : KeyringState::locked;
+    if (asked == KeyringState::unlocked)
+        found.keyring = failed == QKeychain::EntryNotFound ? KeyringState::unlocked : KeyringState::refusing;
+    else
+        found.keyring = co_await standingAfter(failed);
     if (found.keyring != KeyringState::unlocked)
         qWarning("The secure store could not be read: it is %s (error %d)", nameOf(found.keyring), int(failed));
     co_return found;
@@ -491,19 +507,27 @@ SecureTokenStore::SecureTokenStore(QString service) : _service(std::move(service
 void SecureTokenStore::readAhead()
 {
     if (!_ahead && !_asked)
-        _ahead.emplace(readTokens(_service));
+        _ahead.emplace(readKeys(_service));
 }
 
 QCoro::Task<std::optional<TokenPair>> SecureTokenStore::read()
 {
     _asked = true;
-    std::optional<QCoro::Task<Found>> ahead = std::exchange(_ahead, std::nullopt);
+    std::optional<QCoro::Task<Keys>> ahead = std::exchange(_ahead, std::nullopt);
     const QString service = _service;
     Found found;
-    if (ahead)
-        found = co_await std::move(*ahead);
-    else
-        found = co_await readTokens(service);
+    if (ahead) {
+        // The read ahead may still be under way: the Secret Service is asked beside it, so that
+        // an empty store's answer waits for nothing more once it comes.
+        std::optional<QCoro::Task<KeyringState>> early;
+        if (!ahead->isReady())
+            early.emplace(platform::keyring::askSecretService());
+        Keys keys = co_await std::move(*ahead);
+        found = co_await judged(std::move(keys), std::move(early));
+    } else {
+        Keys keys = co_await readKeys(service);
+        found = co_await judged(std::move(keys), std::nullopt);
+    }
     setKeyring(found.keyring);
     co_return found.tokens;
 }

@@ -146,6 +146,11 @@ public:
     QCoro::Task<> write(QString access, QString refresh) override; // throws TokenStoreError
     QCoro::Task<> clear() override;                                // throws TokenStoreError
 
+    // What the keychain layer gave for both keys: the tokens, or the layer's error (0: none).
+    struct Keys {
+        std::optional<TokenPair> tokens;
+        int failed = 0;
+    };
     // What one read found.
     struct Found {
         platform::keyring::KeyringState keyring = platform::keyring::KeyringState::unlocked;
@@ -154,7 +159,7 @@ public:
 
 private:
     QString _service;
-    std::optional<QCoro::Task<Found>> _ahead;
+    std::optional<QCoro::Task<Keys>> _ahead;
     bool _asked = false; // a read, a write or a clear came: a read ahead would answer a later one
 };
 

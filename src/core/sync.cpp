@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -38,6 +40,11 @@ void SyncHub::changed(const QStringList& topics)
         if (!_pendingSet.contains(topic)) {
             _pendingSet.insert(topic);
             _pending.append(topic);
+            try {
+                _ref.read(dueTickProvider(topic).notifier)->setState(_ref.read(tickProvider(topic)) + 1);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "topic not marked as due:" << topic << e.what();
+            }
         }
     }
     // The window runs from the first announcement: later ones join it without extending it.
@@ -182,6 +189,11 @@ const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QStri
         platform::state::keepAlive,
         [](platform::state::Ref&, QString) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 
+const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QString> dueTickProvider =
+    platform::state::notifierFamily<platform::state::StateNotifier<int>, QString>(
+        platform::state::keepAlive,
+        [](platform::state::Ref&, QString) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
+
 const platform::state::Provider<std::shared_ptr<SyncHub>> syncHubProvider =
     platform::state::provider<std::shared_ptr<SyncHub>>(platform::state::keepAlive, [](platform::state::Ref& ref) {
         auto hub = std::make_shared<SyncHub>(ref, ref.watch(realtimeProvider));
@@ -201,9 +213,15 @@ namespace SyncRef {
 
 void refreshOn(const platform::state::Ref& ref, const QStringList& topics)
 {
-    ref.watch(tickProvider(QStringLiteral("all")));
+    // A run that starts while a topic's change is announced and not yet bumped fetches after
+    // that change: the bump the gathering brings is not news to it, a later one is.
+    auto follow = [&ref](const QString& topic) {
+        const int due = ref.read(dueTickProvider(topic));
+        ref.watch(tickProvider(topic).select([due](int tick) { return std::max(tick, due); }));
+    };
+    follow(QStringLiteral("all"));
     for (const QString& topic : topics)
-        ref.watch(tickProvider(topic));
+        follow(topic);
 }
 
 } // namespace SyncRef

@@ -76,6 +76,8 @@ private:
 
 // One counter per topic, never disposed; only its changes matter.
 extern const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QString> tickProvider;
+// Per topic, the count the pending bump will bring once announced (never read as a change).
+extern const platform::state::NotifierFamily<platform::state::StateNotifier<int>, QString> dueTickProvider;
 
 // The hub of the run, listening to realtimeProvider's Realtime.
 extern const platform::state::Provider<std::shared_ptr<SyncHub>> syncHubProvider;

@@ -542,16 +542,26 @@ public:
         _foot = _col->count() > 2 ? _col->itemAt(2)->widget() : nullptr;
     }
 
+    // Asked at any width, so it changes nothing: the list's share is capped once the width is known.
     int heightForWidth(int width) const override
     {
-        const int rest = kit::heightAt(_head, width) + (_foot ? kit::heightAt(_foot, width) : 0);
-        _scroll->setCap(std::max(0, _cap - rest));
-        return std::min(_cap, _col->heightForWidth(width));
+        const QWidget* inner = _scroll->widget();
+        const int list = inner ? kit::heightAt(inner, width) : 0;
+        return std::min(_cap, rest(width) + list);
     }
     bool hasHeightForWidth() const override { return true; }
     QSize sizeHint() const override { return {kDialogWidth, heightForWidth(kDialogWidth)}; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        _scroll->setCap(std::max(0, _cap - rest(width())));
+    }
+
 private:
+    int rest(int width) const { return kit::heightAt(_head, width) + (_foot ? kit::heightAt(_foot, width) : 0); }
+
     ColLayout* _col;
     ShrinkScrollArea* _scroll;
     QWidget* _head = nullptr;

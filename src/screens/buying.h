@@ -92,6 +92,10 @@ private:
     QPointer<kit::Opener> _opener;
     QPointer<kit::ListDetail> _detailPane;
     bool _detailShown = false;
+    // After an action moved the open request: the follow seen last, and the list as it stood
+    // then, which still shows the request where it was until it comes again.
+    int _follows = 0;
+    std::optional<QString> _heldList;
 };
 
 class PurchaseScreen : public scaffold::DetailScreen<api::models::PurchaseDetail> {

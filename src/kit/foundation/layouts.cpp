@@ -631,7 +631,12 @@ void ShrinkScrollArea::setContent(QWidget* content)
 
 void ShrinkScrollArea::setCap(int cap)
 {
-    _cap = std::max(0, cap);
+    // Asked from inside a layout's height-for-width: a request for another layout when nothing
+    // changed would run layouts for as long as the area is shown.
+    cap = std::max(0, cap);
+    if (cap == _cap)
+        return;
+    _cap = cap;
     updateGeometry();
 }
 

@@ -27,6 +27,10 @@ const platform::state::NotifierProvider<TextState> _where =
     });
 const platform::state::NotifierProvider<MaybeText> _openPurchase = platform::state::notifierProvider<MaybeText>(
     platform::state::autoDispose, [](platform::state::Ref&) { return std::make_shared<MaybeText>(std::nullopt); });
+const platform::state::NotifierProvider<platform::state::StateNotifier<int>> _follows =
+    platform::state::notifierProvider<platform::state::StateNotifier<int>>(
+        platform::state::autoDispose,
+        [](platform::state::Ref&) { return std::make_shared<platform::state::StateNotifier<int>>(0); });
 const platform::state::NotifierFamily<platform::state::StateNotifier<QStringList>, QString> _pickedLines =
     platform::state::notifierFamily<platform::state::StateNotifier<QStringList>, QString>(
         platform::state::autoDispose, [](platform::state::Ref&, const QString&) {
@@ -65,7 +69,9 @@ Doing::Taken doingOf(const platform::state::ConsumerRef& ref)
     try {
         std::shared_ptr<TextState> where = ref.read(_where.notifier);
         std::shared_ptr<MaybeText> open = ref.read(_openPurchase.notifier);
-        d.follow = [where, open](const QString& id, const QString& stage) {
+        std::shared_ptr<platform::state::StateNotifier<int>> follows = ref.read(_follows.notifier);
+        d.follow = [where, open, follows](const QString& id, const QString& stage) {
+            follows->setState(follows->state() + 1);
             where->setState(stage);
             open->setState(id);
         };

@@ -32,6 +32,8 @@ extern const platform::state::NotifierProvider<TextState> _kind;
 extern const platform::state::NotifierProvider<TextState> _where;
 // The request open in the full-width list's pane.
 extern const platform::state::NotifierProvider<MaybeText> _openPurchase;
+// How many actions named the stage and the request to show since the list's state was made.
+extern const platform::state::NotifierProvider<platform::state::StateNotifier<int>> _follows;
 // A project's ticked list lines, in the order ticked.
 extern const platform::state::NotifierFamily<platform::state::StateNotifier<QStringList>, QString> _pickedLines;
 // The phone's list: "material" or "component".

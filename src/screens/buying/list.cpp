@@ -156,8 +156,21 @@ void PurchasesScreen::rebuild()
     setFilters(_all, kind, where);
     const QList<PurchaseCard> shown = inStage(ofKind(_all, kind), where);
     std::optional<QString> id;
-    if (form == full && value.hasValue())
+    if (form == full && value.hasValue()) {
         id = buying::openIdOf(shown, chosen);
+        // An action moved the open request to another stage: until the list comes again it
+        // still stands where it was, and the pane keeps it rather than opening another.
+        const int follows = _ref ? _ref->watch(buying::_follows) : 0;
+        const QString all = listSignature(_all);
+        if (follows != _follows) {
+            _follows = follows;
+            _heldList = all;
+        } else if (_heldList && *_heldList != all) {
+            _heldList.reset();
+        }
+        if (_heldList && chosen && id != chosen)
+            id = chosen;
+    }
     const QString signature = kind + u'|' + where + u'|' + (id ? *id : QString()) + u'|' + listSignature(shown);
     if (form == full && (value.hasValue() || !_detailShown))
         showDetail(id);

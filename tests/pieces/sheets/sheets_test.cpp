@@ -193,6 +193,40 @@ TEST(Sheets, EveryQuestionEndsOnceForEachWayOut)
     }
 }
 
+// Counts the layouts asked for anywhere in the application.
+class LayoutRequests : public QObject {
+public:
+    LayoutRequests() { qApp->installEventFilter(this); }
+    ~LayoutRequests() override { qApp->removeEventFilter(this); }
+    int n = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        n += e->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+TEST(Sheets, AnOpenQuestionThatHasSettledAsksForNoMoreLayouts)
+{
+    // A pick sheet once capped its list from inside its own height-for-width, which asked for
+    // the next layout: open, it kept a core busy.
+    for (const Question& q : questions()) {
+        for (QSize size : {QSize{420, 860}, QSize{1280, 720}}) {
+            Window w(size);
+            Asked a = q.ask(w.screen);
+            QTest::qWait(200);
+            ASSERT_TRUE(w.top()) << q.name;
+            LayoutRequests layouts;
+            QTest::qWait(300);
+            EXPECT_EQ(layouts.n, 0) << q.name << " " << size.width();
+            leave(w, Way::esc);
+            EXPECT_TRUE(test::waitUntil(a.done, 2000)) << q.name;
+        }
+    }
+}
+
 TEST(Sheets, AShortDragSpringsBack)
 {
     Window w;

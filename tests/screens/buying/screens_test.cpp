@@ -540,6 +540,44 @@ TEST_F(BuyingScreens, ApprovingSendsTheStepAnnouncesItAndTheListFollowsIt)
     EXPECT_EQ(_box->read(screens::buying::_openPurchase.notifier)->state(), QString("a"));
 }
 
+TEST_F(BuyingScreens, AfterApprovingThePaneKeepsTheApprovedRequestAndAsksForItOnce)
+{
+    // Until the list comes again it holds the request where it was: the pane once opened the
+    // first request of the new stage ("b") for that moment.
+    auto approved = std::make_shared<bool>(false);
+    _server.on("GET", "/api/v1/orgs/o1/purchases/", [approved](const test::Request&) {
+        return test::Reply::json(page({cardJson("a", *approved ? "approved" : "requested", "project", "u2"),
+                                       cardJson("b", "approved", "project", "u2")}));
+    });
+    _server.on("GET", "/api/v1/purchases/a/", [approved](const test::Request&) {
+        return test::Reply::json(detail("a", *approved ? "approved" : "requested",
+                                        *approved ? QStringList{"order"} : QStringList{"approve"}));
+    });
+    _server.on("GET", "/api/v1/purchases/b/", test::Reply::json(detail("b", "approved", {"order"})));
+    for (const char* id : {"a", "b"})
+        _server.on("GET", QString("/api/v1/purchases/%1/events/").arg(id), test::Reply::json(QJsonArray{}));
+    _server.on("GET", "/api/v1/projects/p1/", test::Reply::json(projectRecord("p1", "client", "active")));
+    _server.on("GET", "/api/v1/projects/p1/finance/", test::Reply::json(finance()));
+    _server.on("POST", "/api/v1/purchases/a/approve/", [approved](const test::Request&) {
+        *approved = true;
+        return test::Reply::json(QJsonObject{{"status", "approved"}});
+    });
+    start(true, {1280, 720}, "/buying");
+    ASSERT_TRUE(waitFor("purchase.approve"));
+    const qsizetype before = _server.requests("GET", "/api/v1/purchases/a/").size();
+    find<ActionButton>("purchase.approve")->click();
+    ASSERT_TRUE(waitForToast("Approved. Ravi has been told"));
+    ASSERT_TRUE(waitFor("purchase.order"));
+    QTest::qWait(300); // the list and whatever would follow it
+    EXPECT_TRUE(_server.requests("GET", "/api/v1/purchases/b/").isEmpty());
+    EXPECT_TRUE(_server.requests("GET", "/api/v1/purchases/b/events/").isEmpty());
+    EXPECT_EQ(_server.requests("GET", "/api/v1/purchases/a/").size() - before, 1);
+    EXPECT_EQ(_box->read(screens::buying::_where.notifier)->state(), "order");
+    auto* pane = find<screens::buying::PurchaseScreen>();
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->id(), "a");
+}
+
 TEST_F(BuyingScreens, TheStepsFormsAndSheetsSendWhatTheyAskFor)
 {
     struct Case {

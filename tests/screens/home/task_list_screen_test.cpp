@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QMap>
+#include <QTest>
 
 #include "core/session.h"
 #include "screens/task.h"
@@ -185,6 +187,20 @@ TEST_F(TaskListScreenTest, CheckAndCompleteInThePaneMovesToCompletedWithTheTaskS
     // Not the completed list's first task: the one just approved stays in the pane.
     EXPECT_TRUE(test::waitUntil([&] { return ids() == QStringList{"t9", "t2"}; })) << ids().join(",").toStdString();
     EXPECT_EQ(view()->shownTask(), QString("t2"));
+
+    // Each completed list asked for once: the tab opened on them after the change, so the
+    // announcement that follows it brings them nothing new.
+    QTest::qWait(300);
+    QMap<QByteArray, int> asked;
+    bool posted = false;
+    for (const test::Request& r : _server.requests()) {
+        posted = posted || r.method == "POST";
+        if (posted && r.method == "GET" && r.path == "/api/v1/me/tasks/" && r.query("status"))
+            ++asked[r.rawQuery];
+    }
+    EXPECT_FALSE(asked.isEmpty());
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
 TEST_F(TaskListScreenTest, TheSwitchesChooseTheServerLists)
