@@ -10,8 +10,8 @@
 #include "kit/foundation/overlay.h"
 #include "kit/sheets.h"
 #include "pieces/ask_form.h"
-#include "pieces/search.h"
-#include "pieces/update_dialog.h"
+#include "scaffold/search.h"
+#include "scaffold/update_dialog.h"
 #include "whole/tour/demo_app.h"
 
 #include <QAbstractButton>
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         {"inbox pop-over", [](tour::DemoApp& r) { return click(r, QStringLiteral("topBar.bell")); }},
         {"search",
          [](tour::DemoApp& r) {
-             pieces::openSearch(over(r));
+             scaffold::openSearch(over(r));
              return true;
          }},
         {"update dialog",
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
                                             .notes = QStringLiteral("- Faster lists\n- Fewer taps to approve"),
                                             .fileName = QStringLiteral("velmo-9.1.0.zip"),
                                             .url = QStringLiteral("http://127.0.0.1:9/velmo-9.1.0.zip")};
-             pieces::update_dialog::offerUpdate(over(r), release, QStringLiteral("9.0.0"));
+             scaffold::update_dialog::offerUpdate(over(r), release, QStringLiteral("9.0.0"));
              return true;
          }},
     };
