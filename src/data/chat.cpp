@@ -22,7 +22,6 @@ namespace data {
 using namespace core;
 using namespace data::reads;
 using api::models::ChatMessage;
-using api::models::ChatRoom;
 using api::models::MessagePage;
 
 namespace {
@@ -31,8 +30,6 @@ const QString orgKey = QStringLiteral("org");
 
 // While live messages keep coming, the room is marked read at most this often.
 constexpr qint64 markPause = 2000;
-
-QString keyOf(const ChatRoom& room) { return room.project ? room.project->id : orgKey; }
 
 // An identifier joined into a path can add no segment, query or fragment of its own.
 QString segment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }

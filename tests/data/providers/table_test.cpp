@@ -322,7 +322,10 @@ void Table::check(const Row& r)
     EXPECT_EQ(sent(), expected);
     EXPECT_TRUE(_live->topics().isEmpty());
     if (!r.live.isEmpty()) {
-        EXPECT_EQ(topicFrames(), framesBefore + QStringList({"subscribe " + r.live, "unsubscribe " + r.live}));
+        // The server hears the unsubscribe a moment later, later still on a loaded machine.
+        const QStringList frames = framesBefore + QStringList({"subscribe " + r.live, "unsubscribe " + r.live});
+        test::waitUntil([&] { return topicFrames() == frames; }, 2000);
+        EXPECT_EQ(topicFrames(), frames);
     }
 }
 

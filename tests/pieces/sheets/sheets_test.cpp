@@ -14,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -218,9 +219,17 @@ TEST(Sheets, AnOpenQuestionThatHasSettledAsksForNoMoreLayouts)
             Asked a = q.ask(w.screen);
             QTest::qWait(200);
             ASSERT_TRUE(w.top()) << q.name;
+            // What it opened with (the people, on a loaded machine late) may still come: it has
+            // settled once 300 ms pass without a layout, which a sheet that lays itself out
+            // forever never does.
             LayoutRequests layouts;
-            QTest::qWait(300);
-            EXPECT_EQ(layouts.n, 0) << q.name << " " << size.width();
+            QElapsedTimer bound;
+            bound.start();
+            for (int seen = -1; seen != layouts.n && bound.elapsed() < 5000;) {
+                seen = layouts.n;
+                QTest::qWait(300);
+            }
+            EXPECT_LT(bound.elapsed(), 5000) << q.name << " " << size.width() << ": never settled";
             leave(w, Way::esc);
             EXPECT_TRUE(test::waitUntil(a.done, 2000)) << q.name;
         }

@@ -351,6 +351,8 @@ TEST_F(ExpenseScreens, AnUnknownProjectIsStillSentAndNotForAProjectDropsIt)
     ASSERT_TRUE(_server.waitForRequests("POST", "/api/v1/orgs/o1/expenses/", 1));
     EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("project_id"), "gone");
     EXPECT_EQ(_server.requests("POST", "/api/v1/orgs/o1/expenses/").first().object().value("amount"), "");
+    // A tap while the first send is still busy does nothing: wait for its answer.
+    ASSERT_TRUE(test::waitUntil([&] { return !seen<kit::ActionButton>("addExpense.send")->isBusy(); }));
 
     seen<PickerField>("addExpense.project")->box()->click();
     ASSERT_TRUE(test::waitUntil([&] { return sheetRows() == QStringList({"Not for a project", "Sharma villa"}); }));

@@ -430,6 +430,8 @@ public:
     QList<std::function<QScrollArea*()>> scrolls;
     std::function<QString()> typed;
     QPointer<QWidget> mark;
+    // The key `mark` was found by, for when a late reply made the form again before the act.
+    QString markName;
     int fetches = 0;
     int count = 0;
 };
@@ -466,12 +468,20 @@ std::function<void(PlaceTest&)> formAt(const QString& name)
         ASSERT_TRUE(target) << name.toStdString();
         target->setFocus(Qt::MouseFocusReason);
         t.mark = target;
+        t.markName = name;
     };
 }
 
 // Clicks the control the case stood at, and waits for the form to draw itself again.
 void clickMark(PlaceTest& t)
 {
+    // A person clicks what stands there now: on a loaded machine a late reply may have made the
+    // form again between the scroll and the click.
+    if (!t.mark && !t.markName.isEmpty()) {
+        t.mark = t.visible(t.markName);
+        if (t.mark)
+            t.mark->setFocus(Qt::MouseFocusReason);
+    }
     QWidget* at = t.mark;
     t.click(at);
 }
