@@ -305,6 +305,15 @@ void RemindChips::setChosen(QList<int> selected, std::optional<QDateTime> time)
         return;
     _f.selected = std::move(selected);
     _f.time = std::move(time);
+    refresh();
+}
+
+void RemindChips::setDue(bool hasDueTime, std::optional<QDate> dueDay)
+{
+    _f.dueDay = dueDay;
+    if (hasDueTime == _f.hasDueTime && _pills)
+        return;
+    _f.hasDueTime = hasDueTime;
     build();
 }
 
@@ -314,6 +323,25 @@ void RemindChips::setSet(QList<int> set)
         return;
     _f.set = std::move(set);
     build();
+}
+
+void RemindChips::refresh()
+{
+    const QList<std::pair<int, QString>> shown = items();
+    if (!_pills || _pills->pills().size() != shown.size()) {
+        build();
+        return;
+    }
+    QList<int> chosen = _f.selected + _f.set;
+    if (_f.time)
+        chosen.append(reminders::kPickMoment);
+    for (int i = 0; i < shown.size(); ++i) {
+        QString label = shown[i].second;
+        if (_f.set.contains(shown[i].first) && shown[i].first != reminders::kPickMoment)
+            label += QStringLiteral(" \u00B7 set");
+        _pills->pills().at(i)->setLabel(label);
+    }
+    _pills->setSelected(chosen);
 }
 
 void RemindChips::build()
