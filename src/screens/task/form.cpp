@@ -637,7 +637,11 @@ void NewTaskScreen::syncWho()
     p.nobody->setVisible(_s->people.isEmpty());
     p.chips->setVisible(!_s->people.isEmpty());
 
-    // The chips of people still chosen stay; a chip taken off hands its focus to its neighbour.
+    // The chips of people still chosen stay (made again only when the names they show come);
+    // a chip taken off hands its focus to its neighbour.
+    const auto chipKey = [this](const QString& id) {
+        return nameOf(id, _sec->myId, _sec->members) + u'|' + fullNameOf(id, _sec->members);
+    };
     QWidget* focus = QApplication::focusWidget();
     const QStringList before = p.chipOf.keys();
     int focusedAt = -1;
@@ -648,8 +652,7 @@ void NewTaskScreen::syncWho()
             order << w->property("personId").toString();
     for (const QString& id : before) {
         PersonChip* chip = p.chipOf.value(id);
-        const QString name = nameOf(id, _sec->myId, _sec->members);
-        if (chip && _s->people.contains(id) && p.chipLabel.value(id) == name)
+        if (chip && _s->people.contains(id) && p.chipLabel.value(id) == chipKey(id))
             continue;
         if (chip) {
             if (focus && chip->isAncestorOf(focus)) {
@@ -674,7 +677,7 @@ void NewTaskScreen::syncWho()
         });
         chip->setProperty("personId", id);
         p.chipOf.insert(id, chip);
-        p.chipLabel.insert(id, name);
+        p.chipLabel.insert(id, chipKey(id));
     }
     for (const QString& id : std::as_const(_s->people))
         p.flow->removeWidget(p.chipOf.value(id));
