@@ -208,8 +208,8 @@ struct NewTaskScreen::Sections {
         FoldCard* detailsCard = nullptr;
     };
     Parts parts;
-    bool remake = false;                 // the theme changed: every part is made again
-    QPointer<QWidget> focusNext;         // a part opened from the keyboard: its first field
+    bool remake = false;         // the theme changed: every part is made again
+    QPointer<QWidget> focusNext; // a part opened from the keyboard: its first field
     Qt::FocusReason nextReason = Qt::OtherFocusReason;
 };
 
@@ -551,8 +551,9 @@ void NewTaskScreen::syncProject()
     const bool steps = showsStepBox(*_s, _sec->projects, _sec->steps);
     p.stepBox->setVisible(steps);
     const bool internal = chosen && chosen->kind == QLatin1String("internal");
-    const QString stepLabel =
-        !steps ? QString() : internal ? QStringLiteral("Step (optional)") : QStringLiteral("Step");
+    const QString stepLabel = !steps ? QString()
+        : internal                   ? QStringLiteral("Step (optional)")
+                                     : QStringLiteral("Step");
     keyed(p.stepLabel, stepLabel, [&]() -> QWidget* {
         if (stepLabel.isEmpty())
             return nullptr;
@@ -961,17 +962,17 @@ void NewTaskScreen::syncChecklist()
         row->addWidget(add, 0, Qt::AlignVCenter);
         _newItemField->show();
         p.hint = new VText(QString(), ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}));
-        p.checklistCard = new FoldCard(
-            Icon::checklist, QString(), false,
-            [this] {
-                Sections::Parts& now = _sec->parts;
-                const bool keyboard = now.checklistCard && now.checklistCard->header()->showsFocusRing();
-                _s->showChecklist = !_s->showChecklist;
-                if (keyboard && !now.checklistCard->isOpen())
-                    _sec->focusNext = _newItemField;
-                schedule();
-            },
-            {p.modeTitle, p.modeCards, p.list, addRow, p.hint});
+        p.checklistCard = new FoldCard(Icon::checklist, QString(), false,
+                                       [this] {
+                                           Sections::Parts& now = _sec->parts;
+                                           const bool keyboard =
+                                               now.checklistCard && now.checklistCard->header()->showsFocusRing();
+                                           _s->showChecklist = !_s->showChecklist;
+                                           if (keyboard && !now.checklistCard->isOpen())
+                                               _sec->focusNext = _newItemField;
+                                           schedule();
+                                       },
+                                       {p.modeTitle, p.modeCards, p.list, addRow, p.hint});
         p.checklistCard->setObjectName(QStringLiteral("taskForm.checklistCard"));
         _sec->checklist->set(p.checklistCard);
     }
@@ -1003,27 +1004,26 @@ void NewTaskScreen::syncChecklist()
     p.list->arrange(rows, handles);
     p.list->setVisible(lines > 0);
     p.hint->setVisible(lines > 0);
-    p.hint->setText(
-        perPerson(*_s)
-            ? QStringLiteral("Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
-            : QStringLiteral("Tap an item to rename it, drag the handle to move it."));
+    p.hint->setText(perPerson(*_s) ? QStringLiteral(
+                        "Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
+                                   : QStringLiteral("Tap an item to rename it, drag the handle to move it."));
 }
 
 void NewTaskScreen::syncDetails()
 {
     Sections::Parts& p = _sec->parts;
     if (!p.detailsCard) {
-        p.detailsCard = new FoldCard(
-            Icon::notes, QStringLiteral("More details (optional)"), false,
-            [this] {
-                Sections::Parts& now = _sec->parts;
-                const bool keyboard = now.detailsCard && now.detailsCard->header()->showsFocusRing();
-                _s->showDetails = !_s->showDetails;
-                if (keyboard && _s->showDetails)
-                    _sec->focusNext = _detailsField;
-                schedule();
-            },
-            {_detailsField});
+        p.detailsCard = new FoldCard(Icon::notes, QStringLiteral("More details (optional)"), false,
+                                     [this] {
+                                         Sections::Parts& now = _sec->parts;
+                                         const bool keyboard =
+                                             now.detailsCard && now.detailsCard->header()->showsFocusRing();
+                                         _s->showDetails = !_s->showDetails;
+                                         if (keyboard && _s->showDetails)
+                                             _sec->focusNext = _detailsField;
+                                         schedule();
+                                     },
+                                     {_detailsField});
         p.detailsCard->setObjectName(QStringLiteral("taskForm.detailsCard"));
         _sec->details->set(p.detailsCard);
         _detailsField->show();

@@ -481,14 +481,14 @@ TEST_F(TaskFormScreenTest, WhatThePersonPressesStaysTheSameWidgetWithTheFocus)
         const char* what;
         std::function<QWidget*(TaskFormScreenTest&)> pressed;
         std::function<bool(TaskFormScreenTest&)> then = {}; // the picker it opens, answered
-        QString keeps = {}; // the control that keeps the focus when not the pressed one
+        QString keeps = {};                                 // the control that keeps the focus when not the pressed one
     };
-    const auto named = [](const QString& name) {
-        return [name](TaskFormScreenTest& t) { return t.shown(name); };
-    };
+    const auto named = [](const QString& name) { return [name](TaskFormScreenTest& t) { return t.shown(name); }; };
     const Case cases[] = {
         {"the people picker closing", named("taskForm.people"),
-         [](TaskFormScreenTest& t) { return t.pickPeople({"Ravi Shah", "Sara Khan"}); }},
+         [](TaskFormScreenTest& t) {
+             return t.pickPeople({"Ravi Shah", "Sara Khan"});
+         }},
         {"a chip taken off", named("personChip.remove:ravi"), {}, "personChip.remove:sara"},
         {"the project picker closing", named("taskForm.projectBox"),
          [](TaskFormScreenTest& t) { return t.pickRow("Kothari residence"); }},
