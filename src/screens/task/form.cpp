@@ -439,12 +439,12 @@ void NewTaskScreen::rebuild()
     arrange();
     if (_sec->remake) {
         _sec->remake = false;
-        // The fields the form keeps for its whole life leave their sections before those go.
-        for (QWidget* field : {static_cast<QWidget*>(_titleField), static_cast<QWidget*>(_detailsField),
-                               static_cast<QWidget*>(_newItemField)})
+        // The fields the form keeps for its whole life stay: the title in its section, the
+        // others taken out of their cards before those go.
+        for (QWidget* field : {static_cast<QWidget*>(_detailsField), static_cast<QWidget*>(_newItemField)})
             field->setParent(this);
         for (Holder* h : _sec->all())
-            h->set(QList<QWidget*>{});
+            h->set(h == _sec->what ? QList<QWidget*>{_titleField} : QList<QWidget*>{});
         _sec->parts = {};
     }
     if (_s->editing()) {

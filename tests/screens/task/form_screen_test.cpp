@@ -547,6 +547,22 @@ TEST_F(TaskFormScreenTest, WhatThePersonPressesStaysTheSameWidgetWithTheFocus)
     // The project's box went with "General work" and came back as the same widget.
     EXPECT_TRUE(projectBox && projectBox->isVisible());
     EXPECT_TRUE(shown("taskForm.stepBox")) << "the chosen project's step box";
+
+    // A theme change makes the parts again in its colours; the fields and the choices stay.
+    editor->setFocus(Qt::MouseFocusReason);
+    emit kit::theme::notifier()->changed();
+    test::settle(10);
+    EXPECT_EQ(find<VeField>("taskForm.title")->plainEdit(), editor);
+    EXPECT_EQ(editor->toPlainText(), "Fit the mesh");
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    auto* high = qobject_cast<Pressable*>(pill("taskForm.priority.pills", "High"));
+    ASSERT_TRUE(high);
+    EXPECT_TRUE(high->isChosen());
+    EXPECT_TRUE(shown("personChip:sara"));
+    auto* details = shown<screens::task::FoldCard>("taskForm.detailsCard");
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->isOpen());
+    EXPECT_TRUE(find<VeField>("taskForm.details")->isVisibleTo(window.get()));
 }
 
 // A screen reader fills the form with the accessibility actions alone: each control reports
