@@ -325,23 +325,33 @@ void RemindChips::setSet(QList<int> set)
     build();
 }
 
+QList<int> RemindChips::chosenNow() const
+{
+    QList<int> chosen = _f.selected + _f.set;
+    if (_f.time)
+        chosen.append(reminders::kPickMoment);
+    return chosen;
+}
+
+QList<std::pair<int, QString>> RemindChips::shownNow() const
+{
+    QList<std::pair<int, QString>> shown = items();
+    for (auto& [value, label] : shown)
+        if (_f.set.contains(value) && value != reminders::kPickMoment)
+            label += QStringLiteral(" \u00B7 set");
+    return shown;
+}
+
 void RemindChips::refresh()
 {
-    const QList<std::pair<int, QString>> shown = items();
+    const QList<std::pair<int, QString>> shown = shownNow();
     if (!_pills || _pills->pills().size() != shown.size()) {
         build();
         return;
     }
-    QList<int> chosen = _f.selected + _f.set;
-    if (_f.time)
-        chosen.append(reminders::kPickMoment);
-    for (int i = 0; i < shown.size(); ++i) {
-        QString label = shown[i].second;
-        if (_f.set.contains(shown[i].first) && shown[i].first != reminders::kPickMoment)
-            label += QStringLiteral(" \u00B7 set");
-        _pills->pills().at(i)->setLabel(label);
-    }
-    _pills->setSelected(chosen);
+    for (int i = 0; i < shown.size(); ++i)
+        _pills->pills().at(i)->setLabel(shown[i].second);
+    _pills->setSelected(chosenNow());
 }
 
 void RemindChips::build()
@@ -352,14 +362,8 @@ void RemindChips::build()
         _pills->setParent(nullptr);
         _pills->deleteLater();
     }
-    QList<int> chosen = _f.selected + _f.set;
-    if (_f.time)
-        chosen.append(reminders::kPickMoment);
-    QList<std::pair<int, QString>> shown = items();
-    for (auto& [value, label] : shown)
-        if (_f.set.contains(value) && value != reminders::kPickMoment)
-            label += QStringLiteral(" \u00B7 set");
-    _pills = new Pills<int>({.items = shown, .selected = chosen, .onTap = [this](const int& v) { tapped(v); }});
+    const QList<std::pair<int, QString>> shown = shownNow();
+    _pills = new Pills<int>({.items = shown, .selected = chosenNow(), .onTap = [this](const int& v) { tapped(v); }});
     _pills->setObjectName(QStringLiteral("remindChips.pills"));
     for (int i = 0; i < shown.size(); ++i)
         if (_f.set.contains(shown[i].first) && shown[i].first != reminders::kPickMoment) {

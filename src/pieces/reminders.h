@@ -121,6 +121,8 @@ private:
     void build();
     // The pills' labels and chosen states as they stand, without making them again.
     void refresh();
+    QList<int> chosenNow() const;
+    QList<std::pair<int, QString>> shownNow() const;
     void tapped(int value);
     QCoro::Task<> askMoment();
 
