@@ -113,6 +113,24 @@ void keyed(Holder* slot, const QString& key, const std::function<QWidget*()>& ma
     slot->set(make());
 }
 
+// One of a pair of cards that choose a value: kept in `cards` under it.
+ChoiceCard* valueCard(QMap<QString, ChoiceCard*>& cards, const QString& prefix, const QString& value,
+                      const QString& title, const QString& about, std::function<void(const QString&)> choose)
+{
+    auto* card = new ChoiceCard(
+        {.title = title, .explanation = about, .onTap = [value, choose = std::move(choose)] { choose(value); }});
+    card->setObjectName(prefix + value);
+    cards.insert(value, card);
+    return card;
+}
+
+// Shows the card of `value` chosen and the others not.
+void chooseIn(const QMap<QString, ChoiceCard*>& cards, const QString& value)
+{
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        it.value()->setChosen(it.key() == value);
+}
+
 QString timeText(QTime t) { return QLocale().toString(t, QLocale::ShortFormat); }
 
 // A link at the start of its line, not stretched across it.
@@ -696,22 +714,18 @@ void NewTaskScreen::syncTakePart()
 {
     Sections::Parts& p = _sec->parts;
     if (p.takePart.isEmpty()) {
-        auto card = [this, &p](const QString& value, const QString& title, const QString& about) {
-            auto* c = new ChoiceCard({.title = title, .explanation = about, .onTap = [this, value] {
-                                          _s->takePart = value;
-                                          schedule();
-                                      }});
-            c->setObjectName("taskForm.takePart." + value);
-            p.takePart.insert(value, c);
-            return c;
+        const auto card = [this, &p](const QString& value, const QString& title, const QString& about) {
+            return valueCard(p.takePart, "taskForm.takePart.", value, title, about, [this](const QString& v) {
+                _s->takePart = v;
+                schedule();
+            });
         };
         _sec->takePart->set(
             {label(QStringLiteral("Who must take part?")),
              pairRow(card("everyone", "Everyone does their part", "Each person starts it and sends it to check"),
                      card("any", "Any one of them can do it", "The first to start does it for all"))});
     }
-    for (auto it = p.takePart.cbegin(); it != p.takePart.cend(); ++it)
-        it.value()->setChosen(_s->takePart == it.key());
+    chooseIn(p.takePart, _s->takePart);
     _sec->takePart->setVisible(_s->people.size() >= 2);
 }
 
@@ -939,14 +953,11 @@ void NewTaskScreen::syncChecklist()
     if (!p.checklistCard) {
         p.modeTitle =
             new VText(QStringLiteral("How is it shared?"), ts(this, {.size = 15, .height = 20, .weight = 600}));
-        auto card = [this, &p](const QString& mode, const QString& title, const QString& about) {
-            auto* c = new ChoiceCard({.title = title, .explanation = about, .onTap = [this, mode] {
-                                          _s->checklistMode = mode;
-                                          schedule();
-                                      }});
-            c->setObjectName("taskForm.mode." + mode);
-            p.mode.insert(mode, c);
-            return c;
+        const auto card = [this, &p](const QString& mode, const QString& title, const QString& about) {
+            return valueCard(p.mode, "taskForm.mode.", mode, title, about, [this](const QString& v) {
+                _s->checklistMode = v;
+                schedule();
+            });
         };
         p.modeCards = pairRow(card("common", "Common", "Anyone ticks any item"),
                               card("per_person", "Each person", QStringLiteral("Items can be one person’s")));
@@ -982,8 +993,7 @@ void NewTaskScreen::syncChecklist()
     const bool shared = _s->people.size() >= 2;
     p.modeTitle->setVisible(shared);
     p.modeCards->setVisible(shared);
-    for (auto it = p.mode.cbegin(); it != p.mode.cend(); ++it)
-        it.value()->setChosen(_s->checklistMode == it.key());
+    chooseIn(p.mode, _s->checklistMode);
 
     // The rows of lines still there stay; new lines join, gone ones go.
     QList<QWidget*> rows;
