@@ -508,6 +508,24 @@ TEST_F(TaskFormScreenTest, WhatThePersonPressesStaysTheSameWidgetWithTheFocus)
              auto* card = t.shown<screens::task::FoldCard>("taskForm.detailsCard");
              return card ? card->header() : nullptr;
          }},
+        {"the checklist disclosure",
+         [](TaskFormScreenTest& t) -> QWidget* {
+             auto* card = t.shown<screens::task::FoldCard>("taskForm.checklistCard");
+             return card ? card->header() : nullptr;
+         }},
+        {"a line's rename closing",
+         [](TaskFormScreenTest& t) {
+             t.addLines({"Unpack"});
+             return t.shown("checklist.text");
+         },
+         [](TaskFormScreenTest& t) {
+             VeField* field = nullptr;
+             if (!test::waitUntil([&] { return t.top() && (field = t.top()->findChild<VeField*>("askText.field")); }))
+                 return false;
+             field->setText("Unpack the mesh");
+             t.top()->findChild<VeButton*>("question.main")->click();
+             return test::waitUntil([&] { return t.shown("checklist.text")->accessibleName() == "Unpack the mesh"; });
+         }},
         {"a kind card that hides the project", named("taskForm.kind.general")},
         {"the kind card that shows it again", named("taskForm.kind.project")},
     };
