@@ -47,7 +47,7 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
     p.setBrush(c.surface);
     // The rows the corners reach into go through the rounded outline; between them the border
     // and the fill are straight and opaque, so plain rectangles give the same pixels, and a
-    // card a list long costs a fill, not an outline's rasterizing.
+    // card a list long costs a fill, not the rasterizing of its whole outline.
     const int band = qCeil(radius) + 1;
     const QTransform& t = p.deviceTransform();
     const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
@@ -56,10 +56,16 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
         p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
         return;
     }
-    for (const QRect& strip : {QRect(0, 0, all.width(), band), QRect(0, all.height() - band, all.width(), band)}) {
+    // Each end through a short card of the same corners: the outline is rasterized whole
+    // however little of it the clip lets through.
+    const qreal shortH = 2 * band + 2;
+    const QRectF ends[] = {QRectF(r.left(), r.top(), r.width(), shortH),
+                           QRectF(r.left(), r.bottom() - shortH, r.width(), shortH)};
+    const QRect strips[] = {QRect(0, 0, all.width(), band), QRect(0, all.height() - band, all.width(), band)};
+    for (int i = 0; i < 2; ++i) {
         p.save();
-        p.setClipRect(strip, Qt::IntersectClip);
-        p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
+        p.setClipRect(strips[i], Qt::IntersectClip);
+        p.drawRoundedRect(ends[i], radius - 0.5, radius - 0.5);
         p.restore();
     }
     const int middle = all.height() - 2 * band;
