@@ -51,7 +51,7 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
     const int band = qCeil(radius) + 1;
     const QTransform& t = p.deviceTransform();
     const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
-                    && t.dy() == std::floor(t.dy()) && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+        && t.dy() == std::floor(t.dy()) && p.compositionMode() == QPainter::CompositionMode_SourceOver;
     if (!whole || all.height() <= 2 * band || all.width() < 3 || c.line.alpha() < 255 || c.surface.alpha() < 255) {
         p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
         return;

@@ -102,7 +102,8 @@ TEST(ListCardTest, SurfacePaintsAsTheRoundedOutline)
     struct Case {
         QSize size;
         qreal radius;
-    } cases[] = {{{300, 200}, 12}, {{300, 6400}, 12}, {{211, 90}, 12.5}, {{500, 31}, 14.5}, {{500, 35}, 14.5}, {{40, 27}, 12}, {{40, 26}, 12}};
+    } cases[] = {{{300, 200}, 12},  {{300, 6400}, 12}, {{211, 90}, 12.5}, {{500, 31}, 14.5},
+                 {{500, 35}, 14.5}, {{40, 27}, 12},    {{40, 26}, 12}};
     for (kit::Brightness b : {kit::Brightness::light, kit::Brightness::dark}) {
         kit::theme::apply(kit::veTheme(b));
         for (const Case& c : cases) {
