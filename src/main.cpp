@@ -95,10 +95,12 @@ QWidget* main()
         throw std::logic_error("the application needs a QApplication");
     if (g_container)
         throw std::logic_error("the application is already running");
+    // The fonts' thread first: a thread is not made while another loads a library, as the
+    // keychain layer's does at its first read.
+    registerFontsAside();
     // The keychain layer's read starts now, on its own thread, while the first frames are made.
     auto store = std::make_shared<SecureTokenStore>(secureStoreService());
     store->readAhead();
-    registerFontsAside();
     try {
         files::setRunsCodeQuestion(&askBeforeRunning);
         // Once the loop runs: yesterday's copies of opened files go.

@@ -613,15 +613,22 @@ QString recordPath(const QString& path)
 bool covers(const QString& of, const QString& path) { return path.startsWith(of); }
 } // namespace
 
-Api::Api(QString base, std::shared_ptr<TokenStore> store)
-    : _store(std::move(store)), _http(std::make_unique<QNetworkAccessManager>())
+Api::Api(QString base, std::shared_ptr<TokenStore> store) : _store(std::move(store))
 {
     auto normal = server::normalBase(base);
     if (!normal)
         throw std::invalid_argument("the server address must be https (http only on this machine)");
     _base = *normal;
-    _http->setCookieJar(new NoCookies(_http.get()));
-    _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+QNetworkAccessManager& Api::_manager()
+{
+    if (!_http) {
+        _http = std::make_unique<QNetworkAccessManager>();
+        _http->setCookieJar(new NoCookies(_http.get()));
+        _http->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return *_http;
 }
 
 Api::~Api() { close(); }
@@ -632,14 +639,15 @@ void Api::abandon() { _end(false); }
 
 void Api::_end(bool resume)
 {
-    if (!_http)
+    if (_closed)
         return;
+    _closed = true;
     _life.reset();
     // Out of reach first, so that a waiter resumed below sends nothing new through it.
     const std::unique_ptr<QNetworkAccessManager> http = std::move(_http);
     // A reply deleted with the manager never finishes, and whoever waits for it stays
     // suspended for good: unless told not to, each one ends now as no answer.
-    if (resume) {
+    if (resume && http) {
         QList<QPointer<QNetworkReply>> replies;
         for (QNetworkReply* reply : http->findChildren<QNetworkReply*>())
             replies.append(reply);
@@ -693,22 +701,23 @@ QCoro::Task<Api::Answer> Api::_exchange(QByteArray method, QUrl url, Body body, 
 
     const bool transfer = bool(body.form) || sink;
     const bool changes = method != "GET";
-    if (!_http) // closed: no answer, and nothing was sent
+    if (_closed) // no answer, and nothing was sent
         co_return Answer();
+    QNetworkAccessManager& manager = _manager();
     QNetworkReply* raw = nullptr;
     if (body.form) {
         // Its file part is read once only (see Api::upload).
-        raw = method == "POST" ? _http->post(request, body.form.get())
-                               : _http->sendCustomRequest(request, method, body.form.get());
+        raw = method == "POST" ? manager.post(request, body.form.get())
+                               : manager.sendCustomRequest(request, method, body.form.get());
         body.form.release()->setParent(raw);
     } else if (changes) {
         // Even a DELETE carries its (empty) body: the body is what cannot be sent twice.
         ReadOnce* once = ReadOnce::of(body.data, nullptr);
         request.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
-        raw = method == "POST" ? _http->post(request, once) : _http->sendCustomRequest(request, method, once);
+        raw = method == "POST" ? manager.post(request, once) : manager.sendCustomRequest(request, method, once);
         once->setParent(raw);
     } else {
-        raw = _http->get(request);
+        raw = manager.get(request);
     }
     QPointer<QNetworkReply> reply(raw);
     // Without a bound the network thread reads on for as long as a fast server keeps sending,

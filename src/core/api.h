@@ -217,7 +217,7 @@ public:
     // As close(), but a request under way is dropped without its waiter ever resuming: for
     // when what it would come back to may be gone already (the container's end).
     void abandon();
-    bool closed() const { return !_http; }
+    bool closed() const { return _closed; }
 
     const Limits& limits() const { return _limits; }
     void setLimits(const Limits& limits) { _limits = limits; }
@@ -290,6 +290,9 @@ private:
     QCoro::Task<> _keep(QString access, QString refresh, bool sameSignIn);
     static ApiError _error(const Answer& answer);
     void _end(bool resume);
+    // The network layer, made by the first request: a start that only shows the sign-in page
+    // never loads it.
+    QNetworkAccessManager& _manager();
     static std::optional<QByteArray> _mediaType(const QString& name);
     static QJsonValue _decode(const Answer& answer);
 
@@ -297,6 +300,7 @@ private:
     Limits _limits;
     std::shared_ptr<TokenStore> _store;
     std::unique_ptr<QNetworkAccessManager> _http;
+    bool _closed = false;
     std::optional<QString> _access;
     std::optional<QString> _refresh;
     enum class Keeping {

@@ -277,9 +277,10 @@ velmo_toplevel* velmo_toplevel_open(const char* title, int x, int y, int width, 
             static char name[] = "velmo";
             static char* qtArgv[] = {name, nullptr};
             g_app = std::make_unique<QApplication>(qtArgc, qtArgv);
+            // Before the library loads: a thread is not made while another thread loads one.
+            readFontList();
             qtStarted.set();
             closeOnEndingSignals();
-            readFontList();
             window = std::make_unique<TopWindow>();
             window->setGeometry(x, y, width, height);
             window->prepareFirstPaint();

@@ -416,6 +416,20 @@ TEST_F(ApiTest, ClosingEndsWhatIsUnderWayAndSendsNothingMore)
     _api->close(); // again: nothing
 }
 
+// The network layer is made by the first request: one closed before it ever sent makes none.
+TEST_F(ApiTest, ClosedBeforeItsFirstRequestSendsNothing)
+{
+    signIn();
+    _api->close();
+    EXPECT_TRUE(_api->closed());
+    const auto later = test::run(_api->get("/me/"), 1000);
+    ASSERT_TRUE(later.failed());
+    EXPECT_EQ(later.errorAs<ApiError>()->status, 0);
+    test::settle(100);
+    EXPECT_EQ(_server.requests().size(), 0);
+    EXPECT_TRUE(test::networkThreads().isEmpty()) << test::networkThreads().join(", ").toStdString();
+}
+
 TEST(ApiErrorTest, FieldAndOnlyFields)
 {
     const ApiError e(400, "Check the form.",
