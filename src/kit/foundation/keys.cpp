@@ -137,9 +137,18 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* list = watchList();
+        // Typing on a row goes on in the search: the letters are the person's search, and a
+        // Return after them must not change the row that happened to have the focus.
+        if (_field && watched != _field && (watched == _owner || watched == list) && typesIntoField(key)
+            && _field->isVisible() && _field->isEnabled()) {
+            _field->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(_field, &copy);
+            return true;
+        }
         if (plainMods(key) != Qt::NoModifier)
             return false;
-        QWidget* list = watchList();
         const QList<QWidget*> rows = list ? rowsOf(list) : QList<QWidget*>{};
         if (_field && watched == _field) {
             if (key->key() == Qt::Key_Down && !rows.isEmpty()) {
@@ -177,6 +186,19 @@ protected:
     }
 
 private:
+    // A letter, a digit or a sign (shifted or not), or Backspace: what a search field takes.
+    // Space stays the row's own key.
+    static bool typesIntoField(const QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers mods = plainMods(key) & ~Qt::ShiftModifier;
+        if (mods != Qt::NoModifier)
+            return false;
+        if (key->key() == Qt::Key_Backspace)
+            return true;
+        const QString text = key->text();
+        return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    }
+
     // The list now (a list rebuilt for each search is a new widget), watched.
     QWidget* watchList()
     {

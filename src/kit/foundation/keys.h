@@ -40,8 +40,9 @@ void pressOnEnter(QWidget* form, QAbstractButton* main);
 // Up and Down move the keyboard focus through the pressable rows that list() holds now, in
 // reading order; Down in `field` (a search field, say) goes to the first row and Up on the first
 // row comes back to it; Enter in `field` opens the only row when there is exactly one (or, for a
-// list of choices, does nothing: a choice is changed only on the row the arrows went to). The
-// keys are caught on `owner`, which holds both the rows and the field.
+// list of choices, does nothing: a choice is changed only on the row the arrows went to); what
+// is typed on a row goes on in `field`. The keys are caught on `owner`, which holds both the
+// rows and the field.
 enum class EnterInField { onlyRow, nothing };
 void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field = nullptr,
                    EnterInField enter = EnterInField::onlyRow);

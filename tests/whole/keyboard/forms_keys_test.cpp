@@ -11,6 +11,7 @@
 #include "kit/foundation/pressable.h"
 #include "kit/inputs.h"
 #include "kit/base.h"
+#include "kit/buttons.h"
 #include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "platform/time/timing.h"
@@ -62,6 +63,15 @@ std::function<bool(QWidget*)> in(const QString& name)
 std::function<bool(QWidget*)> notIn(const QString& name)
 {
     return [name](QWidget* f) { return !in(name)(f); };
+}
+
+// The people picker counts that many chosen.
+std::function<bool(QWidget*)> chosen(int n)
+{
+    return [n](QWidget* f) {
+        auto* done = f->window()->findChild<VeButton*>(QStringLiteral("peoplePicker.done"));
+        return done && done->label() == QStringLiteral("Done (%1)").arg(n);
+    };
 }
 
 struct Form {
@@ -185,6 +195,15 @@ QList<Form> forms()
           expect("on a row", in("peoplePicker.row")), key(Qt::Key_Return),
           expect("still on that row", in("peoplePicker.row")), key(Qt::Key_Escape)},
          false},
+        {"people picker, a tick and then a name typed",
+         wide,
+         "anita@brightline.example",
+         "/task/new",
+         "taskForm.title",
+         {click("taskForm.people"), click("peoplePicker.row"), expect("on the ticked row", in("peoplePicker.row")),
+          type("ra"), expect("the letters went on in the search", in("peoplePicker.search")), key(Qt::Key_Backspace),
+          key(Qt::Key_Return), expect("the tick stays", chosen(1)), key(Qt::Key_Escape)},
+         false},
         {"sign-in",
          wide,
          nullptr,
@@ -209,8 +228,12 @@ int writes(const tour::DemoApp& app)
 // shown control for the pointer's own click.
 bool painted(QWidget* f, bool byKeyboard)
 {
-    if (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f))
-        return true; // the caret and the field's outline
+    if (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f)) {
+        // The caret, and the outline of the field around it when it draws none of its own.
+        auto* frame = findAncestor<FieldFrame>(f);
+        auto* line = qobject_cast<QLineEdit*>(f);
+        return (line && line->hasFrame()) || (frame ? frame->isFocused() : true);
+    }
     if (auto* p = qobject_cast<Pressable*>(f))
         return !byKeyboard || p->showsFocusRing();
     return true;
