@@ -72,7 +72,7 @@ protected:
             return false;
         const Qt::KeyboardModifiers mods = plainMods(key);
         // Ctrl+Enter sends from anywhere in the form; a plain Enter only from a one-line field,
-        // and only from the last one: before it, Enter goes on to the next field.
+        // and only from the form's last field: before it, Enter goes on to the next field.
         if (mods == Qt::ControlModifier)
             return press();
         if (mods != Qt::NoModifier || !isLineField(focus))
@@ -96,22 +96,17 @@ private:
         return true;
     }
 
-    // The text field after `from` in Tab's order, while a one-line field is still to come.
+    // The text field after `from` in Tab's order, of one line or of several: a note still to
+    // come below is part of what the person is filling in.
     QWidget* nextField(QWidget* from) const
     {
         const QList<QWidget*> stops = tabStops(_form);
         const qsizetype at = stops.indexOf(from);
         if (at < 0)
             return nullptr;
-        QWidget* next = nullptr;
-        for (QWidget* w : stops.mid(at + 1)) {
-            if (!isTextField(w))
-                continue;
-            if (!next)
-                next = w;
-            if (isLineField(w))
-                return next;
-        }
+        for (QWidget* w : stops.mid(at + 1))
+            if (isTextField(w))
+                return w;
         return nullptr;
     }
 

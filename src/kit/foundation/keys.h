@@ -5,8 +5,8 @@
 //   kit::foundation::arrowsThrough(panel, [this] { return _results; }, _field);
 //   kit::foundation::focusFirstMessage(button);              // after a refused action: into view, focused
 //
-// Enter in a one-line field of `form` goes on to the next field, and presses the form's main
-// action from the last one-line field; Ctrl+Enter presses it from any field. A multi-line field
+// Enter in a one-line field of `form` goes on to the next field (of one line or of several), and
+// presses the form's main action from the last field; Ctrl+Enter presses it from any field. A multi-line field
 // keeps Enter for its new lines, a field that moves on with Enter (InputAction::next) does that
 // itself, and a focused button takes Enter for itself. Page Up, Page Down, Home and End scroll the page
 // that holds the focus whenever the focused control has no use for them.

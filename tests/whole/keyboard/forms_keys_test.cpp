@@ -151,6 +151,24 @@ QList<Form> forms()
           type("500"),
           click("ask.kind:company"),
           ctrlEnter}},
+        {"ask to buy, owner, Enter through an item",
+         wide,
+         "anita@brightline.example",
+         "/buy",
+         "ask.itemName",
+         {click("ask.kind:company"), click("ask.itemName"), type("Cement"), key(Qt::Key_Return), type("2"),
+          key(Qt::Key_Return), expect("Enter goes on", in("ask.itemAmount")), type("500"), key(Qt::Key_Return),
+          expect("past the amount into the note below", in("ask.noteField")), ctrlEnter}},
+        {"client meeting notes, Enter through the lines",
+         wide,
+         "anita@brightline.example",
+         "/project/proj-kapoor-villa/meetings",
+         "meetings.add",
+         {click("meetings.add"), click("pickOne.row"), expect("the first field", in("askForm.field.title")),
+          type("Design review"), key(Qt::Key_Return), expect("Enter goes on", in("askForm.field.client_people")),
+          type("Mr Kapoor"), key(Qt::Key_Return), expect("past the place", in("askForm.field.attendees")),
+          type("Rahul"), key(Qt::Key_Return), expect("into what was said", in("askForm.field.points")),
+          type("Tiles come late"), ctrlEnter}},
         {"ask to buy, member",
          phone,
          "rahul@brightline.example",
@@ -270,9 +288,11 @@ TEST_F(FormsKeys, NothingGoesOutBeforeTheMainActionAndTheFocusStaysInSight)
             ASSERT_TRUE(app.signIn(QString::fromLatin1(form.email)));
             app.router()->push(form.path);
         }
+        ASSERT_TRUE(app.shown<QWidget>(form.ready)) << form.ready.toStdString();
+        ASSERT_TRUE(app.settle());
+        // Found again: a screen that settled may have made its parts again.
         QWidget* ready = app.shown<QWidget>(form.ready);
         ASSERT_TRUE(ready) << form.ready.toStdString();
-        ASSERT_TRUE(app.settle());
         // The person starts where the form puts them, or in its first field.
         QWidget* start = QApplication::focusWidget();
         if (!start || !start->isVisible()) {
