@@ -124,6 +124,13 @@ int main(int argc, char** argv)
     measure(kitRows); // warm the font and glyph caches
     measure(plainLabels);
     std::vector<double> rows, labels, rowsCpu, labelsCpu;
+    // BENCH_ONLY=rows or labels: one side alone, for a profiler.
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    if (!only.isEmpty()) {
+        for (int i = 0; i < 10 * kRounds; ++i)
+            measure(only == "labels" ? plainLabels : kitRows);
+        return 0;
+    }
     for (int i = 0; i < kRounds; ++i) {
         rows.push_back(measure(kitRows));
         rowsCpu.push_back(g_lastCpu);

@@ -6,6 +6,7 @@
 #include "kit/theme.h"
 #include "kit/foundation/animation.h"
 #include "kit/foundation/metrics.h"
+#include "kit/foundation/painted.h"
 #include "kit/base.h"
 
 #include <QFontMetricsF>
@@ -443,12 +444,24 @@ QSize IconTile::sizeHint() const { return {qCeil(_f.size), qCeil(_f.size)}; }
 void IconTile::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, _f.size, _f.size);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background());
-    p.drawRoundedRect(box, radius(), radius());
-    drawIcon(p, _f.icon, box, foreground(), iconSize());
+    const QColor back = background(), fore = foreground();
+    auto tile = [&](QPainter& tp) {
+        tp.setRenderHint(QPainter::Antialiasing);
+        tp.setPen(Qt::NoPen);
+        tp.setBrush(back);
+        tp.drawRoundedRect(box, radius(), radius());
+        drawIcon(tp, _f.icon, box, fore, iconSize());
+    };
+    // A list shows the same few tiles row after row: each is painted once and copied.
+    const QString key = QStringLiteral("velmo-tile:%1:%2:%3:%4:%5")
+                            .arg(int(_f.icon))
+                            .arg(qRound(_f.size * 64))
+                            .arg(qRound(iconSize() * 64))
+                            .arg(back.rgba(), 0, 16)
+                            .arg(fore.rgba(), 0, 16);
+    if (!drawPainted(p, key, box.topLeft(), box.size(), tile))
+        tile(p);
 }
 
 // ---- Spinner

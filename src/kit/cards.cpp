@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -40,10 +41,37 @@ void paintCardSurface(QPainter& p, const QWidget* w, qreal radius)
 {
     const VeColors& c = VeContext::c(w);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRect all = w->rect();
+    const QRectF r = QRectF(all).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(c.line, 1));
     p.setBrush(c.surface);
-    p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
+    // The rows the corners reach into go through the rounded outline; between them the border
+    // and the fill are straight and opaque, so plain rectangles give the same pixels, and a
+    // card a list long costs a fill, not the rasterizing of its whole outline.
+    const int band = qCeil(radius) + 1;
+    const QTransform& t = p.deviceTransform();
+    const bool whole = t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
+        && t.dy() == std::floor(t.dy()) && p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!whole || all.height() <= 2 * band || all.width() < 3 || c.line.alpha() < 255 || c.surface.alpha() < 255) {
+        p.drawRoundedRect(r, radius - 0.5, radius - 0.5);
+        return;
+    }
+    // Each end through a short card of the same corners: the outline is rasterized whole
+    // however little of it the clip lets through.
+    const qreal shortH = 2 * band + 2;
+    const QRectF ends[] = {QRectF(r.left(), r.top(), r.width(), shortH),
+                           QRectF(r.left(), r.bottom() - shortH, r.width(), shortH)};
+    const QRect strips[] = {QRect(0, 0, all.width(), band), QRect(0, all.height() - band, all.width(), band)};
+    for (int i = 0; i < 2; ++i) {
+        p.save();
+        p.setClipRect(strips[i], Qt::IntersectClip);
+        p.drawRoundedRect(ends[i], radius - 0.5, radius - 0.5);
+        p.restore();
+    }
+    const int middle = all.height() - 2 * band;
+    p.fillRect(QRect(0, band, 1, middle), c.line);
+    p.fillRect(QRect(all.width() - 1, band, 1, middle), c.line);
+    p.fillRect(QRect(1, band, all.width() - 2, middle), c.surface);
 }
 
 void paintShareBar(QPainter& p, const QWidget* w, qreal share, qreal radius)
@@ -134,17 +162,8 @@ void ListCard::add(QWidget* child)
     _children.append(child);
     _layout->addWidget(child);
     child->installEventFilter(this);
-    // Appending moves only the last row's corners; a full pass waits for a show or hide.
-    if (child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-        return;
-    const QList<QWidget*> rows = shown();
-    const qreal inner = VeCard::kRadius - 1;
-    if (rows.size() > 1) {
-        if (auto* before = qobject_cast<VeRow*>(rows[rows.size() - 2]))
-            before->setCornerRadii(rows.size() == 2 ? inner : 0, 0);
-    }
-    if (auto* row = qobject_cast<VeRow*>(child))
-        row->setCornerRadii(rows.size() == 1 ? inner : 0, inner);
+    squareCorners(child);
+    roundFirstAndLast();
 }
 
 void ListCard::insert(int index, QWidget* child)
@@ -158,6 +177,7 @@ void ListCard::insert(int index, QWidget* child)
     _children.insert(index, child);
     _layout->insertWidget(index, child);
     child->installEventFilter(this);
+    squareCorners(child);
     roundEnds();
 }
 
@@ -180,17 +200,48 @@ QList<QRect> ListCard::dividers() const
     return out;
 }
 
-void ListCard::roundEnds()
+void ListCard::squareCorners(QWidget* child)
 {
-    const QList<QWidget*> rows = shown();
-    const qreal inner = VeCard::kRadius - 1;
+    // A row taken from another card may still carry that card's corners.
+    if (auto* row = qobject_cast<VeRow*>(child))
+        row->setCornerRadii(0, 0);
+}
+
+void ListCard::roundFirstAndLast()
+{
+    // Only the first and last shown rows have corners, so only they can change: a pass over
+    // every row for each row shown would make showing a long card quadratic.
+    QWidget* first = nullptr;
+    QWidget* last = nullptr;
     for (QWidget* w : _children) {
-        if (auto* row = qobject_cast<VeRow*>(w)) {
-            const bool first = !rows.isEmpty() && rows.first() == w;
-            const bool last = !rows.isEmpty() && rows.last() == w;
-            row->setCornerRadii(first ? inner : 0, last ? inner : 0);
+        if (!w->isHidden()) {
+            first = w;
+            break;
         }
     }
+    for (auto it = _children.crbegin(); it != _children.crend(); ++it) {
+        if (!(*it)->isHidden()) {
+            last = *it;
+            break;
+        }
+    }
+    if (first == _first && last == _last)
+        return;
+    const qreal inner = VeCard::kRadius - 1;
+    QWidget* const was[] = {_first.data(), _last.data()};
+    _first = first;
+    _last = last;
+    for (QWidget* w : {was[0], was[1], first, last}) {
+        if (!w || !_children.contains(w))
+            continue;
+        if (auto* row = qobject_cast<VeRow*>(w))
+            row->setCornerRadii(w == first ? inner : 0, w == last ? inner : 0);
+    }
+}
+
+void ListCard::roundEnds()
+{
+    roundFirstAndLast();
     update();
 }
 
@@ -417,6 +468,8 @@ bool VeRow::showsChevron() const { return _f.chevron.value_or(bool(_f.onTap) && 
 
 void VeRow::setCornerRadii(qreal top, qreal bottom)
 {
+    if (top == _topRadius && bottom == _bottomRadius)
+        return;
     _topRadius = top;
     _bottomRadius = bottom;
     update();
@@ -557,7 +610,8 @@ void VeRow::paintEvent(QPaintEvent*)
     const VeColors& c = VeContext::c(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath s = shape();
+    // The shape only when something fills it: most rows are neither selected nor hovered.
+    const QPainterPath s = _f.selected ? shape() : QPainterPath();
     if (_f.selected)
         p.fillPath(s, c.soft);
     if (_f.onTap)

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QList>
 #include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -106,11 +107,14 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
+    void squareCorners(QWidget* child);
+    void roundFirstAndLast();
     void roundEnds();
     QList<QWidget*> shown() const;
 
     foundation::ColLayout* _layout;
     QList<QWidget*> _children;
+    QPointer<QWidget> _first, _last; // the shown rows that carry the card's inner corners
 };
 
 // A list card for long lists: rows are made as they come into view (see LazyColumn), with the

@@ -17,6 +17,7 @@
 #include "kit/foundation/icons.h"
 #include "kit/foundation/pressable.h"
 #include "kit/cards.h"
+#include "kit/options.h"
 
 #include <QList>
 #include <QMargins>
@@ -297,18 +298,15 @@ template<class T>
 class Pills : public PillsBase {
 public:
     struct Fields {
-        QList<std::pair<T, QString>> items = {};
+        OptionItems<T> items = {};
         QList<T> selected = {};
         std::function<void(const T&)> onTap = {};
         std::optional<QString> title = {};
     };
     explicit Pills(Fields fields, QWidget* parent = nullptr)
-        : PillsBase(labelsOf(fields.items), fields.title, parent), _f(std::move(fields))
+        : PillsBase(optionLabels(fields.items), fields.title, parent), _f(std::move(fields))
     {
-        _tapped = [this](int i) {
-            if (_f.onTap && i >= 0 && i < _f.items.size())
-                _f.onTap(_f.items[i].first);
-        };
+        _tapped = [this](int i) { tapOption(_f.items, _f.onTap, i); };
         setSelected(_f.selected);
     }
     void setSelected(const QList<T>& selected)
@@ -322,13 +320,6 @@ public:
     void setOnTap(std::function<void(const T&)> onTap) { _f.onTap = std::move(onTap); }
 
 private:
-    static QStringList labelsOf(const QList<std::pair<T, QString>>& items)
-    {
-        QStringList out;
-        for (const auto& item : items)
-            out.append(item.second);
-        return out;
-    }
     Fields _f;
 };
 
@@ -386,17 +377,14 @@ template<class T>
 class Seg : public SegBase {
 public:
     struct Fields {
-        QList<std::pair<T, QString>> items = {};
+        OptionItems<T> items = {};
         std::optional<T> value = {};
         std::function<void(const T&)> onTap = {};
     };
     explicit Seg(Fields fields, QWidget* parent = nullptr)
-        : SegBase(labelsOf(fields.items), parent), _f(std::move(fields))
+        : SegBase(optionLabels(fields.items), parent), _f(std::move(fields))
     {
-        _tapped = [this](int i) {
-            if (_f.onTap && i >= 0 && i < _f.items.size())
-                _f.onTap(_f.items[i].first);
-        };
+        _tapped = [this](int i) { tapOption(_f.items, _f.onTap, i); };
         setValue(_f.value);
     }
     void setValue(std::optional<T> value)
@@ -410,13 +398,6 @@ public:
     void setOnTap(std::function<void(const T&)> onTap) { _f.onTap = std::move(onTap); }
 
 private:
-    static QStringList labelsOf(const QList<std::pair<T, QString>>& items)
-    {
-        QStringList out;
-        for (const auto& item : items)
-            out.append(item.second);
-        return out;
-    }
     Fields _f;
 };
 

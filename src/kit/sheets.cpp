@@ -285,7 +285,7 @@ QCoro::Task<std::optional<QVariant>> showSheet(QWidget* context, SheetBuilder bu
 
 // ---- Question
 
-Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f.main)
+Question::Question(QuestionFields f, QWidget* parent) : QWidget(parent), _main(f.main), _cancelFirst(f.cancelFirst)
 {
     setObjectName(QStringLiteral("question"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -378,6 +378,10 @@ void Question::showEvent(QShowEvent* event)
     QWidget* focus = QApplication::focusWidget();
     if (focus && isAncestorOf(focus))
         return;
+    if (_cancelFirst) {
+        _cancel->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     QList<QWidget*> editors;
     for (QWidget* w : findChildren<QWidget*>())
         if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w)) && w->isVisible() && w->isEnabled())
@@ -410,7 +414,8 @@ QCoro::Task<bool> confirm(QWidget* context, QString actionLabel, QString title, 
                                      if (s)
                                          s->close(false);
                                  },
-                             .cancelLabel = options.cancel.value_or(QStringLiteral("Cancel"))});
+                             .cancelLabel = options.cancel.value_or(QStringLiteral("Cancel")),
+                             .cancelFirst = options.cancelFirst});
     });
     co_return result && result->toBool();
 }
@@ -420,6 +425,7 @@ QCoro::Task<bool> askDiscard(QWidget* context)
     ConfirmOptions options;
     options.danger = true;
     options.cancel = QStringLiteral("Keep editing");
+    options.cancelFirst = true;
     const bool discard =
         co_await confirm(context, QStringLiteral("Discard"), QStringLiteral("Discard what you typed?"), options);
     co_return discard;

@@ -123,6 +123,7 @@ struct QuestionFields {
     std::function<void()> onCancel = {};
     bool scrolls = true; // in a scroll area when taller than the room
     QString cancelLabel = QStringLiteral("Cancel");
+    bool cancelFirst = false; // the focus starts on the second button, the one that keeps things as they are
 };
 
 // Side padding 16, none above, 20 below, 16 between blocks: the head (title 22/28 w600, the
@@ -148,6 +149,7 @@ protected:
 private:
     VeButton* _main = nullptr;
     VeButton* _cancel = nullptr;
+    bool _cancelFirst = false;
     bool _focusedOnce = false;
     QWidget* _body = nullptr;
     foundation::ColLayout* _col = nullptr;
@@ -161,10 +163,12 @@ struct ConfirmOptions {
     std::optional<QString> about = std::nullopt;  // a line under the title
     bool danger = false;                          // the action button in the danger look
     std::optional<QString> cancel = std::nullopt; // the second button's label; "Cancel" unset
+    bool cancelFirst = false;                     // the focus starts on the second button
 };
 
 // The kit's question before a layer with typed or chosen things in it closes: "Discard what
-// you typed?" with "Keep editing" and "Discard". True for "Discard".
+// you typed?" with "Keep editing" and "Discard". True for "Discard". The focus starts on "Keep
+// editing": a second press of the key that asked keeps the typing.
 QCoro::Task<bool> askDiscard(QWidget* context);
 
 // True when the action button was pressed; false for "Cancel" and every dismissal.

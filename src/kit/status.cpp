@@ -1,6 +1,7 @@
 #include "kit/status.h"
 
 #include "kit/theme.h"
+#include "kit/foundation/painted.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -309,19 +310,40 @@ void KindChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const VeColors& c = VeContext::c(this);
-    const QRectF box(0.5, (height() - kKindHeight) / 2.0 + 0.5, width() - 1, kKindHeight - 1);
-    p.setPen(QPen(c.strongLine, 1));
-    p.setBrush(c.surface);
-    p.drawRoundedRect(box, 5.5, 5.5);
     const qreal top = (height() - kKindHeight) / 2.0;
-    drawIcon(p, _f.icon, QRectF(kKindSide, top, kKindIcon, kKindHeight), c.ink2, kKindIcon);
+    const QColor line = c.strongLine, surface = c.surface, ink = c.ink2;
+    const int w = width();
+    auto frame = [&](QPainter& fp) {
+        fp.setRenderHint(QPainter::Antialiasing);
+        fp.setPen(QPen(line, 1));
+        fp.setBrush(surface);
+        fp.drawRoundedRect(QRectF(0.5, 0.5, w - 1, kKindHeight - 1), 5.5, 5.5);
+        drawIcon(fp, _f.icon, QRectF(kKindSide, 0, kKindIcon, kKindHeight), ink, kKindIcon);
+    };
+    // A list shows the same few kinds row after row: the outline and the icon are painted once
+    // per kind and width, and copied.
+    const QString key = QStringLiteral("velmo-kind:%1:%2:%3:%4:%5")
+                            .arg(int(_f.icon))
+                            .arg(w)
+                            .arg(line.rgba(), 0, 16)
+                            .arg(surface.rgba(), 0, 16)
+                            .arg(ink.rgba(), 0, 16);
+    if (!drawPainted(p, key, QPointF(0, top), QSizeF(w, kKindHeight), frame)) {
+        p.save();
+        p.translate(0, top);
+        frame(p);
+        p.restore();
+    }
     const qreal x = kKindSide + kKindIcon + kKindGap;
-    const QFont font = chipFont(kKindLabel);
-    p.setPen(c.ink2);
+    static const QFont font = chipFont(kKindLabel);
+    const qreal room = std::max<qreal>(0, w - x - kKindSide);
+    if (room != _shownRoom) {
+        _shownRoom = room;
+        _shown = QFontMetricsF(font).elidedText(_f.label, Qt::ElideRight, room);
+    }
+    p.setPen(ink);
     p.setFont(font);
-    const qreal room = std::max<qreal>(0, width() - x - kKindSide);
-    p.drawText(QRectF(x, top, room, kKindHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(font).elidedText(_f.label, Qt::ElideRight, room));
+    p.drawText(QRectF(x, top, room, kKindHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, _shown);
 }
 
 // ---- LampBar

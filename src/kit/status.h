@@ -168,6 +168,9 @@ protected:
 
 private:
     Fields _f;
+    // The label as the last paint elided it, and the room it had.
+    QString _shown;
+    qreal _shownRoom = -1;
 };
 
 // One rounded bar split by state: done, working and waiting in their lamps' dot colours, the

@@ -305,6 +305,15 @@ void RemindChips::setChosen(QList<int> selected, std::optional<QDateTime> time)
         return;
     _f.selected = std::move(selected);
     _f.time = std::move(time);
+    refresh();
+}
+
+void RemindChips::setDue(bool hasDueTime, std::optional<QDate> dueDay)
+{
+    _f.dueDay = dueDay;
+    if (hasDueTime == _f.hasDueTime && _pills)
+        return;
+    _f.hasDueTime = hasDueTime;
     build();
 }
 
@@ -316,6 +325,35 @@ void RemindChips::setSet(QList<int> set)
     build();
 }
 
+QList<int> RemindChips::chosenNow() const
+{
+    QList<int> chosen = _f.selected + _f.set;
+    if (_f.time)
+        chosen.append(reminders::kPickMoment);
+    return chosen;
+}
+
+QList<std::pair<int, QString>> RemindChips::shownNow() const
+{
+    QList<std::pair<int, QString>> shown = items();
+    for (auto& [value, label] : shown)
+        if (_f.set.contains(value) && value != reminders::kPickMoment)
+            label += QStringLiteral(" \u00B7 set");
+    return shown;
+}
+
+void RemindChips::refresh()
+{
+    const QList<std::pair<int, QString>> shown = shownNow();
+    if (!_pills || _pills->pills().size() != shown.size()) {
+        build();
+        return;
+    }
+    for (int i = 0; i < shown.size(); ++i)
+        _pills->pills().at(i)->setLabel(shown[i].second);
+    _pills->setSelected(chosenNow());
+}
+
 void RemindChips::build()
 {
     if (_pills) {
@@ -324,14 +362,8 @@ void RemindChips::build()
         _pills->setParent(nullptr);
         _pills->deleteLater();
     }
-    QList<int> chosen = _f.selected + _f.set;
-    if (_f.time)
-        chosen.append(reminders::kPickMoment);
-    QList<std::pair<int, QString>> shown = items();
-    for (auto& [value, label] : shown)
-        if (_f.set.contains(value) && value != reminders::kPickMoment)
-            label += QStringLiteral(" \u00B7 set");
-    _pills = new Pills<int>({.items = shown, .selected = chosen, .onTap = [this](const int& v) { tapped(v); }});
+    const QList<std::pair<int, QString>> shown = shownNow();
+    _pills = new Pills<int>({.items = shown, .selected = chosenNow(), .onTap = [this](const int& v) { tapped(v); }});
     _pills->setObjectName(QStringLiteral("remindChips.pills"));
     for (int i = 0; i < shown.size(); ++i)
         if (_f.set.contains(shown[i].first) && shown[i].first != reminders::kPickMoment) {

@@ -107,8 +107,11 @@ public:
     };
     explicit RemindChips(Fields fields, QWidget* parent = nullptr);
 
-    // New choices from the screen; the pills are made again.
+    // New choices from the screen: the pills change in place (the one pressed keeps its focus);
+    // they are made again only when the choices offered change.
     void setChosen(QList<int> selected, std::optional<QDateTime> time);
+    // The due day and whether it has a time: the choices offered follow.
+    void setDue(bool hasDueTime, std::optional<QDate> dueDay);
     void setSet(QList<int> set);
     kit::Pills<int>* pills() const { return _pills; }
     // The pills' values and labels as shown.
@@ -116,6 +119,10 @@ public:
 
 private:
     void build();
+    // The pills' labels and chosen states as they stand, without making them again.
+    void refresh();
+    QList<int> chosenNow() const;
+    QList<std::pair<int, QString>> shownNow() const;
     void tapped(int value);
     QCoro::Task<> askMoment();
 

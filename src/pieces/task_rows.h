@@ -12,6 +12,7 @@
 #include "kit/foundation/pressable.h"
 #include "kit/cards.h"
 #include "kit/marks.h"
+#include "kit/options.h"
 #include "kit/status.h"
 
 #include <QColor>
@@ -173,41 +174,25 @@ template<class T>
 class Switcher : public SwitcherBase {
 public:
     struct Fields {
-        QList<std::pair<T, QString>> options = {};
+        kit::OptionItems<T> options = {};
         T selected = {};
         std::function<void(const T&)> onChanged = {};
         qreal height = 48;
     };
     explicit Switcher(Fields fields, QWidget* parent = nullptr)
-        : SwitcherBase(labelsOf(fields.options), indexOf(fields.options, fields.selected), fields.height, parent),
+        : SwitcherBase(kit::optionLabels(fields.options), kit::optionIndex(fields.options, fields.selected),
+                       fields.height, parent),
           _f(std::move(fields))
     {
-        _tapped = [this](int i) {
-            if (_f.onChanged && i >= 0 && i < _f.options.size())
-                _f.onChanged(_f.options[i].first);
-        };
+        _tapped = [this](int i) { kit::tapOption(_f.options, _f.onChanged, i); };
     }
     void setSelected(const T& value)
     {
         _f.selected = value;
-        setSelectedIndex(indexOf(_f.options, value));
+        setSelectedIndex(kit::optionIndex(_f.options, value));
     }
 
 private:
-    static QStringList labelsOf(const QList<std::pair<T, QString>>& options)
-    {
-        QStringList out;
-        for (const auto& o : options)
-            out.append(o.second);
-        return out;
-    }
-    static int indexOf(const QList<std::pair<T, QString>>& options, const T& value)
-    {
-        for (int i = 0; i < options.size(); ++i)
-            if (options[i].first == value)
-                return i;
-        return -1;
-    }
     Fields _f;
 };
 

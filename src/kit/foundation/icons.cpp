@@ -1,16 +1,15 @@
 #include "kit/foundation/icons.h"
 
+#include "kit/foundation/painted.h"
+
 #include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPixmapCache>
 #include <QtDebug>
 
 #include <array>
-#include <cmath>
 
 namespace kit::foundation {
 
@@ -109,54 +108,20 @@ QPainterPath outline(Icon icon)
 
 } // namespace icons
 
-namespace {
-
-// An icon filled once per size, colour, scale and quarter-pixel offset, then copied: a frame of
-// rows draws the same few icons many times, and filling an outline costs far more than a copy.
-// The fill at the same offset gives the same coverage, so the copy looks as the fill did.
-bool drawCached(QPainter& p, Icon icon, const QPainterPath& path, QPointF at, const QColor& colour, qreal px)
-{
-    // Only where a device pixel is a logical one and nothing turns or scales.
-    const QTransform& t = p.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || p.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QPointF device = t.map(at);
-    const qreal x = std::floor(device.x()), y = std::floor(device.y());
-    const int qx = int(std::lround((device.x() - x) * 4)), qy = int(std::lround((device.y() - y) * 4));
-    const QString key = QStringLiteral("velmo-icon:%1:%2:%3:%4:%5")
-                            .arg(int(icon))
-                            .arg(qRound(px * 64))
-                            .arg(colour.rgba(), 0, 16)
-                            .arg(qx)
-                            .arg(qy);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        const int side = int(std::ceil(px)) + 2;
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        ip.translate(qx / 4.0, qy / 4.0);
-        ip.scale(px, px);
-        ip.fillPath(path, colour);
-        ip.end();
-        pixmap = QPixmap::fromImage(std::move(image));
-        QPixmapCache::insert(key, pixmap);
-    }
-    // Its corner on the device pixel the fill would have started in.
-    p.drawPixmap(QPointF(x - t.dx(), y - t.dy()), pixmap);
-    return true;
-}
-
-} // namespace
-
 void drawIcon(QPainter& p, Icon icon, const QRectF& rect, const QColor& colour, qreal px)
 {
     const QPainterPath path = icons::outline(icon);
     if (path.isEmpty() || px <= 0)
         return;
     const QPointF at(rect.center().x() - px / 2, rect.center().y() - px / 2);
-    if (drawCached(p, icon, path, at, colour, px))
+    // Filled once per icon, size and colour: a frame of rows draws the same few icons many times.
+    const QString key =
+        QStringLiteral("velmo-icon:%1:%2:%3").arg(int(icon)).arg(qRound(px * 64)).arg(colour.rgba(), 0, 16);
+    auto fill = [&](QPainter& ip) {
+        ip.scale(px, px);
+        ip.fillPath(path, colour);
+    };
+    if (drawPainted(p, key, at, QSizeF(px, px), fill))
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);

@@ -282,23 +282,73 @@ void LazyColumn::make(int index)
     setHeight(index, measure(w));
     w->setGeometry(_f.margins.left(), topOf(index), innerWidth(), _items[index].height);
     itemMade(index, w);
+    _unchained.emplace_back(w);
     if (_syncing)
         _toShow.emplace_back(w);
     else
         w->show();
 }
 
+namespace {
+
+// The nearest widget before `w` in its window's focus chain that takes focus, if any.
+QWidget* focusableBefore(QWidget* w)
+{
+    for (QWidget* x = w->previousInFocusChain(); x && x != w; x = x->previousInFocusChain())
+        if (x->focusPolicy() != Qt::NoFocus)
+            return x;
+    return nullptr;
+}
+
+// The nearest widget after `w` and its own children in the focus chain that takes focus.
+QWidget* focusableAfter(QWidget* w)
+{
+    for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
+        if (x->focusPolicy() != Qt::NoFocus && !w->isAncestorOf(x))
+            return x;
+    return nullptr;
+}
+
+} // namespace
+
 void LazyColumn::chainTabs()
 {
     // Items are made out of order (scrolling up, a jump): Tab still goes through them in list
-    // order. Each call puts the next one right after the one before.
-    QWidget* before = nullptr;
-    for (const Item& item : _items)
-        if (QWidget* w = item.widget; w && (w->focusPolicy() & Qt::TabFocus)) {
-            if (before && before->nextInFocusChain() != w)
-                QWidget::setTabOrder(before, w);
-            before = w;
+    // order. Only the items just made move; the ones made before are in order already. From the
+    // last up, each goes in just before the next made item, which finds its place near it
+    // (Qt looks for it past every widget that takes no focus after the one it follows, and
+    // after the list's last item those may be a whole window's): only the last item made, if
+    // it is the last of all, goes after the item before it.
+    std::vector<int> fresh;
+    for (int i = 0; i < count(); ++i)
+        if (QWidget* w = _items[i].widget; w && std::find(_unchained.begin(), _unchained.end(), w) != _unchained.end())
+            fresh.push_back(i);
+    _unchained.clear();
+    auto tabbable = [this](int i) -> QWidget* {
+        QWidget* w = _items[i].widget;
+        return w && (w->focusPolicy() & Qt::TabFocus) ? w : nullptr;
+    };
+    for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+        QWidget* w = tabbable(*it);
+        if (!w)
+            continue;
+        QWidget* next = nullptr;
+        for (int i = *it + 1; i < count() && !next; ++i)
+            next = tabbable(i);
+        if (next) {
+            QWidget* p = focusableBefore(next);
+            if (p && p != w && !w->isAncestorOf(p))
+                QWidget::setTabOrder(p, w);
+            else if (!p)
+                QWidget::setTabOrder(w, next);
+            continue;
         }
+        QWidget* before = nullptr;
+        for (int i = *it - 1; i >= 0 && !before; --i)
+            before = tabbable(i);
+        if (before && focusableAfter(before) != w)
+            QWidget::setTabOrder(before, w);
+    }
 }
 
 void LazyColumn::letGo(int index)
@@ -409,7 +459,6 @@ void LazyColumn::sync(bool mayScroll)
         }
         return anchor.index >= 0 ? v.translated(0, topOf(anchor.index) - anchorTop) : v;
     };
-    bool madeAny = false;
     for (int pass = 0; pass < 8 && count() > 0; ++pass) {
         const QRect at = shifted();
         const int lo = indexAt(at.top() - reach);
@@ -422,9 +471,8 @@ void LazyColumn::sync(bool mayScroll)
             }
         if (!made)
             break;
-        madeAny = true;
     }
-    if (madeAny)
+    if (!_unchained.empty())
         chainTabs();
     if (_area && count() > 0) {
         const QRect at = shifted();

@@ -117,6 +117,8 @@ private:
     // Items made during a sync, shown once the view stands where it will: an item shown before
     // the view scrolls to it marks the view dirty, and the scroll then repaints all of it.
     std::vector<QPointer<QWidget>> _toShow;
+    // Items made since their Tab order was last set.
+    std::vector<QPointer<QWidget>> _unchained;
     bool _remeasure = false; // an item asked to be measured again
     bool _atEnd = true;
 };

@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <map>
+#include <set>
+
 #include "core/format.h"
 #include "core/session.h"
 #include "kit/theme.h"
@@ -91,6 +95,42 @@ QWidget* equalRow(QList<QWidget*> cells, int gap = 10)
     return row;
 }
 
+// A place for a part nobody touches (a message, a note): hidden while empty.
+Holder* slot(const QString& name)
+{
+    auto* h = new Holder({.hidesEmpty = true});
+    h->setObjectName(name);
+    return h;
+}
+
+// Puts what `make` makes into `slot` unless it already holds what `key` names.
+void keyed(Holder* slot, const QString& key, const std::function<QWidget*()>& make)
+{
+    const QVariant held = slot->property("taskForm.key");
+    if (held.isValid() && held.toString() == key)
+        return;
+    slot->setProperty("taskForm.key", key);
+    slot->set(make());
+}
+
+// One of a pair of cards that choose a value: kept in `cards` under it.
+ChoiceCard* valueCard(QMap<QString, ChoiceCard*>& cards, const QString& prefix, const QString& value,
+                      const QString& title, const QString& about, std::function<void(const QString&)> choose)
+{
+    auto* card = new ChoiceCard(
+        {.title = title, .explanation = about, .onTap = [value, choose = std::move(choose)] { choose(value); }});
+    card->setObjectName(prefix + value);
+    cards.insert(value, card);
+    return card;
+}
+
+// Shows the card of `value` chosen and the others not.
+void chooseIn(const QMap<QString, ChoiceCard*>& cards, const QString& value)
+{
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        it.value()->setChosen(it.key() == value);
+}
+
 QString timeText(QTime t) { return QLocale().toString(t, QLocale::ShortFormat); }
 
 // A link at the start of its line, not stretched across it.
@@ -121,6 +161,7 @@ struct NewTaskScreen::Sections {
 
     QList<Holder*> first() const { return {what, kind, project, place}; }
     QList<Holder*> second() const { return {who, takePart, checks, when, priority, checklist, details}; }
+    QList<Holder*> all() const { return first() + second(); }
 
     // What the last drawing read.
     QString myId;
@@ -128,6 +169,66 @@ struct NewTaskScreen::Sections {
     QList<Project> projects;
     bool projectsLoaded = false;
     QList<PlanStep> steps;
+
+    // A checklist line as shown; it stays the same widgets while the line is there.
+    struct Row {
+        QPointer<QWidget> row;
+        QWidget* handle = nullptr;
+        bool done = false;
+        QLabel* shown = nullptr;
+        Pressable* text = nullptr;
+        QWidget* ownerLine = nullptr;
+        BoxButton* owner = nullptr;
+        QString ownerShown;
+    };
+
+    // The controls the person uses, made once and changed in place, so that what they touch
+    // keeps its focus; made again only when the theme changes.
+    struct Parts {
+        bool what = false;
+        ChoiceCard* kindProject = nullptr;
+        ChoiceCard* kindGeneral = nullptr;
+        PickerBox* projectBox = nullptr;
+        Holder* projectError = nullptr;
+        Holder* stepLabel = nullptr;
+        PickerBox* stepBox = nullptr;
+        Holder* stepError = nullptr;
+        VText* placeHeading = nullptr;
+        VText* placeText = nullptr;
+        QWidget* changeStep = nullptr;
+        Holder* placeError = nullptr;
+        BoxButton* people = nullptr;
+        QWidget* nobody = nullptr;
+        QWidget* chips = nullptr;
+        FlowLayout* flow = nullptr;
+        QMap<QString, QPointer<PersonChip>> chipOf;
+        QMap<QString, QString> chipLabel;
+        Holder* whoError = nullptr;
+        QMap<QString, ChoiceCard*> takePart;
+        BoxButton* checker = nullptr;
+        QString checkerShown;
+        Holder* checkerError = nullptr;
+        Holder* doerNote = nullptr;
+        QMap<QString, WhenPill*> pills;
+        LinkText* time = nullptr;
+        QWidget* timeLine = nullptr;
+        Holder* dueError = nullptr;
+        QWidget* remind = nullptr;
+        RemindChips* remindChips = nullptr;
+        Pills<QString>* priority = nullptr;
+        FoldCard* checklistCard = nullptr;
+        QWidget* modeTitle = nullptr;
+        QWidget* modeCards = nullptr;
+        QMap<QString, ChoiceCard*> mode;
+        DragList* list = nullptr;
+        VText* hint = nullptr;
+        std::map<quint64, Row> rows;
+        FoldCard* detailsCard = nullptr;
+    };
+    Parts parts;
+    bool remake = false;         // the theme changed: every part is made again
+    QPointer<QWidget> focusNext; // a part opened from the keyboard: its first field
+    Qt::FocusReason nextReason = Qt::OtherFocusReason;
 };
 
 QWidget* newTaskScreen(NewTaskArgs args) { return new NewTaskScreen(std::move(args)); }
@@ -176,7 +277,10 @@ NewTaskScreen::NewTaskScreen(Args args, QWidget* parent)
     });
     if (!_ref)
         throw std::logic_error("NewTaskScreen needs the state container");
-    kit::onThemeChange(this, [this] { schedule(); });
+    kit::onThemeChange(this, [this] {
+        _sec->remake = true;
+        schedule();
+    });
 
     if (_s->editing()) {
         showLoading();
@@ -351,28 +455,44 @@ void NewTaskScreen::rebuild()
     keep::Place place(this);
     watchData();
     arrange();
+    if (_sec->remake) {
+        _sec->remake = false;
+        // The fields the form keeps for its whole life stay: the title in its section, the
+        // others taken out of their cards before those go.
+        for (QWidget* field : {static_cast<QWidget*>(_detailsField), static_cast<QWidget*>(_newItemField)})
+            field->setParent(this);
+        for (Holder* h : _sec->all())
+            h->set(h == _sec->what ? QList<QWidget*>{_titleField} : QList<QWidget*>{});
+        _sec->parts = {};
+    }
     if (_s->editing()) {
         _sec->kind->set({});
         _sec->project->set({});
-        fillPlace();
+        syncPlace();
     } else {
         _sec->place->set({});
-        fillKind();
-        fillProject();
+        syncKind();
+        syncProject();
     }
-    fillWhat();
-    fillWho();
-    fillTakePart();
-    fillChecks();
-    fillWhen();
-    fillPriority();
-    fillChecklist();
-    fillDetails();
+    syncWhat();
+    syncWho();
+    syncTakePart();
+    syncChecks();
+    syncWhen();
+    syncPriority();
+    syncChecklist();
+    syncDetails();
 
     const bool edit = _s->editing();
     _saveButton->setFields({.label = footerLabel(*_s, _sec->myId, _sec->members),
                             .onPressed = _s->busy ? kit::Action{} : kit::Action([this] { return save(); }),
                             .icon = edit ? Icon::check : Icon::send});
+    // A part opened from the keyboard: on into its first field.
+    if (QWidget* next = _sec->focusNext) {
+        _sec->focusNext = nullptr;
+        if (next->isVisibleTo(this))
+            next->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void NewTaskScreen::start(QCoro::Task<> (NewTaskScreen::*action)())
@@ -381,71 +501,110 @@ void NewTaskScreen::start(QCoro::Task<> (NewTaskScreen::*action)())
 }
 
 // ---- Sections
+//
+// Each section makes its controls the first time and changes them in place after: the control
+// the person pressed (a card, a pill, a box whose picker closed, a disclosure) is the same widget
+// after the change, with its focus; only what nobody touches (a message, a note) is made again.
 
-void NewTaskScreen::fillWhat()
+void NewTaskScreen::syncWhat()
 {
     _titleField->setError(_s->error ? _s->error->field(QStringLiteral("title")) : std::nullopt);
+    if (_sec->parts.what)
+        return;
+    _sec->parts.what = true;
     // The field is heard by the label above it; its hint is the example.
     _titleField->editor()->setAccessibleName(QStringLiteral("What needs to be done?"));
     _sec->what->set({label(QStringLiteral("What needs to be done?")), _titleField});
+    _titleField->show();
 }
 
-void NewTaskScreen::fillKind()
+void NewTaskScreen::syncKind()
 {
-    auto kindCard = [this](bool general, const QString& title, Icon icon) {
-        auto* card =
-            new ChoiceCard({.title = title, .icon = icon, .chosen = _s->general == general, .onTap = [this, general] {
-                                _s->general = general;
-                                schedule();
-                            }});
-        card->setObjectName(general ? QStringLiteral("taskForm.kind.general")
-                                    : QStringLiteral("taskForm.kind.project"));
-        return card;
-    };
-    _sec->kind->set({label(QStringLiteral("Kind of work")),
-                     pairRow(kindCard(false, QStringLiteral("Project work"), Icon::folder),
-                             kindCard(true, QStringLiteral("General work"), Icon::work))});
-}
-
-void NewTaskScreen::fillProject()
-{
-    if (_s->general) {
-        _sec->project->set({});
-        return;
+    Sections::Parts& p = _sec->parts;
+    if (!p.kindProject) {
+        auto kindCard = [this](bool general, const QString& title, Icon icon) {
+            auto* card = new ChoiceCard({.title = title, .icon = icon, .onTap = [this, general] {
+                                             _s->general = general;
+                                             schedule();
+                                         }});
+            card->setObjectName(general ? QStringLiteral("taskForm.kind.general")
+                                        : QStringLiteral("taskForm.kind.project"));
+            return card;
+        };
+        p.kindProject = kindCard(false, QStringLiteral("Project work"), Icon::folder);
+        p.kindGeneral = kindCard(true, QStringLiteral("General work"), Icon::work);
+        _sec->kind->set({label(QStringLiteral("Kind of work")), pairRow(p.kindProject, p.kindGeneral)});
     }
+    p.kindProject->setChosen(!_s->general);
+    p.kindGeneral->setChosen(_s->general);
+}
+
+void NewTaskScreen::syncProject()
+{
+    Sections::Parts& p = _sec->parts;
+    if (!p.projectBox) {
+        p.projectBox = new PickerBox(Icon::folder, [this] { start(&NewTaskScreen::chooseProject); });
+        p.projectBox->setObjectName(QStringLiteral("taskForm.projectBox"));
+        p.projectError = slot(QStringLiteral("taskForm.projectError"));
+        p.stepLabel = slot(QStringLiteral("taskForm.stepLabelSlot"));
+        // The step box opens its picker only once there are open steps to offer.
+        p.stepBox = new PickerBox(Icon::format_list_bulleted, [this] {
+            if (!openSteps(_sec->steps).isEmpty())
+                start(&NewTaskScreen::chooseStep);
+        });
+        p.stepBox->setObjectName(QStringLiteral("taskForm.stepBox"));
+        p.stepError = slot(QStringLiteral("taskForm.stepError"));
+        _sec->project->set(
+            {label(QStringLiteral("Project")), p.projectBox, p.projectError, p.stepLabel, p.stepBox, p.stepError});
+    }
+    _sec->project->setVisible(!_s->general);
     const std::optional<core::ApiError>& err = _s->error;
     const Project* chosen = findProject(_sec->projects, _s->project);
-    auto* projectBox = pickerBox(Icon::folder, chosen ? chosen->name : QStringLiteral("Choose a project"),
-                                 chosen ? std::optional(chosen->client) : std::nullopt, !chosen,
-                                 [this] { start(&NewTaskScreen::chooseProject); });
-    projectBox->setObjectName(QStringLiteral("taskForm.projectBox"));
-    QList<QWidget*> kids{label(QStringLiteral("Project")), projectBox,
-                         errorLine(err ? err->field(QStringLiteral("project")) : std::nullopt, false, projectBox)};
-    if (showsStepBox(*_s, _sec->projects, _sec->steps)) {
-        const bool internal = chosen && chosen->kind == QLatin1String("internal");
-        const PlanStep* step = nullptr;
-        for (const PlanStep& st : _sec->steps)
-            if (_s->step && st.id == *_s->step)
-                step = &st;
-        const bool canOpen = !openSteps(_sec->steps).isEmpty();
-        auto* stepBox = pickerBox(Icon::format_list_bulleted, step ? step->name : QStringLiteral("Choose a step"),
-                                  step ? std::optional(trackWord(step->track)) : std::nullopt, !step, [this, canOpen] {
-                                      if (canOpen)
-                                          start(&NewTaskScreen::chooseStep);
-                                  });
-        stepBox->setObjectName(QStringLiteral("taskForm.stepBox"));
-        auto* stepLabel = label(internal ? QStringLiteral("Step (optional)") : QStringLiteral("Step"));
-        stepLabel->setObjectName(QStringLiteral("taskForm.stepLabel"));
-        kids << stepLabel << stepBox
-             << errorLine(err ? err->field(QStringLiteral("step_id")) : std::nullopt, false, stepBox);
-    }
-    _sec->project->set(kids);
+    p.projectBox->setValue(chosen ? chosen->name : QStringLiteral("Choose a project"),
+                           chosen ? std::optional(chosen->client) : std::nullopt, !chosen);
+    const std::optional<QString> projectError = err ? err->field(QStringLiteral("project")) : std::nullopt;
+    keyed(p.projectError, projectError.value_or(QString()),
+          [&] { return errorLine(projectError, false, p.projectBox); });
+
+    const bool steps = showsStepBox(*_s, _sec->projects, _sec->steps);
+    p.stepBox->setVisible(steps);
+    const bool internal = chosen && chosen->kind == QLatin1String("internal");
+    const QString stepLabel = !steps ? QString()
+        : internal                   ? QStringLiteral("Step (optional)")
+                                     : QStringLiteral("Step");
+    keyed(p.stepLabel, stepLabel, [&]() -> QWidget* {
+        if (stepLabel.isEmpty())
+            return nullptr;
+        QWidget* l = label(stepLabel);
+        l->setObjectName(QStringLiteral("taskForm.stepLabel"));
+        return l;
+    });
+    const PlanStep* step = nullptr;
+    for (const PlanStep& st : _sec->steps)
+        if (_s->step && st.id == *_s->step)
+            step = &st;
+    p.stepBox->setValue(step ? step->name : QStringLiteral("Choose a step"),
+                        step ? std::optional(trackWord(step->track)) : std::nullopt, !step);
+    const std::optional<QString> stepError =
+        steps && err ? err->field(QStringLiteral("step_id")) : std::optional<QString>();
+    keyed(p.stepError, stepError.value_or(QString()), [&] { return errorLine(stepError, false, p.stepBox); });
 }
 
-void NewTaskScreen::fillPlace()
+void NewTaskScreen::syncPlace()
 {
+    Sections::Parts& p = _sec->parts;
+    if (!p.changeStep) {
+        p.placeHeading = new VText(QString(), ts(this, {.size = 16, .height = 22, .weight = 600}));
+        p.placeText = new VText(QString(), ts(this, {.size = 16, .height = 22, .color = VeContext::c(this).ink}));
+        p.placeText->setObjectName(QStringLiteral("taskForm.placeText"));
+        auto* link = new LinkText(
+            {.text = QStringLiteral("Change the step"), .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
+        link->setObjectName(QStringLiteral("taskForm.changeStep"));
+        p.changeStep = leftAligned(link);
+        p.placeError = slot(QStringLiteral("taskForm.placeError"));
+        _sec->place->set({p.placeHeading, p.placeText, p.changeStep, p.placeError});
+    }
     const api::models::TaskDetail& task = *_s->task;
-    const VeColors& c = VeContext::c(this);
     QString where = task.project.name;
     if (task.step) {
         QString stepName = task.step->name;
@@ -454,23 +613,34 @@ void NewTaskScreen::fillPlace()
                 stepName = st.name;
         where += QStringLiteral(" · ") + stepName;
     }
-    auto* heading = new VText(task.step ? QStringLiteral("Project") : QStringLiteral("Kind of work"),
-                              ts(this, {.size = 16, .height = 22, .weight = 600}));
-    auto* text = new VText(where, ts(this, {.size = 16, .height = 22, .color = c.ink}));
-    text->setObjectName(QStringLiteral("taskForm.placeText"));
-    QList<QWidget*> kids{heading, text};
-    if (offersStepChange(*_s, _sec->steps)) {
-        auto* link = new LinkText(
-            {.text = QStringLiteral("Change the step"), .onTap = [this] { start(&NewTaskScreen::chooseStep); }});
-        link->setObjectName(QStringLiteral("taskForm.changeStep"));
-        kids << leftAligned(link);
-    }
-    kids << errorLine(_s->error ? _s->error->field(QStringLiteral("step_id")) : std::nullopt);
-    _sec->place->set(kids);
+    p.placeHeading->setText(task.step ? QStringLiteral("Project") : QStringLiteral("Kind of work"));
+    p.placeText->setText(where);
+    p.changeStep->setVisible(offersStepChange(*_s, _sec->steps));
+    const std::optional<QString> message = _s->error ? _s->error->field(QStringLiteral("step_id")) : std::nullopt;
+    keyed(p.placeError, message.value_or(QString()), [&] { return errorLine(message); });
 }
 
-void NewTaskScreen::fillWho()
+void NewTaskScreen::syncWho()
 {
+    Sections::Parts& p = _sec->parts;
+    if (!p.people) {
+        p.people = new BoxButton;
+        p.people->setObjectName(QStringLiteral("taskForm.people"));
+        p.people->onPressed = [this] { start(&NewTaskScreen::choosePeople); };
+        p.nobody = new VText({.text = QStringLiteral("Choose people"),
+                              .style = ts(this, {.size = 16, .height = 22, .color = VeContext::c(this).muted}),
+                              .maxLines = 1});
+        p.people->addShown(p.nobody, 1);
+        p.chips = new QWidget;
+        p.flow = new FlowLayout(8, 8, p.chips);
+        p.flow->setContentsMargins(0, 0, 0, 0);
+        p.people->row()->addWidget(p.chips, 1, Qt::AlignVCenter);
+        p.people->addEnd();
+        p.whoError = slot(QStringLiteral("taskForm.whoError"));
+        _sec->who->set(
+            {label(QStringLiteral("Who does it?"), QStringLiteral("Everyone you choose works on it together.")),
+             p.people, p.whoError});
+    }
     const std::optional<core::ApiError>& err = _s->error;
     std::optional<QString> message;
     if (err) {
@@ -478,81 +648,128 @@ void NewTaskScreen::fillWho()
         if (!message)
             message = err->field(QStringLiteral("co_worker_ids"));
     }
-    auto* box = new BoxButton(message.has_value());
-    box->setObjectName(QStringLiteral("taskForm.people"));
-    box->setAccessibleName(_s->people.isEmpty() ? QStringLiteral("Who does it? Nobody chosen")
-                                                : "Who does it? " + QString::number(_s->people.size()) + " chosen");
-    box->onPressed = [this] { start(&NewTaskScreen::choosePeople); };
-    if (_s->people.isEmpty()) {
-        box->addShown(new VText({.text = QStringLiteral("Choose people"),
-                                 .style = ts(this, {.size = 16, .height = 22, .color = VeContext::c(this).muted}),
-                                 .maxLines = 1}),
-                      1);
-    } else {
-        auto* chips = new QWidget;
-        auto* flow = new FlowLayout(8, 8, chips);
-        flow->setContentsMargins(0, 0, 0, 0);
-        for (const QString& id : _s->people) {
-            flow->addWidget(
-                new PersonChip(id, fullNameOf(id, _sec->members), nameOf(id, _sec->myId, _sec->members), [this, id] {
-                    _s->people.removeAll(id);
-                    peopleChanged(*_s);
-                    schedule();
-                }));
-        }
-        box->row()->addWidget(chips, 1, Qt::AlignVCenter);
-    }
-    box->addEnd();
-    _sec->who->set({label(QStringLiteral("Who does it?"), QStringLiteral("Everyone you choose works on it together.")),
-                    box, errorLine(message, true, box)});
-}
+    p.people->setError(message.has_value());
+    p.people->setAccessibleName(_s->people.isEmpty()
+                                    ? QStringLiteral("Who does it? Nobody chosen")
+                                    : "Who does it? " + QString::number(_s->people.size()) + " chosen");
+    keyed(p.whoError, message.value_or(QString()), [&] { return errorLine(message, true, p.people); });
+    p.nobody->setVisible(_s->people.isEmpty());
+    p.chips->setVisible(!_s->people.isEmpty());
 
-void NewTaskScreen::fillTakePart()
-{
-    if (_s->people.size() < 2) {
-        _sec->takePart->set({});
-        return;
-    }
-    auto card = [this](const QString& value, const QString& title, const QString& about) {
-        auto* c = new ChoiceCard(
-            {.title = title, .explanation = about, .chosen = _s->takePart == value, .onTap = [this, value] {
-                 _s->takePart = value;
-                 schedule();
-             }});
-        c->setObjectName("taskForm.takePart." + value);
-        return c;
+    // The chips of people still chosen stay (made again only when the names they show come);
+    // a chip taken off hands its focus to its neighbour.
+    const auto chipKey = [this](const QString& id) {
+        return nameOf(id, _sec->myId, _sec->members) + u'|' + fullNameOf(id, _sec->members);
     };
-    _sec->takePart->set(
-        {label(QStringLiteral("Who must take part?")),
-         pairRow(card("everyone", "Everyone does their part", "Each person starts it and sends it to check"),
-                 card("any", "Any one of them can do it", "The first to start does it for all"))});
+    QWidget* focus = QApplication::focusWidget();
+    const QStringList before = p.chipOf.keys();
+    int focusedAt = -1;
+    bool ring = false;
+    QStringList order;
+    for (int i = 0; i < p.flow->count(); ++i)
+        if (QWidget* w = p.flow->itemAt(i)->widget())
+            order << w->property("personId").toString();
+    for (const QString& id : before) {
+        PersonChip* chip = p.chipOf.value(id);
+        if (chip && _s->people.contains(id) && p.chipLabel.value(id) == chipKey(id))
+            continue;
+        if (chip) {
+            if (focus && chip->isAncestorOf(focus)) {
+                focusedAt = int(order.indexOf(id));
+                ring = chip->removeButton()->showsFocusRing();
+            }
+            p.flow->removeWidget(chip);
+            chip->hide();
+            chip->deleteLater();
+        }
+        p.chipOf.remove(id);
+        p.chipLabel.remove(id);
+    }
+    for (const QString& id : std::as_const(_s->people)) {
+        if (p.chipOf.value(id))
+            continue;
+        const QString name = nameOf(id, _sec->myId, _sec->members);
+        auto* chip = new PersonChip(id, fullNameOf(id, _sec->members), name, [this, id] {
+            _s->people.removeAll(id);
+            peopleChanged(*_s);
+            schedule();
+        });
+        chip->setProperty("personId", id);
+        p.chipOf.insert(id, chip);
+        p.chipLabel.insert(id, chipKey(id));
+    }
+    for (const QString& id : std::as_const(_s->people))
+        p.flow->removeWidget(p.chipOf.value(id));
+    for (const QString& id : std::as_const(_s->people))
+        p.flow->addWidget(p.chipOf.value(id));
+    if (focusedAt >= 0) {
+        QWidget* next = p.people;
+        if (!_s->people.isEmpty())
+            next = p.chipOf.value(_s->people.at(std::min<int>(focusedAt, int(_s->people.size()) - 1)))->removeButton();
+        next->setFocus(ring ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    }
 }
 
-void NewTaskScreen::fillChecks()
+void NewTaskScreen::syncTakePart()
 {
+    Sections::Parts& p = _sec->parts;
+    if (p.takePart.isEmpty()) {
+        const auto card = [this, &p](const QString& value, const QString& title, const QString& about) {
+            return valueCard(p.takePart, "taskForm.takePart.", value, title, about, [this](const QString& v) {
+                _s->takePart = v;
+                schedule();
+            });
+        };
+        _sec->takePart->set(
+            {label(QStringLiteral("Who must take part?")),
+             pairRow(card("everyone", "Everyone does their part", "Each person starts it and sends it to check"),
+                     card("any", "Any one of them can do it", "The first to start does it for all"))});
+    }
+    chooseIn(p.takePart, _s->takePart);
+    _sec->takePart->setVisible(_s->people.size() >= 2);
+}
+
+void NewTaskScreen::syncChecks()
+{
+    Sections::Parts& p = _sec->parts;
+    if (!p.checker) {
+        p.checker = new BoxButton;
+        p.checker->setObjectName(QStringLiteral("taskForm.checker"));
+        p.checker->onPressed = [this] { start(&NewTaskScreen::chooseChecker); };
+        p.checkerError = slot(QStringLiteral("taskForm.checkerError"));
+        p.doerNote = slot(QStringLiteral("taskForm.doerNoteSlot"));
+        _sec->checks->set({label(QStringLiteral("Who checks it?")), p.checker, p.checkerError, p.doerNote});
+    }
     const VeColors& c = VeContext::c(this);
     const std::optional<QString> message = _s->error ? _s->error->field(QStringLiteral("checker_id")) : std::nullopt;
     const std::optional<QString> text = checkerText(*_s, _sec->myId, _sec->members);
-    auto* box = new BoxButton(message.has_value());
-    box->setObjectName(QStringLiteral("taskForm.checker"));
-    box->onPressed = [this] { start(&NewTaskScreen::chooseChecker); };
-    if (_s->noCheck)
-        box->addShown(new IconTile({.icon = Icon::do_not_disturb, .size = 36}));
-    else if (!text)
-        box->addShown(new IconTile({.icon = Icon::person_search, .size = 36}));
-    else
-        box->addShown(
-            new Avatar({.name = *text, .ownerId = _s->checkerId.value_or(giverId(*_s, _sec->myId)), .size = 36}));
-    auto* shown = new VText(
-        {.text = text.value_or(QStringLiteral("Choose who checks it")),
-         .style = ts(this, {.size = 16, .height = 22, .weight = text ? 600 : 400, .color = text ? c.ink : c.muted}),
-         .maxLines = 1});
-    shown->setObjectName(QStringLiteral("taskForm.checkerText"));
-    box->addShown(shown, 1);
-    box->addEnd();
-    box->setAccessibleName("Who checks it? " + text.value_or(QString()));
-    QList<QWidget*> kids{label(QStringLiteral("Who checks it?")), box, errorLine(message, false, box)};
-    if (const std::optional<QString> note = doerNote(*_s, _sec->myId)) {
+    const QString owner = _s->checkerId.value_or(giverId(*_s, _sec->myId));
+    p.checker->setError(message.has_value());
+    // What the box shows is made again when it changes; the box itself stays.
+    const QString shownKey = QString::number(_s->noCheck) + u'|' + text.value_or(QStringLiteral("\x1f")) + u'|' + owner;
+    if (shownKey != p.checkerShown) {
+        p.checkerShown = shownKey;
+        p.checker->clearShown();
+        if (_s->noCheck)
+            p.checker->addShown(new IconTile({.icon = Icon::do_not_disturb, .size = 36}));
+        else if (!text)
+            p.checker->addShown(new IconTile({.icon = Icon::person_search, .size = 36}));
+        else
+            p.checker->addShown(new Avatar({.name = *text, .ownerId = owner, .size = 36}));
+        auto* shown = new VText(
+            {.text = text.value_or(QStringLiteral("Choose who checks it")),
+             .style = ts(this, {.size = 16, .height = 22, .weight = text ? 600 : 400, .color = text ? c.ink : c.muted}),
+             .maxLines = 1});
+        shown->setObjectName(QStringLiteral("taskForm.checkerText"));
+        p.checker->addShown(shown, 1);
+        p.checker->addEnd();
+    }
+    p.checker->setAccessibleName("Who checks it? " + text.value_or(QString()));
+    keyed(p.checkerError, message.value_or(QString()), [&] { return errorLine(message, false, p.checker); });
+    const std::optional<QString> note = doerNote(*_s, _sec->myId);
+    keyed(p.doerNote, note.value_or(QString()), [&]() -> QWidget* {
+        if (!note)
+            return nullptr;
         auto* info = new InfoBox(
             {.icon = Icon::info,
              .text = *note,
@@ -560,79 +777,92 @@ void NewTaskScreen::fillChecks()
                  "Choose someone else to check it. Without a checker it is done as soon as it is finished."),
              .tone = QStringLiteral("amber")});
         info->setObjectName(QStringLiteral("taskForm.doerNote"));
-        kids << info;
-    }
-    _sec->checks->set(kids);
+        return info;
+    });
 }
 
-void NewTaskScreen::fillWhen()
+void NewTaskScreen::syncWhen()
 {
-    auto pill = [this](const QString& key, const QString& text, Icon icon = Icon::none) {
-        auto* p = new WhenPill(text, icon, _s->dueChoice == key, [this, key] { tapWhen(key); });
-        p->setObjectName("taskForm.when." + key);
-        return p;
-    };
-    const QString pickText = _s->dueChoice == QLatin1String("pick") && _s->dueDay ? core::format::day(*_s->dueDay)
-                                                                                  : QStringLiteral("Pick a date");
-    QList<QWidget*> kids{label(QStringLiteral("By when?")),
-                         equalRow({pill("today", "Today"), pill("tomorrow", "Tomorrow")}),
-                         equalRow({pill("week", "This week"), pill("pick", pickText, Icon::calendar_today)})};
-    if (_s->dueDay) {
-        auto* link = new LinkText({.text = _s->time ? "At " + timeText(*_s->time) : QStringLiteral("+ Add a time"),
-                                   .onTap = [this] { start(&NewTaskScreen::pickTime); }});
-        link->setObjectName(QStringLiteral("taskForm.time"));
-        kids << leftAligned(link);
-    }
-    kids << errorLine(_s->error ? _s->error->field(QStringLiteral("due_date")) : std::nullopt);
-    if (_s->dueDay) {
+    Sections::Parts& p = _sec->parts;
+    if (p.pills.isEmpty()) {
+        auto pill = [this, &p](const QString& key, const QString& text, Icon icon = Icon::none) {
+            auto* w = new WhenPill(text, icon, false, [this, key] { tapWhen(key); });
+            w->setObjectName("taskForm.when." + key);
+            p.pills.insert(key, w);
+            return w;
+        };
+        p.time = new LinkText({.onTap = [this] { start(&NewTaskScreen::pickTime); }});
+        p.time->setObjectName(QStringLiteral("taskForm.time"));
+        p.timeLine = leftAligned(p.time);
+        p.dueError = slot(QStringLiteral("taskForm.dueError"));
         auto* remind = new Col({.gap = 8});
         remind->setContentsMargins(0, 4, 0, 0);
         remind->add(label(QStringLiteral("Remind"), QStringLiteral("An alert on the phone of everyone doing it.")));
-        auto* chips = new RemindChips({.selected = _s->remindBefore,
-                                       .time = _s->remindAt,
-                                       .hasDueTime = _s->time.has_value(),
-                                       .dueDay = _s->dueDay,
-                                       .onToggle =
-                                           [this](int minutes) {
-                                               if (_s->remindBefore.contains(minutes))
-                                                   _s->remindBefore.removeAll(minutes);
-                                               else
-                                                   _s->remindBefore.append(minutes);
-                                               schedule();
-                                           },
-                                       .onTime =
-                                           [this](std::optional<QDateTime> moment) {
-                                               _s->remindAt = moment;
-                                               schedule();
-                                           }});
-        chips->setObjectName(QStringLiteral("taskForm.remind"));
-        remind->add(chips);
-        kids << remind;
+        p.remindChips = new RemindChips({.selected = _s->remindBefore,
+                                         .time = _s->remindAt,
+                                         .hasDueTime = _s->time.has_value(),
+                                         .dueDay = _s->dueDay,
+                                         .onToggle =
+                                             [this](int minutes) {
+                                                 if (_s->remindBefore.contains(minutes))
+                                                     _s->remindBefore.removeAll(minutes);
+                                                 else
+                                                     _s->remindBefore.append(minutes);
+                                                 schedule();
+                                             },
+                                         .onTime =
+                                             [this](std::optional<QDateTime> moment) {
+                                                 _s->remindAt = moment;
+                                                 schedule();
+                                             }});
+        p.remindChips->setObjectName(QStringLiteral("taskForm.remind"));
+        remind->add(p.remindChips);
+        p.remind = remind;
+        _sec->when->set({label(QStringLiteral("By when?")),
+                         equalRow({pill("today", "Today"), pill("tomorrow", "Tomorrow")}),
+                         equalRow({pill("week", "This week"), pill("pick", "Pick a date", Icon::calendar_today)}),
+                         p.timeLine, p.dueError, p.remind});
     }
-    _sec->when->set(kids);
+    for (auto it = p.pills.cbegin(); it != p.pills.cend(); ++it)
+        it.value()->setChosen(_s->dueChoice == it.key());
+    p.pills.value(QStringLiteral("pick"))
+        ->setText(_s->dueChoice == QLatin1String("pick") && _s->dueDay ? core::format::day(*_s->dueDay)
+                                                                       : QStringLiteral("Pick a date"));
+    const bool day = _s->dueDay.has_value();
+    p.timeLine->setVisible(day);
+    p.time->setText(_s->time ? "At " + timeText(*_s->time) : QStringLiteral("+ Add a time"));
+    const std::optional<QString> message = _s->error ? _s->error->field(QStringLiteral("due_date")) : std::nullopt;
+    keyed(p.dueError, message.value_or(QString()), [&] { return errorLine(message); });
+    p.remind->setVisible(day);
+    p.remindChips->setDue(_s->time.has_value(), _s->dueDay);
+    p.remindChips->setChosen(_s->remindBefore, _s->remindAt);
 }
 
-void NewTaskScreen::fillPriority()
+void NewTaskScreen::syncPriority()
 {
-    auto* pills = new Pills<QString>({.items = {{"none", "Normal"}, {"high", "High"}, {"critical", "Critical"}},
-                                      .selected = {_s->priority},
-                                      .onTap =
-                                          [this](const QString& v) {
-                                              _s->priority = v;
-                                              schedule();
-                                          },
-                                      .title = QStringLiteral("Priority")});
-    pills->setObjectName(QStringLiteral("taskForm.priority.pills"));
-    _sec->priority->set(pills);
+    Sections::Parts& p = _sec->parts;
+    if (!p.priority) {
+        p.priority = new Pills<QString>({.items = {{"none", "Normal"}, {"high", "High"}, {"critical", "Critical"}},
+                                         .onTap =
+                                             [this](const QString& v) {
+                                                 _s->priority = v;
+                                                 schedule();
+                                             },
+                                         .title = QStringLiteral("Priority")});
+        p.priority->setObjectName(QStringLiteral("taskForm.priority.pills"));
+        _sec->priority->set(p.priority);
+    }
+    p.priority->setSelected({_s->priority});
 }
 
-QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
+void NewTaskScreen::makeRow(const Item& item)
 {
     const VeColors& c = VeContext::c(this);
     const quint64 key = item.key;
-    auto* row = new QWidget;
-    row->setObjectName("checklist.item:" + QString::number(index));
-    auto* layout = new QHBoxLayout(row);
+    Sections::Row r;
+    r.done = item.done;
+    r.row = new QWidget;
+    auto* layout = new QHBoxLayout(r.row);
     layout->setContentsMargins(0, 4, 0, 5);
     layout->setSpacing(0);
     auto* handle = new IconView(Icon::drag_indicator, 20, [](const VeColors& colours) { return colours.muted; });
@@ -642,94 +872,96 @@ QWidget* NewTaskScreen::itemRow(int index, const Item& item, DragList* list)
     handle->setCursor(Qt::SizeVerCursor);
     handle->setObjectName(QStringLiteral("checklist.handle"));
     layout->addWidget(handle, 0, Qt::AlignTop);
+    r.handle = handle;
     auto* tick =
         new IconView(item.done ? Icon::check_box : Icon::check_box_outline_blank, 20, item.done ? c.primary : c.muted);
     layout->addWidget(tick, 0, Qt::AlignTop);
     layout->addSpacing(10);
 
     auto* texts = new Col({.gap = 0});
-    auto* text = new Pressable;
-    text->setObjectName(QStringLiteral("checklist.text"));
-    text->setAccessibleName(item.text);
-    text->onPressed = [this, key] { renameItem(key); };
-    auto* textRow = new QVBoxLayout(text);
+    r.text = new Pressable;
+    r.text->setObjectName(QStringLiteral("checklist.text"));
+    r.text->onPressed = [this, key] { renameItem(key); };
+    auto* textRow = new QVBoxLayout(r.text);
     textRow->setContentsMargins(0, 8, 0, 8);
     // A plain-text label: a ticked line is struck through, which the kit's text does not draw.
-    auto* shown = new QLabel(item.text);
-    shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(true);
+    r.shown = new QLabel;
+    r.shown->setTextFormat(Qt::PlainText);
+    r.shown->setWordWrap(true);
     QFont font = ts(this, {.size = 15, .height = 22}).font();
     font.setStrikeOut(item.done);
-    shown->setFont(font);
-    QPalette pal = shown->palette();
+    r.shown->setFont(font);
+    QPalette pal = r.shown->palette();
     pal.setColor(QPalette::WindowText, item.done ? c.muted : c.ink);
-    shown->setPalette(pal);
-    shown->setAttribute(Qt::WA_TransparentForMouseEvents);
-    textRow->addWidget(shown);
-    texts->add(text);
-    if (perPerson(*_s)) {
-        const bool hasOwner = item.ownerId.has_value();
-        const QString ownerLabel =
-            !hasOwner ? QStringLiteral("For anyone") : nameOf(*item.ownerId, _sec->myId, _sec->members);
-        auto* chip = new BoxButton;
-        chip->setObjectName(QStringLiteral("checklist.owner"));
-        chip->setToolTip(QStringLiteral("Whose item is it?"));
-        chip->setAccessibleName(ownerLabel);
-        chip->setMinimumHeight(30);
-        chip->row()->setContentsMargins(8, 3, 10, 3);
-        chip->row()->setSpacing(6);
-        if (hasOwner) {
-            const QString full = fullNameOf(*item.ownerId, _sec->members);
-            chip->addShown(
-                new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
-        } else {
-            chip->addShown(new IconView(Icon::groups, 16, [](const VeColors& colours) { return colours.muted; }));
-        }
-        chip->addShown(new VText(
-            {.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
-        chip->onPressed = [this, key] { chooseOwner(key); };
-        auto* holder = new QWidget;
-        auto* h = new QHBoxLayout(holder);
-        h->setContentsMargins(0, 0, 0, 6);
-        h->addWidget(chip);
-        h->addStretch(1);
-        texts->add(holder);
-    }
+    r.shown->setPalette(pal);
+    r.shown->setAttribute(Qt::WA_TransparentForMouseEvents);
+    textRow->addWidget(r.shown);
+    texts->add(r.text);
+    r.owner = new BoxButton;
+    r.owner->setObjectName(QStringLiteral("checklist.owner"));
+    r.owner->setToolTip(QStringLiteral("Whose item is it?"));
+    r.owner->setMinimumHeight(30);
+    r.owner->row()->setContentsMargins(8, 3, 10, 3);
+    r.owner->row()->setSpacing(6);
+    r.owner->onPressed = [this, key] { chooseOwner(key); };
+    r.ownerLine = new QWidget;
+    auto* h = new QHBoxLayout(r.ownerLine);
+    h->setContentsMargins(0, 0, 0, 6);
+    h->addWidget(r.owner);
+    h->addStretch(1);
+    texts->add(r.ownerLine);
     layout->addWidget(texts, 1);
     auto* remove = new IconButton(Icon::close, 20, 32, QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("checklist.remove"));
     remove->onPressed = [this, key] { removeItem(key); };
     layout->addWidget(remove, 0, Qt::AlignTop);
-    list->add(row, handle);
-    return row;
+    _sec->parts.rows[key] = r;
 }
 
-void NewTaskScreen::fillChecklist()
+void NewTaskScreen::updateRow(int index, const Item& item)
 {
-    const int lines = int(_s->items.size());
-    const bool open = _s->showChecklist || lines > 0;
-    QList<QWidget*> kids;
-    if (open) {
-        if (_s->people.size() >= 2) {
-            kids << new VText(QStringLiteral("How is it shared?"), ts(this, {.size = 15, .height = 20, .weight = 600}));
-            auto card = [this](const QString& mode, const QString& title, const QString& about) {
-                auto* c = new ChoiceCard(
-                    {.title = title, .explanation = about, .chosen = _s->checklistMode == mode, .onTap = [this, mode] {
-                         _s->checklistMode = mode;
-                         schedule();
-                     }});
-                c->setObjectName("taskForm.mode." + mode);
-                return c;
-            };
-            kids << pairRow(card("common", "Common", "Anyone ticks any item"),
-                            card("per_person", "Each person", QStringLiteral("Items can be one person’s")));
-        }
-        if (lines > 0) {
-            auto* list = new DragList([this](int from, int drop) { moveItem(from, drop); });
-            for (int i = 0; i < lines; ++i)
-                itemRow(i, _s->items[i], list);
-            kids << list;
-        }
+    Sections::Row& r = _sec->parts.rows[item.key];
+    r.row->setObjectName("checklist.item:" + QString::number(index));
+    r.shown->setText(item.text);
+    r.text->setAccessibleName(item.text);
+    const bool owned = perPerson(*_s);
+    r.ownerLine->setVisible(owned);
+    if (!owned)
+        return;
+    const bool hasOwner = item.ownerId.has_value();
+    const QString ownerLabel =
+        !hasOwner ? QStringLiteral("For anyone") : nameOf(*item.ownerId, _sec->myId, _sec->members);
+    const QString full = hasOwner ? fullNameOf(*item.ownerId, _sec->members) : QString();
+    const QString shownKey = item.ownerId.value_or(QString()) + u'|' + ownerLabel + u'|' + full;
+    r.owner->setAccessibleName(ownerLabel);
+    if (shownKey == r.ownerShown)
+        return;
+    r.ownerShown = shownKey;
+    r.owner->clearShown();
+    if (hasOwner)
+        r.owner->addShown(
+            new Avatar({.name = full.isEmpty() ? ownerLabel : full, .ownerId = *item.ownerId, .size = 22}));
+    else
+        r.owner->addShown(new IconView(Icon::groups, 16, [](const VeColors& colours) { return colours.muted; }));
+    r.owner->addShown(
+        new VText({.text = ownerLabel, .style = ts(this, {.size = 13, .height = 18, .weight = 600}), .maxLines = 1}));
+}
+
+void NewTaskScreen::syncChecklist()
+{
+    Sections::Parts& p = _sec->parts;
+    if (!p.checklistCard) {
+        p.modeTitle =
+            new VText(QStringLiteral("How is it shared?"), ts(this, {.size = 15, .height = 20, .weight = 600}));
+        const auto card = [this, &p](const QString& mode, const QString& title, const QString& about) {
+            return valueCard(p.mode, "taskForm.mode.", mode, title, about, [this](const QString& v) {
+                _s->checklistMode = v;
+                schedule();
+            });
+        };
+        p.modeCards = pairRow(card("common", "Common", "Anyone ticks any item"),
+                              card("per_person", "Each person", QStringLiteral("Items can be one person’s")));
+        p.list = new DragList([this](int from, int drop) { moveItem(from, drop); });
         auto* add = new IconButton(Icon::add, 22, 44, QStringLiteral("Add item"), true);
         add->setObjectName(QStringLiteral("checklist.add"));
         add->onPressed = [this] { addItem(); };
@@ -739,46 +971,74 @@ void NewTaskScreen::fillChecklist()
         row->setSpacing(8);
         row->addWidget(_newItemField, 1, Qt::AlignVCenter);
         row->addWidget(add, 0, Qt::AlignVCenter);
-        kids << addRow;
-        if (lines > 0)
-            kids << new VText(
-                perPerson(*_s) ? QStringLiteral(
-                    "Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
-                               : QStringLiteral("Tap an item to rename it, drag the handle to move it."),
-                ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}));
-    } else {
-        _newItemField->setParent(this);
-        _newItemField->hide();
+        _newItemField->show();
+        p.hint = new VText(QString(), ts(this, {.size = 13, .height = 18, .color = VeContext::c(this).muted}));
+        p.checklistCard = new FoldCard(Icon::checklist, QString(), false,
+                                       [this] {
+                                           Sections::Parts& now = _sec->parts;
+                                           const bool keyboard =
+                                               now.checklistCard && now.checklistCard->header()->showsFocusRing();
+                                           _s->showChecklist = !_s->showChecklist;
+                                           if (keyboard && !now.checklistCard->isOpen())
+                                               _sec->focusNext = _newItemField;
+                                           schedule();
+                                       },
+                                       {p.modeTitle, p.modeCards, p.list, addRow, p.hint});
+        p.checklistCard->setObjectName(QStringLiteral("taskForm.checklistCard"));
+        _sec->checklist->set(p.checklistCard);
     }
-    auto* card = new FoldCard(
-        Icon::checklist, checklistTitle(lines), open,
-        [this] {
-            _s->showChecklist = !_s->showChecklist;
-            schedule();
-        },
-        kids);
-    card->setObjectName(QStringLiteral("taskForm.checklistCard"));
-    _newItemField->setVisible(open);
-    _sec->checklist->set(card);
+    const int lines = int(_s->items.size());
+    p.checklistCard->setTitle(checklistTitle(lines));
+    p.checklistCard->setOpen(_s->showChecklist || lines > 0);
+    const bool shared = _s->people.size() >= 2;
+    p.modeTitle->setVisible(shared);
+    p.modeCards->setVisible(shared);
+    chooseIn(p.mode, _s->checklistMode);
+
+    // The rows of lines still there stay; new lines join, gone ones go.
+    QList<QWidget*> rows;
+    QList<QWidget*> handles;
+    std::set<quint64> present;
+    for (int i = 0; i < lines; ++i) {
+        const Item& item = _s->items[i];
+        auto it = p.rows.find(item.key);
+        if (it == p.rows.end() || !it->second.row || it->second.done != item.done)
+            makeRow(item);
+        updateRow(i, item);
+        const Sections::Row& r = p.rows[item.key];
+        rows << r.row;
+        handles << r.handle;
+        present.insert(item.key);
+    }
+    std::erase_if(p.rows, [&present](const auto& entry) { return !present.contains(entry.first); });
+    p.list->arrange(rows, handles);
+    p.list->setVisible(lines > 0);
+    p.hint->setVisible(lines > 0);
+    p.hint->setText(perPerson(*_s) ? QStringLiteral(
+                        "Tap an item to rename it, drag the handle to move it, tap the person to change whose it is.")
+                                   : QStringLiteral("Tap an item to rename it, drag the handle to move it."));
 }
 
-void NewTaskScreen::fillDetails()
+void NewTaskScreen::syncDetails()
 {
-    const bool open = _s->showDetails;
-    if (!open) {
-        _detailsField->setParent(this);
-        _detailsField->hide();
+    Sections::Parts& p = _sec->parts;
+    if (!p.detailsCard) {
+        p.detailsCard = new FoldCard(Icon::notes, QStringLiteral("More details (optional)"), false,
+                                     [this] {
+                                         Sections::Parts& now = _sec->parts;
+                                         const bool keyboard =
+                                             now.detailsCard && now.detailsCard->header()->showsFocusRing();
+                                         _s->showDetails = !_s->showDetails;
+                                         if (keyboard && _s->showDetails)
+                                             _sec->focusNext = _detailsField;
+                                         schedule();
+                                     },
+                                     {_detailsField});
+        p.detailsCard->setObjectName(QStringLiteral("taskForm.detailsCard"));
+        _sec->details->set(p.detailsCard);
+        _detailsField->show();
     }
-    auto* card = new FoldCard(
-        Icon::notes, QStringLiteral("More details (optional)"), open,
-        [this] {
-            _s->showDetails = !_s->showDetails;
-            schedule();
-        },
-        open ? QList<QWidget*>{_detailsField} : QList<QWidget*>{});
-    card->setObjectName(QStringLiteral("taskForm.detailsCard"));
-    _detailsField->setVisible(open);
-    _sec->details->set(card);
+    p.detailsCard->setOpen(_s->showDetails);
 }
 
 // ---- Actions

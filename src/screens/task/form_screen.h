@@ -103,19 +103,20 @@ private:
     QCoro::Task<> chooseOwner(quint64 key);
     void start(QCoro::Task<> (NewTaskScreen::*action)());
 
-    // The sections, built again from the state.
-    void fillWhat();
-    void fillKind();
-    void fillProject();
-    void fillPlace();
-    void fillWho();
-    void fillTakePart();
-    void fillChecks();
-    void fillWhen();
-    void fillPriority();
-    void fillChecklist();
-    void fillDetails();
-    QWidget* itemRow(int index, const task::Item& item, task::DragList* list);
+    // The sections: made once, then changed in place from the state.
+    void syncWhat();
+    void syncKind();
+    void syncProject();
+    void syncPlace();
+    void syncWho();
+    void syncTakePart();
+    void syncChecks();
+    void syncWhen();
+    void syncPriority();
+    void syncChecklist();
+    void syncDetails();
+    void makeRow(const task::Item& item);
+    void updateRow(int index, const task::Item& item);
 
     Args _args;
     std::shared_ptr<task::State> _s;

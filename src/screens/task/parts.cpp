@@ -192,29 +192,51 @@ void BoxButton::addEnd()
                     Qt::AlignVCenter);
 }
 
+void BoxButton::clearShown()
+{
+    while (QLayoutItem* item = _row->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+void BoxButton::setError(bool error)
+{
+    if (error == _error)
+        return;
+    _error = error;
+    update();
+}
+
 void BoxButton::paintBackground(QPainter& p) { paintOutlined(p, this, 10, false, _error); }
 
-BoxButton* pickerBox(Icon icon, const QString& value, const std::optional<QString>& sub, bool placeholder,
-                     std::function<void()> onTap)
+PickerBox::PickerBox(Icon icon, std::function<void()> onTap, QWidget* parent) : BoxButton(false, parent)
 {
-    auto* box = new BoxButton;
-    const VeColors& c = VeContext::c();
-    box->addShown(new IconTile({.icon = icon, .size = 36}));
+    addShown(new IconTile({.icon = icon, .size = 36}));
     auto* texts = new Col({.gap = 0});
-    auto* shown = new VText(
-        {.text = value,
-         .style =
-             ts({.size = 16, .height = 22, .weight = placeholder ? 400 : 600, .color = placeholder ? c.muted : c.ink}),
-         .maxLines = 2});
-    shown->setObjectName(QStringLiteral("picker.value"));
-    texts->add(shown);
-    if (sub && !sub->isEmpty())
-        texts->add(new VText({.text = *sub, .style = ts({.size = 14, .height = 20, .color = c.muted}), .maxLines = 1}));
-    box->addShown(texts, 1);
-    box->addEnd();
-    box->setAccessibleName(value);
-    box->onPressed = std::move(onTap);
-    return box;
+    _value = new VText({.maxLines = 2});
+    _value->setObjectName(QStringLiteral("picker.value"));
+    texts->add(_value);
+    _sub = new VText({.style = ts({.size = 14, .height = 20, .color = VeContext::c().muted}), .maxLines = 1});
+    _sub->setObjectName(QStringLiteral("picker.sub"));
+    texts->add(_sub);
+    addShown(texts, 1);
+    addEnd();
+    onPressed = std::move(onTap);
+}
+
+void PickerBox::setValue(const QString& value, const std::optional<QString>& sub, bool placeholder)
+{
+    const VeColors& c = VeContext::c();
+    _value->setText(value);
+    _value->setStyle(
+        ts({.size = 16, .height = 22, .weight = placeholder ? 400 : 600, .color = placeholder ? c.muted : c.ink}));
+    _sub->setText(sub.value_or(QString()));
+    _sub->setVisible(sub && !sub->isEmpty());
+    setAccessibleName(value);
 }
 
 WhenPill::WhenPill(const QString& text, Icon icon, bool chosen, std::function<void()> onTap, QWidget* parent)
@@ -226,6 +248,15 @@ WhenPill::WhenPill(const QString& text, Icon icon, bool chosen, std::function<vo
     setFixedHeight(48);
     setCursor(Qt::PointingHandCursor);
     onPressed = std::move(onTap);
+}
+
+void WhenPill::setText(const QString& text)
+{
+    if (text == _text)
+        return;
+    _text = text;
+    setAccessibleName(text);
+    update();
 }
 
 QSize WhenPill::sizeHint() const { return {120, 48}; }
@@ -272,7 +303,6 @@ FoldCard::FoldCard(Icon icon, const QString& title, bool open, std::function<voi
     : QWidget(parent)
 {
     auto* col = new ColLayout(10, this);
-    col->setContentsMargins(1, 1, 1, open ? 14 : 1);
     _header = new Pressable;
     _header->setObjectName(QStringLiteral("foldCard.header"));
     _header->setRadius(12);
@@ -285,26 +315,41 @@ FoldCard::FoldCard(Icon icon, const QString& title, bool open, std::function<voi
     auto* tile = new IconTile({.icon = icon, .size = 40});
     shownOnly(tile);
     row->addWidget(tile);
-    auto* text =
-        new VText({.text = title, .style = ts(this, {.size = 16, .height = 22, .weight = 500}), .maxLines = 1});
-    text->setObjectName(QStringLiteral("foldCard.title"));
-    shownOnly(text);
-    row->addWidget(text, 1, Qt::AlignVCenter);
-    row->addWidget(
-        new IconView(open ? Icon::expand_less : Icon::add, 24, [](const VeColors& colours) { return colours.muted; }));
+    _title = new VText({.text = title, .style = ts(this, {.size = 16, .height = 22, .weight = 500}), .maxLines = 1});
+    _title->setObjectName(QStringLiteral("foldCard.title"));
+    shownOnly(_title);
+    row->addWidget(_title, 1, Qt::AlignVCenter);
+    _mark = new IconView(Icon::add, 24, [](const VeColors& colours) { return colours.muted; });
+    row->addWidget(_mark);
     col->addWidget(_header);
-    if (!open)
-        return;
-    for (QWidget* child : children) {
-        if (!child)
-            continue;
-        auto* pad = new QWidget;
-        auto* padRow = new QHBoxLayout(pad);
-        padRow->setContentsMargins(13, 0, 13, 0);
-        padRow->addWidget(child);
-        col->addWidget(pad);
-    }
+    _body = new QWidget;
+    auto* padRow = new QHBoxLayout(_body);
+    padRow->setContentsMargins(13, 0, 13, 0);
+    _children = new Holder({.gap = 10, .stacks = true});
+    padRow->addWidget(_children);
+    col->addWidget(_body);
+    setChildren(std::move(children));
+    _open = !open;
+    setOpen(open);
 }
+
+void FoldCard::setOpen(bool open)
+{
+    if (open == _open)
+        return;
+    _open = open;
+    layout()->setContentsMargins(1, 1, 1, open ? 14 : 1);
+    _mark->setIcon(open ? Icon::expand_less : Icon::add);
+    _body->setVisible(open);
+}
+
+void FoldCard::setTitle(const QString& title)
+{
+    _title->setText(title);
+    _header->setAccessibleName(title);
+}
+
+void FoldCard::setChildren(QList<QWidget*> children) { _children->set(std::move(children)); }
 
 void FoldCard::paintEvent(QPaintEvent*)
 {
@@ -356,6 +401,24 @@ void DragList::add(QWidget* row, QWidget* handle)
     _rows.append(row);
     _handles.append(handle);
     handle->installEventFilter(this);
+}
+
+void DragList::arrange(const QList<QWidget*>& rows, const QList<QWidget*>& handles)
+{
+    for (QWidget* old : std::as_const(_rows)) {
+        _col->removeWidget(old);
+        if (!rows.contains(old)) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    for (QWidget* handle : handles)
+        if (!_handles.contains(handle))
+            handle->installEventFilter(this);
+    _rows = rows;
+    _handles = handles;
+    for (QWidget* row : rows)
+        _col->addWidget(row);
 }
 
 int DragList::dropIndexAt(int y) const

@@ -27,6 +27,9 @@ namespace kit::foundation {
 class ColLayout;
 class VText;
 } // namespace kit::foundation
+namespace kit {
+class IconView;
+} // namespace kit
 
 namespace screens::task {
 
@@ -142,7 +145,8 @@ private:
 QWidget* pairRow(QWidget* first, QWidget* second);
 
 // A tappable box with a 1.5 border (2 in the error colour with an error) and a drop-down icon
-// at the right; its content is laid out in `row()`.
+// at the right; its content is laid out in `row()`. What it shows changes in place: the box the
+// person pressed stays the same widget, with its focus.
 class BoxButton : public kit::foundation::Pressable {
     Q_OBJECT
 public:
@@ -151,6 +155,9 @@ public:
     // Adds a widget that only shows (clicks go to the box).
     void addShown(QWidget* w, int stretch = 0);
     void addEnd();
+    // Takes away everything the row shows, the drop-down icon too.
+    void clearShown();
+    void setError(bool error);
 
 protected:
     void paintBackground(QPainter& p) override;
@@ -161,8 +168,16 @@ private:
 };
 
 // The project and step box: an icon tile, the value (or a placeholder) with a second line.
-BoxButton* pickerBox(kit::foundation::Icon icon, const QString& value, const std::optional<QString>& sub,
-                     bool placeholder, std::function<void()> onTap);
+class PickerBox : public BoxButton {
+    Q_OBJECT
+public:
+    PickerBox(kit::foundation::Icon icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setValue(const QString& value, const std::optional<QString>& sub, bool placeholder);
+
+private:
+    kit::foundation::VText* _value;
+    kit::foundation::VText* _sub;
+};
 
 // A "By when?" pill: 48 high, round ends, one line cut with an ellipsis.
 class WhenPill : public kit::foundation::Pressable {
@@ -171,6 +186,7 @@ public:
     WhenPill(const QString& text, kit::foundation::Icon icon, bool chosen, std::function<void()> onTap,
              QWidget* parent = nullptr);
     QString text() const { return _text; }
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -184,19 +200,30 @@ private:
     kit::foundation::Icon _icon;
 };
 
-// A card whose header (icon tile, title, add or collapse icon) opens and closes it.
+// A card whose header (icon tile, title, add or collapse icon) opens and closes it; its
+// children stay while it is closed, hidden.
 class FoldCard : public QWidget {
     Q_OBJECT
 public:
     FoldCard(kit::foundation::Icon icon, const QString& title, bool open, std::function<void()> onTap,
              QList<QWidget*> children, QWidget* parent = nullptr);
     kit::foundation::Pressable* header() const { return _header; }
+    bool isOpen() const { return _open; }
+    void setOpen(bool open);
+    void setTitle(const QString& title);
+    // The children, in order; one handed in again is kept as it is.
+    void setChildren(QList<QWidget*> children);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     kit::foundation::Pressable* _header;
+    kit::foundation::VText* _title;
+    kit::IconView* _mark;
+    QWidget* _body;
+    kit::Holder* _children;
+    bool _open = false;
 };
 
 // A chosen person in the people box: avatar, first name, delete button.
@@ -222,6 +249,8 @@ public:
     using Move = std::function<void(int from, int drop)>;
     explicit DragList(Move onMove, QWidget* parent = nullptr);
     void add(QWidget* row, QWidget* handle);
+    // The rows in this order: those left out go, new ones join.
+    void arrange(const QList<QWidget*>& rows, const QList<QWidget*>& handles);
     QList<QWidget*> rows() const { return _rows; }
     // Where a row dropped at `y` (in the list's coordinates) lands.
     int dropIndexAt(int y) const;

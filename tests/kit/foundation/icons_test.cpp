@@ -2,6 +2,7 @@
 #include "kit/foundation/animation.h"
 #include "kit/foundation/icons.h"
 #include "kit/foundation/overlay.h"
+#include "kit/foundation/painted.h"
 #include "kit/foundation/text.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace kit;
 using namespace kit::foundation;
@@ -63,6 +67,53 @@ TEST(IconsTest, DrawnAtExactlyTheAskedSize)
     for (const char* name : {"search", "close", "home", "chevron_right", "check", "add", "menu", "arrow_back",
                              "folder_open", "download", "approval", "checklist"})
         EXPECT_FALSE(icons::outline(icons::fromName(QString::fromLatin1(name))).isEmpty()) << name;
+}
+
+// The largest difference of one channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+TEST(PaintedTest, ACopyLooksAsThePaintingDid)
+{
+    // A rounded tile with an icon on it, over a background, at whole and quarter-pixel offsets,
+    // painted directly and through the copy; the copy is made at the first and used after.
+    auto tile = [](QPainter& tp) {
+        tp.setRenderHint(QPainter::Antialiasing);
+        tp.setPen(QPen(QColor(0x33, 0x66, 0x99), 1));
+        tp.setBrush(QColor(0xDD, 0xEE, 0xFF));
+        tp.drawRoundedRect(QRectF(0.5, 0.5, 39, 27), 8, 8);
+        drawIcon(tp, Icon::checklist, QRectF(0, 0, 40, 28), QColor(0x11, 0x22, 0x33), 18.72);
+    };
+    for (QPointF at : {QPointF(3, 4), QPointF(3.25, 4.5), QPointF(7.75, 2.25), QPointF(3, 4)}) {
+        QImage direct(60, 40, QImage::Format_ARGB32_Premultiplied), copied = direct;
+        direct.fill(QColor(0xF4, 0xF1, 0xEA));
+        copied.fill(QColor(0xF4, 0xF1, 0xEA));
+        {
+            QPainter p(&direct);
+            p.translate(at);
+            tile(p);
+        }
+        {
+            QPainter p(&copied);
+            ASSERT_TRUE(drawPainted(p, QStringLiteral("test-tile"), at, QSizeF(40, 28), tile));
+        }
+        // Composing the edges' coverage once or twice rounds apart by a step or two of 255.
+        EXPECT_LE(largestDifference(direct, copied), 2) << at.x() << "," << at.y();
+    }
+    // A painter that scales is left to paint directly.
+    QImage img(60, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.scale(2, 2);
+    EXPECT_FALSE(drawPainted(p, QStringLiteral("test-tile"), QPointF(), QSizeF(40, 28), tile));
 }
 
 // Writes samples for a person to look at: run with --gtest_also_run_disabled_tests.

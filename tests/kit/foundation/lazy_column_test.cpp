@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "helpers.h"
@@ -220,8 +221,18 @@ TEST(LazyColumn, TabGoesThroughTheItemsInListOrderWhateverOrderTheyWereMadeIn)
     test::settle(10);
     const auto made = f.column->madeItems();
     ASSERT_GT(made.size(), 10u);
-    for (size_t k = 0; k + 1 < made.size(); ++k) {
+    for (size_t k = 0; k + 1 < made.size(); ++k)
         ASSERT_EQ(made[k].first + 1, made[k + 1].first);
-        EXPECT_EQ(made[k].second->nextInFocusChain(), made[k + 1].second) << made[k].first;
+    // Tab from the first made item reaches the next ones in turn, and past the made ones too
+    // (the view follows the focus and makes what comes).
+    f.area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.area));
+    made.front().second->setFocus();
+    const int first = made.front().first;
+    for (int k = 1; k <= int(made.size()) + 5; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        test::settle(2);
+        ASSERT_TRUE(QApplication::focusWidget()) << k;
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString("item%1").arg(first + k)) << k;
     }
 }

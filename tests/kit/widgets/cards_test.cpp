@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -91,6 +92,42 @@ TEST(ListCardTest, DividersBetweenShownRowsAndRoundedEnds)
     QCoreApplication::processEvents();
     card.resize(300, card.heightForWidth(300));
     EXPECT_TRUE(card.dividers().isEmpty());
+}
+
+TEST(ListCardTest, SurfacePaintsAsTheRoundedOutline)
+{
+    // The card's surface, drawn as straight rectangles between its corners, has the pixels of
+    // the one rounded rectangle it stands for: every radius the screens use, short and tall.
+    kittest::Window win;
+    struct Case {
+        QSize size;
+        qreal radius;
+    } cases[] = {{{300, 200}, 12},  {{300, 6400}, 12}, {{211, 90}, 12.5}, {{500, 31}, 14.5},
+                 {{500, 35}, 14.5}, {{40, 27}, 12},    {{40, 26}, 12}};
+    for (kit::Brightness b : {kit::Brightness::light, kit::Brightness::dark}) {
+        kit::theme::apply(kit::veTheme(b));
+        for (const Case& c : cases) {
+            QWidget w(&win.w);
+            w.resize(c.size);
+            QImage fast(c.size, QImage::Format_ARGB32_Premultiplied), outline = fast;
+            fast.fill(Qt::transparent);
+            outline.fill(Qt::transparent);
+            {
+                QPainter p(&fast);
+                paintCardSurface(p, &w, c.radius);
+            }
+            {
+                const VeColors& colours = VeContext::c(&w);
+                QPainter p(&outline);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(colours.line, 1));
+                p.setBrush(colours.surface);
+                p.drawRoundedRect(QRectF(w.rect()).adjusted(0.5, 0.5, -0.5, -0.5), c.radius - 0.5, c.radius - 0.5);
+            }
+            EXPECT_EQ(fast, outline) << c.size.width() << "x" << c.size.height() << " r" << c.radius;
+        }
+    }
+    kit::theme::apply(kit::veTheme(kit::Brightness::light));
 }
 
 TEST(VeRowTest, ChevronRule)

@@ -206,6 +206,24 @@ public:
     {
         return window->findChild<T*>(name);
     }
+    // The pill of that label inside `group`.
+    QWidget* pill(const QString& group, const QString& label) const
+    {
+        if (QWidget* g = shown(group))
+            for (Pill* p : g->findChildren<Pill*>())
+                if (p->label() == label && p->isVisible())
+                    return p;
+        return nullptr;
+    }
+    // The one of that name that is shown (made again, a deleted one may still wait to go).
+    template<class T = QWidget>
+    T* shown(const QString& name) const
+    {
+        for (T* w : window->findChildren<T*>(name))
+            if (w->isVisibleTo(window.get()))
+                return w;
+        return nullptr;
+    }
     // Waits for a button of that name that is shown, and taps the first.
     bool tap(const QString& name) const
     {
@@ -451,6 +469,118 @@ TEST_F(TaskFormScreenTest, NewTasksSendTheBodyOfTheirKind)
         router.reset();
         window.reset();
     }
+}
+
+// What the person presses is not made again under them: after a click on a kind card, a pill,
+// the details disclosure or a box whose picker then closes, the control pressed is the same
+// widget, with the focus; a chip taken off hands the focus to the next chip, which stays too. The
+// title keeps its editor, text, caret and undo history through all of it.
+TEST_F(TaskFormScreenTest, WhatThePersonPressesStaysTheSameWidgetWithTheFocus)
+{
+    struct Case {
+        const char* what;
+        std::function<QWidget*(TaskFormScreenTest&)> pressed;
+        std::function<bool(TaskFormScreenTest&)> then = {}; // the picker it opens, answered
+        QString keeps = {};                                 // the control that keeps the focus when not the pressed one
+    };
+    const auto named = [](const QString& name) { return [name](TaskFormScreenTest& t) { return t.shown(name); }; };
+    const Case cases[] = {
+        {"the people picker closing", named("taskForm.people"),
+         [](TaskFormScreenTest& t) {
+             return t.pickPeople({"Ravi Shah", "Sara Khan"});
+         }},
+        {"a chip taken off", named("personChip.remove:ravi"), {}, "personChip.remove:sara"},
+        {"the project picker closing", named("taskForm.projectBox"),
+         [](TaskFormScreenTest& t) { return t.pickRow("Kothari residence"); }},
+        {"a pill", named("taskForm.when.tomorrow")},
+        {"the time picker closing", named("taskForm.time"),
+         [](TaskFormScreenTest& t) {
+             VeButton* ok = nullptr;
+             if (!test::waitUntil([&] { return t.top() && (ok = t.top()->findChild<VeButton*>("timePicker.ok")); }))
+                 return false;
+             ok->click();
+             return true;
+         }},
+        {"a reminder chip", [](TaskFormScreenTest& t) { return t.pill("taskForm.remind", "1 hour"); }},
+        {"a priority pill", [](TaskFormScreenTest& t) { return t.pill("taskForm.priority.pills", "High"); }},
+        {"the details disclosure",
+         [](TaskFormScreenTest& t) -> QWidget* {
+             auto* card = t.shown<screens::task::FoldCard>("taskForm.detailsCard");
+             return card ? card->header() : nullptr;
+         }},
+        {"the checklist disclosure",
+         [](TaskFormScreenTest& t) -> QWidget* {
+             auto* card = t.shown<screens::task::FoldCard>("taskForm.checklistCard");
+             return card ? card->header() : nullptr;
+         }},
+        {"a line's rename closing",
+         [](TaskFormScreenTest& t) {
+             t.addLines({"Unpack"});
+             return t.shown("checklist.text");
+         },
+         [](TaskFormScreenTest& t) {
+             VeField* field = nullptr;
+             if (!test::waitUntil([&] { return t.top() && (field = t.top()->findChild<VeField*>("askText.field")); }))
+                 return false;
+             field->setText("Unpack the mesh");
+             t.top()->findChild<VeButton*>("question.main")->click();
+             return test::waitUntil([&] { return t.shown("checklist.text")->accessibleName() == "Unpack the mesh"; });
+         }},
+        {"a kind card that hides the project", named("taskForm.kind.general")},
+        {"the kind card that shows it again", named("taskForm.kind.project")},
+    };
+    open("/task/new", {1280, 800});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* title = find<VeField>("taskForm.title");
+    PlainEditor* editor = title->plainEdit();
+    ASSERT_TRUE(editor);
+    editor->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(editor, "Fit the mesh");
+    QTest::keyClick(editor, Qt::Key_Left);
+    const int caret = editor->textCursor().position();
+    const QPointer<QWidget> projectBox = shown("taskForm.projectBox");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The person goes back to the title, then presses the control.
+        editor->setFocus(Qt::MouseFocusReason);
+        const QPointer<QWidget> pressed = c.pressed(*this);
+        ASSERT_TRUE(pressed);
+        const QPointer<QWidget> keeps = c.keeps.isEmpty() ? pressed.data() : shown(c.keeps);
+        ASSERT_TRUE(keeps);
+        QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+        if (c.then)
+            ASSERT_TRUE(c.then(*this));
+        test::settle(10);
+        ASSERT_TRUE(test::waitUntil([&] { return !top(); }));
+        test::settle(10);
+        EXPECT_TRUE(keeps && keeps->isVisible()) << "the same control, still shown";
+        EXPECT_EQ(QApplication::focusWidget(), keeps.data())
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        EXPECT_EQ(find<VeField>("taskForm.title")->plainEdit(), editor);
+        EXPECT_EQ(editor->toPlainText(), "Fit the mesh");
+        EXPECT_EQ(editor->textCursor().position(), caret);
+        EXPECT_TRUE(editor->document()->isUndoAvailable());
+    }
+    // The project's box went with "General work" and came back as the same widget.
+    EXPECT_TRUE(projectBox && projectBox->isVisible());
+    EXPECT_TRUE(shown("taskForm.stepBox")) << "the chosen project's step box";
+
+    // A theme change makes the parts again in its colours; the fields and the choices stay.
+    editor->setFocus(Qt::MouseFocusReason);
+    emit kit::theme::notifier()->changed();
+    test::settle(10);
+    EXPECT_EQ(find<VeField>("taskForm.title")->plainEdit(), editor);
+    EXPECT_EQ(editor->toPlainText(), "Fit the mesh");
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    auto* high = qobject_cast<Pressable*>(pill("taskForm.priority.pills", "High"));
+    ASSERT_TRUE(high);
+    EXPECT_TRUE(high->isChosen());
+    EXPECT_TRUE(shown("personChip:sara"));
+    auto* details = shown<screens::task::FoldCard>("taskForm.detailsCard");
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->isOpen());
+    EXPECT_TRUE(find<VeField>("taskForm.details")->isVisibleTo(window.get()));
 }
 
 // A screen reader fills the form with the accessibility actions alone: each control reports

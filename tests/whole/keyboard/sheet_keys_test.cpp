@@ -144,10 +144,11 @@ TEST_F(SheetKeys, EnterOnAFocusedButtonPressesThatButtonOnly)
 }
 
 // Esc (and a tap beside the question) closes at once when nothing was typed; with typed text
-// it asks "Discard what you typed?" first: "Keep editing" keeps the text, "Discard" closes.
+// it asks "Discard what you typed?" first: "Keep editing" keeps the text, "Discard" closes. The
+// question opens on "Keep editing", so a second Esc, Space or Enter loses nothing.
 TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
 {
-    enum class Then { keep, discard, escapeAgain };
+    enum class Then { keep, discard, escapeAgain, spaceNext, enterNext };
     struct Case {
         const char* what;
         bool typed;
@@ -159,6 +160,9 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
         {"nothing typed, a tap beside it", false, true, Then::discard},
         {"typed, Esc, keep editing", true, false, Then::keep},
         {"typed, Esc, Esc again keeps editing", true, false, Then::escapeAgain},
+        {"typed, Esc, Space keeps editing", true, false, Then::spaceNext},
+        {"typed, Esc, Enter keeps editing", true, false, Then::enterNext},
+        {"typed, a tap beside it, Space keeps editing", true, true, Then::spaceNext},
         {"typed, Esc, discard", true, false, Then::discard},
         {"typed, a tap beside it, discard", true, true, Then::discard},
     };
@@ -191,9 +195,12 @@ TEST_F(SheetKeys, EscapeClosesAtOnceOrAsksFirst)
             EXPECT_EQ(w.find<VeButton>("question.main")->label(), "Discard");
             EXPECT_EQ(w.find<VeButton>("question.cancel")->label(), "Keep editing");
             EXPECT_FALSE(q.done());
+            EXPECT_EQ(focused(), w.find<QWidget>("question.cancel")) << "the focus starts on what keeps the text";
             switch (c.then) {
             case Then::keep: w.click("question.cancel"); break;
             case Then::escapeAgain: press(Qt::Key_Escape); break;
+            case Then::spaceNext: press(Qt::Key_Space); break;
+            case Then::enterNext: press(Qt::Key_Return); break;
             case Then::discard: w.click("question.main"); break;
             }
             if (c.then == Then::discard) {

@@ -418,6 +418,12 @@ public:
         QWidget* now = visible(name);
         return now && now != before;
     }
+    // The control clicked is still the one shown, now chosen.
+    bool chosenInPlace(const QString& name) const
+    {
+        auto* now = qobject_cast<Pressable*>(visible(name));
+        return now && now == mark && now->isChosen();
+    }
     // What a live notice of a change does once it arrives: the hub bumps its topics.
     void liveChange(const QStringList& topics) { _box->read(syncHubProvider)->changed(topics); }
 
@@ -554,14 +560,14 @@ const Case kCases[] = {
         .name = "FormDatePill",
         .open = formAt("taskForm.when.tomorrow"),
         .act = clickMark,
-        .rebuilt =
-            [](PlaceTest& t) { return t.remade("taskForm.when.tomorrow", t.mark) && t.visible("taskForm.time"); },
+        // The pill changes in place: the same widget, chosen, with the time link under it.
+        .rebuilt = [](PlaceTest& t) { return t.chosenInPlace("taskForm.when.tomorrow") && t.visible("taskForm.time"); },
     },
     {
         .name = "FormKindCard",
         .open = formAt("taskForm.kind.project"),
         .act = clickMark,
-        .rebuilt = [](PlaceTest& t) { return t.remade("taskForm.kind.project", t.mark); },
+        .rebuilt = [](PlaceTest& t) { return t.chosenInPlace("taskForm.kind.project"); },
     },
     {
         .name = "FormRemoveChecklistLine",
