@@ -121,12 +121,12 @@ public:
         hl->addSpacing(8);
         auto* frame = new FieldFrame;
         frame->setPadding({12, 8, 12, 8});
-        auto* inside = new QWidget;
-        auto* il = new QHBoxLayout(inside);
-        il->setContentsMargins(0, 0, 0, 0);
-        il->setSpacing(8);
-        auto* icon = new IconView(Icon::search, 20);
-        il->addWidget(icon, 0, Qt::AlignVCenter);
+        // The glass in front, with its gap; the search itself is the frame's editor, so that
+        // the outline shows where the focus is.
+        auto* glass = new QWidget;
+        auto* gl = new QHBoxLayout(glass);
+        gl->setContentsMargins(0, 0, 8, 0);
+        gl->addWidget(new IconView(Icon::search, 20), 0, Qt::AlignVCenter);
         _search = new QLineEdit;
         _search->setObjectName(QStringLiteral("peoplePicker.search"));
         _search->setPlaceholderText(QStringLiteral("Search name or email"));
@@ -134,8 +134,7 @@ public:
         // Its own look: the frame around it draws the outline.
         _search->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
         _search->setAccessibleName(QStringLiteral("Search name or email"));
-        il->addWidget(_search, 1);
-        frame->setContent(inside);
+        frame->setContent(_search, glass);
         hl->addWidget(frame);
         col->addWidget(head);
 

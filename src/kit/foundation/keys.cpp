@@ -72,7 +72,7 @@ protected:
             return false;
         const Qt::KeyboardModifiers mods = plainMods(key);
         // Ctrl+Enter sends from anywhere in the form; a plain Enter only from a one-line field,
-        // and only from the last one: before it, Enter goes on to the next field.
+        // and only from the form's last field: before it, Enter goes on to the next field.
         if (mods == Qt::ControlModifier)
             return press();
         if (mods != Qt::NoModifier || !isLineField(focus))
@@ -96,22 +96,17 @@ private:
         return true;
     }
 
-    // The text field after `from` in Tab's order, while a one-line field is still to come.
+    // The text field after `from` in Tab's order, of one line or of several: a note still to
+    // come below is part of what the person is filling in.
     QWidget* nextField(QWidget* from) const
     {
         const QList<QWidget*> stops = tabStops(_form);
         const qsizetype at = stops.indexOf(from);
         if (at < 0)
             return nullptr;
-        QWidget* next = nullptr;
-        for (QWidget* w : stops.mid(at + 1)) {
-            if (!isTextField(w))
-                continue;
-            if (!next)
-                next = w;
-            if (isLineField(w))
-                return next;
-        }
+        for (QWidget* w : stops.mid(at + 1))
+            if (isTextField(w))
+                return w;
         return nullptr;
     }
 
@@ -137,9 +132,18 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        QWidget* list = watchList();
+        // Typing on a row goes on in the search: the letters are the person's search, and a
+        // Return after them must not change the row that happened to have the focus.
+        if (_field && watched != _field && (watched == _owner || watched == list) && typesIntoField(key)
+            && _field->isVisible() && _field->isEnabled()) {
+            _field->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(_field, &copy);
+            return true;
+        }
         if (plainMods(key) != Qt::NoModifier)
             return false;
-        QWidget* list = watchList();
         const QList<QWidget*> rows = list ? rowsOf(list) : QList<QWidget*>{};
         if (_field && watched == _field) {
             if (key->key() == Qt::Key_Down && !rows.isEmpty()) {
@@ -177,6 +181,19 @@ protected:
     }
 
 private:
+    // A letter, a digit or a sign (shifted or not), or Backspace: what a search field takes.
+    // Space stays the row's own key.
+    static bool typesIntoField(const QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers mods = plainMods(key) & ~Qt::ShiftModifier;
+        if (mods != Qt::NoModifier)
+            return false;
+        if (key->key() == Qt::Key_Backspace)
+            return true;
+        const QString text = key->text();
+        return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    }
+
     // The list now (a list rebuilt for each search is a new widget), watched.
     QWidget* watchList()
     {

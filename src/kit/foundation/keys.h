@@ -5,8 +5,8 @@
 //   kit::foundation::arrowsThrough(panel, [this] { return _results; }, _field);
 //   kit::foundation::focusFirstMessage(button);              // after a refused action: into view, focused
 //
-// Enter in a one-line field of `form` goes on to the next field, and presses the form's main
-// action from the last one-line field; Ctrl+Enter presses it from any field. A multi-line field
+// Enter in a one-line field of `form` goes on to the next field (of one line or of several), and
+// presses the form's main action from the last field; Ctrl+Enter presses it from any field. A multi-line field
 // keeps Enter for its new lines, a field that moves on with Enter (InputAction::next) does that
 // itself, and a focused button takes Enter for itself. Page Up, Page Down, Home and End scroll the page
 // that holds the focus whenever the focused control has no use for them.
@@ -40,8 +40,9 @@ void pressOnEnter(QWidget* form, QAbstractButton* main);
 // Up and Down move the keyboard focus through the pressable rows that list() holds now, in
 // reading order; Down in `field` (a search field, say) goes to the first row and Up on the first
 // row comes back to it; Enter in `field` opens the only row when there is exactly one (or, for a
-// list of choices, does nothing: a choice is changed only on the row the arrows went to). The
-// keys are caught on `owner`, which holds both the rows and the field.
+// list of choices, does nothing: a choice is changed only on the row the arrows went to); what
+// is typed on a row goes on in `field`. The keys are caught on `owner`, which holds both the
+// rows and the field.
 enum class EnterInField { onlyRow, nothing };
 void arrowsThrough(QWidget* owner, std::function<QWidget*()> list, QWidget* field = nullptr,
                    EnterInField enter = EnterInField::onlyRow);

@@ -11,6 +11,7 @@
 #include "kit/foundation/pressable.h"
 #include "kit/inputs.h"
 #include "kit/base.h"
+#include "kit/buttons.h"
 #include "kit/theme.h"
 #include "kit/foundation/icons.h"
 #include "platform/time/timing.h"
@@ -62,6 +63,15 @@ std::function<bool(QWidget*)> in(const QString& name)
 std::function<bool(QWidget*)> notIn(const QString& name)
 {
     return [name](QWidget* f) { return !in(name)(f); };
+}
+
+// The people picker counts that many chosen.
+std::function<bool(QWidget*)> chosen(int n)
+{
+    return [n](QWidget* f) {
+        auto* done = f->window()->findChild<VeButton*>(QStringLiteral("peoplePicker.done"));
+        return done && done->label() == QStringLiteral("Done (%1)").arg(n);
+    };
 }
 
 struct Form {
@@ -157,6 +167,24 @@ QList<Form> forms()
           type("500"),
           click("ask.kind:company"),
           ctrlEnter}},
+        {"ask to buy, owner, Enter through an item",
+         wide,
+         "anita@brightline.example",
+         "/buy",
+         "ask.itemName",
+         {click("ask.kind:company"), click("ask.itemName"), type("Cement"), key(Qt::Key_Return), type("2"),
+          key(Qt::Key_Return), expect("Enter goes on", in("ask.itemAmount")), type("500"), key(Qt::Key_Return),
+          expect("past the amount into the note below", in("ask.noteField")), ctrlEnter}},
+        {"client meeting notes, Enter through the lines",
+         wide,
+         "anita@brightline.example",
+         "/project/proj-kapoor-villa/meetings",
+         "meetings.add",
+         {click("meetings.add"), click("pickOne.row"), expect("the first field", in("askForm.field.title")),
+          type("Design review"), key(Qt::Key_Return), expect("Enter goes on", in("askForm.field.client_people")),
+          type("Mr Kapoor"), key(Qt::Key_Return), expect("past the place", in("askForm.field.attendees")),
+          type("Rahul"), key(Qt::Key_Return), expect("into what was said", in("askForm.field.points")),
+          type("Tiles come late"), ctrlEnter}},
         {"ask to buy, member",
          phone,
          "rahul@brightline.example",
@@ -201,6 +229,15 @@ QList<Form> forms()
           expect("on a row", in("peoplePicker.row")), key(Qt::Key_Return),
           expect("still on that row", in("peoplePicker.row")), key(Qt::Key_Escape)},
          false},
+        {"people picker, a tick and then a name typed",
+         wide,
+         "anita@brightline.example",
+         "/task/new",
+         "taskForm.title",
+         {click("taskForm.people"), click("peoplePicker.row"), expect("on the ticked row", in("peoplePicker.row")),
+          type("ra"), expect("the letters went on in the search", in("peoplePicker.search")), key(Qt::Key_Backspace),
+          key(Qt::Key_Return), expect("the tick stays", chosen(1)), key(Qt::Key_Escape)},
+         false},
         {"sign-in",
          wide,
          nullptr,
@@ -225,8 +262,12 @@ int writes(const tour::DemoApp& app)
 // shown control for the pointer's own click.
 bool painted(QWidget* f, bool byKeyboard)
 {
-    if (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f))
-        return true; // the caret and the field's outline
+    if (qobject_cast<QLineEdit*>(f) || qobject_cast<QTextEdit*>(f)) {
+        // The caret, and the outline of the field around it when it draws none of its own.
+        auto* frame = findAncestor<FieldFrame>(f);
+        auto* line = qobject_cast<QLineEdit*>(f);
+        return (line && line->hasFrame()) || (frame ? frame->isFocused() : true);
+    }
     if (auto* p = qobject_cast<Pressable*>(f))
         return !byKeyboard || p->showsFocusRing();
     return true;
@@ -263,9 +304,11 @@ TEST_F(FormsKeys, NothingGoesOutBeforeTheMainActionAndTheFocusStaysInSight)
             ASSERT_TRUE(app.signIn(QString::fromLatin1(form.email)));
             app.router()->push(form.path);
         }
+        ASSERT_TRUE(app.shown<QWidget>(form.ready)) << form.ready.toStdString();
+        ASSERT_TRUE(app.settle());
+        // Found again: a screen that settled may have made its parts again.
         QWidget* ready = app.shown<QWidget>(form.ready);
         ASSERT_TRUE(ready) << form.ready.toStdString();
-        ASSERT_TRUE(app.settle());
         // The person starts where the form puts them, or in its first field.
         QWidget* start = QApplication::focusWidget();
         if (!start || !start->isVisible()) {
