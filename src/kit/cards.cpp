@@ -6,6 +6,7 @@
 #include "kit/foundation/text.h"
 #include "kit/base.h"
 #include "kit/buttons.h"
+#include "kit/text_fit.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -333,8 +334,8 @@ public:
     {
         if (t == QAccessible::Name && row()->accessibleName().isEmpty())
             return row()->title();
-        if (t == QAccessible::Description && row()->accessibleDescription().isEmpty() && row()->subtitleText())
-            return row()->subtitleText()->isHidden() ? QString() : row()->subtitleText()->text();
+        if (t == QAccessible::Description && row()->accessibleDescription().isEmpty())
+            return row()->showsSubtitle() ? row()->subtitle() : QString();
         return QAccessibleWidget::text(t);
     }
     QAccessible::State state() const override
@@ -383,20 +384,15 @@ VeRow::VeRow(VeRowFields fields, QWidget* parent) : Pressable(parent), _f(std::m
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    _title = new VText(VTextFields{.text = _f.title}, this);
-    _title->setObjectName(QStringLiteral("row.title"));
-    _subtitle = new VText(VTextFields{.text = _f.subtitle.value_or(QString())}, this);
-    _subtitle->setObjectName(QStringLiteral("row.subtitle"));
-    for (QWidget* w : {_f.leading, _f.trailing, _f.chips}) {
-        if (w)
-            w->setParent(this);
-    }
+    _title.setText(_f.title);
+    _subtitle.setText(_f.subtitle.value_or(QString()));
     // Placed by place(); marked as sized so that showing them doesn't measure them first.
-    for (QWidget* w : {(QWidget*)_title, (QWidget*)_subtitle, _f.leading, _f.trailing, _f.chips}) {
-        if (w)
+    for (QWidget* w : {_f.leading, _f.trailing, _f.chips}) {
+        if (w) {
+            w->setParent(this);
             w->setAttribute(Qt::WA_Resized);
+        }
     }
-    _subtitle->setVisible(_f.subtitle && !_f.subtitle->isEmpty());
     restyle();
     kit::onThemeChange(this, [this] { restyle(); });
     applyTap();
@@ -405,14 +401,20 @@ VeRow::VeRow(VeRowFields fields, QWidget* parent) : Pressable(parent), _f(std::m
 void VeRow::restyle()
 {
     const VeColors& c = VeContext::c(this);
-    _title->setStyle(ts(this,
-                        {.size = 16,
-                         .height = 22,
-                         .weight = _f.titleWeight,
-                         .color = _f.titleColor.isValid() ? ThemeColour(_f.titleColor) : c.ink}));
-    _subtitle->setStyle(
+    const bool titleChanged =
+        _title.setStyle(ts(this,
+                           {.size = 16,
+                            .height = 22,
+                            .weight = _f.titleWeight,
+                            .color = _f.titleColor.isValid() ? ThemeColour(_f.titleColor) : c.ink}));
+    const bool subtitleChanged = _subtitle.setStyle(
         ts(this,
            {.size = 13, .height = 18, .color = _f.subtitleColor.isValid() ? ThemeColour(_f.subtitleColor) : c.muted}));
+    // Not yet sized: its first resize places the texts.
+    if ((titleChanged || subtitleChanged) && testAttribute(Qt::WA_Resized)) {
+        updateGeometry();
+        place();
+    }
     update();
 }
 
@@ -431,17 +433,75 @@ void VeRow::applyTap()
 
 void VeRow::setTitle(const QString& title)
 {
+    if (title == _f.title)
+        return;
     _f.title = title;
-    _title->setText(title);
+    if (_fileName)
+        fitTitle(_titleRect.width());
+    else
+        _title.setText(title);
+    updateGeometry();
+    place();
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&e);
+    }
 }
 
 void VeRow::setSubtitle(std::optional<QString> subtitle)
 {
     _f.subtitle = std::move(subtitle);
-    _subtitle->setText(_f.subtitle.value_or(QString()));
-    _subtitle->setVisible(_f.subtitle && !_f.subtitle->isEmpty());
+    _subtitle.setText(_f.subtitle.value_or(QString()));
     updateGeometry();
     place();
+    update();
+}
+
+void VeRow::setSubtitleMaxLines(int lines)
+{
+    if (!_subtitle.setMaxLines(lines))
+        return;
+    updateGeometry();
+    place();
+    update();
+}
+
+void VeRow::holdToOneLine()
+{
+    _oneLine = true;
+    _title.setMaxLines(1);
+    _subtitle.setMaxLines(1);
+    updateGeometry();
+    place();
+    update();
+}
+
+void VeRow::showTitleAsFileName()
+{
+    if (_fileName)
+        return;
+    _fileName = true;
+    _title.setMaxLines(2);
+    updateGeometry();
+    place();
+    update();
+}
+
+void VeRow::fitTitle(int width) { _title.setText(width > 0 ? middleCut(_f.title, _title.font(), width, 2) : _f.title); }
+
+void VeRow::updateTip()
+{
+    if (!_oneLine && !_fileName)
+        return;
+    QStringList cut;
+    if (_fileName ? _title.text() != _f.title : _title.isTruncated(_titleRect.width()))
+        cut << _f.title;
+    if (_oneLine && showsSubtitle() && _subtitle.isTruncated(_subtitleRect.width()))
+        cut << _subtitle.text();
+    const QString tip = cut.isEmpty() ? QString() : plainTip(cut.join(QLatin1Char('\n')));
+    if (toolTip() != tip)
+        setToolTip(tip);
 }
 
 void VeRow::setSelected(bool selected)
@@ -510,10 +570,10 @@ VeRow::Plan VeRow::plan(int width) const
         content = qMax(content, trail.height());
     }
     const int textW = qMax(0, right - x);
-    p.titleH = _title->heightForWidth(textW);
+    p.titleH = _title.heightForWidth(textW);
     int textH = p.titleH;
-    if (!_subtitle->isHidden()) {
-        p.subH = _subtitle->heightForWidth(textW);
+    if (showsSubtitle()) {
+        p.subH = _subtitle.heightForWidth(textW);
         textH += kSubGap + p.subH;
     }
     if (_f.chips && !_f.chips->isHidden()) {
@@ -559,17 +619,21 @@ void VeRow::place()
     if (_f.trailing)
         _f.trailing->setGeometry(p.trailing);
     int y = p.texts.top();
-    _title->setGeometry(p.texts.left(), y, p.texts.width(), p.titleH);
+    if (_fileName)
+        fitTitle(p.texts.width());
+    _titleRect = QRect(p.texts.left(), y, p.texts.width(), p.titleH);
     y += p.titleH;
-    if (!_subtitle->isHidden()) {
+    _subtitleRect = QRect();
+    if (showsSubtitle()) {
         y += kSubGap;
-        _subtitle->setGeometry(p.texts.left(), y, p.texts.width(), p.subH);
+        _subtitleRect = QRect(p.texts.left(), y, p.texts.width(), p.subH);
         y += p.subH;
     }
     if (_f.chips) {
         y += kChipsGap;
         _f.chips->setGeometry(p.texts.left(), y, p.texts.width(), p.chipsH);
     }
+    updateTip();
 }
 
 void VeRow::resizeEvent(QResizeEvent*) { place(); }
@@ -627,6 +691,10 @@ void VeRow::paintEvent(QPaintEvent*)
     }
     if (showsChevron())
         drawIcon(p, Icon::chevron_right, QRectF(chevronRect()), c.muted, kChevron);
+    const QColor ink = palette().color(QPalette::WindowText);
+    _title.paint(p, QRectF(_titleRect), ink);
+    if (!_subtitleRect.isEmpty())
+        _subtitle.paint(p, QRectF(_subtitleRect), ink);
 }
 
 // ---- SectionTitle

@@ -5,6 +5,7 @@
 // children it is given.
 #include "kit/foundation/lazy_column.h"
 #include "kit/foundation/pressable.h"
+#include "kit/foundation/text.h"
 
 #include <QAccessible>
 #include <QColor>
@@ -164,8 +165,25 @@ public:
     void setAccessibleRole(std::optional<QAccessible::Role> role);
     QAccessible::Role accessibleRole() const;
 
-    foundation::VText* titleText() const { return _title; }
-    foundation::VText* subtitleText() const { return _subtitle; }
+    // The texts, drawn by the row itself: a list holds many rows, and a widget per text would
+    // be most of their cost.
+    const foundation::TextBlock& titleText() const { return _title; }
+    const foundation::TextBlock& subtitleText() const { return _subtitle; }
+    QString subtitle() const { return _f.subtitle.value_or(QString()); }
+    bool showsSubtitle() const { return _f.subtitle && !_f.subtitle->isEmpty(); }
+    // Where they are drawn, in row coordinates; the subtitle's is empty when it is not shown.
+    QRect titleRect() const { return _titleRect; }
+    QRect subtitleRect() const { return _subtitleRect; }
+    // The title's lines as drawn at the row's width.
+    QStringList titleLines() const { return _title.visibleLines(_titleRect.width()); }
+    QStringList subtitleLines() const { return _subtitle.visibleLines(_subtitleRect.width()); }
+    void setSubtitleMaxLines(int lines);
+    // The title and subtitle one line each, cut with an ellipsis; the row's tooltip then holds
+    // what was cut, whole.
+    void holdToOneLine();
+    // The title as a file name: at most two lines, cut in the middle so that the extension
+    // stays, the whole name as the row's tooltip while cut.
+    void showTitleAsFileName();
     QRect chevronRect() const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -185,10 +203,15 @@ private:
     void place();
     void restyle();
     void applyTap();
+    void fitTitle(int width);
+    void updateTip();
 
     VeRowFields _f;
-    foundation::VText* _title;
-    foundation::VText* _subtitle;
+    foundation::TextBlock _title;
+    foundation::TextBlock _subtitle;
+    QRect _titleRect, _subtitleRect;
+    bool _oneLine = false;
+    bool _fileName = false;
     qreal _topRadius = 0;
     qreal _bottomRadius = 0;
     std::optional<QAccessible::Role> _role;

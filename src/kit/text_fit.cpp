@@ -152,20 +152,13 @@ void showAsFileName(VText* text)
 void fileNameRow(VeRow* row)
 {
     if (row)
-        showAsFileName(row->findChild<VText*>(QStringLiteral("row.title"), Qt::FindDirectChildrenOnly));
+        row->showTitleAsFileName();
 }
 
 void oneLineRow(VeRow* row)
 {
-    if (!row)
-        return;
-    for (const char* name : {"row.title", "row.subtitle"}) {
-        if (auto* text = row->findChild<VText*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
-            text->setMaxLines(1);
-            tipWhenCut(text);
-        }
-    }
-    row->updateGeometry();
+    if (row)
+        row->holdToOneLine();
 }
 
 } // namespace kit

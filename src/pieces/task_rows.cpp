@@ -253,7 +253,7 @@ WaitRow::WaitRow(Fields f, QWidget* parent)
       _f(std::move(f))
 {
     setObjectName(QStringLiteral("waitRow"));
-    subtitleText()->setMaxLines(2);
+    setSubtitleMaxLines(2);
 }
 
 QString WaitRow::lampWord() const { return _f.tone == QLatin1String("amber") ? QStringLiteral("waiting") : _f.tone; }

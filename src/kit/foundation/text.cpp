@@ -130,13 +130,13 @@ QFont TextStyle::font() const
     return f;
 }
 
-struct VText::Laid {
+struct TextBlock::Laid {
     qreal width = -1;
     std::unique_ptr<QTextLayout> tail; // the cut last line with its ellipsis
     int lines = 0;
     bool truncated = false;
     qreal scale = 1;
-    qreal height = 0;   // widget pixels
+    qreal height = 0;   // pixels
     qreal glyphTop = 0; // top of the glyphs inside a line box
     qreal ascent = 0;
     QStringList texts;
@@ -147,96 +147,92 @@ namespace {
 constexpr std::size_t kWidthsKept = 4;
 } // namespace
 
-VText::VText(VTextFields fields, QWidget* parent) : QWidget(parent), _f(std::move(fields))
-{
-    installAccessibleOnce();
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
+// ---- TextBlock
 
-VText::VText(const QString& text, const TextStyle& style, QWidget* parent) : VText(VTextFields(), parent)
-{
-    _f.text = text;
-    _f.style = style;
-}
+TextBlock::TextBlock(VTextFields fields) : _f(std::move(fields)) {}
 
-VText::~VText() = default;
+TextBlock::~TextBlock() = default;
 
-void VText::setText(const QString& text)
+bool TextBlock::setText(const QString& text)
 {
     if (text == _f.text)
-        return;
+        return false;
     _f.text = text;
     changed();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent e(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&e);
-    }
+    return true;
 }
 
-void VText::setStyle(const TextStyle& style)
+bool TextBlock::setStyle(const TextStyle& style)
 {
     if (style == _f.style)
-        return;
+        return false;
     _f.style = style;
     _font.reset();
     changed();
+    return true;
 }
 
-void VText::setMaxLines(int lines)
+bool TextBlock::setMaxLines(int lines)
 {
     lines = qMax(0, lines);
     if (lines == _f.maxLines)
-        return;
+        return false;
     _f.maxLines = lines;
     changed();
+    return true;
 }
 
-void VText::setAlignment(Qt::Alignment alignment)
+bool TextBlock::setAlignment(Qt::Alignment alignment)
 {
     if (alignment == _f.alignment)
-        return;
+        return false;
     _f.alignment = alignment;
-    update();
+    return true;
 }
 
-void VText::setScaleDown(bool on)
+bool TextBlock::setScaleDown(bool on)
 {
     if (on == _f.scaleDown)
-        return;
+        return false;
     _f.scaleDown = on;
     changed();
+    return true;
 }
 
-void VText::setSpans(const QList<TextSpan>& spans)
+bool TextBlock::setSpans(const QList<TextSpan>& spans)
 {
     if (spans == _f.spans)
-        return;
+        return false;
     _f.spans = spans;
     changed();
+    return true;
 }
 
-void VText::changed()
+void TextBlock::reshape() { changed(); }
+
+bool TextBlock::followsTheme() const
+{
+    return std::any_of(_f.spans.begin(), _f.spans.end(), [](const TextSpan& s) { return s.colour.follows(); });
+}
+
+void TextBlock::changed()
 {
     _laid.clear();
     _shaped.reset();
     _linedAt = -1;
     _natural = -1;
-    updateGeometry();
-    update();
 }
 
-QTextLayout& VText::shaped() const
+QTextLayout& TextBlock::shaped() const
 {
     if (!_shaped) {
         const QString text = layoutText(_f.text);
-        const QFont& font = styleFont();
-        _shaped = std::make_unique<QTextLayout>(text, font);
+        const QFont& f = font();
+        _shaped = std::make_unique<QTextLayout>(text, f);
         QTextOption option;
         option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         _shaped->setTextOption(option);
-        _shaped->setFormats(formatsFor(text, 0, _f.spans, _f.style, font));
+        _shaped->setFormats(formatsFor(text, 0, _f.spans, _f.style, f));
         // Kept between layouts: breaking the lines again for another width shapes nothing anew.
         _shaped->setCacheEnabled(true);
         _linedAt = -1;
@@ -244,12 +240,12 @@ QTextLayout& VText::shaped() const
     return *_shaped;
 }
 
-void VText::lineUp(qreal width) const
+void TextBlock::lineUp(qreal width) const
 {
     QTextLayout& layout = shaped();
     if (_linedAt >= 0 && qFuzzyCompare(_linedAt + 1, width + 1))
         return;
-    const QFontMetricsF fm(styleFont());
+    const QFontMetricsF fm(font());
     const qreal lh = _f.style.lineHeightPx();
     const qreal glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
     const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
@@ -268,12 +264,12 @@ void VText::lineUp(qreal width) const
     _linedAt = width;
 }
 
-std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
+std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const
 {
     auto laid = std::make_unique<Laid>();
     laid->width = width;
-    const QFont& font = styleFont();
-    const QFontMetricsF fm(font);
+    const QFont& f = font();
+    const QFontMetricsF fm(f);
     const qreal lh = _f.style.lineHeightPx();
     laid->ascent = fm.ascent();
     laid->glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
@@ -295,11 +291,11 @@ std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
             QString cut = withoutBreaks(text.mid(start, line.textLength())) + kEllipsis;
             if (!_f.scaleDown)
                 cut = fm.elidedText(cut, Qt::ElideRight, lineWidth);
-            laid->tail = std::make_unique<QTextLayout>(cut, font);
+            laid->tail = std::make_unique<QTextLayout>(cut, f);
             QTextOption tailOption;
             tailOption.setWrapMode(QTextOption::NoWrap);
             laid->tail->setTextOption(tailOption);
-            laid->tail->setFormats(formatsFor(cut, start, _f.spans, _f.style, font));
+            laid->tail->setFormats(formatsFor(cut, start, _f.spans, _f.style, f));
             laid->tail->beginLayout();
             QTextLine t = laid->tail->createLine();
             t.setLineWidth(kUnbounded);
@@ -318,7 +314,7 @@ std::unique_ptr<VText::Laid> VText::layOut(qreal width) const
     return laid;
 }
 
-const QFont& VText::styleFont() const
+const QFont& TextBlock::font() const
 {
     // One font for every layout of this text: a fresh one looks its font files up again.
     if (!_font)
@@ -326,7 +322,7 @@ const QFont& VText::styleFont() const
     return *_font;
 }
 
-const VText::Laid& VText::laidAt(qreal width) const
+const TextBlock::Laid& TextBlock::laidAt(qreal width) const
 {
     for (auto it = _laid.begin(); it != _laid.end(); ++it) {
         if (qFuzzyCompare((*it)->width + 1, width + 1)) {
@@ -341,7 +337,7 @@ const VText::Laid& VText::laidAt(qreal width) const
     return *_laid.front();
 }
 
-qreal VText::naturalWidth() const
+qreal TextBlock::naturalWidth() const
 {
     if (_natural < 0) {
         // The shaped text on unbounded lines: only its hard breaks end a line.
@@ -359,65 +355,55 @@ qreal VText::naturalWidth() const
     return _natural;
 }
 
-QStringList VText::visibleLines() const { return laidAt(width()).texts; }
-bool VText::isTruncated() const { return laidAt(width()).truncated; }
-qreal VText::scaleFactor() const { return laidAt(width()).scale; }
+QStringList TextBlock::visibleLines(qreal width) const { return laidAt(width).texts; }
+bool TextBlock::isTruncated(qreal width) const { return laidAt(width).truncated; }
+qreal TextBlock::scaleFactor(qreal width) const { return laidAt(width).scale; }
 
-qreal VText::blockTop(const Laid& laid) const
+qreal TextBlock::blockTop(const Laid& laid, qreal height) const
 {
     if (_f.alignment & Qt::AlignBottom)
-        return height() - laid.height;
+        return height - laid.height;
     if (_f.alignment & Qt::AlignVCenter)
-        return (height() - laid.height) / 2;
+        return (height - laid.height) / 2;
     return 0;
 }
 
-qreal VText::baseline(int line) const
+qreal TextBlock::baseline(int line, QSizeF size) const
 {
-    const Laid& laid = laidAt(width());
-    return blockTop(laid) + (line * _f.style.lineHeightPx() + laid.glyphTop + laid.ascent) * laid.scale;
+    const Laid& laid = laidAt(size.width());
+    return blockTop(laid, size.height()) + (line * _f.style.lineHeightPx() + laid.glyphTop + laid.ascent) * laid.scale;
 }
 
-int VText::heightForWidth(int width) const { return qCeil(laidAt(width).height - 1e-6); }
+int TextBlock::heightForWidth(int width) const { return qCeil(laidAt(width).height - 1e-6); }
 
-QSize VText::sizeHint() const
+QSize TextBlock::sizeHint() const
 {
     const int w = qCeil(naturalWidth() - 1e-6);
     return {w, heightForWidth(w)};
 }
 
-QSize VText::minimumSizeHint() const
+QSize TextBlock::minimumSizeHint() const
 {
     const int lh = qCeil(_f.style.lineHeightPx());
     if (_f.scaleDown)
         return {0, 0};
-    const qreal ellipsis = QFontMetricsF(styleFont()).horizontalAdvance(kEllipsis);
+    const qreal ellipsis = QFontMetricsF(font()).horizontalAdvance(kEllipsis);
     return {qMin(qCeil(naturalWidth()), qCeil(ellipsis)), lh};
 }
 
-void VText::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
-
-void VText::changeEvent(QEvent* event)
+void TextBlock::paint(QPainter& p, const QRectF& box, const QColor& ink) const
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        // A theme change: spans in a colour of the theme are shaped again in the new one.
-        if (std::any_of(_f.spans.begin(), _f.spans.end(), [](const TextSpan& s) { return s.colour.follows(); }))
-            changed();
-        update();
-    }
-}
-
-void VText::paintEvent(QPaintEvent*)
-{
-    const Laid& laid = laidAt(width());
-    QPainter p(this);
+    const qreal width = box.width();
+    const Laid& laid = laidAt(width);
+    p.save();
+    // As a text widget's own painter has it, whatever the owner drew before.
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(_f.style.colour.isValid() ? _f.style.colour.now() : palette().color(QPalette::WindowText));
-    p.translate(0, blockTop(laid));
+    p.setPen(_f.style.colour.isValid() ? _f.style.colour.now() : ink);
+    p.translate(box.left(), box.top() + blockTop(laid, box.height()));
     if (laid.scale != 1)
         p.scale(laid.scale, laid.scale);
-    const qreal room = width() / laid.scale;
+    const qreal room = width / laid.scale;
     auto x = [&](qreal lineWidth) -> qreal {
         if (_f.alignment & Qt::AlignRight)
             return room - lineWidth;
@@ -426,7 +412,7 @@ void VText::paintEvent(QPaintEvent*)
         return 0;
     };
     const int bodyLines = laid.tail ? laid.lines - 1 : laid.lines;
-    lineUp(width());
+    lineUp(width);
     for (int i = 0; i < bodyLines; ++i) {
         const QTextLine line = _shaped->lineAt(i);
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
@@ -435,6 +421,102 @@ void VText::paintEvent(QPaintEvent*)
         const QTextLine line = laid.tail->lineAt(0);
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
     }
+    p.restore();
+}
+
+// ---- VText
+
+VText::VText(VTextFields fields, QWidget* parent) : QWidget(parent), _b(std::move(fields))
+{
+    installAccessibleOnce();
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+VText::VText(const QString& text, const TextStyle& style, QWidget* parent) : VText(VTextFields(), parent)
+{
+    _b.setText(text);
+    _b.setStyle(style);
+}
+
+VText::~VText() = default;
+
+void VText::setText(const QString& text)
+{
+    if (!_b.setText(text))
+        return;
+    changed();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent e(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&e);
+    }
+}
+
+void VText::setStyle(const TextStyle& style)
+{
+    if (_b.setStyle(style))
+        changed();
+}
+
+void VText::setMaxLines(int lines)
+{
+    if (_b.setMaxLines(lines))
+        changed();
+}
+
+void VText::setAlignment(Qt::Alignment alignment)
+{
+    if (_b.setAlignment(alignment))
+        update();
+}
+
+void VText::setScaleDown(bool on)
+{
+    if (_b.setScaleDown(on))
+        changed();
+}
+
+void VText::setSpans(const QList<TextSpan>& spans)
+{
+    if (_b.setSpans(spans))
+        changed();
+}
+
+void VText::changed()
+{
+    updateGeometry();
+    update();
+}
+
+QStringList VText::visibleLines() const { return _b.visibleLines(width()); }
+bool VText::isTruncated() const { return _b.isTruncated(width()); }
+qreal VText::scaleFactor() const { return _b.scaleFactor(width()); }
+qreal VText::naturalWidth() const { return _b.naturalWidth(); }
+qreal VText::baseline(int line) const { return _b.baseline(line, size()); }
+int VText::heightForWidth(int width) const { return _b.heightForWidth(width); }
+QSize VText::sizeHint() const { return _b.sizeHint(); }
+QSize VText::minimumSizeHint() const { return _b.minimumSizeHint(); }
+
+void VText::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void VText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        // A theme change: spans in a colour of the theme are shaped again in the new one.
+        if (_b.followsTheme()) {
+            _b.reshape();
+            changed();
+        }
+        update();
+    }
+}
+
+void VText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    _b.paint(p, QRectF(rect()), palette().color(QPalette::WindowText));
 }
 
 } // namespace kit::foundation

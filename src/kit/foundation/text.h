@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTextLayout>
+#include <QRectF>
 #include <QWidget>
 
 #include "kit/theme_colour.h"
@@ -15,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace kit::foundation {
 
@@ -51,6 +54,68 @@ struct VTextFields {
     QList<TextSpan> spans = {};
 };
 
+// A text laid out and painted for its owner: the engine of VText, for a widget that draws a
+// few texts itself instead of holding a widget for each (a list row).
+class TextBlock {
+public:
+    explicit TextBlock(VTextFields fields = {});
+    ~TextBlock();
+    TextBlock(const TextBlock&) = delete;
+    TextBlock& operator=(const TextBlock&) = delete;
+
+    const VTextFields& fields() const { return _f; }
+    QString text() const { return _f.text; }
+    const TextStyle& style() const { return _f.style; }
+    int maxLines() const { return _f.maxLines; }
+    Qt::Alignment alignment() const { return _f.alignment; }
+    bool scaleDown() const { return _f.scaleDown; }
+    // Each returns whether anything changed.
+    bool setText(const QString& text);
+    bool setStyle(const TextStyle& style);
+    bool setMaxLines(int lines);
+    bool setAlignment(Qt::Alignment alignment);
+    bool setScaleDown(bool on);
+    bool setSpans(const QList<TextSpan>& spans);
+    // Lays the text out again: its spans follow the theme and it changed.
+    void reshape();
+    bool followsTheme() const;
+
+    // What is drawn `width` wide: the lines' texts (the cut one with its ellipsis), whether the
+    // text was cut, and the shrink factor of scaleDown (1 when it fits).
+    QStringList visibleLines(qreal width) const;
+    bool isTruncated(qreal width) const;
+    qreal scaleFactor(qreal width) const;
+    // The width of the longest hard line laid out on one line.
+    qreal naturalWidth() const;
+    // Baseline of line `line` (0-based) from the top of a box of `size`.
+    qreal baseline(int line, QSizeF size) const;
+    int heightForWidth(int width) const;
+    QSize sizeHint() const;
+    QSize minimumSizeHint() const;
+    const QFont& font() const;
+
+    // Draws the text into `box`, in its style's colour or else `ink`.
+    void paint(QPainter& painter, const QRectF& box, const QColor& ink) const;
+
+private:
+    struct Laid;
+    void changed();
+    const Laid& laidAt(qreal width) const;
+    std::unique_ptr<Laid> layOut(qreal width) const;
+    qreal blockTop(const Laid& laid, qreal height) const;
+    QTextLayout& shaped() const;
+    void lineUp(qreal width) const;
+
+    VTextFields _f;
+    // The text shaped once; its lines are broken for the width _linedAt (layouts ask for the
+    // height at several widths, and only the lines differ between them).
+    mutable std::unique_ptr<QTextLayout> _shaped;
+    mutable qreal _linedAt = -1;
+    mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
+    mutable qreal _natural = -1;
+    mutable std::optional<QFont> _font;
+};
+
 class VText : public QWidget {
     Q_OBJECT
 public:
@@ -58,15 +123,15 @@ public:
     VText(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
     ~VText() override;
 
-    QString text() const { return _f.text; }
+    QString text() const { return _b.text(); }
     void setText(const QString& text);
-    const TextStyle& style() const { return _f.style; }
+    const TextStyle& style() const { return _b.style(); }
     void setStyle(const TextStyle& style);
-    int maxLines() const { return _f.maxLines; }
+    int maxLines() const { return _b.maxLines(); }
     void setMaxLines(int lines);
-    Qt::Alignment alignment() const { return _f.alignment; }
+    Qt::Alignment alignment() const { return _b.alignment(); }
     void setAlignment(Qt::Alignment alignment);
-    bool scaleDown() const { return _f.scaleDown; }
+    bool scaleDown() const { return _b.scaleDown(); }
     void setScaleDown(bool on);
     void setSpans(const QList<TextSpan>& spans);
 
@@ -91,24 +156,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Laid;
     void changed();
-    const Laid& laidAt(qreal width) const;
-    const QFont& styleFont() const;
-    std::unique_ptr<Laid> layOut(qreal width) const;
-    qreal blockTop(const Laid& laid) const;
 
-    QTextLayout& shaped() const;
-    void lineUp(qreal width) const;
-
-    VTextFields _f;
-    // The text shaped once; its lines are broken for the width _linedAt (layouts ask for the
-    // height at several widths, and only the lines differ between them).
-    mutable std::unique_ptr<QTextLayout> _shaped;
-    mutable qreal _linedAt = -1;
-    mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
-    mutable qreal _natural = -1;
-    mutable std::optional<QFont> _font;
+    TextBlock _b;
 };
 
 } // namespace kit::foundation

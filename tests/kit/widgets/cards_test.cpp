@@ -163,9 +163,9 @@ TEST(VeRowTest, HeightsTextsAndSelection)
     EXPECT_EQ(plain.heightForWidth(300), 56);
     VeRow emptySub({.title = "Title", .subtitle = QString()}, &win.w);
     EXPECT_EQ(emptySub.heightForWidth(300), 64);
-    EXPECT_TRUE(emptySub.subtitleText()->isHidden());
+    EXPECT_FALSE(emptySub.showsSubtitle());
     VeRow sub({.title = "Title", .subtitle = "Subtitle"}, &win.w);
-    EXPECT_FALSE(sub.subtitleText()->isHidden());
+    EXPECT_TRUE(sub.showsSubtitle());
 
     // Padding 14 left; a leading part and 12 px before the texts; styles on the scale.
     auto* lead = new QWidget;
@@ -175,11 +175,11 @@ TEST(VeRowTest, HeightsTextsAndSelection)
     row.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(lead->x(), 14);
-    EXPECT_EQ(row.titleText()->x(), 14 + 40 + 12);
-    EXPECT_EQ(row.subtitleText()->y(), row.titleText()->geometry().bottom() + 1 + 2);
-    EXPECT_EQ(row.titleText()->style().weight, 500);
-    EXPECT_EQ(row.titleText()->style().lineHeightPx(), 22);
-    EXPECT_EQ(row.subtitleText()->style().colour, VeColors::light().muted);
+    EXPECT_EQ(row.titleRect().x(), 14 + 40 + 12);
+    EXPECT_EQ(row.subtitleRect().y(), row.titleRect().bottom() + 1 + 2);
+    EXPECT_EQ(row.titleText().style().weight, 500);
+    EXPECT_EQ(row.titleText().style().lineHeightPx(), 22);
+    EXPECT_EQ(row.subtitleText().style().colour, VeColors::light().muted);
     EXPECT_EQ(lead->y(), (row.height() - 40) / 2);
 
     // A long title wraps and the row grows past its minimum.

@@ -153,11 +153,11 @@ TEST(ThemeTest, StylesFollowTheThemeChange)
     VeRow row({.title = "Title", .subtitle = "Sub"}, &win.w);
     InfoBox box({.text = "Note", .tone = "red"}, &win.w);
     theme::apply(veTheme(Brightness::dark));
-    EXPECT_EQ(row.titleText()->style().colour, VeColors::dark().ink);
-    EXPECT_EQ(row.subtitleText()->style().colour, VeColors::dark().muted);
+    EXPECT_EQ(row.titleText().style().colour, VeColors::dark().ink);
+    EXPECT_EQ(row.subtitleText().style().colour, VeColors::dark().muted);
     EXPECT_EQ(box.textView()->style().colour, VeColors::dark().tone("red").foreground);
     theme::apply(veTheme(Brightness::light));
-    EXPECT_EQ(row.titleText()->style().colour, VeColors::light().ink);
+    EXPECT_EQ(row.titleText().style().colour, VeColors::light().ink);
 }
 
 } // namespace

@@ -333,9 +333,9 @@ TEST(Sheets, PickOneMarksOnlyAMatchingChoiceAndScrollsInsideItsCap)
     Asked a = track<std::optional<int>>(sheets::pickOne<int>(w.screen, many, "Pick", {.selected = 99}),
                                         [](const auto& v) { return v ? QString::number(*v) : "none"; });
     QApplication::processEvents();
-    // No trailing check on any row: only the title and subtitle texts stand in them.
+    // No trailing check on any row: the rows draw their own texts and hold nothing else.
     for (auto* row : w.top()->findChildren<VeRow*>("pickOne.row"))
-        EXPECT_EQ(row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 2);
+        EXPECT_TRUE(row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     EXPECT_LE(w.top()->cardRect().height(), int(600 * 0.75) + 20); // the column and the handle
     auto* scroll = w.find<QScrollArea>("pick.scroll");
     ASSERT_TRUE(scroll);

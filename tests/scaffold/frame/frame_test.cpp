@@ -298,7 +298,7 @@ TEST_F(CompanySession, TheSideBarHeadSwitchesTheCompanyThroughTheSession)
         ASSERT_TRUE(host->top());
         const auto rows = host->top()->findChildren<VeRow*>("pickOne.row");
         ASSERT_EQ(rows.size(), 2);
-        EXPECT_EQ(rows[0]->subtitleText()->text(), "You own it");
+        EXPECT_EQ(rows[0]->subtitle(), "You own it");
         rows[1]->click();
         ASSERT_TRUE(test::waitUntil([&] { return text("sideBar.org") == "Acme Services"; }));
         EXPECT_EQ(text("sideBar.role"), "Site lead");
@@ -323,8 +323,8 @@ TEST_F(CompanySession, TheHomeTitleAsksTheSameQuestionWithItsOwnOwnerLine)
     ASSERT_TRUE(host->top());
     const auto rows = host->top()->findChildren<VeRow*>("pickOne.row");
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0]->subtitleText()->text(), "You are the CEO");
-    EXPECT_FALSE(rows[1]->subtitleText() && rows[1]->subtitleText()->isVisibleTo(rows[1]));
+    EXPECT_EQ(rows[0]->subtitle(), "You are the CEO");
+    EXPECT_FALSE(rows[1]->showsSubtitle());
     rows[1]->click();
     ASSERT_TRUE(test::waitUntil([&] { return title->name() == "Acme Services"; }));
     EXPECT_EQ(_box.read(orgIdProvider), "o2");

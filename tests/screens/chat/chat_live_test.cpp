@@ -143,7 +143,7 @@ protected:
     {
         if (VeRow* r = rowWidget(key)) {
             auto* badge = r->findChild<CountBadge*>();
-            QStringList texts;
+            QStringList texts{r->titleText().text(), r->subtitleText().text()};
             for (auto* t : r->findChildren<VText*>())
                 texts << t->text();
             return {texts.join(" | "), badge ? int(badge->count()) : 0};

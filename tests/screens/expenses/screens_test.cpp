@@ -251,7 +251,7 @@ TEST_F(ExpenseScreens, WhoseStartsByRoleAndDecidesTheQuery)
     EXPECT_FALSE(_server.requests("GET", "/api/v1/orgs/o1/expenses/").first().query("user"));
     VeRow* row = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (row = shown<VeRow>("expenses.row:e2")) != nullptr; }));
-    EXPECT_TRUE(row->subtitleText()->text().startsWith("Bina · Tue 4 Mar"));
+    EXPECT_TRUE(row->subtitle().startsWith("Bina · Tue 4 Mar"));
 }
 
 TEST_F(ExpenseScreens, ThePhoneGroupsByMonthAndIgnoresTheFilters)
@@ -265,7 +265,7 @@ TEST_F(ExpenseScreens, ThePhoneGroupsByMonthAndIgnoresTheFilters)
     EXPECT_EQ(titles, (QStringList{"March 2025", "February 2025"}));
     EXPECT_TRUE(seen<VeRow>("expenses.row:e1"));
     EXPECT_TRUE(seen<VeRow>("expenses.row:e4"));
-    EXPECT_EQ(seen<VeRow>("expenses.row:e3")->subtitleText()->text(), "Mira · Thu 20 Feb · rejected");
+    EXPECT_EQ(seen<VeRow>("expenses.row:e3")->subtitle(), "Mira · Thu 20 Feb · rejected");
 }
 
 TEST_F(ExpenseScreens, WideFiltersNarrowTheTableAndStayWhileHidden)

@@ -186,8 +186,8 @@ TEST_F(InboxTest, ThePageListsNewThenEarlierAndOpensWhatANoticeIsAbout)
     open({420, 860}, "/inbox");
     ASSERT_TRUE(test::waitUntil([&] { return row("n1") != nullptr; }));
     EXPECT_EQ(sections(), (QStringList{"New · 2", "Earlier"}));
-    EXPECT_EQ(row("n1")->titleText()->style().weight, 600);
-    EXPECT_EQ(row("n3")->titleText()->style().weight, 500);
+    EXPECT_EQ(row("n1")->titleText().style().weight, 600);
+    EXPECT_EQ(row("n3")->titleText().style().weight, 500);
     EXPECT_TRUE(row("n1")->findChild<QWidget*>("inbox.unread"));
     EXPECT_FALSE(row("n3")->findChild<QWidget*>("inbox.unread"));
     EXPECT_FALSE(row("n1")->showsChevron());

@@ -156,7 +156,7 @@ TEST_F(MoneyTest, APaymentIsEnteredAndChanged)
     test::waitUntil([&] { return shown("sheet") == nullptr; });
     const QList<VeRow*> rows = shown("money.paymentList")->findChildren<VeRow*>();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.at(1)->subtitleText()->text(), "Not received yet");
+    EXPECT_EQ(rows.at(1)->subtitle(), "Not received yet");
     rows.at(1)->click();
     ASSERT_TRUE(waitShown("askForm.field.label"));
     EXPECT_EQ(shown<VText>("question.title")->text(), "Change the payment");

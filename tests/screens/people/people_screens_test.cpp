@@ -248,7 +248,7 @@ TEST_F(ScreensTest, MoreShowsTheOwnersCompanyListAfterSignOut)
     auto* company = _window->findChild<QWidget*>("more.company");
     ASSERT_TRUE(signOut && company);
     EXPECT_GT(company->mapTo(_window.get(), QPoint()).y(), signOut->mapTo(_window.get(), QPoint()).y());
-    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "CEO · profile");
+    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitle(), "CEO · profile");
     // A waiting count of 0 reads "Nothing waiting" whatever the amount.
     ASSERT_TRUE(test::waitUntil(
         [&] { return _window->findChild<VeRow*>("more.item:Expenses to pay back")->findChild<CountDot*>(); }));
@@ -268,7 +268,7 @@ TEST_F(ScreensTest, MoreForAMemberEndsWithSignOutAndListsPeopleWithoutACount)
     ASSERT_TRUE(test::waitUntil([&] { return items().contains("People"); }));
     EXPECT_EQ(items(), (QStringList{"People", "Notifications"}));
     EXPECT_FALSE(_window->findChild<QWidget*>("more.company"));
-    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitleText()->text(), "Employee · profile");
+    EXPECT_EQ(_window->findChild<VeRow*>("more.profile")->subtitle(), "Employee · profile");
 }
 
 TEST_F(ScreensTest, MoreFillsTheScreensColumnAndAWideWindowKeepsTheFullSideBar)

@@ -153,7 +153,7 @@ protected:
     QString subtitle(const QString& row) const
     {
         auto* r = find<VeRow>(row);
-        return r && r->subtitleText() ? r->subtitleText()->text() : QString();
+        return r ? r->subtitle() : QString();
     }
     SessionState session() const { return _box->read(sessionProvider); }
     bool pick(const QString& label) { return test::pickInSheet(_window.get(), label); }

@@ -578,11 +578,11 @@ TEST_F(ProjectTest, TheOverviewsCards)
     EXPECT_EQ(rows, (QStringList{"step:s3", "step:s1"}));
     QStringList people;
     for (VeRow* r : find("project.people")->findChildren<VeRow*>())
-        people << r->title() + ": " + r->subtitleText()->text();
+        people << r->title() + ": " + r->subtitle();
     EXPECT_EQ(people,
               (QStringList{"Ravi Kumar: Manager", "Meena Shah: Helper", "Asha Rao: CEO, checks the check steps"}));
-    EXPECT_EQ(find<VeRow>("project.meetings")->subtitleText()->text(), "None yet");
-    EXPECT_EQ(find<VeRow>("project.lists")->subtitleText()->text(), "5 lines · 2 not asked to buy");
+    EXPECT_EQ(find<VeRow>("project.meetings")->subtitle(), "None yet");
+    EXPECT_EQ(find<VeRow>("project.lists")->subtitle(), "5 lines · 2 not asked to buy");
 
     click("project.openPlan");
     ASSERT_TRUE(test::waitUntil([&] { return screen()->currentTab() == 1; }));

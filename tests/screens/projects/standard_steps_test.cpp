@@ -64,14 +64,14 @@ protected:
     {
         QStringList out;
         for (VeRow* r : _window->findChildren<VeRow*>("pickOne.row"))
-            out << r->titleText()->text();
+            out << r->titleText().text();
         return out;
     }
     void pick(const QString& label)
     {
         ASSERT_TRUE(test::waitUntil([&] { return pickLabels().contains(label); }));
         for (VeRow* r : _window->findChildren<VeRow*>("pickOne.row"))
-            if (r->titleText()->text() == label) {
+            if (r->titleText().text() == label) {
                 r->click();
                 return;
             }
@@ -107,8 +107,8 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
     open({420, 860});
     for (const Case& c : cases) {
         VeRow* r = row(c.id);
-        EXPECT_EQ(r->titleText()->text(), c.title) << c.id;
-        EXPECT_EQ(r->subtitleText()->text(), c.phone) << c.id;
+        EXPECT_EQ(r->titleText().text(), c.title) << c.id;
+        EXPECT_EQ(r->subtitle(), c.phone) << c.id;
         EXPECT_EQ(r->findChild<VeChip*>() != nullptr, c.chip) << c.id;
     }
     EXPECT_TRUE(find<VeButton>("standardSteps.add")->isVisible()) << "the phone adds from its foot bar";
@@ -120,8 +120,8 @@ TEST_F(StandardStepsTest, ListedByTrackAndNumberedAcrossTheWholeList)
         << "wide windows add from the top bar";
     for (const Case& c : cases) {
         VeRow* r = row(c.id);
-        EXPECT_EQ(r->titleText()->text(), c.title) << c.id;
-        EXPECT_EQ(r->subtitleText()->isHidden() ? QString() : r->subtitleText()->text(), c.wide) << c.id;
+        EXPECT_EQ(r->titleText().text(), c.title) << c.id;
+        EXPECT_EQ(r->showsSubtitle() ? r->subtitle() : QString(), c.wide) << c.id;
         EXPECT_EQ(r->findChild<VeChip*>() != nullptr, c.chip) << c.id;
         // The column's title stands above the card that holds the row.
         QWidget* column = r->parentWidget();

@@ -197,7 +197,7 @@ TEST_F(ProjectsScreenTest, RunningCountsActiveAndOnHoldAndGeneralWorkOpensItsOpe
     ASSERT_TRUE(waitFor<VeRow>("projects.generalRow"));
     ASSERT_TRUE(test::waitUntil([&] { return _window->findChildren<ProjectCard*>().size() == 2; }));
     auto* general = _window->findChild<VeRow*>("projects.generalRow");
-    EXPECT_EQ(general->subtitleText()->text(), "1 open tasks");
+    EXPECT_EQ(general->subtitle(), "1 open tasks");
     general->click();
     ASSERT_TRUE(test::waitUntil([&] { return _router->location().startsWith("/tasks"); }));
     EXPECT_EQ(_router->location(), "/tasks?title=General%20work&path=%2Fprojects%2Fg%252F1%2Ftasks%2F%3Fstate%3Dopen");

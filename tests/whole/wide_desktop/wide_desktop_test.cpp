@@ -640,11 +640,9 @@ TEST_F(WideDesktop, ChatRoomsTakeOneLineEachOnAWideWindow)
     const auto rows = rooms->findChildren<VeRow*>();
     ASSERT_FALSE(rows.isEmpty());
     for (VeRow* row : rows) {
-        for (const char* part : {"row.title", "row.subtitle"}) {
-            auto* text = row->findChild<VText*>(part);
-            if (text && text->isVisible()) {
-                EXPECT_LE(text->visibleLines().size(), 1) << row->objectName().toStdString() << " " << part;
-            }
+        EXPECT_LE(row->titleLines().size(), 1) << row->objectName().toStdString();
+        if (row->showsSubtitle()) {
+            EXPECT_LE(row->subtitleLines().size(), 1) << row->objectName().toStdString();
         }
     }
 }
@@ -668,11 +666,10 @@ TEST(FileNames, ALongNameTakesTwoLinesCutInTheMiddleKeepingItsExtension)
         row.resize(420, row.heightForWidth(420));
         row.show();
         QCoreApplication::processEvents();
-        auto* title = row.findChild<VText*>("row.title");
-        ASSERT_TRUE(title);
-        const QStringList lines = title->visibleLines();
+        const QStringList lines = row.titleLines();
         EXPECT_LE(lines.size(), 2);
-        EXPECT_FALSE(title->isTruncated()) << "cut in the middle, never again at the end";
+        EXPECT_FALSE(row.titleText().isTruncated(row.titleRect().width()))
+            << "cut in the middle, never again at the end";
         const QString shown = lines.join(QString());
         if (c.cut) {
             EXPECT_TRUE(shown.contains(QChar(0x2026)));
@@ -681,15 +678,15 @@ TEST(FileNames, ALongNameTakesTwoLinesCutInTheMiddleKeepingItsExtension)
                 EXPECT_TRUE(shown.endsWith(c.name.mid(dot))) << shown.toStdString();
             }
             EXPECT_TRUE(shown.startsWith(c.name.left(4)));
-            EXPECT_EQ(title->toolTip(), c.name);
+            EXPECT_EQ(row.toolTip(), c.name);
         } else {
             EXPECT_EQ(shown, c.name);
-            EXPECT_TRUE(title->toolTip().isEmpty());
+            EXPECT_TRUE(row.toolTip().isEmpty());
         }
         // Wider, more of the name comes back.
         row.resize(900, row.heightForWidth(900));
         QCoreApplication::processEvents();
-        EXPECT_GE(title->text().size(), shown.size());
+        EXPECT_GE(row.titleText().text().size(), shown.size());
     }
 }
 
