@@ -213,6 +213,78 @@ TEST(VeRowTest, HeightsTextsAndSelection)
     EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
 }
 
+// The row draws its own texts: they must come out as a text widget in the same place draws
+// them, wrapped, cut and coloured alike, light and dark.
+TEST(VeRowTest, DrawsItsTextsAsTheTextWidgetDoes)
+{
+    kittest::Window win;
+    const QString longTitle = QString("Order the tiles for the second floor ").repeated(3);
+    for (const Brightness b : {Brightness::light, Brightness::dark}) {
+        theme::apply(veTheme(b));
+        for (const bool oneLine : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (b == Brightness::light ? "light" : "dark") << " one line " << oneLine);
+            VeRow row({.title = longTitle, .subtitle = "Asha Rao · due in 3 days", .leading = box(40, 40)}, &win.w);
+            if (oneLine)
+                row.holdToOneLine();
+            row.resize(300, row.heightForWidth(300));
+            row.show();
+            QCoreApplication::processEvents();
+            if (oneLine)
+                EXPECT_EQ(row.titleLines().size(), 1);
+            else
+                EXPECT_GT(row.titleLines().size(), 2);
+            QImage drawn = row.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+            // The same row with nothing in it, then the two texts as widgets on top.
+            VeRow bare({.title = QString(), .subtitle = QString(), .leading = box(40, 40)}, &win.w);
+            bare.resize(row.size());
+            bare.show();
+            for (const auto& [text, rect] :
+                 {std::pair{&row.titleText(), row.titleRect()}, std::pair{&row.subtitleText(), row.subtitleRect()}}) {
+                auto* w = new VText(text->fields(), &bare);
+                w->setGeometry(rect);
+                w->show();
+            }
+            QCoreApplication::processEvents();
+            const QImage expected = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(drawn, expected);
+            EXPECT_FALSE(row.titleRect().isEmpty());
+            EXPECT_GT(row.subtitleRect().top(), row.titleRect().bottom());
+        }
+    }
+    theme::apply(veTheme(Brightness::light));
+}
+
+// Held to one line, the row's tooltip holds whatever was cut, whole; nothing cut, no tooltip.
+TEST(VeRowTest, OneLineRowsTellWhatWasCut)
+{
+    kittest::Window win;
+    const QString longTitle = QString("Kapoor villa interiors ").repeated(4);
+    const QString longSub = QString("Neha: Let us keep Friday for the walk-through. ").repeated(3);
+    const struct {
+        const char* what;
+        QString title, subtitle, tip;
+    } cases[] = {{"both short", "Kapoor villa", "Neha: Friday", QString()},
+                 {"a long title", longTitle, "Neha: Friday", longTitle},
+                 {"a long subtitle", "Kapoor villa", longSub, longSub},
+                 {"both long", longTitle, longSub, longTitle + "\n" + longSub}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeRow row({.title = c.title, .subtitle = c.subtitle}, &win.w);
+        row.holdToOneLine();
+        row.resize(300, row.heightForWidth(300));
+        row.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(row.height(), 64);
+        EXPECT_EQ(row.toolTip(), c.tip);
+        // Renamed to something short, the tooltip goes with the cut.
+        row.setTitle("Site");
+        row.setSubtitle("Today");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(row.toolTip().isEmpty());
+    }
+}
+
 TEST(FiguresTest, TilesBarKvAndCards)
 {
     kittest::Window win;
