@@ -13,6 +13,7 @@
 #include "core/prefs.h"
 #include "core/services.h"
 #include "core/session.h"
+#include "kit/foundation/animation.h"
 #include "kit/theme.h"
 #include "kit/toast.h"
 #include "kit/sheets.h"
@@ -98,6 +99,8 @@ QWidget* main()
     // The fonts' thread first: a thread is not made while another loads a library, as the
     // keychain layer's does at its first read.
     registerFontsAside();
+    // Before the keychain layer's thread loads its library: the spinner's timer would wait for it.
+    kit::foundation::prepareAnimationTimer();
     // The keychain layer's read starts now, on its own thread, while the first frames are made.
     auto store = std::make_shared<SecureTokenStore>(secureStoreService());
     store->readAhead();

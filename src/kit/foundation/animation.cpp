@@ -2,6 +2,8 @@
 
 #include "platform/time/timing.h"
 
+#include <QVariantAnimation>
+
 #include <optional>
 
 namespace kit::foundation {
@@ -18,6 +20,14 @@ bool animationsEnabled()
 }
 
 void setAnimationsEnabled(bool on) { enabled = on; }
+
+void prepareAnimationTimer()
+{
+    QVariantAnimation probe;
+    probe.setDuration(1);
+    probe.start();
+    probe.stop();
+}
 
 qreal easeOutCubic(qreal t)
 {

@@ -10,6 +10,11 @@ namespace kit::foundation {
 bool animationsEnabled();
 void setAnimationsEnabled(bool on);
 
+// Makes this thread's animation timer now. It is kept per thread, and making a per-thread
+// object waits for any library another thread is loading: call it before starting a thread that
+// loads one, or the first animation (the starting page's spinner) waits out that load.
+void prepareAnimationTimer();
+
 // 1 - (1 - t)^3, for t in [0, 1].
 qreal easeOutCubic(qreal t);
 
