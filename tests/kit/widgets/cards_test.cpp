@@ -214,42 +214,51 @@ TEST(VeRowTest, HeightsTextsAndSelection)
 }
 
 // The row draws its own texts: they must come out as a text widget in the same place draws
-// them, wrapped, cut and coloured alike, light and dark.
+// them, wrapped, cut and coloured alike, light and dark, and a row made before a change of
+// theme as one made after it.
 TEST(VeRowTest, DrawsItsTextsAsTheTextWidgetDoes)
 {
     kittest::Window win;
-    const QString longTitle = QString("Order the tiles for the second floor ").repeated(3);
-    for (const Brightness b : {Brightness::light, Brightness::dark}) {
-        theme::apply(veTheme(b));
-        for (const bool oneLine : {false, true}) {
+    const VeRowFields fields{.title = QString("Order the tiles for the second floor ").repeated(3),
+                             .subtitle = "Asha Rao · due in 3 days"};
+    auto made = [&](bool oneLine) {
+        auto* row = new VeRow(fields, &win.w);
+        if (oneLine)
+            row->holdToOneLine();
+        row->resize(300, row->heightForWidth(300));
+        row->show();
+        return row;
+    };
+    auto picture = [](QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+    for (const bool oneLine : {false, true}) {
+        theme::apply(veTheme(Brightness::light));
+        std::unique_ptr<VeRow> early(made(oneLine));
+        for (const Brightness b : {Brightness::light, Brightness::dark}) {
             SCOPED_TRACE(testing::Message() << (b == Brightness::light ? "light" : "dark") << " one line " << oneLine);
-            VeRow row({.title = longTitle, .subtitle = "Asha Rao · due in 3 days", .leading = box(40, 40)}, &win.w);
-            if (oneLine)
-                row.holdToOneLine();
-            row.resize(300, row.heightForWidth(300));
-            row.show();
+            theme::apply(veTheme(b));
+            std::unique_ptr<VeRow> row(made(oneLine));
             QCoreApplication::processEvents();
             if (oneLine)
-                EXPECT_EQ(row.titleLines().size(), 1);
+                EXPECT_EQ(row->titleLines().size(), 1);
             else
-                EXPECT_GT(row.titleLines().size(), 2);
-            QImage drawn = row.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                EXPECT_GT(row->titleLines().size(), 2);
+            EXPECT_FALSE(row->titleRect().isEmpty());
+            EXPECT_GT(row->subtitleRect().top(), row->titleRect().bottom());
 
-            // The same row with nothing in it, then the two texts as widgets on top.
-            VeRow bare({.title = QString(), .subtitle = QString(), .leading = box(40, 40)}, &win.w);
-            bare.resize(row.size());
+            // The same row with no texts, and the two texts as widgets on top.
+            VeRow bare({.title = QString(), .subtitle = QString()}, &win.w);
+            bare.resize(row->size());
             bare.show();
-            for (const auto& [text, rect] :
-                 {std::pair{&row.titleText(), row.titleRect()}, std::pair{&row.subtitleText(), row.subtitleRect()}}) {
+            for (const auto& [text, rect] : {std::pair{&row->titleText(), row->titleRect()},
+                                             std::pair{&row->subtitleText(), row->subtitleRect()}}) {
                 auto* w = new VText(text->fields(), &bare);
                 w->setGeometry(rect);
                 w->show();
             }
             QCoreApplication::processEvents();
-            const QImage expected = bare.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            EXPECT_EQ(drawn, expected);
-            EXPECT_FALSE(row.titleRect().isEmpty());
-            EXPECT_GT(row.subtitleRect().top(), row.titleRect().bottom());
+            const QImage drawn = picture(row.get());
+            EXPECT_EQ(drawn, picture(&bare));
+            EXPECT_EQ(picture(early.get()), drawn);
         }
     }
     theme::apply(veTheme(Brightness::light));
