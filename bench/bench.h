@@ -11,6 +11,8 @@
 
 #include "core/api.h"
 #include "kit/theme.h"
+#include "kit/appearance.h"
+#include "kit/scroll_bars.h"
 #include "kit/foundation/animation.h"
 
 namespace bench {
@@ -22,11 +24,15 @@ inline void offscreenUnlessNamed()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Once it is made: the fonts the screens draw with, and no animation between frames.
+// Once it is made: the fonts the screens draw with, the light theme and the thin scroll bars as
+// the application installs them, and no animation between frames.
 inline void prepareWidgets()
 {
     kit::registerFonts();
     kit::foundation::setAnimationsEnabled(false);
+    kit::theme::install(kit::veTheme(kit::Brightness::light), kit::veTheme(kit::Brightness::dark),
+                        kit::Brightness::light);
+    kit::useThinScrollBars();
 }
 
 inline double median(std::vector<double> v, double whenEmpty = 0)
