@@ -1,6 +1,10 @@
 #include "kit/pictures.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "kit/theme.h"
 #include "kit/foundation/animation.h"
@@ -27,6 +31,12 @@ PictureRun::PictureRun(int& argc, char** argv, const QString& defaultFolder)
     registerFonts();
     kit::foundation::setAnimationsEnabled(false);
     const QStringList args = _app->arguments().mid(1);
+    // An option is not a folder: "--help" would otherwise fill a folder of that name.
+    if (args.value(0).startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: %s [folder] [picture...]\n",
+                     qPrintable(QFileInfo(_app->arguments().value(0)).fileName()));
+        std::exit(2);
+    }
     _folder = args.value(0, defaultFolder);
     _only = args.mid(1);
     QDir().mkpath(_folder);
