@@ -411,11 +411,10 @@ void VeRow::restyle()
         ts(this,
            {.size = 13, .height = 18, .color = _f.subtitleColor.isValid() ? ThemeColour(_f.subtitleColor) : c.muted}));
     // Not yet sized: its first resize places the texts.
-    if ((titleChanged || subtitleChanged) && testAttribute(Qt::WA_Resized)) {
-        updateGeometry();
-        place();
-    }
-    update();
+    if ((titleChanged || subtitleChanged) && testAttribute(Qt::WA_Resized))
+        textsChanged();
+    else
+        update();
 }
 
 void VeRow::applyTap()
@@ -436,13 +435,9 @@ void VeRow::setTitle(const QString& title)
     if (title == _f.title)
         return;
     _f.title = title;
-    if (_fileName)
-        fitTitle(_titleRect.width());
-    else
-        _title.setText(title);
-    updateGeometry();
-    place();
-    update();
+    // A file name is cut to its room by place().
+    _title.setText(title);
+    textsChanged();
     if (QAccessible::isActive()) {
         QAccessibleEvent e(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&e);
@@ -453,18 +448,13 @@ void VeRow::setSubtitle(std::optional<QString> subtitle)
 {
     _f.subtitle = std::move(subtitle);
     _subtitle.setText(_f.subtitle.value_or(QString()));
-    updateGeometry();
-    place();
-    update();
+    textsChanged();
 }
 
 void VeRow::setSubtitleMaxLines(int lines)
 {
-    if (!_subtitle.setMaxLines(lines))
-        return;
-    updateGeometry();
-    place();
-    update();
+    if (_subtitle.setMaxLines(lines))
+        textsChanged();
 }
 
 void VeRow::holdToOneLine()
@@ -472,9 +462,7 @@ void VeRow::holdToOneLine()
     _oneLine = true;
     _title.setMaxLines(1);
     _subtitle.setMaxLines(1);
-    updateGeometry();
-    place();
-    update();
+    textsChanged();
 }
 
 void VeRow::showTitleAsFileName()
@@ -483,12 +471,15 @@ void VeRow::showTitleAsFileName()
         return;
     _fileName = true;
     _title.setMaxLines(2);
+    textsChanged();
+}
+
+void VeRow::textsChanged()
+{
     updateGeometry();
     place();
     update();
 }
-
-void VeRow::fitTitle(int width) { _title.setText(width > 0 ? middleCut(_f.title, _title.font(), width, 2) : _f.title); }
 
 void VeRow::updateTip()
 {
@@ -619,8 +610,10 @@ void VeRow::place()
     if (_f.trailing)
         _f.trailing->setGeometry(p.trailing);
     int y = p.texts.top();
-    if (_fileName)
-        fitTitle(p.texts.width());
+    if (_fileName) {
+        const int w = p.texts.width();
+        _title.setText(w > 0 ? middleCut(_f.title, _title.font(), w, 2) : _f.title);
+    }
     _titleRect = QRect(p.texts.left(), y, p.texts.width(), p.titleH);
     y += p.titleH;
     _subtitleRect = QRect();

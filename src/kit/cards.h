@@ -203,7 +203,8 @@ private:
     void place();
     void restyle();
     void applyTap();
-    void fitTitle(int width);
+    // The texts' content or lines changed: the row measures, places and draws them again.
+    void textsChanged();
     void updateTip();
 
     VeRowFields _f;

@@ -58,49 +58,6 @@ private:
     VText* _text;
 };
 
-// Keeps a VText showing its file name cut for its width; the whole name is kept aside.
-class FileName : public QObject {
-public:
-    explicit FileName(VText* text) : QObject(text), _text(text), _whole(text->text())
-    {
-        text->setMaxLines(2);
-        text->installEventFilter(this);
-        fit();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::FontChange)
-            fit();
-        return false;
-    }
-
-private:
-    void fit()
-    {
-        if (_fitting)
-            return;
-        _fitting = true;
-        // Someone gave it another name meanwhile.
-        if (_text->text() != _shown)
-            _whole = _text->text();
-        const int width = _text->width();
-        const QString shown = width > 0 ? middleCut(_whole, _text->style().font(), width, 2) : _whole;
-        _shown = shown;
-        _text->setText(shown);
-        const QString tip = shown != _whole ? plainTip(_whole) : QString();
-        if (_text->toolTip() != tip)
-            _text->setToolTip(tip);
-        _fitting = false;
-    }
-
-    VText* _text;
-    QString _whole;
-    QString _shown;
-    bool _fitting = false;
-};
-
 } // namespace
 
 QString plainTip(const QString& text)
@@ -139,14 +96,6 @@ QString middleCut(const QString& text, const QFont& font, qreal width, int lines
             hi = mid - 1;
     }
     return cut(lo);
-}
-
-void showAsFileName(VText* text)
-{
-    if (!text || text->property("veFileName").toBool())
-        return;
-    text->setProperty("veFileName", true);
-    new FileName(text);
 }
 
 void fileNameRow(VeRow* row)

@@ -24,10 +24,8 @@ void tipWhenCut(foundation::VText* text);
 // when it fits.
 QString middleCut(const QString& text, const QFont& font, qreal width, int lines);
 
-// Shows `text`'s text as a file name: at most two lines, cut in the middle keeping the
-// extension, the whole name as tooltip while cut. Later setText calls give the whole name.
-void showAsFileName(foundation::VText* text);
-// The same for a row's title.
+// Shows a row's title as a file name: at most two lines, cut in the middle keeping the
+// extension, the whole name as tooltip while cut.
 void fileNameRow(VeRow* row);
 
 // Holds a row's title and subtitle to one line each, cut with an ellipsis and the whole text
