@@ -141,6 +141,26 @@ protected:
 
 QString tooltipOf(QWidget* w) { return w ? w->accessibleName() : QString(); }
 
+// A phone-sized list screen whose pull runs `onRefresh`, shown in `window`.
+Screen* pullableScreen(QWidget& window, std::function<QCoro::Task<>()> onRefresh)
+{
+    auto* column = new QVBoxLayout(&window);
+    auto* screen = new Screen({.title = "List", .children = {new QWidget}, .onRefresh = std::move(onRefresh)});
+    column->addWidget(screen);
+    window.resize(420, 860);
+    window.show();
+    return screen;
+}
+
+// One notch of the wheel over the list, `dy` up (positive) or down.
+void wheel(Screen* screen, int dy)
+{
+    QWidget* viewport = screen->list()->viewport();
+    QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(0, dy), QPoint(0, dy * 2),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &e);
+}
+
 } // namespace
 
 TEST_F(ScaffoldTest, PhonePageHasAnAppBarWithTheMenuButtonOnlyAsTheFirstRouteOutsideTheShell)
@@ -425,29 +445,15 @@ TEST(ScaffoldFields, EachFormShowsWhatItsFieldsAsk)
 TEST(ScaffoldFields, PullingTheListDownAtTheTopRunsTheRefresh)
 {
     QWidget window;
-    auto* column = new QVBoxLayout(&window);
     int refreshed = 0;
-    auto* screen = new Screen({
-        .title = "List",
-        .children = {new QWidget},
-        .onRefresh = [&refreshed]() -> QCoro::Task<> {
-            ++refreshed;
-            co_return;
-        },
+    Screen* screen = pullableScreen(window, [&refreshed]() -> QCoro::Task<> {
+        ++refreshed;
+        co_return;
     });
-    column->addWidget(screen);
-    window.resize(420, 860);
-    window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QWidget* viewport = screen->list()->viewport();
-    auto wheel = [&](int dy) {
-        QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(0, dy), QPoint(0, dy * 2),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &e);
-    };
-    wheel(40);
+    wheel(screen, 40);
     EXPECT_EQ(refreshed, 0);
-    wheel(40);
+    wheel(screen, 40);
     EXPECT_EQ(refreshed, 1);
 }
 
@@ -465,29 +471,17 @@ TEST(ScaffoldFields, AFailedRefreshIsToldAndTheListCanBePulledAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
-        auto* column = new QVBoxLayout(&window);
         int refreshed = 0;
         const std::function<void()> fail = c.fail;
-        auto* screen = new Screen({
-            .title = "List",
-            .children = {new QWidget},
-            .onRefresh = [&refreshed, fail]() -> QCoro::Task<> {
-                ++refreshed;
-                fail();
-                co_return;
-            },
+        Screen* screen = pullableScreen(window, [&refreshed, fail]() -> QCoro::Task<> {
+            ++refreshed;
+            fail();
+            co_return;
         });
-        column->addWidget(screen);
-        window.resize(420, 860);
-        window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QWidget* viewport = screen->list()->viewport();
         auto pull = [&] {
-            for (int i = 0; i < 2; ++i) {
-                QWheelEvent e(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(0, 40), QPoint(0, 80),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(viewport, &e);
-            }
+            wheel(screen, 40);
+            wheel(screen, 40);
         };
         pull();
         ASSERT_EQ(refreshed, 1);
