@@ -41,7 +41,9 @@ void* loadApplication(const char* path, std::atomic_flag* qtMade = nullptr)
 {
     if (qtMade)
         qtMade->wait(false);
-    return dlopen(path, RTLD_NOW | RTLD_LOCAL); // kept loaded for good
+    // Functions bind at their first call: a start calls few of the library's thousand imports,
+    // and each one bound at load is a symbol lookup on the way to the first frame.
+    return dlopen(path, RTLD_LAZY | RTLD_LOCAL); // kept loaded for good
 }
 
 std::unique_ptr<QApplication> g_app;
