@@ -219,8 +219,15 @@ QString VeButton::shownLabel() const
 
 QSize VeButton::sizeHint() const
 {
-    const qreal label = QFontMetricsF(labelFont()).horizontalAdvance(_f.label);
-    return {int(std::ceil(2 * kPadX + leadWidth() + label)), buttonHeight()};
+    // Asked for at every level of the layouts: the label is shaped again only when it or its
+    // font changed.
+    const QFont font = labelFont();
+    if (_labelWidth < 0 || _labelMeasured != _f.label || _fontMeasured != font) {
+        _labelWidth = QFontMetricsF(font).horizontalAdvance(_f.label);
+        _labelMeasured = _f.label;
+        _fontMeasured = font;
+    }
+    return {int(std::ceil(2 * kPadX + leadWidth() + _labelWidth)), buttonHeight()};
 }
 
 QSize VeButton::minimumSizeHint() const { return {2 * kPadX + leadWidth(), buttonHeight()}; }

@@ -5,6 +5,7 @@
 #include "kit/foundation/pressable.h"
 #include "kit/toast.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +76,10 @@ private:
     VeButtonFields _f;
     bool _wide = false;
     QVariantAnimation* _spin = nullptr;
+    // The label's width, for _labelMeasured in _fontMeasured; negative until measured.
+    mutable qreal _labelWidth = -1;
+    mutable QString _labelMeasured;
+    mutable QFont _fontMeasured;
 };
 
 struct ActionButtonFields {
