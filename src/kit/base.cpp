@@ -121,6 +121,7 @@ public:
     }
 
     QWidget* widget() const { return _w; }
+    void settle() { check(); }
     void crossed()
     {
         // Hidden by something above it in a shown window: its own show checks again.
@@ -207,6 +208,21 @@ void followFull(QWidget* w, std::function<void(bool)> changed)
 {
     if (w)
         new SizeFollower(w, SizeFollower::Line::full, std::move(changed));
+}
+
+void settleSizeClasses(QWidget* root)
+{
+    if (!root)
+        return;
+    QList<std::pair<int, QPointer<SizeFollower>>> order;
+    for (QObject* o : root->findChildren<QObject*>())
+        if (auto* f = dynamic_cast<SizeFollower*>(o))
+            order.append({depthOf(f->widget()), f});
+    // Outer ones first, as a crossing tells them: one may rebuild what is under it.
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [depth, f] : std::as_const(order))
+        if (f)
+            f->settle();
 }
 
 } // namespace kit

@@ -46,5 +46,9 @@ void onThemeChange(QObject* context, std::function<void()> restyle);
 void followWide(QWidget* w, std::function<void(bool wide)> changed);
 // The same for the full breakpoint (WindowMetrics::isFull).
 void followFull(QWidget* w, std::function<void(bool full)> changed);
+// For a page built ahead, under the window it will be shown in: every follower under `root`
+// takes that window's size classes now, as its first show would, so that the page is measured
+// as it will be drawn.
+void settleSizeClasses(QWidget* root);
 
 } // namespace kit

@@ -124,6 +124,8 @@ void SignInScreen::prepare(QWidget* holder)
     // A child made after its parent is shown stays hidden until it is shown itself.
     auto* screen = new SignInScreen(holder);
     p = Prepared{screen, container};
+    // Its parts were made before they had a window: they take this one's size class now.
+    kit::settleSizeClasses(screen);
     // What the showing would do first: the style's polish (style sheets included) and the
     // text layouts at the page's width.
     screen->resize(holder->size());

@@ -99,6 +99,24 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartingCases,
                                            Case{"acceptedTokens", true, 200, "/home", false}),
                          [](const ::testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
+// Its parts are made before they sit in the window: built ahead in a wide window, they are
+// measured in its size class, so that showing the page measures nothing again.
+TEST_F(Starting, APageBuiltAheadIsMeasuredAsItWillBeShown)
+{
+    startHeld({1280, 720});
+    ASSERT_TRUE(test::waitUntil([&] { return signIns().size() == 1; }));
+    QMap<QString, QSize> ahead;
+    for (const char* name : {"signIn.submit", "signIn.create", "signIn.forgot"}) {
+        auto* w = _window->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(w) << name;
+        ahead[QString::fromLatin1(name)] = w->sizeHint();
+    }
+    held->open();
+    ASSERT_TRUE(reach("/signin"));
+    for (auto it = ahead.cbegin(); it != ahead.cend(); ++it)
+        EXPECT_EQ(_window->findChild<QWidget*>(it.key())->sizeHint(), it.value()) << it.key().toStdString();
+}
+
 // The same window sizes, once through the page built ahead and once through one built when the
 // store had answered at once: the same places, the same notes, and the form works.
 TEST_F(Starting, APageBuiltAheadLooksAndWorksAsOneBuiltOnTheSpot)
