@@ -182,16 +182,26 @@ int depthOf(const QWidget* w)
     return depth;
 }
 
+// Outermost first, in their order otherwise; the ones gone are left out.
+QList<QPointer<SizeFollower>> outermostFirst(const QList<QPointer<SizeFollower>>& followers)
+{
+    QList<std::pair<int, QPointer<SizeFollower>>> order;
+    for (const QPointer<SizeFollower>& f : followers)
+        if (f)
+            order.append({depthOf(f->widget()), f});
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<QPointer<SizeFollower>> out;
+    for (const auto& [depth, f] : std::as_const(order))
+        out.append(f);
+    return out;
+}
+
 void Crossings::tell(bool full)
 {
     QList<QPointer<SizeFollower>>& list = full ? _full : _wide;
     list.removeAll(nullptr);
-    QList<std::pair<int, QPointer<SizeFollower>>> order;
-    for (const QPointer<SizeFollower>& f : std::as_const(list))
-        order.append({depthOf(f->widget()), f});
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // A follower taken down by one told before it is skipped.
-    for (const auto& [depth, f] : std::as_const(order))
+    for (const QPointer<SizeFollower>& f : outermostFirst(list))
         if (f)
             f->crossed();
 }
@@ -214,13 +224,12 @@ void settleSizeClasses(QWidget* root)
 {
     if (!root)
         return;
-    QList<std::pair<int, QPointer<SizeFollower>>> order;
+    QList<QPointer<SizeFollower>> found;
     for (QObject* o : root->findChildren<QObject*>())
         if (auto* f = dynamic_cast<SizeFollower*>(o))
-            order.append({depthOf(f->widget()), f});
-    // Outer ones first, as a crossing tells them: one may rebuild what is under it.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [depth, f] : std::as_const(order))
+            found.append(f);
+    // As a crossing tells them: one may take down what is under it.
+    for (const QPointer<SizeFollower>& f : outermostFirst(found))
         if (f)
             f->settle();
 }
