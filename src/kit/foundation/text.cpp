@@ -132,6 +132,7 @@ QFont TextStyle::font() const
 
 struct TextBlock::Laid {
     qreal width = -1;
+    std::unique_ptr<QTextLayout> body; // the shown lines but a cut last one
     std::unique_ptr<QTextLayout> tail; // the cut last line with its ellipsis
     int lines = 0;
     bool truncated = false;
@@ -218,50 +219,21 @@ bool TextBlock::followsTheme() const
 void TextBlock::changed()
 {
     _laid.clear();
-    _shaped.reset();
-    _linedAt = -1;
     _natural = -1;
 }
 
-QTextLayout& TextBlock::shaped() const
+std::unique_ptr<QTextLayout> TextBlock::unlaid() const
 {
-    if (!_shaped) {
-        const QString text = layoutText(_f.text);
-        const QFont& f = font();
-        _shaped = std::make_unique<QTextLayout>(text, f);
-        QTextOption option;
-        option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        _shaped->setTextOption(option);
-        _shaped->setFormats(formatsFor(text, 0, _f.spans, _f.style, f));
-        // Kept between layouts: breaking the lines again for another width shapes nothing anew.
-        _shaped->setCacheEnabled(true);
-        _linedAt = -1;
-    }
-    return *_shaped;
-}
-
-void TextBlock::lineUp(qreal width) const
-{
-    QTextLayout& layout = shaped();
-    if (_linedAt >= 0 && qFuzzyCompare(_linedAt + 1, width + 1))
-        return;
-    const QFontMetricsF fm(font());
-    const qreal lh = _f.style.lineHeightPx();
-    const qreal glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
-    const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
-    const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
-    layout.beginLayout();
-    for (int n = 0;; ++n) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(lineWidth);
-        if (n == limit)
-            break; // the first line not shown: it only tells that the text was cut
-        line.setPosition(QPointF(0, n * lh + glyphTop));
-    }
-    layout.endLayout();
-    _linedAt = width;
+    const QString text = layoutText(_f.text);
+    const QFont& f = font();
+    auto layout = std::make_unique<QTextLayout>(text, f);
+    QTextOption option;
+    option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setFormats(formatsFor(text, 0, _f.spans, _f.style, f));
+    // The glyphs stay after the lines are laid, for painting.
+    layout->setCacheEnabled(true);
+    return layout;
 }
 
 std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const
@@ -274,11 +246,22 @@ std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const
     laid->ascent = fm.ascent();
     laid->glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
     const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
-
-    lineUp(width);
-    const QTextLayout& body = shaped();
-    const QString& text = body.text();
     const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
+
+    laid->body = unlaid();
+    QTextLayout& body = *laid->body;
+    body.beginLayout();
+    for (int i = 0;; ++i) {
+        QTextLine line = body.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        if (i == limit)
+            break; // the first line not shown: it only tells that the text was cut
+        line.setPosition(QPointF(0, i * lh + laid->glyphTop));
+    }
+    body.endLayout();
+    const QString& text = body.text();
     const int n = qMin(body.lineCount(), limit);
     laid->truncated = body.lineCount() > limit;
     laid->lines = n;
@@ -340,16 +323,16 @@ const TextBlock::Laid& TextBlock::laidAt(qreal width) const
 qreal TextBlock::naturalWidth() const
 {
     if (_natural < 0) {
-        // The shaped text on unbounded lines: only its hard breaks end a line.
-        QTextLayout& layout = shaped();
-        layout.beginLayout();
+        // The text on unbounded lines: only its hard breaks end a line.
+        const std::unique_ptr<QTextLayout> layout = unlaid();
+        layout->setCacheEnabled(false);
+        layout->beginLayout();
         qreal widest = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLineWidth(kUnbounded);
             widest = qMax(widest, line.naturalTextWidth());
         }
-        layout.endLayout();
-        _linedAt = -1;
+        layout->endLayout();
         _natural = widest;
     }
     return _natural;
@@ -412,9 +395,8 @@ void TextBlock::paint(QPainter& p, const QRectF& box, const QColor& ink) const
         return 0;
     };
     const int bodyLines = laid.tail ? laid.lines - 1 : laid.lines;
-    lineUp(width);
     for (int i = 0; i < bodyLines; ++i) {
-        const QTextLine line = _shaped->lineAt(i);
+        const QTextLine line = laid.body->lineAt(i);
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
     }
     if (laid.tail) {

@@ -103,14 +103,12 @@ private:
     const Laid& laidAt(qreal width) const;
     std::unique_ptr<Laid> layOut(qreal width) const;
     qreal blockTop(const Laid& laid, qreal height) const;
-    QTextLayout& shaped() const;
-    void lineUp(qreal width) const;
+    // The whole text, shaped, with no lines yet.
+    std::unique_ptr<QTextLayout> unlaid() const;
 
     VTextFields _f;
-    // The text shaped once; its lines are broken for the width _linedAt (layouts ask for the
-    // height at several widths, and only the lines differ between them).
-    mutable std::unique_ptr<QTextLayout> _shaped;
-    mutable qreal _linedAt = -1;
+    // Each with its own lines: laying lines out again shapes the whole text again, so a width
+    // laid out once is painted from its own.
     mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
     mutable qreal _natural = -1;
     mutable std::optional<QFont> _font;
