@@ -126,6 +126,8 @@ AuthFrame::AuthFrame(std::optional<QString> title, QList<QWidget*> children, QWi
     : QWidget(parent), _title(std::move(title))
 {
     setObjectName(QStringLiteral("authFrame"));
+    // Its paint fills it whole: what lies under it is not painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -138,8 +140,9 @@ AuthFrame::AuthFrame(std::optional<QString> title, QList<QWidget*> children, QWi
     _scroll->viewport()->setAutoFillBackground(false);
     _page = new QWidget;
     _page->setObjectName(QStringLiteral("authFrame.page"));
-    _page->setAutoFillBackground(false);
     _scroll->setWidget(_page);
+    // After setWidget, which turns it on: this frame paints the page's ground.
+    _page->setAutoFillBackground(false);
     _scroll->viewport()->installEventFilter(this);
     column->addWidget(_scroll, 1);
 
