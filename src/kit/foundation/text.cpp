@@ -305,18 +305,24 @@ const QFont& TextBlock::font() const
     return *_font;
 }
 
-const TextBlock::Laid& TextBlock::laidAt(qreal width) const
+const TextBlock::Laid& TextBlock::laidAt(qreal width, bool drawn) const
 {
-    for (auto it = _laid.begin(); it != _laid.end(); ++it) {
-        if (qFuzzyCompare((*it)->width + 1, width + 1)) {
-            if (it != _laid.begin())
-                std::rotate(_laid.begin(), it, it + 1);
-            return *_laid.front();
-        }
+    const auto it = std::find_if(_laid.begin(), _laid.end(), [width](const std::unique_ptr<Laid>& laid) {
+        return qFuzzyCompare(laid->width + 1, width + 1);
+    });
+    if (it != _laid.end()) {
+        std::rotate(_laid.begin(), it, it + 1);
+        if (drawn && !_laid.front()->body)
+            _laid.front() = layOut(width); // its lines were let go
+    } else {
+        if (_laid.size() >= kWidthsKept)
+            _laid.pop_back();
+        _laid.insert(_laid.begin(), layOut(width));
     }
-    if (_laid.size() >= kWidthsKept)
-        _laid.pop_back();
-    _laid.insert(_laid.begin(), layOut(width));
+    // Only one width keeps its lines: a long list holds each text's glyphs once.
+    if (_laid.front()->body)
+        for (std::size_t i = 1; i < _laid.size(); ++i)
+            _laid[i]->body.reset();
     return *_laid.front();
 }
 
@@ -377,7 +383,7 @@ QSize TextBlock::minimumSizeHint() const
 void TextBlock::paint(QPainter& p, const QRectF& box, const QColor& ink) const
 {
     const qreal width = box.width();
-    const Laid& laid = laidAt(width);
+    const Laid& laid = laidAt(width, true);
     p.save();
     // As a text widget's own painter has it, whatever the owner drew before.
     p.setRenderHint(QPainter::Antialiasing, false);

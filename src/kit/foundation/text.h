@@ -100,15 +100,16 @@ public:
 private:
     struct Laid;
     void changed();
-    const Laid& laidAt(qreal width) const;
+    // `drawn`: with the lines to paint, which only the latest width laid out keeps.
+    const Laid& laidAt(qreal width, bool drawn = false) const;
     std::unique_ptr<Laid> layOut(qreal width) const;
     qreal blockTop(const Laid& laid, qreal height) const;
     // The whole text, shaped, with no lines yet.
     std::unique_ptr<QTextLayout> unlaid() const;
 
     VTextFields _f;
-    // Each with its own lines: laying lines out again shapes the whole text again, so a width
-    // laid out once is painted from its own.
+    // Laying lines out again shapes the whole text again: the width laid out last keeps its
+    // lines, so that a paint at the width just measured shapes nothing.
     mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
     mutable qreal _natural = -1;
     mutable std::optional<QFont> _font;
