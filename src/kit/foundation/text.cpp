@@ -132,7 +132,6 @@ QFont TextStyle::font() const
 
 struct TextBlock::Laid {
     qreal width = -1;
-    std::unique_ptr<QTextLayout> body; // the shown lines but a cut last one
     std::unique_ptr<QTextLayout> tail; // the cut last line with its ellipsis
     int lines = 0;
     bool truncated = false;
@@ -219,21 +218,50 @@ bool TextBlock::followsTheme() const
 void TextBlock::changed()
 {
     _laid.clear();
+    _shaped.reset();
+    _linedAt = -1;
     _natural = -1;
 }
 
-std::unique_ptr<QTextLayout> TextBlock::unlaid() const
+QTextLayout& TextBlock::shaped() const
 {
-    const QString text = layoutText(_f.text);
-    const QFont& f = font();
-    auto layout = std::make_unique<QTextLayout>(text, f);
-    QTextOption option;
-    option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setFormats(formatsFor(text, 0, _f.spans, _f.style, f));
-    // The glyphs stay after the lines are laid, for painting.
-    layout->setCacheEnabled(true);
-    return layout;
+    if (!_shaped) {
+        const QString text = layoutText(_f.text);
+        const QFont& f = font();
+        _shaped = std::make_unique<QTextLayout>(text, f);
+        QTextOption option;
+        option.setWrapMode(_f.scaleDown ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        _shaped->setTextOption(option);
+        _shaped->setFormats(formatsFor(text, 0, _f.spans, _f.style, f));
+        // The glyphs stay after the lines are laid, for painting.
+        _shaped->setCacheEnabled(true);
+        _linedAt = -1;
+    }
+    return *_shaped;
+}
+
+void TextBlock::lineUp(qreal width) const
+{
+    QTextLayout& layout = shaped();
+    if (_linedAt >= 0 && qFuzzyCompare(_linedAt + 1, width + 1))
+        return;
+    const QFontMetricsF fm(font());
+    const qreal lh = _f.style.lineHeightPx();
+    const qreal glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
+    const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
+    const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
+    layout.beginLayout();
+    for (int n = 0;; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        if (n == limit)
+            break; // the first line not shown: it only tells that the text was cut
+        line.setPosition(QPointF(0, n * lh + glyphTop));
+    }
+    layout.endLayout();
+    _linedAt = width;
 }
 
 std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const
@@ -246,22 +274,11 @@ std::unique_ptr<TextBlock::Laid> TextBlock::layOut(qreal width) const
     laid->ascent = fm.ascent();
     laid->glyphTop = (lh - (fm.ascent() + fm.descent())) / 2;
     const qreal lineWidth = _f.scaleDown ? kUnbounded : qMax<qreal>(width, 1);
-    const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
 
-    laid->body = unlaid();
-    QTextLayout& body = *laid->body;
-    body.beginLayout();
-    for (int i = 0;; ++i) {
-        QTextLine line = body.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(lineWidth);
-        if (i == limit)
-            break; // the first line not shown: it only tells that the text was cut
-        line.setPosition(QPointF(0, i * lh + laid->glyphTop));
-    }
-    body.endLayout();
+    lineUp(width);
+    const QTextLayout& body = shaped();
     const QString& text = body.text();
+    const int limit = _f.maxLines > 0 ? _f.maxLines : INT_MAX;
     const int n = qMin(body.lineCount(), limit);
     laid->truncated = body.lineCount() > limit;
     laid->lines = n;
@@ -305,40 +322,34 @@ const QFont& TextBlock::font() const
     return *_font;
 }
 
-const TextBlock::Laid& TextBlock::laidAt(qreal width, bool drawn) const
+const TextBlock::Laid& TextBlock::laidAt(qreal width) const
 {
-    const auto it = std::find_if(_laid.begin(), _laid.end(), [width](const std::unique_ptr<Laid>& laid) {
-        return qFuzzyCompare(laid->width + 1, width + 1);
-    });
-    if (it != _laid.end()) {
-        std::rotate(_laid.begin(), it, it + 1);
-        if (drawn && !_laid.front()->body)
-            _laid.front() = layOut(width); // its lines were let go
-    } else {
-        if (_laid.size() >= kWidthsKept)
-            _laid.pop_back();
-        _laid.insert(_laid.begin(), layOut(width));
+    for (auto it = _laid.begin(); it != _laid.end(); ++it) {
+        if (qFuzzyCompare((*it)->width + 1, width + 1)) {
+            if (it != _laid.begin())
+                std::rotate(_laid.begin(), it, it + 1);
+            return *_laid.front();
+        }
     }
-    // Only one width keeps its lines: a long list holds each text's glyphs once.
-    if (_laid.front()->body)
-        for (std::size_t i = 1; i < _laid.size(); ++i)
-            _laid[i]->body.reset();
+    if (_laid.size() >= kWidthsKept)
+        _laid.pop_back();
+    _laid.insert(_laid.begin(), layOut(width));
     return *_laid.front();
 }
 
 qreal TextBlock::naturalWidth() const
 {
     if (_natural < 0) {
-        // The text on unbounded lines: only its hard breaks end a line.
-        const std::unique_ptr<QTextLayout> layout = unlaid();
-        layout->setCacheEnabled(false);
-        layout->beginLayout();
+        // The shaped text on unbounded lines: only its hard breaks end a line.
+        QTextLayout& layout = shaped();
+        layout.beginLayout();
         qreal widest = 0;
-        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(kUnbounded);
             widest = qMax(widest, line.naturalTextWidth());
         }
-        layout->endLayout();
+        layout.endLayout();
+        _linedAt = -1;
         _natural = widest;
     }
     return _natural;
@@ -383,7 +394,7 @@ QSize TextBlock::minimumSizeHint() const
 void TextBlock::paint(QPainter& p, const QRectF& box, const QColor& ink) const
 {
     const qreal width = box.width();
-    const Laid& laid = laidAt(width, true);
+    const Laid& laid = laidAt(width);
     p.save();
     // As a text widget's own painter has it, whatever the owner drew before.
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -401,8 +412,9 @@ void TextBlock::paint(QPainter& p, const QRectF& box, const QColor& ink) const
         return 0;
     };
     const int bodyLines = laid.tail ? laid.lines - 1 : laid.lines;
+    lineUp(width);
     for (int i = 0; i < bodyLines; ++i) {
-        const QTextLine line = laid.body->lineAt(i);
+        const QTextLine line = _shaped->lineAt(i);
         line.draw(&p, QPointF(x(line.naturalTextWidth()), 0));
     }
     if (laid.tail) {

@@ -100,16 +100,18 @@ public:
 private:
     struct Laid;
     void changed();
-    // `drawn`: with the lines to paint, which only the latest width laid out keeps.
-    const Laid& laidAt(qreal width, bool drawn = false) const;
+    const Laid& laidAt(qreal width) const;
     std::unique_ptr<Laid> layOut(qreal width) const;
     qreal blockTop(const Laid& laid, qreal height) const;
-    // The whole text, shaped, with no lines yet.
-    std::unique_ptr<QTextLayout> unlaid() const;
+    QTextLayout& shaped() const;
+    void lineUp(qreal width) const;
 
     VTextFields _f;
-    // Laying lines out again shapes the whole text again: the width laid out last keeps its
-    // lines, so that a paint at the width just measured shapes nothing.
+    // The text and its lines for the width _linedAt. Laying the lines out for another width
+    // shapes the whole text again (the layout keeps its glyphs only until the next lay-out), so
+    // each width's measures are kept in _laid and the lines only for the last.
+    mutable std::unique_ptr<QTextLayout> _shaped;
+    mutable qreal _linedAt = -1;
     mutable std::vector<std::unique_ptr<Laid>> _laid; // by width, the latest first
     mutable qreal _natural = -1;
     mutable std::optional<QFont> _font;
